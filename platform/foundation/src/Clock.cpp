@@ -1,0 +1,110 @@
+#include "fnd/Clock.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "fnd/RunLoop.h"
+
+namespace fnd {
+
+namespace {
+// Installed clocks are kept for the life of the process: a thread that is
+// still waiting on an old test clock must never see it freed.
+std::vector<std::shared_ptr<Clock>>& installed() {
+    static std::vector<std::shared_ptr<Clock>> clocks;
+    return clocks;
+}
+std::mutex installMutex;
+std::atomic<Clock*> currentClock{nullptr};
+
+SteadyClock& steady() {
+    static SteadyClock clock;
+    return clock;
+}
+
+// A waiter on the manual clock re-checks the clock this often (real time):
+// advancing never has to know who waits.
+constexpr auto kManualPoll = std::chrono::milliseconds(1);
+}  // namespace
+
+Clock& Clock::current() {
+    Clock* c = currentClock.load(std::memory_order_acquire);
+    return c ? *c : steady();
+}
+
+void Clock::install(std::shared_ptr<Clock> clock) {
+    {
+        std::lock_guard lock(installMutex);
+        if (clock) installed().push_back(clock);
+    }
+    currentClock.store(clock.get(), std::memory_order_release);
+    // Loops blocked on the old clock's deadlines must re-check.
+    RunLoop::main().wakeUp();
+}
+
+Micros SteadyClock::now() const {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double SteadyClock::wallNow() const {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+bool SteadyClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Micros deadline) {
+    Micros remaining = deadline - now();
+    if (remaining <= 0) return false;
+    cv.wait_for(lock, std::chrono::microseconds(remaining));
+    return now() < deadline;
+}
+
+ManualClock::ManualClock(Micros start, double wallStart) : now_(start), wallOffset_(wallStart - microsToSeconds(start)) {}
+
+Micros ManualClock::now() const { return now_.load(); }
+
+double ManualClock::wallNow() const { return wallOffset_.load() + microsToSeconds(now_.load()); }
+
+void ManualClock::setWallNow(double secondsSince1970) { wallOffset_ = secondsSince1970 - microsToSeconds(now_.load()); }
+
+bool ManualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Micros deadline) {
+    if (now() >= deadline) return false;
+    ++waiters_;
+    bool notified = false;
+    while (now() < deadline) {
+        if (cv.wait_for(lock, kManualPoll) == std::cv_status::no_timeout) {
+            notified = true;
+            break;
+        }
+    }
+    --waiters_;
+    return notified || now() < deadline;
+}
+
+int ManualClock::waiterCount() const { return waiters_.load(); }
+
+void ManualClock::advance(Micros us) { advanceTo(now_.load() + (us > 0 ? us : 0)); }
+
+// Steps time to each due main-loop timer in order, so a 0.1 s repeating timer
+// fires ten times in advance(1.0), each at its own time.
+void ManualClock::advanceTo(Micros target) {
+    const bool onMain = RunLoop::isMainThread();
+    if (onMain) {
+        RunLoop& loop = RunLoop::main();
+        loop.runUntilIdle();
+        for (;;) {
+            Micros next = loop.nextTimerFireTime();
+            if (next < 0 || next > target) break;
+            if (next > now_.load()) now_.store(next);
+            loop.runUntilIdle();
+        }
+    }
+    if (target > now_.load()) now_.store(target);
+    if (onMain) RunLoop::main().runUntilIdle();
+}
+
+ScopedManualClock::ScopedManualClock() : clock_(std::make_shared<ManualClock>()) { Clock::install(clock_); }
+ScopedManualClock::~ScopedManualClock() { Clock::install(nullptr); }
+
+}  // namespace fnd

@@ -1,0 +1,307 @@
+#include "fnd/RunLoop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+
+namespace fnd {
+
+struct Timer::State {
+    std::atomic<bool> valid{true};
+    std::atomic<Micros> fireTime{0};
+};
+
+struct RunLoop::Impl {
+    mutable std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> work;
+    std::vector<std::shared_ptr<Timer>> timers;
+    bool stopped = false;
+    bool woken = false;
+    std::atomic<RunLoopMode> mode{RunLoopMode::Default};
+};
+
+namespace {
+thread_local std::shared_ptr<RunLoop> tlsLoop;
+std::atomic<std::thread::id> mainThreadId{};
+std::shared_ptr<RunLoop> mainLoop;
+std::once_flag mainOnce;
+
+// Real time a loop blocks at most while a manual clock is in force.
+constexpr auto kManualClockPoll = std::chrono::milliseconds(1);
+}  // namespace
+
+// --- Timer ---
+
+Timer::Timer(Micros interval, bool repeats, Callback cb, bool commonModes)
+    : interval_(interval), repeats_(repeats), commonModes_(commonModes), cb_(std::move(cb)),
+      state_(std::make_shared<State>()) {}
+
+std::shared_ptr<Timer> Timer::scheduled(double intervalSeconds, bool repeats, Callback cb, bool commonModes) {
+    return scheduledOn(RunLoop::current(), intervalSeconds, repeats, std::move(cb), commonModes);
+}
+
+std::shared_ptr<Timer> Timer::scheduledOn(RunLoop& loop, double intervalSeconds, bool repeats, Callback cb,
+                                          bool commonModes) {
+    // A zero or negative repeating interval would spin; the platform uses 0.1 ms.
+    Micros interval = secondsToMicros(intervalSeconds);
+    if (interval <= 0) interval = repeats ? 100 : 0;
+    auto timer = std::make_shared<Timer>(interval, repeats, std::move(cb), commonModes);
+    timer->state_->fireTime = Clock::current().now() + interval;
+    loop.addTimer(timer);
+    return timer;
+}
+
+void Timer::invalidate() {
+    state_->valid = false;
+    if (auto loop = loop_.lock()) loop->wakeUp();
+}
+
+bool Timer::isValid() const { return state_->valid; }
+
+void Timer::fire() {
+    if (!state_->valid) return;
+    auto self = shared_from_this();
+    if (cb_) cb_(*this);
+    if (!repeats_) state_->valid = false;
+}
+
+Micros Timer::fireTime() const { return state_->fireTime; }
+
+void Timer::setFireTime(Micros t) {
+    state_->fireTime = t;
+    if (auto loop = loop_.lock()) loop->wakeUp();
+}
+
+// --- RunLoop ---
+
+RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {}
+RunLoop::~RunLoop() = default;
+
+std::shared_ptr<RunLoop> RunLoop::currentShared() {
+    if (!tlsLoop) {
+        tlsLoop = std::shared_ptr<RunLoop>(new RunLoop());
+    }
+    return tlsLoop;
+}
+
+RunLoop& RunLoop::current() { return *currentShared(); }
+
+std::shared_ptr<RunLoop> RunLoop::mainShared() {
+    std::call_once(mainOnce, [] {
+        mainThreadId = std::this_thread::get_id();
+        mainLoop = currentShared();
+    });
+    return mainLoop;
+}
+
+RunLoop& RunLoop::main() { return *mainShared(); }
+
+bool RunLoop::isMainThread() {
+    mainShared();
+    return std::this_thread::get_id() == mainThreadId.load();
+}
+
+void RunLoop::perform(std::function<void()> fn) {
+    if (!fn) return;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->work.push_back(std::move(fn));
+        impl_->woken = true;
+    }
+    impl_->cv.notify_all();
+}
+
+void RunLoop::wakeUp() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->woken = true;
+    }
+    impl_->cv.notify_all();
+}
+
+void RunLoop::addTimer(const std::shared_ptr<Timer>& timer) {
+    timer->loop_ = weak_from_this();
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->timers.push_back(timer);
+        impl_->woken = true;
+    }
+    impl_->cv.notify_all();
+}
+
+RunLoopMode RunLoop::mode() const { return impl_->mode; }
+void RunLoop::setMode(RunLoopMode mode) {
+    impl_->mode = mode;
+    wakeUp();
+}
+
+Micros RunLoop::nextTimerFireTime() const {
+    std::lock_guard lock(impl_->mutex);
+    Micros next = -1;
+    const bool tracking = impl_->mode == RunLoopMode::Tracking;
+    for (const auto& t : impl_->timers) {
+        if (!t->isValid() || (tracking && !t->commonModes())) continue;
+        Micros f = t->fireTime();
+        if (next < 0 || f < next) next = f;
+    }
+    return next;
+}
+
+int RunLoop::fireDueTimers() {
+    const Micros now = Clock::current().now();
+    std::vector<std::shared_ptr<Timer>> due;
+    {
+        std::lock_guard lock(impl_->mutex);
+        auto& timers = impl_->timers;
+        timers.erase(std::remove_if(timers.begin(), timers.end(), [](const auto& t) { return !t->isValid(); }),
+                     timers.end());
+        const bool tracking = impl_->mode == RunLoopMode::Tracking;
+        for (const auto& t : timers)
+            if (t->fireTime() <= now && !(tracking && !t->commonModes())) due.push_back(t);
+    }
+    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a->fireTime() < b->fireTime(); });
+    int fired = 0;
+    for (const auto& t : due) {
+        if (!t->isValid()) continue;
+        Micros scheduledFor = t->fireTime();
+        if (t->repeats()) {
+            // A late timer fires once and keeps its phase.
+            Micros next = scheduledFor + t->interval_;
+            if (next <= now) next += ((now - next) / t->interval_ + 1) * t->interval_;
+            t->state_->fireTime = next;
+        }
+        t->fire();
+        ++fired;
+    }
+    return fired;
+}
+
+int RunLoop::runUntilIdle() {
+    int ran = 0;
+    // Bounded so that work which keeps queueing work cannot hang a test.
+    for (int round = 0; round < 100000; ++round) {
+        std::deque<std::function<void()>> batch;
+        {
+            std::lock_guard lock(impl_->mutex);
+            batch.swap(impl_->work);
+            impl_->woken = false;
+        }
+        int n = static_cast<int>(batch.size());
+        for (auto& fn : batch) fn();
+        n += fireDueTimers();
+        ran += n;
+        if (n == 0) break;
+    }
+    return ran;
+}
+
+void RunLoop::run() { runUntil(INT64_MAX); }
+
+void RunLoop::runUntil(Micros deadline) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopped = false;
+    }
+    for (;;) {
+        runUntilIdle();
+        Clock& clock = Clock::current();
+        Micros now = clock.now();
+        std::unique_lock lock(impl_->mutex);
+        if (impl_->stopped) {
+            impl_->stopped = false;
+            return;
+        }
+        if (now >= deadline) return;
+        if (!impl_->work.empty() || impl_->woken) {
+            impl_->woken = false;
+            continue;
+        }
+        Micros wakeAt = deadline;
+        const bool tracking = impl_->mode == RunLoopMode::Tracking;
+        for (const auto& t : impl_->timers)
+            if (t->isValid() && !(tracking && !t->commonModes())) wakeAt = std::min(wakeAt, t->fireTime());
+        if (wakeAt <= now) continue;
+        if (clock.isManual()) {
+            impl_->cv.wait_for(lock, kManualClockPoll);
+        } else {
+            Micros wait = std::min<Micros>(wakeAt - now, 3600LL * kMicrosPerSecond);
+            impl_->cv.wait_for(lock, std::chrono::microseconds(wait), [&] { return impl_->woken || impl_->stopped; });
+        }
+        impl_->woken = false;
+    }
+}
+
+void RunLoop::stop() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopped = true;
+        impl_->woken = true;
+    }
+    impl_->cv.notify_all();
+}
+
+void RunLoop::reset() {
+    std::deque<std::function<void()>> work;
+    std::vector<std::shared_ptr<Timer>> timers;
+    {
+        std::lock_guard lock(impl_->mutex);
+        work.swap(impl_->work);
+        timers.swap(impl_->timers);
+        impl_->stopped = false;
+    }
+    for (auto& t : timers) t->state_->valid = false;
+    // Destroyed outside the lock: captured objects may post on destruction.
+}
+
+// --- RunLoopThread ---
+
+struct RunLoopThread::Impl {
+    std::string name;
+    std::thread thread;
+    std::shared_ptr<RunLoop> loop;
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::atomic<bool> stopping{false};
+};
+
+RunLoopThread::RunLoopThread(std::string name) : impl_(std::make_unique<Impl>()) {
+    impl_->name = std::move(name);
+    Impl* impl = impl_.get();
+    impl->thread = std::thread([impl] {
+        pthread_setname_np(pthread_self(), impl->name.substr(0, 15).c_str());
+        {
+            std::lock_guard lock(impl->mutex);
+            impl->loop = RunLoop::currentShared();
+        }
+        impl->cv.notify_all();
+        while (!impl->stopping) impl->loop->run();
+        impl->loop->runUntilIdle();
+        impl->loop->reset();
+    });
+    std::unique_lock lock(impl_->mutex);
+    impl_->cv.wait(lock, [&] { return impl_->loop != nullptr; });
+}
+
+RunLoopThread::~RunLoopThread() { stop(); }
+
+RunLoop& RunLoopThread::loop() { return *impl_->loop; }
+
+void RunLoopThread::stop() {
+    if (!impl_->thread.joinable()) return;
+    impl_->stopping = true;
+    impl_->loop->stop();
+    if (impl_->thread.get_id() == std::this_thread::get_id()) {
+        impl_->thread.detach();
+    } else {
+        impl_->thread.join();
+    }
+}
+
+}  // namespace fnd

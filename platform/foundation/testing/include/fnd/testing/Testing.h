@@ -1,0 +1,62 @@
+#pragma once
+// Test support shared by every test of the tree. Each test process gets a
+// fresh application container in a temporary folder; AppTest also installs
+// a ManualClock and resets every singleton after the test.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "fnd/Clock.h"
+
+namespace fnd::testing {
+
+// A temporary folder removed at destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Runs the main run loop until idle (queued main work and due timers).
+void pumpMain();
+// Pumps the main run loop (with short real sleeps) until `done` or until
+// `realSeconds` of real time pass. For tests with real threads and sockets.
+bool pumpMainUntil(const std::function<bool()>& done, double realSeconds = 5.0);
+
+// Resets singletons, the notification centre and the main run loop.
+void resetApplication();
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    ManualClock& clock() { return clockGuard_->clock(); }
+    // Advances the manual clock, firing main-loop timers in order.
+    void advance(double seconds) { clock().advanceSeconds(seconds); }
+    const std::string& home() const { return home_->path(); }
+
+private:
+    std::unique_ptr<TempDir> home_;
+    std::unique_ptr<ScopedManualClock> clockGuard_;
+};
+
+// Same, on the steady clock (for tests with real sockets or threads).
+class RealTimeAppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    const std::string& home() const { return home_->path(); }
+
+private:
+    std::unique_ptr<TempDir> home_;
+};
+
+}  // namespace fnd::testing

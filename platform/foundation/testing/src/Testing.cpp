@@ -1,0 +1,68 @@
+#include "fnd/testing/Testing.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "fnd/Console.h"
+#include "fnd/Container.h"
+#include "fnd/NotificationCenter.h"
+#include "fnd/RunLoop.h"
+#include "fnd/Singleton.h"
+
+namespace fnd::testing {
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zyrtest-XXXXXX").string();
+    if (char* p = mkdtemp(tmpl.data())) path_ = p;
+}
+
+TempDir::~TempDir() {
+    if (path_.empty() || std::getenv("ZYR_KEEP_TEST_HOME")) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void pumpMain() { RunLoop::main().runUntilIdle(); }
+
+bool pumpMainUntil(const std::function<bool()>& done, double realSeconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+    for (;;) {
+        RunLoop::main().runUntilIdle();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void resetApplication() {
+    RunLoop::main().runUntilIdle();
+    SingletonRegistry::instance().resetAll();
+    NotificationCenter::defaultCenter().removeAll();
+    RunLoop::main().reset();
+}
+
+void AppTest::SetUp() {
+    home_ = std::make_unique<TempDir>();
+    container::setHome(home_->path());
+    clockGuard_ = std::make_unique<ScopedManualClock>();
+}
+
+void AppTest::TearDown() {
+    resetApplication();
+    clockGuard_.reset();
+    home_.reset();
+}
+
+void RealTimeAppTest::SetUp() {
+    home_ = std::make_unique<TempDir>();
+    container::setHome(home_->path());
+}
+
+void RealTimeAppTest::TearDown() {
+    resetApplication();
+    home_.reset();
+}
+
+}  // namespace fnd::testing
