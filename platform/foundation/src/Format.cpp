@@ -70,11 +70,6 @@ void appendText(std::string& out, const Spec& s, std::string_view text) {
     if (left) out.append(pad, ' ');
 }
 
-bool isLong(const Spec& s) {
-    return s.length == "l" || s.length == "ll" || s.length == "q" || s.length == "z" ||
-           s.length == "j" || s.length == "t" || s.length == "L";
-}
-
 void appendSigned(std::string& out, const Spec& s, const Value& arg) {
     long long v = arg.type() == Value::Type::UInt ? static_cast<long long>(arg.toUInt())
                                                   : static_cast<long long>(arg.toInt());
@@ -92,7 +87,7 @@ void appendUnsigned(std::string& out, const Spec& s, const Value& arg) {
         const long long v = static_cast<long long>(arg.toInt());
         u = static_cast<unsigned long long>(v);
         // A negative int with %u/%x prints as its 32-bit pattern, as in C.
-        if (!isLong(s) && s.length.empty() && v < 0 && v >= INT_MIN) u = static_cast<unsigned>(v);
+        if (s.length.empty() && v < 0 && v >= INT_MIN) u = static_cast<unsigned>(v);
     }
     if (s.length == "hh") u = static_cast<unsigned char>(u);
     else if (s.length == "h") u = static_cast<unsigned short>(u);

@@ -1,5 +1,7 @@
 #include "fnd/Value.h"
 
+#include "fnd/Format.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,16 +48,31 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) {
     for (const auto& e : entries) set(e.first, e.second);
 }
 
+std::size_t Dictionary::indexOf(std::string_view key) const {
+    if (!index_.empty()) {
+        auto it = index_.find(std::string(key));
+        return it == index_.end() ? entries_.size() : it->second;
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].first == key) return i;
+    return entries_.size();
+}
+
+void Dictionary::rebuildIndex() {
+    index_.clear();
+    if (entries_.size() <= kIndexThreshold) return;
+    index_.reserve(entries_.size() * 2);
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+}
+
 const Value* Dictionary::find(std::string_view key) const {
-    for (const auto& e : entries_)
-        if (e.first == key) return &e.second;
-    return nullptr;
+    std::size_t i = indexOf(key);
+    return i < entries_.size() ? &entries_[i].second : nullptr;
 }
 
 Value* Dictionary::find(std::string_view key) {
-    for (auto& e : entries_)
-        if (e.first == key) return &e.second;
-    return nullptr;
+    std::size_t i = indexOf(key);
+    return i < entries_.size() ? &entries_[i].second : nullptr;
 }
 
 const Value& Dictionary::operator[](std::string_view key) const {
@@ -65,7 +82,7 @@ const Value& Dictionary::operator[](std::string_view key) const {
 
 Value& Dictionary::operator[](std::string_view key) {
     if (Value* v = find(key)) return *v;
-    entries_.emplace_back(std::string(key), Value());
+    set(std::string(key), Value());
     return entries_.back().second;
 }
 
@@ -74,20 +91,23 @@ void Dictionary::set(std::string key, Value value) {
         *v = std::move(value);
         return;
     }
+    if (!index_.empty()) index_.emplace(key, entries_.size());
     entries_.emplace_back(std::move(key), std::move(value));
+    if (index_.empty() && entries_.size() > kIndexThreshold) rebuildIndex();
 }
 
 bool Dictionary::erase(std::string_view key) {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->first == key) {
-            entries_.erase(it);
-            return true;
-        }
-    }
-    return false;
+    std::size_t i = indexOf(key);
+    if (i == entries_.size()) return false;
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+    rebuildIndex();
+    return true;
 }
 
-void Dictionary::clear() { entries_.clear(); }
+void Dictionary::clear() {
+    entries_.clear();
+    index_.clear();
+}
 
 std::vector<std::string> Dictionary::keys() const {
     std::vector<std::string> k;
@@ -165,7 +185,7 @@ double Value::toDouble(double fallback) const {
         case Type::Int: return static_cast<double>(std::get<std::int64_t>(v_));
         case Type::UInt: return static_cast<double>(std::get<std::uint64_t>(v_));
         case Type::Real: return std::get<double>(v_);
-        case Type::String: return std::strtod(std::get<std::string>(v_).c_str(), nullptr);
+        case Type::String: return fnd::doubleValue(std::get<std::string>(v_));
         case Type::Date: return std::get<Date>(v_).timeIntervalSince1970();
         default: return fallback;
     }

@@ -59,3 +59,16 @@ TEST(Value, CopiesDoNotShareMutations) {
     EXPECT_EQ(v.array().size(), 3u);
     EXPECT_EQ(Value(Data::fromHex("0102")).description(), "<0102>");
 }
+
+TEST(Value, LargeDictionariesStayIndexedThroughEdits) {
+    fnd::Dictionary d;
+    for (int i = 0; i < 50000; ++i) d.set("k" + std::to_string(i), i);
+    EXPECT_EQ(d["k49999"].toInt(), 49999);
+    EXPECT_TRUE(d.erase("k10"));
+    EXPECT_FALSE(d.contains("k10"));
+    EXPECT_EQ(d["k11"].toInt(), 11);  // positions after the erased key moved
+    d["k10"] = 5;
+    EXPECT_EQ(d.keys().back(), "k10");
+    fnd::Dictionary copy = d;
+    EXPECT_EQ(copy["k49999"].toInt(), 49999);
+}

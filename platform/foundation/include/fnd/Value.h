@@ -4,7 +4,7 @@
 // date, array and dictionary. Dictionaries keep insertion (document) order.
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,7 +49,13 @@ public:
     friend bool operator==(const Dictionary& a, const Dictionary& b);
 
 private:
+    static constexpr std::size_t kIndexThreshold = 24;
+    std::size_t indexOf(std::string_view key) const;
+    void rebuildIndex();
+
     std::vector<Entry> entries_;
+    // Key -> position, kept only above kIndexThreshold entries.
+    std::unordered_map<std::string, std::size_t> index_;
 };
 
 class Value {

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "fnd/Container.h"
+#include "fnd/DateFormatter.h"
+#include "fnd/Files.h"
+#include "fnd/PropertyList.h"
+#include "fnd/UserDefaults.h"
+#include "fnd/testing/Testing.h"
+
+using fnd::Array;
+using fnd::Data;
+using fnd::Date;
+using fnd::Dictionary;
+using fnd::UserDefaults;
+using fnd::Value;
+
+namespace {
+
+class UserDefaultsTest : public fnd::testing::AppTest {
+protected:
+    std::string file() const { return fnd::files::join(fnd::container::preferencesPath(), "com.zyr.pilot.json"); }
+};
+
+void setEveryKind(UserDefaults& d) {
+    d.setBool("flag", true);
+    d.setInteger("lastProduct", 1);
+    d.setInteger("negative", -9223372036854775807ll - 1);
+    d.setObject("unsigned", Value(18446744073709551615ull));
+    d.setObject("smallUnsigned", Value(7u));
+    d.setDouble("ratio", 0.1);
+    d.setObject("width", Value(320.0f));
+    d.setObject("whole", Value(1920.0));
+    d.setObject("notANumber", Value(std::nan("")));
+    d.setObject("infinite", Value(-INFINITY));
+    d.setString("location", "39.907429,116.391373,3");
+    d.setString("chinese", "中文");
+    d.setObject("ZYRLoginInfo", Value(Data::fromHex("00ff10")));
+    d.setObject("when", Value(Date(1433167509.120)));
+    d.setObject("records", Value(Array{Value(Dictionary{{"name", Value("a")}, {"size", Value(5u)}}), Value(Data{1})}));
+    d.setObject("tutorial", Value(Dictionary{{"z", Value(true)}, {"a", Value(Array{})}}));
+}
+
+void expectEveryKind(const UserDefaults& d) {
+    EXPECT_TRUE(d.boolForKey("flag"));
+    EXPECT_EQ(d.objectForKey("flag").type(), Value::Type::Bool);
+    EXPECT_EQ(d.integerForKey("lastProduct"), 1);
+    EXPECT_EQ(d.objectForKey("lastProduct").type(), Value::Type::Int);
+    EXPECT_EQ(d.integerForKey("negative"), -9223372036854775807ll - 1);
+    EXPECT_EQ(d.objectForKey("unsigned").type(), Value::Type::UInt);
+    EXPECT_EQ(d.objectForKey("unsigned").toUInt(), 18446744073709551615ull);
+    EXPECT_EQ(d.objectForKey("smallUnsigned").type(), Value::Type::UInt);
+    EXPECT_EQ(d.doubleForKey("ratio"), 0.1);
+    EXPECT_EQ(d.floatForKey("width"), 320.0f);
+    EXPECT_EQ(d.objectForKey("whole").type(), Value::Type::Real);
+    EXPECT_TRUE(std::isnan(d.doubleForKey("notANumber")));
+    EXPECT_EQ(d.doubleForKey("infinite"), -INFINITY);
+    EXPECT_EQ(d.stringForKey("location"), "39.907429,116.391373,3");
+    EXPECT_EQ(d.stringForKey("chinese"), "中文");
+    EXPECT_EQ(d.dataForKey("ZYRLoginInfo"), Data::fromHex("00ff10"));
+    EXPECT_EQ(d.objectForKey("when").type(), Value::Type::Date);
+    EXPECT_EQ(d.objectForKey("when").date().timeIntervalSince1970(), 1433167509.120);
+    const Array records = d.arrayForKey("records");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["size"].type(), Value::Type::UInt);
+    EXPECT_EQ(records[1].data(), Data{1});
+    const Dictionary tutorial = d.dictionaryForKey("tutorial");
+    EXPECT_EQ(tutorial.keys(), (std::vector<std::string>{"z", "a"}));
+    EXPECT_TRUE(tutorial["a"].isArray());
+}
+
+}  // namespace
+
+TEST_F(UserDefaultsTest, EveryKindSurvivesAReload) {
+    {
+        UserDefaults d;
+        setEveryKind(d);
+        expectEveryKind(d);
+        EXPECT_TRUE(d.synchronize());
+    }
+    UserDefaults fresh;
+    expectEveryKind(fresh);
+    fresh.reload();
+    expectEveryKind(fresh);
+}
+
+TEST_F(UserDefaultsTest, WrittenWithoutAnExplicitSynchronize) {
+    UserDefaults::standard().setInteger("lastProduct", 3);
+    UserDefaults other;  // reads the file, as the next run would
+    EXPECT_EQ(other.integerForKey("lastProduct"), 3);
+}
+
+TEST_F(UserDefaultsTest, TypedGettersOnAbsentAndOtherKinds) {
+    UserDefaults& d = UserDefaults::standard();
+    EXPECT_TRUE(d.objectForKey("none").isNull());
+    EXPECT_FALSE(d.boolForKey("none"));
+    EXPECT_EQ(d.integerForKey("none"), 0);
+    EXPECT_EQ(d.doubleForKey("none"), 0.0);
+    EXPECT_EQ(d.stringForKey("none"), "");
+    EXPECT_TRUE(d.dataForKey("none").empty());
+    EXPECT_TRUE(d.arrayForKey("none").empty());
+    EXPECT_TRUE(d.dictionaryForKey("none").empty());
+
+    d.setString("number", "42");
+    EXPECT_EQ(d.integerForKey("number"), 42);
+    d.setInteger("count", 7);
+    EXPECT_EQ(d.stringForKey("count"), "7");
+    EXPECT_TRUE(d.boolForKey("count"));
+    EXPECT_TRUE(d.arrayForKey("count").empty());
+    EXPECT_TRUE(d.dataForKey("count").empty());
+}
+
+TEST_F(UserDefaultsTest, RegisteredDefaultsAreNotStored) {
+    UserDefaults& d = UserDefaults::standard();
+    d.registerDefaults(Dictionary{{"lastProduct", Value(1)}, {"units", Value("metric")}});
+    EXPECT_EQ(d.integerForKey("lastProduct"), 1);
+    EXPECT_FALSE(d.hasKey("lastProduct"));
+    d.setInteger("lastProduct", 4);
+    EXPECT_EQ(d.integerForKey("lastProduct"), 4);
+    EXPECT_TRUE(d.hasKey("lastProduct"));
+    d.removeObject("lastProduct");
+    EXPECT_EQ(d.integerForKey("lastProduct"), 1);  // back to the registered value
+    d.synchronize();
+
+    UserDefaults other;
+    EXPECT_TRUE(other.objectForKey("units").isNull());
+    EXPECT_TRUE(other.objectForKey("lastProduct").isNull());
+}
+
+TEST_F(UserDefaultsTest, RemovalPersistsAndNullRemoves) {
+    UserDefaults& d = UserDefaults::standard();
+    d.setString("a", "1");
+    d.setString("b", "2");
+    d.removeObject("a");
+    d.setObject("b", Value());
+    d.removeObject("never-set");
+    EXPECT_FALSE(d.hasKey("a"));
+    EXPECT_FALSE(d.hasKey("b"));
+    UserDefaults other;
+    EXPECT_FALSE(other.hasKey("a"));
+    EXPECT_FALSE(other.hasKey("b"));
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
+    UserDefaults& d = UserDefaults::standard();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([t, &d] {
+            for (int i = 0; i < 50; ++i) {
+                d.setInteger("t" + std::to_string(t) + "_" + std::to_string(i), t * 1000 + i);
+                (void)d.integerForKey("t0_0");
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_TRUE(d.synchronize());
+    UserDefaults other;
+    for (int t = 0; t < 6; ++t)
+        for (int i = 0; i < 50; ++i)
+            ASSERT_EQ(other.integerForKey("t" + std::to_string(t) + "_" + std::to_string(i)), t * 1000 + i);
+}
+
+TEST_F(UserDefaultsTest, DamagedFileStartsEmptyAndIsKept) {
+    const std::string damaged = "{\"lastProduct\": {\"t\":\"int\",\"v\":2}, oops";
+    ASSERT_TRUE(fnd::files::writeAtomically(file(), Data::fromString(damaged).view()));
+    UserDefaults d;
+    EXPECT_FALSE(d.hasKey("lastProduct"));
+    EXPECT_EQ(fnd::files::readAll(file() + ".corrupt")->toString(), damaged);
+    d.setInteger("lastProduct", 1);
+    UserDefaults again;
+    EXPECT_EQ(again.integerForKey("lastProduct"), 1);
+    EXPECT_EQ(fnd::files::readAll(file() + ".corrupt")->toString(), damaged);  // still there
+}
+
+TEST_F(UserDefaultsTest, UnreadableEntriesAreKeptAside) {
+    const std::string text = R"({"good": {"t":"string","v":"yes"}, "bad": {"t":"data","v":"!!"},
+                                 "alien": {"t":"martian","v":1}, "plain": 5})";
+    ASSERT_TRUE(fnd::files::writeAtomically(file(), Data::fromString(text).view()));
+    UserDefaults d;
+    EXPECT_EQ(d.stringForKey("good"), "yes");
+    EXPECT_FALSE(d.hasKey("bad"));
+    EXPECT_FALSE(d.hasKey("plain"));
+    EXPECT_EQ(fnd::files::readAll(file() + ".corrupt")->toString(), text);
+}
+
+TEST_F(UserDefaultsTest, StandardFollowsTheContainer) {
+    UserDefaults::standard().setString("where", "first");
+    UserDefaults::standard().registerDefaults(Dictionary{{"reg", Value(1)}});
+    fnd::testing::TempDir second;
+    const std::string firstHome = fnd::container::home();
+    fnd::container::setHome(second.path());
+    EXPECT_FALSE(UserDefaults::standard().hasKey("where"));
+    UserDefaults::standard().setString("where", "second");
+    fnd::container::setHome(firstHome);
+    EXPECT_EQ(UserDefaults::standard().stringForKey("where"), "first");
+    EXPECT_EQ(UserDefaults::standard().integerForKey("reg"), 1);  // registration belongs to the run
+
+    // A reset (as between tests) forgets registrations and rereads.
+    fnd::testing::resetApplication();
+    EXPECT_TRUE(UserDefaults::standard().objectForKey("reg").isNull());
+    EXPECT_EQ(UserDefaults::standard().stringForKey("where"), "first");
+}
+
+TEST_F(UserDefaultsTest, FileIsTaggedJson) {
+    UserDefaults::standard().setObject("blob", Value(Data::fromString("hi")));
+    UserDefaults::standard().setObject("n", Value(5u));
+    auto text = fnd::files::readAll(file());
+    ASSERT_TRUE(text.has_value());
+    auto json = fnd::json::parse(text->toString());
+    ASSERT_TRUE(json.has_value());
+    EXPECT_EQ((*json)["blob"]["t"].string(), "data");
+    EXPECT_EQ((*json)["blob"]["v"].string(), "aGk=");
+    EXPECT_EQ((*json)["n"]["t"].string(), "uint");
+}
+
+TEST_F(UserDefaultsTest, RewritesOnlyOnChangeAndSyncIsCheap) {
+    UserDefaults& d = UserDefaults::standard();
+    d.setString("kUserDefaultKeyAircraftLocation", "47.123456,8.654321,120");
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_TRUE(d.synchronize());  // nothing new
+    // Remove the file behind the store's back: an unchanged set must not rewrite it...
+    ASSERT_TRUE(fnd::files::remove(file()));
+    d.setString("kUserDefaultKeyAircraftLocation", "47.123456,8.654321,120");
+    EXPECT_FALSE(fnd::files::exists(file()));
+    // ...while a change of kind alone is a change.
+    d.setObject("kUserDefaultKeyAircraftLocation", Value(Array{Value(1)}));
+    d.setObject("kUserDefaultKeyAircraftLocation", Value(Array{Value(1u)}));
+    UserDefaults other;
+    EXPECT_EQ(other.arrayForKey("kUserDefaultKeyAircraftLocation")[0].type(), Value::Type::UInt);
+}
+
+TEST_F(UserDefaultsTest, AppleLanguagesComeFromTheLocaleUnlessStored) {
+    fnd::setPreferredLanguagesForTesting({"zh-Hans", "en"});
+    UserDefaults& d = UserDefaults::standard();
+    const Array languages = d.arrayForKey("AppleLanguages");
+    ASSERT_EQ(languages.size(), 2u);
+    EXPECT_EQ(languages[0].string(), "zh-Hans");
+    EXPECT_FALSE(d.hasKey("AppleLanguages"));
+    d.setObject("AppleLanguages", Value(Array{Value("ja")}));
+    EXPECT_EQ(d.arrayForKey("AppleLanguages")[0].string(), "ja");
+}
