@@ -128,6 +128,9 @@ bool operator==(const Dictionary& a, const Dictionary& b) {
 
 // --- Value ---
 
+Value::Value(Array a) : v_(std::make_shared<Array>(std::move(a))) {}
+Value::Value(Dictionary d) : v_(std::make_shared<Dictionary>(std::move(d))) {}
+
 bool Value::toBool(bool fallback) const {
     switch (type()) {
         case Type::Bool: return std::get<bool>(v_);

@@ -20,43 +20,7 @@ namespace fnd {
 class Value;
 using Array = std::vector<Value>;
 
-// Ordered string-keyed map; lookups are linear below a few dozen keys and
-// indexed above, which is what plists and JSON objects need.
-class Dictionary {
-public:
-    using Entry = std::pair<std::string, Value>;
-
-    Dictionary() = default;
-    Dictionary(std::initializer_list<Entry> entries);
-
-    const Value* find(std::string_view key) const;
-    Value* find(std::string_view key);
-    bool contains(std::string_view key) const { return find(key) != nullptr; }
-    // Value under the key, or a shared null value.
-    const Value& operator[](std::string_view key) const;
-    // Inserts a null value when the key is missing.
-    Value& operator[](std::string_view key);
-    void set(std::string key, Value value);
-    bool erase(std::string_view key);
-    void clear();
-
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    auto begin() const { return entries_.begin(); }
-    auto end() const { return entries_.end(); }
-    std::vector<std::string> keys() const;
-
-    friend bool operator==(const Dictionary& a, const Dictionary& b);
-
-private:
-    static constexpr std::size_t kIndexThreshold = 24;
-    std::size_t indexOf(std::string_view key) const;
-    void rebuildIndex();
-
-    std::vector<Entry> entries_;
-    // Key -> position, kept only above kIndexThreshold entries.
-    std::unordered_map<std::string, std::size_t> index_;
-};
+class Dictionary;
 
 class Value {
 public:
@@ -78,8 +42,8 @@ public:
     Value(std::string_view s) : v_(std::string(s)) {}
     Value(fnd::Data d) : v_(std::make_shared<fnd::Data>(std::move(d))) {}
     Value(fnd::Date d) : v_(d) {}
-    Value(fnd::Array a) : v_(std::make_shared<fnd::Array>(std::move(a))) {}
-    Value(fnd::Dictionary d) : v_(std::make_shared<fnd::Dictionary>(std::move(d))) {}
+    Value(fnd::Array a);
+    Value(fnd::Dictionary d);
 
     Type type() const { return static_cast<Type>(v_.index()); }
     bool isNull() const { return type() == Type::Null; }
@@ -127,6 +91,44 @@ private:
                  std::shared_ptr<fnd::Data>, fnd::Date, std::shared_ptr<fnd::Array>,
                  std::shared_ptr<fnd::Dictionary>>
         v_;
+};
+
+// Ordered string-keyed map; lookups are linear below a few dozen keys and
+// indexed above, which is what plists and JSON objects need.
+class Dictionary {
+public:
+    using Entry = std::pair<std::string, Value>;
+
+    Dictionary() = default;
+    Dictionary(std::initializer_list<Entry> entries);
+
+    const Value* find(std::string_view key) const;
+    Value* find(std::string_view key);
+    bool contains(std::string_view key) const { return find(key) != nullptr; }
+    // Value under the key, or a shared null value.
+    const Value& operator[](std::string_view key) const;
+    // Inserts a null value when the key is missing.
+    Value& operator[](std::string_view key);
+    void set(std::string key, Value value);
+    bool erase(std::string_view key);
+    void clear();
+
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    auto begin() const { return entries_.begin(); }
+    auto end() const { return entries_.end(); }
+    std::vector<std::string> keys() const;
+
+    friend bool operator==(const Dictionary& a, const Dictionary& b);
+
+private:
+    static constexpr std::size_t kIndexThreshold = 24;
+    std::size_t indexOf(std::string_view key) const;
+    void rebuildIndex();
+
+    std::vector<Entry> entries_;
+    // Key -> position, kept only above kIndexThreshold entries.
+    std::unordered_map<std::string, std::size_t> index_;
 };
 
 }  // namespace fnd
