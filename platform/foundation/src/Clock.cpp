@@ -11,16 +11,17 @@ namespace fnd {
 namespace {
 // Installed clocks are kept for the life of the process: a thread that is
 // still waiting on an old test clock must never see it freed.
+// Never destroyed: detached timer threads may read the clock during exit.
 std::vector<std::shared_ptr<Clock>>& installed() {
-    static std::vector<std::shared_ptr<Clock>> clocks;
-    return clocks;
+    static auto* clocks = new std::vector<std::shared_ptr<Clock>>();
+    return *clocks;
 }
 std::mutex installMutex;
 std::atomic<Clock*> currentClock{nullptr};
 
 SteadyClock& steady() {
-    static SteadyClock clock;
-    return clock;
+    static auto* clock = new SteadyClock();
+    return *clock;
 }
 
 // A waiter on the manual clock re-checks the clock this often (real time):
@@ -72,7 +73,9 @@ bool ManualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
     if (now() >= deadline) return false;
     ++waiters_;
     bool notified = false;
-    while (now() < deadline) {
+    // A clock that is no longer in force will not move again: let the caller
+    // re-read the current one.
+    while (now() < deadline && &Clock::current() == this) {
         if (cv.wait_for(lock, kManualPoll) == std::cv_status::no_timeout) {
             notified = true;
             break;
