@@ -69,20 +69,14 @@ double ManualClock::wallNow() const { return wallOffset_.load() + microsToSecond
 
 void ManualClock::setWallNow(double secondsSince1970) { wallOffset_ = secondsSince1970 - microsToSeconds(now_.load()); }
 
+// One short real wait per call: the caller re-checks its predicate and the
+// clock after every return, so neither a notify nor an advance is missed.
 bool ManualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Micros deadline) {
     if (now() >= deadline) return false;
     ++waiters_;
-    bool notified = false;
-    // A clock that is no longer in force will not move again: let the caller
-    // re-read the current one.
-    while (now() < deadline && &Clock::current() == this) {
-        if (cv.wait_for(lock, kManualPoll) == std::cv_status::no_timeout) {
-            notified = true;
-            break;
-        }
-    }
+    cv.wait_for(lock, kManualPoll);
     --waiters_;
-    return notified || now() < deadline;
+    return now() < deadline;
 }
 
 int ManualClock::waiterCount() const { return waiters_.load(); }
