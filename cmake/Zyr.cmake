@@ -44,7 +44,9 @@ function(zyr_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
-  set(props TIMEOUT ${A_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZYR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  # The test main sets QT_QPA_PLATFORM=offscreen; resources are found from the
+  # source tree (fnd's ZYR_SOURCE_DIR), so no environment is needed here.
+  set(props TIMEOUT ${A_TIMEOUT})
   if(A_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK ${A_RESOURCE_LOCK})
   endif()

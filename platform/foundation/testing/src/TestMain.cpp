@@ -13,6 +13,7 @@
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);  // screens render headless
     fnd::RunLoop::main();
     const char* console = std::getenv("ZYR_CONSOLE");
     fnd::setConsoleEnabled(console && *console == '1');

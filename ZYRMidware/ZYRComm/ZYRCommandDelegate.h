@@ -1,0 +1,13 @@
+#pragma once
+// The receiver of the command, download and camera-command bytes of the
+// service manager (the application's root controller).
+
+#include "fnd/Data.h"
+
+class ZYRCommandDelegate {
+public:
+    virtual ~ZYRCommandDelegate() = default;
+    virtual void receiveCommandData(const fnd::Data& data) = 0;
+    virtual void receiveDownloadData(const fnd::Data& data) = 0;
+    virtual void receiveUdtCameraCommandData(const fnd::Data& data) = 0;
+};

@@ -1,0 +1,10 @@
+#pragma once
+// Input of the replay stream (framed records of a recorded capture).
+
+#include <cstdint>
+
+class ZYRFileManagerDelegate {
+public:
+    virtual ~ZYRFileManagerDelegate() = default;
+    virtual void receiveFileData(const std::uint8_t* bytes, int length) = 0;
+};

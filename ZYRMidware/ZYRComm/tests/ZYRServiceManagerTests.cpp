@@ -1,0 +1,319 @@
+// The service manager's transport choice, routing, notifications and
+// replay parser, driven through its service-delegate entry points.
+#include <gtest/gtest.h>
+
+#include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
+#include "fnd/NotificationCenter.h"
+#include "fnd/testing/Testing.h"
+#include "support/Fakes.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class ServiceManagerTest : public fnd::testing::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ZYRServiceManager::Configuration c;
+        c.usbPort = 0;  // system-given ports
+        c.usbVideoPort = 0;
+        ZYRServiceManager::setDefaultConfiguration(c);
+        m = ZYRServiceManager::sharedInstance();
+        m->setServiceType(0);
+        log = std::make_shared<fakes::CallLog>();
+        m->addCommStatusListener(std::make_shared<fakes::Listener>(log, "root"));
+        m->addCommStatusListener(std::make_shared<fakes::Listener>(log, "product"));
+        m->addCommStatusListener(std::make_shared<fakes::Listener>(log, "params"));
+        delegate = std::make_shared<fakes::CommandDelegate>();
+        m->setCommandsDelegate(delegate);
+        sink = std::make_shared<fakes::VideoSink>();
+        m->setVideoSink(sink);
+        auto& center = fnd::NotificationCenter::defaultCenter();
+        for (const char* name : {ZYRServiceNotificationSuccess, ZYRServiceNotificationFailed, ZYRServiceNotificationBroken})
+            tokens.push_back(center.addObserver(name, [this](const fnd::Notification& n) { log->add(n.name); }));
+    }
+    void TearDown() override {
+        tokens.clear();
+        m->stopListen();
+        m.reset();
+        ZYRServiceManager::setDefaultConfiguration({});
+        AppTest::TearDown();
+    }
+    void event(const std::shared_ptr<ZYRBaseService>& s, unsigned e) { m->serviceDidReceiveEvent(*s, e); }
+    void bytes(const std::shared_ptr<ZYRBaseService>& s, const Bytes& b) {
+        m->serviceDidReadBuffer(*s, b.data(), static_cast<int>(b.size()), nullptr);
+    }
+    void replay(const Bytes& b) { m->receiveFileData(b.data(), static_cast<int>(b.size())); }
+
+    std::shared_ptr<ZYRServiceManager> m;
+    std::shared_ptr<fakes::CallLog> log;
+    std::shared_ptr<fakes::CommandDelegate> delegate;
+    std::shared_ptr<fakes::VideoSink> sink;
+    std::vector<fnd::NotificationCenter::TokenPtr> tokens;
+};
+
+const std::vector<std::string> kSuccess = {"root.success", "product.success", "params.success",
+                                           "ZYRServiceNotificationSuccess"};
+const std::vector<std::string> kBroken = {"root.broken", "product.broken", "params.broken",
+                                          "ZYRServiceNotificationBroken"};
+
+TEST_F(ServiceManagerTest, CreatedIdleWithSevenServices) {
+    EXPECT_EQ(m->serviceType(), 0u);
+    EXPECT_EQ(m->status(), 0);
+    EXPECT_FALSE(m->isDownload());
+    EXPECT_EQ(m->usbService()->port(), 0);
+    EXPECT_EQ(m->tcpService()->port(), 2001);
+    EXPECT_FLOAT_EQ(m->tcpService()->timeout(), 2.0f);
+    EXPECT_EQ(m->tcpService()->ip(), ZYRAircraftWiFiAddressDefault);
+    EXPECT_EQ(m->udtLiveVideoService()->port(), 9000);
+    EXPECT_EQ(m->udtCameraCommandService()->port(), 9001);
+    EXPECT_EQ(m->mfiVideoService()->protocolString(), "com.zyr.video");
+    EXPECT_TRUE(m->mfiVideoService()->isVideoChannel());
+    EXPECT_EQ(m->mfiControlService()->protocolString(), "com.zyr.protocol");
+    EXPECT_FALSE(m->mfiControlService()->isVideoChannel());
+    for (ZYRBaseService* s : {static_cast<ZYRBaseService*>(m->usbService().get()),
+                              static_cast<ZYRBaseService*>(m->tcpService().get()),
+                              static_cast<ZYRBaseService*>(m->mfiControlService().get()),
+                              static_cast<ZYRBaseService*>(m->udtLiveVideoService().get())})
+        EXPECT_EQ(s->delegate(), nullptr);
+}
+
+TEST_F(ServiceManagerTest, FirstCommandLinkWinsAndListenersHearInOrder) {
+    event(m->usbService(), ZYRServiceEventConnected);
+    EXPECT_EQ(m->serviceType(), 1u);
+    EXPECT_TRUE(m->hasStatus(ZYRServiceStatusBit::isConnected));
+    EXPECT_EQ(log->take(), kSuccess);
+    EXPECT_EQ(sink->take(), (std::vector<std::string>{"encoder 1"}));
+
+    // The accessory command session connecting later changes nothing.
+    event(m->mfiControlService(), ZYRServiceEventConnected);
+    EXPECT_EQ(m->serviceType(), 1u);
+    EXPECT_TRUE(log->take().empty());
+    // Nor does its break.
+    event(m->mfiControlService(), ZYRServiceEventBroken);
+    EXPECT_TRUE(m->hasStatus(ZYRServiceStatusBit::isConnected));
+    EXPECT_TRUE(log->take().empty());
+}
+
+TEST_F(ServiceManagerTest, VideoLinkEventsOnlyAskForAStreamCheck) {
+    event(m->usbVideoService(), ZYRServiceEventConnected);
+    event(m->mfiVideoService(), ZYRServiceEventBroken);
+    EXPECT_EQ(m->serviceType(), 0u);
+    EXPECT_TRUE(log->take().empty());
+    EXPECT_EQ(sink->take(), (std::vector<std::string>{"verify", "verify"}));
+}
+
+TEST_F(ServiceManagerTest, BreakAndCloseOfTheActiveLinkAreAnnounced) {
+    for (unsigned e : {ZYRServiceEventBroken, ZYRServiceEventClosed}) {
+        event(m->usbService(), ZYRServiceEventConnected);
+        log->take();
+        sink->take();
+        event(m->usbService(), e);
+        EXPECT_EQ(m->serviceType(), 0u);
+        EXPECT_FALSE(m->hasStatus(ZYRServiceStatusBit::isConnected));
+        EXPECT_EQ(log->take(), kBroken);
+        EXPECT_EQ(sink->take(), (std::vector<std::string>{"clear"}));
+    }
+    // With the link lost, video bytes are dropped until a command link connects.
+    bytes(m->usbVideoService(), {1, 2, 3});
+    EXPECT_TRUE(sink->pushed.empty());
+    // Another command link may now be chosen.
+    event(m->mfiControlService(), ZYRServiceEventConnected);
+    EXPECT_EQ(m->serviceType(), 16u);
+    EXPECT_EQ(log->take(), kSuccess);
+}
+
+TEST_F(ServiceManagerTest, FailureOfTheActiveLinkPostsFailedOnlyAndKeepsTheTransport) {
+    event(m->usbService(), ZYRServiceEventConnected);
+    log->take();
+    sink->take();
+    event(m->usbService(), ZYRServiceEventFailed);
+    EXPECT_EQ(m->serviceType(), 1u);
+    EXPECT_FALSE(m->hasStatus(ZYRServiceStatusBit::isConnected));
+    EXPECT_EQ(log->take(), (std::vector<std::string>{"ZYRServiceNotificationFailed"}));
+    EXPECT_EQ(sink->take(), (std::vector<std::string>{"clear"}));
+    event(m->usbService(), ZYRServiceEventConnected);
+    EXPECT_EQ(log->take(), kSuccess);
+}
+
+TEST_F(ServiceManagerTest, TcpConnectionChoosesTcpWithCameraCommands) {
+    event(m->tcpService(), ZYRServiceEventConnected);
+    EXPECT_EQ(m->serviceType(), 10u);
+    EXPECT_EQ(sink->take(), (std::vector<std::string>{"encoder 2"}));
+    bytes(m->udtCameraCommandService(), {5, 6});
+    bytes(m->tcpService(), {7});
+    EXPECT_EQ(delegate->udtCamera, fnd::Data({5, 6}));
+    EXPECT_EQ(delegate->command, fnd::Data({7}));
+}
+
+TEST_F(ServiceManagerTest, ForcedTypeIgnoresOtherLinksAndSurvivesABreak) {
+    m->setServiceType(1);
+    event(m->mfiControlService(), ZYRServiceEventConnected);
+    EXPECT_EQ(m->serviceType(), 1u);
+    EXPECT_TRUE(log->take().empty());
+    event(m->usbService(), ZYRServiceEventConnected);
+    EXPECT_EQ(log->take(), kSuccess);
+    event(m->usbService(), ZYRServiceEventBroken);
+    EXPECT_EQ(m->serviceType(), 1u);
+    EXPECT_EQ(log->take(), kBroken);
+}
+
+TEST_F(ServiceManagerTest, StopListenWithNothingConnectedStillAnnouncesTheLoss) {
+    m->stopListen();
+    EXPECT_EQ(log->take(), kBroken);
+}
+
+TEST_F(ServiceManagerTest, CommandBytesGoOnlyFromTheActiveLinkAndNothingEarlier) {
+    bytes(m->usbService(), {1});  // before the transport is chosen
+    bytes(m->mfiControlService(), {2});
+    EXPECT_TRUE(delegate->command.empty());
+    event(m->usbService(), ZYRServiceEventConnected);
+    bytes(m->usbService(), {3, 4});
+    bytes(m->mfiControlService(), {5});
+    bytes(m->tcpService(), {6});
+    bytes(m->usbService(), {});
+    EXPECT_EQ(delegate->command, fnd::Data({3, 4}));
+}
+
+TEST_F(ServiceManagerTest, SendingWithoutTransportFailsButWriteDataSaysYes) {
+    const fnd::Data d{1, 2, 3};
+    EXPECT_FALSE(m->sendCommandData(d));
+    EXPECT_TRUE(m->writeData(d));
+    // USB chosen but no client connected: the failure is told by sendCommandData.
+    event(m->usbService(), ZYRServiceEventConnected);
+    EXPECT_FALSE(m->sendCommandData(d));
+    EXPECT_TRUE(m->writeData(d));
+}
+
+TEST_F(ServiceManagerTest, VideoBytesFollowTheTransportAndDownloadMode) {
+    bytes(m->udtLiveVideoService(), {9});  // the Wi-Fi video link always feeds the previewer
+    EXPECT_EQ(sink->pushed, fnd::Data({9}));
+    event(m->usbService(), ZYRServiceEventConnected);
+    bytes(m->usbVideoService(), {1, 2});
+    bytes(m->mfiVideoService(), {3});  // not the active transport
+    EXPECT_EQ(sink->pushed, fnd::Data({9, 1, 2}));
+    sink->take();
+
+    m->setIsDownload(true);
+    m->setIsDownload(true);
+    EXPECT_EQ(sink->take(), (std::vector<std::string>{"pause"}));
+    bytes(m->usbVideoService(), {4, 5});
+    EXPECT_EQ(delegate->download, fnd::Data({4, 5}));
+    EXPECT_EQ(sink->pushed, fnd::Data({9, 1, 2}));
+    m->setIsDownload(false);
+    EXPECT_EQ(sink->take(), (std::vector<std::string>{"safeResume"}));
+    EXPECT_FALSE(m->isDownload());
+    bytes(m->usbVideoService(), {6});
+    EXPECT_EQ(sink->pushed, fnd::Data({9, 1, 2, 6}));
+}
+
+TEST_F(ServiceManagerTest, AccessoryTransportRoutesItsVideoAndDownloadsToo) {
+    event(m->mfiControlService(), ZYRServiceEventConnected);
+    bytes(m->mfiControlService(), {1});
+    EXPECT_EQ(delegate->command, fnd::Data({1}));
+    bytes(m->mfiVideoService(), {2});
+    EXPECT_EQ(sink->pushed, fnd::Data({2}));
+    m->setIsDownload(true);
+    bytes(m->mfiVideoService(), {3});
+    EXPECT_EQ(delegate->download, fnd::Data({3}));
+}
+
+TEST_F(ServiceManagerTest, ListenersAreKeptOnceAndCanBeRemoved) {
+    auto extra = std::make_shared<fakes::Listener>(log, "extra");
+    m->addCommStatusListener(extra);
+    m->addCommStatusListener(extra);
+    m->addCommStatusListener(nullptr);
+    m->postConnectionSuccessedNotification();
+    EXPECT_EQ(log->take().size(), 5u);
+    m->removeCommStatusListener(extra);
+    m->postConnectionSuccessedNotification();
+    EXPECT_EQ(log->take(), kSuccess);
+    m->removeAllListener();
+    m->postConnectionBrokenNotification();
+    EXPECT_EQ(log->take(), (std::vector<std::string>{"ZYRServiceNotificationBroken"}));
+}
+
+TEST_F(ServiceManagerTest, BackgroundStopsTheLinksAndForegroundStartsThem) {
+    m->startListen();
+    EXPECT_TRUE(m->hasStatus(ZYRServiceStatusBit::isConnecting));
+    EXPECT_TRUE(m->usbService()->usbServer()->isServerRunning());
+    EXPECT_TRUE(m->usbVideoService()->usbServer()->isServerRunning());
+    EXPECT_NE(m->usbService()->delegate(), nullptr);
+    EXPECT_NE(m->tcpService()->delegate(), nullptr);
+    EXPECT_EQ(m->udtLiveVideoService()->delegate(), nullptr);
+    EXPECT_FALSE(m->udtLiveVideoService()->hasWorkThread());
+    log->take();
+
+    fnd::NotificationCenter::defaultCenter().post(fnd::kApplicationDidEnterBackgroundNotification);
+    EXPECT_FALSE(m->usbService()->usbServer()->isServerRunning());
+    EXPECT_FALSE(m->usbVideoService()->usbServer()->isServerRunning());
+    EXPECT_EQ(m->usbService()->delegate(), nullptr);
+    EXPECT_EQ(m->mfiControlService()->delegate(), nullptr);
+    // Closing the TCP link reported closed (3) while it was still attached; it is not active.
+    auto calls = log->take();
+    EXPECT_EQ(calls, kBroken);
+
+    fnd::NotificationCenter::defaultCenter().post(fnd::kApplicationWillEnterForegroundNotification);
+    EXPECT_TRUE(m->usbService()->usbServer()->isServerRunning());
+    EXPECT_TRUE(m->usbVideoService()->usbServer()->isServerRunning());
+    EXPECT_NE(m->usbService()->delegate(), nullptr);
+}
+
+// --- replay stream ---
+
+TEST_F(ServiceManagerTest, ReplayVideoRecordWaitsForItsPayload) {
+    event(m->usbService(), ZYRServiceEventConnected);
+    replay({0x55, 0xCC, 0x11, 0x00, 0x04, 0x00, 0x00, 0x00});
+    EXPECT_TRUE(sink->queued.empty());
+    replay({0xA1, 0xA2, 0xA3, 0xA4});
+    ASSERT_EQ(sink->queued.size(), 1u);
+    EXPECT_EQ(sink->queued[0], fnd::Data({0xA1, 0xA2, 0xA3, 0xA4}));
+}
+
+TEST_F(ServiceManagerTest, ReplayFullQueueIsClearedBeforeThePush) {
+    event(m->usbService(), ZYRServiceEventConnected);
+    sink->take();
+    sink->full = true;
+    replay({0x55, 0xCC, 0x11, 0x00, 0x01, 0x00, 0x00, 0x00, 0x42});
+    EXPECT_EQ(sink->take(), (std::vector<std::string>{"clearQueue"}));
+    EXPECT_EQ(sink->queued.size(), 1u);
+}
+
+TEST_F(ServiceManagerTest, ReplayOversizedHeaderIsSkippedAndTheSearchGoesOn) {
+    event(m->usbService(), ZYRServiceEventConnected);
+    Bytes chunk = {0x55, 0xCC, 0x01, 0x00, 0x88, 0x13, 0x00, 0x00};  // 5,000 announced
+    chunk.resize(chunk.size() + 100, 0x00);
+    Bytes command = {0x55, 0xCC, 0x02, 0x00, 0x02, 0x00, 0x00, 0x00, 0x10, 0x20, 0x00};
+    chunk.insert(chunk.end(), command.begin(), command.end());
+    replay(chunk);
+    EXPECT_EQ(delegate->command, fnd::Data({0x10, 0x20}));
+}
+
+TEST_F(ServiceManagerTest, ReplaySkipsRecordsWithoutUsbTransportAndDropsMarkerlessBytes) {
+    replay({0x55, 0xCC, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x77, 0x00});
+    EXPECT_TRUE(delegate->command.empty());
+    event(m->usbService(), ZYRServiceEventConnected);
+    replay({0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A});  // no marker: dropped whole
+    replay({0x55, 0xCC, 0x05, 0x00, 0x02, 0x00, 0x00, 0x00, 0xAB, 0xCD, 0x55, 0xCC, 0x11, 0x00, 0x01, 0x00, 0x00, 0x00,
+            0xEE, 0x00});
+    EXPECT_EQ(delegate->command, fnd::Data({0xAB, 0xCD}));
+    ASSERT_EQ(sink->queued.size(), 1u);
+    EXPECT_EQ(sink->queued[0], fnd::Data({0xEE}));
+}
+
+TEST_F(ServiceManagerTest, ReplayRecordsSplitAnywhereArriveWhole) {
+    event(m->usbService(), ZYRServiceEventConnected);
+    Bytes stream;
+    for (std::uint8_t i = 0; i < 50; ++i) {
+        Bytes rec = {0x55, 0xCC, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00, i, i, i};
+        stream.insert(stream.end(), rec.begin(), rec.end());
+    }
+    stream.push_back(0x00);
+    for (std::size_t at = 0; at < stream.size(); at += 7)
+        replay(Bytes(stream.begin() + at, stream.begin() + std::min(stream.size(), at + 7)));
+    EXPECT_EQ(delegate->commandBlocks.size(), 50u);
+    EXPECT_EQ(delegate->command.size(), 150u);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include "app/ZYRLinkStartup.h"
+
+#include <mutex>
+
+namespace {
+std::mutex startupMutex;
+std::weak_ptr<ZYRRootController> startedRoot;
+// The manager holds listeners strongly but the commands delegate weakly;
+// the root controller made here is kept alive by the listener list.
+}  // namespace
+
+std::shared_ptr<ZYRServiceManager> createServiceManager(
+    const std::optional<ZYRServiceManager::Configuration>& configuration) {
+    if (!ZYRServiceManager::existingInstance() && configuration)
+        ZYRServiceManager::setDefaultConfiguration(*configuration);
+    auto manager = ZYRServiceManager::existingInstance();
+    if (!manager) {
+        manager = ZYRServiceManager::sharedInstance();
+        manager->setServiceType(0);
+    }
+    return manager;
+}
+
+std::shared_ptr<ZYRServiceManager> startDeviceLinks(const ZYRLinkStartupOptions& options) {
+    auto manager = createServiceManager(options.configuration);
+    auto root = options.rootController ? options.rootController : std::make_shared<ZYRRootController>();
+    manager->addCommStatusListener(root);
+    for (const auto& l : options.listeners) manager->addCommStatusListener(l);
+    manager->setCommandsDelegate(root);
+    {
+        std::lock_guard lock(startupMutex);
+        startedRoot = root;
+    }
+    manager->startListen();
+    return manager;
+}
+
+void stopDeviceLinks() {
+    if (auto manager = ZYRServiceManager::existingInstance()) manager->stopListen();
+}
+
+std::shared_ptr<ZYRRootController> linkRootController() {
+    std::lock_guard lock(startupMutex);
+    return startedRoot.lock();
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Bringing the device links up and down in the order of the start-up:
+// the service manager is created with automatic transport choice (all
+// seven links, none started); later the connection listeners register
+// (root controller first), the root controller becomes the commands
+// delegate and the manager starts listening.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
+#include "app/ZYRRootController.h"
+
+struct ZYRLinkStartupOptions {
+    // The root controller; one is made when none is given.
+    std::shared_ptr<ZYRRootController> rootController;
+    // Listeners after the root controller, in order (the product manager,
+    // then the parameter store, once they exist).
+    std::vector<std::shared_ptr<ZYRCommStatusListener>> listeners;
+    // Ports and addresses; the defaults unless given.
+    std::optional<ZYRServiceManager::Configuration> configuration;
+};
+
+// Creates the service manager with automatic choice (setServiceType 0).
+std::shared_ptr<ZYRServiceManager> createServiceManager(
+    const std::optional<ZYRServiceManager::Configuration>& configuration = std::nullopt);
+
+// Registers the listeners, sets the commands delegate and starts listening.
+// Returns the manager.
+std::shared_ptr<ZYRServiceManager> startDeviceLinks(const ZYRLinkStartupOptions& options = {});
+
+// Stops listening (termination); the links can be started again.
+void stopDeviceLinks();
+
+// The root controller given to (or made by) startDeviceLinks, else null.
+std::shared_ptr<ZYRRootController> linkRootController();

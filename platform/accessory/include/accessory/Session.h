@@ -1,0 +1,35 @@
+#pragma once
+// A session with one protocol of a connected accessory: a stream pair over
+// the protocol's socket.
+
+#include <memory>
+#include <string>
+
+#include "accessory/Accessory.h"
+#include "accessory/Stream.h"
+
+namespace accessory {
+
+class Session {
+public:
+    // Null when the accessory is gone or does not offer the protocol.
+    static std::shared_ptr<Session> open(const std::shared_ptr<Accessory>& accessory, const std::string& protocol);
+
+    const std::shared_ptr<Accessory>& accessory() const { return accessory_; }
+    const std::string& protocolString() const { return protocol_; }
+    const std::shared_ptr<InputStream>& inputStream() const { return streams_.input; }
+    const std::shared_ptr<OutputStream>& outputStream() const { return streams_.output; }
+    // Closes both streams.
+    void close();
+    std::string description() const;
+
+    Session(std::shared_ptr<Accessory> accessory, std::string protocol, StreamPair streams)
+        : accessory_(std::move(accessory)), protocol_(std::move(protocol)), streams_(std::move(streams)) {}
+
+private:
+    std::shared_ptr<Accessory> accessory_;
+    std::string protocol_;
+    StreamPair streams_;
+};
+
+}  // namespace accessory

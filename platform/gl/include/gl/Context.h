@@ -1,0 +1,49 @@
+#pragma once
+// OpenGL ES 2 contexts, headless: EGL's surfaceless platform, no window or
+// pbuffer surface; drawing goes into framebuffer objects. A context is
+// current on at most one thread at a time.
+
+#include <memory>
+#include <string>
+
+namespace gl {
+
+class Context {
+public:
+    // Null when the machine has no usable GLES 2 (the reason is in lastError()).
+    static std::shared_ptr<Context> create(const std::shared_ptr<Context>& shareWith = nullptr);
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    bool makeCurrent();
+    // Releases this context from the calling thread when it is current there.
+    void doneCurrent();
+    bool isCurrent() const;
+    // Releases whatever context is current on the calling thread.
+    static void clearCurrent();
+    static std::string lastError();
+    // Renderer and version strings (for logs).
+    std::string rendererDescription();
+
+private:
+    Context();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+using ContextPtr = std::shared_ptr<Context>;
+
+// Makes a context current for a scope and restores the previous one.
+class ScopedCurrent {
+public:
+    explicit ScopedCurrent(Context& context);
+    ~ScopedCurrent();
+    bool ok() const { return ok_; }
+
+private:
+    Context& context_;
+    bool ok_;
+};
+
+}  // namespace gl

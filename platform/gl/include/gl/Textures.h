@@ -1,0 +1,50 @@
+#pragma once
+// Texture uploads and offscreen targets. Need a current context.
+
+#include <cstdint>
+
+#include "gl/GL.h"
+#include "gl/Image.h"
+
+namespace gl {
+
+// An RGBA texture of the picture (rows as stored: the first row at t = 0).
+GLuint textureFromImage(const Image& image, GLint filter = GL_LINEAR, GLint wrap = GL_REPEAT);
+// One-channel luminance plane, rows packed (unpack alignment 1).
+void uploadLuminance(GLuint texture, int width, int height, const std::uint8_t* pixels);
+
+// Reads the bound framebuffer's rectangle as a top-down picture.
+Image readPixels(int x, int y, int width, int height);
+
+// A framebuffer object with an RGBA8 colour attachment: a texture (so it can
+// be sampled) or a renderbuffer.
+class OffscreenTarget {
+public:
+    enum class Attachment { Texture, Renderbuffer };
+    OffscreenTarget() = default;
+    ~OffscreenTarget();
+    OffscreenTarget(const OffscreenTarget&) = delete;
+    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+
+    // Creates or resizes; false when the framebuffer is incomplete (status in
+    // status()).
+    bool create(int width, int height, Attachment attachment = Attachment::Texture);
+    void destroy();
+    void bind() const;
+    bool isComplete() const { return complete_; }
+    GLenum status() const { return status_; }
+    GLuint framebuffer() const { return framebuffer_; }
+    GLuint texture() const { return texture_; }
+    GLuint renderbuffer() const { return renderbuffer_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    Image read() const;
+
+private:
+    GLuint framebuffer_ = 0, texture_ = 0, renderbuffer_ = 0;
+    int width_ = 0, height_ = 0;
+    bool complete_ = false;
+    GLenum status_ = 0;
+};
+
+}  // namespace gl

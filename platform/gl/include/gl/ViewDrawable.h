@@ -1,0 +1,50 @@
+#pragma once
+// The drawable of a view that shows GL drawing: an RGBA8 framebuffer of the
+// view's size in pixels, opaque, not retained. present() reads the picture
+// back and hands it to the compositor through the present handler.
+
+#include <functional>
+#include <mutex>
+
+#include "gl/Image.h"
+#include "gl/Textures.h"
+
+namespace gl {
+
+class ViewDrawable {
+public:
+    using PresentHandler = std::function<void(const ImagePtr& image)>;
+
+    // Sizes in points; the backing store is points x scale pixels.
+    ViewDrawable() = default;
+    // Needs the context current. False when the framebuffer is incomplete.
+    bool setSize(double widthPoints, double heightPoints, double scale = 1.0);
+    int backingWidth() const { return target_.width(); }
+    int backingHeight() const { return target_.height(); }
+    double contentScale() const { return scale_; }
+    GLuint framebuffer() const { return target_.framebuffer(); }
+    GLuint renderbuffer() const { return target_.renderbuffer(); }
+    bool isComplete() const { return target_.isComplete(); }
+    GLenum status() const { return target_.status(); }
+    void bind() const { target_.bind(); }
+    // Needs the context current.
+    void destroy() { target_.destroy(); }
+
+    // Reads the framebuffer and hands the picture to the handler; without a
+    // handler it only flushes. Needs the context current.
+    void present();
+    void setPresentHandler(PresentHandler handler);
+    // The last presented picture.
+    ImagePtr lastPresented() const;
+    unsigned presentCount() const;
+
+private:
+    OffscreenTarget target_;
+    double scale_ = 1.0;
+    mutable std::mutex mutex_;
+    PresentHandler handler_;
+    ImagePtr last_;
+    unsigned presents_ = 0;
+};
+
+}  // namespace gl

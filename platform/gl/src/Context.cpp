@@ -1,0 +1,125 @@
+#include "gl/Context.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <mutex>
+
+#include "gl/GL.h"
+
+namespace gl {
+
+namespace {
+
+std::mutex gDisplayMutex;
+EGLDisplay gDisplay = EGL_NO_DISPLAY;
+std::string gLastError;
+
+#ifndef EGL_PLATFORM_SURFACELESS_MESA
+#define EGL_PLATFORM_SURFACELESS_MESA 0x31DD
+#endif
+
+EGLDisplay display() {
+    std::lock_guard<std::mutex> lock(gDisplayMutex);
+    if (gDisplay != EGL_NO_DISPLAY) return gDisplay;
+    EGLDisplay d = EGL_NO_DISPLAY;
+    const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    const std::string ext = extensions ? extensions : "";
+    if (ext.find("EGL_MESA_platform_surfaceless") != std::string::npos) {
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (getPlatformDisplay) d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    }
+    if (d == EGL_NO_DISPLAY) {
+        gLastError = "no surfaceless EGL display";
+        return EGL_NO_DISPLAY;
+    }
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(d, &major, &minor)) {
+        gLastError = "eglInitialize failed";
+        return EGL_NO_DISPLAY;
+    }
+    gDisplay = d;
+    return gDisplay;
+}
+
+}  // namespace
+
+struct Context::Impl {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+};
+
+Context::Context() : impl_(std::make_unique<Impl>()) {}
+
+Context::~Context() {
+    if (impl_->context != EGL_NO_CONTEXT) {
+        if (eglGetCurrentContext() == impl_->context)
+            eglMakeCurrent(impl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(impl_->display, impl_->context);
+    }
+}
+
+std::shared_ptr<Context> Context::create(const std::shared_ptr<Context>& shareWith) {
+    EGLDisplay d = display();
+    if (d == EGL_NO_DISPLAY) return nullptr;
+    if (!eglBindAPI(EGL_OPENGL_ES_API)) {
+        gLastError = "eglBindAPI failed";
+        return nullptr;
+    }
+    const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext share = shareWith ? shareWith->impl_->context : EGL_NO_CONTEXT;
+    EGLContext c = eglCreateContext(d, EGL_NO_CONFIG_KHR, share, attributes);
+    if (c == EGL_NO_CONTEXT) {
+        gLastError = "eglCreateContext failed";
+        return nullptr;
+    }
+    std::shared_ptr<Context> context(new Context());
+    context->impl_->display = d;
+    context->impl_->context = c;
+    return context;
+}
+
+bool Context::makeCurrent() {
+    if (eglGetCurrentContext() == impl_->context) return true;
+    if (!eglMakeCurrent(impl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, impl_->context)) {
+        gLastError = "eglMakeCurrent failed";
+        return false;
+    }
+    return true;
+}
+
+void Context::doneCurrent() {
+    if (eglGetCurrentContext() == impl_->context)
+        eglMakeCurrent(impl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+bool Context::isCurrent() const { return eglGetCurrentContext() == impl_->context; }
+
+void Context::clearCurrent() {
+    if (eglGetCurrentContext() != EGL_NO_CONTEXT)
+        eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+std::string Context::lastError() {
+    std::lock_guard<std::mutex> lock(gDisplayMutex);
+    return gLastError;
+}
+
+std::string Context::rendererDescription() {
+    ScopedCurrent current(*this);
+    if (!current.ok()) return {};
+    const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return std::string(r ? r : "?") + " | " + (v ? v : "?");
+}
+
+ScopedCurrent::ScopedCurrent(Context& context) : context_(context), ok_(false) {
+    ok_ = context_.makeCurrent();
+}
+
+ScopedCurrent::~ScopedCurrent() {
+    if (ok_) context_.doneCurrent();
+}
+
+}  // namespace gl

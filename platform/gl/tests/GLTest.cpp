@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "fnd/testing/Testing.h"
+#include "gl/Context.h"
+#include "gl/Image.h"
+#include "gl/Shaders.h"
+#include "gl/Textures.h"
+#include "gl/ViewDrawable.h"
+
+TEST(GLContext, HeadlessContextCompilesAndReportsShaderLogs) {
+    auto context = gl::Context::create();
+    ASSERT_TRUE(context) << gl::Context::lastError();
+    gl::ScopedCurrent current(*context);
+    ASSERT_TRUE(current.ok());
+    std::string log;
+    GLuint good = gl::compileShader(GL_VERTEX_SHADER, "attribute vec4 p; void main() { gl_Position = p; }", &log);
+    EXPECT_NE(good, 0u);
+    GLuint bad = gl::compileShader(GL_FRAGMENT_SHADER, "void main() { gl_FragColor = nope; }", &log);
+    EXPECT_EQ(bad, 0u);
+    EXPECT_FALSE(log.empty());
+    glDeleteShader(good);
+}
+
+TEST(GLContext, ReadPixelsGivesTopDownRows) {
+    auto context = gl::Context::create();
+    ASSERT_TRUE(context);
+    gl::ScopedCurrent current(*context);
+    gl::OffscreenTarget target;
+    ASSERT_TRUE(target.create(8, 4, gl::OffscreenTarget::Attachment::Renderbuffer));
+    target.bind();
+    glViewport(0, 0, 8, 4);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // GL's bottom row red: it must come out as the picture's last row.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 8, 1);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    gl::Image image = target.read();
+    ASSERT_EQ(image.width, 8);
+    ASSERT_EQ(image.height, 4);
+    EXPECT_EQ(image.pixel(3, 3)[0], 255);
+    EXPECT_EQ(image.pixel(3, 3)[2], 0);
+    EXPECT_EQ(image.pixel(3, 0)[0], 0);
+    EXPECT_EQ(image.pixel(3, 0)[2], 255);
+    target.destroy();
+}
+
+TEST(GLContext, AContextMovesBetweenThreads) {
+    auto context = gl::Context::create();
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(context->makeCurrent());
+    context->doneCurrent();
+    bool ok = false;
+    std::thread t([&] {
+        ok = context->makeCurrent();
+        context->doneCurrent();
+    });
+    t.join();
+    EXPECT_TRUE(ok);
+}
+
+TEST(GLViewDrawable, PresentHandsTheFrameToTheHandler) {
+    auto context = gl::Context::create();
+    ASSERT_TRUE(context);
+    gl::ScopedCurrent current(*context);
+    gl::ViewDrawable drawable;
+    ASSERT_TRUE(drawable.setSize(10, 6, 2.0));
+    EXPECT_EQ(drawable.backingWidth(), 20);
+    EXPECT_EQ(drawable.backingHeight(), 12);
+    gl::ImagePtr got;
+    drawable.setPresentHandler([&](const gl::ImagePtr& image) { got = image; });
+    drawable.bind();
+    glViewport(0, 0, 20, 12);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawable.present();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->width, 20);
+    EXPECT_DOUBLE_EQ(got->pointWidth(), 10.0);
+    EXPECT_EQ(got->pixel(5, 5)[1], 255);
+    drawable.destroy();
+}
+
+TEST(GLImage, PngRoundTripAndBadInput) {
+    gl::Image image(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            auto* p = image.pixel(x, y);
+            p[0] = std::uint8_t(x * 80);
+            p[1] = std::uint8_t(y * 200);
+            p[2] = 7;
+            p[3] = 255;
+        }
+    fnd::Data png = gl::encodePNG(image);
+    ASSERT_FALSE(png.empty());
+    auto back = gl::decodePNG(png.view());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->rgba, image.rgba);
+    fnd::Data junk = fnd::Data::fromString("not a png at all");
+    EXPECT_FALSE(gl::decodePNG(junk.view()));
+    png.resize(png.size() / 2);
+    EXPECT_FALSE(gl::decodePNG(png.view()));
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The application's window on the desktop: shows the root window, turns
+// mouse, touch and keys into our events and pumps the main run loop.
+//   --headless            no window (offscreen)
+//   --screenshot PATH     render the window to a PNG after --after SECONDS (default 2) and exit
+//   --screen-type N       1..5 (default 3: 667x375 points at 2x)
+//   --zoom F              on-screen pixels per screen pixel (default 0.5 on small desktops … 1)
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class ViewController;
+class Window;
+
+struct ApplicationOptions {
+    bool headless = false;
+    std::string screenshotPath;
+    double screenshotAfter = 2.0;
+    int screenType = 3;
+    double zoom = 0;          // 0: fit the desktop
+    double quitAfter = -1;    // seconds; < 0: run until closed
+    std::string title = "Zyr";
+};
+
+class Application {
+public:
+    using RootFactory = std::function<std::shared_ptr<ViewController>()>;
+    // Parses the flags above from argv (unknown flags are left for the
+    // caller), configures the screen, creates the window with the root
+    // controller and runs until the window closes or the screenshot is taken.
+    // Returns the process exit code.
+    static int run(int argc, char** argv, RootFactory makeRoot, ApplicationOptions options = {});
+    // Parses the flags into `options`; false on a malformed flag.
+    static bool parseArguments(int argc, char** argv, ApplicationOptions& options);
+
+    // The key window while running (nullptr otherwise).
+    static Window* window();
+    static void quit(int code = 0);
+
+    // Requests the host records (open-URL requests, idle timer).
+    static void openURL(const std::string& url);
+    static const std::vector<std::string>& openedURLs();
+    static void setIdleTimerDisabled(bool d);
+    static bool idleTimerDisabled();
+};
+
+}  // namespace ui

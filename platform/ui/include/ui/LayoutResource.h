@@ -1,0 +1,175 @@
+#pragma once
+// Layout resources: a class's view tree as JSON under resources/layouts/,
+// one file per class and screen size ("ZYRFoo_iPhone6.json"), loaded with an
+// owner whose outlets and actions are wired through an explicit registry.
+// The file format is described in LayoutResource.cpp and in
+// resources/layouts/README.md.
+//
+// Name rules (screen type 0..5 → "_iPhone5" for 0, "_iPhone4", "_iPhone5",
+// "_iPhone6", "_iPhone6+", "_iPad"):
+//   views (order B): the variant, the plain name, then "<name>_iPhone5";
+//   cells registered by name (order A): the variant, "<name>_iPhone5", then the plain name.
+// A resource that none of the candidates names fails with an error that
+// names the class and every variant tried.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fnd/Error.h"
+#include "fnd/Value.h"
+#include "ui/Control.h"
+
+namespace ui {
+
+class View;
+
+// What an owner offers to a layout: named outlet slots (single or
+// collections, held weakly or strongly) and named actions.
+class OutletRegistry {
+public:
+    explicit OutletRegistry(const void* owner = nullptr, std::string ownerName = {})
+        : owner_(owner), ownerName_(std::move(ownerName)) {}
+
+    template <class T>
+    void outlet(const std::string& name, std::weak_ptr<T>& slot) {
+        add(name, false, [&slot](const std::shared_ptr<View>& v) {
+            auto t = std::dynamic_pointer_cast<T>(v);
+            if (!t) return false;
+            slot = t;
+            return true;
+        });
+    }
+    template <class T>
+    void outlet(const std::string& name, std::shared_ptr<T>& slot) {
+        add(name, false, [&slot](const std::shared_ptr<View>& v) {
+            auto t = std::dynamic_pointer_cast<T>(v);
+            if (!t) return false;
+            slot = t;
+            return true;
+        });
+    }
+    template <class T>
+    void outletCollection(const std::string& name, std::vector<std::weak_ptr<T>>& slot) {
+        add(name, true, [&slot](const std::shared_ptr<View>& v) {
+            auto t = std::dynamic_pointer_cast<T>(v);
+            if (!t) return false;
+            slot.push_back(t);
+            return true;
+        });
+    }
+    template <class T>
+    void outletCollection(const std::string& name, std::vector<std::shared_ptr<T>>& slot) {
+        add(name, true, [&slot](const std::shared_ptr<View>& v) {
+            auto t = std::dynamic_pointer_cast<T>(v);
+            if (!t) return false;
+            slot.push_back(t);
+            return true;
+        });
+    }
+    void action(const std::string& name, Control::Action action) { actions_[name] = std::move(action); }
+
+    // ---- The loader's side
+    bool hasOutlet(const std::string& name) const { return outlets_.count(name) != 0; }
+    bool isCollection(const std::string& name) const;
+    // False when the slot's type does not take the view.
+    bool connect(const std::string& name, const std::shared_ptr<View>& view) const;
+    const Control::Action* findAction(const std::string& name) const;
+    const void* owner() const { return owner_; }
+    const std::string& ownerName() const { return ownerName_; }
+
+private:
+    struct Slot {
+        bool collection;
+        std::function<bool(const std::shared_ptr<View>&)> set;
+    };
+    void add(const std::string& name, bool collection, std::function<bool(const std::shared_ptr<View>&)> set) {
+        outlets_[name] = Slot{collection, std::move(set)};
+    }
+    const void* owner_;
+    std::string ownerName_;
+    std::map<std::string, Slot> outlets_;
+    std::map<std::string, Control::Action> actions_;
+};
+
+// An object that owns outlets (a view loading its own layout, a cell that is
+// the top-level object of its layout, a controller).
+class LayoutOwner {
+public:
+    virtual ~LayoutOwner() = default;
+    virtual void registerOutlets(OutletRegistry& registry) { (void)registry; }
+};
+
+// Optional hooks of views created from layouts.
+class LayoutConfigurable {
+public:
+    virtual ~LayoutConfigurable() = default;
+    // A property the loader does not know for this class; true when taken.
+    virtual bool applyLayoutProperty(const std::string& key, const fnd::Value& value) {
+        (void)key; (void)value;
+        return false;
+    }
+    // After this node's frame, properties and subviews are set, before outlets
+    // are connected (the moment a nested view loads its own layout).
+    virtual void didDecodeFromLayout() {}
+    // After the whole resource is loaded and every outlet connected.
+    virtual void awakeFromLayout() {}
+};
+
+struct LayoutLoadResult {
+    std::vector<std::shared_ptr<View>> topLevelObjects;
+    std::optional<fnd::Error> error;
+    std::string resourceName;  // the variant that was loaded
+    explicit operator bool() const { return !error.has_value(); }
+    // The first top-level object (the content view), or null.
+    std::shared_ptr<View> contentView() const { return topLevelObjects.empty() ? nullptr : topLevelObjects.front(); }
+};
+
+class LayoutResource {
+public:
+    static constexpr std::int64_t kErrorMissing = 1;
+    static constexpr std::int64_t kErrorUnreadable = 2;
+    static constexpr std::int64_t kErrorInvalid = 3;
+
+    static std::string suffixForScreenType(int screenType);
+    static std::string variantName(const std::string& name, int screenType);
+    // The main screen's type (or the override tests set).
+    static int currentScreenType();
+    static void setScreenTypeOverride(std::optional<int> type);
+
+    // Folders searched before the bundle's resources/layouts (tests, tools).
+    static void setSearchPaths(std::vector<std::string> folders);
+    // Full path of "<name>.json", or "" when no folder has it.
+    static std::string pathForName(const std::string& name);
+    static bool exists(const std::string& name) { return !pathForName(name).empty(); }
+
+    static std::vector<std::string> viewCandidates(const std::string& name, int screenType);
+    static std::vector<std::string> cellCandidates(const std::string& name, int screenType);
+    // The first existing candidate; otherwise nullopt and an error naming
+    // `className` and every candidate.
+    static std::optional<std::string> resolve(const std::string& className, const std::vector<std::string>& candidates,
+                                              fnd::Error* error = nullptr);
+
+    // Loads the resource of exactly that name.
+    static LayoutLoadResult load(const std::string& resourceName, OutletRegistry* outlets = nullptr);
+    // Order B for the class's own layout (screen type 0..5, -1: the current one).
+    static LayoutLoadResult loadForView(const std::string& className, OutletRegistry* outlets = nullptr,
+                                        int screenType = -1);
+    // Order A for a cell or a resource registered by name.
+    static LayoutLoadResult loadForCell(const std::string& name, OutletRegistry* outlets = nullptr,
+                                        int screenType = -1);
+    // From text (tests; the name only labels errors).
+    static LayoutLoadResult loadFromString(const std::string& json, const std::string& name,
+                                           OutletRegistry* outlets = nullptr);
+    static LayoutLoadResult loadFromValue(const fnd::Value& root, const std::string& name,
+                                          OutletRegistry* outlets = nullptr);
+
+    // Applies one layout property to a view (the loader's rules); false with
+    // `error` filled when the key or its value does not fit the view.
+    static bool applyProperty(View& view, const std::string& key, const fnd::Value& value, std::string* error);
+};
+
+}  // namespace ui

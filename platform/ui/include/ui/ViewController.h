@@ -1,0 +1,141 @@
+#pragma once
+// View controllers: a view loaded on demand, appearance callbacks, child
+// containment, modal presentation with animation.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/Event.h"
+#include "ui/Geometry.h"
+
+namespace ui {
+
+class View;
+class Window;
+class NavigationController;
+class TabBarController;
+
+enum class ModalTransitionStyle { CoverVertical = 0, FlipHorizontal = 1, CrossDissolve = 2, PartialCurl = 3 };
+enum class ModalPresentationStyle { FullScreen = 0, PageSheet = 1, FormSheet = 2, CurrentContext = 3,
+                                    Custom = 4, OverFullScreen = 5, OverCurrentContext = 6, Popover = 7 };
+
+enum InterfaceOrientationMask : unsigned {
+    OrientationMaskPortrait = 1u << 1,
+    OrientationMaskLandscapeLeft = 1u << 4,
+    OrientationMaskLandscapeRight = 1u << 3,
+    OrientationMaskPortraitUpsideDown = 1u << 2,
+    OrientationMaskLandscape = (1u << 3) | (1u << 4),  // 24
+    OrientationMaskAll = 30,
+};
+
+class ViewController : public Responder {
+public:
+    ViewController();
+    ~ViewController() override;
+    std::shared_ptr<ViewController> self() {
+        return std::static_pointer_cast<ViewController>(shared_from_this());
+    }
+    virtual std::string className() const { return "ViewController"; }
+
+    // ---- View
+    // Loads the view on first use (loadView, then viewDidLoad).
+    const std::shared_ptr<View>& view();
+    bool isViewLoaded() const { return view_ != nullptr; }
+    void setView(std::shared_ptr<View> v);
+    void loadViewIfNeeded() { (void)view(); }
+    // Default: a plain view of the screen's bounds.
+    virtual void loadView();
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool animated) { (void)animated; }
+    virtual void viewDidAppear(bool animated) { (void)animated; }
+    virtual void viewWillDisappear(bool animated) { (void)animated; }
+    virtual void viewDidDisappear(bool animated) { (void)animated; }
+    virtual void viewWillLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() {}
+    virtual void didReceiveMemoryWarning() {}
+    // Appearance state: 0 disappeared, 1 appearing, 2 appeared, 3 disappearing.
+    int appearanceState() const { return appearance_; }
+    bool isVisible() const { return appearance_ == 2; }
+    // Drives the appearance callbacks (containers and the window call these).
+    void beginAppearanceTransition(bool appearing, bool animated);
+    void endAppearanceTransition();
+
+    const std::string& title() const { return title_; }
+    void setTitle(std::string t) { title_ = std::move(t); }
+
+    // ---- Children
+    const std::vector<std::shared_ptr<ViewController>>& children() const { return children_; }
+    ViewController* parent() const { return parent_; }
+    void addChild(const std::shared_ptr<ViewController>& child);
+    void removeFromParent();
+    virtual void willMoveToParent(ViewController* parent) { (void)parent; }
+    virtual void didMoveToParent(ViewController* parent) { (void)parent; }
+    // A container moves appearance callbacks to its children itself when true.
+    virtual bool automaticallyForwardsAppearanceToChildren() const { return true; }
+    // Swaps two children's views with an animation (both children of this).
+    void transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
+                    double duration, unsigned options, std::function<void()> animations,
+                    std::function<void(bool)> completion);
+
+    // ---- Presentation
+    void present(const std::shared_ptr<ViewController>& vc, bool animated, std::function<void()> completion = {});
+    // Dismisses the controller this one presents, or this one when it presents none.
+    void dismiss(bool animated, std::function<void()> completion = {});
+    std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
+    ViewController* presentingViewController() const { return presenting_; }
+    bool isBeingPresented() const { return beingPresented_; }
+    bool isBeingDismissed() const { return beingDismissed_; }
+    ModalTransitionStyle modalTransitionStyle() const { return transitionStyle_; }
+    void setModalTransitionStyle(ModalTransitionStyle s) { transitionStyle_ = s; }
+    ModalPresentationStyle modalPresentationStyle() const { return presentationStyle_; }
+    void setModalPresentationStyle(ModalPresentationStyle s) { presentationStyle_ = s; }
+    // Size of a form sheet (default 540 x 620, clipped to the screen).
+    Size preferredContentSize() const { return preferredSize_; }
+    void setPreferredContentSize(Size s) { preferredSize_ = s; }
+    // Duration of animated presentation and dismissal.
+    static constexpr double kPresentationDuration = 0.35;
+
+    // ---- Containers
+    NavigationController* navigationController() const;
+    TabBarController* tabBarController() const;
+
+    virtual unsigned supportedInterfaceOrientations() const { return OrientationMaskLandscape; }
+    virtual bool shouldAutorotate() const { return true; }
+    virtual bool prefersStatusBarHidden() const { return true; }
+    virtual int preferredStatusBarStyle() const { return 0; }
+
+    Responder* nextResponder() const override;
+    Window* responderWindow() const override;
+
+    // Segues by identifier (the controller graph of layout resources).
+    virtual void prepareForSegue(const std::string& identifier, ViewController& destination) {
+        (void)identifier; (void)destination;
+    }
+
+protected:
+    friend class Window;
+    friend class NavigationController;
+    friend class TabBarController;
+    void setAppearanceCallbacksForChildren(bool appearing, bool animated, bool begin);
+
+private:
+    std::shared_ptr<View> view_;
+    std::string title_;
+    std::vector<std::shared_ptr<ViewController>> children_;
+    ViewController* parent_ = nullptr;
+    std::shared_ptr<ViewController> presented_;
+    ViewController* presenting_ = nullptr;
+    bool beingPresented_ = false, beingDismissed_ = false;
+    bool loadingView_ = false;
+    int appearance_ = 0;
+    ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::CoverVertical;
+    ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::FullScreen;
+    Size preferredSize_{540, 620};
+    std::shared_ptr<View> dimmingView_;
+};
+
+using ViewControllerPtr = std::shared_ptr<ViewController>;
+
+}  // namespace ui

@@ -1,0 +1,744 @@
+// The compositor: draws a layer tree with QPainter into a bitmap, software
+// only, and redraws only what changed since the last frame.
+#include "ui/Compositor.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "CanvasImpl.h"
+#include "FontImpl.h"
+#include "ImageImpl.h"
+#include "LayerInternal.h"
+#include "QtSupport.h"
+#include "ui/Animation.h"
+#include "ui/Layer.h"
+#include "ui/Screen.h"
+
+namespace ui {
+
+namespace {
+
+QImage newBitmap(int w, int h) {
+    QImage img(std::max(1, w), std::max(1, h), QImage::Format_ARGB32_Premultiplied);
+    img.setDotsPerMeterX(int(std::lround(kDotsPerMeter72)));
+    img.setDotsPerMeterY(int(std::lround(kDotsPerMeter72)));
+    img.fill(Qt::transparent);
+    return img;
+}
+
+// Three box blurs approximate a gaussian of sigma; alpha only.
+void blurAlpha(std::vector<std::uint8_t>& a, int w, int h, double sigma) {
+    if (sigma < 0.3) return;
+    int r = std::max(1, int(std::lround(std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) / 2.0)));
+    std::vector<std::uint8_t> tmp(a.size());
+    auto pass = [&](std::vector<std::uint8_t>& src, std::vector<std::uint8_t>& dst, bool horizontal) {
+        int n = horizontal ? w : h, lines = horizontal ? h : w;
+        int step = horizontal ? 1 : w, lineStep = horizontal ? w : 1;
+        int div = 2 * r + 1;
+        for (int l = 0; l < lines; ++l) {
+            const std::uint8_t* s = src.data() + std::size_t(l) * lineStep;
+            std::uint8_t* d = dst.data() + std::size_t(l) * lineStep;
+            int sum = 0;
+            for (int i = -r; i <= r; ++i) sum += (i >= 0 && i < n) ? s[i * step] : 0;
+            for (int i = 0; i < n; ++i) {
+                d[i * step] = std::uint8_t(sum / div);
+                int add = i + r + 1, rem = i - r;
+                if (add < n) sum += s[add * step];
+                if (rem >= 0) sum -= s[rem * step];
+            }
+        }
+    };
+    for (int k = 0; k < 3; ++k) {
+        pass(a, tmp, true);
+        pass(tmp, a, false);
+    }
+}
+
+double transformScale(const QTransform& t) {
+    double det = std::abs(t.m11() * t.m22() - t.m12() * t.m21());
+    return std::max(0.01, std::sqrt(det));
+}
+
+QRectF contentsRectFor(const Image& img, const Rect& b, ContentsGravity g) {
+    Size s = img.size();
+    double w = s.width, h = s.height;
+    double x = b.x(), y = b.y(), bw = b.width(), bh = b.height();
+    switch (g) {
+        case ContentsGravity::Resize: return {x, y, bw, bh};
+        case ContentsGravity::ResizeAspect:
+        case ContentsGravity::ResizeAspectFill: {
+            if (w <= 0 || h <= 0) return {x, y, bw, bh};
+            double k = g == ContentsGravity::ResizeAspect ? std::min(bw / w, bh / h) : std::max(bw / w, bh / h);
+            return {x + (bw - w * k) / 2, y + (bh - h * k) / 2, w * k, h * k};
+        }
+        case ContentsGravity::Center: return {x + (bw - w) / 2, y + (bh - h) / 2, w, h};
+        case ContentsGravity::Top: return {x + (bw - w) / 2, y, w, h};
+        case ContentsGravity::Bottom: return {x + (bw - w) / 2, y + bh - h, w, h};
+        case ContentsGravity::Left: return {x, y + (bh - h) / 2, w, h};
+        case ContentsGravity::Right: return {x + bw - w, y + (bh - h) / 2, w, h};
+        case ContentsGravity::TopLeft: return {x, y, w, h};
+        case ContentsGravity::TopRight: return {x + bw - w, y, w, h};
+        case ContentsGravity::BottomLeft: return {x, y + bh - h, w, h};
+        case ContentsGravity::BottomRight: return {x + bw - w, y + bh - h, w, h};
+    }
+    return {x, y, bw, bh};
+}
+
+}  // namespace
+
+struct LayerRenderer {
+    QPainter* painter = nullptr;
+    double scale = 1;
+    bool pres = true;
+    fnd::Micros now = 0;
+    const QRegion* region = nullptr;  // cull against (device pixels) at top level
+    RenderStats* stats = nullptr;
+    Layer* skipTransitionOn = nullptr;
+    Layer* rasterizing = nullptr;  // drawn into its own cache: its opacity comes later
+
+    static const LayerProps& values(const Layer& l, bool pres) { return pres ? l.presentation() : l.model(); }
+
+    static std::vector<Layer*> ordered(const Layer& l, bool pres) {
+        std::vector<Layer*> out;
+        out.reserve(l.sublayers().size());
+        bool sorted = true;
+        double last = -1e300;
+        for (auto& s : l.sublayers()) {
+            double z = values(*s, pres).zPosition;
+            if (z < last) sorted = false;
+            last = z;
+            out.push_back(s.get());
+        }
+        if (!sorted)
+            std::stable_sort(out.begin(), out.end(), [pres](Layer* a, Layer* b) {
+                return values(*a, pres).zPosition < values(*b, pres).zPosition;
+            });
+        return out;
+    }
+
+    static bool hasVisibleSublayers(const Layer& l, bool pres) {
+        for (auto& s : l.sublayers()) {
+            const auto& v = values(*s, pres);
+            if (!v.hidden && v.opacity > 0) return true;
+        }
+        return false;
+    }
+
+    const RunningAnimation* transitionOf(Layer& l) const {
+        if (!pres || &l == skipTransitionOn) return nullptr;
+        for (auto& ra : l.internal().animations)
+            if (dynamic_cast<const Transition*>(ra.anim.get()) && ra.snapshot) return &ra;
+        return nullptr;
+    }
+
+    // Turned away from the viewer: the mapped corners wind the other way.
+    static bool backFacing(const QTransform& t, const Rect& b) {
+        QPointF a = t.map(QPointF(b.minX(), b.minY())), c = t.map(QPointF(b.maxX(), b.minY())),
+                d = t.map(QPointF(b.minX(), b.maxY()));
+        double cross = (c.x() - a.x()) * (d.y() - a.y()) - (c.y() - a.y()) * (d.x() - a.x());
+        return cross < 0;
+    }
+
+    static QTransform childTransform(Layer& child, const QTransform& parentToDevice, bool pres) {
+        return qt::toQt(child.localToParent(pres)) * parentToDevice;
+    }
+
+    void drawLayer(Layer& l, const QTransform& toDevice, double opacity, bool topLevel) {
+        if (stats) ++stats->layersVisited;
+        if (auto tr = transitionOf(l)) {
+            drawTransition(l, *tr, toDevice, opacity);
+            return;
+        }
+        const LayerProps& v = values(l, pres);
+        double own = &l == rasterizing ? 1.0 : v.opacity;
+        if (v.hidden || own <= 0.002 || opacity <= 0.002) return;
+        if (!v.doubleSided && backFacing(toDevice, v.bounds)) return;
+        if (topLevel && region) {
+            const Rect& sub = l.internal().nextSub;
+            if (sub.isNull()) return;
+            QRect dev = QRectF(sub.x() * scale, sub.y() * scale, sub.width() * scale, sub.height() * scale)
+                            .toAlignedRect().adjusted(-1, -1, 1, 1);
+            if (!region->intersects(dev)) return;
+        }
+        if (l.shouldRasterize() && &l != rasterizing) {
+            drawRasterized(l, v, toDevice, opacity);
+            return;
+        }
+        bool subs = hasVisibleSublayers(l, pres);
+        bool rounded = v.cornerRadius > 0;
+        bool needsGroup = (own < 0.999 && subs) || l.mask() || (v.masksToBounds && rounded && subs);
+        if (!needsGroup) {
+            drawContent(*painter, l, v, toDevice, opacity * own, topLevel);
+            return;
+        }
+        // Offscreen group over the device area of the subtree.
+        QRectF area = toDevice.mapRect(qt::toQt(v.masksToBounds ? v.bounds : localSubtreeBounds(l)));
+        QRect devRect = area.toAlignedRect().adjusted(-2, -2, 2, 2) & QRect(0, 0, painter->device()->width(), painter->device()->height());
+        if (region) devRect &= region->boundingRect();
+        if (devRect.isEmpty()) return;
+        QImage tmp = newBitmap(devRect.width(), devRect.height());
+        QTransform shifted = toDevice * QTransform::fromTranslate(-devRect.x(), -devRect.y());
+        {
+            QPainter tp(&tmp);
+            QPainter* saved = painter;
+            const QRegion* savedRegion = region;
+            painter = &tp;
+            region = nullptr;
+            drawContent(tp, l, v, shifted, 1.0, false, /*skipBorder=*/true);
+            if (v.masksToBounds && rounded) {
+                QImage maskImg = newBitmap(devRect.width(), devRect.height());
+                QPainter mp(&maskImg);
+                mp.setRenderHint(QPainter::Antialiasing, true);
+                mp.setTransform(shifted);
+                QPainterPath rr;
+                rr.addRoundedRect(qt::toQt(v.bounds), v.cornerRadius, v.cornerRadius);
+                mp.fillPath(rr, Qt::black);
+                mp.end();
+                tp.resetTransform();
+                tp.setOpacity(1);
+                tp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                tp.drawImage(0, 0, maskImg);
+                tp.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            }
+            if (auto m = l.mask()) {
+                QImage maskImg = newBitmap(devRect.width(), devRect.height());
+                QPainter mp(&maskImg);
+                painter = &mp;
+                // The mask sits in the layer's own coordinates.
+                Projection mt = m->localToParent(pres);
+                // localToParent of a mask has no superlayer: it is placed by its own frame.
+                drawLayer(*m, qt::toQt(mt) * shifted, 1.0, false);
+                mp.end();
+                painter = &tp;
+                tp.resetTransform();
+                tp.setOpacity(1);
+                tp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                tp.drawImage(0, 0, maskImg);
+                tp.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            }
+            drawBorder(tp, v, shifted, 1.0);
+            tp.end();
+            painter = saved;
+            region = savedRegion;
+        }
+        painter->save();
+        painter->resetTransform();
+        painter->setOpacity(std::clamp(opacity * own, 0.0, 1.0));
+        painter->drawImage(devRect.topLeft(), tmp);
+        painter->restore();
+    }
+
+    // The subtree cached as one bitmap in local points, redrawn only when
+    // something inside changes or the scale it is shown at does.
+    void drawRasterized(Layer& l, const LayerProps& v, const QTransform& toDevice, double opacity) {
+        auto& in = l.internal();
+        double ps = std::clamp(transformScale(toDevice), 0.25, 8.0);
+        if (!in.raster || std::abs(in.rasterScale - ps) > 0.01 * ps) {
+            Rect area = localSubtreeBounds(l).integral();
+            int w = std::max(1, int(std::ceil(area.width() * ps))), h = std::max(1, int(std::ceil(area.height() * ps)));
+            if (qint64(w) * h > 4096LL * 4096LL) {
+                Layer* saved = rasterizing;
+                rasterizing = &l;
+                drawLayer(l, toDevice, opacity * v.opacity, false);
+                rasterizing = saved;
+                return;
+            }
+            QImage img = newBitmap(w, h);
+            {
+                QPainter ip(&img);
+                LayerRenderer sub = *this;
+                sub.painter = &ip;
+                sub.region = nullptr;
+                sub.rasterizing = &l;
+                sub.drawLayer(l, QTransform::fromTranslate(-area.x(), -area.y()) * QTransform::fromScale(ps, ps), 1.0,
+                              false);
+            }
+            in.raster = qt::makeImage(std::move(img), ps);
+            in.rasterArea = area;
+            in.rasterScale = ps;
+        }
+        painter->save();
+        painter->setTransform(toDevice);
+        painter->setOpacity(std::clamp(opacity * v.opacity, 0.0, 1.0));
+        painter->drawImage(qt::toQt(in.rasterArea), in.raster->impl().image);
+        painter->restore();
+    }
+
+    // Bounds of the layer and its visible sublayers in its own coordinates.
+    Rect localSubtreeBounds(Layer& l) {
+        const LayerProps& v = values(l, pres);
+        Rect r = v.bounds;
+        if (v.shadowOpacity > 0) r = r.united(r.offsetBy(v.shadowOffset.width, v.shadowOffset.height).insetBy(-v.shadowRadius * 2, -v.shadowRadius * 2));
+        if (v.masksToBounds) return r;
+        for (auto& s : l.sublayers()) {
+            const auto& sv = values(*s, pres);
+            if (sv.hidden) continue;
+            Rect child = localSubtreeBounds(*s);
+            r = r.united(s->localToParent(pres).mapRect(child));
+        }
+        return r;
+    }
+
+    void drawShadow(QPainter& p, Layer& l, const LayerProps& v, const QTransform& toDevice, double opacity) {
+        if (v.shadowOpacity <= 0 || v.shadowColor.a <= 0 || v.masksToBounds) return;
+        auto& in = l.internal();
+        double ps = transformScale(toDevice);
+        // The shape casting the shadow.
+        QPainterPath shape;
+        const QImage* alphaSource = nullptr;
+        QRectF alphaRect;
+        if (l.shadowPath()) {
+            shape = qt::toQt(*l.shadowPath());
+        } else if (auto sl = dynamic_cast<ShapeLayer*>(&l); sl && sl->path()) {
+            shape = qt::toQt(*sl->path());
+        } else if (!v.backgroundColor.isClear() || l.contents()) {
+            shape.addRoundedRect(qt::toQt(v.bounds), v.cornerRadius, v.cornerRadius);
+        } else if (in.backing) {
+            alphaSource = &in.backing->impl().image;
+            alphaRect = qt::toQt(v.bounds);
+        } else {
+            return;
+        }
+        QRectF src = alphaSource ? alphaRect : shape.boundingRect();
+        double margin = v.shadowRadius * 1.6 + 1;
+        QRectF area = src.adjusted(-margin, -margin, margin, margin);
+        char key[256];
+        std::snprintf(key, sizeof key, "%.3f|%.3f|%.3f|%.3f|%.3f|%.3f|%p|%p|%zu", area.width(), area.height(), ps,
+                      v.shadowRadius, v.cornerRadius, v.bounds.width(), (const void*)alphaSource,
+                      (const void*)(l.contents().get()), std::size_t(shape.elementCount()));
+        if (in.shadowKey != key) {
+            int w = std::max(1, int(std::ceil(area.width() * ps))), h = std::max(1, int(std::ceil(area.height() * ps)));
+            if (qint64(w) * h > 4096LL * 4096LL) return;
+            QImage a = newBitmap(w, h);
+            {
+                QPainter ap(&a);
+                ap.setRenderHint(QPainter::Antialiasing, true);
+                ap.scale(ps, ps);
+                ap.translate(-area.x(), -area.y());
+                if (alphaSource) ap.drawImage(alphaRect, *alphaSource);
+                else ap.fillPath(shape, Qt::black);
+            }
+            std::vector<std::uint8_t> alpha(std::size_t(w) * h);
+            for (int y = 0; y < h; ++y) {
+                const QRgb* row = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+                for (int x = 0; x < w; ++x) alpha[std::size_t(y) * w + x] = std::uint8_t(qAlpha(row[x]));
+            }
+            blurAlpha(alpha, w, h, v.shadowRadius * ps / 2.0);
+            QImage out = newBitmap(w, h);
+            for (int y = 0; y < h; ++y) {
+                QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+                for (int x = 0; x < w; ++x) {
+                    int al = alpha[std::size_t(y) * w + x];
+                    row[x] = qRgba(0, 0, 0, al);  // premultiplied black
+                }
+            }
+            in.shadowImage = std::move(out);
+            in.shadowKey = key;
+            in.shadowOrigin = area.topLeft();
+        }
+        QImage colored = in.shadowImage;
+        if (v.shadowColor.r != 0 || v.shadowColor.g != 0 || v.shadowColor.b != 0) {
+            colored = in.shadowImage.copy();
+            QPainter cp(&colored);
+            cp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            cp.fillRect(colored.rect(), qt::toQt(v.shadowColor.withAlpha(1)));
+        }
+        p.save();
+        p.setTransform(toDevice);
+        p.setOpacity(std::clamp(opacity * v.shadowOpacity * v.shadowColor.a, 0.0, 1.0));
+        QRectF target(in.shadowOrigin.x() + v.shadowOffset.width, in.shadowOrigin.y() + v.shadowOffset.height,
+                      colored.width() / ps, colored.height() / ps);
+        p.drawImage(target, colored);
+        p.restore();
+    }
+
+    void drawImageIn(QPainter& p, const Image& img, const QRectF& target, const LayerProps& v, bool clipRounded) {
+        if (clipRounded) {
+            // Antialiased rounded clip: fill the rounded rect with the image as brush.
+            const QImage& q = img.impl().image;
+            QBrush brush(q);
+            QTransform bt;
+            bt.translate(target.x(), target.y());
+            bt.scale(target.width() / std::max(1, q.width()), target.height() / std::max(1, q.height()));
+            brush.setTransform(bt);
+            QPainterPath rr;
+            rr.addRoundedRect(qt::toQt(v.bounds), v.cornerRadius, v.cornerRadius);
+            p.fillPath(rr, brush);
+            return;
+        }
+        paintImage(p, img, target);
+    }
+
+    void drawBorder(QPainter& p, const LayerProps& v, const QTransform& toDevice, double opacity) {
+        if (v.borderWidth <= 0 || v.borderColor.a <= 0) return;
+        p.save();
+        p.setTransform(toDevice);
+        p.setOpacity(std::clamp(opacity, 0.0, 1.0));
+        p.setRenderHint(QPainter::Antialiasing, true);
+        double bw = std::min(v.borderWidth, std::min(v.bounds.width(), v.bounds.height()) / 2);
+        QRectF r = qt::toQt(v.bounds).adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2);
+        QPen pen(qt::toQt(v.borderColor), bw);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        if (v.cornerRadius > 0) {
+            double rad = std::max(0.0, v.cornerRadius - bw / 2);
+            p.drawRoundedRect(r, rad, rad);
+        } else {
+            p.drawRect(r);
+        }
+        p.restore();
+    }
+
+    void drawContent(QPainter& p, Layer& l, const LayerProps& v, const QTransform& toDevice, double opacity,
+                     bool topLevel, bool skipBorder = false) {
+        if (stats) ++stats->layersDrawn;
+        drawShadow(p, l, v, toDevice, opacity);
+        p.setTransform(toDevice);
+        p.setOpacity(std::clamp(opacity, 0.0, 1.0));
+        bool rounded = v.cornerRadius > 0;
+        if (!v.backgroundColor.isClear()) {
+            if (rounded) {
+                p.setRenderHint(QPainter::Antialiasing, true);
+                QPainterPath rr;
+                rr.addRoundedRect(qt::toQt(v.bounds), v.cornerRadius, v.cornerRadius);
+                p.fillPath(rr, qt::toQt(v.backgroundColor));
+            } else {
+                p.fillRect(qt::toQt(v.bounds), qt::toQt(v.backgroundColor));
+            }
+        }
+        bool clipRounded = v.masksToBounds && rounded;
+        if (const auto& img = l.contents(); img && !img->isEmpty()) {
+            QRectF target = contentsRectFor(*img, v.bounds, l.contentsGravity());
+            bool clip = v.masksToBounds && !clipRounded && !qt::toQt(v.bounds).contains(target);
+            if (clip) { p.save(); p.setClipRect(qt::toQt(v.bounds), Qt::IntersectClip); }
+            const Rect& cr = v.contentsRect;
+            if (cr != Rect(0, 0, 1, 1) && !img->isResizable()) {
+                const QImage& q = img->impl().image;
+                QRectF srcRect(cr.x() * q.width(), cr.y() * q.height(), cr.width() * q.width(), cr.height() * q.height());
+                p.drawImage(target, q, srcRect);
+            } else if (v.contentsCenter != Rect(0, 0, 1, 1) && !img->isResizable()) {
+                // Stretch only the centre rect: a resizable copy with caps from it.
+                Size s = img->size();
+                const Rect& cc = v.contentsCenter;
+                EdgeInsets caps(cc.y() * s.height, cc.x() * s.width, (1 - cc.maxY()) * s.height,
+                                (1 - cc.maxX()) * s.width);
+                auto r = img->resizable(caps);
+                drawImageIn(p, *r, qt::toQt(v.bounds), v, clipRounded);
+            } else {
+                drawImageIn(p, *img, target, v, clipRounded);
+            }
+            if (clip) p.restore();
+        }
+        auto& in = l.internal();
+        if (in.backing) drawImageIn(p, *in.backing, qt::toQt(v.bounds), v, clipRounded);
+        if (l.hasOwnContent()) {
+            p.save();
+            if (v.masksToBounds) {
+                if (rounded) {
+                    QPainterPath rr;
+                    rr.addRoundedRect(qt::toQt(v.bounds), v.cornerRadius, v.cornerRadius);
+                    p.setClipPath(rr, Qt::IntersectClip);
+                } else {
+                    p.setClipRect(qt::toQt(v.bounds), Qt::IntersectClip);
+                }
+            }
+            auto canvas = makeCanvas(p, scale);
+            l.renderContent(*canvas, v);
+            canvas.reset();
+            p.restore();
+            p.setTransform(toDevice);
+        }
+        if (!l.sublayers().empty()) {
+            bool clip = v.masksToBounds;
+            if (clip) {
+                p.save();
+                p.setTransform(toDevice);
+                p.setClipRect(qt::toQt(v.bounds), Qt::IntersectClip);
+            }
+            for (Layer* s : ordered(l, pres)) drawLayer(*s, childTransform(*s, toDevice, pres), opacity, topLevel);
+            if (clip) p.restore();
+        }
+        if (!skipBorder) drawBorder(p, v, toDevice, opacity);
+    }
+
+    void drawTransition(Layer& l, const RunningAnimation& ra, const QTransform& toDevice, double opacity) {
+        const auto& tr = static_cast<const Transition&>(*ra.anim);
+        double t = anim::transitionProgress(ra, now);
+        const LayerProps& v = values(l, pres);
+        // The new state, rendered as it is now without this transition.
+        Layer* savedSkip = skipTransitionOn;
+        skipTransitionOn = &l;
+        QRectF b = qt::toQt(v.bounds);
+        double ps = scale * transformScale(toDevice) / std::max(scale, 0.01);
+        ps = std::max(ps, 0.25);
+        QImage fresh;
+        {
+            int w = std::max(1, int(std::ceil(b.width() * ps))), h = std::max(1, int(std::ceil(b.height() * ps)));
+            if (qint64(w) * h <= 8192LL * 8192LL) {
+                fresh = newBitmap(w, h);
+                QPainter fp(&fresh);
+                QPainter* saved = painter;
+                const QRegion* savedRegion = region;
+                painter = &fp;
+                region = nullptr;
+                QTransform local = QTransform::fromTranslate(-b.x(), -b.y()) * QTransform::fromScale(ps, ps);
+                drawLayer(l, local, 1.0, false);
+                fp.end();
+                painter = saved;
+                region = savedRegion;
+            }
+        }
+        skipTransitionOn = savedSkip;
+        const QImage& old = ra.snapshot->impl().image;
+        QPainter& p = *painter;
+        p.save();
+        p.setTransform(toDevice);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        double w = b.width(), h = b.height();
+        auto draw = [&](const QImage& img, double dx, double dy, double alpha) {
+            if (img.isNull() || alpha <= 0) return;
+            p.setOpacity(std::clamp(opacity * alpha, 0.0, 1.0));
+            p.drawImage(QRectF(b.x() + dx, b.y() + dy, w, h), img);
+        };
+        double sx = 0, sy = 0;  // direction the new content comes from
+        switch (tr.subtype) {
+            case TransitionSubtype::FromLeft: sx = -1; break;
+            case TransitionSubtype::FromRight: case TransitionSubtype::None: sx = 1; break;
+            case TransitionSubtype::FromTop: sy = -1; break;
+            case TransitionSubtype::FromBottom: sy = 1; break;
+        }
+        switch (tr.type) {
+            case TransitionType::Push:
+                draw(old, -sx * w * t, -sy * h * t, 1);
+                draw(fresh, sx * w * (1 - t), sy * h * (1 - t), 1);
+                break;
+            case TransitionType::MoveIn:
+                draw(old, 0, 0, 1);
+                draw(fresh, sx * w * (1 - t), sy * h * (1 - t), 1);
+                break;
+            case TransitionType::Reveal:
+                draw(fresh, 0, 0, 1);
+                draw(old, -sx * w * t, -sy * h * t, 1);
+                break;
+            case TransitionType::FlipFromLeft:
+            case TransitionType::FlipFromRight: {
+                double dir = tr.type == TransitionType::FlipFromLeft ? 1 : -1;
+                if (tr.subtype == TransitionSubtype::FromRight) dir = -1;
+                bool first = t < 0.5;
+                double angle = first ? t * M_PI : (t - 1) * M_PI;
+                Transform3D m = Transform3D::translation(-b.center().x(), -b.center().y(), 0)
+                                    .concat(Transform3D::rotation(dir * angle, 0, 1, 0));
+                Transform3D persp;
+                persp.m34 = -1.0 / std::max(500.0, w * 2);
+                m = m.concat(persp).concat(Transform3D::translation(b.center().x(), b.center().y(), 0));
+                p.setTransform(qt::toQt(Projection::fromTransform(m)) * toDevice);
+                p.setOpacity(std::clamp(opacity, 0.0, 1.0));
+                const QImage& img = first ? old : fresh;
+                if (!img.isNull()) p.drawImage(b, img);
+                break;
+            }
+            default:  // fade, and the curl and iris kinds drawn as fades
+                draw(old, 0, 0, 1 - t);
+                draw(fresh, 0, 0, t);
+                break;
+        }
+        p.restore();
+    }
+};
+
+struct Compositor::Impl {
+    QImage target;
+    double scale = 0;
+    Size size;
+    bool full = true;
+};
+
+Compositor::Compositor() : impl_(std::make_unique<Impl>()) {}
+Compositor::~Compositor() = default;
+
+void Compositor::invalidate() { impl_->full = true; }
+
+namespace {
+
+void displayPass(Layer& l, double scale) {
+    auto& in = l.internal();
+    if (in.renderScale != scale) {
+        in.renderScale = scale;
+        if (l.drawsContent() && l.contentsScale() <= 0) l.setNeedsDisplay();
+    }
+    if (l.needsDisplay()) l.displayIfNeeded();
+    else if (!in.backing && l.drawsContent() && l.bounds().size.width > 0 && l.bounds().size.height > 0) l.display();
+    for (auto& s : l.sublayers()) displayPass(*s, scale);
+    if (auto m = l.mask()) displayPass(*m, scale);
+}
+
+// Root-space rects of this frame; returns the subtree rect.
+Rect measure(Layer& l, const Projection& toRoot, const Rect& clip, bool pres, std::vector<Layer*>& visited) {
+    const LayerProps& v = pres ? l.presentation() : l.model();
+    auto& in = l.internal();
+    visited.push_back(&l);
+    bool transition = false;
+    for (auto& ra : in.animations)
+        if (dynamic_cast<const Transition*>(ra.anim.get())) transition = true;
+    bool visible = transition || (!v.hidden && v.opacity > 0.002);
+    Rect own = Rect::null();
+    if (visible) {
+        Rect local = v.bounds;
+        if (v.shadowOpacity > 0 && !v.masksToBounds) {
+            double m = v.shadowRadius * 1.6 + 2;
+            local = local.united(local.offsetBy(v.shadowOffset.width, v.shadowOffset.height).insetBy(-m, -m));
+        }
+        if (transition) local = local.insetBy(-v.bounds.width(), -v.bounds.height());
+        own = toRoot.mapRect(local).intersection(clip);
+        if (own.isNull() && !toRoot.mapRect(local).isNull()) own = Rect::null();
+    }
+    Rect sub = own;
+    if (visible) {
+        Rect childClip = clip;
+        if (v.masksToBounds) childClip = clip.intersection(toRoot.mapRect(v.bounds));
+        if (!childClip.isNull())
+            for (auto& s : l.sublayers()) {
+                Rect r = measure(*s, s->localToParent(pres).concat(toRoot), childClip, pres, visited);
+                sub = sub.united(r);
+            }
+    }
+    in.nextOwn = own;
+    in.nextSub = sub;
+    return sub;
+}
+
+}  // namespace
+
+RenderStats Compositor::render(Layer& root, double scale) {
+    qt::ensureGui();
+    if (scale <= 0) scale = Screen::main().scale();
+    RenderStats st;
+    Animator::tick();
+    root.layoutIfNeeded();
+    displayPass(root, scale);
+    Size size = root.bounds().size;
+    int pw = std::max(1, int(std::lround(size.width * scale))), ph = std::max(1, int(std::lround(size.height * scale)));
+    auto& I = *impl_;
+    if (I.target.isNull() || I.target.width() != pw || I.target.height() != ph || I.scale != scale) {
+        I.target = newBitmap(pw, ph);
+        I.scale = scale;
+        I.size = size;
+        I.full = true;
+    }
+    // Root-space placement: the root's bounds origin maps to the bitmap origin.
+    Projection rootToRoot = Projection::fromAffine(AffineTransform::translation(-root.bounds().x(), -root.bounds().y()));
+    std::vector<Layer*> visited;
+    Rect screen(0, 0, size.width, size.height);
+    measure(root, rootToRoot, screen, true, visited);
+    // Damage: old and new rects of every changed layer's subtree.
+    auto& rin = root.internal();
+    std::vector<Rect> rects;
+    if (!rin.removedDamage.isNull()) rects.push_back(rin.removedDamage);
+    for (auto& w : rin.damageList) {
+        auto l = w.lock();
+        if (!l) continue;
+        auto& in = l->internal();
+        in.damaged = false;
+        if (l.get() != &root && !l->isDescendantOf(&root)) {
+            // A mask's change damages its owner; others belong to another tree.
+            continue;
+        }
+        for (const Rect& r : {in.subtreeRect, in.nextSub})
+            if (!r.isNull() && !r.isEmpty()) rects.push_back(r);
+    }
+    rin.damageList.clear();
+    rin.removedDamage = Rect::null();
+    for (Layer* l : visited) {
+        auto& in = l->internal();
+        in.ownRect = in.nextOwn;
+        in.subtreeRect = in.nextSub;
+    }
+    QRegion region;
+    for (const Rect& r0 : rects) {
+        Rect r = r0.intersection(screen);
+        if (r.isNull() || r.isEmpty()) continue;
+        QRect dev = QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale)
+                        .toAlignedRect()
+                        .adjusted(-1, -1, 1, 1) &
+                    I.target.rect();
+        region += dev;
+    }
+    bool full = I.full || !partial_;
+    if (!full) {
+        // Many scattered rects: one bounding rect is cheaper to paint.
+        if (region.rectCount() > 16) region = QRegion(region.boundingRect());
+        qint64 area = 0;
+        for (const QRect& r : region) area += qint64(r.width()) * r.height();
+        if (area > qint64(pw) * ph * 7 / 10) full = true;
+    }
+    if (full) region = QRegion(I.target.rect());
+    I.full = false;
+    if (region.isEmpty()) {
+        st.redrawnRect = Rect::null();
+        stats_ = st;
+        return st;
+    }
+    QPainter p(&I.target);
+    p.setClipRegion(region);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : region) p.fillRect(r, qt::toQt(background_));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    LayerRenderer r;
+    r.painter = &p;
+    r.scale = scale;
+    r.pres = true;
+    r.now = fnd::Clock::current().now();
+    r.region = full ? nullptr : &region;
+    r.stats = &st;
+    QTransform toDevice = qt::toQt(rootToRoot) * QTransform::fromScale(scale, scale);
+    r.drawLayer(root, toDevice, 1.0, true);
+    p.end();
+    QRect bb = region.boundingRect();
+    st.redrawnRect = {bb.x() / scale, bb.y() / scale, bb.width() / scale, bb.height() / scale};
+    qint64 area = 0;
+    for (const QRect& q : region) area += qint64(q.width()) * q.height();
+    st.redrawnArea = double(area) / (scale * scale);
+    st.fullRedraw = full;
+    stats_ = st;
+    return st;
+}
+
+std::shared_ptr<Image> Compositor::image() const {
+    if (impl_->target.isNull()) return nullptr;
+    return qt::makeImage(impl_->target.copy(), impl_->scale > 0 ? impl_->scale : 1);
+}
+
+std::shared_ptr<Image> Compositor::renderLayer(Layer& layer, double scale, bool pres) {
+    qt::ensureGui();
+    if (scale <= 0) scale = Screen::main().scale();
+    layer.layoutIfNeeded();
+    displayPass(layer, scale);
+    const LayerProps& v = pres ? layer.presentation() : layer.model();
+    Rect b = v.bounds;
+    int w = std::max(1, int(std::ceil(b.width() * scale - 1e-6))), h = std::max(1, int(std::ceil(b.height() * scale - 1e-6)));
+    if (qint64(w) * h > 8192LL * 8192LL) return nullptr;
+    QImage img = newBitmap(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    LayerRenderer r;
+    r.painter = &p;
+    r.scale = scale;
+    r.pres = pres;
+    r.now = fnd::Clock::current().now();
+    r.skipTransitionOn = &layer;  // a snapshot shows the layer as it is
+    QTransform toDevice = QTransform::fromTranslate(-b.x(), -b.y()) * QTransform::fromScale(scale, scale);
+    r.drawLayer(layer, toDevice, 1.0, false);
+    p.end();
+    return qt::makeImage(std::move(img), scale);
+}
+
+}  // namespace ui

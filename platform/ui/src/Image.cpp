@@ -1,0 +1,298 @@
+#include "ui/Image.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "FontImpl.h"
+#include "ImageImpl.h"
+#include "QtSupport.h"
+#include "fnd/Container.h"
+#include "fnd/Data.h"
+#include "ui/Screen.h"
+
+namespace ui {
+
+namespace {
+
+std::map<std::string, std::shared_ptr<Image>>& cache() {
+    static std::map<std::string, std::shared_ptr<Image>> c;
+    return c;
+}
+std::vector<std::string>& searchPaths() {
+    static std::vector<std::string> p;
+    return p;
+}
+
+QImage normalise(QImage img) {
+    if (img.format() != QImage::Format_ARGB32_Premultiplied)
+        img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    img.setDotsPerMeterX(int(std::lround(kDotsPerMeter72)));
+    img.setDotsPerMeterY(int(std::lround(kDotsPerMeter72)));
+    return img;
+}
+
+bool fileExists(const std::string& p) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(p, ec);
+}
+
+double scaleFromName(const std::string& path) {
+    auto stem = std::filesystem::path(path).stem().string();
+    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@3x") == 0) return 3;
+    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0) return 2;
+    return 1;
+}
+
+// Finds the file of an image name: folders, @Nx variants by screen scale, extensions.
+std::string findImageFile(const std::string& name, double& scaleOut) {
+    std::vector<std::string> folders = searchPaths();
+    const std::string& res = fnd::bundle::resourcePath();
+    if (!res.empty()) {
+        folders.push_back(res + "/images");
+        folders.push_back(res);
+    }
+    std::filesystem::path np(name);
+    std::string ext = np.extension().string();
+    std::string base = name;
+    std::vector<std::string> exts;
+    if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") {
+        base = name.substr(0, name.size() - ext.size());
+        exts.push_back(ext);
+    } else {
+        exts = {".png", ".jpg", ".jpeg"};
+    }
+    double screenScale = Screen::main().scale();
+    std::vector<std::pair<std::string, double>> variants;
+    if (screenScale >= 3) variants.push_back({"@3x", 3});
+    if (screenScale >= 2) variants.push_back({"@2x", 2});
+    variants.push_back({"", 1});
+    if (screenScale < 2) variants.push_back({"@2x", 2});
+    if (screenScale < 3) variants.push_back({"@3x", 3});
+    for (const auto& folder : folders)
+        for (const auto& [suffix, sc] : variants)
+            for (const auto& e : exts) {
+                std::string p = folder + "/" + base + suffix + e;
+                if (fileExists(p)) {
+                    scaleOut = sc;
+                    return p;
+                }
+            }
+    return {};
+}
+
+}  // namespace
+
+std::shared_ptr<Image> qt::makeImage(QImage image, double scale, std::string name) {
+    auto impl = std::make_unique<Image::Impl>();
+    impl->image = normalise(std::move(image));
+    impl->scale = scale > 0 ? scale : 1;
+    impl->name = std::move(name);
+    return std::make_shared<Image>(std::move(impl));
+}
+
+const QImage& qt::imageOf(const Image& image) { return image.impl().image; }
+
+Image::Image(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Image::~Image() = default;
+
+std::shared_ptr<Image> Image::named(const std::string& name) {
+    if (name.empty()) return nullptr;
+    double scale = Screen::main().scale();
+    std::string key = name + "@" + std::to_string(scale);
+    auto& c = cache();
+    auto it = c.find(key);
+    if (it != c.end()) return it->second;
+    double fileScale = 1;
+    std::string path = findImageFile(name, fileScale);
+    if (path.empty()) return nullptr;
+    auto img = fromFile(path, fileScale);
+    if (!img) return nullptr;
+    img->impl_->name = name;
+    c[key] = img;
+    return img;
+}
+
+std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
+    qt::ensureGui();
+    std::string p = path;
+    if (!fileExists(p)) {
+        double s = 1;
+        p = findImageFile(path, s);
+        if (p.empty()) return nullptr;
+        if (scale <= 0) scale = s;
+    }
+    QImageReader reader(qt::toQt(p));
+    reader.setAutoTransform(true);
+    QSize sz = reader.size();
+    // Refuse absurd sizes instead of allocating gigabytes.
+    if (sz.isValid() && (qint64(sz.width()) * sz.height() > 16384LL * 16384LL)) return nullptr;
+    QImage img = reader.read();
+    if (img.isNull()) return nullptr;
+    if (scale <= 0) scale = scaleFromName(p);
+    return qt::makeImage(std::move(img), scale, std::filesystem::path(p).stem().string());
+}
+
+std::shared_ptr<Image> Image::fromData(const std::uint8_t* bytes, std::size_t length, double scale) {
+    qt::ensureGui();
+    if (!bytes || length == 0 || length > (1u << 30)) return nullptr;
+    QByteArray arr = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(length));
+    QBuffer buf(&arr);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf);
+    QSize sz = reader.size();
+    if (sz.isValid() && (qint64(sz.width()) * sz.height() > 16384LL * 16384LL)) return nullptr;
+    QImage img = reader.read();
+    if (img.isNull()) return nullptr;
+    return qt::makeImage(std::move(img), scale);
+}
+
+std::shared_ptr<Image> Image::fromData(const fnd::Data& data, double scale) {
+    return fromData(data.bytes(), data.size(), scale);
+}
+
+std::shared_ptr<Image> Image::fromRGBA(const std::uint8_t* rgba, int w, int h, int stride, double scale) {
+    if (!rgba || w <= 0 || h <= 0 || w > 16384 || h > 16384) return nullptr;
+    if (stride <= 0) stride = w * 4;
+    QImage src(rgba, w, h, stride, QImage::Format_RGBA8888);
+    return qt::makeImage(src.convertToFormat(QImage::Format_ARGB32_Premultiplied), scale);
+}
+
+std::shared_ptr<Image> Image::fromARGB32Premultiplied(const std::uint32_t* px, int w, int h, int stride,
+                                                      double scale) {
+    if (!px || w <= 0 || h <= 0 || w > 16384 || h > 16384) return nullptr;
+    if (stride <= 0) stride = w * 4;
+    QImage src(reinterpret_cast<const uchar*>(px), w, h, stride, QImage::Format_ARGB32_Premultiplied);
+    return qt::makeImage(src.copy(), scale);
+}
+
+std::shared_ptr<Image> Image::solid(Color color, Size points, double scale) {
+    int w = std::max(1, int(std::lround(points.width * scale)));
+    int h = std::max(1, int(std::lround(points.height * scale)));
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(qt::toQt(color));
+    return qt::makeImage(std::move(img), scale);
+}
+
+void Image::clearCache() { cache().clear(); }
+void Image::setSearchPaths(std::vector<std::string> folders) {
+    searchPaths() = std::move(folders);
+    cache().clear();
+}
+
+Size Image::size() const { return {impl_->image.width() / impl_->scale, impl_->image.height() / impl_->scale}; }
+double Image::scale() const { return impl_->scale; }
+int Image::pixelWidth() const { return impl_->image.width(); }
+int Image::pixelHeight() const { return impl_->image.height(); }
+const std::string& Image::name() const { return impl_->name; }
+EdgeInsets Image::capInsets() const { return impl_->caps; }
+ImageResizingMode Image::resizingMode() const { return impl_->mode; }
+
+std::shared_ptr<Image> Image::resizable(EdgeInsets caps, ImageResizingMode mode) const {
+    auto impl = std::make_unique<Impl>(*impl_);
+    impl->caps = caps;
+    impl->mode = mode;
+    return std::make_shared<Image>(std::move(impl));
+}
+
+std::shared_ptr<Image> Image::stretchable(int leftCapWidth, int topCapHeight) const {
+    Size s = size();
+    EdgeInsets caps(topCapHeight, leftCapWidth, topCapHeight > 0 ? s.height - topCapHeight - 1 : 0,
+                    leftCapWidth > 0 ? s.width - leftCapWidth - 1 : 0);
+    return resizable(caps, ImageResizingMode::Stretch);
+}
+
+std::shared_ptr<Image> Image::withScale(double scale) const {
+    auto impl = std::make_unique<Impl>(*impl_);
+    impl->scale = scale > 0 ? scale : 1;
+    return std::make_shared<Image>(std::move(impl));
+}
+
+std::shared_ptr<Image> Image::cropped(const Rect& r) const {
+    QRect q = QRectF(r.origin.x, r.origin.y, r.size.width, r.size.height).toAlignedRect() &
+              impl_->image.rect();
+    if (q.isEmpty()) return nullptr;
+    return qt::makeImage(impl_->image.copy(q), impl_->scale, impl_->name);
+}
+
+std::shared_ptr<Image> Image::withOrientation(ImageOrientation o) const {
+    QTransform t;
+    bool mirror = false;
+    switch (o) {
+        case ImageOrientation::Up: break;
+        case ImageOrientation::Down: t.rotate(180); break;
+        case ImageOrientation::Left: t.rotate(-90); break;
+        case ImageOrientation::Right: t.rotate(90); break;
+        case ImageOrientation::UpMirrored: mirror = true; break;
+        case ImageOrientation::DownMirrored: t.rotate(180); mirror = true; break;
+        case ImageOrientation::LeftMirrored: t.rotate(-90); mirror = true; break;
+        case ImageOrientation::RightMirrored: t.rotate(90); mirror = true; break;
+    }
+    QImage img = impl_->image;
+    if (mirror) img = img.mirrored(true, false);
+    if (!t.isIdentity()) img = img.transformed(t);
+    return qt::makeImage(std::move(img), impl_->scale, impl_->name);
+}
+
+std::shared_ptr<Image> Image::tinted(Color color) const {
+    QImage img = impl_->image.copy();
+    QPainter p(&img);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(img.rect(), qt::toQt(color));
+    p.end();
+    auto out = qt::makeImage(std::move(img), impl_->scale, impl_->name);
+    out->impl_->caps = impl_->caps;
+    out->impl_->mode = impl_->mode;
+    return out;
+}
+
+Color Image::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= impl_->image.width() || y >= impl_->image.height()) return Color::clear();
+    QRgb v = impl_->image.pixel(x, y);  // straight alpha
+    return Color::fromArgb32(v);
+}
+
+std::vector<std::uint8_t> Image::rgbaBytes() const {
+    QImage img = impl_->image.convertToFormat(QImage::Format_RGBA8888);
+    std::vector<std::uint8_t> out(std::size_t(img.width()) * img.height() * 4);
+    for (int y = 0; y < img.height(); ++y)
+        std::memcpy(out.data() + std::size_t(y) * img.width() * 4, img.constScanLine(y), std::size_t(img.width()) * 4);
+    return out;
+}
+
+static std::vector<std::uint8_t> encode(const QImage& img, const char* fmt, int quality) {
+    QByteArray arr;
+    QBuffer buf(&arr);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, fmt, quality);
+    return std::vector<std::uint8_t>(arr.begin(), arr.end());
+}
+
+std::vector<std::uint8_t> Image::pngData() const {
+    qt::ensureGui();
+    return encode(impl_->image, "PNG", -1);
+}
+
+std::vector<std::uint8_t> Image::jpegData(double quality) const {
+    qt::ensureGui();
+    int q = int(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
+    return encode(impl_->image.convertToFormat(QImage::Format_RGB32), "JPEG", q);
+}
+
+bool Image::writePng(const std::string& path) const {
+    qt::ensureGui();
+    return impl_->image.save(qt::toQt(path), "PNG");
+}
+
+bool Image::writeJpeg(const std::string& path, double quality) const {
+    qt::ensureGui();
+    int q = int(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
+    return impl_->image.convertToFormat(QImage::Format_RGB32).save(qt::toQt(path), "JPEG", q);
+}
+
+}  // namespace ui

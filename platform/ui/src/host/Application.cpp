@@ -1,0 +1,238 @@
+// The desktop host: a Qt window showing our window's composited picture.
+#include "ui/Application.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QTimer>
+#include <QTouchEvent>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "../ImageImpl.h"
+#include "../QtSupport.h"
+#include "fnd/Clock.h"
+#include "fnd/RunLoop.h"
+#include "ui/Animation.h"
+#include "ui/Compositor.h"
+#include "ui/Screen.h"
+#include "ui/ViewController.h"
+#include "ui/Window.h"
+
+namespace ui {
+
+namespace {
+
+struct HostState {
+    std::shared_ptr<Window> window;
+    std::vector<std::string> urls;
+    bool idleDisabled = false;
+    int exitCode = 0;
+};
+HostState& host() {
+    static HostState h;
+    return h;
+}
+
+class HostWindow : public QRasterWindow {
+public:
+    double zoom = 1;
+    double scale = 2;
+    std::shared_ptr<Image> frame;
+
+    Point toPoints(QPointF p) const { return {p.x() / zoom, p.y() / zoom}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (!frame) {
+            p.fillRect(QRect(0, 0, width(), height()), Qt::black);
+            return;
+        }
+        p.setRenderHint(QPainter::SmoothPixmapTransform, zoom * 1.0 != scale);
+        const QImage& img = frame->impl().image;
+        p.drawImage(QRectF(0, 0, img.width() / scale * zoom, img.height() / scale * zoom), img);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton) return;
+        if (auto& w = host().window) w->touchDown(0, toPoints(e->position()));
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (!(e->buttons() & Qt::LeftButton)) return;
+        if (auto& w = host().window) w->touchMove(0, toPoints(e->position()));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton) return;
+        if (auto& w = host().window) w->touchUp(0, toPoints(e->position()));
+    }
+    bool event(QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::TouchCancel: {
+                auto* te = static_cast<QTouchEvent*>(e);
+                auto& w = host().window;
+                if (!w) return true;
+                for (const QEventPoint& pt : te->points()) {
+                    std::int64_t id = 1000 + pt.id();
+                    Point p = toPoints(pt.position());
+                    if (e->type() == QEvent::TouchCancel) { w->touchCancel(id); continue; }
+                    switch (pt.state()) {
+                        case QEventPoint::Pressed: w->touchDown(id, p); break;
+                        case QEventPoint::Updated: w->touchMove(id, p); break;
+                        case QEventPoint::Released: w->touchUp(id, p); break;
+                        default: break;
+                    }
+                }
+                e->accept();
+                return true;
+            }
+            default: return QRasterWindow::event(e);
+        }
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        auto& w = host().window;
+        if (!w) return;
+        if (e->key() == Qt::Key_Backspace) w->typeBackspace();
+        else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) w->typeReturn();
+        else if (!e->text().isEmpty() && e->text().at(0).isPrint()) w->typeText(e->text().toStdString());
+    }
+};
+
+bool parseDouble(const char* s, double& out) {
+    if (!s) return false;
+    char* end = nullptr;
+    double v = std::strtod(s, &end);
+    if (end == s || *end != '\0' || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+bool Application::parseArguments(int argc, char** argv, ApplicationOptions& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&](const char*& v) {
+            if (i + 1 >= argc) return false;
+            v = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        double d = 0;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--screenshot") { if (!next(v)) return false; o.screenshotPath = v; }
+        else if (a == "--after") { if (!next(v) || !parseDouble(v, d) || d < 0) return false; o.screenshotAfter = d; }
+        else if (a == "--screen-type") {
+            if (!next(v) || !parseDouble(v, d) || d < 0 || d > 5) return false;
+            o.screenType = int(d);
+        } else if (a == "--zoom") { if (!next(v) || !parseDouble(v, d) || d <= 0 || d > 8) return false; o.zoom = d; }
+        else if (a == "--quit-after") { if (!next(v) || !parseDouble(v, d)) return false; o.quitAfter = d; }
+    }
+    return true;
+}
+
+int Application::run(int argc, char** argv, RootFactory makeRoot, ApplicationOptions options) {
+    if (!parseArguments(argc, argv, options)) {
+        std::fprintf(stderr, "bad arguments (--headless, --screenshot PATH, --after S, --screen-type N, --zoom F)\n");
+        return 2;
+    }
+    if (options.headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    (void)fnd::RunLoop::main();
+    int qargc = 1;
+    static char name[] = "zyr";
+    char* qargv[] = {argc > 0 ? argv[0] : name, nullptr};
+    QGuiApplication app(qargc, qargv);
+    Screen::main().configure(options.screenType == 0 ? ScreenType::IPhone6 : ScreenType(options.screenType), true);
+    Device::setStatusBarOrientation(3);
+
+    auto window = std::make_shared<Window>(Screen::main().bounds());
+    host().window = window;
+    window->makeKeyAndVisible();
+    if (makeRoot) window->setRootViewController(makeRoot());
+
+    double scale = Screen::main().scale();
+    Size pts = Screen::main().size();
+    HostWindow hw;
+    hw.scale = scale;
+    double zoom = options.zoom;
+    if (zoom <= 0) {
+        zoom = scale;
+        if (QScreen* s = app.primaryScreen()) {
+            QRect avail = s->availableGeometry();
+            zoom = std::min({scale, avail.width() * 0.95 / pts.width, avail.height() * 0.9 / pts.height});
+        }
+        zoom = std::max(zoom, 0.25);
+    }
+    hw.zoom = zoom;
+    hw.setTitle(QString::fromStdString(options.title));
+    hw.resize(int(std::lround(pts.width * zoom)), int(std::lround(pts.height * zoom)));
+    if (!options.headless) hw.show();
+
+    bool dirty = true;
+    window->setNeedsFrameCallback([&dirty] { dirty = true; });
+    QTimer pump;
+    pump.setSingleShot(true);
+    std::function<void()> tick = [&] {
+        auto& loop = fnd::RunLoop::main();
+        loop.runUntilIdle();
+        if (dirty || Animator::hasRunningAnimations()) {
+            dirty = false;
+            hw.frame = window->render(scale);
+            if (!options.headless) hw.update();
+        }
+        // Sleep until the next timer, but wake often enough for work posted by other threads.
+        fnd::Micros now = fnd::Clock::current().now();
+        fnd::Micros next = loop.nextTimerFireTime();
+        int ms = 10;
+        if (Animator::hasRunningAnimations()) ms = 16;
+        if (next >= 0) ms = int(std::clamp<fnd::Micros>((next - now) / 1000, 0, ms));
+        pump.start(ms);
+    };
+    QObject::connect(&pump, &QTimer::timeout, tick);
+    pump.start(0);
+
+    QTimer shot;
+    if (!options.screenshotPath.empty()) {
+        shot.setSingleShot(true);
+        QObject::connect(&shot, &QTimer::timeout, [&] {
+            fnd::RunLoop::main().runUntilIdle();
+            auto img = window->render(scale);
+            bool ok = img && img->writePng(options.screenshotPath);
+            if (!ok) std::fprintf(stderr, "could not write %s\n", options.screenshotPath.c_str());
+            QCoreApplication::exit(ok ? 0 : 1);
+        });
+        shot.start(int(options.screenshotAfter * 1000));
+    }
+    QTimer quitTimer;
+    if (options.quitAfter >= 0) {
+        quitTimer.setSingleShot(true);
+        QObject::connect(&quitTimer, &QTimer::timeout, [] { QCoreApplication::exit(0); });
+        quitTimer.start(int(options.quitAfter * 1000));
+    }
+    int code = app.exec();
+    window->setNeedsFrameCallback(nullptr);
+    window->setRootViewController(nullptr);
+    host().window.reset();
+    return code != 0 ? code : host().exitCode;
+}
+
+Window* Application::window() { return host().window.get(); }
+void Application::quit(int code) {
+    host().exitCode = code;
+    QCoreApplication::exit(code);
+}
+void Application::openURL(const std::string& url) { host().urls.push_back(url); }
+const std::vector<std::string>& Application::openedURLs() { return host().urls; }
+void Application::setIdleTimerDisabled(bool d) { host().idleDisabled = d; }
+bool Application::idleTimerDisabled() { return host().idleDisabled; }
+
+}  // namespace ui

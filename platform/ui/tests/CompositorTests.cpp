@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ui/Canvas.h"
+#include "ui/Compositor.h"
+#include "ui/Font.h"
+#include "ui/Image.h"
+#include "ui/Layer.h"
+#include "ui/testing/ScreenTest.h"
+#include "ui/View.h"
+#include "ui/Window.h"
+
+using namespace ui;
+
+namespace {
+
+class Pixels : public ui::testing::ScreenTest {
+protected:
+    static bool near(Color a, Color b, double eps = 0.03) { return colorDistance(a, b) <= eps; }
+};
+
+TEST_F(Pixels, BackgroundCornerRadiusBorderAndOpacity) {
+    auto v = std::make_shared<View>(Rect{100, 100, 100, 60});
+    v->setBackgroundColor(Color::red());
+    v->layer()->setCornerRadius(20);
+    v->layer()->setBorderWidth(4);
+    v->layer()->setBorderColor(Color::blue());
+    auto root = std::make_shared<View>(window().bounds());
+    root->setBackgroundColor(Color::white());
+    root->addSubview(v);
+    showView(root);
+    EXPECT_TRUE(near(pixelAt({150, 130}), Color::red()));
+    EXPECT_TRUE(near(pixelAt({101, 101}), Color::white()));  // outside the rounded corner
+    EXPECT_TRUE(near(pixelAt({150, 101}), Color::blue()));   // border on the top edge
+    v->setAlpha(0.5);
+    Color half = pixelAt({150, 130});
+    EXPECT_NEAR(half.g, 0.5, 0.03);
+    EXPECT_NEAR(half.r, 1.0, 0.03);
+}
+
+TEST_F(Pixels, ShadowFallsBelowAndMaskClips) {
+    auto root = std::make_shared<View>(window().bounds());
+    root->setBackgroundColor(Color::white());
+    auto card = std::make_shared<View>(Rect{100, 100, 100, 50});
+    card->setBackgroundColor(Color::white());
+    card->layer()->setShadowOpacity(0.37);
+    card->layer()->setShadowOffset({0, 5});
+    card->layer()->setShadowRadius(5);
+    root->addSubview(card);
+    showView(root);
+    Color below = pixelAt({150, 153});
+    Color above = pixelAt({150, 97});
+    EXPECT_LT(below.r, 0.95);
+    EXPECT_GT(above.r, below.r);
+    // A circular mask on a square.
+    auto sq = std::make_shared<View>(Rect{300, 100, 100, 100});
+    sq->setBackgroundColor(Color::green());
+    auto mask = ShapeLayer::make();
+    mask->setFrame({0, 0, 100, 100});
+    mask->setPath(Path::ellipse({0, 0, 100, 100}));
+    sq->layer()->setMask(mask);
+    root->addSubview(sq);
+    EXPECT_TRUE(near(pixelAt({350, 150}), Color::green()));
+    EXPECT_TRUE(near(pixelAt({302, 102}), Color::white()));
+}
+
+TEST_F(Pixels, ShapeGradientAndContents) {
+    auto root = std::make_shared<View>(window().bounds());
+    root->setBackgroundColor(Color::black());
+    showView(root);
+    auto shape = ShapeLayer::make();
+    shape->setFrame({10, 10, 100, 100});
+    Path tri;
+    tri.moveTo({0, 0});
+    tri.lineTo({100, 0});
+    tri.lineTo({0, 100});
+    tri.close();
+    shape->setPath(tri);
+    shape->setFillColor(Color::yellow());
+    root->layer()->addSublayer(shape);
+    EXPECT_TRUE(near(pixelAt({20, 20}), Color::yellow()));
+    EXPECT_TRUE(near(pixelAt({100, 100}), Color::black()));
+    auto grad = GradientLayer::make();
+    grad->setFrame({200, 10, 100, 100});
+    grad->setColors({Color::red(), Color::blue()});
+    root->layer()->addSublayer(grad);
+    Color top = pixelAt({250, 11}), bottom = pixelAt({250, 108});
+    EXPECT_GT(top.r, 0.9);
+    EXPECT_GT(bottom.b, 0.9);
+    // Contents from an outside renderer: a new image per frame.
+    auto ext = Layer::make();
+    ext->setFrame({400, 10, 64, 32});
+    root->layer()->addSublayer(ext);
+    std::vector<std::uint8_t> rgba(16 * 8 * 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 255, rgba[i + 3] = 255;
+    ext->setContents(Image::fromRGBA(rgba.data(), 16, 8));
+    EXPECT_TRUE(near(pixelAt({430, 25}), Color::red()));
+    for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 0, rgba[i + 1] = 255;
+    ext->setContents(Image::fromRGBA(rgba.data(), 16, 8));
+    EXPECT_TRUE(near(pixelAt({430, 25}), Color::green()));
+}
+
+TEST_F(Pixels, PerspectiveRotationNarrowsTheLayer) {
+    auto root = std::make_shared<View>(window().bounds());
+    root->setBackgroundColor(Color::black());
+    auto card = std::make_shared<View>(Rect{200, 100, 200, 100});
+    card->setBackgroundColor(Color::white());
+    root->addSubview(card);
+    showView(root);
+    Transform3D t;
+    t.m34 = -1.0 / 1000;
+    t = Transform3D::rotation(M_PI / 3, 0, 1, 0).concat(t);
+    card->layer()->setTransform(t);
+    // Turned 60 degrees about y: about half as wide, centred.
+    EXPECT_TRUE(near(pixelAt({300, 150}), Color::white()));
+    EXPECT_TRUE(near(pixelAt({205, 150}), Color::black()));
+    EXPECT_TRUE(near(pixelAt({395, 150}), Color::black()));
+    // Hit testing follows the projection.
+    EXPECT_EQ(window().hitTest({300, 150}, nullptr), card);
+    EXPECT_NE(window().hitTest({205, 150}, nullptr), card);
+}
+
+TEST_F(Pixels, PartialRedrawCoversOnlyTheChangeAndMatchesFull) {
+    auto root = std::make_shared<View>(window().bounds());
+    root->setBackgroundColor(Color::gray(0.2));
+    for (int i = 0; i < 20; ++i) {
+        auto v = std::make_shared<View>(Rect{10.0 + (i % 5) * 130, 10.0 + (i / 5) * 90, 120, 80});
+        v->setBackgroundColor(Color::hsb(i / 20.0, 0.7, 0.9));
+        v->layer()->setCornerRadius(8);
+        root->addSubview(v);
+    }
+    showView(root);
+    render();
+    auto& comp = window().compositor();
+    EXPECT_TRUE(comp.render(*window().layer(), 2).redrawnRect.isNull());  // nothing changed
+    root->subviews()[7]->setBackgroundColor(Color::white());
+    render();
+    RenderStats st = comp.lastStats();
+    EXPECT_FALSE(st.fullRedraw);
+    EXPECT_LE(st.redrawnArea, 125.0 * 85.0);
+    EXPECT_GE(st.redrawnArea, 120.0 * 80.0);
+    auto partial = comp.image();
+    comp.invalidate();
+    render();
+    auto full = comp.image();
+    ASSERT_EQ(partial->pixelWidth(), full->pixelWidth());
+    EXPECT_EQ(partial->rgbaBytes(), full->rgbaBytes());
+    // Moving a view damages where it was and where it is.
+    root->subviews()[0]->setCenter({400, 300});
+    render();
+    EXPECT_LE(comp.lastStats().redrawnArea, 2 * 125.0 * 85.0);
+    auto moved = comp.image();
+    comp.invalidate();
+    render();
+    EXPECT_EQ(moved->rgbaBytes(), comp.image()->rgbaBytes());
+}
+
+class Drawn : public View {
+public:
+    using View::View;
+    bool drawsContent() const override { return true; }
+    int draws = 0;
+    void drawRect(Canvas& c, const Rect& r) override {
+        ++draws;
+        c.setFillColor(Color::blue());
+        c.fillEllipse(r);
+        c.drawText("Hg", {0, 0}, Font::systemFont(17), Color::white());
+    }
+};
+
+TEST_F(Pixels, DrawRectCachedUntilNeedsDisplay) {
+    auto v = std::make_shared<Drawn>(Rect{50, 50, 80, 80});
+    showView(v);
+    render();
+    render();
+    EXPECT_EQ(v->draws, 1);
+    EXPECT_TRUE(near(pixelAt({90, 90}), Color::blue()));
+    EXPECT_FALSE(near(pixelAt({51, 51}), Color::blue()));
+    v->setNeedsDisplay();
+    render();
+    EXPECT_EQ(v->draws, 2);
+    v->setCenter({200, 200});  // moving does not redraw
+    render();
+    EXPECT_EQ(v->draws, 2);
+}
+
+TEST(Text, MeasurementMatchesWhatIsDrawn) {
+    Font f = Font::systemFont(17);
+    ASSERT_FALSE(f.isNull());
+    EXPECT_GT(f.lineHeight(), 17);
+    EXPECT_LT(f.descender(), 0);
+    Size s = f.sizeOfText("Battery 85%");
+    ImageContext ctx({200, 40}, 2);
+    ctx.canvas().drawText("Battery 85%", {0, 0}, f, Color::black());
+    auto img = ctx.makeImage();
+    // Ink stays inside the measured box and reaches near its right edge.
+    int maxX = 0;
+    for (int y = 0; y < img->pixelHeight(); ++y)
+        for (int x = 0; x < img->pixelWidth(); ++x)
+            if (img->pixel(x, y).a > 0.2) maxX = std::max(maxX, x);
+    EXPECT_LE(maxX / 2.0, s.width + 1);
+    EXPECT_GE(maxX / 2.0, s.width - 4);
+    // Wrapping and truncation.
+    auto lines = f.layoutLines("one two three four five six", 60, LineBreakMode::WordWrap, 0);
+    EXPECT_GT(lines.size(), 2u);
+    auto tail = f.layoutLines("one two three four five six", 60, LineBreakMode::TruncateTail, 1);
+    ASSERT_EQ(tail.size(), 1u);
+    EXPECT_LE(f.widthOfText(tail[0]), 60.5);
+    EXPECT_NE(tail[0].find("\xE2\x80\xA6"), std::string::npos);
+    EXPECT_TRUE(Font::named("NoSuchFontAnywhere", 12).isNull());
+    EXPECT_FALSE(Font::named("DejaVuSans-Bold", 12).isNull());
+}
+
+TEST(Images, NinePatchKeepsCaps) {
+    ImageContext ctx({20, 20}, 1);
+    ctx.canvas().fillRect({0, 0, 20, 20}, Color::red());
+    ctx.canvas().fillRect({5, 5, 10, 10}, Color::green());
+    auto img = ctx.makeImage()->resizable({5, 5, 5, 5});
+    ImageContext out({100, 40}, 1);
+    out.canvas().drawImage(*img, Rect{0, 0, 100, 40});
+    auto r = out.makeImage();
+    EXPECT_GT(r->pixel(2, 20).r, 0.9);   // left cap stays red, 5 px wide
+    EXPECT_GT(r->pixel(50, 20).g, 0.9);  // centre stretched green
+    EXPECT_GT(r->pixel(97, 20).r, 0.9);
+    auto png = r->pngData();
+    auto back = Image::fromData(png.data(), png.size());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixelWidth(), 100);
+    EXPECT_FALSE(Image::fromData(png.data(), 10));  // truncated bytes
+}
+
+}  // namespace
+
+#include <thread>
+
+#include "ui/ExternalContentLayer.h"
+
+namespace {
+
+TEST_F(Pixels, ExternalFramesFromAnotherThreadKeepTheNewest) {
+    auto root = std::make_shared<View>(window().bounds());
+    showView(root);
+    auto video = ExternalContentLayer::make();
+    video->setFrame({0, 0, 160, 90});
+    root->layer()->addSublayer(video);
+    std::thread producer([&] {
+        for (int i = 0; i < 3; ++i)
+            video->submitFrame(Image::solid(i == 2 ? Color::green() : Color::red(), {16, 9}, 1));
+    });
+    producer.join();
+    fnd::testing::pumpMain();
+    EXPECT_EQ(video->framesShown(), 1u);
+    EXPECT_EQ(video->framesDropped(), 2u);
+    EXPECT_TRUE(near(pixelAt({80, 45}), Color::green()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Pixels, RasterizedSubtreeFollowsChangesInside) {
+    auto root = std::make_shared<View>(window().bounds());
+    root->setBackgroundColor(Color::black());
+    auto group = std::make_shared<View>(Rect{50, 50, 100, 100});
+    auto inner = std::make_shared<View>(Rect{10, 10, 40, 40});
+    inner->setBackgroundColor(Color::red());
+    group->addSubview(inner);
+    group->layer()->setShouldRasterize(true);
+    root->addSubview(group);
+    showView(root);
+    EXPECT_TRUE(near(pixelAt({80, 80}), Color::red()));
+    inner->setBackgroundColor(Color::green());
+    EXPECT_TRUE(near(pixelAt({80, 80}), Color::green()));
+    group->setCenter({300, 200});  // moved as a whole
+    EXPECT_TRUE(near(pixelAt({280, 180}), Color::green()));
+    EXPECT_TRUE(near(pixelAt({80, 80}), Color::black()));
+    group->setAlpha(0.5);
+    EXPECT_NEAR(pixelAt({280, 180}).g, 0.5, 0.03);
+}
+
+TEST_F(Pixels, SingleSidedLayerTurnedAwayIsNotDrawn) {
+    auto root = std::make_shared<View>(window().bounds());
+    root->setBackgroundColor(Color::black());
+    auto card = std::make_shared<View>(Rect{100, 100, 100, 100});
+    card->setBackgroundColor(Color::white());
+    root->addSubview(card);
+    showView(root);
+    card->layer()->setTransform(Transform3D::rotation(M_PI * 0.9, 0, 1, 0));
+    EXPECT_TRUE(near(pixelAt({150, 150}), Color::white()));
+    card->layer()->setDoubleSided(false);
+    EXPECT_TRUE(near(pixelAt({150, 150}), Color::black()));
+}
+
+}  // namespace

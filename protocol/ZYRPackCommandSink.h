@@ -1,0 +1,25 @@
+#pragma once
+// The root controller's command sink served by the pack manager: the three
+// link inputs go to the manager's decoders, on the caller's thread.
+//
+//   auto sink = std::make_shared<ZYRPackCommandSink>();   // keep it alive
+//   rootController->setCommandSink(sink);
+
+#include <memory>
+
+#include "app/ZYRCommandSink.h"
+#include "protocol/ZYRPackManager.h"
+
+class ZYRPackCommandSink final : public ZYRCommandSink {
+public:
+    // Null: the shared pack manager, looked up on every call.
+    explicit ZYRPackCommandSink(std::shared_ptr<ZYRPackManager> manager = nullptr) : manager_(std::move(manager)) {}
+
+    void receiveCommandData(const fnd::Data& data) override { manager()->receiveCommandData(data); }
+    void receiveDownloadData(const fnd::Data& data) override { manager()->receiveDownloadData(data); }
+    void receiveUdtCameraCommandData(const fnd::Data& data) override { manager()->receiveUdtCameraCommandData(data); }
+
+private:
+    std::shared_ptr<ZYRPackManager> manager() const { return manager_ ? manager_ : ZYRPackManager::sharedInstance(); }
+    std::shared_ptr<ZYRPackManager> manager_;
+};

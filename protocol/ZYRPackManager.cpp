@@ -1,0 +1,588 @@
+#include "protocol/ZYRPackManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dispatch/Dispatch.h"
+#include "fnd/Clock.h"
+#include "fnd/Console.h"
+#include "fnd/RunLoop.h"
+#include "fnd/Singleton.h"
+#include "protocol/frame/PackFrame.h"
+
+using namespace zyr::pack;
+
+namespace {
+
+constexpr double kRetryTimerInterval = 0.1;
+constexpr std::uint16_t kMaxSeqNum = 10000;
+
+// Command ids of the on-screen-display pushes: the ground radio's records
+// are also heard from the flight controller.
+constexpr std::uint8_t kSetMC = 3, kSetOFDM = 9;
+constexpr std::uint8_t kMCPushOsd = 67, kMCPushLowFreqOsd = 68;
+constexpr std::uint8_t kOFDMPushOsd = 1, kOFDMPushLowFreqOsd = 2;
+
+bool isDue(const ZYRBasePack& p, fnd::Micros now) {
+    return now - p.sendTime() >= fnd::secondsToMicros(p.retryInterval());
+}
+
+}  // namespace
+
+std::shared_ptr<ZYRPackManager> ZYRPackManager::sharedInstance() { return fnd::singleton<ZYRPackManager>(); }
+
+ZYRPackManager::ZYRPackManager() {
+    factory_ = ZYRCommandsPackFactory();
+    writer_ = ZYRServicePackWriter();
+    curSeqNum_.store(0);
+    startCommandimer();
+}
+
+ZYRPackManager::~ZYRPackManager() { stopCommandTiemr(); }
+
+// ---- seams -----------------------------------------------------------------
+
+void ZYRPackManager::setPackFactory(std::shared_ptr<ZYRPackFactory> factory) {
+    {
+        std::lock_guard lock(seamMutex_);
+        factory_ = std::move(factory);
+    }
+    clearClassCache();
+}
+
+std::shared_ptr<ZYRPackFactory> ZYRPackManager::packFactory() const {
+    std::lock_guard lock(seamMutex_);
+    return factory_;
+}
+
+void ZYRPackManager::setPackWriter(std::shared_ptr<ZYRPackWriter> writer) {
+    std::lock_guard lock(seamMutex_);
+    writer_ = std::move(writer);
+}
+
+std::shared_ptr<ZYRPackWriter> ZYRPackManager::packWriter() const {
+    std::lock_guard lock(seamMutex_);
+    return writer_;
+}
+
+void ZYRPackManager::setVideoDataSink(VideoDataSink sink) {
+    std::lock_guard lock(seamMutex_);
+    videoSink_ = std::move(sink);
+}
+
+void ZYRPackManager::clearClassCache() {
+    std::lock_guard lock(classCacheMutex_);
+    // Old blocks stay allocated: a decoder may still be reading one.
+    for (auto& s : classCache_) s.store(nullptr, std::memory_order_release);
+}
+
+const ZYRPackClass* ZYRPackManager::classFor(std::uint8_t cmdSet, std::uint8_t cmdID) {
+    ClassCacheSet* set = classCache_[cmdSet].load(std::memory_order_acquire);
+    if (!set) {
+        std::lock_guard lock(classCacheMutex_);
+        set = classCache_[cmdSet].load(std::memory_order_acquire);
+        if (!set) {
+            classCacheStore_.push_back(std::make_unique<ClassCacheSet>());
+            set = classCacheStore_.back().get();
+            for (auto& k : set->known) k.store(false, std::memory_order_relaxed);
+            for (auto& c : set->cls) c.store(nullptr, std::memory_order_relaxed);
+            classCache_[cmdSet].store(set, std::memory_order_release);
+        }
+    }
+    if (set->known[cmdID].load(std::memory_order_acquire)) return set->cls[cmdID].load(std::memory_order_relaxed);
+    auto factory = packFactory();
+    const ZYRPackClass* cls = factory ? factory->packClassFor(cmdSet, cmdID) : nullptr;
+    set->cls[cmdID].store(cls, std::memory_order_relaxed);
+    set->known[cmdID].store(true, std::memory_order_release);
+    return cls;
+}
+
+// ---- main-queue delivery ------------------------------------------------------
+
+void ZYRPackManager::post(Deliveries&& batch) {
+    if (batch.empty()) return;
+    dispatch::asyncMain([b = std::move(batch)]() mutable {
+        auto runPacket = [&b](const PacketCall& call) {
+            const ListenerList& list = *b.snapshots[call.snapshot];
+            for (std::uint32_t k = call.first; k < call.first + call.count; ++k) {
+                const auto& record = list[b.listenerIndex[k]];
+                // The target may have gone since the packet was matched.
+                auto target = record->target().lock();
+                if (target && record->block()) record->block()(call.pack);
+            }
+        };
+        std::size_t next = 0;
+        for (CompletionCall& c : b.completions) {
+            for (; next < c.afterPackets && next < b.packets.size(); ++next) runPacket(b.packets[next]);
+            if (c.completion) c.completion(c.pack, c.state);
+        }
+        for (; next < b.packets.size(); ++next) runPacket(b.packets[next]);
+    });
+}
+
+void ZYRPackManager::postCompletion(ZYRPackCompletion completion, ZYRPackPtr reply, unsigned state) {
+    if (!completion) return;
+    dispatch::asyncMain([c = std::move(completion), r = std::move(reply), state] { c(r, state); });
+}
+
+// ---- sending ------------------------------------------------------------------
+
+std::uint16_t ZYRPackManager::nextSeqNum() {
+    std::uint16_t cur = curSeqNum_.load();
+    std::uint16_t next;
+    do {
+        next = cur < kMaxSeqNum ? static_cast<std::uint16_t>(cur + 1) : 0;
+    } while (!curSeqNum_.compare_exchange_weak(cur, next));
+    return cur;
+}
+
+bool ZYRPackManager::sendPack(const ZYRPackPtr& pack, ZYRPackCompletion completion) {
+    return sendPack(pack, 0u, std::move(completion));
+}
+
+bool ZYRPackManager::sendPack(const ZYRPackPtr& pack, unsigned option, ZYRPackCompletion completion) {
+    return sendRoad(pack, std::move(completion), [this, option](const ZYRPackPtr& p) { cancelPack(p, option); });
+}
+
+bool ZYRPackManager::sendPack(const ZYRPackPtr& pack, const fnd::Data& mask, ZYRPackCompletion completion) {
+    return sendRoad(pack, std::move(completion), [this, &mask](const ZYRPackPtr& p) { cancelPackWithMaskData(mask, p); });
+}
+
+bool ZYRPackManager::sendRoad(const ZYRPackPtr& pack, ZYRPackCompletion completion,
+                              const std::function<void(const ZYRPackPtr&)>& cancelStep) {
+    if (!pack) {
+        fnd::consoleLog("错误：发送了一个空的包");
+        return false;
+    }
+    if (pack->isResponse()) {
+        directSendPack(pack);
+        return true;
+    }
+    pack->extHeader()->setSeqNum(nextSeqNum());
+
+    if (pack->extHeader()->isNeedRes() != 0) {
+        pack->setCompletion(std::move(completion));
+        switch (pack->retryType()) {
+            case RetryTypeSync: {
+                // Queued before it is written, so an immediate reply finds it.
+                pack->prepareEncode();
+                pack->markSent();
+                {
+                    std::lock_guard lock(syncMutex_);
+                    syncWaitingQueue_.push_back(pack);
+                    syncWaiting_.store(!syncWaitingQueue_.empty(), std::memory_order_release);
+                }
+                directSendPack(pack);
+                break;
+            }
+            case RetryTypeAsync: {
+                cancelStep(pack);
+                pack->prepareEncode();
+                pack->markSent();
+                {
+                    std::lock_guard lock(asyncMutex_);
+                    asyncWaitingQueue_.push_back(pack);
+                    asyncWaiting_.store(!asyncWaitingQueue_.empty(), std::memory_order_release);
+                }
+                directSendPack(pack);
+                break;
+            }
+            default: {
+                const bool written = directSendPack(pack);
+                postCompletion(pack->takeCompletion(), nullptr, written ? PackStateReplied : PackStateTimeout);
+                break;
+            }
+        }
+        return true;
+    }
+
+    const bool written = directSendPack(pack);
+    postCompletion(std::move(completion), nullptr, written ? PackStateReplied : PackStateTimeout);
+    return true;
+}
+
+bool ZYRPackManager::directSendPack(const ZYRPackPtr& pack) {
+    if (!pack) return false;
+    std::lock_guard lock(writeMutex_);
+    auto writer = packWriter();
+    bool written = false;
+    if (writer) {
+        const fnd::Data* frame = pack->encode();
+        if (frame) written = writer->writePackData(*frame);
+    }
+    pack->markSent();
+    if (written) pack->printSendData();
+    return written;
+}
+
+// ---- cancelling ---------------------------------------------------------------
+
+void ZYRPackManager::cancelWhere(const std::function<bool(const ZYRPackPtr&)>& test) {
+    // The test may be caller code: run it on a snapshot, outside the lock,
+    // then take out whatever matched and is still waiting.
+    std::vector<ZYRPackPtr> snapshot;
+    {
+        std::lock_guard lock(asyncMutex_);
+        snapshot.assign(asyncWaitingQueue_.begin(), asyncWaitingQueue_.end());
+    }
+    std::vector<ZYRPackPtr> matched;
+    for (const ZYRPackPtr& p : snapshot)
+        if (test(p)) matched.push_back(p);
+    if (matched.empty()) return;
+    std::vector<ZYRPackPtr> cancelled;
+    {
+        std::lock_guard lock(asyncMutex_);
+        auto it = std::remove_if(asyncWaitingQueue_.begin(), asyncWaitingQueue_.end(), [&](const ZYRPackPtr& p) {
+            if (std::find(matched.begin(), matched.end(), p) == matched.end()) return false;
+            cancelled.push_back(p);
+            return true;
+        });
+        asyncWaitingQueue_.erase(it, asyncWaitingQueue_.end());
+        asyncWaiting_.store(!asyncWaitingQueue_.empty(), std::memory_order_release);
+    }
+    for (const ZYRPackPtr& p : cancelled) postCompletion(p->takeCompletion(), nullptr, PackStateCancelled);
+}
+
+void ZYRPackManager::cancelPackWithFliter(const std::function<bool(const ZYRPackPtr&)>& filter) {
+    if (!filter) return;
+    cancelWhere(filter);
+}
+
+void ZYRPackManager::cancelPack(const ZYRPackPtr& pack, unsigned option) {
+    if (!pack || option == CancelOptionNone || option > CancelOptionSameBody) return;
+    const PackExtHeader ext = *pack->extHeader();
+    cancelWhere([&](const ZYRPackPtr& w) {
+        if (w == pack) return false;
+        const PackExtHeader& we = *w->extHeader();
+        if (we.cmdSet != ext.cmdSet || we.cmdID != ext.cmdID) return false;
+        if (option == CancelOptionSameCommand) return true;
+        if (we.receiver != ext.receiver) return false;
+        if (option == CancelOptionSameReceiver) return true;
+        if (w->bodyLength() != pack->bodyLength()) return false;
+        if (pack->bodyLength() <= 0) return true;
+        if (!w->body() || !pack->body()) return w->body() == pack->body();
+        return std::memcmp(w->body(), pack->body(), static_cast<std::size_t>(pack->bodyLength())) == 0;
+    });
+}
+
+void ZYRPackManager::cancelPackWithMaskData(const fnd::Data& mask, const ZYRPackPtr& pack) {
+    if (!pack) return;
+    cancelWhere([&](const ZYRPackPtr& w) { return w != pack && w->checkWithMaskData(mask, *pack); });
+}
+
+void ZYRPackManager::clearAllPackInSyncQueue() {
+    std::lock_guard lock(syncMutex_);
+    syncWaitingQueue_.clear();
+    syncWaiting_.store(!syncWaitingQueue_.empty(), std::memory_order_release);
+}
+
+void ZYRPackManager::resetCache() {
+    {
+        std::lock_guard lock(syncMutex_);
+        syncWaitingQueue_.clear();
+        syncWaiting_.store(!syncWaitingQueue_.empty(), std::memory_order_release);
+    }
+    std::lock_guard lock(asyncMutex_);
+    asyncWaitingQueue_.clear();
+    asyncWaiting_.store(!asyncWaitingQueue_.empty(), std::memory_order_release);
+}
+
+// ---- retry timers -------------------------------------------------------------
+
+void ZYRPackManager::startCommandimer() {
+    if (!syncCommandsTimer_)
+        syncCommandsTimer_ = fnd::Timer::scheduledOn(fnd::RunLoop::main(), kRetryTimerInterval, true,
+                                                     [this](fnd::Timer&) { sendSyncCommands(); });
+    if (!asyncCommandsTimer_)
+        asyncCommandsTimer_ = fnd::Timer::scheduledOn(fnd::RunLoop::main(), kRetryTimerInterval, true,
+                                                      [this](fnd::Timer&) { sendAsyncCommands(); });
+}
+
+void ZYRPackManager::stopCommandTiemr() {
+    if (syncCommandsTimer_) syncCommandsTimer_->invalidate();
+    if (asyncCommandsTimer_) asyncCommandsTimer_->invalidate();
+    syncCommandsTimer_.reset();
+    asyncCommandsTimer_.reset();
+}
+
+void ZYRPackManager::sendSyncCommands() {
+    ZYRPackPtr resend, expired;
+    {
+        std::lock_guard lock(syncMutex_);
+        if (syncWaitingQueue_.empty()) return;
+        const ZYRPackPtr& head = syncWaitingQueue_.front();
+        if (!isDue(*head, fnd::Clock::monotonicNow())) return;
+        if (head->retryTime() > 0) {
+            // Written (and stamped) right after the lock, on this thread,
+            // before the next pass can look at it again.
+            head->setRetryTime(head->retryTime() - 1);
+            resend = head;
+        } else {
+            expired = head;
+            syncWaitingQueue_.pop_front();
+            syncWaiting_.store(!syncWaitingQueue_.empty(), std::memory_order_release);
+        }
+    }
+    // Written outside the queue lock: a link that answers at once re-enters
+    // the receive road, which takes this lock.
+    if (resend) directSendPack(resend);
+    if (expired) postCompletion(expired->takeCompletion(), nullptr, PackStateTimeout);
+}
+
+void ZYRPackManager::sendAsyncCommands() {
+    std::vector<ZYRPackPtr> resend, expired;
+    {
+        std::lock_guard lock(asyncMutex_);
+        if (asyncWaitingQueue_.empty()) return;
+        const fnd::Micros now = fnd::Clock::monotonicNow();
+        auto it = std::remove_if(asyncWaitingQueue_.begin(), asyncWaitingQueue_.end(), [&](const ZYRPackPtr& p) {
+            if (!isDue(*p, now)) return false;
+            if (p->retryTime() > 0) {
+                p->setRetryTime(p->retryTime() - 1);
+                resend.push_back(p);
+                return false;
+            }
+            expired.push_back(p);
+            return true;
+        });
+        asyncWaitingQueue_.erase(it, asyncWaitingQueue_.end());
+        asyncWaiting_.store(!asyncWaitingQueue_.empty(), std::memory_order_release);
+    }
+    for (const ZYRPackPtr& p : resend) directSendPack(p);
+    for (const ZYRPackPtr& p : expired) postCompletion(p->takeCompletion(), nullptr, PackStateTimeout);
+}
+
+std::size_t ZYRPackManager::syncWaitingCount() const {
+    std::lock_guard lock(syncMutex_);
+    return syncWaitingQueue_.size();
+}
+
+std::size_t ZYRPackManager::asyncWaitingCount() const {
+    std::lock_guard lock(asyncMutex_);
+    return asyncWaitingQueue_.size();
+}
+
+std::size_t ZYRPackManager::listenerCount() const {
+    std::lock_guard lock(listenMutex_);
+    return listenQueue_->size();
+}
+
+// ---- listeners ----------------------------------------------------------------
+
+void ZYRPackManager::replaceListeners(ListenerList list) {
+    listenQueue_ = std::make_shared<const ListenerList>(std::move(list));
+}
+
+void ZYRPackManager::addListenerRecord(const std::shared_ptr<ZYRPackTargetBlock>& record) {
+    std::lock_guard lock(listenMutex_);
+    ListenerList list = *listenQueue_;
+    list.push_back(record);
+    replaceListeners(std::move(list));
+}
+
+template <class Pred>
+void ZYRPackManager::removeListenersWhere(Pred pred) {
+    std::lock_guard lock(listenMutex_);
+    ListenerList list = *listenQueue_;
+    std::erase_if(list, [&](const std::shared_ptr<ZYRPackTargetBlock>& r) { return !r->isLive() || pred(*r); });
+    replaceListeners(std::move(list));
+}
+
+void ZYRPackManager::addListenPackClass(const ZYRPackClass& cls, const std::shared_ptr<void>& target,
+                                        ZYRPackListenBlock block) {
+    if (!target || !block) return;
+    addListenerRecord(std::make_shared<ZYRPackTargetBlock>(target, block, cls));
+    const std::pair<std::uint8_t, std::uint8_t> aliases[][2] = {
+        {{kSetOFDM, kOFDMPushOsd}, {kSetMC, kMCPushOsd}},
+        {{kSetOFDM, kOFDMPushLowFreqOsd}, {kSetMC, kMCPushLowFreqOsd}},
+    };
+    for (const auto& a : aliases) {
+        const ZYRPackClass* radio = classFor(a[0].first, a[0].second);
+        const ZYRPackClass* mc = classFor(a[1].first, a[1].second);
+        if (radio && mc && cls.isSubclassOf(*radio))
+            addListenerRecord(std::make_shared<ZYRPackTargetBlock>(target, block, *mc, cls));
+    }
+}
+
+void ZYRPackManager::removeListenPackClass(const ZYRPackClass& cls, const void* target) {
+    // The flight-controller record added for a radio listener goes with it.
+    removeListenersWhere([&](const ZYRPackTargetBlock& r) {
+        return r.targetAddress() == target && &r.registeredClass() == &cls;
+    });
+}
+
+void ZYRPackManager::removeListenerForTarget(const void* target) {
+    removeListenersWhere([&](const ZYRPackTargetBlock& r) { return r.targetAddress() == target; });
+}
+
+// ---- receiving ----------------------------------------------------------------
+
+void ZYRPackManager::receiveCommandData(const fnd::Data& data) { decodeData(data.bytes(), data.size(), buffer_); }
+void ZYRPackManager::receiveSeparatorData(const fnd::Data& data) { decodeData(data.bytes(), data.size(), separatorBuffer_); }
+void ZYRPackManager::receiveDownloadData(const fnd::Data& data) { decodeData(data.bytes(), data.size(), downloadBuffer_); }
+void ZYRPackManager::receiveUdtCameraCommandData(const fnd::Data& data) {
+    decodeData(data.bytes(), data.size(), udtCameraCommandBuffer_);
+}
+void ZYRPackManager::receiveCommandBytes(const std::uint8_t* bytes, std::size_t length) {
+    decodeData(bytes, length, buffer_);
+}
+
+void ZYRPackManager::processVideoData(const std::uint8_t* bytes, int length) {
+    VideoDataSink sink;
+    {
+        std::lock_guard lock(seamMutex_);
+        sink = videoSink_;
+    }
+    if (sink && bytes && length > 0) sink(bytes, length);
+}
+
+void ZYRPackManager::decodeData(const std::uint8_t* bytes, std::size_t length, ZYRPackInputBuffer& input) {
+    Deliveries out;
+    // Room for the calls of a typical read at once (frames of a few dozen bytes).
+    if (length >= 256) {
+        out.packets.reserve(length / 64);
+        out.listenerIndex.reserve(length / 64);
+    }
+    {
+        std::lock_guard lock(input.lock);
+        if (input.bytes.empty()) {
+            // Nothing pending: cut frames straight from the caller's bytes and
+            // keep only a trailing partial frame.
+            if (length == 0 || !bytes) return;
+            const std::size_t used = decodeRun(bytes, length, out);
+            if (used < length) input.bytes.append(bytes + used, length - used);
+        } else {
+            if (bytes && length) input.bytes.append(bytes, length);
+            const std::size_t used = decodeRun(input.bytes.bytes(), input.bytes.size(), out);
+            if (used >= input.bytes.size())
+                input.bytes.clear();
+            else if (used > 0)
+                input.bytes.erase(0, used);
+        }
+    }
+    post(std::move(out));
+}
+
+std::size_t ZYRPackManager::decodeRun(const std::uint8_t* bytes, std::size_t length, Deliveries& out) {
+    std::size_t pos = 0;
+    for (;;) {
+        if (pos >= length) return length;
+        const void* sof = std::memchr(bytes + pos, kPackSOF, length - pos);
+        if (!sof) {
+            fnd::consoleLog("没有收到标志位");
+            return length;
+        }
+        pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(sof) - bytes);
+        if (length - pos <= 3) return pos;
+        // A header with a good CRC-8 but a length below the smallest frame is
+        // no frame either: skipping one byte keeps the decoder moving.
+        const int frameLength = frameLengthOfHeader(bytes + pos);
+        if (frameLength == 0) {
+            pos += 1;
+            fnd::consoleLog("头检验不通过");
+            continue;
+        }
+        const std::size_t L = static_cast<std::size_t>(frameLength);
+        if (length - pos < L) return pos;
+        if (packet_crc16_check(bytes + pos, L, kPackCRC16Seed) != 0) {
+            pos += 4;
+            if (fnd::consoleEnabled()) {
+                const std::size_t n = std::min(L, length - pos);
+                fnd::consoleLog("包校验不通过,%@", fnd::Data(bytes + pos, n).toHex(true));
+            }
+            continue;
+        }
+        if (ZYRPackPtr pack = mapPackWithData(bytes + pos, frameLength)) receivePackInto(std::move(pack), out);
+        pos += L;
+    }
+}
+
+ZYRPackPtr ZYRPackManager::mapPackWithData(const std::uint8_t* bytes, int length) {
+    if (!bytes || length < kPackHeaderSize) return nullptr;
+    const int version = readU16(bytes + 1) >> 10;
+    const ZYRPackClass* cls = nullptr;
+    if (version == 1) {
+        if (length < kPackHeaderSize + kPackExtHeaderSize) return nullptr;
+        cls = classFor(bytes[9], bytes[10]);
+    } else if (version == 0) {
+        cls = &ZYRBasePack::staticPackClass();
+    }
+    if (!cls) return nullptr;
+    ZYRPackPtr pack = cls->create();
+    if (!pack) return nullptr;
+    if (!pack->decode(bytes, length)) {
+        // Delivering half-read fields would hand listeners a wrong packet.
+        fnd::consoleLog("包解析失败,%@", std::string(pack->className()));
+        return nullptr;
+    }
+    pack->printReceiveData();
+    return pack;
+}
+
+void ZYRPackManager::receivePack(const ZYRPackPtr& pack) {
+    if (!pack) return;
+    Deliveries out;
+    receivePackInto(pack, out);
+    post(std::move(out));
+}
+
+void ZYRPackManager::receivePackInto(ZYRPackPtr pack, Deliveries& out) {
+    const ZYRPackClass& cls = pack->packClass();
+    const auto first = static_cast<std::uint32_t>(out.listenerIndex.size());
+    {
+        std::lock_guard lock(listenMutex_);
+        const ListenerList& list = *listenQueue_;
+        bool dead = false;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const ZYRPackTargetBlock& r = *list[i];
+            if (!r.isLive()) {
+                dead = true;
+                continue;
+            }
+            if (cls.isSubclassOf(r.listenClass())) out.listenerIndex.push_back(static_cast<std::uint32_t>(i));
+        }
+        if (out.listenerIndex.size() > first) {
+            if (out.snapshots.empty() || out.snapshots.back() != listenQueue_) out.snapshots.push_back(listenQueue_);
+        }
+        if (dead) {
+            // Records of released targets leave at the first delivery that meets them.
+            ListenerList live;
+            live.reserve(list.size());
+            for (const auto& r : list)
+                if (r->isLive()) live.push_back(r);
+            replaceListeners(std::move(live));
+        }
+    }
+    const auto count = static_cast<std::uint32_t>(out.listenerIndex.size() - first);
+    const std::size_t packetsBefore = out.packets.size() + (count > 0 ? 1 : 0);
+
+    ZYRPackCompletion completion;
+    if (syncWaiting_.load(std::memory_order_acquire)) {
+        std::lock_guard lock(syncMutex_);
+        if (!syncWaitingQueue_.empty() && syncWaitingQueue_.front()->isPairToPack(*pack)) {
+            ZYRPackPtr request = std::move(syncWaitingQueue_.front());
+            syncWaitingQueue_.pop_front();
+            syncWaiting_.store(!syncWaitingQueue_.empty(), std::memory_order_release);
+            completion = request->takeCompletion();
+            if (!completion) completion = [](const ZYRPackPtr&, unsigned) {};  // matched: stop searching
+        }
+    }
+    if (!completion && asyncWaiting_.load(std::memory_order_acquire)) {
+        ZYRPackPtr request;
+        {
+            std::lock_guard lock(asyncMutex_);
+            for (auto it = asyncWaitingQueue_.begin(); it != asyncWaitingQueue_.end(); ++it) {
+                if ((*it)->isPairToPack(*pack)) {
+                    request = std::move(*it);
+                    asyncWaitingQueue_.erase(it);
+                    break;
+                }
+            }
+            asyncWaiting_.store(!asyncWaitingQueue_.empty(), std::memory_order_release);
+        }
+        if (request) completion = request->takeCompletion();
+    }
+    if (completion) out.completions.push_back(CompletionCall{packetsBefore, std::move(completion), pack, PackStateReplied});
+    if (count > 0)
+        out.packets.push_back(PacketCall{std::move(pack), static_cast<std::uint32_t>(out.snapshots.size() - 1), first, count});
+}

@@ -1,0 +1,197 @@
+#pragma once
+// The application's packet engine: numbers and writes requests, keeps the
+// ones that wait for a reply in two waiting queues, resends them from two
+// 0.1 s timers, cuts four input byte streams into checked frames, types each
+// through the command table, hands it to the listeners of its class and
+// matches replies to their requests. Every completion and listener call runs
+// asynchronously on the main queue.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "fnd/Data.h"
+#include "protocol/ZYRPackFactory.h"
+#include "protocol/ZYRPackTargetBlock.h"
+#include "protocol/ZYRPackWriter.h"
+#include "protocol/frame/ZYRBasePack.h"
+#include "protocol/frame/ZYRPackTypes.h"
+
+namespace fnd {
+class Timer;
+class SingletonRegistry;
+}
+
+// One input byte stream with its partial frame and its own lock.
+struct ZYRPackInputBuffer {
+    std::mutex lock;
+    fnd::Data bytes;
+};
+
+class ZYRPackManager {
+public:
+    static std::shared_ptr<ZYRPackManager> sharedInstance();
+
+    ZYRPackManager();  // init: buffers, queues, curSeqNum 0, the retry timers
+    ~ZYRPackManager();
+    ZYRPackManager(const ZYRPackManager&) = delete;
+    ZYRPackManager& operator=(const ZYRPackManager&) = delete;
+
+    // ---- seams ----------------------------------------------------------
+    // Typing of received frames (default: the command table).
+    void setPackFactory(std::shared_ptr<ZYRPackFactory> factory);
+    std::shared_ptr<ZYRPackFactory> packFactory() const;
+    // Where frames are written (default: the service manager).
+    void setPackWriter(std::shared_ptr<ZYRPackWriter> writer);
+    std::shared_ptr<ZYRPackWriter> packWriter() const;
+    // Receiver of video-stream bytes (processVideoData); the separator of
+    // the video pipeline plugs in here.
+    using VideoDataSink = std::function<void(const std::uint8_t* bytes, int length)>;
+    void setVideoDataSink(VideoDataSink sink);
+
+    // ---- sending --------------------------------------------------------
+    bool sendPack(const ZYRPackPtr& pack, ZYRPackCompletion completion = nullptr);
+    bool sendPack(const ZYRPackPtr& pack, unsigned option, ZYRPackCompletion completion);
+    bool sendPack(const ZYRPackPtr& pack, const fnd::Data& distinguishDataMask, ZYRPackCompletion completion);
+    void cancelPackWithFliter(const std::function<bool(const ZYRPackPtr&)>& filter);
+    void cancelPack(const ZYRPackPtr& pack, unsigned option);
+    void cancelPackWithMaskData(const fnd::Data& mask, const ZYRPackPtr& pack);
+    void clearAllPackInSyncQueue();
+    void resetCache();
+    // Writes one packet as it is. True when the frame reached the link.
+    bool directSendPack(const ZYRPackPtr& pack);
+
+    // ---- receiving ------------------------------------------------------
+    void receiveCommandData(const fnd::Data& data);
+    void receiveSeparatorData(const fnd::Data& data);
+    void receiveDownloadData(const fnd::Data& data);
+    void receiveUdtCameraCommandData(const fnd::Data& data);
+    void processVideoData(const std::uint8_t* bytes, int length);
+    // Byte-run forms (no copy of the caller's bytes).
+    void receiveCommandBytes(const std::uint8_t* bytes, std::size_t length);
+    void decodeData(const std::uint8_t* bytes, std::size_t length, ZYRPackInputBuffer& buffer);
+    void decodeData(const fnd::Data& data, ZYRPackInputBuffer& buffer) { decodeData(data.bytes(), data.size(), buffer); }
+    // The packet of one verified frame, or null (unknown command, other
+    // version, or a body that does not decode).
+    ZYRPackPtr mapPackWithData(const std::uint8_t* bytes, int length);
+    void receivePack(const ZYRPackPtr& pack);
+
+    // ---- listeners ------------------------------------------------------
+    void addListenPackClass(const ZYRPackClass& cls, const std::shared_ptr<void>& target, ZYRPackListenBlock block);
+    // Typed form: hears only packets that are a T. The flight controller's
+    // copy of a radio display record (an unrelated class with the same
+    // record) reaches the untyped form only.
+    template <class T>
+    void addListenPackClass(const std::shared_ptr<void>& target, std::function<void(const std::shared_ptr<T>&)> block) {
+        addListenPackClass(T::staticPackClass(), target, [b = std::move(block)](const ZYRPackPtr& p) {
+            if (p->isKindOf<T>()) b(std::static_pointer_cast<T>(p));
+        });
+    }
+    void removeListenPackClass(const ZYRPackClass& cls, const void* target);
+    void removeListenerForTarget(const void* target);
+
+    // ---- timers ---------------------------------------------------------
+    void startCommandimer();
+    void stopCommandTiemr();
+    void sendSyncCommands();
+    void sendAsyncCommands();
+
+    // ---- inspection -----------------------------------------------------
+    std::uint16_t curSeqNum() const { return curSeqNum_.load(); }
+    void setCurSeqNum(std::uint16_t n) { curSeqNum_.store(n); }
+    std::size_t syncWaitingCount() const;
+    std::size_t asyncWaitingCount() const;
+    std::size_t listenerCount() const;
+    ZYRPackInputBuffer& buffer() { return buffer_; }
+    ZYRPackInputBuffer& separatorBuffer() { return separatorBuffer_; }
+    ZYRPackInputBuffer& downloadBuffer() { return downloadBuffer_; }
+    ZYRPackInputBuffer& udtCameraCommandBuffer() { return udtCameraCommandBuffer_; }
+
+private:
+    // Listener records, copied on change: a decode pass keeps the list it
+    // matched against, so a batch of deliveries holds one reference to it
+    // and not one per call.
+    using ListenerList = std::vector<std::shared_ptr<ZYRPackTargetBlock>>;
+    using ListenerSnapshot = std::shared_ptr<const ListenerList>;
+
+    // The main-queue calls one decode pass produces, in order: for each
+    // packet the listeners it matched, then the completion of its request.
+    struct PacketCall {
+        ZYRPackPtr pack;
+        std::uint32_t snapshot;  // index into Deliveries::snapshots
+        std::uint32_t first;     // range in Deliveries::listenerIndex
+        std::uint32_t count;
+    };
+    struct CompletionCall {
+        std::size_t afterPackets;  // packet calls that run before it
+        ZYRPackCompletion completion;
+        ZYRPackPtr pack;
+        unsigned state;
+    };
+    struct Deliveries {
+        std::vector<ListenerSnapshot> snapshots;
+        std::vector<PacketCall> packets;
+        std::vector<std::uint32_t> listenerIndex;
+        std::vector<CompletionCall> completions;
+        bool empty() const { return packets.empty() && completions.empty(); }
+    };
+    static void post(Deliveries&& batch);
+    static void postCompletion(ZYRPackCompletion completion, ZYRPackPtr reply, unsigned state);
+
+    std::uint16_t nextSeqNum();
+    bool sendRoad(const ZYRPackPtr& pack, ZYRPackCompletion completion,
+                  const std::function<void(const ZYRPackPtr&)>& cancelStep);
+    void cancelWhere(const std::function<bool(const ZYRPackPtr&)>& test);
+    void receivePackInto(ZYRPackPtr pack, Deliveries& out);
+    const ZYRPackClass* classFor(std::uint8_t cmdSet, std::uint8_t cmdID);
+    // Returns the number of bytes consumed from the front of the run.
+    std::size_t decodeRun(const std::uint8_t* bytes, std::size_t length, Deliveries& out);
+    void addListenerRecord(const std::shared_ptr<ZYRPackTargetBlock>& record);
+    template <class Pred>
+    void removeListenersWhere(Pred pred);
+
+    ZYRPackInputBuffer buffer_;
+    ZYRPackInputBuffer separatorBuffer_;
+    ZYRPackInputBuffer downloadBuffer_;
+    ZYRPackInputBuffer udtCameraCommandBuffer_;
+
+    mutable std::mutex syncMutex_;
+    std::deque<ZYRPackPtr> syncWaitingQueue_;
+    mutable std::mutex asyncMutex_;
+    std::deque<ZYRPackPtr> asyncWaitingQueue_;
+    // Mirrors of "the queue is not empty", kept under the queue's lock, so
+    // the decoder skips the locks for pushes while nothing waits.
+    std::atomic<bool> syncWaiting_{false};
+    std::atomic<bool> asyncWaiting_{false};
+    mutable std::mutex listenMutex_;
+    ListenerSnapshot listenQueue_ = std::make_shared<const ListenerList>();
+    void replaceListeners(ListenerList list);  // under listenMutex_
+
+    std::atomic<std::uint16_t> curSeqNum_{0};
+    std::shared_ptr<fnd::Timer> syncCommandsTimer_;
+    std::shared_ptr<fnd::Timer> asyncCommandsTimer_;
+
+    mutable std::mutex seamMutex_;
+    std::shared_ptr<ZYRPackFactory> factory_;
+    std::shared_ptr<ZYRPackWriter> writer_;
+    VideoDataSink videoSink_;
+    // Serialises encode + write, so a resend from the timer and a send from
+    // another thread never encode one packet at once.
+    std::recursive_mutex writeMutex_;
+
+    // Typing cache: per command set, 256 resolved classes. Filled on first
+    // sight of each (set, id); the table never changes afterwards.
+    struct ClassCacheSet {
+        std::array<std::atomic<const ZYRPackClass*>, 256> cls;
+        std::array<std::atomic<bool>, 256> known;
+    };
+    std::array<std::atomic<ClassCacheSet*>, 256> classCache_{};
+    std::mutex classCacheMutex_;
+    std::vector<std::unique_ptr<ClassCacheSet>> classCacheStore_;
+    void clearClassCache();
+};

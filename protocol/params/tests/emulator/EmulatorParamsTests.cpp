@@ -1,0 +1,149 @@
+// The store and the product registry against the emulated modules' parameter
+// table, in-process on the manual clock: the application's frames go into
+// the emulated device and its frames come back through the pack manager.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fnd/UserDefaults.h"
+#include "fnd/testing/Testing.h"
+#include "protocol/ZYRPackManager.h"
+#include "protocol/ZYRPackWriter.h"
+#include "protocol/params/ZYRDataManager.h"
+#include "protocol/product/ZYRProductManager.h"
+#include "tools/emulator/params/EmulatorParameterTable.h"
+#include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+
+namespace {
+
+class IntoDevice final : public ZYRPackWriter {
+public:
+    explicit IntoDevice(emulator::EmulatorProtocolDevice& d) : device(d) {}
+    bool writePackData(const fnd::Data& frame) override {
+        device.commandBytesFromApp(frame.view());
+        return true;
+    }
+    emulator::EmulatorProtocolDevice& device;
+};
+
+class EmulatorParamsTest : public fnd::testing::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        device = std::make_shared<emulator::EmulatorProtocolDevice>();
+        table = emulator::EmulatorParameterTable::create();
+        ASSERT_GT(table->size(), 80u);
+        emulator::installParameterTable(*device, table);
+        ZYRPackManager::sharedInstance()->setPackWriter(std::make_shared<IntoDevice>(*device));
+        device->setOutput([](const fnd::Data& f) { ZYRPackManager::sharedInstance()->receiveCommandData(f); });
+        ZYRProductManager::setServiceTypeProvider([] { return 1u; });
+        store = ZYRDataManager::sharedInstance();
+        products = ZYRProductManager::sharedInstance();
+    }
+    void TearDown() override {
+        table->stopSubscriptions();
+        table->setPushSink(nullptr);
+        device->stopPushing();
+        ZYRProductManager::setServiceTypeProvider(nullptr);
+        store.reset();
+        products.reset();
+        AppTest::TearDown();
+    }
+    std::shared_ptr<emulator::EmulatorProtocolDevice> device;
+    std::shared_ptr<emulator::EmulatorParameterTable> table;
+    std::shared_ptr<ZYRDataManager> store;
+    std::shared_ptr<ZYRProductManager> products;
+    std::shared_ptr<int> screen = std::make_shared<int>(0);
+};
+
+TEST_F(EmulatorParamsTest, WrittenValuesAreReadBackFromTheTable) {
+    struct Case {
+        const char* name;
+        fnd::Value number;
+        fnd::Data expected;
+    };
+    const Case cases[] = {
+        {"Camera_ISO", fnd::Value(5), {5}},
+        {"MC_IOCMode", fnd::Value(2), {2}},
+        {"RC_GimbalControlMode", fnd::Value(2), {2}},
+        {"MC_g_config.flying_limit.max_height_0", fnd::Value(250), {0xFA, 0}},
+        {"DM368_IsMetric", fnd::Value(0), {0}},
+        {"OFDM_MCS", fnd::Value(3), {3}},
+    };
+    for (const auto& c : cases) {
+        int written = 0;
+        ZYRDataManager::writeByName(c.name, c.number, screen, [&](const std::shared_ptr<ZYRParamValue>&, ParamState s) {
+            EXPECT_EQ(s, ParamStateSuccess) << c.name;
+            ++written;
+        });
+        fnd::testing::pumpMain();
+        EXPECT_EQ(written, 1) << c.name;
+        EXPECT_EQ(table->value(c.name), c.expected) << c.name;
+        // Forget it, then read it back from the device.
+        ZYRDataManager::paramValueByName(c.name)->reset();
+        fnd::Data read;
+        ZYRDataManager::readByName(c.name, screen, [&](const std::shared_ptr<ZYRParamValue>& v, ParamState s) {
+            EXPECT_EQ(s, ParamStateSuccess) << c.name;
+            read = v->dataValue();
+        });
+        fnd::testing::pumpMain();
+        EXPECT_EQ(read, c.expected) << c.name;
+    }
+}
+
+TEST_F(EmulatorParamsTest, RefusedWriteKeepsTheDevicesValue) {
+    table->setValue("Camera_AELock", fnd::Data{0});
+    table->setWriteResult("Camera_AELock", 3);
+    ParamState state = ParamStateSuccess;
+    ZYRDataManager::writeByName("Camera_AELock", fnd::Value(1), screen,
+                                [&](const std::shared_ptr<ZYRParamValue>&, ParamState s) { state = s; });
+    fnd::testing::pumpMain();
+    EXPECT_EQ(state, ParamStateFailed);
+    EXPECT_EQ(table->value("Camera_AELock"), fnd::Data{0});
+}
+
+TEST_F(EmulatorParamsTest, GroupSubscriptionPushesAtTheSubscribedRate) {
+    int pushes = 0;
+    const int n = ZYRDataManager::autoRefreshByParamNames(
+        {"MC_IMU_Data.gyro_tempX_0", "MC_imu_app_temp_cali.temp_ready_0"}, 2, 1, screen,
+        [&](const std::shared_ptr<ZYRParamValue>&, ParamState s) {
+            if (s == ParamStateSuccess) ++pushes;
+        });
+    EXPECT_EQ(n, 2);
+    fnd::testing::pumpMain();
+    EXPECT_EQ(table->subscribedGroupCount(), 1u);
+    advance(0.5);
+    fnd::testing::pumpMain();
+    EXPECT_EQ(pushes, 2);  // the first push brings both values
+    EXPECT_FLOAT_EQ(static_cast<float>(ZYRDataManager::paramValueByName("MC_IMU_Data.gyro_tempX_0")->numberValue().toDouble()),
+                    41.5f);
+    table->setValue("MC_IMU_Data.gyro_tempX_0", fnd::Data{0, 0, 0x28, 0x42});  // 42.0
+    advance(0.5);
+    fnd::testing::pumpMain();
+    EXPECT_EQ(pushes, 3);  // only the changed one
+}
+
+TEST_F(EmulatorParamsTest, GroundRadioVersionChoosesTheProduct) {
+    table->setGroundRadioProductCode(2);
+    device->dropReplies(0, 1, 2);  // the first two asks go unanswered
+    products->onCommConnectSuccessed();
+    fnd::testing::pumpMain();
+    EXPECT_EQ(products->currentProductType(), 1u);
+    advance(1.6);
+    fnd::testing::pumpMain();
+    EXPECT_EQ(device->requestCount(0, 1), 3u);
+    EXPECT_EQ(products->currentProductType(), 2u);
+    EXPECT_EQ(fnd::UserDefaults::standard().integerForKey(kZYRLastProductKey), 2);
+}
+
+TEST_F(EmulatorParamsTest, StartupListFillsTheCache) {
+    store->runCmdToLoadControlStateData();
+    fnd::testing::pumpMain();
+    for (const auto& name : store->controlStateCommands()) {
+        EXPECT_TRUE(ZYRDataManager::paramValueByName(name)->isInit()) << name;
+    }
+    EXPECT_EQ(ZYRDataManager::paramValueByName("Camera_VideoFormat")->dataValue()[0], 10);
+}
+
+}  // namespace

@@ -1,0 +1,6 @@
+#pragma once
+// A family's camera; no behaviour of its own.
+
+#include "protocol/product/ZYRCamera.h"
+
+class ZYRHalvern3SCamera : public ZYRCamera {};

@@ -1,0 +1,6 @@
+#pragma once
+// A family's remote controller; no behaviour of its own.
+
+#include "protocol/product/ZYRRC.h"
+
+class ZYROrivane1RC : public ZYRRC {};

@@ -1,0 +1,118 @@
+// zyr-emulator: the remote controller stand-in as a process of its own.
+#include <poll.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "fnd/Console.h"
+#include "fnd/Container.h"
+#include "fnd/RunLoop.h"
+#include "tools/emulator/src/Emulator.h"
+
+namespace {
+
+const char* kUsage =
+    "Usage: zyr-emulator [options]\n"
+    "  --port-base N       USB command port N, video port N+1 (default 22345)\n"
+    "  --host ADDR         address of the application's USB ports (default 127.0.0.1)\n"
+    "  --accessory-dir DIR publish the accessory sessions in DIR\n"
+    "  --home DIR          the application's container (its tmp/accessories is the default folder)\n"
+    "  --no-usb            do not connect to the USB ports\n"
+    "  --no-accessory      do not offer the accessory sessions\n"
+    "  --help              show this text\n"
+    "Commands on standard input: drop, reconnect, status, quit\n";
+
+volatile std::sig_atomic_t quitRequested = 0;
+void onSignal(int) { quitRequested = 1; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fnd::RunLoop::main();
+    std::signal(SIGPIPE, SIG_IGN);
+    fnd::setConsoleEnabled(true);
+    emulator::EmulatorOptions options;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "zyr-emulator: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--port-base") {
+            int base = std::atoi(value().c_str());
+            if (base <= 0 || base > 65534) {
+                std::fprintf(stderr, "zyr-emulator: bad port base\n");
+                return 2;
+            }
+            options.commandPort = base;
+            options.videoPort = base + 1;
+        } else if (a == "--host") {
+            options.host = value();
+        } else if (a == "--accessory-dir") {
+            options.accessoryFolder = value();
+        } else if (a == "--home") {
+            fnd::container::setHome(value());
+        } else if (a == "--no-usb") {
+            options.usb = false;
+        } else if (a == "--no-accessory") {
+            options.accessory = false;
+        } else {
+            std::fprintf(stderr, "zyr-emulator: unknown option %s\n%s", a.c_str(), kUsage);
+            return 2;
+        }
+    }
+
+    emulator::Emulator emu(options);
+    emu.setOnGreeted([](emulator::Channel c) {
+        fnd::consoleLog("emulator: greeted on the %s link", c == emulator::Channel::Command ? "command" : "video");
+    });
+    if (!emu.start()) {
+        std::fprintf(stderr, "zyr-emulator: nothing to offer\n");
+        return 1;
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    std::string line;
+    bool stdinOpen = true;
+    while (!quitRequested) {
+        if (!stdinOpen) {
+            ::usleep(100 * 1000);
+            continue;
+        }
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0) continue;
+        if (!std::getline(std::cin, line)) {
+            stdinOpen = false;  // keep running without commands
+            continue;
+        }
+        if (line == "quit" || line == "exit") break;
+        if (line == "drop") {
+            emu.dropLink();
+        } else if (line == "reconnect") {
+            emu.reconnect();
+        } else if (line == "status") {
+            std::printf("link %s, command greetings %d, video greetings %d, received %zu command / %zu video bytes\n",
+                        emu.isLinkUp() ? "up" : "down", emu.greetCount(emulator::Channel::Command),
+                        emu.greetCount(emulator::Channel::Video), emu.receivedCommandBytes().size(),
+                        emu.receivedVideoBytes().size());
+            std::fflush(stdout);
+        } else if (!line.empty()) {
+            std::printf("commands: drop, reconnect, status, quit\n");
+            std::fflush(stdout);
+        }
+    }
+    emu.stop();
+    return 0;
+}

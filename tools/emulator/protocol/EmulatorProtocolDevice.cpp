@@ -1,0 +1,457 @@
+#include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "fnd/Clock.h"
+#include "fnd/Console.h"
+
+#if __has_include("protocol/commands/ZYRCommands.h")
+#include "protocol/commands/ZYRCameraRecords.h"
+#include "protocol/commands/ZYRCenterRecords.h"
+#include "protocol/commands/ZYRCommands.h"
+#include "protocol/commands/ZYRCommonRecords.h"
+#include "protocol/commands/ZYRGimbalRecords.h"
+#include "protocol/commands/ZYRMCRecords.h"
+#include "protocol/commands/ZYRRCRecords.h"
+#define ZYR_EMULATOR_RECORDS 1
+#endif
+
+using namespace zyr::pack;
+
+namespace emulator {
+
+namespace {
+
+constexpr double kPushInterval = 0.1;  // the display record's 10 Hz
+constexpr unsigned kSlowPushEvery = 10;  // 1 Hz records
+constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+constexpr double kEarthRadius = 6378137.0;
+
+// Device types of the senders.
+constexpr std::uint8_t kCamera = 1, kApp = 2, kMC = 3, kGimbal = 4, kCenter = 5, kRC = 6;
+
+template <class T>
+fnd::ByteView viewOf(const T& record) {
+    return {reinterpret_cast<const std::uint8_t*>(&record), sizeof(T)};
+}
+
+std::int16_t tenths(double v) {
+    const double t = std::round(v * 10.0);
+    return static_cast<std::int16_t>(std::clamp(t, -32768.0, 32767.0));
+}
+
+}  // namespace
+
+void AircraftModel::step(double dt) {
+    latitude += speedNorth * dt / kEarthRadius / kDegToRad;
+    longitude += speedEast * dt / (kEarthRadius * std::cos(latitude * kDegToRad)) / kDegToRad;
+    height = std::max(0.0, height - speedDown * dt);
+    if (motorsOn) {
+        flightSeconds += dt;
+        batteryCurrent = -12000;
+        // About 20 minutes from full to empty.
+        static constexpr double kPercentPerSecond = 100.0 / 1200.0;
+        const double before = batteryPercent;
+        const double after = std::max(0.0, before - kPercentPerSecond * dt);
+        batteryPercent = static_cast<int>(std::floor(after + 0.999));
+        batteryVoltage = 13200 + batteryPercent * 26;
+    } else {
+        batteryCurrent = 0;
+    }
+}
+
+EmulatorProtocolDevice::EmulatorProtocolDevice() : alive_(std::make_shared<EmulatorProtocolDevice*>(this)) {}
+
+EmulatorProtocolDevice::~EmulatorProtocolDevice() {
+    stopPushing();
+    alive_.reset();
+}
+
+void EmulatorProtocolDevice::attach(EmulatorLink* link) {
+    std::lock_guard lock(mutex_);
+    link_ = link;
+}
+
+void EmulatorProtocolDevice::detach() {
+    stopPushing();
+    std::lock_guard lock(mutex_);
+    link_ = nullptr;
+}
+
+void EmulatorProtocolDevice::linkUp() { startPushing(); }
+void EmulatorProtocolDevice::linkDown() { stopPushing(); }
+
+void EmulatorProtocolDevice::setOutput(std::function<void(const fnd::Data&)> output) {
+    std::lock_guard lock(mutex_);
+    output_ = std::move(output);
+}
+
+void EmulatorProtocolDevice::setRunLoop(std::shared_ptr<fnd::RunLoop> loop) {
+    std::lock_guard lock(mutex_);
+    loop_ = std::move(loop);
+}
+
+std::shared_ptr<fnd::RunLoop> EmulatorProtocolDevice::loop() const {
+    std::lock_guard lock(mutex_);
+    return loop_ ? loop_ : fnd::RunLoop::mainShared();
+}
+
+// ---- rules ------------------------------------------------------------------
+
+void EmulatorProtocolDevice::setResult(std::uint8_t cmdSet, std::uint8_t cmdID, std::uint8_t result) {
+    std::lock_guard lock(mutex_);
+    rules_[{cmdSet, cmdID}].result = result;
+}
+
+void EmulatorProtocolDevice::setReplyDelay(std::uint8_t cmdSet, std::uint8_t cmdID, double seconds) {
+    std::lock_guard lock(mutex_);
+    rules_[{cmdSet, cmdID}].delay = seconds;
+}
+
+void EmulatorProtocolDevice::dropReplies(std::uint8_t cmdSet, std::uint8_t cmdID, int count) {
+    std::lock_guard lock(mutex_);
+    rules_[{cmdSet, cmdID}].drop = count;
+}
+
+void EmulatorProtocolDevice::setReplyBody(std::uint8_t cmdSet, std::uint8_t cmdID, fnd::Data body) {
+    std::lock_guard lock(mutex_);
+    Rule& r = rules_[{cmdSet, cmdID}];
+    r.hasBody = true;
+    r.body = std::move(body);
+}
+
+void EmulatorProtocolDevice::setRequestHandler(RequestHandler handler) {
+    std::lock_guard lock(mutex_);
+    handler_ = std::move(handler);
+}
+
+void EmulatorProtocolDevice::setVersionHardware(std::uint8_t deviceType, std::string text) {
+    std::lock_guard lock(mutex_);
+    versionHardware_[deviceType] = std::move(text);
+}
+
+void EmulatorProtocolDevice::clearRules() {
+    std::lock_guard lock(mutex_);
+    rules_.clear();
+    handler_ = nullptr;
+}
+
+std::vector<EmulatorProtocolDevice::Request> EmulatorProtocolDevice::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::size_t EmulatorProtocolDevice::requestCount(std::uint8_t cmdSet, std::uint8_t cmdID) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(requests_.begin(), requests_.end(), [&](const Request& r) {
+        return r.ext.cmdSet == cmdSet && r.ext.cmdID == cmdID;
+    }));
+}
+
+std::size_t EmulatorProtocolDevice::badFrameCount() const {
+    std::lock_guard lock(mutex_);
+    return badFrames_;
+}
+
+void EmulatorProtocolDevice::clearRequests() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+// ---- receiving --------------------------------------------------------------
+
+void EmulatorProtocolDevice::commandBytesFromApp(fnd::ByteView bytes) {
+    // Cut frames as the application does: SOF, CRC-8, length, CRC-16.
+    std::vector<fnd::Data> frames;
+    {
+        std::lock_guard lock(mutex_);
+        input_.append(bytes);
+        std::size_t pos = 0;
+        const std::uint8_t* b = input_.bytes();
+        const std::size_t n = input_.size();
+        while (pos < n) {
+            const void* sof = std::memchr(b + pos, kPackSOF, n - pos);
+            if (!sof) {
+                pos = n;
+                break;
+            }
+            pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(sof) - b);
+            if (n - pos < static_cast<std::size_t>(kPackHeaderSize)) break;
+            const int length = frameLengthOfHeader(b + pos);
+            if (length == 0) {
+                ++badFrames_;
+                pos += 1;
+                continue;
+            }
+            if (n - pos < static_cast<std::size_t>(length)) break;
+            if (packet_crc16_check(b + pos, static_cast<std::size_t>(length), kPackCRC16Seed) != 0) {
+                ++badFrames_;
+                pos += 4;
+                continue;
+            }
+            frames.emplace_back(b + pos, static_cast<std::size_t>(length));
+            pos += static_cast<std::size_t>(length);
+        }
+        input_.erase(0, std::min(pos, n));
+    }
+    for (const fnd::Data& f : frames) handleFrame(f.bytes(), static_cast<int>(f.size()));
+}
+
+void EmulatorProtocolDevice::handleFrame(const std::uint8_t* frame, int length) {
+    if (readU16(frame + 1) >> 10 != 1 || length < kPackMinLengthV1) return;  // the app sends version 1 only
+    Request request;
+    std::memcpy(&request.ext, frame + kPackHeaderSize, sizeof request.ext);
+    if (request.ext.isResponse()) return;  // the app's answer to a device request
+    const int bodyStart = kPackHeaderSize + kPackExtHeaderSize;
+    request.body = fnd::Data(frame + bodyStart, static_cast<std::size_t>(length - bodyStart - 2));
+    request.frame = fnd::Data(frame, static_cast<std::size_t>(length));
+    RequestHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+        handler = handler_;
+    }
+    if (handler && handler(request, *this)) return;
+    if (request.ext.isNeedRes() == 0) return;  // streamed commands want no reply
+    answer(request);
+}
+
+bool EmulatorProtocolDevice::replyHasResult(std::uint8_t cmdSet, std::uint8_t cmdID) const {
+#ifdef ZYR_EMULATOR_RECORDS
+    if (ZYRPackPtr p = ZYRCommands::createPack(cmdSet, cmdID)) return p->hasResult();
+#else
+    (void)cmdSet;
+    (void)cmdID;
+#endif
+    return true;
+}
+
+fnd::Data EmulatorProtocolDevice::defaultReplyBody(const Request& request) const {
+#ifdef ZYR_EMULATOR_RECORDS
+    if (request.ext.cmdSet == 0 && request.ext.cmdID == 1) {
+        // Version of the asked module: hardware text, loader and firmware.
+        VersionInfo v{};
+        std::string hw = "EMU-" + std::to_string(request.ext.receiverType());
+        {
+            std::lock_guard lock(mutex_);
+            auto it = versionHardware_.find(static_cast<std::uint8_t>(request.ext.receiverType()));
+            if (it != versionHardware_.end()) hw = it->second;
+        }
+        std::memcpy(v.hardwareVersion, hw.data(), std::min(hw.size(), sizeof v.hardwareVersion - 1));
+        const std::uint8_t loader[4] = {0, 0, 1, 1};
+        const std::uint8_t firmware[4] = {0, 2, 0, 1};
+        std::memcpy(v.loaderVersion, loader, 4);
+        std::memcpy(v.firmwareVersion, firmware, 4);
+        const fnd::ByteView view = viewOf(v);
+        return fnd::Data(view);
+    }
+    if (ZYRPackPtr p = ZYRCommands::createPack(request.ext.cmdSet, request.ext.cmdID)) {
+        const int n = p->responseBodyLength();
+        if (n > 0) return fnd::Data(static_cast<std::size_t>(n));
+    }
+#else
+    (void)request;
+#endif
+    return {};
+}
+
+void EmulatorProtocolDevice::answer(const Request& request) {
+    Rule rule;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = rules_.find({request.ext.cmdSet, request.ext.cmdID});
+        if (it != rules_.end()) {
+            if (it->second.drop != 0) {
+                if (it->second.drop > 0) --it->second.drop;
+                return;
+            }
+            rule = it->second;
+        }
+    }
+    const fnd::Data body = rule.hasBody ? rule.body : defaultReplyBody(request);
+    fnd::Data frame = replyFrame(request, static_cast<std::uint8_t>(rule.result), body.view());
+    if (rule.delay <= 0) {
+        send(frame);
+        return;
+    }
+    std::weak_ptr<EmulatorProtocolDevice*> alive = alive_;
+    fnd::Timer::scheduledOn(*loop(), rule.delay, false, [alive, frame](fnd::Timer&) {
+        if (auto self = alive.lock()) (*self)->send(frame);
+    });
+}
+
+fnd::Data EmulatorProtocolDevice::replyFrame(const Request& request, std::uint8_t result, fnd::ByteView body) const {
+    PackExtHeader ext = request.ext;
+    ext.sender = request.ext.receiver;
+    ext.receiver = request.ext.sender;
+    ext.cmdType = static_cast<std::uint8_t>((request.ext.cmdType & 0x10) | 0x80);
+    const bool withResult = replyHasResult(ext.cmdSet, ext.cmdID);
+    return encodeFrame(ext, withResult ? &result : nullptr, body);
+}
+
+fnd::Data EmulatorProtocolDevice::encodeFrame(const PackExtHeader& ext, const std::uint8_t* result, fnd::ByteView body) {
+    const int length = kPackMinLengthV1 + (result ? 1 : 0) + static_cast<int>(body.size());
+    if (length > kPackMaxLength) return {};
+    PackHeader h;
+    h.setVersion(1);
+    h.setLength(length);
+    h.updateCRC();
+    fnd::Data f;
+    f.reserve(static_cast<std::size_t>(length));
+    f.append(&h, sizeof h);
+    f.append(&ext, sizeof ext);
+    if (result) f.append(*result);
+    f.append(body);
+    const std::uint16_t crc = packet_crc16(f.bytes(), f.size(), kPackCRC16Seed);
+    f.append(static_cast<std::uint8_t>(crc & 0xFF));
+    f.append(static_cast<std::uint8_t>(crc >> 8));
+    return f;
+}
+
+void EmulatorProtocolDevice::send(const fnd::Data& frame) {
+    if (frame.empty()) return;
+    EmulatorLink* link;
+    std::function<void(const fnd::Data&)> output;
+    {
+        std::lock_guard lock(mutex_);
+        link = link_;
+        output = output_;
+    }
+    if (link) {
+        link->sendCommandBytes(frame.view());
+    } else if (output) {
+        output(frame);
+    }
+}
+
+void EmulatorProtocolDevice::sendFrame(std::uint8_t senderType, std::uint8_t cmdSet, std::uint8_t cmdID,
+                                       fnd::ByteView body, bool needsReply) {
+    PackExtHeader ext;
+    ext.sender = PackDevice::make(senderType, 0);
+    ext.receiver = PackDevice::make(kApp, 0);
+    {
+        std::lock_guard lock(mutex_);
+        ext.setSeqNum(pushSeq_++);
+    }
+    ext.setIsNeedRes(needsReply ? 2 : 0);
+    ext.cmdSet = cmdSet;
+    ext.cmdID = cmdID;
+    send(encodeFrame(ext, nullptr, body));
+}
+
+// ---- pushes -----------------------------------------------------------------
+
+void EmulatorProtocolDevice::startPushing() {
+    auto runLoop = loop();
+    std::lock_guard lock(mutex_);
+    if (pushTimer_ && pushTimer_->isValid()) return;
+    std::weak_ptr<EmulatorProtocolDevice*> alive = alive_;
+    pushTimer_ = fnd::Timer::scheduledOn(*runLoop, kPushInterval, true, [alive](fnd::Timer&) {
+        if (auto self = alive.lock()) (*self)->pushTick();
+    });
+}
+
+void EmulatorProtocolDevice::stopPushing() {
+    std::shared_ptr<fnd::Timer> timer;
+    {
+        std::lock_guard lock(mutex_);
+        timer = std::move(pushTimer_);
+    }
+    if (timer) timer->invalidate();
+}
+
+bool EmulatorProtocolDevice::isPushing() const {
+    std::lock_guard lock(mutex_);
+    return pushTimer_ && pushTimer_->isValid();
+}
+
+AircraftModel EmulatorProtocolDevice::model() const {
+    std::lock_guard lock(mutex_);
+    return model_;
+}
+
+void EmulatorProtocolDevice::updateModel(const std::function<void(AircraftModel&)>& change) {
+    std::lock_guard lock(mutex_);
+    change(model_);
+}
+
+void EmulatorProtocolDevice::pushTick() {
+    {
+        std::lock_guard lock(mutex_);
+        model_.step(kPushInterval);
+        ++tick_;
+    }
+    pushAll();
+}
+
+void EmulatorProtocolDevice::pushAll() {
+#ifdef ZYR_EMULATOR_RECORDS
+    AircraftModel m;
+    bool slow;
+    {
+        std::lock_guard lock(mutex_);
+        m = model_;
+        // The slow records go out with the first round and then once a second.
+        slow = (tick_ == 0) || ((tick_ - 1) % kSlowPushEvery == 0);
+    }
+
+    ZYROsdStruct osd{};
+    osd.longitude = m.longitude * kDegToRad;
+    osd.latitude = m.latitude * kDegToRad;
+    osd.barometerHeight = tenths(m.height);
+    osd.speedX = tenths(m.speedNorth);
+    osd.speedY = tenths(m.speedEast);
+    osd.speedZ = tenths(m.speedDown);
+    osd.pitch = tenths(m.pitch);
+    osd.roll = tenths(m.roll);
+    osd.yaw = tenths(m.yaw);
+    osd.setMode(static_cast<std::uint8_t>(m.flightMode));
+    osd.setIsMotorUp(m.motorsOn);
+    osd.setGroundOrSky(m.height > 0.5 ? 2 : 0);
+    osd.gpsNum = static_cast<std::uint8_t>(m.gpsCount);
+    osd.lastFlightTime = static_cast<std::uint16_t>(m.flightSeconds * 10.0);
+    sendFrame(kMC, 3, 67, viewOf(osd));
+
+    GimbalData gimbal{};
+    gimbal.pitchAngleValue = tenths(m.gimbalPitch);
+    gimbal.rollAngleValue = tenths(m.gimbalRoll);
+    gimbal.yawAngleValue = tenths(m.gimbalYaw);
+    sendFrame(kGimbal, 4, 5, viewOf(gimbal));
+
+    RcParamData rc{};
+    for (int i = 0; i < 4; ++i) rc.channels[i] = m.rcChannels[i];
+    sendFrame(kRC, 6, 5, viewOf(rc));
+
+    if (!slow) return;
+    OsdHomeData home{};
+    home.longitude = m.homeLongitude * kDegToRad;
+    home.latitude = m.homeLatitude * kDegToRad;
+    home.goHomeHeight = 30;
+    sendFrame(kMC, 3, 68, viewOf(home));
+
+    ZYRCenterPushBatteryCommonInfoStruct battery{};
+    battery.relativeVolume = static_cast<std::uint8_t>(m.batteryPercent);
+    battery.currentVoltage = static_cast<std::uint16_t>(m.batteryVoltage);
+    battery.fullCapacity = static_cast<std::uint16_t>(m.fullCapacity);
+    battery.currentCapacity = static_cast<std::uint16_t>(m.fullCapacity * m.batteryPercent / 100);
+    battery.batteryLife = 100;
+    battery.current = static_cast<std::int16_t>(std::clamp(m.batteryCurrent, -32768, 32767));
+    for (auto& cell : battery.singleBatterys) cell = static_cast<std::uint16_t>(m.batteryVoltage / 4);
+    battery.temperature = static_cast<std::uint16_t>(m.batteryTemperature);
+    sendFrame(kCenter, 5, 6, viewOf(battery));
+
+    ZYRCameraPushStatusInfoStruct cameraStatus;
+    std::memset(static_cast<void*>(&cameraStatus), 0, sizeof cameraStatus);
+    sendFrame(kCamera, 2, 128, viewOf(cameraStatus));
+    CaptureParamInfo capture;
+    std::memset(static_cast<void*>(&capture), 0, sizeof capture);
+    sendFrame(kCamera, 2, 129, viewOf(capture));
+
+    const std::uint32_t commonStatus = 0;
+    sendFrame(kMC, 0, 241, viewOf(commonStatus));
+#endif
+}
+
+}  // namespace emulator

@@ -1,0 +1,151 @@
+#pragma once
+// The emulated devices behind the remote controller, as far as the packet
+// protocol goes: decodes the application's frames with the application's own
+// codec, answers requests the way the modules do (same sequence number,
+// reply flag, result byte 0 unless told otherwise), can refuse, delay or
+// drop replies on command, and pushes the records the modules push from a
+// small aircraft model, on fnd::Clock timers of a run loop (the main one by
+// default, so tests step it with the manual clock).
+//
+// Plugged into the link as an EmulatorDevice; without a link it is a plain
+// bytes-in, bytes-out object (setOutput).
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fnd/Data.h"
+#include "fnd/RunLoop.h"
+#include "protocol/frame/PackFrame.h"
+#include "tools/emulator/src/EmulatorDevice.h"
+
+namespace emulator {
+
+// Where the emulated aircraft is and how it does. Angles in degrees,
+// heights in metres, speeds in m/s (north, east, down).
+struct AircraftModel {
+    double latitude = 22.5431;
+    double longitude = 113.9468;
+    double homeLatitude = 22.5431;
+    double homeLongitude = 113.9468;
+    double height = 0;
+    double speedNorth = 0, speedEast = 0, speedDown = 0;
+    double pitch = 0, roll = 0, yaw = 0;
+    double gimbalPitch = 0, gimbalRoll = 0, gimbalYaw = 0;
+    int gpsCount = 12;
+    int flightMode = 6;       // GPS attitude
+    bool motorsOn = false;
+    int batteryPercent = 96;
+    int batteryVoltage = 15800;   // mV
+    int fullCapacity = 4480;      // mAh
+    int batteryCurrent = 0;       // mA, negative while discharging
+    int batteryTemperature = 2981;  // 0.1 K
+    double flightSeconds = 0;
+    std::uint16_t rcChannels[4] = {1024, 1024, 1024, 1024};
+
+    // Moves the model on by dt seconds: positions follow the speeds, the
+    // battery drains while the motors run.
+    void step(double dt);
+};
+
+class EmulatorProtocolDevice : public EmulatorDevice {
+public:
+    EmulatorProtocolDevice();
+    ~EmulatorProtocolDevice() override;
+
+    // ---- EmulatorDevice ---------------------------------------------------
+    void attach(EmulatorLink* link) override;
+    void detach() override;
+    void linkUp() override;    // starts the pushes
+    void linkDown() override;  // stops them
+    void commandBytesFromApp(fnd::ByteView bytes) override;
+
+    // ---- bytes in, bytes out ----------------------------------------------
+    // Receives what the device sends when no link is attached.
+    void setOutput(std::function<void(const fnd::Data&)> output);
+    // The run loop whose timers carry delayed replies and pushes.
+    void setRunLoop(std::shared_ptr<fnd::RunLoop> loop);
+
+    // ---- how requests are answered ---------------------------------------
+    struct Request {
+        PackExtHeader ext;
+        fnd::Data body;
+        fnd::Data frame;
+    };
+    // Replies to (set, id) carry this result byte (0 answers normally).
+    void setResult(std::uint8_t cmdSet, std::uint8_t cmdID, std::uint8_t result);
+    // Replies to (set, id) leave `seconds` after the request.
+    void setReplyDelay(std::uint8_t cmdSet, std::uint8_t cmdID, double seconds);
+    // The next `count` requests of (set, id) get no reply (-1: none ever).
+    void dropReplies(std::uint8_t cmdSet, std::uint8_t cmdID, int count = -1);
+    // The body of replies to (set, id) (default: zeros of the reply record).
+    void setReplyBody(std::uint8_t cmdSet, std::uint8_t cmdID, fnd::Data body);
+    // Custom answer: return true when the handler answered (or chose not to).
+    using RequestHandler = std::function<bool(const Request& request, EmulatorProtocolDevice& device)>;
+    void setRequestHandler(RequestHandler handler);
+    // The hardware text of a module's version reply (default "EMU-<type>");
+    // the ground radio's (type 14) tells the application which product it is.
+    void setVersionHardware(std::uint8_t deviceType, std::string text);
+    void clearRules();
+
+    std::vector<Request> requests() const;
+    std::size_t requestCount(std::uint8_t cmdSet, std::uint8_t cmdID) const;
+    std::size_t badFrameCount() const;
+    void clearRequests();
+
+    // ---- pushes -------------------------------------------------------------
+    void startPushing();
+    void stopPushing();
+    bool isPushing() const;
+    // One round of every push now (without moving the model).
+    void pushAll();
+    AircraftModel model() const;
+    void updateModel(const std::function<void(AircraftModel&)>& change);
+
+    // ---- frames -------------------------------------------------------------
+    // Sends a version-1 frame from `senderType` to the app.
+    void sendFrame(std::uint8_t senderType, std::uint8_t cmdSet, std::uint8_t cmdID, fnd::ByteView body,
+                   bool needsReply = false);
+    // The reply to a request, as the device builds it.
+    fnd::Data replyFrame(const Request& request, std::uint8_t result, fnd::ByteView body) const;
+    static fnd::Data encodeFrame(const PackExtHeader& ext, const std::uint8_t* result, fnd::ByteView body);
+
+private:
+    struct Rule {
+        int result = 0;
+        double delay = 0;
+        int drop = 0;  // -1 forever
+        bool hasBody = false;
+        fnd::Data body;
+    };
+    void handleFrame(const std::uint8_t* frame, int length);
+    void answer(const Request& request);
+    void send(const fnd::Data& frame);
+    void pushTick();
+    fnd::Data defaultReplyBody(const Request& request) const;
+    bool replyHasResult(std::uint8_t cmdSet, std::uint8_t cmdID) const;
+    std::shared_ptr<fnd::RunLoop> loop() const;
+
+    mutable std::mutex mutex_;
+    EmulatorLink* link_ = nullptr;
+    std::function<void(const fnd::Data&)> output_;
+    std::shared_ptr<fnd::RunLoop> loop_;
+    fnd::Data input_;
+    std::map<std::pair<std::uint8_t, std::uint8_t>, Rule> rules_;
+    RequestHandler handler_;
+    std::map<std::uint8_t, std::string> versionHardware_;
+    std::vector<Request> requests_;
+    std::size_t badFrames_ = 0;
+    AircraftModel model_;
+    std::uint16_t pushSeq_ = 0;
+    unsigned tick_ = 0;
+    std::shared_ptr<fnd::Timer> pushTimer_;
+    // Keeps delayed replies from running after the device is gone.
+    std::shared_ptr<EmulatorProtocolDevice*> alive_;
+};
+
+}  // namespace emulator

@@ -1,0 +1,396 @@
+#include "tools/emulator/src/Emulator.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "fnd/Console.h"
+#include "fnd/Container.h"
+
+namespace emulator {
+
+const fnd::Data kExpectedHello{0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x65, 0x00,
+                               0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03};
+
+namespace {
+// Longest wait for the hello frame after the connection is made.
+constexpr int kHelloTimeoutMs = 3000;
+// Longest wait for the application to take bytes we send.
+constexpr int kSendTimeoutMs = 2000;
+
+const char* channelName(Channel c) { return c == Channel::Command ? "command" : "video"; }
+
+int connectTo(const std::string& host, int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1 ||
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+void appendKept(fnd::Data& buffer, fnd::ByteView bytes, std::size_t limit) {
+    buffer.append(bytes);
+    if (buffer.size() > limit) buffer.erase(0, buffer.size() - limit);
+}
+}  // namespace
+
+struct Emulator::UsbClient {
+    Channel channel;
+    int port;
+    std::thread thread;
+    std::mutex sendMutex;  // guards fd against closing while sending
+    int fd = -1;
+    std::atomic<bool> greeted{false};
+    std::atomic<int> greetCount{0};
+};
+
+Emulator::Emulator(EmulatorOptions options, std::shared_ptr<EmulatorDevice> device)
+    : options_(std::move(options)), device_(device ? std::move(device) : std::make_shared<LoggingDevice>()) {}
+
+Emulator::~Emulator() { stop(); }
+
+std::string Emulator::accessoryFolder() const {
+    return options_.accessoryFolder.empty() ? fnd::container::accessoryRuntimePath() : options_.accessoryFolder;
+}
+
+bool Emulator::start() {
+    if (running_) return true;
+    running_ = true;
+    dropped_ = false;
+    device_->attach(this);
+    if (options_.usb) {
+        command_ = std::make_unique<UsbClient>();
+        command_->channel = Channel::Command;
+        command_->port = options_.commandPort;
+        video_ = std::make_unique<UsbClient>();
+        video_->channel = Channel::Video;
+        video_->port = options_.videoPort;
+        command_->thread = std::thread([this] { runUsbClient(*command_); });
+        video_->thread = std::thread([this] { runUsbClient(*video_); });
+    }
+    if (options_.accessory) {
+        accessory::AccessoryPublisher::Callbacks callbacks;
+        callbacks.sessionOpened = [this](const std::string& p) {
+            fnd::consoleLog("emulator: accessory session %@ opened", p);
+            linkStateMaybeChanged();
+        };
+        callbacks.sessionClosed = [this](const std::string& p) {
+            fnd::consoleLog("emulator: accessory session %@ closed", p);
+            linkStateMaybeChanged();
+        };
+        callbacks.bytesReceived = [this](const std::string& p, fnd::ByteView bytes) {
+            received(p == options_.controlProtocol ? Channel::Command : Channel::Video, bytes);
+        };
+        publisher_ = std::make_unique<accessory::AccessoryPublisher>(
+            accessoryFolder(), options_.accessoryName,
+            std::vector<std::string>{options_.videoProtocol, options_.controlProtocol}, std::move(callbacks));
+        if (!publisher_->publish()) {
+            fnd::consoleLog("emulator: cannot publish the accessory in %@", accessoryFolder());
+            publisher_.reset();
+            if (!options_.usb) {
+                stop();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void Emulator::stop() {
+    if (!running_.exchange(false)) return;
+    {
+        std::lock_guard lock(mutex_);
+        cv_.notify_all();
+    }
+    for (auto* c : {command_.get(), video_.get()}) {
+        if (!c) continue;
+        {
+            std::lock_guard lock(c->sendMutex);
+            if (c->fd >= 0) ::shutdown(c->fd, SHUT_RDWR);
+        }
+        if (c->thread.joinable()) c->thread.join();
+    }
+    command_.reset();
+    video_.reset();
+    if (publisher_) publisher_->unpublish();
+    publisher_.reset();
+    linkStateMaybeChanged();
+    device_->detach();
+}
+
+void Emulator::dropLink() {
+    dropped_ = true;
+    // Connections still in their greeting when the drop comes end too.
+    ++dropGeneration_;
+    for (auto* c : {command_.get(), video_.get()}) {
+        if (!c) continue;
+        std::lock_guard lock(c->sendMutex);
+        if (c->fd >= 0) ::shutdown(c->fd, SHUT_RDWR);
+    }
+    if (publisher_) publisher_->unpublish();
+    linkStateMaybeChanged();
+}
+
+void Emulator::reconnect() {
+    {
+        std::lock_guard lock(mutex_);
+        dropped_ = false;
+        cv_.notify_all();
+    }
+    if (publisher_ && running_ && !publisher_->publish())
+        fnd::consoleLog("emulator: cannot publish the accessory in %@", accessoryFolder());
+}
+
+void Emulator::runUsbClient(UsbClient& client) {
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    const auto retry = std::chrono::duration<double>(options_.retrySeconds);
+    auto pause = [&](std::chrono::duration<double> d) {
+        std::unique_lock lock(mutex_);
+        cv_.wait_for(lock, d, [&] { return !running_; });
+    };
+    while (running_) {
+        if (dropped_) {
+            std::unique_lock lock(mutex_);
+            cv_.wait(lock, [&] { return !running_ || !dropped_; });
+            continue;
+        }
+        const unsigned generation = dropGeneration_;
+        int fd = connectTo(options_.host, client.port);
+        if (fd < 0) {
+            pause(retry);
+            continue;
+        }
+        // The hello frame first, whole and exact.
+        std::size_t got = 0;
+        std::uint8_t hello[17];
+        bool ok = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHelloTimeoutMs);
+        while (got < sizeof hello && running_) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                ok = false;
+                break;
+            }
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100))) <= 0) continue;
+            ssize_t n = ::recv(fd, hello + got, sizeof hello - got, 0);
+            if (n <= 0) {
+                ok = false;
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        if (generation != dropGeneration_) {
+            ::close(fd);
+            continue;
+        }
+        if (!ok || got != sizeof hello || std::memcmp(hello, kExpectedHello.bytes(), sizeof hello) != 0) {
+            if (got > 0) {
+                ++badHello_;
+                fnd::consoleLog("emulator: %s link: wrong or short hello (%d bytes)", channelName(client.channel),
+                                static_cast<int>(got));
+            }
+            ::close(fd);
+            pause(retry);
+            continue;
+        }
+        {
+            std::lock_guard lock(client.sendMutex);
+            client.fd = fd;
+        }
+        client.greeted = true;
+        ++client.greetCount;
+        {
+            std::lock_guard lock(mutex_);
+            cv_.notify_all();
+        }
+        std::function<void(Channel)> onGreeted;
+        {
+            std::lock_guard lock(mutex_);
+            onGreeted = onGreeted_;
+        }
+        if (onGreeted) onGreeted(client.channel);
+        linkStateMaybeChanged();
+
+        while (running_ && generation == dropGeneration_) {
+            pollfd p{fd, POLLIN, 0};
+            int rc = ::poll(&p, 1, 100);
+            if (rc == 0) continue;
+            if (rc < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (n > 0) {
+                received(client.channel, fnd::ByteView(buffer.data(), static_cast<std::size_t>(n)));
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            break;
+        }
+        {
+            std::lock_guard lock(client.sendMutex);
+            client.fd = -1;
+            ::close(fd);
+        }
+        client.greeted = false;
+        linkStateMaybeChanged();
+        if (running_ && !dropped_) pause(retry);
+    }
+}
+
+void Emulator::received(Channel channel, fnd::ByteView bytes) {
+    {
+        std::lock_guard lock(mutex_);
+        appendKept(channel == Channel::Command ? commandIn_ : videoIn_, bytes, options_.receiveKeepLimit);
+        cv_.notify_all();
+    }
+    if (channel == Channel::Command) device_->commandBytesFromApp(bytes);
+    else device_->videoBytesFromApp(bytes);
+}
+
+void Emulator::linkStateMaybeChanged() {
+    const bool up = running_ && isLinkUp();
+    std::function<void()> callback;
+    {
+        std::lock_guard lock(mutex_);
+        if (up == linkUp_) return;
+        linkUp_ = up;
+        callback = up ? onLinkUp_ : onLinkDown_;
+        cv_.notify_all();
+    }
+    fnd::consoleLog("emulator: link %s", up ? "up" : "down");
+    if (up) device_->linkUp();
+    else device_->linkDown();
+    if (callback) callback();
+}
+
+bool Emulator::isChannelGreeted(Channel channel) const {
+    const UsbClient* c = channel == Channel::Command ? command_.get() : video_.get();
+    return c && c->greeted;
+}
+
+bool Emulator::isAccessorySessionOpen(Channel channel) const {
+    return publisher_ &&
+           publisher_->isSessionOpen(channel == Channel::Command ? options_.controlProtocol : options_.videoProtocol);
+}
+
+bool Emulator::isLinkUp() const {
+    return isChannelGreeted(Channel::Command) || isAccessorySessionOpen(Channel::Command);
+}
+
+namespace {
+bool sendAll(int fd, fnd::ByteView bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, kSendTimeoutMs) <= 0) return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool Emulator::sendCommandBytes(fnd::ByteView bytes) {
+    if (command_ && command_->greeted) {
+        std::lock_guard lock(command_->sendMutex);
+        if (command_->fd >= 0) return sendAll(command_->fd, bytes);
+    }
+    if (publisher_ && publisher_->isSessionOpen(options_.controlProtocol))
+        return publisher_->send(options_.controlProtocol, bytes);
+    return false;
+}
+
+bool Emulator::sendVideoBytes(fnd::ByteView bytes) {
+    if (video_ && video_->greeted) {
+        std::lock_guard lock(video_->sendMutex);
+        if (video_->fd >= 0) return sendAll(video_->fd, bytes);
+    }
+    if (publisher_ && publisher_->isSessionOpen(options_.videoProtocol))
+        return publisher_->send(options_.videoProtocol, bytes);
+    return false;
+}
+
+fnd::Data Emulator::receivedCommandBytes() const {
+    std::lock_guard lock(mutex_);
+    return commandIn_;
+}
+
+fnd::Data Emulator::receivedVideoBytes() const {
+    std::lock_guard lock(mutex_);
+    return videoIn_;
+}
+
+void Emulator::clearReceived() {
+    std::lock_guard lock(mutex_);
+    commandIn_.clear();
+    videoIn_.clear();
+}
+
+int Emulator::greetCount(Channel channel) const {
+    const UsbClient* c = channel == Channel::Command ? command_.get() : video_.get();
+    return c ? c->greetCount.load() : 0;
+}
+
+bool Emulator::waitUntil(const std::function<bool()>& condition, double seconds) {
+    std::unique_lock lock(mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        lock.unlock();
+        bool done = condition();
+        lock.lock();
+        if (done) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        cv_.wait_for(lock, std::chrono::milliseconds(10));
+    }
+}
+
+bool Emulator::waitForGreetCount(Channel channel, int count, double seconds) {
+    return waitUntil([&] { return greetCount(channel) >= count; }, seconds);
+}
+
+bool Emulator::waitForCommandBytes(std::size_t count, double seconds) {
+    return waitUntil([&] { return receivedCommandBytes().size() >= count; }, seconds);
+}
+
+bool Emulator::waitForVideoBytes(std::size_t count, double seconds) {
+    return waitUntil([&] { return receivedVideoBytes().size() >= count; }, seconds);
+}
+
+void Emulator::setOnGreeted(std::function<void(Channel)> callback) {
+    std::lock_guard lock(mutex_);
+    onGreeted_ = std::move(callback);
+}
+
+void Emulator::setOnLinkUp(std::function<void()> callback) {
+    std::lock_guard lock(mutex_);
+    onLinkUp_ = std::move(callback);
+}
+
+void Emulator::setOnLinkDown(std::function<void()> callback) {
+    std::lock_guard lock(mutex_);
+    onLinkDown_ = std::move(callback);
+}
+
+}  // namespace emulator

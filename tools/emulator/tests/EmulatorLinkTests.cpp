@@ -1,0 +1,241 @@
+// The emulator against the application's USB and accessory links.
+#include <gtest/gtest.h>
+
+#include "ZYRMidware/ZYRComm/MFI/ZYRMFIEAAccessoryManager.h"
+#include "ZYRMidware/ZYRComm/tests/support/Loopback.h"
+#include "tools/emulator/tests/LinkFixture.h"
+
+namespace {
+
+using emulator::Channel;
+
+class EmulatorUsbTest : public LinkFixture {};
+
+TEST_F(EmulatorUsbTest, GreetedOnBothPortsAndBytesFlowBothWays) {
+    startApp();
+    startEmulator(true, false);
+    ASSERT_TRUE(emu->waitForGreetCount(Channel::Command, 1, 10));
+    ASSERT_TRUE(emu->waitForGreetCount(Channel::Video, 1, 10));
+    ASSERT_TRUE(until([&] { return connected() && successes == 1; }));
+    EXPECT_EQ(manager->serviceType(), 1u);
+    EXPECT_EQ(emu->badHelloCount(), 0);
+
+    const fnd::Data command = fnd::Data::fromString("\x55\x0d\x04command");
+    ASSERT_TRUE(emu->sendCommandBytes(command));
+    ASSERT_TRUE(until([&] { return delegate->commandSize() == command.size(); }));
+    {
+        std::lock_guard lock(delegate->m);
+        EXPECT_EQ(delegate->command, command);
+    }
+    const fnd::Data video{0x00, 0x00, 0x00, 0x01, 0x09, 0x10};
+    ASSERT_TRUE(emu->sendVideoBytes(video));
+    ASSERT_TRUE(until([&] {
+        std::lock_guard lock(sink->m);
+        return sink->pushed == video;
+    }));
+
+    const fnd::Data out = fnd::Data::fromString("from the app");
+    EXPECT_TRUE(manager->sendCommandData(out));
+    ASSERT_TRUE(emu->waitForCommandBytes(out.size(), 5));
+    EXPECT_EQ(emu->receivedCommandBytes(), out);
+}
+
+TEST_F(EmulatorUsbTest, BytesSentRightAfterConnectingAreNotDropped) {
+    startApp();
+    // A peer that sends at once, before it has even read the hello frame.
+    const fnd::Data first = fnd::Data::fromString("first bytes of the connection");
+    for (int round = 1; round <= 20; ++round) {
+        int fd = loopback::connectTo(manager->usbService()->usbServer()->boundPort());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(loopback::sendAll(fd, first));
+        ASSERT_TRUE(until([&] { return delegate->commandSize() == first.size() * static_cast<std::size_t>(round); }))
+            << "round " << round;
+        ::close(fd);
+        ASSERT_TRUE(until([&] { return !connected(); }));
+    }
+}
+
+TEST_F(EmulatorUsbTest, RetriesUntilTheAppListens) {
+    // The emulator comes first; the app starts listening later.
+    const int commandPort = loopback::freePort();
+    const int videoPort = loopback::freePort();
+    emulator::EmulatorOptions o;
+    o.commandPort = commandPort;
+    o.videoPort = videoPort;
+    o.accessory = false;
+    o.retrySeconds = 0.02;
+    emu = std::make_unique<emulator::Emulator>(o);
+    ASSERT_TRUE(emu->start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(emu->isLinkUp());
+    startApp(commandPort, videoPort);
+    ASSERT_TRUE(emu->waitForGreetCount(Channel::Command, 1, 10));
+    ASSERT_TRUE(until([&] { return connected(); }));
+}
+
+TEST_F(EmulatorUsbTest, DropAndReconnectAreAnnounced) {
+    startApp();
+    startEmulator(true, false);
+    ASSERT_TRUE(until([&] { return connected() && emu->greetCount(Channel::Command) == 1; }));
+    emu->dropLink();
+    ASSERT_TRUE(until([&] { return !connected() && breaks >= 1; }));
+    EXPECT_EQ(manager->serviceType(), 0u);
+    EXPECT_FALSE(manager->sendCommandData(fnd::Data{1}));
+    emu->reconnect();
+    ASSERT_TRUE(emu->waitForGreetCount(Channel::Command, 2, 10));
+    ASSERT_TRUE(until([&] { return connected() && successes == 2; }));
+}
+
+TEST_F(EmulatorUsbTest, BackgroundDropsTheLinkAndForegroundBringsItBack) {
+    // Fixed numbers (free ones), so the foreground binds the same ports again.
+    startApp(loopback::freePort(), loopback::freePort());
+    startEmulator(true, false);
+    ASSERT_TRUE(until([&] { return connected(); }));
+    fnd::NotificationCenter::defaultCenter().post(fnd::kApplicationDidEnterBackgroundNotification);
+    EXPECT_FALSE(connected());
+    EXPECT_GE(breaks, 1);
+    ASSERT_TRUE(until([&] { return !emu->isLinkUp(); }));
+    fnd::NotificationCenter::defaultCenter().post(fnd::kApplicationWillEnterForegroundNotification);
+    ASSERT_TRUE(emu->waitForGreetCount(Channel::Command, 2, 10));
+    ASSERT_TRUE(until([&] { return connected(); }));
+}
+
+// Hundreds of reconnections leave no descriptor or thread behind, and each is greeted.
+TEST_F(EmulatorUsbTest, ManyReconnectionsLeakNothing) {
+    startApp();
+    startEmulator(true, false);
+    ASSERT_TRUE(until([&] {
+        return connected() && emu->greetCount(Channel::Command) == 1 && emu->greetCount(Channel::Video) == 1;
+    }));
+    auto cycle = [&](int n) {
+        emu->dropLink();
+        if (!until([&] { return !connected(); })) {
+            ADD_FAILURE() << "still connected";
+            return false;
+        }
+        emu->reconnect();
+        if (!emu->waitForGreetCount(Channel::Command, n, 10)) {
+            ADD_FAILURE() << "command link not greeted: " << emu->greetCount(Channel::Command);
+            return false;
+        }
+        if (!emu->waitForGreetCount(Channel::Video, n, 10)) {
+            ADD_FAILURE() << "video link not greeted: " << emu->greetCount(Channel::Video);
+            return false;
+        }
+        if (!until([&] { return connected(); })) {
+            ADD_FAILURE() << "app not connected";
+            return false;
+        }
+        return true;
+    };
+    int greeted = 1;
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(cycle(++greeted));  // warm the queues' worker pools
+    const int fds = loopback::openDescriptorCount();
+    const int threads = loopback::threadCount();
+    const int rounds = 300;
+    for (int i = 0; i < rounds; ++i) ASSERT_TRUE(cycle(++greeted)) << "round " << i;
+    EXPECT_EQ(emu->greetCount(Channel::Command), greeted);
+    EXPECT_EQ(emu->greetCount(Channel::Video), greeted);
+    EXPECT_EQ(emu->badHelloCount(), 0);
+    EXPECT_EQ(successes, greeted);
+    EXPECT_EQ(loopback::openDescriptorCount(), fds);
+    EXPECT_LE(loopback::threadCount(), threads);
+}
+
+class EmulatorAccessoryTest : public LinkFixture {};
+
+TEST_F(EmulatorAccessoryTest, SessionsOpenCarryBytesAndFollowThePlug) {
+    int zyrConnected = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        ZYRAccessoryConnectedNotificationName, [&](const fnd::Notification&) { ++zyrConnected; });
+    startApp();
+    startEmulator(false, true);
+    // Plugged in after start: announced through the folder watch.
+    ASSERT_TRUE(until([&] { return connected() && successes == 1; }));
+    EXPECT_EQ(manager->serviceType(), 16u);
+    EXPECT_EQ(zyrConnected, 1);
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(manager->mfiControlService()->status(), 0x63);
+    ASSERT_TRUE(until([&] { return manager->mfiVideoService()->status() == 0x63; }));
+
+    fnd::Data command(25000);
+    for (std::size_t i = 0; i < command.size(); ++i) command[i] = static_cast<std::uint8_t>(i * 13);
+    ASSERT_TRUE(emu->sendCommandBytes(command));
+    ASSERT_TRUE(until([&] { return delegate->commandSize() == command.size(); }));
+    {
+        std::lock_guard lock(delegate->m);
+        EXPECT_EQ(delegate->command, command);
+        for (auto n : delegate->commandBlocks) EXPECT_LE(n, 10240u);
+    }
+    const fnd::Data video{0x00, 0x00, 0x00, 0x01, 0x09, 0x10, 0x42};
+    ASSERT_TRUE(emu->sendVideoBytes(video));
+    ASSERT_TRUE(until([&] {
+        std::lock_guard lock(sink->m);
+        return sink->pushed == video;
+    }));
+
+    const fnd::Data out = fnd::Data::fromString("app to accessory");
+    EXPECT_TRUE(manager->sendCommandData(out));
+    ASSERT_TRUE(emu->waitForCommandBytes(out.size(), 5));
+    EXPECT_EQ(emu->receivedCommandBytes(), out);
+
+    // Paused: what arrives meanwhile is dropped; resumed: bytes flow again.
+    ASSERT_TRUE(manager->mfiControlService()->pause());
+    ASSERT_TRUE(emu->sendCommandBytes(fnd::Data{0xEE, 0xEE}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(manager->mfiControlService()->resume());
+    ASSERT_TRUE(emu->sendCommandBytes(fnd::Data{0x01}));
+    ASSERT_TRUE(until([&] { return delegate->commandSize() == command.size() + 1; }));
+    {
+        std::lock_guard lock(delegate->m);
+        EXPECT_EQ(delegate->command[command.size()], 0x01);
+    }
+
+    // Unplugged: the loss is announced, the session is closed.
+    emu->dropLink();
+    ASSERT_TRUE(until([&] { return !connected() && breaks >= 1; }));
+    EXPECT_EQ(manager->mfiControlService()->status(), 0x01);
+    EXPECT_FALSE(manager->sendCommandData(out));
+    // Plugged in again: connected without a start.
+    emu->reconnect();
+    ASSERT_TRUE(until([&] { return connected() && successes == 2; }));
+    EXPECT_EQ(zyrConnected, 2);
+    EXPECT_EQ(manager->mfiControlService()->status(), 0x63);
+}
+
+TEST_F(EmulatorAccessoryTest, AccessoryThereBeforeStartConnectsOnceAndSurvivesTheBackground) {
+    // Published before the app looks: found as already connected.
+    emulator::EmulatorOptions o;
+    o.usb = false;
+    emu = std::make_unique<emulator::Emulator>(o);
+    ASSERT_TRUE(emu->start());
+    startApp();
+    ASSERT_TRUE(until([&] { return connected(); }));
+    ASSERT_TRUE(until([&] { return emu->isAccessorySessionOpen(Channel::Command); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    fnd::testing::pumpMain();
+    EXPECT_EQ(successes, 1);
+
+    // The background leaves the session open; the foreground reports it again.
+    fnd::NotificationCenter::defaultCenter().post(fnd::kApplicationDidEnterBackgroundNotification);
+    EXPECT_FALSE(connected());
+    EXPECT_TRUE(emu->isAccessorySessionOpen(Channel::Command));
+    fnd::NotificationCenter::defaultCenter().post(fnd::kApplicationWillEnterForegroundNotification);
+    ASSERT_TRUE(until([&] { return connected() && successes == 2; }));
+    EXPECT_TRUE(emu->isAccessorySessionOpen(Channel::Command));
+}
+
+TEST_F(EmulatorAccessoryTest, SessionEndedByTheAccessoryIsReportedAndReopened) {
+    startApp();
+    startEmulator(false, true);
+    ASSERT_TRUE(until([&] { return connected(); }));
+    ASSERT_TRUE(until([&] { return emu->isAccessorySessionOpen(Channel::Command); }));
+    // Withdrawn and published again at once: the session's end is the loss,
+    // and the session is opened again.
+    emu->dropLink();
+    emu->reconnect();
+    ASSERT_TRUE(until([&] { return connected() && successes >= 2; }));
+    EXPECT_GE(breaks, 1);
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+#include "video/VideoFrameExtractor.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
+}
+
+#include "fnd/Console.h"
+#include "video/H264Parsing.h"
+
+struct VideoFrameExtractor::Impl {
+    // Decoder context, its picture and the parser: created and released together.
+    AVCodecContext* pCodecCtx = nullptr;
+    AVFrame* pFrame = nullptr;
+    AVCodecParserContext* pCodecPaser = nullptr;
+    AVPacket* packet = nullptr;
+    bool hasPicture = false;  // pFrame holds a decoded picture
+    std::shared_ptr<vt::PixelBufferPool> pool;
+};
+
+namespace {
+void quietDecoderLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+}  // namespace
+
+VideoFrameExtractor::VideoFrameExtractor() : impl_(std::make_unique<Impl>()) { initExtractor(); }
+
+VideoFrameExtractor::~VideoFrameExtractor() { freeExtractor(); }
+
+bool VideoFrameExtractor::createCodec() {
+    quietDecoderLog();
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    if (!codec) return false;
+    Impl& d = *impl_;
+    d.pCodecCtx = avcodec_alloc_context3(codec);
+    d.pFrame = av_frame_alloc();
+    d.pCodecPaser = av_parser_init(AV_CODEC_ID_H264);
+    d.packet = av_packet_alloc();
+    if (!d.pCodecCtx || !d.pFrame || !d.pCodecPaser || !d.packet) return false;
+    d.pCodecCtx->flags2 |= AV_CODEC_FLAG2_FAST;
+    d.pCodecCtx->thread_count = 2;
+    d.pCodecCtx->thread_type = FF_THREAD_FRAME;
+    if (codec->capabilities & 0x80000) d.pCodecCtx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    if (avcodec_open2(d.pCodecCtx, codec, nullptr) < 0) return false;
+    d.hasPicture = false;
+    return true;
+}
+
+void VideoFrameExtractor::initExtractor() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    frameRate_ = 0;
+    shouldVerifyVideoStream_ = false;
+    if (!impl_->pFrame) {
+        if (!createCodec()) freeExtractor();
+    }
+}
+
+void VideoFrameExtractor::freeExtractor() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    Impl& d = *impl_;
+    if (d.pFrame) av_frame_free(&d.pFrame);
+    if (d.pCodecCtx) avcodec_free_context(&d.pCodecCtx);
+    if (d.pCodecPaser) {
+        av_parser_close(d.pCodecPaser);
+        d.pCodecPaser = nullptr;
+    }
+    if (d.packet) av_packet_free(&d.packet);
+    d.hasPicture = false;
+}
+
+void VideoFrameExtractor::clearBuffer() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    freeExtractor();
+    if (!createCodec()) {
+        freeExtractor();
+        return;
+    }
+    const AVCodecContext* c = impl_->pCodecCtx;
+    fnd::consoleLog("Init param:%d %d %d %d %d", c->flags, c->flags2, c->thread_count, c->thread_type,
+                    c->active_thread_type);
+}
+
+bool VideoFrameExtractor::hasDecoder() const {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    return impl_->pCodecCtx != nullptr;
+}
+
+void VideoFrameExtractor::setShouldVerifyVideoStream(bool verify) { shouldVerifyVideoStream_ = verify; }
+bool VideoFrameExtractor::shouldVerifyVideoStream() const { return shouldVerifyVideoStream_; }
+
+void VideoFrameExtractor::setDelegate(std::weak_ptr<VideoDataProcessDelegate> delegate) {
+    std::lock_guard<std::mutex> lock(delegateMutex_);
+    delegate_ = std::move(delegate);
+}
+
+std::shared_ptr<VideoDataProcessDelegate> VideoFrameExtractor::delegate() const {
+    std::lock_guard<std::mutex> lock(delegateMutex_);
+    return delegate_.lock();
+}
+
+void VideoFrameExtractor::parseVideo(const std::uint8_t* bytes, int length, const OutputBlock& block) {
+    if (!bytes || length < 1) return;
+    // The parser reads a little past the bytes it is given: hand it a copy
+    // with the decoder library's zeroed padding behind it.
+    std::vector<std::uint8_t> padded(std::size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    std::memcpy(padded.data(), bytes, std::size_t(length));
+    int remaining = length;
+    const std::uint8_t* p = padded.data();
+    std::vector<std::uint8_t> unit;
+    while (remaining > 0) {
+        bool deliver = false;
+        {
+            // The parser runs under the lock so that a reset never frees it
+            // mid-parse; the receivers are called without it.
+            std::lock_guard<std::recursive_mutex> lock(lock_);
+            Impl& d = *impl_;
+            if (!d.pCodecCtx || !d.pCodecPaser) return;
+            std::uint8_t* out = nullptr;
+            int outSize = 0;
+            const int used = av_parser_parse2(d.pCodecPaser, d.pCodecCtx, &out, &outSize, p, remaining,
+                                              AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            if (used < 0) return;
+            p += used;
+            remaining -= used;
+            if (!out || outSize <= 0) {
+                if (used == 0) return;  // nothing taken and nothing out: wait for more
+                continue;
+            }
+            bool key = false;
+            const int rate = h264_frame_rate_of_unit(out, outSize, &key);
+            if (rate >= 1) frameRate_ = rate;
+            if (shouldVerifyVideoStream_) {
+                if (!key) continue;
+                shouldVerifyVideoStream_ = false;
+            }
+            unit.assign(out, out + outSize);
+            deliver = true;
+        }
+        if (!deliver) continue;
+        if (auto d = delegate()) d->processVideoData(unit.data(), int(unit.size()));
+        if (block) block(fnd::Data(std::move(unit)));
+        unit = {};
+    }
+}
+
+void VideoFrameExtractor::decodeVideo(const std::uint8_t* bytes, int length, const DecodeCallback& callback) {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    Impl& d = *impl_;
+    bool got = false;
+    if (d.pCodecCtx && bytes && length > 0) {
+        av_packet_unref(d.packet);
+        d.packet->data = const_cast<std::uint8_t*>(bytes);
+        d.packet->size = length;
+        const int rc = avcodec_send_packet(d.pCodecCtx, d.packet);
+        d.packet->data = nullptr;
+        d.packet->size = 0;
+        if (rc >= 0) {
+            // Keep the newest picture the decoder gives back for this unit.
+            AVFrame* next = av_frame_alloc();
+            while (next && avcodec_receive_frame(d.pCodecCtx, next) == 0) {
+                av_frame_unref(d.pFrame);
+                av_frame_move_ref(d.pFrame, next);
+                got = true;
+                d.hasPicture = true;
+            }
+            av_frame_free(&next);
+        }
+        outputWidth_ = d.pCodecCtx->width;
+        outputHeight_ = d.pCodecCtx->height;
+    }
+    if (callback) callback(got);
+}
+
+void VideoFrameExtractor::getYuvFrame(YUVFrameBuffer* frame) {
+    if (!frame) return;
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    Impl& d = *impl_;
+    if (!d.pCodecCtx || !d.pFrame || !d.hasPicture) return;
+    const AVFrame* pic = d.pFrame;
+    const int width = d.pCodecCtx->width, height = d.pCodecCtx->height;
+    if (width < 1 || height < 1 || !pic->data[0]) return;
+    // Planes are kept while the picture size stays the same.
+    if (!(frame->luma && frame->width == width && frame->height == height - 3)) {
+        std::free(frame->luma);
+        std::free(frame->chromaB);
+        std::free(frame->chromaR);
+        const std::size_t lumaBytes = std::size_t(width) * std::size_t(height);
+        frame->luma = static_cast<std::uint8_t*>(std::malloc(lumaBytes));
+        frame->chromaB = static_cast<std::uint8_t*>(std::malloc(lumaBytes / 4 + 1));
+        frame->chromaR = static_cast<std::uint8_t*>(std::malloc(lumaBytes / 4 + 1));
+    }
+    if (frame->luma && pic->linesize[0] >= width) {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(frame->luma + std::size_t(y) * std::size_t(width), pic->data[0] + std::ptrdiff_t(y) * pic->linesize[0],
+                        std::size_t(width));
+    }
+    const int cw = width / 2, ch = height / 2;
+    if (width >= 2 && height >= 2) {
+        std::uint8_t* dsts[2] = {frame->chromaB, frame->chromaR};
+        for (int p = 0; p < 2; ++p) {
+            if (!dsts[p] || !pic->data[p + 1] || pic->linesize[p + 1] < cw) continue;
+            for (int y = 0; y < ch; ++y)
+                std::memcpy(dsts[p] + std::size_t(y) * std::size_t(cw),
+                            pic->data[p + 1] + std::ptrdiff_t(y) * pic->linesize[p + 1], std::size_t(cw));
+        }
+    }
+    frame->lumaSize = width * height;
+    frame->chromaBSize = frame->chromaRSize = width * height / 4;
+    frame->width = width;
+    frame->height = height - 3;
+}
+
+vt::PixelBufferRef VideoFrameExtractor::getCVImage() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    Impl& d = *impl_;
+    if (!d.pCodecCtx || !d.pFrame || !d.hasPicture || !d.pFrame->data[0]) return nullptr;
+    const AVFrame* pic = d.pFrame;
+    const int width = d.pCodecCtx->width, height = d.pCodecCtx->height;
+    if (!d.pool || d.pool->width() != width || d.pool->height() != height)
+        d.pool = vt::PixelBufferPool::create(width, height, vt::kPixelFormat_420YpCbCr8Planar);
+    if (!d.pool) return nullptr;
+    vt::PixelBufferRef buffer = d.pool->makeBuffer();
+    if (!buffer || buffer->lockBaseAddress() != 0) return nullptr;
+    for (int p = 0; p < 3; ++p) {
+        std::uint8_t* dst = buffer->baseAddressOfPlane(std::size_t(p));
+        if (!dst || !pic->data[p]) {
+            buffer->unlockBaseAddress();
+            return nullptr;
+        }
+        const int rows = p == 0 ? height : height / 2;
+        const int rowBytes = p == 0 ? width : width / 2;
+        const std::size_t dstStride = buffer->bytesPerRowOfPlane(std::size_t(p));
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(dst + std::size_t(y) * dstStride, pic->data[p] + std::ptrdiff_t(y) * pic->linesize[p],
+                        std::size_t(rowBytes));
+    }
+    buffer->unlockBaseAddress();
+    return buffer;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Cuts the live Annex-B byte stream into access units with the decoder
+// library's H.264 parser, learns the frame rate from each SPS, can hold
+// everything back until a key unit, and decodes units in software.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "fnd/Data.h"
+#include "video/YUVFrameBuffer.h"
+#include "vt/PixelBuffer.h"
+
+class VideoDataProcessDelegate {
+public:
+    virtual ~VideoDataProcessDelegate() = default;
+    // Bytes valid only during the call.
+    virtual void processVideoData(const std::uint8_t* bytes, int length) = 0;
+};
+
+class VideoFrameExtractor {
+public:
+    // Receives each complete unit as a copy that it then owns.
+    using OutputBlock = std::function<void(fnd::Data&& unit)>;
+    using DecodeCallback = std::function<void(bool gotPicture)>;
+
+    VideoFrameExtractor();  // initExtractor
+    ~VideoFrameExtractor();  // freeExtractor
+    VideoFrameExtractor(const VideoFrameExtractor&) = delete;
+    VideoFrameExtractor& operator=(const VideoFrameExtractor&) = delete;
+
+    void initExtractor();
+    void freeExtractor();
+    // Forgets all parser and decoder state.
+    void clearBuffer();
+
+    void parseVideo(const std::uint8_t* bytes, int length, const OutputBlock& block);
+    // Decodes one unit synchronously; the caller keeps the bytes.
+    void decodeVideo(const std::uint8_t* bytes, int length, const DecodeCallback& callback);
+    void getYuvFrame(YUVFrameBuffer* frame);
+    // A new 'y420' buffer holding the last picture, or null.
+    vt::PixelBufferRef getCVImage();
+
+    void setShouldVerifyVideoStream(bool verify);
+    bool shouldVerifyVideoStream() const;
+    int frameRate() const { return frameRate_.load(); }
+    int outputWidth() const { return outputWidth_.load(); }
+    int outputHeight() const { return outputHeight_.load(); }
+    bool hasDecoder() const;
+
+    void setDelegate(std::weak_ptr<VideoDataProcessDelegate> delegate);
+    std::shared_ptr<VideoDataProcessDelegate> delegate() const;
+
+private:
+    bool createCodec();  // under the lock
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    mutable std::recursive_mutex lock_;
+    std::atomic<int> frameRate_{0};
+    std::atomic<int> outputWidth_{0};
+    std::atomic<int> outputHeight_{0};
+    std::atomic<bool> shouldVerifyVideoStream_{false};
+    std::weak_ptr<VideoDataProcessDelegate> delegate_;
+    mutable std::mutex delegateMutex_;
+};

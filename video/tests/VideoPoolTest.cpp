@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include "fnd/Container.h"
+#include "fnd/Files.h"
+#include "fnd/KeyedArchive.h"
+#include "fnd/NotificationCenter.h"
+#include "fnd/testing/Testing.h"
+#include "video/VideoPoolRecord.h"
+#include "video/VideoPoolWriter.h"
+#include "video/VideoPoolWriterContext.h"
+#include "video/VideoTimeCapsule.h"
+#include "video/tests/VideoTestSupport.h"
+
+using namespace videotest;
+
+namespace {
+
+_VideoCacheFrame frameOf(std::size_t size, std::uint8_t fill, std::uint32_t tag = 0) {
+    _VideoCacheFrame f;
+    f.size = std::int32_t(size);
+    f.timeTag = tag;
+    f.data = fnd::Data(std::vector<std::uint8_t>(size, fill));
+    return f;
+}
+
+std::string poolPath(const std::string& name) { return fnd::files::join(VideoPoolWriterContext::VideoCachePath(), name); }
+
+void writeBatch(VideoPoolWriterContext& ctx, std::vector<_VideoCacheFrame> frames) {
+    if (!fnd::files::exists(ctx.poolFilePath())) {
+        std::FILE* f = std::fopen(ctx.poolFilePath().c_str(), "wb");
+        std::fclose(f);
+    }
+    std::FILE* f = std::fopen(ctx.poolFilePath().c_str(), "r+b");
+    ctx.flushToFile(f, int(frames.size()), frames.data());
+    std::fclose(f);
+}
+
+}  // namespace
+
+class VideoPoolTest : public fnd::testing::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        fnd::files::createDirectories(VideoPoolWriterContext::VideoCachePath());
+    }
+    void drainWriter() { VideoPoolWriter::instance()->queue()->drain(); }
+};
+
+TEST_F(VideoPoolTest, RingWrapsDropsTheOldestAndReadsBack) {
+    auto ctx = VideoPoolWriterContext::initWithNewFile(poolPath("ring.cache"), nullptr, 1000);
+    ctx->setPlaybackFps(30);
+    for (int i = 0; i < 3; ++i) writeBatch(*ctx, {frameOf(300, std::uint8_t(i + 1))});
+    EXPECT_EQ(ctx->tailOffset(), 900u);
+    EXPECT_EQ(ctx->frameCount(), 3u);
+    // 900 + 300 is past the ring: the oldest go, writing wraps once the
+    // tail has passed the ring size.
+    writeBatch(*ctx, {frameOf(300, 4)});
+    writeBatch(*ctx, {frameOf(300, 5)});
+    EXPECT_LT(ctx->tailOffset(), 1000u);
+    EXPECT_EQ(ctx->headOffset(), ctx->framelist().front().offset);
+    EXPECT_EQ(ctx->currentFileSize(), 1200u);
+    const std::uint32_t n = ctx->frameCount();
+    ASSERT_GE(n, 2u);
+    std::uint32_t size = 0;
+    const std::uint8_t* last = ctx->readFrameAt(n - 1, &size);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(size, 300u);
+    EXPECT_EQ(last[0], 5);
+    // The info archive describes the last batch; the pool loads.
+    auto loaded = VideoPoolWriterContext::LoadWithFile(poolPath("ring.cache"));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->frameCount(), n);
+    std::vector<int> fills;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint8_t* p = loaded->readFrameAt(i, &size);
+        ASSERT_TRUE(p) << i;
+        fills.push_back(p[0]);
+    }
+    EXPECT_EQ(fills.back(), 5);
+    EXPECT_FALSE(loaded->readFrameAt(n, &size));
+    EXPECT_EQ(size, 0u);
+}
+
+TEST_F(VideoPoolTest, OversizedBatchesAndClosedPoolsWriteNothing) {
+    auto ctx = VideoPoolWriterContext::initWithNewFile(poolPath("small.cache"), nullptr, 1000);
+    writeBatch(*ctx, {frameOf(400, 1)});
+    writeBatch(*ctx, {frameOf(800, 2), frameOf(800, 3)});  // more than the whole ring
+    EXPECT_EQ(ctx->frameCount(), 0u);
+    EXPECT_EQ(ctx->headOffset(), 0u);
+    EXPECT_EQ(ctx->tailOffset(), 0u);
+    EXPECT_EQ(ctx->currentFileSize(), 0u);
+    ctx->closeFile();
+    writeBatch(*ctx, {frameOf(10, 1)});
+    EXPECT_EQ(ctx->frameCount(), 0u);
+}
+
+TEST_F(VideoPoolTest, InfoArchiveDefaultsAndDamage) {
+    const std::string path = poolPath("2015_06_01_14_05_09.cache");
+    fnd::files::writeAtomically(path, fnd::Data(std::vector<std::uint8_t>(20, 7)).view());
+    fnd::Data list(40);  // two and a half records
+    _VideoPoolFrame{0, 10, 1, 0}.write(list.mutableBytes());
+    _VideoPoolFrame{10, 10, 2, 0}.write(list.mutableBytes() + 16);
+    fnd::Dictionary info{{"work_mode", 0}, {"maxium_file_size", 1000}, {"current_file_size", 20},
+                         {"head_offset", 0},  {"tail_offset", 20},         {"playback_fps", 30},
+                         {"frame_list", list}};
+    ASSERT_TRUE(fnd::archive::writeFile(path + ".info", info));
+    auto ctx = VideoPoolWriterContext::LoadWithFile(path);
+    ASSERT_TRUE(ctx);
+    EXPECT_EQ(ctx->frameCount(), 2u);
+    EXPECT_EQ(ctx->frameResolution(), (VideoSize{1280, 720}));
+    ASSERT_TRUE(ctx->createDate());  // from the file name
+    EXPECT_EQ(VideoPoolRecord::stringFromDate(*ctx->createDate()), "2015_06_01_14_05_09");
+    // One byte more than the archive says: it does not load.
+    fnd::files::append(path, fnd::Data{1}.view());
+    EXPECT_FALSE(VideoPoolWriterContext::LoadWithFile(path));
+    // A damaged archive does not load either.
+    fnd::files::writeAtomically(path + ".info", fnd::Data::fromString("garbage").view());
+    EXPECT_FALSE(VideoPoolWriterContext::LoadWithFile(path));
+    EXPECT_FALSE(VideoPoolWriterContext::LoadWithFile(poolPath("missing.cache")));
+}
+
+TEST_F(VideoPoolTest, CapsuleNotifiesCachesAndHandsOver) {
+    std::mutex m;
+    std::vector<int> ready;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        kVideoCapsuleReadyNotification, [&](const fnd::Notification& n) {
+            std::lock_guard<std::mutex> l(m);
+            ready.push_back(int(n.objectAs<fnd::Value>()->toInt()));
+        });
+    VideoTimeCapsule capsule;
+    fnd::Data a(std::vector<std::uint8_t>(100, 1));
+    EXPECT_TRUE(capsule.pushFrame(a));
+    EXPECT_TRUE(a.empty());  // taken
+    fnd::Data b(std::vector<std::uint8_t>(100, 2));
+    EXPECT_TRUE(capsule.pushFrame(b));
+    EXPECT_EQ(ready, (std::vector<int>{0, 1}));
+    capsule.clear();
+    EXPECT_EQ(capsule.frameCount(), 0u);
+    EXPECT_EQ(ready, (std::vector<int>{0, 1, 0}));
+    // never more than 2048 frames
+    for (int i = 0; i < 2049; ++i) {
+        fnd::Data f(std::vector<std::uint8_t>(10, std::uint8_t(i)));
+        capsule.pushFrame(f);
+    }
+    EXPECT_EQ(capsule.frameCount(), 2048u);
+    EXPECT_EQ(capsule.videoCacheSize(), 20480);
+    // above 5 MiB everything is handed to the (idle) writer
+    fnd::Data big(std::vector<std::uint8_t>(5242880, 3));
+    EXPECT_TRUE(capsule.pushFrame(big));
+    EXPECT_EQ(capsule.frameCount(), 0u);
+    EXPECT_EQ(capsule.videoCacheSize(), 0);
+    // a frame above the byte limit is taken and dropped at once
+    fnd::Data huge(std::vector<std::uint8_t>(20971521, 4));
+    EXPECT_TRUE(capsule.pushFrame(huge));
+    EXPECT_EQ(capsule.frameCount(), 0u);
+    capsule.setVideoCacheLimit(0);
+    fnd::Data kept(std::vector<std::uint8_t>(5, 5));
+    EXPECT_FALSE(capsule.pushFrame(kept));
+    EXPECT_EQ(kept.size(), 5u);
+    drainWriter();
+}
+
+TEST_F(VideoPoolTest, PoolsBegunInOneSecondGetTheirOwnNames) {
+    auto writer = VideoPoolWriter::instance();
+    writer->beginVideoPoolWithThumbnail(nullptr);
+    drainWriter();
+    writer->writeAsync({frameOf(100, 1), frameOf(100, 2)});
+    drainWriter();
+    writer->beginVideoPoolWithThumbnail(nullptr);  // same second of the test clock
+    drainWriter();
+    writer->writeAsync({frameOf(50, 3)});
+    drainWriter();
+    writer->endVideoPool();
+    drainWriter();
+    auto records = writer->records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_NE(records[0].poolFileName, records[1].poolFileName);
+    EXPECT_EQ(records[0].fileSize, 200u);
+    EXPECT_EQ(records[1].fileSize, 50u);
+    ASSERT_TRUE(records[1].createDate);
+    EXPECT_EQ(VideoPoolRecord::stringFromDate(*records[0].createDate),
+              VideoPoolRecord::stringFromDate(*records[1].createDate));
+    auto pools = writer->getVideoPools();
+    ASSERT_EQ(pools.size(), 2u);
+    EXPECT_EQ(pools[0]->frameCount(), 2u);
+    EXPECT_EQ(pools[1]->frameCount(), 1u);
+}
+
+TEST_F(VideoPoolTest, TheListFileStaysTrueAcrossRemoveAndRestart) {
+    auto writer = VideoPoolWriter::instance();
+    for (int p = 0; p < 3; ++p) {
+        writer->beginVideoPoolWithThumbnail(nullptr);
+        drainWriter();
+        writer->writeAsync({frameOf(1000, std::uint8_t(p))});
+        drainWriter();
+    }
+    writer->endVideoPool();
+    drainWriter();
+    auto records = writer->records();
+    ASSERT_EQ(records.size(), 3u);
+    writer->removeVideoPoolFile(records[0].poolFileName);
+    EXPECT_FALSE(fnd::files::exists(poolPath(records[0].poolFileName)));
+    // A writer started afresh reads the list file: the removed pool is gone.
+    auto restarted = std::make_shared<VideoPoolWriter>();
+    auto again = restarted->records();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0].poolFileName, records[1].poolFileName);
+    // Pruning keeps the file true as well.
+    restarted->setPoolFileMaxSize(1500);
+    restarted->beginVideoPoolWithThumbnail(nullptr);
+    restarted->queue()->drain();
+    restarted->writeAsync({frameOf(10, 9)});
+    restarted->queue()->drain();
+    VideoPoolWriter third;
+    EXPECT_EQ(third.records().size(), 1u);
+    EXPECT_EQ(third.records()[0].poolFileName, records[2].poolFileName);
+}
+
+TEST_F(VideoPoolTest, LowSpaceEndsThePoolAndSettersCheckTheirInput) {
+    auto writer = VideoPoolWriter::instance();
+    writer->setPlaybackFps(0);
+    writer->setPlaybackFps(101);
+    EXPECT_EQ(writer->playbackFps(), 30);
+    writer->setPlaybackFps(25);
+    EXPECT_EQ(writer->playbackFps(), 25);
+    writer->setResolution({1920, 0});
+    EXPECT_EQ(writer->resolution(), (VideoSize{1280, 720}));
+    writer->writeAsync({frameOf(10, 1)});  // no pool: released
+    writer->clipVideoPoolWithThumbnail(nullptr);  // no pool: nothing
+    drainWriter();
+    EXPECT_TRUE(writer->records().empty());
+    writer->beginVideoPoolWithThumbnail(nullptr);
+    drainWriter();
+    writer->writeAsync({frameOf(10, 1)});
+    drainWriter();
+    writer->setFreeDiskspaceProviderForTesting([] { return std::uint64_t(209715200); });
+    writer->writeAsync({frameOf(10, 2)});
+    drainWriter();
+    EXPECT_FALSE(writer->currentContext());
+    ASSERT_EQ(writer->records().size(), 1u);
+    EXPECT_EQ(writer->records()[0].fileSize, 10u);
+}
+
+TEST_F(VideoPoolTest, ThumbnailsTravelThroughTheInfoArchive) {
+    auto writer = VideoPoolWriter::instance();
+    auto thumb = std::make_shared<gl::Image>(4, 2);
+    thumb->pixel(1, 1)[0] = 200;
+    writer->setResolution({640, 360});
+    writer->beginVideoPoolWithThumbnail(thumb);
+    drainWriter();
+    writer->writeAsync({frameOf(64, 1)});
+    writer->endVideoPool();
+    drainWriter();
+    auto pools = writer->getVideoPools();
+    ASSERT_EQ(pools.size(), 1u);
+    ASSERT_TRUE(pools[0]->thumbnail());
+    EXPECT_EQ(pools[0]->thumbnail()->pixel(1, 1)[0], 200);
+    EXPECT_EQ(pools[0]->frameResolution(), (VideoSize{640, 360}));
+}
