@@ -2,7 +2,11 @@
 // The application's start-up and shutdown, in the order of the system's
 // start-up sequence. Later subsystems take their places here as they arrive.
 
+#include <memory>
 #include <string>
+
+class ZYRRootController;
+class ZYRCommandSink;
 
 struct ZYRLaunchOptions {
     bool headless = false;
@@ -14,15 +18,19 @@ class ZYRAppDelegate {
 public:
     static ZYRAppDelegate& sharedInstance();
 
-    // Steps 2-4 of the start-up: log centre, services, root controller.
+    // Steps 2-4 of the start-up: log centre, video, services, root controller.
     bool didFinishLaunching(const ZYRLaunchOptions& options);
     void didEnterBackground();
     void willEnterForeground();
     void willTerminate();
 
     const ZYRLaunchOptions& options() const { return options_; }
+    std::shared_ptr<ZYRRootController> rootController() const { return rootController_; }
 
 private:
     ZYRLaunchOptions options_;
     bool launched_ = false;
+    std::shared_ptr<ZYRRootController> rootController_;
+    std::shared_ptr<ZYRCommandSink> commandSink_;
+    std::shared_ptr<void> connectionObservers_[3];
 };

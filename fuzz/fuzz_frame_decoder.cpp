@@ -37,10 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         listening = true;
         pm.addListenPackClass(ZYRBasePack::staticPackClass(), listenTarget(), [](const ZYRPackPtr& p) {
             // Touch what listeners read.
-            volatile std::uint32_t sink = p->u32At(0) ^ p->bodyLength() ^ p->packCRC() ^ p->result();
-            std::uint8_t rec[64];
+            std::uint8_t rec[64] = {};
             p->getBytes(rec, sizeof rec);
-            sink ^= rec[63];
+            const std::uint32_t v = p->u32At(0) ^ static_cast<std::uint32_t>(p->bodyLength()) ^ p->packCRC() ^
+                                    p->result() ^ rec[63];
+            volatile std::uint32_t sink = v;
             (void)sink;
         });
     }

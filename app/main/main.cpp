@@ -1,24 +1,69 @@
-// The application's entry point: options, container, start-up, main loop.
+// The application's entry point: options, container, start-up, the window
+// (or its headless stand-in) and the device emulator beside it.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/ZYRAppDelegate.h"
+#include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/RunLoop.h"
+#include "ui/Application.h"
+#include "ui/sample/SampleScreen.h"
+
+extern char** environ;
 
 namespace {
 
 const char* kUsage =
     "Usage: zyrpilot [options]\n"
-    "  --headless        run without a window\n"
-    "  --no-emulator     do not start the device emulator\n"
-    "  --home DIR        keep every file under DIR (default: the user's data folder)\n"
-    "  --help            show this text\n";
+    "  --headless          run without a window\n"
+    "  --screenshot PATH   write the window as a PNG after --after SECONDS (default 2) and exit\n"
+    "  --after SECONDS     when to take the screenshot\n"
+    "  --screen-type N     screen size: 1 320x480, 2 320x568, 3 375x667 (default), 4 414x736, 5 iPad\n"
+    "  --no-emulator       do not start the device emulator\n"
+    "  --home DIR          keep every file under DIR (default: the user's data folder)\n"
+    "  --help              show this text\n";
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) { quitRequested = 1; }
+
+// The emulator executable beside ours in the build tree.
+std::string emulatorPath() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    for (auto candidate : {exe.parent_path() / "zyr-emulator", exe.parent_path().parent_path() / "tools/emulator/zyr-emulator"})
+        if (std::filesystem::exists(candidate, ec)) return candidate.string();
+    return {};
+}
+
+pid_t startEmulator() {
+    std::string path = emulatorPath();
+    if (path.empty()) {
+        fnd::consoleLog("zyrpilot: no device emulator found beside the application");
+        return -1;
+    }
+    std::string home = fnd::container::home();
+    std::vector<char*> argv{path.data(), const_cast<char*>("--home"), home.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    fnd::consoleLog("zyrpilot: device emulator started (pid %@)", static_cast<long>(pid));
+    return pid;
+}
+
+void stopEmulator(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
 
 }  // namespace
 
@@ -26,36 +71,49 @@ int main(int argc, char** argv) {
     fnd::RunLoop::main();  // the entry thread is the main thread
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Our own options; the window's (--headless, --screenshot, …) go on.
     ZYRLaunchOptions options;
+    std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
-        } else if (a == "--headless") {
-            options.headless = true;
         } else if (a == "--no-emulator") {
             options.startEmulator = false;
-        } else if (a == "--home" && i + 1 < argc) {
+        } else if (a == "--home") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "zyrpilot: --home needs a folder\n");
+                return 2;
+            }
             options.home = argv[++i];
         } else {
-            std::fprintf(stderr, "zyrpilot: unknown option %s\n%s", a.c_str(), kUsage);
-            return 2;
+            if (a == "--headless") options.headless = true;
+            rest.push_back(argv[i]);
         }
+    }
+    ui::ApplicationOptions uiOptions;
+    uiOptions.title = "ZYR Pilot";
+    if (!ui::Application::parseArguments(static_cast<int>(rest.size()), rest.data(), uiOptions)) {
+        std::fputs(kUsage, stderr);
+        return 2;
     }
     if (!options.home.empty()) fnd::container::setHome(options.home);
 
     auto& app = ZYRAppDelegate::sharedInstance();
     if (!app.didFinishLaunching(options)) return 1;
+    pid_t emulator = options.startEmulator ? startEmulator() : -1;
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    auto& loop = fnd::RunLoop::main();
-    auto quitTimer = fnd::Timer::scheduled(0.05, true, [&](fnd::Timer&) {
-        if (quitRequested) loop.stop();
+    auto quitTimer = fnd::Timer::scheduled(0.05, true, [](fnd::Timer&) {
+        if (quitRequested) ui::Application::quit(0);
     });
-    loop.run();
+    // Until the home screen arrives, the window shows the UI layer's sample screen.
+    int code = ui::Application::run(static_cast<int>(rest.size()), rest.data(),
+                                    [] { return ui::sample::makeSampleController(); }, uiOptions);
     quitTimer->invalidate();
     app.willTerminate();
-    return 0;
+    stopEmulator(emulator);
+    return code;
 }

@@ -12,7 +12,10 @@
 #include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/RunLoop.h"
+#include "tools/emulator/params/EmulatorParameterTable.h"
+#include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/src/Emulator.h"
+#include "tools/emulator/video/EmulatorVideoSource.h"
 
 namespace {
 
@@ -25,7 +28,7 @@ const char* kUsage =
     "  --no-usb            do not connect to the USB ports\n"
     "  --no-accessory      do not offer the accessory sessions\n"
     "  --help              show this text\n"
-    "Commands on standard input: drop, reconnect, status, quit\n";
+    "Commands on standard input: drop, reconnect, pause-video, resume-video, status, quit\n";
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) { quitRequested = 1; }
@@ -73,35 +76,58 @@ int main(int argc, char** argv) {
         }
     }
 
-    emulator::Emulator emu(options);
-    emu.setOnGreeted([](emulator::Channel c) {
-        fnd::consoleLog("emulator: greeted on the %s link", c == emulator::Channel::Command ? "command" : "video");
+    // The devices behind the remote controller: the protocol model with its
+    // parameter table, and the camera's video stream.
+    auto device = std::make_shared<emulator::EmulatorProtocolDevice>();
+    device->setRunLoop(fnd::RunLoop::mainShared());
+    auto table = emulator::EmulatorParameterTable::create();
+    emulator::installParameterTable(*device, table);
+
+    emulator::Emulator emu(options, device);
+    EmulatorVideoSource video;
+    video.setChunkHandler([&emu](const std::uint8_t* bytes, std::size_t length) {
+        if (emu.isLinkUp()) emu.sendVideoBytes(fnd::ByteView(bytes, length));
     });
+    emu.setOnGreeted([](emulator::Channel c) {
+        fnd::consoleLog("emulator: greeted on the %@ link", c == emulator::Channel::Command ? "command" : "video");
+    });
+    emu.setOnLinkUp([] { fnd::consoleLog("emulator: link up"); });
+    emu.setOnLinkDown([] { fnd::consoleLog("emulator: link down"); });
     if (!emu.start()) {
         std::fprintf(stderr, "zyr-emulator: nothing to offer\n");
         return 1;
     }
+    video.start();
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 
-    std::string line;
+    // The main run loop drives the device's pushes; standard input is read
+    // between its turns.
+    auto& loop = fnd::RunLoop::main();
     bool stdinOpen = true;
-    while (!quitRequested) {
-        if (!stdinOpen) {
-            ::usleep(100 * 1000);
-            continue;
+    auto input = fnd::Timer::scheduled(0.05, true, [&](fnd::Timer&) {
+        if (quitRequested) {
+            loop.stop();
+            return;
         }
+        if (!stdinOpen) return;
         pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&p, 1, 200) <= 0) continue;
+        if (::poll(&p, 1, 0) <= 0) return;
+        std::string line;
         if (!std::getline(std::cin, line)) {
             stdinOpen = false;  // keep running without commands
-            continue;
+            return;
         }
-        if (line == "quit" || line == "exit") break;
-        if (line == "drop") {
+        if (line == "quit" || line == "exit") {
+            loop.stop();
+        } else if (line == "drop") {
             emu.dropLink();
         } else if (line == "reconnect") {
             emu.reconnect();
+        } else if (line == "pause-video") {
+            video.pause();
+        } else if (line == "resume-video") {
+            video.resume();
         } else if (line == "status") {
             std::printf("link %s, command greetings %d, video greetings %d, received %zu command / %zu video bytes\n",
                         emu.isLinkUp() ? "up" : "down", emu.greetCount(emulator::Channel::Command),
@@ -109,10 +135,15 @@ int main(int argc, char** argv) {
                         emu.receivedVideoBytes().size());
             std::fflush(stdout);
         } else if (!line.empty()) {
-            std::printf("commands: drop, reconnect, status, quit\n");
+            std::printf("commands: drop, reconnect, pause-video, resume-video, status, quit\n");
             std::fflush(stdout);
         }
-    }
+    });
+    loop.run();
+    input->invalidate();
+    video.stop();
+    table->stopSubscriptions();
+    table->setPushSink(nullptr);
     emu.stop();
     return 0;
 }

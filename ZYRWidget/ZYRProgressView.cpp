@@ -1,0 +1,31 @@
+#include "ZYRWidget/ZYRProgressView.h"
+
+#include "ZYRWidget/ZYRPopAnimation.h"
+
+std::shared_ptr<ZYRProgressView> ZYRProgressView::create(const ui::Rect& frame) {
+    auto v = std::make_shared<ZYRProgressView>(frame);
+    v->initView();
+    return v;
+}
+
+void ZYRProgressView::initView() {
+    double h = frame().height();
+    progressView_ = std::make_shared<ui::View>(ui::Rect(0, 0, 0, h));
+    progressView_->layer()->setCornerRadius(h / 2);
+    layer()->setCornerRadius(h / 2);
+    addSubview(progressView_);
+}
+
+void ZYRProgressView::setProgressColor(ui::Color c) {
+    if (progressView_) progressView_->setBackgroundColor(c);
+}
+void ZYRProgressView::setTrackColor(ui::Color c) { setBackgroundColor(c); }
+
+void ZYRProgressView::setProgress(float p, bool animated) {
+    progress_ = p;
+    if (!progressView_) return;
+    ui::Rect f = progressView_->frame();
+    ui::Rect target(f.x(), f.y(), p * frame().width(), f.height());
+    if (animated) animateFrameTo(*progressView_, target, 0.5f);
+    else progressView_->setFrame(target);
+}

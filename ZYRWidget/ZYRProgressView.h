@@ -1,0 +1,25 @@
+#pragma once
+// A horizontal progress bar that animates to its value (not clamped).
+
+#include <memory>
+
+#include "ui/View.h"
+
+class ZYRProgressView : public ui::View {
+public:
+    ZYRProgressView() = default;
+    explicit ZYRProgressView(const ui::Rect& frame) : ui::View(frame) {}
+    static std::shared_ptr<ZYRProgressView> create(const ui::Rect& frame = {});
+    void initView();
+    std::string className() const override { return "ZYRProgressView"; }
+    void setProgressColor(ui::Color c);
+    void setTrackColor(ui::Color c);
+    float progress() const { return progress_; }
+    void setProgress(float p) { setProgress(p, true); }
+    void setProgress(float p, bool animated);
+    const std::shared_ptr<ui::View>& progressView() const { return progressView_; }
+
+private:
+    std::shared_ptr<ui::View> progressView_;
+    float progress_ = 0;
+};

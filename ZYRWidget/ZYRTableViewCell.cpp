@@ -1,0 +1,1 @@
+#include "ZYRWidget/ZYRTableViewCell.h"
