@@ -14,6 +14,7 @@
 #include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/RunLoop.h"
+#include "fnd/Singleton.h"
 #include "ui/Application.h"
 #include "ui/sample/SampleScreen.h"
 
@@ -115,5 +116,8 @@ int main(int argc, char** argv) {
     quitTimer->invalidate();
     app.willTerminate();
     stopEmulator(emulator);
+    // Tear the services down in order while the process is whole: their
+    // threads must be gone before static destruction begins.
+    fnd::SingletonRegistry::instance().resetAll();
     return code;
 }
