@@ -66,9 +66,17 @@ bool ZYRAppDelegate::didFinishLaunching(const ZYRLaunchOptions& options) {
         std::string name = names[i];
         connectionObservers_[i] = center.addObserver(name, [name](const fnd::Notification&) { ZYRLog("%@", name); });
     }
+    videoObserver_ = center.addObserver("video_preview_even_notification", [](const fnd::Notification& n) {
+        const fnd::Value* event = n.objectAs<fnd::Value>();
+        ZYRLog("video_preview_even_notification %@", event ? *event : fnd::Value());
+    });
 
     // The root view has loaded: the start-up reads.
     dataManager->runCmdToLoadControlStateData();
+
+    // Until the flight screen (which resumes the live view when it appears)
+    // arrives, the live view runs from the start.
+    previewer->resume();
     return true;
 }
 

@@ -33,4 +33,5 @@ private:
     std::shared_ptr<ZYRRootController> rootController_;
     std::shared_ptr<ZYRCommandSink> commandSink_;
     std::shared_ptr<void> connectionObservers_[3];
+    std::shared_ptr<void> videoObserver_;
 };

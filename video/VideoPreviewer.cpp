@@ -439,6 +439,21 @@ void VideoPreviewer::softwareCompletion(bool gotPicture, std::int64_t tick, bool
     lastDecodeDuration = getTickCount() - tick;
 }
 
+// A line every few seconds while units flow, so a pilot (or the run script)
+// sees the stream arrive.
+void VideoPreviewer::logFrameRate() {
+    constexpr std::int64_t kLogEveryMicros = 5 * fnd::kMicrosPerSecond;
+    const std::int64_t now = fnd::Clock::monotonicNow();
+    ++unitsSinceRateLog_;
+    if (rateLogStart_ == 0) rateLogStart_ = now;
+    if (now - rateLogStart_ < kLogEveryMicros) return;
+    const double seconds = fnd::microsToSeconds(now - rateLogStart_);
+    fnd::consoleLog("video: %@ access units in %.1f s (%.1f fps)", unitsSinceRateLog_, seconds,
+                    unitsSinceRateLog_ / seconds);
+    unitsSinceRateLog_ = 0;
+    rateLogStart_ = now;
+}
+
 void VideoPreviewer::decodeRunloop() {
     for (auto& slot : renderYUVFrame_) {
         slot = static_cast<YUVFrameBuffer*>(std::calloc(1, sizeof(YUVFrameBuffer)));
@@ -479,6 +494,7 @@ void VideoPreviewer::decodeRunloop() {
             continue;
         }
         ++decodedUnits_;
+        logFrameRate();
         if (!(status_ & hasImage)) {
             setStatusBits(hasImage);
             postEvent(VideoPreviewerEventHasImage, true);

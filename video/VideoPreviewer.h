@@ -147,6 +147,7 @@ private:
     VideoPreviewer();
     void setUp();
     void startDecodeThread();  // control queue
+    void logFrameRate();       // decode thread
     void decodeRunloop();
     void stopDecodeThread();   // waits for the loop to end
     void postEvent(unsigned event, bool toDelegate);
@@ -190,4 +191,7 @@ private:
     std::mutex drawObserverMutex_;
     std::mutex sleepMutex_;
     std::condition_variable sleepCv_;
+    // Decode thread only.
+    long unitsSinceRateLog_ = 0;
+    std::int64_t rateLogStart_ = 0;
 };
