@@ -72,7 +72,11 @@ TEST_F(LinkStartupTest, ListenersInOrderThenTheRootControllerGetsTheBytes) {
     int rc = loopback::connectTo(22345);
     ASSERT_GE(rc, 0);
     EXPECT_EQ(loopback::readFor(rc, 17, 5).size(), 17u);
-    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return manager->hasStatus(ZYRServiceStatusBit::isConnected); }));
+    // The notification follows the listeners on the link's thread: wait for it.
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] {
+        std::lock_guard lock(log->m);
+        return manager->hasStatus(ZYRServiceStatusBit::isConnected) && log->calls.size() >= 4;
+    }));
     EXPECT_EQ(log->take(), (std::vector<std::string>{"root.success", "product.success", "params.success",
                                                      "ZYRServiceNotificationSuccess"}));
 
