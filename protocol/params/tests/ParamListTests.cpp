@@ -1,5 +1,5 @@
 // The parameter list must define every name that the system uses: those
-// written down in spec_param_names.txt beside this file, and every literal
+// written down in known_param_names.txt beside this file, and every literal
 // of a parameter's form in the source tree.
 
 #include <gtest/gtest.h>
@@ -78,7 +78,7 @@ TEST(ParamListTest, EveryEntryIsWellFormed) {
 TEST(ParamListTest, DefinesEveryNameTheSystemUses) {
     const auto defined = definedNames();
     ASSERT_FALSE(defined.empty());
-    std::ifstream list(sourceDir() + "/protocol/params/tests/spec_param_names.txt");
+    std::ifstream list(sourceDir() + "/protocol/params/tests/known_param_names.txt");
     ASSERT_TRUE(list.good());
     std::string line;
     std::size_t count = 0;
