@@ -1,16 +1,24 @@
-// Live video pipeline against a plain decode loop of the same stream.
+// The live video pipeline against a plain decode loop of the same stream.
 //
-//   bench_video [--benchmark_...]
+//   bench_video [--stream-seconds=N] [--benchmark_...]
 //
-// BM_PlainDecode: the decoder library's H.264 decoder on the access units,
-// nothing else. BM_Pipeline: the previewer end to end (parse on the pushing
-// thread, queue, session decode with priming, YUV upload and draw into the
-// movie view). Both report fps; the summary prints their ratio, the latency
-// from the last byte of an access unit to its picture being drawn (median
-// and p99), and the resident memory before and after repeated runs.
+// Two streams as the aircraft sends them, made once by the emulator's
+// encoder: ground seen from above at 1280x720 and 1920x1080, 30 fps, with
+// access-unit delimiters. For each:
+//   BM_PlainDecode  the decoder library's parser and H.264 decoder on the
+//                   bytes, with the settings of the decompression session
+//                   (one thread, low delay), nothing else;
+//   BM_Pipeline     the previewer end to end: the bytes in link-sized chunks
+//                   from a reading thread, cut into units, queued, decoded
+//                   by the session, handed to the movie view and drawn
+//                   offscreen (GLES); timed until the last picture is drawn.
+// The summary prints both rates and their ratio, the latency from the last
+// byte of a unit to its picture being drawn with the stream at its own rate
+// (median and p99) with its stages beside the decoder's own time per unit,
+// and the resident memory while the 720p stream plays for a while.
 //
-// The parser closes an access unit when the next one begins, so "the last
-// byte" is pushed together with the next unit's delimiter.
+// The parser closes a unit when the next one begins, so "the last byte" is
+// pushed together with the next unit's delimiter.
 
 #include <benchmark/benchmark.h>
 
@@ -19,8 +27,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -30,8 +42,9 @@ extern "C" {
 }
 
 #include "fnd/Container.h"
-#include "fnd/Singleton.h"
 #include "fnd/RunLoop.h"
+#include "fnd/Singleton.h"
+#include "gl/Context.h"
 #include "video/VideoPreviewer.h"
 
 #ifdef ZYR_HAVE_EMULATOR
@@ -41,168 +54,12 @@ extern "C" {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Unit = std::vector<std::uint8_t>;
+constexpr std::size_t kLinkChunk = 2048;  // what one read of the USB video link gives at most
+constexpr int kUnits = 300;              // ten seconds at 30 fps
 
-std::vector<Unit>& stream() {
-    static std::vector<Unit> units = [] {
-        std::vector<Unit> out;
-#ifdef ZYR_HAVE_EMULATOR
-        EmulatorVideoSource source;
-        for (int i = 0; i < 300; ++i) {
-            fnd::Data u = source.nextAccessUnit();
-            out.emplace_back(u.begin(), u.end());
-        }
-#endif
-        return out;
-    }();
-    return units;
+double msSince(Clock::time_point t0, Clock::time_point t1) {
+    return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
-
-double gPlainFps = 0, gPipelineFps = 0, gNoViewFps = 0;
-
-long residentKiB() {
-    long pages = 0, resident = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-struct Host : MovieGLViewHost {
-    VideoSize hostSize() const override { return {1280, 720}; }
-};
-
-void BM_PlainDecode(benchmark::State& state) {
-    const auto& units = stream();
-    if (units.empty()) {
-        state.SkipWithError("no emulator to make the stream");
-        return;
-    }
-    std::size_t frames = 0;
-    const auto t0 = Clock::now();
-    for (auto _ : state) {
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-        AVCodecContext* ctx = avcodec_alloc_context3(codec);
-        ctx->thread_count = 1;
-        ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
-        avcodec_open2(ctx, codec, nullptr);
-        AVPacket* pkt = av_packet_alloc();
-        AVFrame* frame = av_frame_alloc();
-        for (const auto& u : units) {
-            pkt->data = const_cast<std::uint8_t*>(u.data());
-            pkt->size = int(u.size());
-            avcodec_send_packet(ctx, pkt);
-            while (avcodec_receive_frame(ctx, frame) == 0) ++frames;
-        }
-        av_frame_free(&frame);
-        av_packet_free(&pkt);
-        avcodec_free_context(&ctx);
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    gPlainFps = double(frames) / seconds;
-    state.counters["fps"] = gPlainFps;
-}
-
-struct PipelineRun {
-    double fps = 0;
-    std::vector<double> latencyMs;
-    long residentAfterFirstPass = 0;
-    long residentAtEnd = 0;
-};
-
-// Pushes the stream `passes` times through one previewer.
-PipelineRun runPipeline(bool measureLatency, int passes = 1) {
-    PipelineRun run;
-    const auto& units = stream();
-    auto previewer = VideoPreviewer::create();
-    auto host = std::make_shared<Host>();
-    previewer->start2();
-    previewer->setView(host);
-    previewer->controlQueue()->drain();
-    fnd::RunLoop::main().runUntilIdle();
-    std::mutex m;
-    std::condition_variable cv;
-    std::uint64_t drawn = 0;
-    Clock::time_point drawnAt;
-    previewer->setDrawObserverForTesting([&] {
-        std::lock_guard<std::mutex> l(m);
-        ++drawn;
-        drawnAt = Clock::now();
-        cv.notify_all();
-    });
-    const auto t0 = Clock::now();
-    std::uint64_t expected = 1;  // the priming picture
-    for (int pass = 0; pass < passes; ++pass) {
-    if (pass == 1) run.residentAfterFirstPass = residentKiB();
-    for (std::size_t i = 0; i + 1 < units.size(); ++i) {
-        // This unit's bytes, then the next unit's delimiter closes it.
-        previewer->push(units[i].data() + (i == 0 ? 0 : 6), int(units[i].size() - (i == 0 ? 0 : 6)));
-        const auto pushed = Clock::now();
-        previewer->push(units[i + 1].data(), 6);
-        ++expected;
-        if (measureLatency || previewer->dataQueue()->count() > 20) {
-            std::unique_lock<std::mutex> l(m);
-            cv.wait_for(l, std::chrono::seconds(2), [&] { return drawn >= expected; });
-            if (measureLatency && drawn >= expected)
-                run.latencyMs.push_back(std::chrono::duration<double, std::milli>(drawnAt - pushed).count());
-        }
-    }
-    }
-    {
-        std::unique_lock<std::mutex> l(m);
-        cv.wait_for(l, std::chrono::seconds(5), [&] { return drawn >= expected; });
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    run.fps = double(drawn) / seconds;
-    run.residentAtEnd = residentKiB();
-    previewer->setDrawObserverForTesting(nullptr);
-    return run;
-}
-
-void BM_Pipeline(benchmark::State& state) {
-    if (stream().empty()) {
-        state.SkipWithError("no emulator to make the stream");
-        return;
-    }
-    double fps = 0;
-    for (auto _ : state) fps = runPipeline(false).fps;
-    gPipelineFps = fps;
-    state.counters["fps"] = fps;
-}
-
-// The same road without a view: parsing, queueing and session decoding,
-// no drawing (what the pipeline adds to decoding, apart from the GPU).
-void BM_PipelineWithoutView(benchmark::State& state) {
-    const auto& units = stream();
-    if (units.empty()) {
-        state.SkipWithError("no emulator to make the stream");
-        return;
-    }
-    double fps = 0;
-    for (auto _ : state) {
-        auto previewer = VideoPreviewer::create();
-        previewer->start2();
-        previewer->controlQueue()->drain();
-        const auto t0 = Clock::now();
-        std::uint64_t pushed = 0;
-        for (const auto& u : units) {
-            previewer->push(u.data(), int(u.size()));
-            ++pushed;
-            while (previewer->dataQueue()->count() > 20) std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (previewer->decodedUnitCount() + 1 < pushed && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        fps = double(previewer->decodedUnitCount()) / std::chrono::duration<double>(Clock::now() - t0).count();
-    }
-    gNoViewFps = fps;
-    state.counters["fps"] = fps;
-}
-
-BENCHMARK(BM_PipelineWithoutView)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_PlainDecode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_Pipeline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -210,24 +67,350 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
 }
 
+struct Fixture {
+    const char* name;
+    int width, height, fps;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> unitStart;  // offset of each unit's delimiter
+    std::size_t unitEnd(std::size_t i) const { return i + 1 < unitStart.size() ? unitStart[i + 1] : bytes.size(); }
+};
+
+std::vector<Fixture>& fixtures() {
+    static std::vector<Fixture> all = [] {
+        std::vector<Fixture> out = {{"720p30", 1280, 720, 30, {}, {}}, {"1080p30", 1920, 1080, 30, {}, {}}};
+#ifdef ZYR_HAVE_EMULATOR
+        for (Fixture& f : out) {
+            EmulatorVideoSource::Options o;
+            o.width = f.width;
+            o.height = f.height;
+            o.fps = f.fps;
+            o.crf = 23;
+            o.scene = EmulatorVideoSource::Scene::Terrain;
+            EmulatorVideoSource source(o);
+            for (int i = 0; i < kUnits; ++i) {
+                fnd::Data u = source.nextAccessUnit();
+                if (u.empty()) return std::vector<Fixture>{};
+                f.unitStart.push_back(f.bytes.size());
+                f.bytes.insert(f.bytes.end(), u.begin(), u.end());
+            }
+        }
+#endif
+        return out;
+    }();
+    return all;
+}
+
+long statusKiB(const char* field) {
+    long value = 0;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const std::size_t n = std::strlen(field);
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, field, n) == 0) value = std::atol(line + n);
+        std::fclose(f);
+    }
+    return value;
+}
+
+// --- the plain decoder loop ------------------------------------------------
+
+struct PlainRun {
+    double fps = 0;
+    std::vector<double> unitMs;  // decoder time per unit (send and receive)
+};
+
+// paced: each unit waits for its time at the stream's rate, as it does live
+// (a decoder woken every 33 ms runs with colder caches than one in a loop).
+PlainRun plainDecode(const Fixture& f, bool paced = false) {
+    PlainRun run;
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_H264);
+    ctx->thread_count = 1;
+    ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    avcodec_open2(ctx, codec, nullptr);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    std::vector<std::uint8_t> chunk(kLinkChunk + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    std::size_t frames = 0;
+    const auto period = std::chrono::microseconds(1000000 / f.fps);
+    auto next = Clock::now();
+    auto decode = [&](std::uint8_t* data, int size) {
+        if (paced) {
+            std::this_thread::sleep_until(next);
+            next += period;
+        }
+        const auto t0 = Clock::now();
+        pkt->data = data;
+        pkt->size = size;
+        if (avcodec_send_packet(ctx, pkt) == 0)
+            while (avcodec_receive_frame(ctx, frame) == 0) ++frames;
+        run.unitMs.push_back(msSince(t0, Clock::now()));
+    };
+    const auto t0 = Clock::now();
+    for (std::size_t at = 0; at < f.bytes.size(); at += kLinkChunk) {
+        const int n = int(std::min(kLinkChunk, f.bytes.size() - at));
+        std::memcpy(chunk.data(), f.bytes.data() + at, std::size_t(n));
+        const std::uint8_t* p = chunk.data();
+        int left = n;
+        while (left > 0) {
+            std::uint8_t* out = nullptr;
+            int outSize = 0;
+            const int used = av_parser_parse2(parser, ctx, &out, &outSize, p, left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            p += used;
+            left -= used;
+            if (outSize > 0) decode(out, outSize);
+        }
+    }
+    std::uint8_t* out = nullptr;
+    int outSize = 0;
+    av_parser_parse2(parser, ctx, &out, &outSize, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+    if (outSize > 0) decode(out, outSize);
+    run.fps = double(frames) / (msSince(t0, Clock::now()) / 1000.0);
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    av_parser_close(parser);
+    avcodec_free_context(&ctx);
+    return run;
+}
+
+// --- the pipeline -----------------------------------------------------------
+
+struct Host : MovieGLViewHost {
+    VideoSize size;
+    explicit Host(VideoSize s) : size(s) {}
+    VideoSize hostSize() const override { return size; }
+};
+
+// One previewer with its view attached, and the times its pictures are drawn.
+class Road {
+public:
+    explicit Road(const Fixture& f) : host_(std::make_shared<Host>(VideoSize{double(f.width), double(f.height)})) {
+        previewer_ = VideoPreviewer::create();
+        previewer_->start2();
+        previewer_->setView(host_);
+        previewer_->controlQueue()->drain();
+        while (!(previewer_->status() & isGLViewInit)) fnd::RunLoop::main().runUntilIdle();
+        view_ = previewer_->glView();
+        view_->setDrawnHandler([this](const MovieGLView::DrawTiming& t) {
+            if (!t.newPicture) return;
+            std::lock_guard<std::mutex> l(m_);
+            ++drawn_;
+            last_ = t;
+            cv_.notify_all();
+        });
+    }
+    ~Road() {
+        if (view_) view_->setDrawnHandler(nullptr);
+    }
+    VideoPreviewer& previewer() { return *previewer_; }
+    MovieGLView& view() { return *view_; }
+    std::uint64_t drawn() {
+        std::lock_guard<std::mutex> l(m_);
+        return drawn_;
+    }
+    // Waits (up to two seconds) for the n-th drawn picture; its times.
+    std::optional<MovieGLView::DrawTiming> waitDrawn(std::uint64_t n) {
+        std::unique_lock<std::mutex> l(m_);
+        if (!cv_.wait_for(l, std::chrono::seconds(2), [&] { return drawn_ >= n; })) return std::nullopt;
+        return last_;
+    }
+    // The bytes as a link thread gives them, as fast as the road takes them
+    // (a backlog above 30 units would be thrown away, as it is live).
+    void push(const std::uint8_t* bytes, std::size_t size) {
+        for (std::size_t at = 0; at < size; at += kLinkChunk) {
+            while (previewer_->dataQueue()->count() > 20) std::this_thread::sleep_for(std::chrono::microseconds(20));
+            previewer_->push(bytes + at, int(std::min(kLinkChunk, size - at)));
+        }
+    }
+
+private:
+    std::shared_ptr<Host> host_;
+    std::shared_ptr<VideoPreviewer> previewer_;
+    std::shared_ptr<MovieGLView> view_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::uint64_t drawn_ = 0;
+    MovieGLView::DrawTiming last_;
+};
+
+const std::uint8_t kDelimiter[6] = {0x00, 0x00, 0x00, 0x01, 0x09, 0x10};
+
+struct PipelineRun {
+    double fps = 0;
+    std::uint64_t units = 0, drawn = 0;
+};
+
+// The whole stream `passes` times, as fast as it goes; `sample` is called
+// about once a second.
+PipelineRun pipeline(const Fixture& f, int passes = 1, const std::function<void(double seconds)>& sample = {}) {
+    PipelineRun run;
+    Road road(f);
+    const std::uint64_t drawnBefore = road.drawn();
+    const std::uint64_t decodedBefore = road.previewer().decodedUnitCount();
+    const auto t0 = Clock::now();
+    auto nextSample = t0 + std::chrono::seconds(1);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (std::size_t i = 0; i < f.unitStart.size(); ++i) {
+            road.push(f.bytes.data() + f.unitStart[i], f.unitEnd(i) - f.unitStart[i]);
+            if (sample && Clock::now() >= nextSample) {
+                sample(msSince(t0, Clock::now()) / 1000.0);
+                nextSample += std::chrono::seconds(1);
+            }
+        }
+    }
+    road.push(kDelimiter, sizeof kDelimiter);  // closes the last unit
+    const std::uint64_t expected = decodedBefore + std::uint64_t(passes) * f.unitStart.size();
+    while (road.previewer().decodedUnitCount() < expected && msSince(t0, Clock::now()) < 600000)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    road.view().finish();
+    run.fps = double(expected - decodedBefore) / (msSince(t0, Clock::now()) / 1000.0);
+    run.units = expected - decodedBefore;
+    run.drawn = road.drawn() - drawnBefore;
+    return run;
+}
+
+// Per unit, from the last byte (with the next delimiter): to the view (cut,
+// queued, decoded, handed over), to the textures, and drawn.
+struct LatencyRun {
+    std::vector<double> toView, toTextures, total;
+};
+
+// Units at the stream's own rate, each unit drawn within two seconds.
+LatencyRun latency(const Fixture& f) {
+    LatencyRun out;
+    Road road(f);
+    const auto period = std::chrono::microseconds(1000000 / f.fps);
+    // The first unit also brings the session's priming picture: let both
+    // be drawn before measuring.
+    road.push(f.bytes.data(), f.unitEnd(0) + sizeof kDelimiter);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::uint64_t expected = road.drawn();
+    auto next = Clock::now();
+    for (std::size_t i = 1; i + 1 < f.unitStart.size(); ++i) {
+        const std::size_t from = f.unitStart[i] + sizeof kDelimiter;
+        road.push(f.bytes.data() + from, f.unitEnd(i) - from);
+        std::this_thread::sleep_until(next);
+        next += period;
+        const auto pushed = Clock::now();
+        road.push(f.bytes.data() + f.unitStart[i + 1], sizeof kDelimiter);
+        ++expected;
+        if (auto t = road.waitDrawn(expected)) {
+            out.toView.push_back(msSince(pushed, t->submitted));
+            out.toTextures.push_back(msSince(pushed, t->uploaded));
+            out.total.push_back(msSince(pushed, t->drawn));
+        } else {
+            expected = road.drawn();
+        }
+    }
+    return out;
+}
+
+std::map<std::string, PlainRun> gPlain;
+std::map<std::string, PipelineRun> gPipeline;
+
+void BM_PlainDecode(benchmark::State& state) {
+    if (fixtures().empty()) {
+        state.SkipWithError("no emulator to make the streams");
+        return;
+    }
+    const Fixture& f = fixtures()[std::size_t(state.range(0))];
+    // The best of the runs: the one least disturbed by the rest of the machine.
+    PlainRun run;
+    for (auto _ : state) {
+        PlainRun r = plainDecode(f);
+        if (r.fps > run.fps) run = std::move(r);
+    }
+    gPlain[f.name] = run;
+    state.SetLabel(f.name);
+    state.counters["fps"] = run.fps;
+}
+
+void BM_Pipeline(benchmark::State& state) {
+    if (fixtures().empty()) {
+        state.SkipWithError("no emulator to make the streams");
+        return;
+    }
+    const Fixture& f = fixtures()[std::size_t(state.range(0))];
+    PipelineRun run;
+    for (auto _ : state) {
+        PipelineRun r = pipeline(f);
+        if (r.fps > run.fps) run = r;
+    }
+    gPipeline[f.name] = run;
+    state.SetLabel(f.name);
+    state.counters["fps"] = run.fps;
+    state.counters["drawn"] = double(run.drawn);
+}
+
+BENCHMARK(BM_PlainDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Pipeline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    int streamSeconds = 60;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--stream-seconds=", 17) == 0) {
+            streamSeconds = std::max(1, std::atoi(argv[i] + 17));
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    int count = int(args.size());
     const std::string home = std::filesystem::temp_directory_path() / ("zyr_video_bench_" + std::to_string(getpid()));
     fnd::container::setHome(home);
-    benchmark::Initialize(&argc, argv);
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
-    if (!stream().empty()) {
-        const PipelineRun latency = runPipeline(true);
-        const PipelineRun longRun = runPipeline(false, 5);
-        const long before = longRun.residentAfterFirstPass, after = longRun.residentAtEnd;
-        std::printf("\nplain decode  %8.1f fps\npipeline      %8.1f fps\nratio         %8.2f (goal >= 0.90)\n", gPlainFps,
-                    gPipelineFps, gPlainFps > 0 ? gPipelineFps / gPlainFps : 0.0);
-        std::printf("without view  %8.1f fps, ratio %.2f (parse, queue and session decode)\n", gNoViewFps,
-                    gPlainFps > 0 ? gNoViewFps / gPlainFps : 0.0);
-        std::printf("latency, last byte of a unit to drawn: median %.2f ms, p99 %.2f ms (%zu units)\n",
-                    percentile(latency.latencyMs, 0.5), percentile(latency.latencyMs, 0.99), latency.latencyMs.size());
-        std::printf("resident memory: %ld KiB after the first pass, %ld KiB after five (one previewer)\n", before, after);
+
+    if (auto c = gl::Context::create()) std::printf("\nGL: %s\n", c->rendererDescription().c_str());
+    for (const Fixture& f : fixtures()) {
+        if (!gPlain.count(f.name) || !gPipeline.count(f.name)) continue;
+        const PlainRun& plain = gPlain[f.name];
+        const PipelineRun& road = gPipeline[f.name];
+        const LatencyRun lat = latency(f);
+        const PlainRun paced = plainDecode(f, true);
+        const double kbps = double(f.bytes.size()) * 8 / 1000 / (double(f.unitStart.size()) / f.fps);
+        std::printf("\n%s: %zu units, %.0f kbit/s\n", f.name, f.unitStart.size(), kbps);
+        std::printf("  plain decode   %8.1f fps\n", plain.fps);
+        std::printf("  pipeline       %8.1f fps   ratio %.2f (goal >= 0.90); %llu of %llu pictures drawn\n", road.fps,
+                    plain.fps > 0 ? road.fps / plain.fps : 0.0, static_cast<unsigned long long>(road.drawn),
+                    static_cast<unsigned long long>(road.units));
+        const auto med = [](const std::vector<double>& v) { return percentile(v, 0.5); };
+        std::vector<double> raster, handOver;
+        for (std::size_t i = 0; i < lat.total.size(); ++i) {
+            raster.push_back(lat.total[i] - lat.toTextures[i]);
+            handOver.push_back(lat.toTextures[i] - lat.toView[i]);
+        }
+        const double decoder = med(paced.unitMs);
+        std::printf("  latency, last byte to drawn, at %d fps: median %.2f ms, p99 %.2f ms (%zu units)\n", f.fps,
+                    med(lat.total), percentile(lat.total, 0.99), lat.total.size());
+        std::printf("    the decoder alone at that rate: median %.2f ms, p99 %.2f ms\n", decoder,
+                    percentile(paced.unitMs, 0.99));
+        std::printf("    to the view %.2f, hand-over and upload %.2f, GL draw to the target %.2f (medians, ms)\n",
+                    med(lat.toView), med(handOver), med(raster));
+        std::printf("    beyond the decoder: %.2f ms; without the GL draw itself: %.2f ms (goal <= 2)\n",
+                    med(lat.total) - decoder, med(lat.total) - decoder - med(raster));
+    }
+    if (!fixtures().empty() && gPipeline.count(fixtures()[0].name)) {
+        const Fixture& f = fixtures()[0];
+        std::vector<std::pair<double, long>> samples;
+        const long before = statusKiB("VmRSS:");
+        const int passes = std::max(1, int(streamSeconds * gPipeline[f.name].fps / double(f.unitStart.size())));
+        const PipelineRun run = pipeline(f, passes, [&](double s) { samples.emplace_back(s, statusKiB("VmRSS:")); });
+        std::printf("\nmemory while %s plays for %.0f s (%llu units, %llu drawn):\n", f.name,
+                    double(run.units) / run.fps, static_cast<unsigned long long>(run.units),
+                    static_cast<unsigned long long>(run.drawn));
+        std::printf("  resident before %ld KiB", before);
+        for (std::size_t i = 0; i < samples.size(); i += std::max<std::size_t>(1, samples.size() / 6))
+            std::printf(", %.0f s %ld", samples[i].first, samples[i].second);
+        if (!samples.empty()) std::printf(", end %ld KiB", samples.back().second);
+        long peak = statusKiB("VmHWM:");
+        for (const auto& [at, kib] : samples) peak = std::max(peak, kib);
+        const long settled = samples.size() > 5 ? samples[4].second : before;
+        std::printf("\n  peak %ld KiB; from 5 s to the end: %+ld KiB\n", peak,
+                    samples.empty() ? 0L : samples.back().second - settled);
     }
     benchmark::Shutdown();
     fnd::SingletonRegistry::instance().resetAll();

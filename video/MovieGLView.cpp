@@ -1,6 +1,8 @@
 #include "video/MovieGLView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "dispatch/Dispatch.h"
 #include "fnd/Console.h"
@@ -39,7 +41,16 @@ gl::Image resample(const gl::Image& src, int w, int h) {
 
 MovieGLView::MovieGLView(const VideoRect& frame, double contentScale)
     : width_(float(frame.width)), height_(float(frame.height)), contentScale_(contentScale > 0 ? contentScale : 1.0),
-      frame_(frame) {}
+      frame_(frame) {
+    setRefreshInterval(kDefaultRefreshInterval);
+}
+
+void MovieGLView::setRefreshInterval(double seconds) {
+    std::lock_guard<std::mutex> m(mailboxMutex_);
+    refreshInterval_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(std::max(0.0, seconds)));
+    refreshCv_.notify_all();
+}
 
 std::shared_ptr<MovieGLView> MovieGLView::initWithFrame(const VideoRect& frame, double contentScale) {
     std::shared_ptr<MovieGLView> view(new MovieGLView(frame, contentScale));
@@ -48,31 +59,37 @@ std::shared_ptr<MovieGLView> MovieGLView::initWithFrame(const VideoRect& frame, 
 }
 
 bool MovieGLView::setUp() {
-    context_ = gl::Context::create();
-    if (!context_ || !context_->makeCurrent()) return false;
-    bool ok = frame_.width >= 1 && frame_.height >= 1 &&
-              drawable_.setSize(frame_.width, frame_.height, contentScale_) && glGetError() == GL_NO_ERROR &&
-              loadShaders();
+    if (frame_.width < 1 || frame_.height < 1) return false;
+    renderThread_ = gl::RenderThread::create("MovieGLView_gl");
+    if (!renderThread_) return false;
+    drawnWidth_ = width_;
+    drawnHeight_ = height_;
+    bool ok = false;
+    renderThread_->sync([&] {
+        ok = drawable_.setSize(frame_.width, frame_.height, contentScale_) && glGetError() == GL_NO_ERROR &&
+             loadShaders();
+        backingWidth_ = drawable_.backingWidth();
+        backingHeight_ = drawable_.backingHeight();
+        if (ok && !downscale_framebuffer_.create(kThumbnailWidth, kThumbnailHeight))
+            fnd::consoleLog("Framebuffer status: %x", unsigned(downscale_framebuffer_.status()));
+    });
     if (ok) {
         grayScale_ = false;
         overExposedMark_ = 0;
         luminanceScale_ = 1.0f;
-        if (!downscale_framebuffer_.create(kThumbnailWidth, kThumbnailHeight))
-            fnd::consoleLog("Framebuffer status: %x", unsigned(downscale_framebuffer_.status()));
     }
-    // Drawing happens on another thread: let it take the context.
-    context_->doneCurrent();
     return ok;
 }
 
 MovieGLView::~MovieGLView() {
-    if (context_ && context_->makeCurrent()) {
+    if (!renderThread_) return;
+    renderThread_->sync([this] {
         renderer_.deleteTextures();
         drawable_.destroy();
         downscale_framebuffer_.destroy();
         if (programYUV_) glDeleteProgram(programYUV_);
-        context_->doneCurrent();
-    }
+    });
+    renderThread_.reset();
 }
 
 bool MovieGLView::loadShadersYUV() {
@@ -128,7 +145,7 @@ void MovieGLView::setSnapshoutThumbnailCallback(SnapshotCallback callback) {
 void MovieGLView::setContentMode(int mode) {
     contentMode_ = mode;
     updateVertices();
-    if (renderer_.isValid()) render(nullptr);
+    if (hasPicture_) render(nullptr);
 }
 
 void MovieGLView::updateVertices() {
@@ -187,6 +204,11 @@ void MovieGLView::setPresentHandler(gl::ViewDrawable::PresentHandler handler) {
     drawable_.setPresentHandler(std::move(handler));
 }
 
+void MovieGLView::setDrawnHandler(std::function<void(const DrawTiming&)> handler) {
+    std::lock_guard<std::mutex> l(drawnHandlerMutex_);
+    drawnHandler_ = std::move(handler);
+}
+
 VideoSize MovieGLView::pictureSize() const {
     std::lock_guard<std::mutex> l(lock_);
     return {width_, height_};
@@ -230,6 +252,180 @@ void MovieGLView::adjustSize() {
     });
 }
 
+// --- the caller's side ------------------------------------------------------
+
+void MovieGLView::StagedPicture::release() {
+    if (buffer) {
+        buffer->unlockBaseAddress(true);
+        buffer.reset();
+    }
+}
+
+void MovieGLView::render(const YUVFrameBuffer* frame) {
+    std::unique_ptr<StagedPicture> staged;
+    if (frame && frame->luma && frame->chromaB && frame->chromaR && frame->width >= 2 && frame->height >= 2 &&
+        frame->width <= 2000 && frame->height <= 2000)
+        staged = stage(*frame);
+    submit(frame, std::move(staged));
+}
+
+void MovieGLView::renderPixelBuffer(const vt::PixelBufferRef& buffer) {
+    if (!buffer || buffer->pixelFormat() != vt::kPixelFormat_420YpCbCr8Planar || buffer->lockBaseAddress(true) != 0)
+        return;
+    auto staged = freePicture();
+    staged->buffer = buffer;
+    YUVFrameBuffer& f = staged->frame;
+    f = YUVFrameBuffer{};
+    f.luma = buffer->baseAddressOfPlane(0);
+    f.chromaB = buffer->baseAddressOfPlane(1);
+    f.chromaR = buffer->baseAddressOfPlane(2);
+    f.width = buffer->width();
+    f.height = buffer->height();
+    for (std::size_t p = 0; p < 3; ++p) staged->bytesPerRow[p] = buffer->bytesPerRowOfPlane(p);
+    const YUVFrameBuffer frame = f;
+    if (!f.luma || !f.chromaB || !f.chromaR || f.width < 2 || f.height < 2) {
+        recycle(std::move(staged));
+        return;
+    }
+    submit(&frame, std::move(staged));
+}
+
+std::unique_ptr<MovieGLView::StagedPicture> MovieGLView::freePicture() {
+    {
+        std::lock_guard<std::mutex> l(mailboxMutex_);
+        if (!freePictures_.empty()) {
+            auto picture = std::move(freePictures_.back());
+            freePictures_.pop_back();
+            return picture;
+        }
+    }
+    return std::make_unique<StagedPicture>();
+}
+
+void MovieGLView::recycle(std::unique_ptr<StagedPicture> picture) {
+    if (!picture) return;
+    picture->release();
+    std::lock_guard<std::mutex> l(mailboxMutex_);
+    freePictures_.push_back(std::move(picture));
+}
+
+std::unique_ptr<MovieGLView::StagedPicture> MovieGLView::stage(const YUVFrameBuffer& frame) {
+    auto picture = freePicture();
+    // The rows the upload reads: width x height of luma, the integer halves
+    // of chroma.
+    const std::size_t w = std::size_t(frame.width), h = std::size_t(frame.height);
+    const std::size_t cw = w / 2, ch = h / 2;
+    picture->planes.resize(w * h + 2 * cw * ch);
+    std::uint8_t* luma = picture->planes.data();
+    std::uint8_t* chromaB = luma + w * h;
+    std::uint8_t* chromaR = chromaB + cw * ch;
+    std::memcpy(luma, frame.luma, w * h);
+    std::memcpy(chromaB, frame.chromaB, cw * ch);
+    std::memcpy(chromaR, frame.chromaR, cw * ch);
+    YUVFrameBuffer& f = picture->frame;
+    f = YUVFrameBuffer{};
+    f.luma = luma;
+    f.chromaB = chromaB;
+    f.chromaR = chromaR;
+    f.width = frame.width;
+    f.height = frame.height;
+    f.lumaSize = int(w * h);
+    f.chromaBSize = f.chromaRSize = int(cw * ch);
+    picture->bytesPerRow[0] = w;
+    picture->bytesPerRow[1] = picture->bytesPerRow[2] = cw;
+    return picture;
+}
+
+void MovieGLView::submit(const YUVFrameBuffer* frame, std::unique_ptr<StagedPicture> staged) {
+    std::lock_guard<std::mutex> l(lock_);
+    if (!renderThread_) {
+        recycle(std::move(staged));
+        return;
+    }
+    DrawRequest request;
+    if (frame) {
+        if (frame->width > 2000 || frame->height > 2000) {
+            fnd::consoleLog("长度和宽度超出了应有的大小");
+            recycle(std::move(staged));
+            return;
+        }
+        width_ = float(frame->width);
+        height_ = float(frame->height);
+        adjustSize();
+        if (staged) {
+            request.picture = std::move(staged);
+            hasPicture_ = true;
+            ++submittedPictures_;
+        }
+        request.frameSize = this->frame().size();
+    }
+    request.settings = {grayScale_, overExposedMark_, luminanceScale_};
+    request.submitted = std::chrono::steady_clock::now();
+    {
+        std::lock_guard<std::mutex> s(stateMutex_);
+        if (snapshoutCallback_) request.snapshots.push_back(std::move(snapshoutCallback_));
+        if (snapshoutThumbnailCallback_) request.thumbnails.push_back(std::move(snapshoutThumbnailCallback_));
+        snapshoutCallback_ = nullptr;
+        snapshoutThumbnailCallback_ = nullptr;
+    }
+
+    std::unique_ptr<StagedPicture> overtaken;
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> m(mailboxMutex_);
+        if (pending_) {
+            if (request.picture) {
+                overtaken = std::move(pending_->picture);
+            } else {
+                // A redraw of the last picture: that is the one still waiting.
+                request.picture = std::move(pending_->picture);
+                request.frameSize = pending_->frameSize;
+                request.submitted = pending_->submitted;
+            }
+            // Requests the overtaken draw would have answered go with this one.
+            for (auto& c : pending_->snapshots) request.snapshots.push_back(std::move(c));
+            for (auto& c : pending_->thumbnails) request.thumbnails.push_back(std::move(c));
+        }
+        pending_ = std::move(request);
+        if (!drawPosted_) drawPosted_ = post = true;
+    }
+    recycle(std::move(overtaken));
+    if (post) renderThread_->post([this] { drawPending(); });
+}
+
+void MovieGLView::finish() {
+    if (!renderThread_) return;
+    {
+        std::lock_guard<std::mutex> m(mailboxMutex_);
+        ++finishing_;
+    }
+    refreshCv_.notify_all();
+    renderThread_->sync([] { glFinish(); });
+    std::lock_guard<std::mutex> m(mailboxMutex_);
+    --finishing_;
+}
+
+// --- the render thread ------------------------------------------------------
+
+void MovieGLView::drawPending() {
+    DrawRequest request;
+    {
+        std::unique_lock<std::mutex> m(mailboxMutex_);
+        // The display's refresh (real time, not the test clock: it is the
+        // screen's own). Pictures that come meanwhile overtake each other.
+        refreshCv_.wait_until(m, lastDrawStart_ + refreshInterval_, [&] {
+            return finishing_ > 0 || std::chrono::steady_clock::now() >= lastDrawStart_ + refreshInterval_;
+        });
+        lastDrawStart_ = std::chrono::steady_clock::now();
+        drawPosted_ = false;
+        if (!pending_) return;
+        request = std::move(*pending_);
+        pending_.reset();
+    }
+    draw(request);
+    recycle(std::move(request.picture));
+}
+
 void MovieGLView::drawQuad(const GLfloat* texCoords) {
     glUniformMatrix4fv(uniformMatrixYUV_, 1, GL_FALSE, kModelViewProjection);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -240,66 +436,60 @@ void MovieGLView::drawQuad(const GLfloat* texCoords) {
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-void MovieGLView::render(const YUVFrameBuffer* frame) {
-    std::lock_guard<std::mutex> l(lock_);
-    if (!context_ || !context_->makeCurrent()) return;
-    struct Release {
-        gl::Context& c;
-        ~Release() { c.doneCurrent(); }
-    } release{*context_};
+void MovieGLView::applySettings(const DrawSettings& settings) {
+    renderer_.setEnableGrayScale(settings.grayScale);
+    renderer_.setEnableOverexposedMark(settings.overExposedMark);
+    renderer_.setLuminanceScale(settings.luminanceScale);
+}
 
+void MovieGLView::draw(DrawRequest& request) {
+    DrawTiming timing;
+    timing.submitted = request.submitted;
+    timing.started = std::chrono::steady_clock::now();
     drawable_.bind();
     glViewport(0, 0, drawable_.backingWidth(), drawable_.backingHeight());
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glUseProgram(programYUV_);
-    if (frame) {
-        if (frame->width > 2000 || frame->height > 2000) {
-            fnd::consoleLog("长度和宽度超出了应有的大小");
-            return;
-        }
-        width_ = float(frame->width);
-        height_ = float(frame->height);
-        adjustSize();
-        renderer_.setFrameSize(this->frame().size());
-        renderer_.setFrame(frame);
+    const bool newPicture = bool(request.picture);
+    if (newPicture) {
+        drawnWidth_ = float(request.picture->frame.width);
+        drawnHeight_ = float(request.picture->frame.height);
+        renderer_.setFrameSize(request.frameSize);
+        renderer_.setFramePlanes(&request.picture->frame, request.picture->bytesPerRow);
     }
-    renderer_.setEnableGrayScale(grayScale_);
-    renderer_.setEnableOverexposedMark(overExposedMark_);
-    renderer_.setLuminanceScale(luminanceScale_);
+    timing.uploaded = std::chrono::steady_clock::now();
+    current_ = request.settings;
+    applySettings(current_);
     if (renderer_.prepareRender()) drawQuad(kQuadTexCoords);
 
-    SnapshotCallback full, thumb;
-    {
-        std::lock_guard<std::mutex> s(stateMutex_);
-        full = std::move(snapshoutCallback_);
-        snapshoutCallback_ = nullptr;
-        thumb = std::move(snapshoutThumbnailCallback_);
-        snapshoutThumbnailCallback_ = nullptr;
-    }
-    if (full) {
+    if (!request.snapshots.empty()) {
         gl::ImagePtr image = snapshotUImageFull();
-        dispatch::asyncMain([full, image] { full(image); });
+        for (auto& full : request.snapshots) dispatch::asyncMain([full = std::move(full), image] { full(image); });
     }
-    if (thumb) {
+    if (!request.thumbnails.empty()) {
         gl::ImagePtr image = snapshotThumbnail();
-        dispatch::asyncMain([thumb, image] { thumb(image); });
+        for (auto& thumb : request.thumbnails) dispatch::asyncMain([thumb = std::move(thumb), image] { thumb(image); });
         drawable_.bind();
     }
     drawable_.present();
-}
-
-void MovieGLView::finish() {
-    std::lock_guard<std::mutex> l(lock_);
-    if (!context_ || !context_->makeCurrent()) return;
+    // "Drawn" means on the target: the next upload would wait for it anyway.
     glFinish();
-    context_->doneCurrent();
+    timing.drawn = std::chrono::steady_clock::now();
+    timing.newPicture = newPicture;
+    if (newPicture) ++drawnPictures_;
+    std::function<void(const DrawTiming&)> handler;
+    {
+        std::lock_guard<std::mutex> l(drawnHandlerMutex_);
+        handler = drawnHandler_;
+    }
+    if (handler) handler(timing);
 }
 
 gl::ImagePtr MovieGLView::snapshotUImageFull() {
     drawable_.bind();
     gl::Image backing = gl::readPixels(0, 0, drawable_.backingWidth(), drawable_.backingHeight());
-    const int w = int(std::lround(width_)), h = int(std::lround(height_));
+    const int w = int(std::lround(drawnWidth_)), h = int(std::lround(drawnHeight_));
     if (w <= 0 || h <= 0) return nullptr;
     // The picture at its own resolution, as the view showed it.
     auto image = std::make_shared<gl::Image>(resample(backing, w, h));
@@ -308,8 +498,8 @@ gl::ImagePtr MovieGLView::snapshotUImageFull() {
 }
 
 gl::ImagePtr MovieGLView::snapshotThumbnail() {
-    if (width_ <= 0 || height_ <= 0 || !downscale_framebuffer_.isComplete()) return nullptr;
-    const double W = width_, H = height_;
+    if (drawnWidth_ <= 0 || drawnHeight_ <= 0 || !downscale_framebuffer_.isComplete()) return nullptr;
+    const double W = drawnWidth_, H = drawnHeight_;
     const double s = std::min(W / kThumbnailWidth, H / kThumbnailHeight);
     const float hx = float(s * kThumbnailWidth / W / 2), hy = float(s * kThumbnailHeight / H / 2);
     const GLfloat coords[8] = {0.5f - hx, 0.5f + hy, 0.5f + hx, 0.5f + hy, 0.5f - hx, 0.5f - hy, 0.5f + hx, 0.5f - hy};
@@ -318,14 +508,10 @@ gl::ImagePtr MovieGLView::snapshotThumbnail() {
     glViewport(0, 0, kThumbnailWidth, kThumbnailHeight);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
-    // Colour, no mark, plain luminance; the view's settings come back after.
-    renderer_.setEnableGrayScale(false);
-    renderer_.setEnableOverexposedMark(0);
-    renderer_.setLuminanceScale(1.0f);
+    // Colour, no mark, plain luminance; the draw's settings come back after.
+    applySettings(DrawSettings{});
     if (renderer_.prepareRender()) drawQuad(downscale_quadTexCoords_);
-    renderer_.setEnableGrayScale(grayScale_);
-    renderer_.setEnableOverexposedMark(overExposedMark_);
-    renderer_.setLuminanceScale(luminanceScale_);
+    applySettings(current_);
     return snapshotWithTextureW(kThumbnailWidth, kThumbnailHeight);
 }
 

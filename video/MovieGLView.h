@@ -3,26 +3,40 @@
 // drawing YUV pictures through VeloraGLRenderer_YUV with grey mode,
 // luminance scale and the over-exposure mark; it keeps the picture's aspect
 // inside its superview (fit or fill) and takes full and thumbnail snapshots
-// of what it just drew. All drawing happens on the caller's thread (the
-// previewer's decode thread) under the view's lock.
+// of what it just drew.
+//
+// render() is called on the previewer's decode thread and returns at once:
+// it copies the picture and hands it to the view's render thread, which does
+// the GL work, as a phone's GPU draws while the decoder goes on. Like a
+// display, the view draws at most once per refresh interval; a picture that
+// a newer one overtakes before its turn is not drawn. The settings in force
+// at each render() call are the ones its drawing uses. finish() draws what
+// waits at once and returns when everything handed over is on the target.
 //
 // Each presented picture goes to the present handler as an RGBA image: the
 // UI layer shows that image in the view's layer.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
-#include "gl/Context.h"
 #include "gl/GL.h"
 #include "gl/Image.h"
+#include "gl/RenderThread.h"
 #include "gl/Textures.h"
 #include "gl/ViewDrawable.h"
 #include "video/MovieGLViewHost.h"
 #include "video/VeloraGLRenderer_YUV.h"
 #include "video/VideoGeometry.h"
 #include "video/YUVFrameBuffer.h"
+#include "vt/PixelBuffer.h"
 
 class MovieGLView : public std::enable_shared_from_this<MovieGLView> {
 public:
@@ -40,8 +54,12 @@ public:
     bool loadShadersYUV();
     bool loadShaders() { return loadShadersYUV(); }
 
-    // Draws the picture, or the last one again for null.
+    // Draws the picture, or the last one again for null. The planes are
+    // copied during the call.
     void render(const YUVFrameBuffer* frame);
+    // Draws a 'y420' pixel buffer, held (locked for reading) until drawn or
+    // overtaken: the decoder's picture goes to the upload without a copy.
+    void renderPixelBuffer(const vt::PixelBufferRef& buffer);
 
     unsigned type() const { return type_; }
     void setType(unsigned type) { type_ = type; }
@@ -70,37 +88,91 @@ public:
     void setSuperview(const std::shared_ptr<MovieGLViewHost>& host);
     void removeFromSuperview();
 
-    // Frame-ready output for the compositor.
+    // Frame-ready output for the compositor (called on the render thread).
     void setPresentHandler(gl::ViewDrawable::PresentHandler handler);
+    // When one draw happened (steady clock), for measurements.
+    struct DrawTiming {
+        bool newPicture = false;
+        std::chrono::steady_clock::time_point submitted;  // the render() call
+        std::chrono::steady_clock::time_point started;    // the render thread took it
+        std::chrono::steady_clock::time_point uploaded;   // the picture is in the textures
+        std::chrono::steady_clock::time_point drawn;      // on the target
+    };
+    // Called on the render thread once a draw is on the target.
+    void setDrawnHandler(std::function<void(const DrawTiming&)> handler);
     unsigned presentCount() const { return drawable_.presentCount(); }
-    int backingWidth() const { return drawable_.backingWidth(); }
-    int backingHeight() const { return drawable_.backingHeight(); }
+    int backingWidth() const { return backingWidth_; }
+    int backingHeight() const { return backingHeight_; }
     double contentScale() const { return contentScale_; }
-    // Size of the last picture drawn.
+    // Size of the last picture handed to render().
     VideoSize pictureSize() const;
+    // Pictures handed over and pictures drawn; the difference were overtaken.
+    std::uint64_t submittedPictureCount() const { return submittedPictures_.load(); }
+    std::uint64_t drawnPictureCount() const { return drawnPictures_.load(); }
 
-    // glFinish on the view's context (where a draw is skipped in the background).
+    // Waits until everything handed to render() is drawn (glFinish on the
+    // view's context).
     void finish();
 
-    gl::ImagePtr snapshotUImageFull();
-    gl::ImagePtr snapshotThumbnail();
+    // The shortest time between two draws (the display's refresh; 1/60 s).
+    static constexpr double kDefaultRefreshInterval = 1.0 / 60.0;
+    void setRefreshInterval(double seconds);
 
 private:
+    // A picture for the render thread: a packed copy, or a held buffer.
+    struct StagedPicture {
+        std::vector<std::uint8_t> planes;
+        vt::PixelBufferRef buffer;
+        YUVFrameBuffer frame{};
+        std::size_t bytesPerRow[3] = {0, 0, 0};
+        ~StagedPicture() { release(); }
+        void release();
+    };
+    // The view's properties as a render() call found them.
+    struct DrawSettings {
+        bool grayScale = false;
+        float overExposedMark = 0;
+        float luminanceScale = 1.0f;
+    };
+    // What one render() call asks of the render thread.
+    struct DrawRequest {
+        std::unique_ptr<StagedPicture> picture;  // null: the last picture again
+        VideoSize frameSize;
+        DrawSettings settings;
+        std::chrono::steady_clock::time_point submitted;
+        // Snapshot requests pending at the call (and at calls it overtook):
+        // this draw answers them.
+        std::vector<SnapshotCallback> snapshots, thumbnails;
+    };
+
     MovieGLView(const VideoRect& frame, double contentScale);
     bool setUp();
+    void submit(const YUVFrameBuffer* frame, std::unique_ptr<StagedPicture> staged);
+    std::unique_ptr<StagedPicture> freePicture();
+    std::unique_ptr<StagedPicture> stage(const YUVFrameBuffer& frame);
+    void recycle(std::unique_ptr<StagedPicture> picture);
     void adjustSize();
     void updateVertices();
+    // Render thread.
+    void drawPending();
+    void draw(DrawRequest& request);
     void drawQuad(const GLfloat* texCoords);
+    void applySettings(const DrawSettings& settings);
+    gl::ImagePtr snapshotUImageFull();
+    gl::ImagePtr snapshotThumbnail();
     gl::ImagePtr snapshotWithTextureW(int w, int h);
 
-    mutable std::mutex lock_;  // the view's drawing lock
-    gl::ContextPtr context_;
+    mutable std::mutex lock_;  // the view's lock: one render() at a time
+    std::unique_ptr<gl::RenderThread> renderThread_;
     gl::ViewDrawable drawable_;
+    int backingWidth_ = 0, backingHeight_ = 0;
     GLuint programYUV_ = 0;
     GLint uniformMatrixYUV_ = -1;
     GLfloat vertices_[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    float width_ = 0, height_ = 0;
+    float width_ = 0, height_ = 0;            // caller's side, under lock_
+    float drawnWidth_ = 0, drawnHeight_ = 0;  // render thread: the picture in the textures
     VeloraGLRenderer_YUV renderer_;
+    DrawSettings current_;  // render thread: the settings of the draw in progress
     gl::OffscreenTarget downscale_framebuffer_;
     GLfloat downscale_quadTexCoords_[8] = {0, 1, 1, 1, 0, 0, 1, 0};
     std::atomic<bool> grayScale_{false};
@@ -109,6 +181,21 @@ private:
     std::atomic<unsigned> type_{0};
     double contentScale_ = 1.0;
     int contentMode_ = 0;
+    std::atomic<bool> hasPicture_{false};
+
+    // Hand-over to the render thread: at most one request waits; a newer
+    // one takes its place. Staged pictures are reused.
+    std::mutex mailboxMutex_;
+    std::optional<DrawRequest> pending_;
+    bool drawPosted_ = false;
+    std::condition_variable refreshCv_;
+    int finishing_ = 0;  // finish() calls under way: no waiting for the refresh
+    std::chrono::steady_clock::duration refreshInterval_;
+    std::chrono::steady_clock::time_point lastDrawStart_{};
+    std::vector<std::unique_ptr<StagedPicture>> freePictures_;
+    std::atomic<std::uint64_t> submittedPictures_{0}, drawnPictures_{0};
+    std::mutex drawnHandlerMutex_;
+    std::function<void(const DrawTiming&)> drawnHandler_;
 
     mutable std::mutex stateMutex_;  // frame, superview, pending snapshots
     VideoRect frame_;

@@ -93,9 +93,10 @@ GLuint VeloraGLRenderer_YUV::LoadTexture(const std::string& imageName) {
     return gl::textureFromImage(*image, GL_LINEAR, GL_REPEAT);
 }
 
-void VeloraGLRenderer_YUV::setFrame(const YUVFrameBuffer* frame) {
+void VeloraGLRenderer_YUV::setFrame(const YUVFrameBuffer* frame) { setFramePlanes(frame, nullptr); }
+
+void VeloraGLRenderer_YUV::setFramePlanes(const YUVFrameBuffer* frame, const std::size_t bytesPerRow[3]) {
     if (!frame || !frame->luma || !frame->chromaB || !frame->chromaR || frame->width < 2 || frame->height < 2) return;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (!texturesYUV_[0]) glGenTextures(3, texturesYUV_);
     const int w = frame->width, h = frame->height;
     const std::uint8_t* planes[3] = {frame->luma, frame->chromaB, frame->chromaR};
@@ -104,13 +105,10 @@ void VeloraGLRenderer_YUV::setFrame(const YUVFrameBuffer* frame) {
     textureHeight_ = h;
     for (int i = 0; i < 3; ++i) {
         const int pw = i == 0 ? w : w / 2, ph = i == 0 ? h : h / 2;
-        if (sameSize) {
-            // Same size as before: refill the texture in place.
-            glBindTexture(GL_TEXTURE_2D, texturesYUV_[i]);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pw, ph, GL_LUMINANCE, GL_UNSIGNED_BYTE, planes[i]);
-            continue;
-        }
-        gl::uploadLuminance(texturesYUV_[i], pw, ph, planes[i]);
+        const std::size_t rowBytes = bytesPerRow ? bytesPerRow[i] : std::size_t(pw);
+        // Same size as before: refill the texture in place.
+        gl::uploadLuminance(texturesYUV_[i], pw, ph, planes[i], rowBytes, sameSize);
+        if (sameSize) continue;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -3,6 +3,7 @@
 // fragment shader, with grey mode, luminance scale and a scrolling stripe
 // mark over over-exposed pixels.
 
+#include <cstddef>
 #include <string>
 
 #include "video/VeloraGLRenderer.h"
@@ -19,6 +20,8 @@ public:
     void resolveUniformsYUV(GLuint program) override;
     void setFrameSize(VideoSize size) override { frame_size_ = size; }
     void setFrame(const YUVFrameBuffer* frame) override;
+    // The same for planes whose rows are bytesPerRow[i] apart.
+    void setFramePlanes(const YUVFrameBuffer* frame, const std::size_t bytesPerRow[3]);
     void setLuminanceScale(float scale) override { luminanceScale_ = scale; }
     void setEnableGrayScale(bool enable) override { enable_grayScale_ = enable; }
     void setEnableOverexposedMark(float threshold) override { enable_overexposedMark_ = threshold; }

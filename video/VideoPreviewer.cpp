@@ -119,20 +119,7 @@ void VideoPreviewer::setDelegate(std::weak_ptr<VideoPreviewerDelegate> delegate)
     delegate_ = std::move(delegate);
 }
 
-void VideoPreviewer::setDrawObserverForTesting(std::function<void()> observer) {
-    std::lock_guard<std::mutex> lock(drawObserverMutex_);
-    drawObserver_ = std::move(observer);
-}
-
-void VideoPreviewer::notifyDrawn() {
-    ++drawnFrames_;
-    std::function<void()> observer;
-    {
-        std::lock_guard<std::mutex> lock(drawObserverMutex_);
-        observer = drawObserver_;
-    }
-    if (observer) observer();
-}
+void VideoPreviewer::notifyDrawn() { ++drawnFrames_; }
 
 // --- control --------------------------------------------------------------
 
@@ -545,41 +532,10 @@ void VideoPreviewer::decompressedFrame(const vt::PixelBufferRef& buffer) {
     if (safe_resume_skip_count_ != 0 || !buffer) return;
     if (buffer->pixelFormat() != vt::kPixelFormat_420YpCbCr8Planar || !canDraw()) return;
     auto view = glView();
-    if (!view || buffer->lockBaseAddress(true) != 0) return;
-    YUVFrameBuffer frame{};
-    frame.luma = buffer->baseAddressOfPlane(0);
-    frame.chromaB = buffer->baseAddressOfPlane(1);
-    frame.chromaR = buffer->baseAddressOfPlane(2);
-    frame.width = buffer->width();
-    frame.height = buffer->height();
-    // The renderer reads rows back to back: pack planes whose rows are padded.
-    thread_local std::vector<std::uint8_t> packed;
-    const bool padded = buffer->bytesPerRowOfPlane(0) != std::size_t(buffer->widthOfPlane(0)) ||
-                        buffer->bytesPerRowOfPlane(1) != std::size_t(buffer->widthOfPlane(1)) ||
-                        buffer->bytesPerRowOfPlane(2) != std::size_t(buffer->widthOfPlane(2));
-    if (padded && frame.luma) {
-        std::size_t total = 0;
-        for (std::size_t p = 0; p < 3; ++p) total += std::size_t(buffer->widthOfPlane(p)) * std::size_t(buffer->heightOfPlane(p));
-        packed.resize(total);
-        std::uint8_t* dst = packed.data();
-        std::uint8_t* planes[3];
-        for (std::size_t p = 0; p < 3; ++p) {
-            planes[p] = dst;
-            const std::size_t w = std::size_t(buffer->widthOfPlane(p));
-            for (int y = 0; y < buffer->heightOfPlane(p); ++y) {
-                std::memcpy(dst, buffer->baseAddressOfPlane(p) + std::size_t(y) * buffer->bytesPerRowOfPlane(p), w);
-                dst += w;
-            }
-        }
-        frame.luma = planes[0];
-        frame.chromaB = planes[1];
-        frame.chromaR = planes[2];
-    }
-    if (frame.luma && frame.chromaB && frame.chromaR) {
-        view->render(&frame);
-        notifyDrawn();
-    }
-    buffer->unlockBaseAddress(true);
+    if (!view) return;
+    // The view holds the decoder's picture until it is drawn: no copy here.
+    view->renderPixelBuffer(buffer);
+    notifyDrawn();
 }
 
 void VideoPreviewer::hardwareDecoderUnavailable() { free_hw_decoder_ = true; }

@@ -137,11 +137,10 @@ public:
     float shutterSpeedMax() const { return shutterSpeedMax_; }
     void setShutterSpeedMax(float v) { shutterSpeedMax_ = v; }
 
-    // Units decoded, pictures drawn (for tests and benchmarks).
+    // Units decoded, and pictures handed to the view to draw (for tests and
+    // benchmarks; the view counts what it drew).
     std::uint64_t decodedUnitCount() const { return decodedUnits_; }
     std::uint64_t drawnFrameCount() const { return drawnFrames_; }
-    // Called on the decode thread after each picture is drawn.
-    void setDrawObserverForTesting(std::function<void()> observer);
 
 private:
     VideoPreviewer();
@@ -187,8 +186,6 @@ private:
     dispatch::QueuePtr controlQueue_;
     fnd::NotificationCenter::TokenPtr backgroundToken_, foregroundToken_;
     std::atomic<std::uint64_t> decodedUnits_{0}, drawnFrames_{0};
-    std::function<void()> drawObserver_;
-    std::mutex drawObserverMutex_;
     std::mutex sleepMutex_;
     std::condition_variable sleepCv_;
     // Decode thread only.

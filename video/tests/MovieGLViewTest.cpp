@@ -51,6 +51,7 @@ gl::ImagePtr snapshot(MovieGLView& view, const YUVFrameBuffer* frame) {
         called = true;
     });
     view.render(frame);
+    view.finish();
     fnd::testing::pumpMain();
     EXPECT_TRUE(called);
     return got;
@@ -158,14 +159,17 @@ TEST_F(MovieGLViewTest, OversizedPicturesAreNotPresentedAndNullDrawsNothingYet) 
         last = image;
     });
     view->render(nullptr);  // no picture yet: the cleared buffer
+    view->finish();
     EXPECT_EQ(presented, 1);
     ASSERT_TRUE(last);
     EXPECT_EQ(last->pixel(10, 10)[3], 0);
     Picture big(2001, 1080, [](int, int) { return 200; });
     view->render(&big.frame);
+    view->finish();
     EXPECT_EQ(presented, 1);
     Picture ok(64, 36, [](int, int) { return 200; });
     view->render(&ok.frame);
+    view->finish();
     EXPECT_EQ(presented, 2);
     EXPECT_GT(last->pixel(10, 10)[0], 150);
 }
@@ -210,6 +214,7 @@ TEST_F(MovieGLViewTest, SnapshotRequestsAndThumbnail) {
     gl::ImagePtr thumb;
     view->setSnapshoutThumbnailCallback([&](const gl::ImagePtr& image) { thumb = image; });
     view->render(&picture.frame);
+    view->finish();
     EXPECT_FALSE(second);  // delivered on the main queue
     fnd::testing::pumpMain();
     EXPECT_EQ(firstCalls, 1);
@@ -230,15 +235,105 @@ TEST_F(MovieGLViewTest, TheMarkScrollsByHalfItsTextureASecondOnTheClock) {
     Picture picture(64, 36, [](int, int) { return 250; });
     view->setOverExposedMark(0.9f);
     view->render(&picture.frame);  // the first advance measures from itself
+    view->finish();
     EXPECT_FLOAT_EQ(VeloraGLRenderer_YUV::zebraPhase(), 0.0f);
     advance(0.5);
     view->render(nullptr);
+    view->finish();
     EXPECT_NEAR(VeloraGLRenderer_YUV::zebraPhase(), 0.25f, 1e-4);
     advance(3.0);  // wraps back to 1 or less
     view->render(nullptr);
+    view->finish();
     EXPECT_NEAR(VeloraGLRenderer_YUV::zebraPhase(), 0.75f, 1e-4);
     view->setOverExposedMark(0);  // off: no advance
     advance(1.0);
     view->render(nullptr);
+    view->finish();
     EXPECT_NEAR(VeloraGLRenderer_YUV::zebraPhase(), 0.75f, 1e-4);
+}
+
+// render() hands the picture over and returns; what the view then draws must
+// not depend on when its render thread gets to it.
+TEST_F(MovieGLViewTest, HandedOverPicturesAreCopiedAndTheNewestIsDrawnLast) {
+    auto view = makeView(64, 36);
+    ASSERT_TRUE(view);
+    std::vector<std::unique_ptr<Picture>> pictures;
+    for (int i = 0; i < 20; ++i)
+        pictures.push_back(std::make_unique<Picture>(64, 36, [i](int, int) { return std::uint8_t(20 + i * 10); }));
+    for (auto& p : pictures) view->render(&p->frame);
+    // The caller may reuse its planes as soon as render() returns.
+    std::memset(pictures.back()->frame.luma, 0, 64 * 36);
+    gl::ImagePtr last = snapshot(*view, nullptr);
+    ASSERT_TRUE(last);
+    EXPECT_NEAR(last->pixel(10, 10)[0], 20 + 19 * 10, 2);
+    EXPECT_EQ(view->submittedPictureCount(), 20u);
+    EXPECT_GE(view->drawnPictureCount(), 1u);
+    EXPECT_LE(view->drawnPictureCount(), 20u);
+
+    // The previewer's grey redraw right behind a picture: that picture, in
+    // grey, whether or not it was drawn in colour first.
+    Picture red(64, 36, [](int, int) { return 120; }, 90, 240);
+    view->render(&red.frame);
+    view->setGrayScale(true);
+    view->render(nullptr);
+    view->setGrayScale(false);
+    gl::ImagePtr grey = snapshot(*view, nullptr);  // drawn with grey off again
+    ASSERT_TRUE(grey);
+    EXPECT_GT(grey->pixel(10, 10)[0], grey->pixel(10, 10)[2] + 60);  // red in colour
+    view->setGrayScale(true);
+    grey = snapshot(*view, nullptr);
+    EXPECT_NEAR(grey->pixel(10, 10)[0], 120, 2);
+    EXPECT_NEAR(grey->pixel(10, 10)[2], 120, 2);
+}
+
+TEST_F(MovieGLViewTest, PixelBuffersAreHeldUntilDrawnAndReadAtTheirRowSpacing) {
+    auto view = makeView(64, 36);
+    ASSERT_TRUE(view);
+    constexpr int w = 64, h = 36, stride = 80, cstride = 48;
+    auto planes = std::make_shared<std::vector<std::uint8_t>>(std::size_t(stride) * h + 2 * std::size_t(cstride) * h / 2, 0);
+    std::uint8_t* y = planes->data();
+    std::uint8_t* u = y + stride * h;
+    std::uint8_t* v = u + cstride * h / 2;
+    for (int r = 0; r < h; ++r) std::memset(y + r * stride, r < h / 2 ? 40 : 200, w);  // padding stays 0
+    for (int r = 0; r < h / 2; ++r) {
+        std::memset(u + r * cstride, 128, w / 2);
+        std::memset(v + r * cstride, 128, w / 2);
+    }
+    const std::uint8_t* addresses[3] = {y, u, v};
+    const std::size_t rows[3] = {stride, cstride, cstride};
+    std::weak_ptr<std::vector<std::uint8_t>> weakPlanes = planes;
+    auto buffer = vt::PixelBuffer::createWithPlanarBytes(w, h, vt::kPixelFormat_420YpCbCr8Planar, addresses, rows,
+                                                         std::move(planes));
+    ASSERT_TRUE(buffer);
+    gl::ImagePtr got;
+    view->setSnapshoutCallback([&](const gl::ImagePtr& image) { got = image; });
+    view->renderPixelBuffer(buffer);
+    buffer.reset();  // the view holds it until drawn
+    view->finish();
+    fnd::testing::pumpMain();
+    ASSERT_TRUE(got);
+    for (int x = 2; x < w; x += 9) {
+        EXPECT_NEAR(got->pixel(x, 4)[0], 40, 2) << x;
+        EXPECT_NEAR(got->pixel(x, h - 4)[0], 200, 2) << x;
+        EXPECT_NEAR(got->pixel(x, h - 4)[1], 200, 2) << x;
+    }
+    EXPECT_TRUE(weakPlanes.expired());  // released once drawn
+}
+
+TEST_F(MovieGLViewTest, AtMostOneDrawPerRefreshAndFinishDrawsWhatWaits) {
+    auto view = makeView(64, 36);
+    ASSERT_TRUE(view);
+    view->setRefreshInterval(3600);  // no second draw starts by itself during the test
+    std::vector<std::unique_ptr<Picture>> pictures;
+    for (int i = 0; i < 10; ++i)
+        pictures.push_back(std::make_unique<Picture>(64, 36, [i](int, int) { return std::uint8_t(30 + i * 20); }));
+    for (auto& p : pictures) view->render(&p->frame);
+    gl::ImagePtr shown = snapshot(*view, nullptr);  // finish() does not wait for the refresh
+    ASSERT_TRUE(shown);
+    EXPECT_NEAR(shown->pixel(10, 10)[0], 30 + 9 * 20, 2);
+    // The first picture may have been drawn before the others came; then
+    // only the newest waited.
+    EXPECT_LE(view->drawnPictureCount(), 2u);
+    EXPECT_GE(view->drawnPictureCount(), 1u);
+    EXPECT_EQ(view->submittedPictureCount(), 10u);
 }

@@ -3,7 +3,13 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "gl/GL.h"
 
@@ -18,6 +24,29 @@ std::string gLastError;
 #ifndef EGL_PLATFORM_SURFACELESS_MESA
 #define EGL_PLATFORM_SURFACELESS_MESA 0x31DD
 #endif
+
+// How much lower than normal the software rasteriser's threads run.
+constexpr int kSoftwareRasterNiceness = 10;
+
+// A software rasteriser (Mesa's) starts its worker threads with the first
+// context, and they inherit that thread's priority. Drawing in software is
+// CPU work that must not slow the decoders and the UI (a late picture is
+// overtaken by the next; a late access unit delays every picture after it),
+// so that first context is made on a thread of lowered priority.
+void startRasterThreadsBelowNormal(EGLDisplay d) {
+    using DriverName = const char* (*)(EGLDisplay);
+    auto driverName = reinterpret_cast<DriverName>(eglGetProcAddress("eglGetDisplayDriverName"));
+    const char* name = driverName ? driverName(d) : nullptr;
+    if (!name || !std::strstr(name, "swrast")) return;
+    std::thread([d] {
+        const auto tid = id_t(syscall(SYS_gettid));
+        setpriority(PRIO_PROCESS, tid, getpriority(PRIO_PROCESS, tid) + kSoftwareRasterNiceness);
+        if (!eglBindAPI(EGL_OPENGL_ES_API)) return;
+        const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+        EGLContext c = eglCreateContext(d, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+        if (c != EGL_NO_CONTEXT) eglDestroyContext(d, c);
+    }).join();
+}
 
 EGLDisplay display() {
     std::lock_guard<std::mutex> lock(gDisplayMutex);
@@ -39,6 +68,7 @@ EGLDisplay display() {
         gLastError = "eglInitialize failed";
         return EGL_NO_DISPLAY;
     }
+    startRasterThreadsBelowNormal(d);
     gDisplay = d;
     return gDisplay;
 }

@@ -1,6 +1,7 @@
 #include "gl/Textures.h"
 
 #include <cstring>
+#include <string>
 
 namespace gl {
 
@@ -18,10 +19,45 @@ GLuint textureFromImage(const Image& image, GLint filter, GLint wrap) {
     return texture;
 }
 
-void uploadLuminance(GLuint texture, int width, int height, const std::uint8_t* pixels) {
+
+namespace {
+// Row spacing on upload: ES 3, or ES 2 with EXT_unpack_subimage. Asked once
+// per thread (a thread keeps to one context here).
+bool hasUnpackRowLength() {
+    thread_local const bool has = [] {
+        const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        const std::string v = version ? version : "", e = extensions ? extensions : "";
+        return v.rfind("OpenGL ES 3", 0) == 0 || e.find("GL_EXT_unpack_subimage") != std::string::npos;
+    }();
+    return has;
+}
+constexpr GLenum kUnpackRowLength = 0x0CF2;  // GL_UNPACK_ROW_LENGTH(_EXT)
+}  // namespace
+
+void uploadLuminance(GLuint texture, int width, int height, const std::uint8_t* pixels, std::size_t bytesPerRow,
+                     bool refill) {
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, width, height, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, pixels);
+    auto upload = [&](const std::uint8_t* p) {
+        if (refill) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_LUMINANCE, GL_UNSIGNED_BYTE, p);
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, width, height, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, p);
+        }
+    };
+    if (bytesPerRow == 0 || bytesPerRow == std::size_t(width)) {
+        upload(pixels);
+    } else if (hasUnpackRowLength()) {
+        glPixelStorei(kUnpackRowLength, GLint(bytesPerRow));
+        upload(pixels);
+        glPixelStorei(kUnpackRowLength, 0);
+    } else {
+        if (!refill) upload(nullptr);
+        for (int y = 0; y < height; ++y)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, 1, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                            pixels + std::size_t(y) * bytesPerRow);
+    }
 }
 
 Image readPixels(int x, int y, int width, int height) {

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <dirent.h>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "fnd/testing/Testing.h"
 #include "gl/Context.h"
 #include "gl/Image.h"
+#include "gl/RenderThread.h"
 #include "gl/Shaders.h"
 #include "gl/Textures.h"
 #include "gl/ViewDrawable.h"
@@ -104,4 +110,55 @@ TEST(GLImage, PngRoundTripAndBadInput) {
     EXPECT_FALSE(gl::decodePNG(junk.view()));
     png.resize(png.size() / 2);
     EXPECT_FALSE(gl::decodePNG(png.view()));
+}
+
+TEST(GLRenderThread, RunsPostedWorkInOrderWithItsContextCurrent) {
+    auto thread = gl::RenderThread::create("gl_test");
+    ASSERT_TRUE(thread) << gl::Context::lastError();
+    std::vector<int> order;  // touched on the render thread only, read after sync
+    std::thread::id ranOn;
+    bool hadContext = false;
+    for (int i = 0; i < 50; ++i) thread->post([&order, i] { order.push_back(i); });
+    thread->sync([&] {
+        ranOn = std::this_thread::get_id();
+        hadContext = glGetString(GL_VERSION) != nullptr;
+        thread->sync([&] { order.push_back(50); });  // from the thread itself: at once
+    });
+    ASSERT_EQ(order.size(), 51u);
+    for (int i = 0; i <= 50; ++i) EXPECT_EQ(order[std::size_t(i)], i);
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_TRUE(hadContext);
+    EXPECT_FALSE(thread->isCurrentThread());
+    // Ending the thread runs what is still queued.
+    int late = 0;
+    for (int i = 0; i < 5; ++i) thread->post([&late] { ++late; });
+    thread.reset();
+    EXPECT_EQ(late, 5);
+}
+
+// Drawing in software must leave the CPU to the decoders first: a software
+// rasteriser's workers (Mesa's are named llvmpipe-N) run below normal.
+TEST(GLContext, SoftwareRasterThreadsRunBelowNormalPriority) {
+    auto context = gl::Context::create();
+    ASSERT_TRUE(context);
+    {
+        gl::ScopedCurrent current(*context);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glFinish();
+    }
+    const int normal = getpriority(PRIO_PROCESS, 0);
+    int workers = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    ASSERT_TRUE(tasks);
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("llvmpipe", 0) != 0) continue;
+        ++workers;
+        EXPECT_GT(getpriority(PRIO_PROCESS, id_t(std::stol(entry->d_name))), normal) << name;
+    }
+    closedir(tasks);
+    if (workers == 0) GTEST_SKIP() << "not a software rasteriser: " << context->rendererDescription();
 }

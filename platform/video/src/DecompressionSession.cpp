@@ -165,7 +165,6 @@ struct DecompressionSession::Impl {
     AVCodecContext* ctx = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
-    std::shared_ptr<PixelBufferPool> pool;
     bool valid = false;
 
     ~Impl() { release(); }
@@ -176,27 +175,25 @@ struct DecompressionSession::Impl {
         valid = false;
     }
 
+    // The decoder's picture itself, held by reference (the decoder's frames
+    // are reference counted and come from its own pool): no copy.
     PixelBufferRef bufferFromFrame() {
         const int w = frame->width, h = frame->height;
         if (w < 1 || h < 1 || (frame->format != AV_PIX_FMT_YUV420P && frame->format != AV_PIX_FMT_YUVJ420P))
             return nullptr;
-        if (!pool || pool->width() != w || pool->height() != h)
-            pool = PixelBufferPool::create(w, h, kPixelFormat_420YpCbCr8Planar);
-        if (!pool) return nullptr;
-        PixelBufferRef buffer = pool->makeBuffer();
-        if (!buffer) return nullptr;
-        buffer->lockBaseAddress();
-        for (int p = 0; p < 3; ++p) {
-            std::uint8_t* dst = buffer->baseAddressOfPlane(std::size_t(p));
-            const std::size_t dstStride = buffer->bytesPerRowOfPlane(std::size_t(p));
-            const int pw = buffer->widthOfPlane(std::size_t(p)), ph = buffer->heightOfPlane(std::size_t(p));
-            const std::uint8_t* src = frame->data[p];
-            for (int y = 0; y < ph; ++y)
-                std::memcpy(dst + std::size_t(y) * dstStride, src + std::ptrdiff_t(y) * frame->linesize[p],
-                            std::size_t(pw));
-        }
-        buffer->unlockBaseAddress();
-        buffer->setYCbCrMatrix(frame->colorspace == AVCOL_SPC_BT709 ? 709 : 601);
+        AVFrame* held = av_frame_clone(frame);
+        if (!held) return nullptr;
+        std::shared_ptr<const void> owner(held, [](const void* f) {
+            AVFrame* p = static_cast<AVFrame*>(const_cast<void*>(f));
+            av_frame_free(&p);
+        });
+        const std::uint8_t* planes[3] = {held->data[0], held->data[1], held->data[2]};
+        const std::size_t bytesPerRow[3] = {std::size_t(held->linesize[0]), std::size_t(held->linesize[1]),
+                                            std::size_t(held->linesize[2])};
+        if (held->linesize[0] <= 0 || held->linesize[1] <= 0 || held->linesize[2] <= 0) return nullptr;
+        PixelBufferRef buffer = PixelBuffer::createWithPlanarBytes(w, h, kPixelFormat_420YpCbCr8Planar, planes,
+                                                                   bytesPerRow, std::move(owner));
+        if (buffer) buffer->setYCbCrMatrix(frame->colorspace == AVCOL_SPC_BT709 ? 709 : 601);
         return buffer;
     }
 };

@@ -9,6 +9,14 @@ std::size_t align16(std::size_t v) { return (v + 15) & ~std::size_t(15); }
 PixelBuffer::~PixelBuffer() = default;
 
 bool PixelBuffer::allocate(int width, int height, std::uint32_t format) {
+    if (!layOut(width, height, format)) return false;
+    std::size_t total = 0;
+    for (const Plane& p : planes_) total = p.offset + p.bytesPerRow * std::size_t(p.height);
+    storage_.assign(total, 0);
+    return true;
+}
+
+bool PixelBuffer::layOut(int width, int height, std::uint32_t format) {
     if (width < 1 || height < 1 || width > 8192 || height > 8192) return false;
     planes_.clear();
     std::size_t total = 0;
@@ -16,6 +24,7 @@ bool PixelBuffer::allocate(int width, int height, std::uint32_t format) {
         Plane p;
         p.width = w;
         p.height = h;
+        p.bytesPerPixel = bytesPerPixel;
         p.bytesPerRow = align16(std::size_t(w) * bytesPerPixel);
         p.offset = total;
         total += p.bytesPerRow * std::size_t(h);
@@ -38,7 +47,6 @@ bool PixelBuffer::allocate(int width, int height, std::uint32_t format) {
         default:
             return false;
     }
-    storage_.assign(total, 0);
     width_ = width;
     height_ = height;
     format_ = format;
@@ -48,6 +56,23 @@ bool PixelBuffer::allocate(int width, int height, std::uint32_t format) {
 std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, std::uint32_t pixelFormat) {
     std::shared_ptr<PixelBuffer> buffer(new PixelBuffer());
     if (!buffer->allocate(width, height, pixelFormat)) return nullptr;
+    return buffer;
+}
+
+std::shared_ptr<PixelBuffer> PixelBuffer::createWithPlanarBytes(int width, int height, std::uint32_t pixelFormat,
+                                                                const std::uint8_t* const planes[],
+                                                                const std::size_t bytesPerRow[],
+                                                                std::shared_ptr<const void> owner) {
+    std::shared_ptr<PixelBuffer> buffer(new PixelBuffer());
+    if (!planes || !bytesPerRow || !buffer->layOut(width, height, pixelFormat)) return nullptr;
+    for (std::size_t i = 0; i < buffer->planes_.size(); ++i) {
+        Plane& p = buffer->planes_[i];
+        if (!planes[i] || bytesPerRow[i] < std::size_t(p.width) * p.bytesPerPixel) return nullptr;
+        p.bytesPerRow = bytesPerRow[i];
+        p.offset = 0;
+        buffer->external_.push_back(const_cast<std::uint8_t*>(planes[i]));
+    }
+    buffer->owner_ = std::move(owner);
     return buffer;
 }
 
@@ -71,6 +96,7 @@ bool PixelBuffer::isLocked() const {
 
 std::uint8_t* PixelBuffer::baseAddressOfPlane(std::size_t plane) const {
     if (plane >= planes_.size() || !isLocked()) return nullptr;
+    if (!external_.empty()) return external_[plane];
     return const_cast<std::uint8_t*>(storage_.data()) + planes_[plane].offset;
 }
 

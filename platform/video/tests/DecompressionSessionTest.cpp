@@ -62,7 +62,7 @@ TEST(FormatDescription, ReadsPictureSizeAndRejectsBadSets) {
               vt::kNoErr);
 }
 
-TEST(DecompressionSession, DecodesEachSampleSynchronouslyIntoPooledBuffers) {
+TEST(DecompressionSession, DecodesEachSampleSynchronouslyIntoPixelBuffers) {
     auto nals = nalUnits(readFixture("bars_720p30.h264"));
     Bytes sps, pps;
     std::vector<Bytes> samples;
@@ -117,6 +117,16 @@ TEST(DecompressionSession, DecodesEachSampleSynchronouslyIntoPooledBuffers) {
     session->decodeFrame(junk.data(), junk.size(), {}, {}, nullptr);
     session->invalidate();
     EXPECT_EQ(session->decodeFrame(samples[0].data(), samples[0].size(), {}, {}, nullptr), vt::kVTInvalidSessionErr);
+    // A picture handed out holds the decoder's planes: they outlive the session.
+    session.reset();
+    last->lockBaseAddress(true);
+    unsigned long sum = 0;
+    for (std::size_t p = 0; p < 3; ++p)
+        for (int y = 0; y < last->heightOfPlane(p); ++y)
+            for (int x = 0; x < last->widthOfPlane(p); x += 61)
+                sum += last->baseAddressOfPlane(p)[std::size_t(y) * last->bytesPerRowOfPlane(p) + std::size_t(x)];
+    last->unlockBaseAddress(true);
+    EXPECT_GT(sum, 0u);
 }
 
 TEST(PixelBufferPool, ReusesStorageOfReleasedBuffers) {
@@ -133,4 +143,30 @@ TEST(PixelBufferPool, ReusesStorageOfReleasedBuffers) {
     EXPECT_EQ(pool->allocationCount(), 2u);
     EXPECT_FALSE(vt::PixelBuffer::create(0, 10, vt::kPixelFormat_420YpCbCr8Planar));
     EXPECT_FALSE(vt::PixelBuffer::create(10, 10, 0x12345678));
+}
+
+TEST(PixelBuffer, OverPlanesOfAnotherOwnerWithoutACopy) {
+    auto storage = std::make_shared<std::vector<std::uint8_t>>(96 * 32 + 2 * 48 * 16, 7);
+    std::weak_ptr<std::vector<std::uint8_t>> weak = storage;
+    const std::uint8_t* planes[3] = {storage->data(), storage->data() + 96 * 32, storage->data() + 96 * 32 + 48 * 16};
+    const std::size_t rows[3] = {96, 48, 48};
+    const std::size_t shortRows[3] = {96, 31, 48};
+    EXPECT_FALSE(vt::PixelBuffer::createWithPlanarBytes(64, 32, vt::kPixelFormat_420YpCbCr8Planar, planes, shortRows, storage));
+    const std::uint8_t* missing[3] = {planes[0], nullptr, planes[2]};
+    EXPECT_FALSE(vt::PixelBuffer::createWithPlanarBytes(64, 32, vt::kPixelFormat_420YpCbCr8Planar, missing, rows, storage));
+    EXPECT_FALSE(vt::PixelBuffer::createWithPlanarBytes(0, 32, vt::kPixelFormat_420YpCbCr8Planar, planes, rows, storage));
+
+    auto buffer = vt::PixelBuffer::createWithPlanarBytes(64, 32, vt::kPixelFormat_420YpCbCr8Planar, planes, rows,
+                                                         std::move(storage));
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->widthOfPlane(1), 32);
+    EXPECT_EQ(buffer->heightOfPlane(2), 16);
+    EXPECT_EQ(buffer->bytesPerRowOfPlane(1), 48u);
+    EXPECT_EQ(buffer->baseAddressOfPlane(0), nullptr);  // unlocked
+    buffer->lockBaseAddress(true);
+    EXPECT_EQ(buffer->baseAddressOfPlane(1), planes[1]);
+    buffer->unlockBaseAddress(true);
+    EXPECT_FALSE(weak.expired());
+    buffer.reset();
+    EXPECT_TRUE(weak.expired());
 }

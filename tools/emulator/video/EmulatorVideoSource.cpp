@@ -81,7 +81,13 @@ bool EmulatorVideoSource::openEncoder() {
     av_opt_set(c->priv_data, "preset", "veryfast", 0);
     av_opt_set(c->priv_data, "tune", "zerolatency", 0);
     av_opt_set(c->priv_data, "profile", "main", 0);
-    av_opt_set(c->priv_data, "crf", std::to_string(options_.crf).c_str(), 0);
+    if (options_.bitrateKbps > 0) {
+        c->bit_rate = std::int64_t(options_.bitrateKbps) * 1000;
+        c->rc_max_rate = c->bit_rate;
+        c->rc_buffer_size = int(c->bit_rate / options_.fps * 2);
+    } else {
+        av_opt_set(c->priv_data, "crf", std::to_string(options_.crf).c_str(), 0);
+    }
     av_opt_set(c->priv_data, "x264-params", "keyint=30:min-keyint=30:scenecut=0:bframes=0:ref=1:aud=0", 0);
     if (avcodec_open2(c, codec, nullptr) < 0) {
         avcodec_free_context(&c);
@@ -100,6 +106,11 @@ bool EmulatorVideoSource::openEncoder() {
 void EmulatorVideoSource::drawPicture(std::uint64_t index) {
     AVFrame* f = encoder_->frame;
     av_frame_make_writable(f);
+    if (options_.scene == Scene::Terrain) {
+        drawTerrain(index);
+        f->pts = std::int64_t(index);
+        return;
+    }
     const int w = f->width, h = f->height;
     const int barsBottom = h * 2 / 3;
     for (int y = 0; y < h; ++y) {
@@ -129,6 +140,62 @@ void EmulatorVideoSource::drawPicture(std::uint64_t index) {
             std::memset(f->data[0] + std::ptrdiff_t(y) * f->linesize[0] + bit * cell + 4, value, std::size_t(cell - 8));
     }
     f->pts = std::int64_t(index);
+}
+
+// Ground seen from above: a height map of a few octaves of value noise,
+// lit and coloured, panned diagonally at a speed that is not a whole number
+// of pixels per picture.
+void EmulatorVideoSource::drawTerrain(std::uint64_t index) {
+    AVFrame* f = encoder_->frame;
+    constexpr int kSide = 2048;  // the map wraps around
+    if (ground_.empty()) {
+        ground_.assign(std::size_t(kSide) * kSide, 0);
+        std::vector<float> acc(ground_.size(), 0.0f);
+        std::uint32_t seed = 0x9E3779B9u;
+        for (int octave = 0, cell = 256; cell >= 2; ++octave, cell /= 2) {
+            const int n = kSide / cell;
+            std::vector<float> lattice(std::size_t(n) * n);
+            for (auto& v : lattice) {
+                seed = seed * 1664525u + 1013904223u;
+                v = float(seed >> 8) / float(1u << 24);
+            }
+            const float weight = 1.0f / float(1 << octave);
+            for (int y = 0; y < kSide; ++y) {
+                const int y0 = y / cell, y1 = (y0 + 1) % n;
+                const float ty = float(y % cell) / float(cell);
+                for (int x = 0; x < kSide; ++x) {
+                    const int x0 = x / cell, x1 = (x0 + 1) % n;
+                    const float tx = float(x % cell) / float(cell);
+                    const float top = lattice[y0 * n + x0] * (1 - tx) + lattice[y0 * n + x1] * tx;
+                    const float bottom = lattice[y1 * n + x0] * (1 - tx) + lattice[y1 * n + x1] * tx;
+                    acc[std::size_t(y) * kSide + x] += weight * (top * (1 - ty) + bottom * ty);
+                }
+            }
+        }
+        for (std::size_t i = 0; i < acc.size(); ++i) ground_[i] = std::uint8_t(std::clamp(acc[i] * 127.0f, 0.0f, 255.0f));
+    }
+    const double t = double(index);
+    const int ox = int(t * 5.3), oy = int(t * 2.9);
+    const int w = f->width, h = f->height;
+    auto ground = [&](int x, int y) { return int(ground_[std::size_t((y + oy) & (kSide - 1)) * kSide + ((x + ox) & (kSide - 1))]); };
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = f->data[0] + std::ptrdiff_t(y) * f->linesize[0];
+        for (int x = 0; x < w; ++x) {
+            // Height plus light from the north-west.
+            const int g = ground(x, y), slope = ground(x + 1, y + 1) - g;
+            row[x] = std::uint8_t(std::clamp(40 + g - slope * 6, 16, 235));
+        }
+    }
+    for (int y = 0; y < h / 2; ++y) {
+        std::uint8_t* u = f->data[1] + std::ptrdiff_t(y) * f->linesize[1];
+        std::uint8_t* v = f->data[2] + std::ptrdiff_t(y) * f->linesize[2];
+        for (int x = 0; x < w / 2; ++x) {
+            // Low ground green, high ground brown.
+            const int g = ground(x * 2, y * 2);
+            u[x] = std::uint8_t(std::clamp(118 - g / 8, 16, 240));
+            v[x] = std::uint8_t(std::clamp(108 + g / 5, 16, 240));
+        }
+    }
 }
 
 fnd::Data EmulatorVideoSource::nextAccessUnit() {

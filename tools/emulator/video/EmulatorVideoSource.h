@@ -22,11 +22,17 @@
 
 class EmulatorVideoSource {
 public:
+    // What the camera looks at: the test picture, or ground seen from
+    // above while flying over it (detail everywhere and steady motion, so
+    // decoding costs what a real flight's stream costs).
+    enum class Scene { Bars, Terrain };
     struct Options {
         int width = 1280;
         int height = 720;
         int fps = 30;
         int crf = 28;
+        int bitrateKbps = 0;  // above 0: this bit rate in place of crf
+        Scene scene = Scene::Bars;
         std::size_t chunkSize = 4096;  // bytes per callback
     };
     using ChunkHandler = std::function<void(const std::uint8_t* bytes, std::size_t length)>;
@@ -63,10 +69,12 @@ public:
 private:
     bool openEncoder();
     void drawPicture(std::uint64_t index);
+    void drawTerrain(std::uint64_t index);
     void run();
 
     struct Encoder;
     std::unique_ptr<Encoder> encoder_;
+    std::vector<std::uint8_t> ground_;  // the terrain's height map, made once
     Options options_;
     std::mutex mutex_;  // encoder and command data
     ChunkHandler handler_;

@@ -1,6 +1,7 @@
 #pragma once
 // Texture uploads and offscreen targets. Need a current context.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gl/GL.h"
@@ -10,8 +11,10 @@ namespace gl {
 
 // An RGBA texture of the picture (rows as stored: the first row at t = 0).
 GLuint textureFromImage(const Image& image, GLint filter = GL_LINEAR, GLint wrap = GL_REPEAT);
-// One-channel luminance plane, rows packed (unpack alignment 1).
-void uploadLuminance(GLuint texture, int width, int height, const std::uint8_t* pixels);
+// One-channel luminance plane with rows bytesPerRow apart (0: packed);
+// `refill` replaces the pixels of a texture already of that size in place.
+void uploadLuminance(GLuint texture, int width, int height, const std::uint8_t* pixels, std::size_t bytesPerRow = 0,
+                     bool refill = false);
 
 // Reads the bound framebuffer's rectangle as a top-down picture.
 Image readPixels(int x, int y, int width, int height);

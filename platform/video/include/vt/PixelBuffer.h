@@ -38,6 +38,13 @@ public:
     // A free-standing buffer (not pooled). Null for an unknown format or a
     // size outside 1..8192.
     static std::shared_ptr<PixelBuffer> create(int width, int height, std::uint32_t pixelFormat);
+    // A buffer over planes that someone else owns (a decoder's picture, say):
+    // `owner` is held as long as the buffer lives, and nothing is copied.
+    // One address and row spacing per plane of the format.
+    static std::shared_ptr<PixelBuffer> createWithPlanarBytes(int width, int height, std::uint32_t pixelFormat,
+                                                              const std::uint8_t* const planes[],
+                                                              const std::size_t bytesPerRow[],
+                                                              std::shared_ptr<const void> owner);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -63,10 +70,11 @@ public:
 private:
     friend class PixelBufferPool;
     PixelBuffer() = default;
+    bool layOut(int width, int height, std::uint32_t format);  // planes_ and the storage size
     bool allocate(int width, int height, std::uint32_t format);
 
     struct Plane {
-        std::size_t offset = 0, bytesPerRow = 0;
+        std::size_t offset = 0, bytesPerRow = 0, bytesPerPixel = 1;
         int width = 0, height = 0;
     };
     int width_ = 0, height_ = 0;
@@ -74,6 +82,8 @@ private:
     int matrix_ = 601;
     std::vector<std::uint8_t> storage_;
     std::vector<Plane> planes_;
+    std::vector<std::uint8_t*> external_;  // planes of another owner, when set
+    std::shared_ptr<const void> owner_;
     mutable std::mutex lockMutex_;
     int lockCount_ = 0;
 };
