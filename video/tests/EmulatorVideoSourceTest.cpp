@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 #include "fnd/testing/Testing.h"
@@ -100,4 +102,40 @@ TEST_F(EmulatorVideoSourceTest, PauseSendsNothingAndResumeStartsAtAKeyUnit) {
     bool key = false;
     h264_frame_rate_of_unit(unit.data(), int(unit.size()), &key);
     EXPECT_TRUE(key);
+}
+
+// The benchmark's streams: detail everywhere and the ground moving under
+// the camera, so that decoding costs what a flight's stream costs.
+TEST_F(EmulatorVideoSourceTest, TheTerrainSceneHasDetailAndMotion) {
+    EmulatorVideoSource::Options options;
+    options.width = 320;
+    options.height = 180;
+    options.scene = EmulatorVideoSource::Scene::Terrain;
+    EmulatorVideoSource source(options);
+    VideoFrameExtractor extractor;
+    std::vector<Bytes> pictures;
+    for (int i = 0; i < 3; ++i) {
+        const fnd::Data u = source.nextAccessUnit();
+        extractor.decodeVideo(u.bytes(), int(u.size()), [&](bool got) {
+            if (!got) return;
+            YUVFrameBuffer frame{};
+            extractor.getYuvFrame(&frame);
+            pictures.emplace_back(frame.luma, frame.luma + std::size_t(frame.width) * std::size_t(frame.height));
+            std::free(frame.luma);
+            std::free(frame.chromaB);
+            std::free(frame.chromaR);
+        });
+    }
+    ASSERT_GE(pictures.size(), 2u);
+    const Bytes& a = pictures[0];
+    const Bytes& b = pictures[1];
+    double mean = 0, variance = 0, moved = 0;
+    for (auto v : a) mean += v;
+    mean /= double(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        variance += (a[i] - mean) * (a[i] - mean);
+        moved += std::abs(int(a[i]) - int(b[i]));
+    }
+    EXPECT_GT(std::sqrt(variance / double(a.size())), 12.0);  // not flat
+    EXPECT_GT(moved / double(a.size()), 3.0);                 // not still
 }

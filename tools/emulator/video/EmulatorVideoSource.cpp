@@ -81,13 +81,7 @@ bool EmulatorVideoSource::openEncoder() {
     av_opt_set(c->priv_data, "preset", "veryfast", 0);
     av_opt_set(c->priv_data, "tune", "zerolatency", 0);
     av_opt_set(c->priv_data, "profile", "main", 0);
-    if (options_.bitrateKbps > 0) {
-        c->bit_rate = std::int64_t(options_.bitrateKbps) * 1000;
-        c->rc_max_rate = c->bit_rate;
-        c->rc_buffer_size = int(c->bit_rate / options_.fps * 2);
-    } else {
-        av_opt_set(c->priv_data, "crf", std::to_string(options_.crf).c_str(), 0);
-    }
+    av_opt_set(c->priv_data, "crf", std::to_string(options_.crf).c_str(), 0);
     av_opt_set(c->priv_data, "x264-params", "keyint=30:min-keyint=30:scenecut=0:bframes=0:ref=1:aud=0", 0);
     if (avcodec_open2(c, codec, nullptr) < 0) {
         avcodec_free_context(&c);

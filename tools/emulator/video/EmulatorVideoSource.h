@@ -31,7 +31,6 @@ public:
         int height = 720;
         int fps = 30;
         int crf = 28;
-        int bitrateKbps = 0;  // above 0: this bit rate in place of crf
         Scene scene = Scene::Bars;
         std::size_t chunkSize = 4096;  // bytes per callback
     };
