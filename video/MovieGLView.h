@@ -51,6 +51,7 @@ public:
     MovieGLView(const MovieGLView&) = delete;
     MovieGLView& operator=(const MovieGLView&) = delete;
 
+    // On the render thread (set-up calls them there).
     bool loadShadersYUV();
     bool loadShaders() { return loadShadersYUV(); }
 
@@ -70,7 +71,9 @@ public:
     float luminanceScale() const { return luminanceScale_; }
     void setLuminanceScale(float scale) { luminanceScale_ = scale; }
 
-    // A pending block that is replaced first receives null on this thread.
+    // The draw of the next render() call answers the block, on the main
+    // queue. A pending block that is replaced first receives null on this
+    // thread.
     void setSnapshoutCallback(SnapshotCallback callback);
     void setSnapshoutThumbnailCallback(SnapshotCallback callback);
 
