@@ -201,7 +201,9 @@ public:
         });
     }
     ~Road() {
-        if (view_) view_->setDrawnHandler(nullptr);
+        if (!view_) return;
+        view_->setDrawnHandler(nullptr);
+        view_->finish();  // a draw under way may still be calling the old handler
     }
     VideoPreviewer& previewer() { return *previewer_; }
     MovieGLView& view() { return *view_; }
