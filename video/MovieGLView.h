@@ -101,7 +101,9 @@ public:
         std::chrono::steady_clock::time_point uploaded;   // the picture is in the textures
         std::chrono::steady_clock::time_point drawn;      // on the target
     };
-    // Called on the render thread once a draw is on the target.
+    // Called on the render thread once a draw is on the target. A draw under
+    // way may still call the previous handler: finish() after a change waits
+    // for it.
     void setDrawnHandler(std::function<void(const DrawTiming&)> handler);
     unsigned presentCount() const { return drawable_.presentCount(); }
     int backingWidth() const { return backingWidth_; }
