@@ -22,8 +22,8 @@ encode() {  # encode <lavfi source> <fps> <frames> <out.h264>
 
 # Prebuilt I-frames: one flat grey IDR picture per height and rate the
 # cable links carry.
-for spec in 720:1280:30 720:1280:25 720:1280:60 1080:1920:30; do
-  IFS=: read -r h w fps <<<"$spec"
+for size in 720:1280:30 720:1280:25 720:1280:60 1080:1920:30; do
+  IFS=: read -r h w fps <<<"$size"
   encode "color=c=gray:s=${w}x${h}:r=${fps}" "$fps" 1 "$TMP/i.h264"
   python3 "$TOOL" prebuilt "$TMP/i.h264" "$ROOT/resources/prebuild_i_1_${h}_${fps}.264"
 done

@@ -18,7 +18,7 @@
 #include "protocol/commands/ZYROFDMCommands.h"
 #include "protocol/commands/ZYRRCCommands.h"
 #include "protocol/commands/ZYRSimulatorCommands.h"
-#include "protocol/commands/ZYRSpecialCommands.h"
+#include "protocol/commands/ZYRControlSetCommands.h"
 
 namespace {
 

@@ -11,7 +11,7 @@ namespace fnd {
 
 namespace {
 
-struct Spec {
+struct Conversion {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -30,9 +30,9 @@ int readNumber(std::string_view f, std::size_t& i) {
     return static_cast<int>(n);
 }
 
-// The C conversion spec rebuilt without the length modifier; the caller
+// The C conversion rebuilt without the length modifier; the caller
 // adds the one that fits the argument it passes.
-std::string cSpec(const Spec& s, const char* length, char conversion) {
+std::string cFormat(const Conversion& s, const char* length, char conversion) {
     std::string out = "%";
     out += s.flags;
     if (s.width >= 0) out += std::to_string(s.width);
@@ -43,22 +43,22 @@ std::string cSpec(const Spec& s, const char* length, char conversion) {
 }
 
 template <class T>
-void appendC(std::string& out, const std::string& spec, T value) {
+void appendC(std::string& out, const std::string& format, T value) {
     char buf[128];
-    const int n = std::snprintf(buf, sizeof buf, spec.c_str(), value);
+    const int n = std::snprintf(buf, sizeof buf, format.c_str(), value);
     if (n < 0) return;
     if (static_cast<std::size_t>(n) < sizeof buf) {
         out.append(buf, static_cast<std::size_t>(n));
         return;
     }
     std::string big(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), format.c_str(), value);
     out.append(big.data(), static_cast<std::size_t>(n));
 }
 
 // Text conversions: precision cuts (on a character boundary), width pads
 // with blanks counted in characters.
-void appendText(std::string& out, const Spec& s, std::string_view text) {
+void appendText(std::string& out, const Conversion& s, std::string_view text) {
     if (s.precision >= 0) text = utf8::prefixBytes(text, static_cast<std::size_t>(s.precision));
     const std::size_t chars = utf8::length(text);
     const std::size_t pad = s.width > 0 && static_cast<std::size_t>(s.width) > chars
@@ -70,16 +70,16 @@ void appendText(std::string& out, const Spec& s, std::string_view text) {
     if (left) out.append(pad, ' ');
 }
 
-void appendSigned(std::string& out, const Spec& s, const Value& arg) {
+void appendSigned(std::string& out, const Conversion& s, const Value& arg) {
     long long v = arg.type() == Value::Type::UInt ? static_cast<long long>(arg.toUInt())
                                                   : static_cast<long long>(arg.toInt());
     if (s.length == "hh") v = static_cast<signed char>(v);
     else if (s.length == "h") v = static_cast<short>(v);
     // Without a modifier a value beyond 32 bits prints whole rather than cut.
-    appendC(out, cSpec(s, "ll", s.conversion), v);
+    appendC(out, cFormat(s, "ll", s.conversion), v);
 }
 
-void appendUnsigned(std::string& out, const Spec& s, const Value& arg) {
+void appendUnsigned(std::string& out, const Conversion& s, const Value& arg) {
     unsigned long long u = 0;
     if (arg.type() == Value::Type::UInt) {
         u = arg.toUInt();
@@ -91,14 +91,14 @@ void appendUnsigned(std::string& out, const Spec& s, const Value& arg) {
     }
     if (s.length == "hh") u = static_cast<unsigned char>(u);
     else if (s.length == "h") u = static_cast<unsigned short>(u);
-    appendC(out, cSpec(s, "ll", s.conversion), u);
+    appendC(out, cFormat(s, "ll", s.conversion), u);
 }
 
-void appendCharacter(std::string& out, const Spec& s, const Value& arg) {
+void appendCharacter(std::string& out, const Conversion& s, const Value& arg) {
     const long long code = static_cast<long long>(arg.toInt());
     std::string text;
     if (code > 0 && code <= 0x10FFFF) utf8::append(text, static_cast<char32_t>(code));
-    Spec noPrecision = s;
+    Conversion noPrecision = s;
     noPrecision.precision = -1;
     appendText(out, noPrecision, text);
 }
@@ -154,7 +154,7 @@ std::string formatv(std::string_view f, const std::vector<Value>& args) {
             return idx < args.size() ? &args[idx] : nullptr;
         };
 
-        Spec s;
+        Conversion s;
         while (i < f.size() && std::string_view("-+ #0'").find(f[i]) != std::string_view::npos) {
             if (s.flags.find(f[i]) == std::string::npos) s.flags += f[i];
             ++i;
@@ -226,7 +226,7 @@ std::string formatv(std::string_view f, const std::vector<Value>& args) {
             case 'G':
             case 'a':
             case 'A':
-                if (const Value* a = take()) appendC(out, cSpec(s, "", s.conversion), a->toDouble());
+                if (const Value* a = take()) appendC(out, cFormat(s, "", s.conversion), a->toDouble());
                 break;
             case 'c':
             case 'C':
@@ -241,10 +241,10 @@ std::string formatv(std::string_view f, const std::vector<Value>& args) {
                 break;
             case 'p':
                 if (const Value* a = take()) {
-                    Spec hex = s;
+                    Conversion hex = s;
                     hex.flags += '#';
                     hex.conversion = 'x';
-                    appendC(out, cSpec(hex, "ll", 'x'), static_cast<unsigned long long>(a->toUInt()));
+                    appendC(out, cFormat(hex, "ll", 'x'), static_cast<unsigned long long>(a->toUInt()));
                 }
                 break;
             default:

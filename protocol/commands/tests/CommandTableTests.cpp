@@ -23,7 +23,7 @@
 #include "protocol/commands/ZYROFDMCommands.h"
 #include "protocol/commands/ZYRRCCommands.h"
 #include "protocol/commands/ZYRSimulatorPack.h"
-#include "protocol/commands/ZYRSpecialCommands.h"
+#include "protocol/commands/ZYRControlSetCommands.h"
 
 namespace {
 

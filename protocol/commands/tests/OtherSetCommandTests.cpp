@@ -15,7 +15,7 @@
 #include "protocol/commands/ZYRGimbalCommands.h"
 #include "protocol/commands/ZYROFDMCommands.h"
 #include "protocol/commands/ZYRSimulatorCommands.h"
-#include "protocol/commands/ZYRSpecialCommands.h"
+#include "protocol/commands/ZYRControlSetCommands.h"
 
 TEST(GimbalCommands, BodiesAndNoReplyCommands) {
     struct Case { const char* what; ZYRPackPtr pack; const char* body; };

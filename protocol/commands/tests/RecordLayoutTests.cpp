@@ -15,7 +15,7 @@
 #include "protocol/commands/ZYROFDMRecords.h"
 #include "protocol/commands/ZYRRCRecords.h"
 #include "protocol/commands/ZYRSimulatorRecords.h"
-#include "protocol/commands/ZYRSpecialRecords.h"
+#include "protocol/commands/ZYRControlSetRecords.h"
 
 namespace {
 

@@ -726,7 +726,7 @@ struct PendingAction {
 
 struct PendingConstraint {
     std::shared_ptr<View> owner;
-    fnd::Value spec;
+    fnd::Value definition;
 };
 
 class Builder {
@@ -928,18 +928,18 @@ private:
             control->addTarget(reg->owner(), a.action, *fn, a.events);
         }
         for (const auto& c : constraints_) {
-            auto first = item(c.spec["first"].toString("self"), c.owner);
-            std::string secondRef = c.spec["second"].toString();
-            auto second = c.spec["second"].isNull() ? nullptr : item(secondRef, c.owner);
-            auto a1 = parseEnum(c.spec["attribute"], kAttributes);
-            auto a2 = c.spec["secondAttribute"].isNull() ? std::optional<LayoutAttribute>(LayoutAttribute::NotAnAttribute)
-                                                         : parseEnum(c.spec["secondAttribute"], kAttributes);
-            if (!first || !a1 || !a2 || (!c.spec["second"].isNull() && !second)) {
+            auto first = item(c.definition["first"].toString("self"), c.owner);
+            std::string secondRef = c.definition["second"].toString();
+            auto second = c.definition["second"].isNull() ? nullptr : item(secondRef, c.owner);
+            auto a1 = parseEnum(c.definition["attribute"], kAttributes);
+            auto a2 = c.definition["secondAttribute"].isNull() ? std::optional<LayoutAttribute>(LayoutAttribute::NotAnAttribute)
+                                                         : parseEnum(c.definition["secondAttribute"], kAttributes);
+            if (!first || !a1 || !a2 || (!c.definition["second"].isNull() && !second)) {
                 error_ = "a constraint of " + c.owner->className() + " names an unknown item or attribute";
                 return false;
             }
-            c.owner->addConstraint(LayoutConstraint::make(first, *a1, second, *a2, c.spec["multiplier"].toDouble(1),
-                                                          c.spec["constant"].toDouble(0)));
+            c.owner->addConstraint(LayoutConstraint::make(first, *a1, second, *a2, c.definition["multiplier"].toDouble(1),
+                                                          c.definition["constant"].toDouble(0)));
         }
         return true;
     }

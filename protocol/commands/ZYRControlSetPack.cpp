@@ -1,4 +1,4 @@
-#include "protocol/commands/ZYRSpecialPack.h"
+#include "protocol/commands/ZYRControlSetPack.h"
 
 ZYRSpecialPack::ZYRSpecialPack() {
     extHeader()->cmdSet = kCmdSet;

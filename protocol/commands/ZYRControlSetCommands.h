@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "protocol/commands/ZYRCommandPack.h"
-#include "protocol/commands/ZYRSpecialPack.h"
-#include "protocol/commands/ZYRSpecialRecords.h"
+#include "protocol/commands/ZYRControlSetPack.h"
+#include "protocol/commands/ZYRControlSetRecords.h"
 
 class ZYRSpecialControllPack : public ZYRCommandPack<ZYRSpecialPack, ControllStatusData> {
     ZYR_COMMAND_ID(ZYRSpecialControllPack, ZYRSpecialPack, 1)
