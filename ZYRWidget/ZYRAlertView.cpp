@@ -8,6 +8,7 @@
 #include "ui/Window.h"
 #include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
 #include "ZYRWidget/ZYRButton.h"
+#include "ZYRWidget/ZYRImageView.h"
 #include "ZYRWidget/ZYRPopAnimation.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRUIKitText.h"
@@ -79,6 +80,22 @@ void ZYRAlertView::wireButton(ui::Button& b) {
     b.addTarget(this, "buttonsAction:", [weak](ui::Control& c, const ui::Event*) {
         if (auto a = weak.lock()) a->buttonsAction(c);
     }, ui::ControlEventTouchUpInside);
+}
+
+void ZYRAlertView::setMessageDelegateAndButtons(const std::string& message,
+                                               std::weak_ptr<ZYRAlertViewDelegate> delegate,
+                                               const std::vector<std::string>& titles) {
+    if (auto m = messageLabel()) m->setText(message);
+    setDelegate(std::move(delegate));
+    setButtonTitles(titles);
+}
+
+void ZYRAlertView::placeIcon(const std::shared_ptr<ZYRImageView>& view, ui::ImagePtr icon) const {
+    if (!view) return;
+    ui::Size s = icon ? icon->size() : ui::Size();
+    double W = frame().width();
+    view->setFrame({(W - s.width) / 2, view->frame().y(), s.width, s.height});
+    view->setImage(std::move(icon));
 }
 
 void ZYRAlertView::setButtonTitles(const std::vector<std::string>& titles) {

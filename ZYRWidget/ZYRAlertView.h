@@ -15,6 +15,8 @@
 #include "ZYRWidget/ZYRLabel.h"
 #include "ZYRWidget/ZYRView.h"
 
+class ZYRImageView;
+
 inline constexpr const char* kZYRAlertViewWillAppearNotification = "ZYRAlertViewWillAppearNotification";
 inline constexpr const char* kZYRAlertViewWillDismissNotification = "ZYRAlertViewWillDismissNotification";
 
@@ -69,6 +71,12 @@ public:
     void buttonsAction(ui::Control& button);
 
 protected:
+    // What the icon alerts' initialisers set after their own parts.
+    void setMessageDelegateAndButtons(const std::string& message, std::weak_ptr<ZYRAlertViewDelegate> delegate,
+                                      const std::vector<std::string>& titles);
+    // An icon at its own size, centred across the alert.
+    void placeIcon(const std::shared_ptr<ZYRImageView>& view, ui::ImagePtr icon) const;
+
     std::vector<std::shared_ptr<ui::Button>> buttons_;
     std::weak_ptr<ZYRLabel> titleLabel_;
     std::weak_ptr<ZYRLabel> messageLabel_;

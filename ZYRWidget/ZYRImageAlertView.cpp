@@ -18,9 +18,7 @@ std::shared_ptr<ZYRImageAlertView> ZYRImageAlertView::initWithTitle(const std::s
     auto a = ZYRView::create<ZYRImageAlertView>();
     if (!a) return nullptr;
     if (auto l = a->titleLabel()) l->setText(title);
-    if (auto m = a->messageLabel()) m->setText(message);
-    a->setDelegate(std::move(delegate));
-    a->setButtonTitles(titles);
+    a->setMessageDelegateAndButtons(message, std::move(delegate), titles);
     return a;
 }
 
@@ -30,17 +28,8 @@ std::shared_ptr<ZYRImageAlertView> ZYRImageAlertView::initWithIcon(ui::ImagePtr 
     auto a = ZYRView::create<ZYRImageAlertView>();
     if (!a) return nullptr;
     a->setIcon(std::move(icon));
-    if (auto m = a->messageLabel()) m->setText(message);
-    a->setDelegate(std::move(delegate));
-    a->setButtonTitles(titles);
+    a->setMessageDelegateAndButtons(message, std::move(delegate), titles);
     return a;
 }
 
-void ZYRImageAlertView::setIcon(ui::ImagePtr icon) {
-    auto v = iconView();
-    if (!v) return;
-    ui::Size s = icon ? icon->size() : ui::Size();
-    double W = frame().width();
-    v->setFrame({(W - s.width) / 2, v->frame().y(), s.width, s.height});
-    v->setImage(std::move(icon));
-}
+void ZYRImageAlertView::setIcon(ui::ImagePtr icon) { placeIcon(iconView(), std::move(icon)); }

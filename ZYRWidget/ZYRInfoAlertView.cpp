@@ -24,9 +24,7 @@ std::shared_ptr<ZYRInfoAlertView> ZYRInfoAlertView::initWithTitle(const std::str
         t->setText(title);
         t->setTextColor(ui::Color::white());
     }
-    if (auto m = a->messageLabel()) m->setText(message);
-    a->setDelegate(std::move(delegate));
-    a->setButtonTitles(titles);
+    a->setMessageDelegateAndButtons(message, std::move(delegate), titles);
     return a;
 }
 
@@ -36,17 +34,8 @@ std::shared_ptr<ZYRInfoAlertView> ZYRInfoAlertView::initWithIcon(ui::ImagePtr ic
     auto a = ZYRView::create<ZYRInfoAlertView>();
     if (!a) return nullptr;
     a->setIcon(std::move(icon));
-    if (auto m = a->messageLabel()) m->setText(message);
-    a->setDelegate(std::move(delegate));
-    a->setButtonTitles(titles);
+    a->setMessageDelegateAndButtons(message, std::move(delegate), titles);
     return a;
 }
 
-void ZYRInfoAlertView::setIcon(ui::ImagePtr icon) {
-    auto v = iconView();
-    if (!v) return;
-    ui::Size s = icon ? icon->size() : ui::Size();
-    double W = frame().width();
-    v->setFrame({(W - s.width) / 2, v->frame().y(), s.width, s.height});
-    v->setImage(std::move(icon));
-}
+void ZYRInfoAlertView::setIcon(ui::ImagePtr icon) { placeIcon(iconView(), std::move(icon)); }

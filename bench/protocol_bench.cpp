@@ -159,19 +159,11 @@ BENCHMARK(BM_DecodeMixedStream)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillise
 
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "protocol/commands/ZYRCommonCommands.h"
+#include "protocol/ZYRPackCommandSink.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/src/Emulator.h"
 
 namespace {
-
-class ToPackManager final : public ZYRCommandDelegate {
-public:
-    void receiveCommandData(const fnd::Data& d) override { ZYRPackManager::sharedInstance()->receiveCommandData(d); }
-    void receiveDownloadData(const fnd::Data& d) override { ZYRPackManager::sharedInstance()->receiveDownloadData(d); }
-    void receiveUdtCameraCommandData(const fnd::Data& d) override {
-        ZYRPackManager::sharedInstance()->receiveUdtCameraCommandData(d);
-    }
-};
 
 bool pumpUntil(const std::function<bool()>& done, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -193,7 +185,7 @@ void BM_RoundTripLoopback(benchmark::State& state) {
     ZYRServiceManager::setDefaultConfiguration(c);
     auto links = ZYRServiceManager::sharedInstance();
     links->setServiceType(0);
-    auto delegate = std::make_shared<ToPackManager>();
+    auto delegate = std::make_shared<ZYRPackCommandSink>();
     links->setCommandsDelegate(delegate);
     links->startListen();
     auto device = std::make_shared<emulator::EmulatorProtocolDevice>();

@@ -1,16 +1,19 @@
 #pragma once
 // The root controller's command sink served by the pack manager: the three
-// link inputs go to the manager's decoders, on the caller's thread.
+// link inputs go to the manager's decoders, on the caller's thread. Without
+// a root controller (tests, benchmarks) it is the service manager's command
+// delegate itself.
 //
 //   auto sink = std::make_shared<ZYRPackCommandSink>();   // keep it alive
 //   rootController->setCommandSink(sink);
 
 #include <memory>
 
+#include "ZYRMidware/ZYRComm/ZYRCommandDelegate.h"
 #include "app/ZYRCommandSink.h"
 #include "protocol/ZYRPackManager.h"
 
-class ZYRPackCommandSink final : public ZYRCommandSink {
+class ZYRPackCommandSink final : public ZYRCommandSink, public ZYRCommandDelegate {
 public:
     // Null: the shared pack manager, looked up on every call.
     explicit ZYRPackCommandSink(std::shared_ptr<ZYRPackManager> manager = nullptr) : manager_(std::move(manager)) {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "LayerInternal.h"
 #include "fnd/Clock.h"
@@ -56,6 +57,22 @@ struct Window::Arena {
     double lastTapTime = -1;
     int lastTapCount = 0;
     int depth = 0;
+
+    // A copy of the record of a live touch, its touch moved to `to` (when
+    // given) in `phase` now; nothing for an unknown or ended touch.
+    std::optional<TouchRec> advance(std::int64_t id, const Point* to, TouchPhase phase) {
+        auto it = touches.find(id);
+        if (it == touches.end() || it->second.ended) return std::nullopt;
+        TouchRec rec = it->second;
+        auto& t = rec.touch;
+        if (to) {
+            t->previous_ = t->location_;
+            t->location_ = *to;
+        }
+        t->phase_ = phase;
+        t->timestamp_ = nowSeconds();
+        return rec;
+    }
 
     Event makeEvent() const {
         Event e;
@@ -462,14 +479,10 @@ void Window::touchDown(std::int64_t id, Point p) {
 
 void Window::touchMove(std::int64_t id, Point p) {
     auto& A = *arena_;
-    auto it = A.touches.find(id);
-    if (it == A.touches.end() || it->second.ended) return;
-    auto rec = it->second;
+    auto advanced = A.advance(id, &p, TouchPhase::Moved);
+    if (!advanced) return;
+    auto& rec = *advanced;
     auto& t = rec.touch;
-    t->previous_ = t->location_;
-    t->location_ = p;
-    t->phase_ = TouchPhase::Moved;
-    t->timestamp_ = nowSeconds();
     Event e = A.makeEvent();
     ++A.depth;
     for (auto& g : rec.recognizers)
@@ -481,14 +494,10 @@ void Window::touchMove(std::int64_t id, Point p) {
 
 void Window::touchUp(std::int64_t id, Point p) {
     auto& A = *arena_;
-    auto it = A.touches.find(id);
-    if (it == A.touches.end() || it->second.ended) return;
-    auto rec = it->second;
+    auto advanced = A.advance(id, &p, TouchPhase::Ended);
+    if (!advanced) return;
+    auto& rec = *advanced;
     auto& t = rec.touch;
-    t->previous_ = t->location_;
-    t->location_ = p;
-    t->phase_ = TouchPhase::Ended;
-    t->timestamp_ = nowSeconds();
     Event e = A.makeEvent();
     ++A.depth;
     for (auto& g : rec.recognizers)
@@ -512,12 +521,10 @@ void Window::touchUp(std::int64_t id, Point p) {
 
 void Window::touchCancel(std::int64_t id) {
     auto& A = *arena_;
-    auto it = A.touches.find(id);
-    if (it == A.touches.end() || it->second.ended) return;
-    auto rec = it->second;
+    auto advanced = A.advance(id, nullptr, TouchPhase::Cancelled);
+    if (!advanced) return;
+    auto& rec = *advanced;
     auto& t = rec.touch;
-    t->phase_ = TouchPhase::Cancelled;
-    t->timestamp_ = nowSeconds();
     Event e = A.makeEvent();
     ++A.depth;
     for (auto& g : rec.recognizers)

@@ -11,20 +11,11 @@
 #include "protocol/commands/ZYRCameraCommands.h"
 #include "protocol/commands/ZYRCommonCommands.h"
 #include "protocol/commands/ZYRMCCommands.h"
+#include "protocol/ZYRPackCommandSink.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/src/Emulator.h"
 
 namespace {
-
-// What the root controller does with the service manager's bytes.
-class ToPackManager final : public ZYRCommandDelegate {
-public:
-    void receiveCommandData(const fnd::Data& d) override { ZYRPackManager::sharedInstance()->receiveCommandData(d); }
-    void receiveDownloadData(const fnd::Data& d) override { ZYRPackManager::sharedInstance()->receiveDownloadData(d); }
-    void receiveUdtCameraCommandData(const fnd::Data& d) override {
-        ZYRPackManager::sharedInstance()->receiveUdtCameraCommandData(d);
-    }
-};
 
 class PackLinkTest : public fnd::testing::RealTimeAppTest {
 protected:
@@ -38,7 +29,7 @@ protected:
         ZYRServiceManager::setDefaultConfiguration(c);
         links = ZYRServiceManager::sharedInstance();
         links->setServiceType(0);
-        delegate = std::make_shared<ToPackManager>();
+        delegate = std::make_shared<ZYRPackCommandSink>();
         links->setCommandsDelegate(delegate);
         links->startListen();
 
@@ -65,7 +56,7 @@ protected:
 
     std::shared_ptr<ZYRPackManager> packs;
     std::shared_ptr<ZYRServiceManager> links;
-    std::shared_ptr<ToPackManager> delegate;
+    std::shared_ptr<ZYRPackCommandSink> delegate;
     std::shared_ptr<emulator::EmulatorProtocolDevice> device;
     std::unique_ptr<emulator::Emulator> emu;
 };

@@ -12,20 +12,11 @@
 #include "protocol/params/ZYRDataManager.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
+#include "protocol/ZYRPackCommandSink.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/src/Emulator.h"
 
 namespace {
-
-// What the root controller does with the service manager's bytes.
-class ToPackManager final : public ZYRCommandDelegate {
-public:
-    void receiveCommandData(const fnd::Data& d) override { ZYRPackManager::sharedInstance()->receiveCommandData(d); }
-    void receiveDownloadData(const fnd::Data& d) override { ZYRPackManager::sharedInstance()->receiveDownloadData(d); }
-    void receiveUdtCameraCommandData(const fnd::Data& d) override {
-        ZYRPackManager::sharedInstance()->receiveUdtCameraCommandData(d);
-    }
-};
 
 class ParamsLinkTest : public fnd::testing::RealTimeAppTest {
 protected:
@@ -40,7 +31,7 @@ protected:
         ZYRServiceManager::setDefaultConfiguration(c);
         links = ZYRServiceManager::sharedInstance();
         links->setServiceType(0);
-        delegate = std::make_shared<ToPackManager>();
+        delegate = std::make_shared<ZYRPackCommandSink>();
         links->addCommStatusListener(products);
         links->addCommStatusListener(store);
         links->setCommandsDelegate(delegate);
@@ -83,7 +74,7 @@ protected:
     std::shared_ptr<ZYRProductManager> products;
     std::shared_ptr<ZYRDataManager> store;
     std::shared_ptr<ZYRServiceManager> links;
-    std::shared_ptr<ToPackManager> delegate;
+    std::shared_ptr<ZYRPackCommandSink> delegate;
     std::shared_ptr<emulator::EmulatorProtocolDevice> device;
     std::shared_ptr<emulator::EmulatorParameterTable> table;
     std::unique_ptr<emulator::Emulator> emu;
