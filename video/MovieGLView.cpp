@@ -10,6 +10,11 @@
 
 namespace {
 
+// A picture with three planes the renderer can upload.
+bool isDrawable(const YUVFrameBuffer& f) {
+    return f.luma && f.chromaB && f.chromaR && f.width >= 2 && f.height >= 2;
+}
+
 const GLfloat kModelViewProjection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
 const GLfloat kQuadTexCoords[8] = {0, 1, 1, 1, 0, 0, 1, 0};
 
@@ -122,24 +127,22 @@ bool MovieGLView::loadShadersYUV() {
     return ok;
 }
 
-void MovieGLView::setSnapshoutCallback(SnapshotCallback callback) {
+void MovieGLView::replacePendingSnapshot(SnapshotCallback& slot, SnapshotCallback callback) {
     SnapshotCallback pending;
     {
         std::lock_guard<std::mutex> l(stateMutex_);
-        pending = std::move(snapshoutCallback_);
-        snapshoutCallback_ = std::move(callback);
+        pending = std::move(slot);
+        slot = std::move(callback);
     }
     if (pending) pending(nullptr);
 }
 
+void MovieGLView::setSnapshoutCallback(SnapshotCallback callback) {
+    replacePendingSnapshot(snapshoutCallback_, std::move(callback));
+}
+
 void MovieGLView::setSnapshoutThumbnailCallback(SnapshotCallback callback) {
-    SnapshotCallback pending;
-    {
-        std::lock_guard<std::mutex> l(stateMutex_);
-        pending = std::move(snapshoutThumbnailCallback_);
-        snapshoutThumbnailCallback_ = std::move(callback);
-    }
-    if (pending) pending(nullptr);
+    replacePendingSnapshot(snapshoutThumbnailCallback_, std::move(callback));
 }
 
 void MovieGLView::setContentMode(int mode) {
@@ -263,9 +266,8 @@ void MovieGLView::StagedPicture::release() {
 
 void MovieGLView::render(const YUVFrameBuffer* frame) {
     std::unique_ptr<StagedPicture> staged;
-    if (frame && frame->luma && frame->chromaB && frame->chromaR && frame->width >= 2 && frame->height >= 2 &&
-        frame->width <= 2000 && frame->height <= 2000)
-        staged = stage(*frame);
+    // An oversized picture is refused (and logged) without being copied.
+    if (frame && isDrawable(*frame) && frame->width <= 2000 && frame->height <= 2000) staged = stage(*frame);
     submit(frame, std::move(staged));
 }
 
@@ -282,11 +284,11 @@ void MovieGLView::renderPixelBuffer(const vt::PixelBufferRef& buffer) {
     f.width = buffer->width();
     f.height = buffer->height();
     for (std::size_t p = 0; p < 3; ++p) staged->bytesPerRow[p] = buffer->bytesPerRowOfPlane(p);
-    const YUVFrameBuffer frame = f;
-    if (!f.luma || !f.chromaB || !f.chromaR || f.width < 2 || f.height < 2) {
+    if (!isDrawable(f)) {
         recycle(std::move(staged));
         return;
     }
+    const YUVFrameBuffer frame = f;  // staged moves into the request
     submit(&frame, std::move(staged));
 }
 
@@ -338,10 +340,6 @@ std::unique_ptr<MovieGLView::StagedPicture> MovieGLView::stage(const YUVFrameBuf
 
 void MovieGLView::submit(const YUVFrameBuffer* frame, std::unique_ptr<StagedPicture> staged) {
     std::lock_guard<std::mutex> l(lock_);
-    if (!renderThread_) {
-        recycle(std::move(staged));
-        return;
-    }
     DrawRequest request;
     if (frame) {
         if (frame->width > 2000 || frame->height > 2000) {
@@ -394,7 +392,6 @@ void MovieGLView::submit(const YUVFrameBuffer* frame, std::unique_ptr<StagedPict
 }
 
 void MovieGLView::finish() {
-    if (!renderThread_) return;
     {
         std::lock_guard<std::mutex> m(mailboxMutex_);
         ++finishing_;

@@ -158,6 +158,7 @@ private:
     void recycle(std::unique_ptr<StagedPicture> picture);
     void adjustSize();
     void updateVertices();
+    void replacePendingSnapshot(SnapshotCallback& slot, SnapshotCallback callback);
     // Render thread.
     void drawPending();
     void draw(DrawRequest& request);

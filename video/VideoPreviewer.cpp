@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
 #include "ZYRMidware/ZYRDispatch.h"
 #include "fnd/Clock.h"

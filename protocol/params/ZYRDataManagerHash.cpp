@@ -131,18 +131,7 @@ void ZYRDataManager::sendMCCmdWriteHashParam(const ValuePtr& value) {
         value->didWriteState(ParamStateFailed);
         return;
     }
-    pack->setRetryInterval(0.5);
-    pack->setRetryTime(3);
-    auto completion = [value](const ZYRPackPtr& reply, unsigned state) {
-        if (state != PackStateReplied || !reply) value->didWriteState(ParamStateTimeout);
-        else value->didWriteState(reply->result() == 0 ? ParamStateSuccess : ParamStateFailed);
-    };
-    auto pm = ZYRPackManager::sharedInstance();
-    if (auto mask = ZYRMCWriteHashParamsPack::maskOneParamByLength(pack->bodyLength())) {
-        pm->sendPack(pack, *mask, completion);
-    } else {
-        pm->sendPack(pack, completion);
-    }
+    sendDedicated(pack, value, ZYRMCWriteHashParamsPack::maskOneParamByLength(pack->bodyLength()));
 }
 
 int ZYRDataManager::autoRefreshByParamNames(const std::vector<std::string>& names, std::uint32_t frequency,

@@ -179,7 +179,8 @@ struct DecompressionSession::Impl {
     // are reference counted and come from its own pool): no copy.
     PixelBufferRef bufferFromFrame() {
         const int w = frame->width, h = frame->height;
-        if (w < 1 || h < 1 || (frame->format != AV_PIX_FMT_YUV420P && frame->format != AV_PIX_FMT_YUVJ420P))
+        if (w < 1 || h < 1 || (frame->format != AV_PIX_FMT_YUV420P && frame->format != AV_PIX_FMT_YUVJ420P) ||
+            frame->linesize[0] <= 0 || frame->linesize[1] <= 0 || frame->linesize[2] <= 0)
             return nullptr;
         AVFrame* held = av_frame_clone(frame);
         if (!held) return nullptr;
@@ -190,7 +191,6 @@ struct DecompressionSession::Impl {
         const std::uint8_t* planes[3] = {held->data[0], held->data[1], held->data[2]};
         const std::size_t bytesPerRow[3] = {std::size_t(held->linesize[0]), std::size_t(held->linesize[1]),
                                             std::size_t(held->linesize[2])};
-        if (held->linesize[0] <= 0 || held->linesize[1] <= 0 || held->linesize[2] <= 0) return nullptr;
         PixelBufferRef buffer = PixelBuffer::createWithPlanarBytes(w, h, kPixelFormat_420YpCbCr8Planar, planes,
                                                                    bytesPerRow, std::move(owner));
         if (buffer) buffer->setYCbCrMatrix(frame->colorspace == AVCOL_SPC_BT709 ? 709 : 601);

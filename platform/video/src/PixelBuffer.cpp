@@ -9,15 +9,14 @@ std::size_t align16(std::size_t v) { return (v + 15) & ~std::size_t(15); }
 PixelBuffer::~PixelBuffer() = default;
 
 bool PixelBuffer::allocate(int width, int height, std::uint32_t format) {
-    if (!layOut(width, height, format)) return false;
-    std::size_t total = 0;
-    for (const Plane& p : planes_) total = p.offset + p.bytesPerRow * std::size_t(p.height);
+    const std::size_t total = layOut(width, height, format);
+    if (total == 0) return false;
     storage_.assign(total, 0);
     return true;
 }
 
-bool PixelBuffer::layOut(int width, int height, std::uint32_t format) {
-    if (width < 1 || height < 1 || width > 8192 || height > 8192) return false;
+std::size_t PixelBuffer::layOut(int width, int height, std::uint32_t format) {
+    if (width < 1 || height < 1 || width > 8192 || height > 8192) return 0;
     planes_.clear();
     std::size_t total = 0;
     auto addPlane = [&](int w, int h, std::size_t bytesPerPixel) {
@@ -45,12 +44,12 @@ bool PixelBuffer::layOut(int width, int height, std::uint32_t format) {
             addPlane(width, height, 4);
             break;
         default:
-            return false;
+            return 0;
     }
     width_ = width;
     height_ = height;
     format_ = format;
-    return true;
+    return total;
 }
 
 std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, std::uint32_t pixelFormat) {
@@ -64,7 +63,7 @@ std::shared_ptr<PixelBuffer> PixelBuffer::createWithPlanarBytes(int width, int h
                                                                 const std::size_t bytesPerRow[],
                                                                 std::shared_ptr<const void> owner) {
     std::shared_ptr<PixelBuffer> buffer(new PixelBuffer());
-    if (!planes || !bytesPerRow || !buffer->layOut(width, height, pixelFormat)) return nullptr;
+    if (!planes || !bytesPerRow || buffer->layOut(width, height, pixelFormat) == 0) return nullptr;
     for (std::size_t i = 0; i < buffer->planes_.size(); ++i) {
         Plane& p = buffer->planes_[i];
         if (!planes[i] || bytesPerRow[i] < std::size_t(p.width) * p.bytesPerPixel) return nullptr;

@@ -184,6 +184,8 @@ private:
     Point rubberBand(Point p) const;
     Point pageTarget(Point velocity) const;
     void startMotion(std::unique_ptr<Motion> m);
+    // An eased zoom to `to`, keeping the anchor points together.
+    void startZoomMotion(double to, Point anchorInView, Point anchorInZoom);
     void step();
     void finishMotion();
     void updateIndicators();

@@ -576,12 +576,16 @@ void ScrollView::setZoomScale(double s, bool animated) {
         applyZoom(s, anchorInView, anchorInZoom);
         return;
     }
+    startZoomMotion(s, anchorInView, anchorInZoom);
+}
+
+void ScrollView::startZoomMotion(double to, Point anchorInView, Point anchorInZoom) {
     stopScrolling();
     auto m = std::make_unique<Motion>();
     m->kind = Motion::Kind::Ease;
     m->zoom = true;
     m->zoomFrom = zoom_;
-    m->zoomTo = s;
+    m->zoomTo = to;
     m->anchorInView = anchorInView;
     m->anchorInZoomView = anchorInZoom;
     startMotion(std::move(m));
@@ -600,15 +604,7 @@ void ScrollView::zoomToRect(const Rect& r, bool animated) {
         applyContentOffset(clampOffset(contentOffset()));
         return;
     }
-    stopScrolling();
-    auto m = std::make_unique<Motion>();
-    m->kind = Motion::Kind::Ease;
-    m->zoom = true;
-    m->zoomFrom = zoom_;
-    m->zoomTo = s;
-    m->anchorInView = anchorInView;
-    m->anchorInZoomView = anchorInZoom;
-    startMotion(std::move(m));
+    startZoomMotion(s, anchorInView, anchorInZoom);
 }
 
 void ScrollView::pinchBegan(Point centre) {

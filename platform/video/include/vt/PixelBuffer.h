@@ -70,7 +70,8 @@ public:
 private:
     friend class PixelBufferPool;
     PixelBuffer() = default;
-    bool layOut(int width, int height, std::uint32_t format);  // planes_ and the storage size
+    // Sets the size and planes_; the bytes of storage they need, 0 when invalid.
+    std::size_t layOut(int width, int height, std::uint32_t format);
     bool allocate(int width, int height, std::uint32_t format);
 
     struct Plane {
