@@ -249,6 +249,17 @@ void PanGestureRecognizer::reset() {
 
 // ---------------------------------------------------------------- pinch
 
+namespace {
+// A two-finger gesture ends when fewer than two fingers stay; one that never
+// began fails once every finger is up.
+void endTwoFingers(GestureRecognizer& g, const TouchSet& touches) {
+    const auto left = remainingAfter(g, touches);
+    if (left >= 2) return;
+    if (active(g.state())) g.setState(GestureState::Ended);
+    else if (g.state() == GestureState::Possible && left == 0) g.setState(GestureState::Failed);
+}
+}  // namespace
+
 double PinchGestureRecognizer::spread() const {
     if (numberOfTouches() < 2) return 0;
     return dist(trackedTouches()[0]->windowLocation(), trackedTouches()[1]->windowLocation());
@@ -285,13 +296,7 @@ void PinchGestureRecognizer::touchesMoved(const TouchSet&, const Event&) {
     }
 }
 
-void PinchGestureRecognizer::touchesEnded(const TouchSet& touches, const Event&) {
-    if (remainingAfter(*this, touches) >= 2) return;
-    if (active(state())) setState(GestureState::Ended);
-    else if (state() == GestureState::Possible && remainingAfter(*this, touches) == 0) setState(GestureState::Failed);
-}
-
-void PinchGestureRecognizer::touchesCancelled(const TouchSet& t, const Event& e) { GestureRecognizer::touchesCancelled(t, e); }
+void PinchGestureRecognizer::touchesEnded(const TouchSet& touches, const Event&) { endTwoFingers(*this, touches); }
 
 void PinchGestureRecognizer::reset() {
     GestureRecognizer::reset();
@@ -342,15 +347,7 @@ void RotationGestureRecognizer::touchesMoved(const TouchSet&, const Event&) {
     }
 }
 
-void RotationGestureRecognizer::touchesEnded(const TouchSet& touches, const Event&) {
-    if (remainingAfter(*this, touches) >= 2) return;
-    if (active(state())) setState(GestureState::Ended);
-    else if (state() == GestureState::Possible && remainingAfter(*this, touches) == 0) setState(GestureState::Failed);
-}
-
-void RotationGestureRecognizer::touchesCancelled(const TouchSet& t, const Event& e) {
-    GestureRecognizer::touchesCancelled(t, e);
-}
+void RotationGestureRecognizer::touchesEnded(const TouchSet& touches, const Event&) { endTwoFingers(*this, touches); }
 
 void RotationGestureRecognizer::reset() {
     GestureRecognizer::reset();
