@@ -310,19 +310,13 @@ long InputStream::read(std::uint8_t* buffer, std::size_t maxLength) {
 }
 
 bool InputStream::hasBytesAvailable() const {
-    {
-        std::lock_guard lock(mutex_);
-        if (status_ != StreamStatus::Open) return false;
-    }
+    if (streamStatus() != StreamStatus::Open) return false;
     return channel_->peek() > 0;
 }
 
 long OutputStream::write(const std::uint8_t* bytes, std::size_t length) {
     if (!bytes || length == 0) return 0;
-    {
-        std::lock_guard lock(mutex_);
-        if (status_ != StreamStatus::Open) return -1;
-    }
+    if (streamStatus() != StreamStatus::Open) return -1;
     int err = 0;
     long n = channel_->write(bytes, length, err);
     std::lock_guard lock(mutex_);
@@ -341,10 +335,7 @@ long OutputStream::write(const std::uint8_t* bytes, std::size_t length) {
 }
 
 bool OutputStream::hasSpaceAvailable() const {
-    {
-        std::lock_guard lock(mutex_);
-        if (status_ != StreamStatus::Open) return false;
-    }
+    if (streamStatus() != StreamStatus::Open) return false;
     short ev = channel_->revents(POLLOUT);
     const bool space = (ev & POLLOUT) && !(ev & (POLLERR | POLLHUP));
     if (!space) {
