@@ -8,6 +8,7 @@
 #include "fnd/Console.h"
 #include "fnd/RunLoop.h"
 #include "fnd/Singleton.h"
+#include "protocol/commands/ZYRCommands.h"
 #include "protocol/frame/PackFrame.h"
 
 using namespace zyr::pack;

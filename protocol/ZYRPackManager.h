@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fnd/Data.h"
-#include "protocol/ZYRPackFactory.h"
+#include "protocol/frame/ZYRPackFactory.h"
 #include "protocol/ZYRPackTargetBlock.h"
 #include "protocol/ZYRPackWriter.h"
 #include "protocol/frame/ZYRBasePack.h"

@@ -5,7 +5,7 @@
 #include "ZYRMidware/ZYRComm/tests/support/Fakes.h"
 #include "ZYRMidware/ZYRComm/tests/support/Loopback.h"
 #include "app/ZYRLinkStartup.h"
-#include "app/ZYRVersion.h"
+#include "protocol/product/ZYRVersion.h"
 #include "fnd/testing/Testing.h"
 
 namespace {
