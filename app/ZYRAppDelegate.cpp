@@ -7,11 +7,13 @@
 #include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/NotificationCenter.h"
+#include "media/ZYRAlbumTransfer.h"
 #include "protocol/ZYRPackCommandSink.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/params/ZYRDataManager.h"
 #include "protocol/product/ZYRMainModelManager.h"
 #include "protocol/product/ZYRProductManager.h"
+#include "video/VideoPoolConverter.h"
 #include "video/VideoPreviewer.h"
 
 ZYRAppDelegate& ZYRAppDelegate::sharedInstance() {
@@ -32,6 +34,9 @@ bool ZYRAppDelegate::didFinishLaunching(const ZYRLaunchOptions& options) {
     log->setIsAutoSave(false);
     log->setIsLogToNotification(true);
     log->setIsLogToConsole(true);
+
+    // Converted frame pools go into the photo library's album.
+    VideoPoolConverter::setAlbumWriter(ZYRAlbumTransfer::writeVideo);
 
     // The previewer's decode thread runs from the start, paused until a
     // picture is wanted.
