@@ -13,6 +13,7 @@
 #include "protocol/commands/ZYRCommands.h"
 #include "protocol/commands/ZYRDM368Commands.h"
 #include "protocol/commands/ZYRMCParamCommands.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "protocol/product/ZYRProductManager.h"
 
 namespace {
@@ -26,7 +27,7 @@ ParamState writeStateFor(const ZYRPackPtr& reply, unsigned state) {
 }
 
 bool isRadioName(const std::string& name) {
-    return name == "OFDM_Channel" || name == "OFDM_IsAuto" || name == "OFDM_MCS";
+    return name == kParam_OFDM_Channel || name == kParam_OFDM_IsAuto || name == kParam_OFDM_MCS;
 }
 
 }  // namespace
@@ -307,7 +308,7 @@ void ZYRDataManager::writeNumberInstance(const std::string& name, const fnd::Val
         return;
     }
     fnd::consoleLog("该参数不允许写入");
-    if (name == "Camera_PictureStyle" || name == "MC_IsIOCOpen" || isRadioName(name)) {
+    if (name == kParam_Camera_PictureStyle || name == kParam_MC_IsIOCOpen || isRadioName(name)) {
         value->addWriteTarget(target, std::move(completion));
         if (!value->readyWriteNumber(number)) {
             value->abandonStagedWrite(ParamStateFailed);
@@ -332,19 +333,20 @@ void ZYRDataManager::writeBytesInstance(const std::string& name, const void* byt
         return;
     }
     fnd::consoleLog("该参数不允许写入");
-    if (name != "MC_VoltageWarning" && name != "MC_SeriousVoltageWarning" && name != "Camera_PictureStyle") return;
+    if (name != kParam_MC_VoltageWarning && name != kParam_MC_SeriousVoltageWarning && name != kParam_Camera_PictureStyle)
+        return;
     value->readyWriteBytes(bytes, length);
     value->addWriteTarget(target, std::move(completion));
     auto staged = value->writingData();
     if (!staged) return;
-    if (name == "Camera_PictureStyle") {
+    if (name == kParam_Camera_PictureStyle) {
         std::uint32_t style = 0;
         if (staged->size() >= 4) {
             style = static_cast<std::uint32_t>((*staged)[0]) | (static_cast<std::uint32_t>((*staged)[1]) << 8) |
                     (static_cast<std::uint32_t>((*staged)[2]) << 16) | (static_cast<std::uint32_t>((*staged)[3]) << 24);
         }
         writePictureStyle(style, value);
-    } else if (name == "MC_VoltageWarning") {
+    } else if (name == kParam_MC_VoltageWarning) {
         writeVoltageWarning(staged->bytes(), static_cast<int>(staged->size()), value);
     } else {
         writeSeriousVoltageWarning(staged->bytes(), static_cast<int>(staged->size()), value);
@@ -354,11 +356,11 @@ void ZYRDataManager::writeBytesInstance(const std::string& name, const void* byt
 bool ZYRDataManager::writeDedicated(const std::string& name, const fnd::Value& number, const ValuePtr& value) {
     auto staged = value->writingData();
     if (!staged) return false;
-    if (name == "Camera_PictureStyle") writePictureStyle(static_cast<std::uint32_t>(number.toUInt()), value);
-    else if (name == "MC_IsIOCOpen") writeIOCOpen(number, value);
-    else if (name == "OFDM_IsAuto") writeOFDMIsAuto(number, value);
-    else if (name == "OFDM_Channel") writeOFDMChannel(number, value);
-    else if (name == "OFDM_MCS") writeOFDMMCS(number, value);
+    if (name == kParam_Camera_PictureStyle) writePictureStyle(static_cast<std::uint32_t>(number.toUInt()), value);
+    else if (name == kParam_MC_IsIOCOpen) writeIOCOpen(number, value);
+    else if (name == kParam_OFDM_IsAuto) writeOFDMIsAuto(number, value);
+    else if (name == kParam_OFDM_Channel) writeOFDMChannel(number, value);
+    else if (name == kParam_OFDM_MCS) writeOFDMMCS(number, value);
     else return false;
     return true;
 }
