@@ -125,7 +125,8 @@ void EmulatorProcess::relay() {
     };
     using State = fnd::ConsoleLineReader::ReadState;
     for (;;) {
-        pollfd fds[2] = {{outputOpen ? output_ : -1, POLLIN, 0}, {inputOpen ? options_.inputFd : -1, POLLIN, 0}};
+        const bool readInput = inputOpen && fnd::inputReadableWithoutStopping(options_.inputFd);
+        pollfd fds[2] = {{outputOpen ? output_ : -1, POLLIN, 0}, {readInput ? options_.inputFd : -1, POLLIN, 0}};
         ::poll(fds, 2, kExitCheckMs);
         if (fds[0].revents && fromEmulator.readFrom(output_, options_.lineHandler) == State::Ended) outputOpen = false;
         if (fds[1].revents &&

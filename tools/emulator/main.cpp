@@ -127,7 +127,9 @@ int main(int argc, char** argv) {
         }
         pollfd p{STDIN_FILENO, POLLIN, 0};
         // A few reads a turn at most, so that a flood of input cannot starve the loop.
-        for (int reads = 0; reads < 16 && stdinOpen && !quitting && ::poll(&p, 1, 0) > 0; ++reads) {
+        for (int reads = 0; reads < 16 && stdinOpen && !quitting && fnd::inputReadableWithoutStopping(STDIN_FILENO) &&
+                            ::poll(&p, 1, 0) > 0;
+             ++reads) {
             auto state = reader.readFrom(STDIN_FILENO, perform);
             if (state == fnd::ConsoleLineReader::ReadState::NothingYet) break;
             if (state == fnd::ConsoleLineReader::ReadState::Ended) {

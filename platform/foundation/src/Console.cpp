@@ -31,6 +31,8 @@ void consoleWrite(std::string_view line) {
 void setConsoleEnabled(bool on) { enabled = on; }
 bool consoleEnabled() { return enabled; }
 
+bool inputReadableWithoutStopping(int fd) { return !::isatty(fd) || ::tcgetpgrp(fd) == ::getpgrp(); }
+
 void ConsoleLineReader::append(std::string_view bytes, const LineHandler& line) {
     for (char c : bytes) {
         if (c == '\n') {

@@ -23,6 +23,10 @@ void consoleLog(std::string_view fmt, Args&&... args) {
     if (consoleEnabled()) consoleWrite(fnd::format(fmt, std::forward<Args>(args)...));
 }
 
+// False while fd is a terminal of which this process is in the background:
+// reading it then would stop the process (SIGTTIN) until it is brought back.
+bool inputReadableWithoutStopping(int fd);
+
 // Cuts what is read from a terminal or a pipe into lines (without their
 // "\n" or "\r\n"). A line longer than the limit is handed on in pieces of
 // the limit, so a peer that never ends its line costs no more than that.
