@@ -119,9 +119,11 @@ void EmulatorProcess::relay() {
     fnd::ConsoleLineReader typed;
     bool outputOpen = true;
     bool inputOpen = options_.inputFd >= 0;
+    // Looked at without reaping it, so that stop() can still signal its id.
     auto exited = [this] {
         siginfo_t info{};
-        return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return errno == ECHILD;
+        return info.si_pid == pid_;
     };
     using State = fnd::ConsoleLineReader::ReadState;
     for (;;) {
@@ -158,12 +160,13 @@ void EmulatorProcess::reap() {
     End end;
     {
         std::lock_guard lock(mutex_);
-        ::waitpid(pid_, &waitStatus_, 0);
+        int status = 0;
+        if (::waitpid(pid_, &status, 0) != pid_) status = 0;  // reaped elsewhere: status unknown
         reaped_ = true;
         ended_.notify_all();
         if (stopping_ || !options_.onEnded) return;
-        if (WIFEXITED(waitStatus_)) end.exitStatus = WEXITSTATUS(waitStatus_);
-        if (WIFSIGNALED(waitStatus_)) end.signal = WTERMSIG(waitStatus_);
+        if (WIFEXITED(status)) end.exitStatus = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
         end.quitTyped = quitTyped_;
     }
     dispatch::mainQueue()->async([onEnded = options_.onEnded, end] { onEnded(end); });

@@ -65,7 +65,6 @@ private:
     bool reaped_ = false;
     bool stopping_ = false;
     bool quitTyped_ = false;
-    int waitStatus_ = 0;
     int output_ = -1;  // our end of the pipe from its standard output and error
     int input_ = -1;   // our end of the socket on its standard input
 };
