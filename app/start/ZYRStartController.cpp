@@ -33,7 +33,7 @@ void ZYRStartController::loadView() {
     auto content = layout.contentView();
     if (!content) {
         fnd::consoleLog("ZYRStartController: %@", layout.error ? layout.error->message : "empty layout");
-        ViewController::loadView();
+        ZYRViewController::loadView();
         return;
     }
     content->setFrame(ui::Screen::main().bounds());

@@ -7,16 +7,16 @@
 
 #include <memory>
 
+#include "ZYRWidget/ZYRViewController.h"
 #include "app/start/ZYRStartModel.h"
 #include "fnd/NotificationCenter.h"
-#include "ui/ViewController.h"
 
 namespace ui {
 class ActivityIndicatorView;
 class Label;
 }  // namespace ui
 
-class ZYRStartController : public ui::ViewController {
+class ZYRStartController : public ZYRViewController {
 public:
     ZYRStartController();
     std::string className() const override { return "ZYRStartController"; }
