@@ -24,8 +24,6 @@ public:
     void loadView() override;
     void viewDidLoad() override;
 
-    const ZYRStartModel& model() const { return model_; }
-
 private:
     void linkChanged(ZYRStartModel::LinkState state);
     void render();
