@@ -74,11 +74,7 @@ void registerZYRWidgetClasses() {
         v->initSlices(nullptr, nullptr, nullptr);
         return v;
     });
-    r.registerClass("ZYRStretchIntroView", [] {
-        auto v = std::make_shared<ZYRStretchIntroView>();
-        v->initView();
-        return v;
-    });
+    r.registerClass<ZYRStretchIntroView>("ZYRStretchIntroView");
     r.registerClass("ZYRStretchTipsView", [] {
         auto v = std::make_shared<ZYRStretchTipsView>();
         v->commonInit();
@@ -87,16 +83,8 @@ void registerZYRWidgetClasses() {
     r.registerClass<ZYRDragView>("ZYRDragView");
     r.registerClass<ZYRIndicatorView>("ZYRIndicatorView");
     r.registerClass<ZYRCirleView>("ZYRCirleView");
-    r.registerClass("ZYRProgressView", [] {
-        auto v = std::make_shared<ZYRProgressView>();
-        v->initView();
-        return v;
-    });
-    r.registerClass("ZYRWaitingView", [] {
-        auto v = std::make_shared<ZYRWaitingView>();
-        v->initView();
-        return v;
-    });
+    r.registerClass<ZYRProgressView>("ZYRProgressView");
+    r.registerClass<ZYRWaitingView>("ZYRWaitingView");
     r.registerClass<ZYRIncreaseReduceView>("ZYRIncreaseReduceView");
     r.registerClass<ZYRTableViewCell>("ZYRTableViewCell");
     r.registerClass<ZYRTableView>("ZYRTableView");

@@ -8,12 +8,13 @@
 
 #include "app/EmulatorProcess.h"
 #include "app/ZYRAppDelegate.h"
+#include "app/start/ZYRStartController.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
+#include "fnd/NotificationCenter.h"
 #include "fnd/RunLoop.h"
 #include "fnd/Singleton.h"
 #include "ui/Application.h"
-#include "ui/sample/SampleScreen.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ const char* kUsage =
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) { quitRequested = 1; }
+// SIGUSR1 stands in for the system's low-memory report.
+volatile std::sig_atomic_t memoryWarningRequested = 0;
+void onMemorySignal(int) { memoryWarningRequested = 1; }
 
 // The device emulator beside the application, fed with the lines typed
 // into the application's terminal.
@@ -100,12 +104,17 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::signal(SIGUSR1, onMemorySignal);
     auto quitTimer = fnd::Timer::scheduled(0.05, true, [](fnd::Timer&) {
         if (quitRequested) ui::Application::quit(0);
+        if (memoryWarningRequested) {
+            memoryWarningRequested = 0;
+            fnd::NotificationCenter::defaultCenter().post(fnd::kApplicationDidReceiveMemoryWarningNotification);
+        }
     });
-    // Until the home screen arrives, the window shows the UI layer's sample screen.
+    // Until the home screen arrives, the window shows the start screen.
     int code = ui::Application::run(static_cast<int>(rest.size()), rest.data(),
-                                    [] { return ui::sample::makeSampleController(); }, uiOptions);
+                                    [] { return std::make_shared<ZYRStartController>(); }, uiOptions);
     quitTimer->invalidate();
     app.willTerminate();
     emulator.reset();  // ends it and waits for its last lines

@@ -244,10 +244,7 @@ void View::init() {
 
 View::~View() {
     if (window_ && window_->firstResponder() == this) window_->setFirstResponder(nullptr);
-    for (auto& s : subviews_) {
-        s->superviewRaw_ = nullptr;
-        s->superview_.reset();
-    }
+    for (auto& s : subviews_) s->superviewRaw_ = nullptr;
     for (auto& g : recognizers_) g->attach(nullptr);
     layer_->view_ = nullptr;
     layer_->setDelegate(nullptr);
@@ -321,6 +318,12 @@ void View::setWindowRecursive(Window* w) {
     didMoveToWindow();
 }
 
+std::shared_ptr<View> View::superview() const {
+    // Empty while the parent is still being constructed (or destroyed).
+    if (!superviewRaw_) return nullptr;
+    return std::static_pointer_cast<View>(superviewRaw_->weak_from_this().lock());
+}
+
 void View::addSubview(const std::shared_ptr<View>& v) { insertSubview(v, subviews_.size()); }
 
 void View::insertSubview(const std::shared_ptr<View>& v, std::size_t index) {
@@ -342,7 +345,6 @@ void View::insertSubview(const std::shared_ptr<View>& v, std::size_t index) {
     if (v->superviewRaw_) v->removeFromSuperview();
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + std::ptrdiff_t(index), keep);
-    keep->superview_ = std::static_pointer_cast<View>(shared_from_this());
     keep->superviewRaw_ = this;
     if (index + 1 < subviews_.size()) layer_->insertSublayerBelow(keep->layer_, subviews_[index + 1]->layer_.get());
     else layer_->addSublayer(keep->layer_);
@@ -373,7 +375,6 @@ void View::removeFromSuperview() {
     setWindowRecursive(nullptr);
     auto& subs = parent->subviews_;
     subs.erase(std::remove(subs.begin(), subs.end(), keep), subs.end());
-    superview_.reset();
     superviewRaw_ = nullptr;
     layer_->removeFromSuperlayer();
     // Constraints that tie this view to its old superview go with it.

@@ -11,7 +11,12 @@
 
 namespace ui {
 
-ViewController::ViewController() = default;
+ViewController::ViewController() {
+    // The token is this controller's, so no warning reaches it once it is gone.
+    memoryWarningToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        fnd::kApplicationDidReceiveMemoryWarningNotification,
+        [this](const fnd::Notification&) { didReceiveMemoryWarning(); }, fnd::Delivery::MainQueue);
+}
 
 ViewController::~ViewController() {
     if (view_ && view_->controller_ == this) view_->controller_ = nullptr;

@@ -128,8 +128,11 @@ public:
     void setAccessibilityIdentifier(std::string id) { accessibilityId_ = std::move(id); }
 
     // ---- Tree
+    // Views may build their subviews in their constructors: the child's link
+    // to its parent is the raw pointer, set at once and cleared when either
+    // side goes; superview() is null until the parent is owned by a shared_ptr.
     const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
-    std::shared_ptr<View> superview() const { return superview_.lock(); }
+    std::shared_ptr<View> superview() const;
     View* superviewPtr() const { return superviewRaw_; }
     void addSubview(const std::shared_ptr<View>& view);
     void insertSubview(const std::shared_ptr<View>& view, std::size_t index);
@@ -260,7 +263,6 @@ private:
 
     std::shared_ptr<Layer> layer_;
     std::vector<std::shared_ptr<View>> subviews_;
-    std::weak_ptr<View> superview_;
     View* superviewRaw_ = nullptr;
     Window* window_ = nullptr;
     ViewController* controller_ = nullptr;
