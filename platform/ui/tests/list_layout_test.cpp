@@ -50,27 +50,27 @@ protected:
             << R"({"format": 1, "objects": [{"class": "View", "frame": [0, 0, 10, 10], "accessibilityIdentifier": ")" << tag
             << R"("}]})";
     }
-    std::string loadedView(const std::string& cls, int type) {
+    std::string loadedView(const std::string& cls, ScreenType type) {
         auto r = LayoutResource::loadForView(cls, nullptr, type);
         return r ? r.contentView()->accessibilityIdentifier() : "error: " + r.error->message;
     }
-    std::string loadedCell(const std::string& cls, int type) {
+    std::string loadedCell(const std::string& cls, ScreenType type) {
         auto r = LayoutResource::loadForCell(cls, nullptr, type);
         return r ? r.contentView()->accessibilityIdentifier() : "error: " + r.error->message;
     }
 };
 
 TEST_F(LayoutTest, VariantSuffixesPerScreenType) {
-    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", 0), "ZYRAlert_iPhone5");
-    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", 1), "ZYRAlert_iPhone4");
-    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", 2), "ZYRAlert_iPhone5");
-    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", 3), "ZYRAlert_iPhone6");
-    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", 4), "ZYRAlert_iPhone6+");
-    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", 5), "ZYRAlert_iPad");
+    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", ScreenType::Unknown), "ZYRAlert_iPhone5");
+    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", ScreenType::IPhone4), "ZYRAlert_iPhone4");
+    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", ScreenType::IPhone5), "ZYRAlert_iPhone5");
+    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", ScreenType::IPhone6), "ZYRAlert_iPhone6");
+    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", ScreenType::IPhone6Plus), "ZYRAlert_iPhone6+");
+    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", ScreenType::IPad), "ZYRAlert_iPad");
     // The screen's own type by default (the test screen is 667 x 375).
-    EXPECT_EQ(LayoutResource::currentScreenType(), 3);
+    EXPECT_EQ(LayoutResource::currentScreenType(), ScreenType::IPhone6);
     setScreenType(ScreenType::IPad);
-    EXPECT_EQ(LayoutResource::currentScreenType(), 5);
+    EXPECT_EQ(LayoutResource::currentScreenType(), ScreenType::IPad);
 }
 
 TEST_F(LayoutTest, ViewsAndCellsFallBackInTheirOwnOrders) {
@@ -78,29 +78,29 @@ TEST_F(LayoutTest, ViewsAndCellsFallBackInTheirOwnOrders) {
     write("Panel_iPhone5", "iPhone5");
     write("Panel_iPhone6", "iPhone6");
     // The screen's own variant first.
-    EXPECT_EQ(loadedView("Panel", 3), "iPhone6");
-    EXPECT_EQ(loadedCell("Panel", 3), "iPhone6");
+    EXPECT_EQ(loadedView("Panel", ScreenType::IPhone6), "iPhone6");
+    EXPECT_EQ(loadedCell("Panel", ScreenType::IPhone6), "iPhone6");
     // On a pad with only the plain and the "_iPhone5" variants: a view takes
     // the plain one, a cell registered by name the "_iPhone5" one.
-    EXPECT_EQ(loadedView("Panel", 5), "plain");
-    EXPECT_EQ(loadedCell("Panel", 5), "iPhone5");
+    EXPECT_EQ(loadedView("Panel", ScreenType::IPad), "plain");
+    EXPECT_EQ(loadedCell("Panel", ScreenType::IPad), "iPhone5");
     // An unknown screen uses "_iPhone5".
-    EXPECT_EQ(loadedView("Panel", 0), "iPhone5");
+    EXPECT_EQ(loadedView("Panel", ScreenType::Unknown), "iPhone5");
     write("OnlyFive_iPhone5", "five");
-    EXPECT_EQ(loadedView("OnlyFive", 4), "five");
+    EXPECT_EQ(loadedView("OnlyFive", ScreenType::IPhone6Plus), "five");
     write("OnlyPlain", "plain");
-    EXPECT_EQ(loadedCell("OnlyPlain", 1), "plain");
+    EXPECT_EQ(loadedCell("OnlyPlain", ScreenType::IPhone4), "plain");
 }
 
 TEST_F(LayoutTest, MissingLayoutFailsNamingTheClassAndTheVariantsTried) {
-    auto r = LayoutResource::loadForView("ZYRMissingPanel", nullptr, 4);
+    auto r = LayoutResource::loadForView("ZYRMissingPanel", nullptr, ScreenType::IPhone6Plus);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error->code, LayoutResource::kErrorMissing);
     const std::string& m = r.error->message;
     for (const char* part : {"ZYRMissingPanel", "ZYRMissingPanel_iPhone6+", "ZYRMissingPanel_iPhone5"})
         EXPECT_NE(m.find(part), std::string::npos) << m;
     EXPECT_TRUE(r.topLevelObjects.empty());
-    auto c = LayoutResource::loadForCell("", nullptr, 2);
+    auto c = LayoutResource::loadForCell("", nullptr, ScreenType::IPhone5);
     EXPECT_FALSE(c);
 }
 
@@ -141,7 +141,7 @@ TEST_F(LayoutTest, OutletsActionsAndPropertiesAreWiredToTheOwner) {
     auto owner = std::make_shared<PanelView>();
     OutletRegistry reg(owner.get(), "PanelView");
     owner->registerOutlets(reg);
-    auto r = LayoutResource::loadForView("PanelView", &reg, 3);
+    auto r = LayoutResource::loadForView("PanelView", &reg, ScreenType::IPhone6);
     ASSERT_TRUE(r) << r.error->message;
     EXPECT_EQ(r.resourceName, "PanelView_iPhone6");
     auto content = r.contentView();
