@@ -1,14 +1,17 @@
-// Layout resources: the screen-size variants and their fall-backs, the clear
-// failure, outlets and actions wired through the owner's registry.
+// Layout resources: the screen-size variants and their fall-backs, the pad
+// scale, the clear failure, outlets and actions wired through the owner's
+// registry, properties from each class's table.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "ui/Button.h"
 #include "ui/ClassRegistry.h"
 #include "ui/Label.h"
 #include "ui/LayoutConstraint.h"
+#include "ui/LayoutProperties.h"
 #include "ui/LayoutResource.h"
 #include "ui/Strings.h"
 #include "ui/TableViewCell.h"
@@ -249,6 +252,97 @@ TEST_F(LayoutTest, TruncatedOrRunawayFilesNeverCrash) {
     auto r = LayoutResource::loadFromValue(fnd::Dictionary{{"objects", fnd::Array{node}}}, "Deep");
     ASSERT_FALSE(r);
     EXPECT_NE(r.error->message.find("nested"), std::string::npos) << r.error->message;
+}
+
+}  // namespace
+
+namespace {
+
+// A class outside the layer that brings its own layout properties.
+class Gauge : public View {
+public:
+    std::string className() const override { return "Gauge"; }
+    static const LayoutPropertyTable& layoutProperties() {
+        static const LayoutPropertyTable table = LayoutProperties<Gauge>(View::layoutProperties())
+                                                     .add("level", &Gauge::setLevel)
+                                                     .add<Color>("needleColor", [](Gauge& g, Color c) { g.needle = c; })
+                                                     .table();
+        return table;
+    }
+    void setLevel(double l) { level = l; }
+    double level = 0;
+    Color needle = Color::black();
+};
+class BigGauge : public Gauge {};  // no table of its own: Gauge's
+
+TEST_F(LayoutTest, AClassBringsItsOwnPropertiesAndInheritsItsBaseClasses) {
+    ClassRegistry::shared().registerClass<Gauge>("Gauge");
+    ClassRegistry::shared().registerClass<BigGauge>("BigGauge");
+    auto r = LayoutResource::loadFromString(R"({"objects": [{"class": "Gauge", "level": 0.25, "alpha": 0.5,
+        "needleColor": "red", "subviews": [{"class": "BigGauge", "level": 3, "hidden": true}]}]})", "Gauges");
+    ASSERT_TRUE(r) << r.error->message;
+    auto g = std::dynamic_pointer_cast<Gauge>(r.contentView());
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->level, 0.25);
+    EXPECT_EQ(g->alpha(), 0.5);
+    EXPECT_EQ(g->needle, Color::red());
+    auto big = std::dynamic_pointer_cast<BigGauge>(g->subviews().at(0));
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->level, 3);
+    EXPECT_TRUE(big->isHidden());
+    // A property of another class, or a value of the wrong kind, is refused by name.
+    struct Case { const char* json; const char* expect; };
+    for (Case c : {Case{R"({"objects": [{"class": "Gauge", "text": "x"}]})", "property 'text' of Gauge: unknown property"},
+                   Case{R"({"objects": [{"class": "BigGauge", "level": "high"}]})", "property 'level' of Gauge: not a number"},
+                   Case{R"({"objects": [{"class": "Label", "level": 1}]})", "property 'level' of Label: unknown property"},
+                   Case{R"({"objects": [{"class": "Button", "titles": {"pressed": "x"}}]})", "unknown control state 'pressed'"}}) {
+        auto bad = LayoutResource::loadFromString(c.json, "Gauges");
+        ASSERT_FALSE(bad) << c.json;
+        EXPECT_NE(bad.error->message.find(c.expect), std::string::npos) << bad.error->message;
+    }
+    ClassRegistry::shared().registerClass("Gauge", nullptr);
+    ClassRegistry::shared().registerClass("BigGauge", nullptr);
+}
+
+// Frames go through the view's centre and bounds: equal to a few ulps.
+::testing::AssertionResult nearly(const Rect& a, const Rect& b) {
+    for (double d : {a.x() - b.x(), a.y() - b.y(), a.width() - b.width(), a.height() - b.height()})
+        if (std::abs(d) > 1e-9)
+            return ::testing::AssertionFailure() << a.x() << " " << a.y() << " " << a.width() << " " << a.height();
+    return ::testing::AssertionSuccess();
+}
+
+// A phone layout with "padScale" stands in for a pad variant.
+TEST_F(LayoutTest, OnThePadAPhoneLayoutIsScaledByItsPadScale) {
+    std::ofstream(dir.path() + "/Dial.json") << R"({"format": 1, "padScale": 1.4, "objects": [
+        {"class": "View", "frame": [0, 0, 300, 180], "subviews": [
+          {"class": "Label", "frame": [16, 66, 268, 62], "font": {"name": "AvantGardeCE-Book", "size": 13}},
+          {"class": "Button", "frame": [0, 136, 150, 44], "padKeepsFont": true,
+           "font": {"name": "AvantGardeCE-Demi", "size": 14}}]}]})";
+    struct Case { ScreenType type; Rect frame, label; double labelFont; };
+    for (Case c : {Case{ScreenType::IPad, {0, 0, 420, 252}, {22.4, 92.4, 375.2, 86.8}, 18.2},
+                   Case{ScreenType::IPhone6, {0, 0, 300, 180}, {16, 66, 268, 62}, 13}}) {
+        auto r = LayoutResource::loadForView("Dial", nullptr, c.type);
+        ASSERT_TRUE(r) << r.error->message;
+        EXPECT_TRUE(nearly(r.contentView()->frame(), c.frame));
+        auto label = std::dynamic_pointer_cast<Label>(r.contentView()->subviews().at(0));
+        EXPECT_TRUE(nearly(label->frame(), c.label));
+        EXPECT_EQ(label->font().pointSize(), c.labelFont);
+        auto button = std::dynamic_pointer_cast<Button>(r.contentView()->subviews().at(1));
+        EXPECT_EQ(button->titleLabel()->font().pointSize(), 14) << "padKeepsFont";
+        EXPECT_NEAR(button->frame().height(), c.type == ScreenType::IPad ? 61.6 : 44, 1e-9);
+    }
+    // The exact name is loaded as written; a pad variant is taken as it is.
+    EXPECT_EQ(LayoutResource::load("Dial").contentView()->frame(), Rect(0, 0, 300, 180));
+    write("Dial_iPad", "pad");
+    auto pad = LayoutResource::loadForView("Dial", nullptr, ScreenType::IPad);
+    EXPECT_EQ(pad.contentView()->accessibilityIdentifier(), "pad");
+    EXPECT_EQ(pad.contentView()->frame(), Rect(0, 0, 10, 10));
+    // A scale that is not a sensible number is an error, not a huge layout.
+    std::ofstream(dir.path() + "/Huge.json") << R"({"padScale": 1e9, "objects": [{"class": "View"}]})";
+    auto huge = LayoutResource::loadForView("Huge", nullptr, ScreenType::IPad);
+    ASSERT_FALSE(huge);
+    EXPECT_NE(huge.error->message.find("padScale"), std::string::npos) << huge.error->message;
 }
 
 }  // namespace

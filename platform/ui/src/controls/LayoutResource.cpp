@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -310,7 +311,7 @@ private:
         for (const auto& [key, value] : d) {
             if (key == "class" || key == "id" || key == "properties" || key == "subviews" || key == "outlet" ||
                 key == "outletCollection" || key == "outletOf" || key == "actions" || key == "constraints" ||
-                key == "comment")
+                key == "comment" || key == "padKeepsFont")
                 continue;
             if (key == "frame") {
                 std::string why;
@@ -491,7 +492,8 @@ LayoutLoadResult LayoutResource::loadFromString(const std::string& json, const s
 
 namespace {
 
-// A phone layout shown on the pad: frames and font sizes times `scale`.
+// A phone layout shown on the pad: frames and font sizes times `scale`, but
+// the font of a node marked "padKeepsFont".
 fnd::Value scaled(const fnd::Value& v, double scale) {
     if (v.isArray()) {
         fnd::Array a;
@@ -499,14 +501,19 @@ fnd::Value scaled(const fnd::Value& v, double scale) {
         return a;
     }
     if (!v.isDictionary()) return v;
-    auto times = [scale](const fnd::Value& x) { return x.isNumber() ? fnd::Value(x.toDouble() * scale) : x; };
+    // Kept to a millionth of a point, so 180 x 1.4 is 252 and not 251.99999999999997.
+    auto times = [scale](const fnd::Value& x) {
+        return x.isNumber() ? fnd::Value(std::round(x.toDouble() * scale * 1e6) / 1e6) : x;
+    };
+    bool keepFont = v["padKeepsFont"].toBool(false);
     fnd::Dictionary d;
     for (const auto& [k, e] : v.dictionary()) {
+        if (k == "padKeepsFont") continue;
         if (k == "frame" && e.isArray()) {
             fnd::Array f;
             for (const auto& n : e.array()) f.push_back(times(n));
             d.set(k, f);
-        } else if (k == "font" && e.isDictionary()) {
+        } else if (k == "font" && e.isDictionary() && !keepFont) {
             fnd::Dictionary f;
             for (const auto& [fk, fv] : e.dictionary()) f.set(fk, fk == "size" || fk == "system" ? times(fv) : fv);
             d.set(k, f);
