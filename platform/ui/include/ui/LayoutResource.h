@@ -1,7 +1,8 @@
 #pragma once
 // Layout resources: a class's view tree as JSON under resources/layouts/,
-// one file per class and screen size ("ZYRFoo_iPhone6.json"), loaded with an
-// owner whose outlets and actions are wired through an explicit registry.
+// one file per class, and a screen-size variant ("ZYRFoo_iPhone6.json") only
+// where the structure differs, loaded with an owner whose outlets and actions
+// are wired through an explicit registry.
 // The file format is described in LayoutResource.cpp and in
 // resources/layouts/README.md.
 //

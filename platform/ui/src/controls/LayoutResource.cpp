@@ -4,6 +4,8 @@
 //
 //   {
 //     "format": 1,
+//     "padScale": 1.4,                    optional: on the pad (no "_iPad" file), frames and
+//                                         font sizes times this
 //     "objects": [ <node>, ... ]          top-level objects; the first is the content view
 //   }
 //
@@ -23,7 +25,8 @@
 //     "constraints": [ { "first": "self" | "<id>" | "superview", "attribute": "width",
 //                        "second": "self" | "<id>" | "superview" | null, "secondAttribute": "width",
 //                        "multiplier": 1, "constant": 0 } ],
-//     "subviews": [ <node>, ... ]
+//     "subviews": [ <node>, ... ],
+//     "padKeepsFont": true                the pad scale leaves this node's font as written
 //   }
 //
 // Values: colours "#RRGGBB", "#RRGGBBAA", a name ("clear", "white", "black", "red", ...),
