@@ -13,6 +13,7 @@
 #include "ui/Screen.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
+#include "ui/LayoutProperties.h"
 
 namespace ui {
 
@@ -605,5 +606,65 @@ Responder* View::nextResponder() const {
 }
 
 std::shared_ptr<Image> View::snapshot(double scale) { return Compositor::renderLayer(*layer_, scale, true); }
+
+// ---- Layout properties
+
+const LayoutPropertyTable& View::layoutProperties() {
+    static const LayoutNames<ContentMode> contentModes = {
+        {"scaletofill", ContentMode::ScaleToFill}, {"scaleaspectfit", ContentMode::ScaleAspectFit},
+        {"scaleaspectfill", ContentMode::ScaleAspectFill}, {"redraw", ContentMode::Redraw},
+        {"center", ContentMode::Center}, {"top", ContentMode::Top}, {"bottom", ContentMode::Bottom},
+        {"left", ContentMode::Left}, {"right", ContentMode::Right}, {"topleft", ContentMode::TopLeft},
+        {"topright", ContentMode::TopRight}, {"bottomleft", ContentMode::BottomLeft},
+        {"bottomright", ContentMode::BottomRight}};
+    static const LayoutNames<unsigned> masks = {
+        {"flexibleleftmargin", FlexibleLeftMargin}, {"flexiblewidth", FlexibleWidth},
+        {"flexiblerightmargin", FlexibleRightMargin}, {"flexibletopmargin", FlexibleTopMargin},
+        {"flexibleheight", FlexibleHeight}, {"flexiblebottommargin", FlexibleBottomMargin}};
+    static const LayoutPropertyTable table =
+        LayoutProperties<View>()
+            .add("backgroundColor", &View::setBackgroundColor)
+            .add("tintColor", &View::setTintColor)
+            .add("alpha", &View::setAlpha)
+            .add("hidden", &View::setHidden)
+            .add("clipsToBounds", &View::setClipsToBounds)
+            .add("userInteractionEnabled", &View::setUserInteractionEnabled)
+            .add("exclusiveTouch", &View::setExclusiveTouch)
+            .add("multipleTouchEnabled", &View::setMultipleTouchEnabled)
+            .add("opaque", &View::setOpaque)
+            .add("contentMode", &View::setContentMode, contentModes)
+            .add("tag", &View::setTag)
+            .add("accessibilityIdentifier", &View::setAccessibilityIdentifier)
+            .add<double>("cornerRadius", [](View& v, double d) { v.layer()->setCornerRadius(d); })
+            .add<double>("borderWidth", [](View& v, double d) { v.layer()->setBorderWidth(d); })
+            .add<Color>("borderColor", [](View& v, Color c) { v.layer()->setBorderColor(c); })
+            .add("autoresizesSubviews", &View::setAutoresizesSubviews)
+            .add("translatesAutoresizingMaskIntoConstraints", &View::setTranslatesAutoresizingMaskIntoConstraints)
+            .custom("autoresizingMask", [](View& v, const std::string&, const fnd::Value& value, std::string& why) {
+                // A number, or a list of flag names.
+                std::optional<unsigned> mask;
+                if (value.isInteger()) {
+                    mask = unsigned(value.toUInt());
+                } else if (value.isArray()) {
+                    mask = 0u;
+                    for (const auto& e : value.array()) {
+                        auto flag = layout::decodeEnum(fnd::Value(e.toString()), masks, why);
+                        if (!flag) {
+                            mask.reset();
+                            break;
+                        }
+                        *mask |= *flag;
+                    }
+                }
+                if (!mask) {
+                    why = "not an autoresizing mask";
+                    return false;
+                }
+                v.setAutoresizingMask(*mask);
+                return true;
+            })
+            .table();
+    return table;
+}
 
 }  // namespace ui

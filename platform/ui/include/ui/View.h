@@ -19,6 +19,7 @@ namespace ui {
 class Canvas;
 class GestureRecognizer;
 class LayoutConstraint;
+class LayoutPropertyTable;
 class ViewController;
 class Window;
 
@@ -81,6 +82,8 @@ public:
     std::shared_ptr<View> self() { return std::static_pointer_cast<View>(shared_from_this()); }
     // A name for the class (tests, debugging, find-by-class).
     virtual std::string className() const { return "View"; }
+    // The properties layout files may set on this class (LayoutProperties.h).
+    static const LayoutPropertyTable& layoutProperties();
 
     // ---- Geometry (model values)
     Rect frame() const;
