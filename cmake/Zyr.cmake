@@ -1,6 +1,6 @@
 # Helpers shared by every folder: one library per folder, tests beside it.
 
-set(ZYR_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+set(ZYR_WARNINGS -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor
     -Wno-missing-field-initializers)
 
 # Paths in objects relative to the checkout: clones in other folders share
