@@ -1,13 +1,87 @@
 # Helpers shared by every folder: one library per folder, tests beside it.
 
-set(ZYR_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+set(ZYR_WARNINGS -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor
     -Wno-missing-field-initializers)
 
 # Paths in objects relative to the checkout: clones in other folders share
 # compiler-cache entries and produce the same objects.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
+# Debug information: line tables and function names by default (backtraces,
+# sanitizer reports, profiles); full costs a quarter of each unit's compile.
+set(ZYR_DEBUG_INFO lines CACHE STRING "Debug information: lines or full")
+set_property(CACHE ZYR_DEBUG_INFO PROPERTY STRINGS lines full)
+if(ZYR_DEBUG_INFO STREQUAL "lines")
+  add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+endif()
+
+# The fastest linker installed: mold, then lld (linking zyrpilot: 5.3 s with
+# the default linker, 1.0 s with lld).
+set(ZYR_LINKER auto CACHE STRING "Linker: auto, mold, lld or default")
+if(ZYR_LINKER STREQUAL "auto")
+  include(CheckLinkerFlag)
+  foreach(ld mold lld)
+    check_linker_flag(CXX -fuse-ld=${ld} ZYR_LINKER_${ld})
+    if(ZYR_LINKER_${ld})
+      add_link_options(-fuse-ld=${ld})
+      break()
+    endif()
+  endforeach()
+elseif(NOT ZYR_LINKER STREQUAL "default")
+  add_link_options(-fuse-ld=${ZYR_LINKER})
+endif()
+
+# Unity build: each library and test compiles its sources in batches. The
+# batch files include the sources by paths relative to the tree's root (found
+# through the root include directory), so a clone in another folder produces
+# the same batch files and shares their compiler-cache entries (CMake's own
+# UNITY_BUILD writes absolute paths). File-local names must differ within a
+# library; a source that cannot share a batch sets ZYR_UNITY_SKIP on itself.
+option(ZYR_UNITY "Compile sources in batches" ON)
+set(ZYR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+
+function(zyr_unity target)
+  if(NOT ZYR_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(kept "")
+  set(batch "")
+  set(count 0)
+  set(index 0)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.unity)
+  foreach(src IN LISTS sources)
+    get_filename_component(abs "${src}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${abs})
+    get_source_file_property(skip ${abs} ZYR_UNITY_SKIP)
+    string(FIND "${abs}/" "${CMAKE_BINARY_DIR}/" in_build)
+    if(NOT abs MATCHES "\\.(cpp|cc|cxx)$" OR rel MATCHES "^\\.\\./" OR in_build EQUAL 0 OR skip)
+      list(APPEND kept ${src})
+      continue()
+    endif()
+    string(APPEND batch "#include \"${rel}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL ZYR_UNITY_BATCH)
+      file(CONFIGURE OUTPUT ${dir}/unity_${index}.cpp CONTENT "${batch}" @ONLY)
+      list(APPEND kept ${dir}/unity_${index}.cpp)
+      math(EXPR index "${index} + 1")
+      set(batch "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    file(CONFIGURE OUTPUT ${dir}/unity_${index}.cpp CONTENT "${batch}" @ONLY)
+    list(APPEND kept ${dir}/unity_${index}.cpp)
+  endif()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  # g++ takes an included source for a header and warns on its file-local types.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
 if(ZYR_SANITIZE)
+  # -O1 keeps asserts (Debug: no NDEBUG) and runs the suite far faster than -O0.
+  add_compile_options($<$<CONFIG:Debug>:-O1>)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
@@ -35,6 +109,7 @@ function(zyr_library name)
     target_include_directories(${name} PUBLIC ${A_PUBLIC_INCLUDE})
   endif()
   target_link_libraries(${name} PUBLIC ${A_DEPS} Threads::Threads PRIVATE ${A_PRIVATE_DEPS})
+  zyr_unity(${name})
 endfunction()
 
 # zyr_test(<name> SOURCES ... DEPS ... [RESOURCE_LOCK lock] [TIMEOUT s])
@@ -45,11 +120,13 @@ function(zyr_test name)
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${ZYR_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} zyr_testmain GTest::gtest GTest::gmock)
+  zyr_unity(${name})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
   # The test main sets QT_QPA_PLATFORM=offscreen; resources are found from the
-  # source tree (fnd's ZYR_SOURCE_DIR), so no environment is needed here.
+  # source tree (found from the executable, else fnd's kSourceDir), so no
+  # environment is needed here.
   set(props TIMEOUT ${A_TIMEOUT})
   if(A_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK ${A_RESOURCE_LOCK})

@@ -1,9 +1,10 @@
 #include "ZYRMidware/ZYRComm/WiFi/ZYRUdtService.h"
 
+#include "ZYRMidware/ZYRComm/WiFi/ZYRUdtLibrary.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <pthread.h>
-#include <udt/udt.h>
 
 #include <chrono>
 #include <cstring>
@@ -79,12 +80,13 @@ bool ZYRUdtService::close() {
 bool ZYRUdtService::writeData(const fnd::Data& data) {
     if (hasStatus(ZYRServiceStatusBit::isClosing)) return false;
     const UDTSOCKET sock = mUdtSocket_.load();
-    if (sock < 0 || data.empty()) return false;
+    const ZYRUdtLibrary* udt = ZYRUdtLibrary::shared();
+    if (sock < 0 || data.empty() || !udt) return false;
     // Success only when every byte went out; a partial send is a failure.
     std::size_t sent = 0;
     while (sent < data.size()) {
-        int n = UDT::send(sock, reinterpret_cast<const char*>(data.bytes()) + sent,
-                          static_cast<int>(data.size() - sent), 0);
+        int n = udt->send(sock, reinterpret_cast<const char*>(data.bytes()) + sent,
+                         static_cast<int>(data.size() - sent), 0);
         if (n <= 0) return false;
         sent += static_cast<std::size_t>(n);
     }
@@ -116,40 +118,41 @@ void ZYRUdtService::workLoop() {
         std::this_thread::sleep_for(kRetryDelay);
     }
 
+    const ZYRUdtLibrary* udt = ZYRUdtLibrary::shared();
     UDTSOCKET sock = -1;
     // Every socket is made after a start-up of the library and closed before
     // its clean-up, so the library's count stays balanced.
     auto closeSocket = [&] {
         if (sock < 0) return;
         mUdtSocket_ = -1;
-        UDT::close(sock);
-        UDT::cleanup();
+        udt->close(sock);
+        udt->cleanup();
         sock = -1;
     };
-    while (address && !closing()) {
+    while (address && udt && !closing()) {
         if (sock < 0) {
             fnd::consoleLog("connnect 1");
-            UDT::startup();
-            sock = UDT::socket(address->ai_family, address->ai_socktype, address->ai_protocol);
-            if (sock == UDT::INVALID_SOCK) {
+            udt->startup();
+            sock = udt->socket(address->ai_family, address->ai_socktype, address->ai_protocol);
+            if (sock == udt->invalidSocket) {
                 sock = -1;
-                UDT::cleanup();
+                udt->cleanup();
                 std::this_thread::sleep_for(kRetryDelay);
                 continue;
             }
             fnd::consoleLog("connnect 5");
             int udpSend = 1024, udpRecv = 65536, udtRecv = 262144, sendTimeout = 1000, recvTimeout = kReceiveTimeoutMs;
             bool sync = true;
-            UDT::setsockopt(sock, 0, UDP_SNDBUF, &udpSend, sizeof udpSend);
-            UDT::setsockopt(sock, 0, UDP_RCVBUF, &udpRecv, sizeof udpRecv);
-            UDT::setsockopt(sock, 0, UDT_RCVBUF, &udtRecv, sizeof udtRecv);
-            UDT::setsockopt(sock, 0, UDT_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
-            UDT::setsockopt(sock, 0, UDT_SNDSYN, &sync, sizeof sync);
-            UDT::setsockopt(sock, 0, UDT_RCVTIMEO, &recvTimeout, sizeof recvTimeout);
+            udt->setsockopt(sock, 0, UDP_SNDBUF, &udpSend, sizeof udpSend);
+            udt->setsockopt(sock, 0, UDP_RCVBUF, &udpRecv, sizeof udpRecv);
+            udt->setsockopt(sock, 0, UDT_RCVBUF, &udtRecv, sizeof udtRecv);
+            udt->setsockopt(sock, 0, UDT_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+            udt->setsockopt(sock, 0, UDT_SNDSYN, &sync, sizeof sync);
+            udt->setsockopt(sock, 0, UDT_RCVTIMEO, &recvTimeout, sizeof recvTimeout);
             addStatus(ZYRServiceStatusBit::isConnecting);
         }
         if (hasStatus(ZYRServiceStatusBit::isConnecting)) {
-            if (UDT::connect(sock, address->ai_addr, static_cast<int>(address->ai_addrlen)) == UDT::ERROR) {
+            if (udt->connect(sock, address->ai_addr, static_cast<int>(address->ai_addrlen)) == udt->error) {
                 fnd::consoleLog("%d failed to connect, with address %p", sock, static_cast<const void*>(address));
                 // A socket whose connection failed cannot connect again: a new one is made.
                 closeSocket();
@@ -168,9 +171,9 @@ void ZYRUdtService::workLoop() {
                 fnd::consoleLog("start reveive");
                 announced = true;
             }
-            int n = UDT::recv(sock, buffer.data(), mRecvBufferSize, 0);
-            if (n == UDT::ERROR) {
-                if (UDT::getlasterror_code() == CUDTException::ETIMEOUT) continue;
+            int n = udt->recv(sock, buffer.data(), mRecvBufferSize, 0);
+            if (n == udt->error) {
+                if (udt->getlasterror_code() == udt->timeoutCode) continue;
                 fnd::consoleLog("reveive 5");
                 fnd::consoleLog("reveive 6");
                 closeSocket();

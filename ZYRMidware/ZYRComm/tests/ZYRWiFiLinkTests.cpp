@@ -1,10 +1,10 @@
 // The Wi-Fi links against loopback servers on ports the system gives.
 #include <gtest/gtest.h>
-#include <udt/udt.h>
 
 #include <thread>
 
 #include "ZYRMidware/ZYRComm/WiFi/ZYRTcpService.h"
+#include "ZYRMidware/ZYRComm/WiFi/ZYRUdtLibrary.h"
 #include "ZYRMidware/ZYRComm/WiFi/ZYRUdtService.h"
 #include "fnd/RunLoop.h"
 #include "fnd/testing/Testing.h"
@@ -104,15 +104,17 @@ TEST_F(TcpLinkTest, WriteWhileNotConnectedIsRefused) {
 }
 
 TEST(UdtLink, ConnectsToALoopbackServerAndCarriesBytes) {
-    UDT::startup();
-    UDTSOCKET server = UDT::socket(AF_INET, SOCK_STREAM, 0);
+    const ZYRUdtLibrary* udtLib = ZYRUdtLibrary::shared();
+    ASSERT_NE(udtLib, nullptr);
+    udtLib->startup();
+    UDTSOCKET server = udtLib->socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_NE(UDT::bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), UDT::ERROR);
+    ASSERT_NE(udtLib->bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), udtLib->error);
     int len = sizeof addr;
-    UDT::getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len);
-    ASSERT_NE(UDT::listen(server, 1), UDT::ERROR);
+    udtLib->getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len);
+    ASSERT_NE(udtLib->listen(server, 1), udtLib->error);
     const int port = ntohs(addr.sin_port);
 
     auto udt = ZYRUdtService::create("127.0.0.1", port);
@@ -122,13 +124,13 @@ TEST(UdtLink, ConnectsToALoopbackServerAndCarriesBytes) {
     ASSERT_TRUE(udt->start());
     EXPECT_FALSE(udt->start());  // the work thread exists
 
-    UDTSOCKET peer = UDT::accept(server, nullptr, nullptr);
-    ASSERT_NE(peer, UDT::INVALID_SOCK);
+    UDTSOCKET peer = udtLib->accept(server, nullptr, nullptr);
+    ASSERT_NE(peer, udtLib->invalidSocket);
     ASSERT_TRUE(rec->waitFor([&] { return rec->eventCount(0) == 1; }));
     EXPECT_TRUE(udt->hasStatus(ZYRServiceStatusBit::isConnected));
 
     const char text[] = "udt bytes";
-    ASSERT_EQ(UDT::send(peer, text, 9, 0), 9);
+    ASSERT_EQ(udtLib->send(peer, text, 9, 0), 9);
     ASSERT_TRUE(rec->waitFor([&] { return rec->bytes.size() == 9; }));
     EXPECT_EQ(rec->bytes.toString(), "udt bytes");
 
@@ -138,7 +140,7 @@ TEST(UdtLink, ConnectsToALoopbackServerAndCarriesBytes) {
     fnd::Data got;
     std::vector<char> buf(65536);
     while (got.size() < block.size()) {
-        int n = UDT::recv(peer, buf.data(), static_cast<int>(buf.size()), 0);
+        int n = udtLib->recv(peer, buf.data(), static_cast<int>(buf.size()), 0);
         if (n <= 0) break;
         got.append(buf.data(), static_cast<std::size_t>(n));
     }
@@ -149,10 +151,10 @@ TEST(UdtLink, ConnectsToALoopbackServerAndCarriesBytes) {
     for (int i = 0; i < 100 && udt->hasWorkThread(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(udt->hasWorkThread());
     EXPECT_FALSE(udt->hasStatus(ZYRServiceStatusBit::isConnected));
-    UDT::close(peer);
-    UDT::close(server);
+    udtLib->close(peer);
+    udtLib->close(server);
     udt.reset();
-    UDT::cleanup();
+    udtLib->cleanup();
 }
 
 }  // namespace

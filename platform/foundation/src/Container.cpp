@@ -9,6 +9,10 @@
 
 namespace fs = std::filesystem;
 
+namespace fnd::detail {
+extern const char* const kSourceDir;  // build/<type>/platform/foundation/SourceDir.cpp
+}
+
 namespace fnd::container {
 
 namespace {
@@ -88,11 +92,7 @@ std::string findResourceFolder() {
             if (fs::is_directory(dir / "share/zyrpilot/resources", ec)) return (dir / "share/zyrpilot/resources").string();
         }
     }
-#ifdef ZYR_SOURCE_DIR
-    return std::string(ZYR_SOURCE_DIR) + "/resources";
-#else
-    return "resources";
-#endif
+    return std::string(fnd::detail::kSourceDir) + "/resources";
 }
 
 void buildIndex() {

@@ -17,7 +17,7 @@ namespace {
 using paramtest::Device;
 using paramtest::SentFrame;
 
-struct Call {
+struct ManagerCall {
     int who;
     std::string name;
     ParamState state;
@@ -47,7 +47,7 @@ protected:
 
     std::unique_ptr<Device> device;
     std::shared_ptr<ZYRDataManager> store;
-    std::vector<Call> calls;
+    std::vector<ManagerCall> calls;
     std::shared_ptr<int> screenA = std::make_shared<int>(1);
     std::shared_ptr<int> screenB = std::make_shared<int>(2);
 };

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Call {
+struct ValueCall {
     int who;
     ParamState state;
     fnd::Data bytes;
@@ -24,7 +24,7 @@ protected:
             calls.push_back({who, s, v->dataValue()});
         };
     }
-    std::vector<Call> calls;
+    std::vector<ValueCall> calls;
     std::shared_ptr<int> a = std::make_shared<int>(1);
     std::shared_ptr<int> b = std::make_shared<int>(2);
 };

@@ -10,10 +10,10 @@
 namespace ui {
 
 namespace {
-constexpr double kDefaultFontSize = 17;
+constexpr double kLabelFontSize = 17;
 }
 
-Label::Label() : font_(Font::systemFont(kDefaultFontSize)) {
+Label::Label() : font_(Font::systemFont(kLabelFontSize)) {
     // The application fonts are there before anyone asks a label for one.
     registerApplicationFonts();
     setUserInteractionEnabled(false);
@@ -43,7 +43,7 @@ void Label::setAttributedText(std::optional<AttributedString> text) {
 
 void Label::setFont(const Font& font) {
     if (font.isNull()) {
-        font_ = Font::systemFont(kDefaultFontSize);
+        font_ = Font::systemFont(kLabelFontSize);
     } else {
         font_ = font;
     }

@@ -12,7 +12,7 @@ namespace ui {
 
 namespace {
 
-constexpr double kDefaultFontSize = 17;
+constexpr double kTextFieldFontSize = 17;
 constexpr double kClearButtonSize = 19;
 constexpr const char* kBullet = "\xE2\x97\x8F";  // ●
 
@@ -22,7 +22,7 @@ bool gSwitchingInput = false;
 
 }  // namespace
 
-TextField::TextField() : font_(Font::systemFont(kDefaultFontSize)) {
+TextField::TextField() : font_(Font::systemFont(kTextFieldFontSize)) {
     registerApplicationFonts();
     layer()->setNeedsDisplayOnBoundsChange(true);
     setContentVerticalAlignment(ControlContentVerticalAlignment::Center);
@@ -56,7 +56,7 @@ std::string TextField::displayedText() const {
 }
 
 void TextField::setFont(const Font& f) {
-    font_ = f.isNull() ? Font::systemFont(kDefaultFontSize) : f;
+    font_ = f.isNull() ? Font::systemFont(kTextFieldFontSize) : f;
     setNeedsDisplay();
     invalidateIntrinsicContentSize();
 }

@@ -38,11 +38,11 @@ private:
 };
 
 namespace {
-constexpr double kDefaultFontSize = 12;
+constexpr double kTextViewFontSize = 12;
 bool gTextViewSwitching = false;
 }
 
-TextView::TextView() : font_(Font::systemFont(kDefaultFontSize)) {
+TextView::TextView() : font_(Font::systemFont(kTextViewFontSize)) {
     registerApplicationFonts();
     setBackgroundColor(Color::white());
     textContent_ = std::make_shared<TextViewContent>(this);
@@ -62,7 +62,7 @@ void TextView::setText(std::string text) {
 }
 
 void TextView::setFont(const Font& f) {
-    font_ = f.isNull() ? Font::systemFont(kDefaultFontSize) : f;
+    font_ = f.isNull() ? Font::systemFont(kTextViewFontSize) : f;
     relayoutText();
 }
 

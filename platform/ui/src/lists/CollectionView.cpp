@@ -9,7 +9,7 @@
 namespace ui {
 
 namespace {
-constexpr const char* kErrorDomain = "ui.CollectionView";
+constexpr const char* kCollectionErrorDomain = "ui.CollectionView";
 std::string supplementaryKey(const std::string& kind, const std::string& id) { return kind + "\n" + id; }
 }
 
@@ -73,7 +73,7 @@ bool CollectionView::registerLayout(const std::string& layoutName, const std::st
         LayoutLoadResult r = LayoutResource::load(resource);
         auto cell = std::dynamic_pointer_cast<CollectionViewCell>(r.contentView());
         if (!r || !cell) {
-            lastError_ = fnd::Error{kErrorDomain, LayoutResource::kErrorInvalid,
+            lastError_ = fnd::Error{kCollectionErrorDomain, LayoutResource::kErrorInvalid,
                                     "cell layout " + resource + " cannot be used: " +
                                         (r.error ? r.error->message : "its first object is not a collection view cell")};
             fnd::consoleWrite(lastError_->message);
@@ -106,7 +106,7 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const st
     if (cell) cell->registration_ = registrations_[reuseIdentifier];
     if (!cell) {
         if (f == cellFactories_.end()) {
-            lastError_ = fnd::Error{kErrorDomain, LayoutResource::kErrorMissing,
+            lastError_ = fnd::Error{kCollectionErrorDomain, LayoutResource::kErrorMissing,
                                     "no cell registered for reuse identifier '" + reuseIdentifier + "' (item " + ip.description() + ")"};
             fnd::consoleWrite(lastError_->message);
         }
@@ -131,7 +131,7 @@ std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplemen
     auto f = supplementaryFactories_.find(key);
     if (f != supplementaryFactories_.end()) v = f->second();
     if (!v) {
-        lastError_ = fnd::Error{kErrorDomain, LayoutResource::kErrorMissing,
+        lastError_ = fnd::Error{kCollectionErrorDomain, LayoutResource::kErrorMissing,
                                 "no view of kind " + kind + " registered for '" + reuseIdentifier + "' (" + ip.description() + ")"};
         fnd::consoleWrite(lastError_->message);
         v = std::make_shared<CollectionReusableView>();
@@ -289,7 +289,7 @@ void CollectionView::layoutVisible() {
         if (key.category == CollectionElementCategory::Cell) {
             auto cell = ds->collectionViewCellForItemAtIndexPath(*this, key.ip);
             if (!cell) {
-                lastError_ = fnd::Error{kErrorDomain, 4, "the data source gave no cell for item " + key.ip.description()};
+                lastError_ = fnd::Error{kCollectionErrorDomain, 4, "the data source gave no cell for item " + key.ip.description()};
                 fnd::consoleWrite(lastError_->message);
                 cell = std::make_shared<CollectionViewCell>();
             }

@@ -20,7 +20,7 @@ constexpr double kGroupedTitleHeight = 28;
 constexpr double kGroupedGap = 18;
 constexpr double kSwipeThreshold = 20;
 constexpr double kActionButtonMinWidth = 74;
-constexpr const char* kErrorDomain = "ui.TableView";
+constexpr const char* kTableErrorDomain = "ui.TableView";
 
 }  // namespace
 
@@ -105,7 +105,7 @@ void TableView::registerClass(const std::string& reuseIdentifier, CellFactory fa
 
 bool TableView::registerLayout(const std::string& layoutName, const std::string& reuseIdentifier) {
     if (layoutName.empty()) {
-        lastError_ = fnd::Error{kErrorDomain, LayoutResource::kErrorMissing, "empty layout name for a cell"};
+        lastError_ = fnd::Error{kTableErrorDomain, LayoutResource::kErrorMissing, "empty layout name for a cell"};
         return false;
     }
     fnd::Error err;
@@ -123,7 +123,7 @@ bool TableView::registerLayout(const std::string& layoutName, const std::string&
         auto cell = std::dynamic_pointer_cast<TableViewCell>(r.contentView());
         if (!r || !cell) {
             std::string why = r.error ? r.error->message : "its first object is not a table view cell";
-            lastError_ = fnd::Error{kErrorDomain, LayoutResource::kErrorInvalid,
+            lastError_ = fnd::Error{kTableErrorDomain, LayoutResource::kErrorInvalid,
                                     "cell layout " + resource + " for '" + id + "' cannot be used: " + why};
             fnd::consoleWrite(lastError_->message);
             return nullptr;
@@ -154,7 +154,7 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& reuseIdentifier, const IndexPath& ip) {
     if (auto c = dequeueReusableCell(reuseIdentifier)) return c;
-    lastError_ = fnd::Error{kErrorDomain, LayoutResource::kErrorMissing,
+    lastError_ = fnd::Error{kTableErrorDomain, LayoutResource::kErrorMissing,
                             "no cell registered for reuse identifier '" + reuseIdentifier + "' (row " + ip.description() + ")"};
     fnd::consoleWrite(lastError_->message);
     return std::make_shared<TableViewCell>(TableViewCellStyle::Default, reuseIdentifier);
@@ -443,7 +443,7 @@ std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& ip) {
     auto ds = dataSource();
     std::shared_ptr<TableViewCell> cell = ds ? ds->tableViewCellForRowAtIndexPath(*this, ip) : nullptr;
     if (!cell) {
-        lastError_ = fnd::Error{kErrorDomain, 4, "the data source gave no cell for row " + ip.description()};
+        lastError_ = fnd::Error{kTableErrorDomain, 4, "the data source gave no cell for row " + ip.description()};
         fnd::consoleWrite(lastError_->message);
         cell = std::make_shared<TableViewCell>();
     }
@@ -697,7 +697,7 @@ void TableView::applyBatch(Batch batch) {
                 if (s < 0 || s >= oldSections || r < 0 || r >= oldRows[s]) problem = "a deleted row does not exist";
     }
     if (!problem.empty()) {
-        lastError_ = fnd::Error{kErrorDomain, 5, "invalid table update: " + problem + "; the table reloads instead"};
+        lastError_ = fnd::Error{kTableErrorDomain, 5, "invalid table update: " + problem + "; the table reloads instead"};
         fnd::consoleWrite(lastError_->message);
         reloadData();
         return;
