@@ -61,7 +61,7 @@ void registerZYRWidgetClasses() {
     r.registerClass<ZYRSwitch>("ZYRSwitch");
     r.registerClass<ZYRSlider>("ZYRSlider");
     r.registerClass<ZYRSliderSwitch>("ZYRSliderSwitch");
-    r.registerClass("VorqPickerView", [] {
+    r.registerClass<VorqPickerView>("VorqPickerView", [] {
         auto v = std::make_shared<VorqPickerView>();
         v->initialize();
         return v;
@@ -69,17 +69,17 @@ void registerZYRWidgetClasses() {
     r.registerClass<ZYRPullDownView>("ZYRPullDownView");
     r.registerClass<ZYRTextField>("ZYRTextField");
     r.registerClass<AdvanceTextField>("AdvanceTextField");
-    r.registerClass("ZYRStretchView", [] {
+    r.registerClass<ZYRStretchView>("ZYRStretchView", [] {
         auto v = std::make_shared<ZYRStretchView>();
         v->initSlices(nullptr, nullptr, nullptr);
         return v;
     });
-    r.registerClass("ZYRStretchIntroView", [] {
+    r.registerClass<ZYRStretchIntroView>("ZYRStretchIntroView", [] {
         auto v = std::make_shared<ZYRStretchIntroView>();
         v->initView();
         return v;
     });
-    r.registerClass("ZYRStretchTipsView", [] {
+    r.registerClass<ZYRStretchTipsView>("ZYRStretchTipsView", [] {
         auto v = std::make_shared<ZYRStretchTipsView>();
         v->commonInit();
         return v;
@@ -87,12 +87,12 @@ void registerZYRWidgetClasses() {
     r.registerClass<ZYRDragView>("ZYRDragView");
     r.registerClass<ZYRIndicatorView>("ZYRIndicatorView");
     r.registerClass<ZYRCirleView>("ZYRCirleView");
-    r.registerClass("ZYRProgressView", [] {
+    r.registerClass<ZYRProgressView>("ZYRProgressView", [] {
         auto v = std::make_shared<ZYRProgressView>();
         v->initView();
         return v;
     });
-    r.registerClass("ZYRWaitingView", [] {
+    r.registerClass<ZYRWaitingView>("ZYRWaitingView", [] {
         auto v = std::make_shared<ZYRWaitingView>();
         v->initView();
         return v;
