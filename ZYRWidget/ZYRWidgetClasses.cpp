@@ -61,7 +61,7 @@ void registerZYRWidgetClasses() {
     r.registerClass<ZYRSwitch>("ZYRSwitch");
     r.registerClass<ZYRSlider>("ZYRSlider");
     r.registerClass<ZYRSliderSwitch>("ZYRSliderSwitch");
-    r.registerClass("VorqPickerView", [] {
+    r.registerClass<VorqPickerView>("VorqPickerView", [] {
         auto v = std::make_shared<VorqPickerView>();
         v->initialize();
         return v;
@@ -69,13 +69,13 @@ void registerZYRWidgetClasses() {
     r.registerClass<ZYRPullDownView>("ZYRPullDownView");
     r.registerClass<ZYRTextField>("ZYRTextField");
     r.registerClass<AdvanceTextField>("AdvanceTextField");
-    r.registerClass("ZYRStretchView", [] {
+    r.registerClass<ZYRStretchView>("ZYRStretchView", [] {
         auto v = std::make_shared<ZYRStretchView>();
         v->initSlices(nullptr, nullptr, nullptr);
         return v;
     });
     r.registerClass<ZYRStretchIntroView>("ZYRStretchIntroView");
-    r.registerClass("ZYRStretchTipsView", [] {
+    r.registerClass<ZYRStretchTipsView>("ZYRStretchTipsView", [] {
         auto v = std::make_shared<ZYRStretchTipsView>();
         v->commonInit();
         return v;

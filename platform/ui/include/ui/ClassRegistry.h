@@ -26,13 +26,15 @@ public:
     static ClassRegistry& shared();
 
     // A factory whose objects take the properties of `properties` (View's
-    // when null); a null factory removes the name.
+    // only, when null: prefer registerClass<T>(name, make), which takes T's);
+    // a null factory removes the name.
     void registerClass(const std::string& name, Factory factory, Properties properties = nullptr);
     template <class T>
     void registerClass(const std::string& name) {
         registerClass(name, [] { return std::static_pointer_cast<View>(std::make_shared<T>()); },
                       &T::layoutProperties);
     }
+    // T's own construction (make() gives a std::shared_ptr<T>) with T's properties.
     template <class T, class F>
     void registerClass(const std::string& name, F make) {
         registerClass(name, [make] { return std::static_pointer_cast<View>(std::shared_ptr<T>(make())); },

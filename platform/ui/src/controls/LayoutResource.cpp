@@ -121,16 +121,7 @@ std::optional<unsigned> parseEvents(const fnd::Value& v) {
     return one(v);
 }
 
-template <class E>
-std::optional<E> parseEnum(const fnd::Value& v, const std::map<std::string, E>& names) {
-    if (v.isInteger()) return static_cast<E>(v.toInt());
-    if (!v.isString()) return std::nullopt;
-    auto it = names.find(lower(v.string()));
-    if (it == names.end()) return std::nullopt;
-    return it->second;
-}
-
-const std::map<std::string, LayoutAttribute> kAttributes = {
+const LayoutNames<LayoutAttribute> kAttributes = {
     {"left", LayoutAttribute::Left}, {"right", LayoutAttribute::Right}, {"top", LayoutAttribute::Top},
     {"bottom", LayoutAttribute::Bottom}, {"leading", LayoutAttribute::Leading}, {"trailing", LayoutAttribute::Trailing},
     {"width", LayoutAttribute::Width}, {"height", LayoutAttribute::Height}, {"centerx", LayoutAttribute::CenterX},
@@ -450,9 +441,11 @@ private:
             auto first = item(c.definition["first"].toString("self"), c.owner);
             std::string secondRef = c.definition["second"].toString();
             auto second = c.definition["second"].isNull() ? nullptr : item(secondRef, c.owner);
-            auto a1 = parseEnum(c.definition["attribute"], kAttributes);
-            auto a2 = c.definition["secondAttribute"].isNull() ? std::optional<LayoutAttribute>(LayoutAttribute::NotAnAttribute)
-                                                         : parseEnum(c.definition["secondAttribute"], kAttributes);
+            std::string why;
+            auto a1 = layout::decodeEnum(c.definition["attribute"], kAttributes, why);
+            auto a2 = c.definition["secondAttribute"].isNull()
+                          ? std::optional<LayoutAttribute>(LayoutAttribute::NotAnAttribute)
+                          : layout::decodeEnum(c.definition["secondAttribute"], kAttributes, why);
             if (!first || !a1 || !a2 || (!c.definition["second"].isNull() && !second)) {
                 error_ = "a constraint of " + c.owner->className() + " names an unknown item or attribute";
                 return false;
