@@ -7,7 +7,10 @@ set(ZYR_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
 # compiler-cache entries and produce the same objects.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
+# Main-thread checks (fnd/ThreadCheck.h) in debug and sanitizer builds.
+add_compile_definitions($<$<CONFIG:Debug>:ZYR_THREAD_CHECKS>)
 if(ZYR_SANITIZE)
+  add_compile_definitions(ZYR_THREAD_CHECKS)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -56,7 +56,7 @@ protected:
 
     unsigned serviceType = 0;
     std::unique_ptr<Device> device;
-    std::vector<fnd::NotificationCenter::TokenPtr> tokens;
+    std::vector<fnd::Observation> tokens;
     std::vector<Note> notes;
 };
 
