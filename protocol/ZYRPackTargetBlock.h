@@ -1,6 +1,7 @@
 #pragma once
 // One listener record of the pack manager: a weakly held target, the block
 // to call with each received packet of the listened class (or a subclass).
+// The block is called on the main thread.
 
 #include <atomic>
 #include <functional>
