@@ -69,12 +69,13 @@ bool ZYRAppDelegate::didFinishLaunching(const ZYRLaunchOptions& options) {
     const char* names[] = {"ZYRServiceNotificationSuccess", "ZYRServiceNotificationFailed", "ZYRServiceNotificationBroken"};
     for (int i = 0; i < 3; ++i) {
         std::string name = names[i];
-        connectionObservers_[i] = center.addObserver(name, [name](const fnd::Notification&) { ZYRLog("%@", name); });
+        connectionObservers_[i] = center.addObserver(name, [name](const fnd::Notification&) { ZYRLog("%@", name); },
+                                                    fnd::Delivery::MainQueue);
     }
     videoObserver_ = center.addObserver("video_preview_even_notification", [](const fnd::Notification& n) {
         const fnd::Value* event = n.objectAs<fnd::Value>();
         ZYRLog("video_preview_even_notification %@", event ? *event : fnd::Value());
-    });
+    }, fnd::Delivery::MainQueue);
 
     // The root view has loaded: the start-up reads.
     dataManager->runCmdToLoadControlStateData();

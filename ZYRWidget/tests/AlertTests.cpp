@@ -40,7 +40,7 @@ protected:
     }
     std::shared_ptr<ZYRViewController> host;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
-    fnd::NotificationCenter::TokenPtr appear, dismiss;
+    fnd::Observation appear, dismiss;
     int appears = 0, dismisses = 0;
 };
 

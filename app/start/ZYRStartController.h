@@ -34,6 +34,6 @@ private:
     std::shared_ptr<ui::Label> linkLabel_;
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     // TODO(lead): the owned observation token type of the observe branch.
-    fnd::NotificationCenter::TokenPtr connectedToken_;
-    fnd::NotificationCenter::TokenPtr brokenToken_;
+    fnd::Observation connectedToken_;
+    fnd::Observation brokenToken_;
 };

@@ -9,6 +9,7 @@
 #include "fnd/NotificationCenter.h"
 #include "fnd/PropertyList.h"
 #include "fnd/Singleton.h"
+#include "fnd/ThreadCheck.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRCommands.h"
 #include "protocol/commands/ZYRDM368Commands.h"
@@ -54,7 +55,8 @@ void ZYRDataManager::setUp() {
         std::shared_ptr<const void>(shared_from_this()), kZYRDeviceConnectionNotification,
         [weak](const fnd::Notification& note) {
             if (auto self = weak.lock()) self->receiveDeviceNotification(note);
-        });
+        },
+        fnd::Delivery::MainQueue);
 }
 
 // ---- loading ---------------------------------------------------------------------------
@@ -127,6 +129,7 @@ std::optional<std::uint32_t> ZYRDataManager::hashByName(const std::string& name)
 // ---- reading -----------------------------------------------------------------------------
 
 void ZYRDataManager::readByName(const std::string& name, const Target& target, ZYRParamCompletion completion) {
+    ZYR_ASSERT_MAIN_THREAD();
     sharedInstance()->readInstance(name, target, std::move(completion));
 }
 
@@ -249,6 +252,7 @@ void ZYRDataManager::sendCmdReadParam(const ValuePtr& value) {
 // ---- subscribing ----------------------------------------------------------------------------
 
 void ZYRDataManager::autoRefreshByName(const std::string& name, const Target& target, ZYRParamCompletion completion) {
+    ZYR_ASSERT_MAIN_THREAD();
     auto value = paramValueByName(name);
     if (!value) {
         fnd::consoleLog("不存在该参数%@", name);
@@ -263,7 +267,13 @@ void ZYRDataManager::autoRefreshByName(const std::string& name, const Target& ta
     value->addAutoReadTarget(target, std::move(completion));
 }
 
+fnd::Observation ZYRDataManager::autoRefreshByName(const std::string& name, ZYRParamCompletion completion) {
+    return fnd::Observation::forTarget(
+        [&](const std::shared_ptr<void>& target) { autoRefreshByName(name, target, std::move(completion)); });
+}
+
 void ZYRDataManager::stopAutoRefreshByParamNames(const std::vector<std::string>& names, const void* target) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!target) return;
     auto self = sharedInstance();
     for (const auto& name : names) {
@@ -272,6 +282,7 @@ void ZYRDataManager::stopAutoRefreshByParamNames(const std::vector<std::string>&
 }
 
 void ZYRDataManager::stopAutoRefreshForTarget(const void* target) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!target) return;
     for (const auto& [name, v] : sharedInstance()->paramCache_) v->removeAutoReadTarget(target);
 }
@@ -280,11 +291,13 @@ void ZYRDataManager::stopAutoRefreshForTarget(const void* target) {
 
 void ZYRDataManager::writeByName(const std::string& name, const fnd::Value& number, const Target& target,
                                  ZYRParamCompletion completion) {
+    ZYR_ASSERT_MAIN_THREAD();
     sharedInstance()->writeNumberInstance(name, number, target, std::move(completion));
 }
 
 void ZYRDataManager::writeByName(const std::string& name, const void* bytes, int length, const Target& target,
                                  ZYRParamCompletion completion) {
+    ZYR_ASSERT_MAIN_THREAD();
     sharedInstance()->writeBytesInstance(name, bytes, length, target, std::move(completion));
 }
 
@@ -367,6 +380,7 @@ bool ZYRDataManager::writeDedicated(const std::string& name, const fnd::Value& n
 
 void ZYRDataManager::writeByName(const std::string& name, const fnd::Value& number, const Target& target,
                                  ZYRParamCompletion completionSuccess, ZYRParamCompletion orCompletionFailed) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!target) {
         writeByName(name, number, target, ZYRParamCompletion{});
         return;
@@ -452,6 +466,7 @@ void ZYRDataManager::sendCmdWriteParam(const ValuePtr& value) {
 // ---- forgetting ------------------------------------------------------------------------------
 
 void ZYRDataManager::resetCache() {
+    ZYR_ASSERT_MAIN_THREAD();
     for (const auto& [name, v] : paramCache_) v->reset();
 }
 
@@ -461,7 +476,10 @@ void ZYRDataManager::resetCacheByDeviceName(const std::string& setName) {
     for (const auto& [name, v] : it->second) v->reset();
 }
 
-void ZYRDataManager::resetCacheByDevice(const std::string& setName) { sharedInstance()->resetCacheByDeviceName(setName); }
+void ZYRDataManager::resetCacheByDevice(const std::string& setName) {
+    ZYR_ASSERT_MAIN_THREAD();
+    sharedInstance()->resetCacheByDeviceName(setName);
+}
 
 void ZYRDataManager::receiveDeviceNotification(const fnd::Notification& note) {
     const std::string* name = note.objectAs<std::string>();

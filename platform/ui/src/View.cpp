@@ -6,6 +6,7 @@
 #include "LayerInternal.h"
 #include "ViewAnimation.h"
 #include "fnd/RunLoop.h"
+#include "fnd/ThreadCheck.h"
 #include "ui/Canvas.h"
 #include "ui/Compositor.h"
 #include "ui/GestureRecognizer.h"
@@ -221,6 +222,7 @@ static std::string viewKeyPath(const std::string& k) {
 }
 
 void View::addAnimation(const std::shared_ptr<PropertyAnimation>& a, const std::string& key) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!a) return;
     std::string kp = viewKeyPath(a->keyPath);
     if (kp != a->keyPath) a->keyPath = kp;
@@ -256,19 +258,34 @@ View::~View() {
 
 Rect View::frame() const { return layer_->frame(); }
 void View::setFrame(const Rect& f) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!std::isfinite(f.x()) || !std::isfinite(f.y()) || !std::isfinite(f.width()) || !std::isfinite(f.height()))
         return;
     layer_->setFrame(f);
 }
-void View::setBounds(const Rect& b) { layer_->setBounds(b.standardized()); }
+void View::setBounds(const Rect& b) {
+    ZYR_ASSERT_MAIN_THREAD();
+    layer_->setBounds(b.standardized());
+}
 void View::setCenter(Point c) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!std::isfinite(c.x) || !std::isfinite(c.y)) return;
     layer_->setPosition(c);
 }
-void View::setTransform(const AffineTransform& t) { layer_->setAffineTransform(t); }
-void View::setAlpha(double a) { layer_->setOpacity(a); }
-void View::setHidden(bool h) { layer_->setHidden(h); }
+void View::setTransform(const AffineTransform& t) {
+    ZYR_ASSERT_MAIN_THREAD();
+    layer_->setAffineTransform(t);
+}
+void View::setAlpha(double a) {
+    ZYR_ASSERT_MAIN_THREAD();
+    layer_->setOpacity(a);
+}
+void View::setHidden(bool h) {
+    ZYR_ASSERT_MAIN_THREAD();
+    layer_->setHidden(h);
+}
 void View::setBackgroundColor(std::optional<Color> c) {
+    ZYR_ASSERT_MAIN_THREAD();
     background_ = c;
     layer_->setBackgroundColor(c.value_or(Color::clear()));
 }
@@ -325,7 +342,10 @@ std::shared_ptr<View> View::superview() const {
     return std::static_pointer_cast<View>(superviewRaw_->weak_from_this().lock());
 }
 
-void View::addSubview(const std::shared_ptr<View>& v) { insertSubview(v, subviews_.size()); }
+void View::addSubview(const std::shared_ptr<View>& v) {
+    ZYR_ASSERT_MAIN_THREAD();
+    insertSubview(v, subviews_.size());
+}
 
 void View::insertSubview(const std::shared_ptr<View>& v, std::size_t index) {
     if (!v || v.get() == this || isDescendantOf(v.get())) return;
@@ -368,6 +388,7 @@ void View::insertSubviewBelow(const std::shared_ptr<View>& v, const View* siblin
 }
 
 void View::removeFromSuperview() {
+    ZYR_ASSERT_MAIN_THREAD();
     View* parent = superviewRaw_;
     if (!parent) return;
     auto keep = self();
@@ -389,18 +410,21 @@ void View::removeFromSuperview() {
 }
 
 void View::bringSubviewToFront(const View* v) {
+    ZYR_ASSERT_MAIN_THREAD();
     int i = indexOfSubview(v);
     if (i < 0) return;
     insertSubview(subviews_[std::size_t(i)], subviews_.size());
 }
 
 void View::sendSubviewToBack(const View* v) {
+    ZYR_ASSERT_MAIN_THREAD();
     int i = indexOfSubview(v);
     if (i < 0) return;
     insertSubview(subviews_[std::size_t(i)], 0);
 }
 
 void View::exchangeSubviews(std::size_t a, std::size_t b) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (a >= subviews_.size() || b >= subviews_.size() || a == b) return;
     if (a > b) std::swap(a, b);
     auto va = subviews_[a], vb = subviews_[b];
@@ -446,11 +470,13 @@ Window* View::window() const { return window_; }
 void View::layoutSubviews() {}
 
 void View::setNeedsLayout() {
+    ZYR_ASSERT_MAIN_THREAD();
     needsLayout_ = true;
     layer_->setNeedsLayout();
 }
 
 void View::layoutIfNeeded() {
+    ZYR_ASSERT_MAIN_THREAD();
     // Pending layout of ancestors first: it may move this view.
     View* top = this;
     for (View* v = superviewRaw_; v; v = v->superviewRaw_)
@@ -522,6 +548,7 @@ void View::resizeSubviews(Size old) {
 }
 
 void View::addConstraint(const std::shared_ptr<LayoutConstraint>& c) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!c) return;
     c->owner_ = this;
     constraints_.push_back(c);
@@ -542,6 +569,7 @@ void View::removeConstraint(const LayoutConstraint* c) {
 void View::drawRect(Canvas&, const Rect&) {}
 
 void View::setNeedsDisplay() {
+    ZYR_ASSERT_MAIN_THREAD();
     if (drawsContent()) layer_->setNeedsDisplay();
 }
 void View::setNeedsDisplayInRect(const Rect& r) {
@@ -584,6 +612,7 @@ std::shared_ptr<View> View::hitTest(Point p, const Event* event) {
 // ---------------------------------------------------------------- gestures
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& g) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!g) return;
     if (g->view() && g->view() != this) g->view()->removeGestureRecognizer(g.get());
     if (std::find(recognizers_.begin(), recognizers_.end(), g) != recognizers_.end()) return;
@@ -592,6 +621,7 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& g) {
 }
 
 void View::removeGestureRecognizer(const GestureRecognizer* g) {
+    ZYR_ASSERT_MAIN_THREAD();
     auto it = std::find_if(recognizers_.begin(), recognizers_.end(), [&](const auto& x) { return x.get() == g; });
     if (it == recognizers_.end()) return;
     (*it)->attach(nullptr);

@@ -152,6 +152,26 @@ TEST_F(DataManagerTest, RefusedWriteTellsWriterAndSubscribersAndKeepsOldBytes) {
     EXPECT_TRUE(ZYRDataManager::paramValueByName(kParam_Camera_ISO)->isInit());
 }
 
+TEST_F(DataManagerTest, TokenSubscriptionEndsWithItsObservation) {
+    ZYRDataManager::readByName("Camera_ISO", screenA, nullptr);
+    device->reply(device->sent(2, 43)[0], 0, fnd::Data{0x10});
+    fnd::Observation iso = ZYRDataManager::autoRefreshByName("Camera_ISO", recorder(1));
+    fnd::testing::pumpMain();
+    EXPECT_EQ(callsOf(1), 1u);  // a trusted value answers at once
+    auto write = [&](int value) {
+        device->clear();
+        ZYRDataManager::writeByName("Camera_ISO", fnd::Value(value), screenA, recorder(2));
+        device->reply(device->sent(2, 42).at(0), 1, {});
+        fnd::testing::pumpMain();
+    };
+    write(0x20);
+    EXPECT_EQ(callsOf(1), 2u);
+    iso.reset();
+    write(0x21);
+    EXPECT_EQ(callsOf(1), 2u);
+    EXPECT_EQ(callsOf(2), 2u);
+}
+
 TEST_F(DataManagerTest, TwoCompletionWriteEndsInExactlyOne) {
     int success = 0;
     std::vector<std::pair<ParamState, fnd::Data>> failures;

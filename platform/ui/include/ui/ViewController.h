@@ -118,7 +118,7 @@ private:
     ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::FullScreen;
     Size preferredSize_{540, 620};
     std::shared_ptr<View> dimmingView_;
-    fnd::NotificationCenter::TokenPtr memoryWarningToken_;
+    fnd::Observation memoryWarningToken_;
 };
 
 using ViewControllerPtr = std::shared_ptr<ViewController>;
