@@ -22,6 +22,9 @@ struct ScreenCase {
     ZYRScreenType type;
 };
 
+// Readable test names in CTest's list: "480x320".
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.points.width << "x" << c.points.height; }
+
 class ScreenTypeTest : public KitTest, public ::testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(ScreenTypeTest, AspectGivesTheType) {
