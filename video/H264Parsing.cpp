@@ -152,7 +152,8 @@ void h264_read_scaling_list(const std::uint8_t* bytes, int len, int* bitPos, std
     }
     int last = 8, next = 8;
     for (int i = 0; i < size; ++i) {
-        if (next) next = (last + readSe(bytes, len, bitPos)) & 0xFF;
+        // Modulo 256 as the standard says, in unsigned arithmetic: a hostile delta may be near INT_MAX.
+        if (next) next = int((unsigned(last) + unsigned(readSe(bytes, len, bitPos))) & 0xFFu);
         if (i == 0 && next == 0) {
             std::memcpy(dst, defaultList, std::size_t(size));
             break;
@@ -266,9 +267,15 @@ int h264_parse_sps(const std::uint8_t* bytes, int len, int* width, int* height, 
     }
     sps.ref_frame_count = int(ue());
     sps.gaps_in_frame_num_allowed_flag = bit();
-    sps.mb_width = int(ue());
-    sps.mb_height = int(ue());
+    const unsigned mbWidth = ue(), mbHeight = ue();
     if (pos > len * 8) return -1;  // ran past the unit: no sizes to trust
+    // The largest side any level allows is 1055 macroblocks; more would overflow the sizes.
+    if (mbWidth > 1054 || mbHeight > 1054) {
+        fnd::consoleLog("sps size error");
+        return -1;
+    }
+    sps.mb_width = int(mbWidth);
+    sps.mb_height = int(mbHeight);
     const int w = (sps.mb_width + 1) * 16, h = (sps.mb_height + 1) * 16;
     sps.frame_mbs_only_flag = bit();
     if (!sps.frame_mbs_only_flag) sps.mb_aff = bit();

@@ -135,6 +135,14 @@ TEST(H264ParseSps, RejectsBadSyntaxWithoutReadingPastTheEnd) {
     sps[5] = 0x00;
     int w, h, fps;
     EXPECT_EQ(h264_parse_sps(sps.data(), int(sps.size()), &w, &h, &fps, nullptr), -1);
+    // Found by fuzz_sps: a width in macroblocks whose pixel width overflows int.
+    const Bytes huge = {0, 0, 0, 1, 0x67, 0x4d, 0x40, 0xf7, 0, 0, 0, 0, 0x38, 0x38, 0x38, 0x38, 0x38,
+                        0x38, 0x38, 0x38, 0x38, 0x38, 0x38, 0x38, 0x38, 0x38, 0x01, 0x40, 0x16, 0xec, 0x04, 0x1f, 0x40};
+    EXPECT_EQ(h264_parse_sps(huge.data(), int(huge.size()), &w, &h, &fps, nullptr), -1);
+    // Also from fuzz_sps: a scaling-list delta near INT_MAX (wraps modulo 256, no overflow).
+    const Bytes delta = {0x01, 0xf4, 0xff, 0x01, 0xff, 0xff, 0xff, 0xec, 0xec, 0x04, 0x16, 0xec, 0x1f, 0xff, 0xff, 0xff,
+                         0xff, 0xff, 0xff, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3f, 0xff, 0xff, 0xff, 0xa1};
+    h264_parse_sps(delta.data(), int(delta.size()), &w, &h, &fps, nullptr);
     const Bytes full = makeSps({});
     for (std::size_t n = 0; n < full.size(); ++n) {
         Bytes cut(full.begin(), full.begin() + std::ptrdiff_t(n));

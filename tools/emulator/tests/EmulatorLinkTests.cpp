@@ -184,7 +184,8 @@ TEST_F(EmulatorUsbTest, ManyReconnectionsLeakNothing) {
     EXPECT_EQ(emu->greetCount(Channel::Command), greeted);
     EXPECT_EQ(emu->greetCount(Channel::Video), greeted);
     EXPECT_EQ(emu->badHelloCount(), 0);
-    EXPECT_EQ(successes, greeted);
+    // The success notice is posted on the link's thread and may trail the connected status.
+    EXPECT_TRUE(until([&] { return successes == greeted; })) << successes << " of " << greeted;
     EXPECT_EQ(loopback::openDescriptorCount(), fds);
     // Queue worker pools may still grow by a worker or two under load (they
     // are bounded by their width); a leak would grow with the 300 rounds.
