@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ZYRMidware/ZYRComm/USB/UsbHelloFrame.h"
+#include "fnd/Clock.h"
 #include "fnd/Console.h"
 #include "fnd/Format.h"
 
@@ -29,6 +30,11 @@ struct ZYRUSBServer::Run {
     std::atomic<bool> running{true};
     int wakeFd = -1;
     std::mutex lock;  // serialises sending; the hello frame goes out under it
+    // The server thread's own: another client knocked, and the current
+    // client's byte count in its window (see kGiveWaySeconds).
+    bool peerWaiting = false;
+    fnd::Micros windowStart = 0;
+    std::size_t windowBytes = 0;
 
     ~Run() {
         if (clientSocket >= 0) ::close(clientSocket);
@@ -215,6 +221,9 @@ void ZYRUSBServer::acceptClient(const std::shared_ptr<Run>& run) {
         }
         run->clientSocket = client;
     }
+    run->peerWaiting = false;
+    run->windowStart = fnd::Clock::current().now();
+    run->windowBytes = 0;
     // The connect report reaches the delegate before the first bytes of the
     // connection, so the manager has chosen the transport when they come.
     reportStatus(0, true);
@@ -223,18 +232,25 @@ void ZYRUSBServer::acceptClient(const std::shared_ptr<Run>& run) {
 void ZYRUSBServer::receive(const std::shared_ptr<Run>& run, std::vector<std::uint8_t>& buffer) {
     const int client = run->clientSocket;
     if (client < 0) return;
-    pollfd fds[2] = {{client, POLLIN | POLLPRI, 0}, {run->wakeFd, POLLIN, 0}};
-    int rc = ::poll(fds, 2, 2000);
-    if (rc == 0 || !run->running) return;
+    // The listening socket is watched for a knock until one comes (it then
+    // stays readable); while a client waits, the window is checked often.
+    const bool watchKnock = !run->peerWaiting;
+    pollfd fds[3] = {{client, POLLIN | POLLPRI, 0}, {run->wakeFd, POLLIN, 0}, {run->serverSocket, POLLIN, 0}};
+    int rc = ::poll(fds, watchKnock ? 3 : 2, watchKnock ? 2000 : 100);
+    if (!run->running) return;
     if (rc < 0) {
         if (errno != EINTR) closeClient(run);
         return;
     }
+    if (watchKnock && (fds[2].revents & POLLIN)) run->peerWaiting = true;
     if (fds[0].revents & (POLLPRI | POLLERR | POLLNVAL)) {
         closeClient(run);
         return;
     }
-    if (!(fds[0].revents & (POLLIN | POLLHUP))) return;
+    if (!(fds[0].revents & (POLLIN | POLLHUP))) {
+        if (givesWay(*run, 0)) closeClient(run);
+        return;
+    }
 
     std::size_t total = 0;
     bool closeAfter = false;
@@ -260,7 +276,21 @@ void ZYRUSBServer::receive(const std::shared_ptr<Run>& run, std::vector<std::uin
     if (total > 0) {
         if (auto d = delegate()) d->usbServerDidReceiveData(*this, buffer.data(), static_cast<int>(total));
     }
-    if (closeAfter) closeClient(run);
+    if (closeAfter || givesWay(*run, total)) closeClient(run);
+}
+
+// Counts the bytes into the current window; at the window's end, true when
+// a client waits and this one delivered too little in it.
+bool ZYRUSBServer::givesWay(Run& run, std::size_t received) {
+    run.windowBytes += received;
+    const fnd::Micros now = fnd::Clock::current().now();
+    if (now - run.windowStart < fnd::secondsToMicros(kGiveWaySeconds)) return false;
+    const bool quiet = run.windowBytes < static_cast<std::size_t>(kGiveWayMinimumBytes);
+    run.windowStart = now;
+    run.windowBytes = 0;
+    if (!quiet || !run.peerWaiting) return false;
+    fnd::consoleLog("USB client on port %d gave way to a waiting one", boundPort_.load());
+    return true;
 }
 
 void ZYRUSBServer::closeClient(const std::shared_ptr<Run>& run) {

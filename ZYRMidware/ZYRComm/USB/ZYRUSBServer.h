@@ -1,6 +1,7 @@
 #pragma once
 // A TCP server on 127.0.0.1 for one client at a time, with its own thread:
-// greets each client with the hello frame, then carries raw bytes.
+// greets each client with the hello frame, then carries raw bytes. A client
+// that has gone quiet gives way to one waiting to connect (see kGiveWaySeconds).
 
 #include <atomic>
 #include <cstdint>
@@ -17,6 +18,13 @@ public:
     static constexpr long kDefaultReceiveBufferSize = 2048;
     // Longest wait for the client socket to take bytes (real seconds).
     static constexpr double kSendWaitSeconds = 1.0;
+    // While another client waits to connect, the current one is closed when
+    // it delivered fewer than kGiveWayMinimumBytes in the last window of
+    // kGiveWaySeconds (fnd::Clock): an idle or trickling peer cannot hold the
+    // port against the remote controller, whose pushes alone are far more.
+    // With nobody waiting, a client is kept however quiet it is.
+    static constexpr double kGiveWaySeconds = 2.0;
+    static constexpr long kGiveWayMinimumBytes = 32;
 
     // Port 0 lets the system choose (see boundPort()).
     explicit ZYRUSBServer(int port);
@@ -42,6 +50,7 @@ private:
     void acceptClient(const std::shared_ptr<Run>& run);
     void receive(const std::shared_ptr<Run>& run, std::vector<std::uint8_t>& buffer);
     void closeClient(const std::shared_ptr<Run>& run);
+    bool givesWay(Run& run, std::size_t received);
     void reportStatus(int status, bool waitDelivered);
     void reportError(const fnd::Error& error);
     static long sendAll(int fd, const std::uint8_t* bytes, long size);
