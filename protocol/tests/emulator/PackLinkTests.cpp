@@ -5,60 +5,22 @@
 
 #include <atomic>
 
-#include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "fnd/testing/Testing.h"
-#include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRCameraCommands.h"
 #include "protocol/commands/ZYRCommonCommands.h"
 #include "protocol/commands/ZYRMCCommands.h"
-#include "protocol/ZYRPackCommandSink.h"
-#include "tools/emulator/protocol/EmulatorProtocolDevice.h"
-#include "tools/emulator/src/Emulator.h"
+#include "protocol/tests/emulator/LinkStack.h"
 
 namespace {
 
-class PackLinkTest : public fnd::testing::RealTimeAppTest {
+class PackLinkTest : public LinkStack<fnd::testing::RealTimeAppTest> {
 protected:
     void SetUp() override {
-        RealTimeAppTest::SetUp();
-        packs = ZYRPackManager::sharedInstance();
+        LinkStack::SetUp();
         ASSERT_NE(packs->packWriter(), nullptr) << "frames go to the service manager";
-        ZYRServiceManager::Configuration c;
-        c.usbPort = 0;
-        c.usbVideoPort = 0;
-        ZYRServiceManager::setDefaultConfiguration(c);
-        links = ZYRServiceManager::sharedInstance();
-        links->setServiceType(0);
-        delegate = std::make_shared<ZYRPackCommandSink>();
-        links->setCommandsDelegate(delegate);
-        links->startListen();
-
-        device = std::make_shared<emulator::EmulatorProtocolDevice>();
-        emulator::EmulatorOptions o;
-        o.commandPort = links->usbService()->usbServer()->boundPort();
-        o.videoPort = links->usbVideoService()->usbServer()->boundPort();
-        o.accessory = false;
-        o.retrySeconds = 0.02;
-        emu = std::make_unique<emulator::Emulator>(o, device);
         ASSERT_TRUE(emu->start());
-        ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return links->hasStatus(ZYRServiceStatusBit::isConnected); }, 10));
+        ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return connected(); }, 10));
     }
-    void TearDown() override {
-        if (emu) emu->stop();
-        emu.reset();
-        if (links) links->stopListen();
-        links.reset();
-        packs.reset();
-        device.reset();
-        ZYRServiceManager::setDefaultConfiguration({});
-        RealTimeAppTest::TearDown();
-    }
-
-    std::shared_ptr<ZYRPackManager> packs;
-    std::shared_ptr<ZYRServiceManager> links;
-    std::shared_ptr<ZYRPackCommandSink> delegate;
-    std::shared_ptr<emulator::EmulatorProtocolDevice> device;
-    std::unique_ptr<emulator::Emulator> emu;
 };
 
 }  // namespace
@@ -68,14 +30,7 @@ TEST_F(PackLinkTest, RequestsAreAnsweredAndPushesArrive) {
     auto target = std::make_shared<int>(0);
     packs->addListenPackClass(ZYRMCPushOsdPack::staticPackClass(), target, [&](const ZYRPackPtr&) { ++osd; });
 
-    ZYRPackPtr reply;
-    unsigned state = 0;
-    auto req = ZYRCommonGetVersionPack::versionPackFor_Camera();
-    ASSERT_TRUE(packs->sendPack(req, [&](const ZYRPackPtr& r, unsigned s) {
-        reply = r;
-        state = s;
-    }));
-    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return state != 0; }, 5));
+    const auto [reply, state] = ask(ZYRCommonGetVersionPack::versionPackFor_Camera());
     EXPECT_EQ(state, PackStateReplied);
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(reply->bodyLength(), 29);
