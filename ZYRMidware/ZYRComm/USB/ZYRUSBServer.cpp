@@ -337,8 +337,14 @@ bool ZYRUSBServer::sendData(const std::uint8_t* data, int dataLength) {
     std::lock_guard sendLock(run->lock);
     const int fd = run->clientSocket;
     if (fd < 0) return false;
-    if (!waitWritable(fd, kSendWaitSeconds)) return false;
-    return sendAll(fd, data, dataLength) == dataLength;
+    if (waitWritable(fd, kSendWaitSeconds) && sendAll(fd, data, dataLength) == dataLength) return true;
+    // A client that took nothing for a whole wait would hold every later
+    // send (the main thread's) for the wait again, and a frame cut short
+    // leaves the stream out of step: the connection ends. The server thread
+    // sees the shutdown, closes the socket and reports the client gone.
+    ::shutdown(fd, SHUT_RDWR);
+    fnd::consoleLog("USB client on port %d stopped taking bytes: closed", boundPort_.load());
+    return false;
 }
 
 long ZYRUSBServer::sendAll(int fd, const std::uint8_t* bytes, long size) {

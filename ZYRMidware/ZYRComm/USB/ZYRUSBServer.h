@@ -16,7 +16,8 @@
 class ZYRUSBServer : public std::enable_shared_from_this<ZYRUSBServer> {
 public:
     static constexpr long kDefaultReceiveBufferSize = 2048;
-    // Longest wait for the client socket to take bytes (real seconds).
+    // Longest wait for the client socket to take bytes (real seconds); a
+    // client that takes nothing for that long is closed.
     static constexpr double kSendWaitSeconds = 1.0;
     // While another client waits to connect, the current one is closed when
     // it delivered fewer than kGiveWayMinimumBytes in the last window of

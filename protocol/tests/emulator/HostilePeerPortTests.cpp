@@ -76,6 +76,8 @@ struct Target {
     std::function<int(int)> open;
     std::function<void(int)> close;
     std::function<std::size_t()> videoBytes;
+    std::function<bool(const fnd::Data&)> appSends;  // through the service manager
+    std::function<bool()> linkUp;
 };
 using AttackRun = std::function<void(const Target&)>;
 
@@ -148,6 +150,20 @@ const Attack kAttacks[] = {
          p.close(command);
      },
      true},
+    {"PeerThatNeverReads",
+     [](const Target& p) {
+         int fd = p.open(p.command);
+         int small = 4096;
+         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+         const fnd::Data chunk(64 * 1024);
+         bool taken = true;
+         for (int i = 0; i < 1000 && taken; ++i) taken = p.appSends(chunk);
+         EXPECT_FALSE(taken) << "the socket never filled";
+         // Later sends are not held for the wait again: the peer is gone.
+         EXPECT_TRUE(fnd::testing::pumpMainUntil([&] { return !p.linkUp(); }, 5));
+         EXPECT_FALSE(p.appSends(chunk));
+         p.close(fd);
+     }},
     {"ThousandConnectCycles",
      [](const Target& p) {
          for (int i = 0; i < 1000; ++i) {
@@ -192,7 +208,8 @@ TEST_P(HostilePeerTest, LinkSurvivesAndServesTheRemoteControllerAfterwards) {
     const std::size_t videoBefore = sink->bytes;
     links->setIsDownload(GetParam().downloading);
     GetParam().run({commandPort, videoPort, [&](int port) { return peer(port); }, [&](int fd) { closePeer(fd); },
-                    [&] { return sink->bytes - videoBefore; }});
+                    [&] { return sink->bytes - videoBefore; },
+                    [&](const fnd::Data& d) { return links->sendCommandData(d); }, [&] { return connected(); }});
     ASSERT_FALSE(HasFatalFailure());
     links->setIsDownload(false);
     ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return !connected(); }, 5));
