@@ -30,7 +30,8 @@ struct ZYRUSBServer::Run {
     std::atomic<bool> running{true};
     int wakeFd = -1;
     std::mutex lock;  // serialises sending; the hello frame goes out under it
-    // The server thread's own: another client knocked, and the current
+    // The server thread's own: another client knocked (a knock that left
+    // again still counts; the next accept finds it gone), and the current
     // client's byte count in its window (see kGiveWaySeconds).
     bool peerWaiting = false;
     fnd::Micros windowStart = 0;

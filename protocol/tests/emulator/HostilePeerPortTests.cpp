@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -20,7 +19,6 @@
 #include <vector>
 
 #include "ZYRMidware/ZYRComm/tests/support/Loopback.h"
-#include "fnd/Clock.h"
 #include "fnd/testing/Testing.h"
 #include "protocol/frame/PackFrame.h"
 #include "protocol/tests/emulator/LinkStack.h"
@@ -270,8 +268,10 @@ TEST_F(QuietPeerTest, IdleAndTricklingClientsGiveWayToTheRemoteController) {
                 loopback::sendAll(video, fnd::ByteView(&one, 1));
             },
             2 * static_cast<int>(ZYRUSBServer::kGiveWaySeconds) + 2));
-        // The attacker was closed: its next read sees the end.
-        EXPECT_TRUE(loopback::readFor(command, 1, 1).empty());
+        // The attacker was closed before the remote controller was let in.
+        char b;
+        EXPECT_EQ(::recv(command, &b, 1, MSG_DONTWAIT), 0);
+        EXPECT_EQ(::recv(video, &b, 1, MSG_DONTWAIT), 0);
         closePeer(command);
         closePeer(video);
         goodPeerIsServed(greetings);
@@ -282,7 +282,8 @@ TEST_F(QuietPeerTest, IdleAndTricklingClientsGiveWayToTheRemoteController) {
 TEST_F(QuietPeerTest, ATalkingRemoteControllerKeepsThePortAgainstAKnock) {
     letGoodPeerIn();
     goodPeerIsServed(1);
-    // Pushes of the remote controller, several windows long.
+    // The test paces the pushes itself: one round a second of the manual
+    // clock, several windows long.
     device->stopPushing();
     int knocker = peer(commandPort, false);
     for (int i = 0; i < 3 * static_cast<int>(ZYRUSBServer::kGiveWaySeconds); ++i) {
