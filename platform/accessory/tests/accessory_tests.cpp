@@ -280,50 +280,14 @@ std::size_t openDescriptors() {
     return n;
 }
 
-// A listener in `folder`/`name`.accessory/`protocol` that never accepts:
-// backlog 0, filled by one connection of its own.
-struct StuckListener {
-    StuckListener(const std::string& folder, const std::string& name, const std::string& protocol) {
-        std::string dir = folder + "/" + name + accessory::kAccessoryFolderSuffix;
-        std::filesystem::create_directories(dir);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        const std::string path = dir + "/" + protocol;
-        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-        listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd, 0) != 0)
-            ADD_FAILURE() << "listener " << path;
-        for (int i = 0; i < 8; ++i) {
-            int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-                ::close(fd);
-                break;
-            }
-            fillers.push_back(fd);
-        }
-    }
-    ~StuckListener() {
-        for (int fd : fillers) ::close(fd);
-        for (int fd : accepted) ::close(fd);
-        ::close(listenFd);
-    }
-    // Takes what is waiting, making room again.
-    void acceptAll() {
-        int fd;
-        while ((fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0) accepted.push_back(fd);
-    }
-    int listenFd = -1;
-    std::vector<int> fillers, accepted;
-};
-
 TEST_F(AccessoryTest, HostilePeerListenerThatNeverAcceptsTimesOutWithoutBlockingAndLeaksNothing) {
     // Without room, the open fails after the time-out; room made in time
     // (the listener accepting late) completes it.
     for (const bool acceptLate : {false, true}) {
         SCOPED_TRACE(acceptLate ? "accepting late" : "never accepting");
         const std::string name = acceptLate ? "Late" : "Stuck";
-        auto listener = std::make_unique<StuckListener>(folder, name, "com.zyr.protocol");
-        ASSERT_FALSE(listener->fillers.empty());
+        auto listener = std::make_unique<accessory::UnacceptingAccessory>(folder, name, std::vector<std::string>{"com.zyr.protocol"});
+        ASSERT_TRUE(listener->isFull());
         auto manager = accessory::AccessoryManager::shared();
         manager->rescan();
         accessory::AccessoryPtr acc;
@@ -358,7 +322,7 @@ TEST_F(AccessoryTest, HostilePeerListenerThatNeverAcceptsTimesOutWithoutBlocking
             thread.stop();
         }
         // What the listener accepted is its own.
-        EXPECT_EQ(openDescriptors() - listener->accepted.size(), fdsBefore);
+        EXPECT_EQ(openDescriptors() - listener->acceptedCount(), fdsBefore);
         listener.reset();
     }
 }
