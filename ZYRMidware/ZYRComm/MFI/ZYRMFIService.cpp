@@ -175,6 +175,8 @@ bool ZYRMFIService::setupStreams() {
         removeStatus(ZYRServiceStatusBit::isConnecting);
         return false;
     }
+    // A reopen still armed would only report the session again.
+    if (reconnectTimer_) reconnectTimer_->invalidate();
     std::lock_guard writeLock(writeDataMutex_);
     eaSession_ = session;
     std::weak_ptr<accessory::StreamDelegate> me =
@@ -215,14 +217,12 @@ void ZYRMFIService::streamHandleEvent(accessory::Stream& stream, unsigned event)
         }
         if (!current) return;
         std::lock_guard lock(mutex_);
-        if (hasStatus(ZYRServiceStatusBit::isConnecting)) {
-            // Never opened (refused, or a listener that took no connection
-            // in time): a failed open, tried again later; nothing was up.
+        if (abandonOpening()) {
+            // Refused, or a listener that took no connection in time: a
+            // failed open, tried again later.
             const auto error = stream.streamError();
             ZYRLog("session %@ could not be opened: %@", protocolString_,
                    error ? error->description() : std::string("ended"));
-            closeStreams();
-            removeStatus(ZYRServiceStatusBit::isConnecting);
             scheduleReopen(true);
             return;
         }
@@ -277,9 +277,18 @@ void ZYRMFIService::accessoryDeparted(const accessory::AccessoryPtr& departed) {
     startConnect();
 }
 
+bool ZYRMFIService::abandonOpening() {
+    if (hasStatus(ZYRServiceStatusBit::isConnected) || !hasStatus(ZYRServiceStatusBit::isConnecting)) return false;
+    // Never opened: nothing was up, so nothing is reported.
+    closeStreams();
+    removeStatus(ZYRServiceStatusBit::isConnecting);
+    return true;
+}
+
 void ZYRMFIService::connectBroken() {
     // The end of a session and the accessory's departure both lead here;
     // the loss is reported once.
+    if (abandonOpening()) return;
     bool up;
     {
         std::lock_guard writeLock(writeDataMutex_);

@@ -53,6 +53,8 @@ private:
     bool setupStreams();
     void handleMFIConnectedNotification();
     void handleAccessoryDidDisconnect(const accessory::AccessoryPtr& departed);
+    // Closes a session whose open has not completed; false when none is opening.
+    bool abandonOpening();
     void connectBroken();
     void connectIsClose();
     void closeStreams();

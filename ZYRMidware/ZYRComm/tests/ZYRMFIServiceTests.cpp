@@ -26,6 +26,8 @@ protected:
         manager = accessory::AccessoryManager::shared();
         // The test decides when the folder is looked at.
         manager->setScanInterval(1000);
+    }
+    void startServices() {
         for (const auto& p : kLinkProtocols) {
             auto service = ZYRMFIService::create(p, p == "com.zyr.video");
             auto recorder = std::make_shared<ServiceRecorder>();
@@ -66,6 +68,7 @@ protected:
 };
 
 TEST_F(MFIServiceHostilePeerTest, ReplacedAccessoryIsOpenedWhateverTheOrderOfArrivalAndDeparture) {
+    startServices();
     auto first = std::make_unique<accessory::AccessoryPublisher>(folder, "RC", kLinkProtocols);
     ASSERT_TRUE(first->publish());
     manager->rescan();
@@ -97,6 +100,27 @@ TEST_F(MFIServiceHostilePeerTest, ReplacedAccessoryIsOpenedWhateverTheOrderOfArr
     manager->rescan();
     EXPECT_TRUE(bothUpOn(*fourth));
     EXPECT_TRUE(bothClosedOn(*third));
+}
+
+TEST_F(MFIServiceHostilePeerTest, StaleFolderOfAnEarlierRunReplacedByTheEmulatorIsOpened) {
+    // Sockets nobody listens on any more, there before the first look.
+    { accessory::UnacceptingAccessory earlierRun(folder, "RC", kLinkProtocols); }
+    startServices();
+    ASSERT_EQ(manager->connectedAccessories().size(), 1u);
+    // The opens are refused and tried again.
+    fnd::testing::pumpMainUntil([] { return false; }, 0.2);
+    for (const auto& s : services) EXPECT_FALSE(s->hasStatus(ZYRServiceStatusBit::isConnected));
+
+    accessory::AccessoryPublisher emulator(folder, "RC", kLinkProtocols);
+    ASSERT_TRUE(emulator.publish());
+    manager->rescan();
+    EXPECT_TRUE(bothUpOn(emulator));
+    // Never up before, so never reported broken.
+    for (const auto& r : recorders) {
+        std::lock_guard lock(r->m);
+        EXPECT_EQ(r->eventCount(ZYRServiceEventBroken), 0u);
+        EXPECT_EQ(r->eventCount(ZYRServiceEventConnected), 1u);
+    }
 }
 
 }  // namespace
