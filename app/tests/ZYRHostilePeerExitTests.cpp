@@ -7,8 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "accessory/AccessoryPublisher.h"
 #include "fnd/Container.h"
@@ -41,13 +46,13 @@ std::size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-TEST_F(AppExitHostilePeerTest, SigtermEndsTheApplicationWhileItsSessionsMeetAListenerThatNeverAccepts) {
-    accessory::UnacceptingAccessory stuck(fnd::container::accessoryRuntimePath(), "RC",
-                                          {"com.zyr.protocol", "com.zyr.video"});
-    ASSERT_TRUE(stuck.isFull());
+const std::vector<std::string> kSessionProtocols = {"com.zyr.protocol", "com.zyr.video"};
+
+// Runs the application until `reached` is seen in its output, sends SIGTERM
+// and expects it to end within 2 s.
+void expectPromptExitOnSigterm(const std::string& home, const std::string& reached, std::size_t times) {
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
-    const std::string homeDir = home();
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -55,16 +60,15 @@ TEST_F(AppExitHostilePeerTest, SigtermEndsTheApplicationWhileItsSessionsMeetALis
         ::dup2(out[1], 2);
         ::close(out[0]);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::execl(ZYRPILOT_PATH, ZYRPILOT_PATH, "--headless", "--no-emulator", "--home", homeDir.c_str(),
+        ::execl(ZYRPILOT_PATH, ZYRPILOT_PATH, "--headless", "--no-emulator", "--home", home.c_str(),
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);
     std::string log;
-    // Both sessions have begun to open on the stuck listeners.
-    const bool opening = readUntil(out[0], log, SteadyTime::now() + std::chrono::seconds(10),
-                                   [&] { return count(log, "start setup stream") >= 2; });
-    EXPECT_TRUE(opening) << log;
+    const bool seen = readUntil(out[0], log, SteadyTime::now() + std::chrono::seconds(10),
+                                [&] { return count(log, reached) >= times; });
+    EXPECT_TRUE(seen) << log;
     readUntil(out[0], log, SteadyTime::now() + std::chrono::milliseconds(300), [] { return false; });
 
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
@@ -80,8 +84,35 @@ TEST_F(AppExitHostilePeerTest, SigtermEndsTheApplicationWhileItsSessionsMeetALis
         ::waitpid(pid, &status, 0);
     }
     ::close(out[0]);
-    ASSERT_EQ(ended, pid) << "still running 2 s after SIGTERM\n" << log;
-    EXPECT_TRUE(WIFEXITED(status)) << log;
+    // Only the tail: a flood's echo is long.
+    const std::string tail = log.size() > 4000 ? log.substr(log.size() - 4000) : log;
+    ASSERT_EQ(ended, pid) << "still running 2 s after SIGTERM\n" << tail;
+    EXPECT_TRUE(WIFEXITED(status)) << tail;
+}
+
+TEST_F(AppExitHostilePeerTest, SigtermEndsTheApplicationWhileItsSessionsMeetAListenerThatNeverAccepts) {
+    accessory::UnacceptingAccessory stuck(fnd::container::accessoryRuntimePath(), "RC", kSessionProtocols);
+    ASSERT_TRUE(stuck.isFull());
+    // Both sessions have begun to open on the stuck listeners.
+    expectPromptExitOnSigterm(home(), "start setup stream", 2);
+}
+
+TEST_F(AppExitHostilePeerTest, SigtermEndsTheApplicationWhileAnAccessoryFloodsBothSessions) {
+    accessory::AccessoryPublisher flooder(fnd::container::accessoryRuntimePath(), "RC", kSessionProtocols);
+    ASSERT_TRUE(flooder.publish());
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> senders;
+    for (const auto& p : kSessionProtocols)
+        senders.emplace_back([&, p] {
+            const fnd::Data chunk(std::vector<std::uint8_t>(64 * 1024, 0x5a));
+            while (!stop) {
+                if (!flooder.isSessionOpen(p) || !flooder.send(p, chunk, 0.05))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    expectPromptExitOnSigterm(home(), "open completed!", 2);
+    stop = true;
+    for (auto& t : senders) t.join();
 }
 
 }  // namespace

@@ -236,7 +236,10 @@ void ZYRMFIService::streamHandleEvent(accessory::Stream& stream, unsigned event)
 
 void ZYRMFIService::readAvailable() {
     static thread_local std::vector<std::uint8_t> buffer(kReadBufferSize);
-    for (;;) {
+    // A peer that never stops sending cannot hold the session thread: the
+    // rest waits for the next has-bytes event, a poll later.
+    constexpr int kMaxReadsPerEvent = 64;
+    for (int reads = 0; reads < kMaxReadsPerEvent; ++reads) {
         std::shared_ptr<accessory::InputStream> input;
         {
             std::lock_guard writeLock(writeDataMutex_);
