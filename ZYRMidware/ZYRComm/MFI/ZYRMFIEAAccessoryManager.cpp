@@ -1,6 +1,7 @@
 #include "ZYRMidware/ZYRComm/MFI/ZYRMFIEAAccessoryManager.h"
 
 #include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
+#include "fnd/Format.h"
 #include "fnd/Singleton.h"
 
 namespace {
@@ -8,7 +9,7 @@ std::string protocolList(const accessory::Accessory& accessory) {
     std::string text = "(";
     for (std::size_t i = 0; i < accessory.protocolStrings().size(); ++i) {
         if (i) text += ", ";
-        text += accessory.protocolStrings()[i];
+        text += fnd::printable(accessory.protocolStrings()[i]);
     }
     return text + ")";
 }
@@ -65,11 +66,16 @@ void ZYRMFIEAAccessoryManager::accessoryDidConnect(const fnd::Notification& noti
 void ZYRMFIEAAccessoryManager::accessoryDidDisconnect(const fnd::Notification& notification) {
     auto accessory = accessoryOf(notification);
     if (!accessory) return;
+    // Another accessory still there that offers a protocol takes its place.
+    const auto others = accessory::AccessoryManager::shared()->connectedAccessories();
     std::lock_guard lock(mutex_);
     for (const auto& p : accessory->protocolStrings()) {
         auto it = accessoryDictionary_.find(p);
-        if (it != accessoryDictionary_.end() && it->second->connectionID() == accessory->connectionID())
-            accessoryDictionary_.erase(it);
+        if (it == accessoryDictionary_.end() || it->second->connectionID() != accessory->connectionID()) continue;
+        accessoryDictionary_.erase(it);
+        for (const auto& other : others)
+            if (other->isConnected() && other->connectionID() != accessory->connectionID() && other->offers(p))
+                accessoryDictionary_[p] = other;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ZYRMidware/ZYRComm/MFI/ZYRMFIService.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "ZYRMidware/ZYRComm/MFI/ZYRMFIEAAccessoryManager.h"
@@ -10,6 +11,8 @@
 namespace {
 // Delay before a session that ended while its accessory stayed is opened again.
 constexpr double kReopenDelaySeconds = 0.5;
+// Opens that fail in a row wait twice as long each time, up to this.
+constexpr double kMaxReopenDelaySeconds = 8.0;
 
 std::string describe(const accessory::AccessoryPtr& a) { return a ? a->description() : std::string("(null)"); }
 }  // namespace
@@ -105,30 +108,60 @@ void ZYRMFIService::detachRunloopThread() {
 }
 
 void ZYRMFIService::performOnRunloop(void (ZYRMFIService::*step)()) {
+    performOnRunloop([step](ZYRMFIService& self) { (self.*step)(); });
+}
+
+void ZYRMFIService::performOnRunloop(std::function<void(ZYRMFIService&)> work) {
     std::weak_ptr<ZYRMFIService> weak = std::static_pointer_cast<ZYRMFIService>(shared_from_this());
     std::lock_guard lock(threadMutex_);
     if (!runloopThread_) return;
-    runloopThread_->perform([weak, step] {
-        if (auto self = weak.lock()) ((*self).*step)();
+    runloopThread_->perform([weak, work = std::move(work)] {
+        if (auto self = weak.lock()) work(*self);
     });
 }
 
 void ZYRMFIService::startConnect() {
     std::lock_guard lock(mutex_);
-    if (accessory_ && accessory_->isConnected() && inputStream_ && outputStream_) {
-        markConnected();
-        reportEvent(ZYRServiceEventConnected);
+    std::shared_ptr<accessory::Session> session;
+    {
+        std::lock_guard writeLock(writeDataMutex_);
+        session = eaSession_;
+    }
+    // A session with an accessory that has gone ends before another opens,
+    // whether the departure or the arrival of its successor is handled first.
+    if (session && !session->accessory()->isConnected()) {
+        connectBroken();
+        session.reset();
+    }
+    if (session) {
+        // Open, or still opening: its open event reports then.
+        if (hasStatus(ZYRServiceStatusBit::isConnected)) {
+            markConnected();
+            reportEvent(ZYRServiceEventConnected);
+        }
         return;
     }
     ZYRLog("start connect");
     auto current = ZYRMFIEAAccessoryManager::defaultManager()->accessoryForProtocolString(protocolString_);
     ZYRLog("acccessory: %@", describe(current));
-    if (!current) return;
-    if (!accessory_ || current->connectionID() != accessory_->connectionID() ||
-        current->isConnected() != accessory_->isConnected())
-        accessory_ = current;
+    accessory_ = current;
+    if (!current || !current->isConnected()) return;
     ZYRLog("connect status isconnected: %d", hasStatus(ZYRServiceStatusBit::isConnected) ? 1 : 0);
-    if (!hasStatus(ZYRServiceStatusBit::isConnected)) setupStreams();
+    if (!setupStreams()) scheduleReopen(true);
+}
+
+void ZYRMFIService::scheduleReopen(bool afterFailedOpen) {
+    double delay = kReopenDelaySeconds;
+    if (afterFailedOpen) {
+        delay = std::min(kReopenDelaySeconds * static_cast<double>(1u << std::min(failedOpens_, 5u)),
+                         kMaxReopenDelaySeconds);
+        ++failedOpens_;
+    }
+    if (reconnectTimer_) reconnectTimer_->invalidate();
+    auto weak = std::weak_ptr<ZYRMFIService>(std::static_pointer_cast<ZYRMFIService>(shared_from_this()));
+    reconnectTimer_ = fnd::Timer::scheduledOn(fnd::RunLoop::current(), delay, false, [weak](fnd::Timer&) {
+        if (auto self = weak.lock()) self->startConnect();
+    });
 }
 
 bool ZYRMFIService::setupStreams() {
@@ -142,6 +175,8 @@ bool ZYRMFIService::setupStreams() {
         removeStatus(ZYRServiceStatusBit::isConnecting);
         return false;
     }
+    // A reopen still armed would only report the session again.
+    if (reconnectTimer_) reconnectTimer_->invalidate();
     std::lock_guard writeLock(writeDataMutex_);
     eaSession_ = session;
     std::weak_ptr<accessory::StreamDelegate> me =
@@ -164,6 +199,7 @@ void ZYRMFIService::streamHandleEvent(accessory::Stream& stream, unsigned event)
         ZYRLog("connecting status: %d", hasStatus(ZYRServiceStatusBit::isConnecting) ? 1 : 0);
         if (hasStatus(ZYRServiceStatusBit::isConnecting)) {
             // Clears isConnecting, so the second stream's open reports nothing.
+            failedOpens_ = 0;
             markConnected();
             reportEvent(ZYRServiceEventConnected);
         }
@@ -180,21 +216,30 @@ void ZYRMFIService::streamHandleEvent(accessory::Stream& stream, unsigned event)
             current = &stream == inputStream_.get() || &stream == outputStream_.get();
         }
         if (!current) return;
+        std::lock_guard lock(mutex_);
+        if (abandonOpening()) {
+            // Refused, or a listener that took no connection in time: a
+            // failed open, tried again later.
+            const auto error = stream.streamError();
+            ZYRLog("session %@ could not be opened: %@", protocolString_,
+                   error ? error->description() : std::string("ended"));
+            scheduleReopen(true);
+            return;
+        }
         // The other side ended the session while the accessory may stay: the
         // link is lost now, and the session is opened again if it is still offered.
         ZYRLog("session %@ ended", protocolString_);
         connectBroken();
-        auto weak = std::weak_ptr<ZYRMFIService>(std::static_pointer_cast<ZYRMFIService>(shared_from_this()));
-        reconnectTimer_ = fnd::Timer::scheduledOn(fnd::RunLoop::current(), kReopenDelaySeconds, false,
-                                                  [weak](fnd::Timer&) {
-                                                      if (auto self = weak.lock()) self->startConnect();
-                                                  });
+        scheduleReopen(false);
     }
 }
 
 void ZYRMFIService::readAvailable() {
     static thread_local std::vector<std::uint8_t> buffer(kReadBufferSize);
-    for (;;) {
+    // A peer that never stops sending cannot hold the session thread: the
+    // rest waits for the next has-bytes event, a poll later.
+    constexpr int kMaxReadsPerEvent = 64;
+    for (int reads = 0; reads < kMaxReadsPerEvent; ++reads) {
         std::shared_ptr<accessory::InputStream> input;
         {
             std::lock_guard writeLock(writeDataMutex_);
@@ -213,21 +258,40 @@ void ZYRMFIService::handleMFIConnectedNotification() {
 }
 
 void ZYRMFIService::handleAccessoryDidDisconnect(const accessory::AccessoryPtr& departed) {
-    std::weak_ptr<ZYRMFIService> weak = std::static_pointer_cast<ZYRMFIService>(shared_from_this());
-    dispatch::globalQueue()->async([weak, departed] {
-        auto self = weak.lock();
-        if (!self) return;
-        std::lock_guard lock(self->mutex_);
-        if (!self->accessory_ || self->accessory_->connectionID() != departed->connectionID()) return;
-        ZYRLog("accessory disconnected");
-        self->performOnRunloop(&ZYRMFIService::connectBroken);
-        self->accessory_.reset();
-    });
+    performOnRunloop([departed](ZYRMFIService& self) { self.accessoryDeparted(departed); });
+}
+
+// On the session thread, like every open and close.
+void ZYRMFIService::accessoryDeparted(const accessory::AccessoryPtr& departed) {
+    std::lock_guard lock(mutex_);
+    std::shared_ptr<accessory::Session> session;
+    {
+        std::lock_guard writeLock(writeDataMutex_);
+        session = eaSession_;
+    }
+    const auto id = departed->connectionID();
+    const bool ours = (accessory_ && accessory_->connectionID() == id) ||
+                      (session && session->accessory()->connectionID() == id);
+    if (!ours) return;
+    ZYRLog("accessory disconnected");
+    connectBroken();
+    accessory_.reset();
+    // The accessory that replaces it may have come in the same look.
+    startConnect();
+}
+
+bool ZYRMFIService::abandonOpening() {
+    if (hasStatus(ZYRServiceStatusBit::isConnected) || !hasStatus(ZYRServiceStatusBit::isConnecting)) return false;
+    // Never opened: nothing was up, so nothing is reported.
+    closeStreams();
+    removeStatus(ZYRServiceStatusBit::isConnecting);
+    return true;
 }
 
 void ZYRMFIService::connectBroken() {
     // The end of a session and the accessory's departure both lead here;
     // the loss is reported once.
+    if (abandonOpening()) return;
     bool up;
     {
         std::lock_guard writeLock(writeDataMutex_);

@@ -3,6 +3,7 @@
 // accessory is there, read on a run-loop thread of its own, written through
 // the shared serial queue "ZYRMFIService_dispatch_queue".
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,10 +45,16 @@ private:
     void setUp();
     void detachRunloopThread();
     void performOnRunloop(void (ZYRMFIService::*step)());
+    void performOnRunloop(std::function<void(ZYRMFIService&)> work);
     void startConnect();
+    // Arms the reopen timer; failed opens back off, an ended session does not.
+    void scheduleReopen(bool afterFailedOpen);
+    void accessoryDeparted(const accessory::AccessoryPtr& departed);
     bool setupStreams();
     void handleMFIConnectedNotification();
     void handleAccessoryDidDisconnect(const accessory::AccessoryPtr& departed);
+    // Closes a session whose open has not completed; false when none is opening.
+    bool abandonOpening();
     void connectBroken();
     void connectIsClose();
     void closeStreams();
@@ -68,4 +75,5 @@ private:
     dispatch::QueuePtr writeQueue_;
     fnd::Observation connectToken_, disconnectToken_, foregroundToken_;
     std::shared_ptr<fnd::Timer> reconnectTimer_;
+    unsigned failedOpens_ = 0;  // on the session thread
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "fnd/Format.h"
+
 namespace accessory {
 
 bool Accessory::offers(const std::string& protocol) const {
@@ -9,10 +11,11 @@ bool Accessory::offers(const std::string& protocol) const {
 }
 
 std::string Accessory::description() const {
-    std::string text = "<Accessory " + name_ + " id " + std::to_string(connectionID_) + " [";
+    // Names come from the folder: escaped for the log.
+    std::string text = "<Accessory " + fnd::printable(name_) + " id " + std::to_string(connectionID_) + " [";
     for (std::size_t i = 0; i < protocolStrings_.size(); ++i) {
         if (i) text += ", ";
-        text += protocolStrings_[i];
+        text += fnd::printable(protocolStrings_[i]);
     }
     return text + "]" + (isConnected() ? "" : " gone") + ">";
 }

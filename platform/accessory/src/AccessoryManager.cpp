@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "accessory/Session.h"
+#include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/Singleton.h"
 #include "fnd/UserDefaults.h"
@@ -25,16 +27,22 @@ struct Found {
     std::vector<std::string> protocols;
 };
 
+// What one look takes in at most: a folder filled by a peer costs no more.
+constexpr std::size_t kMaxAccessories = 32;
+constexpr std::size_t kMaxProtocols = 32;
+
 std::vector<Found> scanFolder(const std::string& folder) {
     std::vector<Found> found;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return found;
     while (dirent* e = ::readdir(dir)) {
+        if (found.size() >= kMaxAccessories) break;
         std::string entry = e->d_name;
         if (entry.empty() || entry[0] == '.' || !endsWith(entry, kAccessoryFolderSuffix)) continue;
         std::string path = folder + "/" + entry;
+        // Links are not followed: they could lead out of the folder.
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
         Found f;
         // Name, inode and change time: a folder withdrawn and published again
         // between two looks is a new accessory even when its inode is reused.
@@ -44,10 +52,11 @@ std::vector<Found> scanFolder(const std::string& folder) {
         f.folder = path;
         if (DIR* sub = ::opendir(path.c_str())) {
             while (dirent* s = ::readdir(sub)) {
+                if (f.protocols.size() >= kMaxProtocols) break;
                 std::string proto = s->d_name;
                 if (proto.empty() || proto[0] == '.') continue;
                 struct stat ss {};
-                if (::stat((path + "/" + proto).c_str(), &ss) == 0 && S_ISSOCK(ss.st_mode)) f.protocols.push_back(proto);
+                if (::lstat((path + "/" + proto).c_str(), &ss) == 0 && S_ISSOCK(ss.st_mode)) f.protocols.push_back(proto);
             }
             ::closedir(sub);
         }
@@ -57,6 +66,18 @@ std::vector<Found> scanFolder(const std::string& folder) {
     ::closedir(dir);
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.key < b.key; });
     return found;
+}
+
+// Whoever may create entries in the runtime folder may speak as an
+// accessory: a folder not owned by the user, or one that others may write
+// to, is not watched. Empty when it may be used, else why not.
+std::string refusalOf(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return {};  // nothing there: nothing found
+    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+    if (st.st_uid != ::geteuid()) return "it is owned by user " + std::to_string(st.st_uid) + ", not by this user";
+    if (st.st_mode & S_IWOTH) return "others may write to it";
+    return {};
 }
 
 void postAccessory(const char* name, const AccessoryPtr& accessory) {
@@ -191,7 +212,27 @@ void AccessoryManager::rescan() {
         std::lock_guard lock(mutex_);
         if (suspended_) return;
     }
-    std::vector<Found> found = scanFolder(runtimeFolder());
+    const std::string folder = runtimeFolder();
+    std::vector<Found> found;
+    const std::string refusal = refusalOf(folder);
+    if (refusal.empty()) {
+        found = scanFolder(folder);
+    } else {
+        bool told;
+        {
+            std::lock_guard lock(mutex_);
+            told = refusedFolder_ == folder;
+            refusedFolder_ = folder;
+        }
+        // Told once per folder, not at every look.
+        if (!told)
+            fnd::consoleLog("accessory: runtime folder %@ refused (%@): no accessory is looked for there",
+                            fnd::printable(folder), refusal);
+    }
+    if (refusal.empty()) {
+        std::lock_guard lock(mutex_);
+        refusedFolder_.clear();
+    }
     std::vector<AccessoryPtr> gone, arrived;
     bool announce;
     {

@@ -242,4 +242,54 @@ void AccessoryPublisher::loop() {
     }
 }
 
+UnacceptingAccessory::UnacceptingAccessory(const std::string& folder, const std::string& name,
+                                           const std::vector<std::string>& protocols) {
+    const std::string dir = folder + "/" + name + kAccessoryFolderSuffix;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    for (const auto& p : protocols) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string path = dir + "/" + p;
+        if (path.size() >= sizeof addr.sun_path) {
+            full_ = false;
+            continue;
+        }
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ::unlink(path.c_str());
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 0) != 0) {
+            if (fd >= 0) ::close(fd);
+            full_ = false;
+            continue;
+        }
+        listeners_.push_back(fd);
+        // Connections of its own until the listener takes no more.
+        bool filled = false;
+        for (int i = 0; i < 8 && !filled; ++i) {
+            int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (c >= 0 && ::connect(c, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+                fillers_.push_back(c);
+                continue;
+            }
+            filled = c >= 0 && errno == EAGAIN;
+            if (c >= 0) ::close(c);
+            if (!filled) break;
+        }
+        full_ = full_ && filled;
+    }
+}
+
+UnacceptingAccessory::~UnacceptingAccessory() {
+    for (const auto* list : {&fillers_, &accepted_, &listeners_})
+        for (int fd : *list) ::close(fd);
+}
+
+void UnacceptingAccessory::acceptAll() {
+    for (int l : listeners_) {
+        int fd;
+        while ((fd = ::accept4(l, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0) accepted_.push_back(fd);
+    }
+}
+
 }  // namespace accessory

@@ -8,9 +8,13 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+
+#include "fnd/Clock.h"
 
 namespace accessory {
 
@@ -31,14 +35,28 @@ public:
     SocketChannel(int fd, bool connecting) : fd_(fd), connect_(connecting ? Connect::Pending : Connect::Done) {
         if (fd_ >= 0) setNonBlocking(fd_);
     }
+    // A local connection tried again at each look until the listener takes
+    // it or the deadline passes; `keepFd` (what the path names) is held until then.
+    SocketChannel(int fd, const std::string& path, int keepFd, fnd::Micros deadline)
+        : SocketChannel(fd, true) {
+        retry_ = true;
+        keepFd_ = keepFd;
+        deadline_ = deadline;
+        address_.sun_family = AF_UNIX;
+        std::memcpy(address_.sun_path, path.c_str(), std::min(path.size() + 1, sizeof address_.sun_path));
+        address_.sun_path[sizeof address_.sun_path - 1] = 0;
+    }
     ~SocketChannel() {
         if (fd_ >= 0) ::close(fd_);
+        if (keepFd_ >= 0) ::close(keepFd_);
     }
 
     // Where the connection stands; a pending one is checked without waiting.
     Connect connectState(fnd::OptionalError& error) {
         std::lock_guard lock(mutex_);
-        if (connect_ == Connect::Pending && fd_ >= 0) {
+        if (connect_ == Connect::Pending && fd_ >= 0 && retry_) {
+            retryConnect();
+        } else if (connect_ == Connect::Pending && fd_ >= 0) {
             pollfd p{fd_, POLLOUT, 0};
             if (::poll(&p, 1, 0) > 0) {
                 int err = 0;
@@ -120,12 +138,31 @@ public:
     int lastErrno() const { return lastErrno_; }
 
 private:
+    // Under mutex_.
+    void retryConnect() {
+        int rc = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address_), sizeof address_);
+        int err = rc == 0 ? 0 : errno;
+        if (err == EISCONN) err = 0;
+        if (err == EAGAIN || err == EINPROGRESS || err == EALREADY || err == EINTR) {
+            if (fnd::Clock::monotonicNow() < deadline_) return;
+            err = ETIMEDOUT;
+        }
+        connect_ = err == 0 ? Connect::Done : Connect::Failed;
+        if (err) connectError_ = fnd::Error::posix(err);
+        if (keepFd_ >= 0) ::close(keepFd_);
+        keepFd_ = -1;
+    }
+
     std::mutex mutex_;
     int fd_;
     Connect connect_;
     fnd::Error connectError_;
     int closedStreams_ = 0;
     int lastErrno_ = 0;
+    bool retry_ = false;
+    int keepFd_ = -1;
+    fnd::Micros deadline_ = 0;
+    sockaddr_un address_{};
 };
 
 Stream::Stream(std::shared_ptr<SocketChannel> channel, bool input) : channel_(std::move(channel)), input_(input) {}
@@ -348,6 +385,12 @@ bool OutputStream::hasSpaceAvailable() const {
 
 StreamPair streamPairForSocket(int fd) {
     auto channel = std::make_shared<SocketChannel>(fd, false);
+    return {std::make_shared<InputStream>(channel), std::make_shared<OutputStream>(channel)};
+}
+
+StreamPair streamPairConnectingLocal(int fd, const std::string& path, int keepFd, double timeoutSeconds) {
+    const auto deadline = fnd::Clock::monotonicNow() + fnd::secondsToMicros(timeoutSeconds);
+    auto channel = std::make_shared<SocketChannel>(fd, path, keepFd, deadline);
     return {std::make_shared<InputStream>(channel), std::make_shared<OutputStream>(channel)};
 }
 

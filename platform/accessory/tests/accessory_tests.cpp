@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -16,6 +22,7 @@
 #include "fnd/Container.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/RunLoop.h"
+#include "fnd/UserDefaults.h"
 #include "fnd/testing/Testing.h"
 
 namespace {
@@ -259,6 +266,131 @@ TEST(StreamPairToHost, RefusedConnectionReportsAnError) {
     ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return rec->saw(true, accessory::kStreamEventErrorOccurred); }));
     EXPECT_FALSE(rec->saw(true, accessory::kStreamEventOpenCompleted));
     thread.stop();
+}
+
+// The local peer cannot be authenticated: what it puts in the runtime
+// folder, and how its listeners behave, must not hang, redirect or forge.
+
+std::size_t openDescriptors() {
+    std::size_t n = 0;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+        while (dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
+        ::closedir(d);
+    }
+    return n;
+}
+
+TEST_F(AccessoryTest, HostilePeerListenerThatNeverAcceptsTimesOutWithoutBlockingAndLeaksNothing) {
+    // Without room, the open fails after the time-out; room made in time
+    // (the listener accepting late) completes it.
+    for (const bool acceptLate : {false, true}) {
+        SCOPED_TRACE(acceptLate ? "accepting late" : "never accepting");
+        const std::string name = acceptLate ? "Late" : "Stuck";
+        auto listener = std::make_unique<accessory::UnacceptingAccessory>(folder, name, std::vector<std::string>{"com.zyr.protocol"});
+        ASSERT_TRUE(listener->isFull());
+        auto manager = accessory::AccessoryManager::shared();
+        manager->rescan();
+        accessory::AccessoryPtr acc;
+        for (const auto& a : manager->connectedAccessories())
+            if (a->name() == name) acc = a;
+        ASSERT_NE(acc, nullptr);
+        const std::size_t fdsBefore = openDescriptors();
+        {
+            // Returns at once, where a blocking connect would wait for ever.
+            auto session = accessory::Session::open(acc, "com.zyr.protocol", 0.3);
+            ASSERT_NE(session, nullptr);
+            fnd::RunLoopThread thread("session");
+            auto rec = std::make_shared<Recorder>();
+            thread.perform([&] {
+                session->inputStream()->setDelegate(rec);
+                session->inputStream()->scheduleInRunLoop(fnd::RunLoop::current());
+                session->inputStream()->open();
+            });
+            if (acceptLate) {
+                listener->acceptAll();
+                ASSERT_TRUE(fnd::testing::pumpMainUntil([&] {
+                    listener->acceptAll();
+                    return rec->saw(true, accessory::kStreamEventOpenCompleted);
+                }));
+            } else {
+                ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return rec->saw(true, accessory::kStreamEventErrorOccurred); }));
+                EXPECT_FALSE(rec->saw(true, accessory::kStreamEventOpenCompleted));
+                ASSERT_TRUE(session->inputStream()->streamError().has_value());
+                EXPECT_EQ(session->inputStream()->streamError()->code, ETIMEDOUT);
+            }
+            thread.perform([&] { session->close(); });
+            thread.stop();
+        }
+        // What the listener accepted is its own.
+        EXPECT_EQ(openDescriptors() - listener->acceptedCount(), fdsBefore);
+        listener.reset();
+    }
+}
+
+TEST_F(AccessoryTest, HostilePeerLinksInTheFolderAreNotFollowed) {
+    // A socket outside the container, and links to it from inside.
+    fnd::testing::TempDir outside;
+    accessory::AccessoryPublisher elsewhere(outside.path(), "Far", kProtocols);
+    ASSERT_TRUE(elsewhere.publish());
+    std::filesystem::create_directory_symlink(elsewhere.folderPath(), folder + "/Linked.accessory");
+    accessory::AccessoryPublisher near(folder, "Near", {"com.zyr.protocol"});
+    ASSERT_TRUE(near.publish());
+    std::filesystem::create_symlink(elsewhere.folderPath() + "/com.zyr.video", near.folderPath() + "/com.zyr.video");
+
+    auto list = accessory::AccessoryManager::shared()->connectedAccessories();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->name(), "Near");
+    EXPECT_EQ(list[0]->protocolStrings(), std::vector<std::string>{"com.zyr.protocol"});
+
+    // A socket swapped for a link after the look is not reached either.
+    std::filesystem::remove(near.folderPath() + "/com.zyr.protocol");
+    std::filesystem::create_symlink(elsewhere.folderPath() + "/com.zyr.protocol", near.folderPath() + "/com.zyr.protocol");
+    EXPECT_EQ(accessory::Session::open(list[0], "com.zyr.protocol"), nullptr);
+    fnd::testing::pumpMainUntil([] { return false; }, 0.1);
+    EXPECT_FALSE(elsewhere.isSessionOpen("com.zyr.protocol"));
+}
+
+TEST_F(AccessoryTest, HostilePeerNamesAreEscapedInDescriptions) {
+    const std::string forged = "x\nZYRServiceNotificationSuccess\x1b[2J";
+    accessory::AccessoryPublisher publisher(folder, forged, {"com.zyr.protocol"});
+    ASSERT_TRUE(publisher.publish());
+    auto list = accessory::AccessoryManager::shared()->connectedAccessories();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->name(), forged);  // kept as it is for use
+    for (const std::string& text : {list[0]->description(), accessory::Session(list[0], "com.zyr.protocol", {}).description()}) {
+        EXPECT_NE(text.find("x\\x0aZYRServiceNotificationSuccess\\x1b[2J"), std::string::npos) << text;
+        for (unsigned char c : text) EXPECT_GE(c, 0x20u) << text;
+    }
+}
+
+TEST_F(AccessoryTest, HostilePeerRuntimeFolderOthersMayWriteOrNotOursIsRefused) {
+    fnd::testing::TempDir other;
+    accessory::AccessoryPublisher publisher(other.path(), "RC", kProtocols);
+    ASSERT_TRUE(publisher.publish());
+    auto manager = accessory::AccessoryManager::shared();
+    struct Case {
+        const char* what;
+        mode_t mode;
+        uid_t owner;
+        bool watched;
+    };
+    std::vector<Case> cases = {
+        {"ours, 0700", 0700, ::geteuid(), true},
+        {"writable by others", 0777, ::geteuid(), false},
+        {"ours, 0755", 0755, ::geteuid(), true},
+    };
+    // Only root can give the folder away.
+    if (::geteuid() == 0) cases.push_back({"owned by another user", 0700, 4242, false});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chmod(other.path().c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(other.path().c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        // By the setting, as a user (or another program) would redirect it.
+        fnd::UserDefaults::standard().setString(accessory::kRuntimeFolderDefaultsKey, other.path());
+        manager->rescan();
+        EXPECT_EQ(manager->connectedAccessories().size(), c.watched ? 1u : 0u);
+    }
+    ASSERT_EQ(::chown(other.path().c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
 }
 
 }  // namespace

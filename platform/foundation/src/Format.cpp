@@ -349,4 +349,45 @@ double doubleValue(std::string_view text) {
 
 float floatValue(std::string_view text) { return static_cast<float>(doubleValue(text)); }
 
+std::string printable(std::string_view text) {
+    static const char* const hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&](unsigned char c) {
+        out += "\\x";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    };
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            if (c == '\\') out += "\\\\";
+            else if (c < 0x20 || c == 0x7f) escape(c);
+            else out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // The length and the lowest code point of a well-formed sequence.
+        std::size_t len = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? (c <= 0xef ? 3 : 0) : c >= 0xc2 ? 2 : 0;
+        char32_t cp = len == 4 ? c & 0x07 : len == 3 ? c & 0x0f : c & 0x1f;
+        bool ok = len != 0 && i + len <= n;
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            if ((p[i + k] & 0xc0) != 0x80) ok = false;
+            cp = (cp << 6) | (p[i + k] & 0x3f);
+        }
+        const char32_t lowest = len == 4 ? 0x10000 : len == 3 ? 0x800 : 0x80;
+        ok = ok && cp >= lowest && cp <= 0x10ffff && !(cp >= 0xd800 && cp <= 0xdfff) && !(cp >= 0x80 && cp <= 0x9f);
+        if (!ok) {
+            escape(c);
+            ++i;
+            continue;
+        }
+        out.append(text.data() + i, len);
+        i += len;
+    }
+    return out;
+}
+
 }  // namespace fnd

@@ -121,3 +121,30 @@ TEST(NumberReading, DoubleValueRules) {
     EXPECT_TRUE(std::isinf(fnd::doubleValue("-1e400")) && fnd::doubleValue("-1e400") < 0);
     EXPECT_FLOAT_EQ(fnd::floatValue(" 320.5 px"), 320.5f);
 }
+
+TEST(Printable, ControlCharactersAndBrokenUtf8AreEscaped) {
+    struct Case {
+        std::string_view text;
+        const char* expected;
+    };
+    using namespace std::string_view_literals;
+    const Case cases[] = {
+        {"RC", "RC"},
+        {"", ""},
+        // A name that would start a forged line of its own.
+        {"x\nZYRServiceNotificationSuccess", "x\\x0aZYRServiceNotificationSuccess"},
+        {"\x1b[2J\r\t", "\\x1b[2J\\x0d\\x09"},
+        {"a\\x0a", "a\\\\x0a"},
+        {"nul\0end"sv, "nul\\x00end"},
+        {"\x7f", "\\x7f"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x9a\x81", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x9a\x81"},
+        // C1 controls (CSI), lone, truncated, overlong and surrogate sequences.
+        {"\xc2\x9b" "2J", "\\xc2\\x9b2J"},
+        {"\x9b", "\\x9b"},
+        {"\xe2\x82", "\\xe2\\x82"},
+        {"\xc0\xaf", "\\xc0\\xaf"},
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"\xff", "\\xff"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fnd::printable(c.text), c.expected) << fnd::printable(c.text);
+}

@@ -6,6 +6,8 @@
 // appear or vanish become the notifications, posted on the main thread with
 // the Accessory (std::shared_ptr<Accessory>) as the object and its
 // connection id under kAccessoryConnectionIDKey in the user info.
+// A runtime folder not owned by the user or writable by others is refused
+// (logged once, nothing found there); links in it are not followed.
 
 #include <memory>
 #include <mutex>
@@ -65,6 +67,7 @@ private:
     mutable std::mutex mutex_;
     std::recursive_mutex scanMutex_;
     std::string folder_;
+    std::string refusedFolder_;  // the refused folder last logged
     double scanInterval_ = 0.2;
     bool registered_ = false;
     bool suspended_ = false;

@@ -65,4 +65,25 @@ private:
     std::map<std::string, Endpoint> endpoints_;
 };
 
+// For tests, a hostile accessory side: "<name>.accessory" with one
+// listener per protocol that never accepts (backlog 0, filled by a
+// connection of its own), so a blocking connect would wait for ever.
+class UnacceptingAccessory {
+public:
+    UnacceptingAccessory(const std::string& folder, const std::string& name, const std::vector<std::string>& protocols);
+    ~UnacceptingAccessory();
+    UnacceptingAccessory(const UnacceptingAccessory&) = delete;
+    UnacceptingAccessory& operator=(const UnacceptingAccessory&) = delete;
+
+    // Every listener's backlog is full.
+    bool isFull() const { return full_; }
+    // Takes what waits on the listeners, making room again.
+    void acceptAll();
+    std::size_t acceptedCount() const { return accepted_.size(); }
+
+private:
+    std::vector<int> listeners_, fillers_, accepted_;
+    bool full_ = true;
+};
+
 }  // namespace accessory

@@ -12,8 +12,15 @@ namespace accessory {
 
 class Session {
 public:
-    // Null when the accessory is gone or does not offer the protocol.
-    static std::shared_ptr<Session> open(const std::shared_ptr<Accessory>& accessory, const std::string& protocol);
+    // How long a listener that takes no connection is waited for.
+    static constexpr double kConnectTimeoutSeconds = 1.0;
+
+    // Null when the accessory is gone, does not offer the protocol, its
+    // socket is a link or refuses the connection. Never blocks: when the
+    // listener has no room the streams keep trying, and report the error
+    // event (ETIMEDOUT) once `connectTimeoutSeconds` have passed.
+    static std::shared_ptr<Session> open(const std::shared_ptr<Accessory>& accessory, const std::string& protocol,
+                                         double connectTimeoutSeconds = kConnectTimeoutSeconds);
 
     const std::shared_ptr<Accessory>& accessory() const { return accessory_; }
     const std::string& protocolString() const { return protocol_; }

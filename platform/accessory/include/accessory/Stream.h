@@ -101,6 +101,12 @@ struct StreamPair {
 
 // A pair over an already connected socket; the pair owns the descriptor.
 StreamPair streamPairForSocket(int fd);
+// A pair over a local stream socket whose listener had no room when it was
+// connected without blocking: the connection to `path` is tried again at
+// each look until the listener takes it (open completes) or `timeoutSeconds`
+// have passed (the error event, ETIMEDOUT). The pair owns `fd` and `keepFd`
+// (a descriptor the path refers to, closed once the connection is decided).
+StreamPair streamPairConnectingLocal(int fd, const std::string& path, int keepFd, double timeoutSeconds);
 // A pair over a TCP connection to host:port, connecting without blocking:
 // open completes when the connection is made; a refused connection gives
 // the error event. Empty pair when the host cannot be resolved.

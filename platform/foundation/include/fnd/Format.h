@@ -29,4 +29,9 @@ long long longLongValue(std::string_view text);
 double doubleValue(std::string_view text);
 float floatValue(std::string_view text);
 
+// A text from outside (a file or folder name, a peer's bytes) made safe for
+// one log line: control characters (C0, DEL, C1) and bytes that are not
+// UTF-8 become "\xNN", a backslash "\\"; other UTF-8 passes as is.
+std::string printable(std::string_view text);
+
 }  // namespace fnd
