@@ -91,10 +91,11 @@ bool Emulator::start() {
         };
         callbacks.sessionClosed = [this](const std::string& p) {
             fnd::consoleLog("emulator: accessory session %@ closed", p);
+            if (p == options_.controlProtocol) transportLost(Transport::Accessory);
             linkStateMaybeChanged();
         };
         callbacks.bytesReceived = [this](const std::string& p, fnd::ByteView bytes) {
-            received(p == options_.controlProtocol ? Channel::Command : Channel::Video, bytes);
+            received(Transport::Accessory, p == options_.controlProtocol ? Channel::Command : Channel::Video, bytes);
         };
         publisher_ = std::make_unique<accessory::AccessoryPublisher>(
             accessoryFolder(), options_.accessoryName,
@@ -135,6 +136,7 @@ void Emulator::stop() {
 
 void Emulator::dropLink() {
     dropped_ = true;
+    appTransport_ = Transport::Unknown;
     // Connections still in their greeting when the drop comes end too.
     ++dropGeneration_;
     for (auto* c : {command_.get(), video_.get()}) {
@@ -237,7 +239,7 @@ void Emulator::runUsbClient(UsbClient& client) {
             }
             ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
             if (n > 0) {
-                received(client.channel, fnd::ByteView(buffer.data(), static_cast<std::size_t>(n)));
+                received(Transport::Usb, client.channel, fnd::ByteView(buffer.data(), static_cast<std::size_t>(n)));
                 continue;
             }
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
@@ -249,12 +251,15 @@ void Emulator::runUsbClient(UsbClient& client) {
             ::close(fd);
         }
         client.greeted = false;
+        if (client.channel == Channel::Command) transportLost(Transport::Usb);
         linkStateMaybeChanged();
         if (running_ && !dropped_) pause(retry);
     }
 }
 
-void Emulator::received(Channel channel, fnd::ByteView bytes) {
+void Emulator::received(Transport transport, Channel channel, fnd::ByteView bytes) {
+    if (channel == Channel::Command && appTransport_.exchange(transport) != transport)
+        fnd::consoleLog("emulator: the application speaks on the %s link", transport == Transport::Usb ? "USB" : "accessory");
     {
         std::lock_guard lock(mutex_);
         appendKept(channel == Channel::Command ? commandIn_ : videoIn_, bytes, options_.receiveKeepLimit);
@@ -262,6 +267,11 @@ void Emulator::received(Channel channel, fnd::ByteView bytes) {
     }
     if (channel == Channel::Command) device_->commandBytesFromApp(bytes);
     else device_->videoBytesFromApp(bytes);
+}
+
+void Emulator::transportLost(Transport transport) {
+    Transport expected = transport;
+    appTransport_.compare_exchange_strong(expected, Transport::Unknown);
 }
 
 void Emulator::linkStateMaybeChanged() {
@@ -312,17 +322,19 @@ bool sendAll(int fd, fnd::ByteView bytes) {
 }
 }  // namespace
 
+// On the link the application speaks on; until it has spoken, on each open
+// link, since the application keeps what comes on the one it chose and drops the rest.
 bool Emulator::send(Channel channel, fnd::ByteView bytes) {
     UsbClient* c = channel == Channel::Command ? command_.get() : video_.get();
     const std::string& protocol = channel == Channel::Command ? options_.controlProtocol : options_.videoProtocol;
+    const Transport transport = appTransport_;
     bool sent = false;
-    bool overUsb = false;
-    if (c && c->greeted) {
+    if (c && c->greeted && transport != Transport::Accessory) {
         std::lock_guard lock(c->sendMutex);
-        overUsb = c->fd >= 0;
-        if (overUsb) sent = sendAll(c->fd, bytes);
+        if (c->fd >= 0) sent = sendAll(c->fd, bytes);
     }
-    if (!overUsb && publisher_ && publisher_->isSessionOpen(protocol)) sent = publisher_->send(protocol, bytes);
+    if (transport != Transport::Usb && publisher_ && publisher_->isSessionOpen(protocol))
+        sent = publisher_->send(protocol, bytes) || sent;
     if (sent) (channel == Channel::Command ? sentCommand_ : sentVideo_) += bytes.size();
     return sent;
 }

@@ -19,6 +19,8 @@
 namespace emulator {
 
 enum class Channel { Command, Video };
+// Which of the two links the application speaks on.
+enum class Transport { Unknown, Usb, Accessory };
 
 struct EmulatorOptions {
     std::string host = "127.0.0.1";
@@ -60,6 +62,10 @@ public:
     bool isLinkUp() const override;
     bool isChannelGreeted(Channel channel) const;
     bool isAccessorySessionOpen(Channel channel) const;
+    // The link the application's command bytes came on last; Unknown until
+    // it has sent some on a link that is still up. Both channels go there,
+    // since the application drops what comes on the link it did not choose.
+    Transport applicationTransport() const { return appTransport_; }
 
     // Bytes the application has taken from us so far, on any link.
     std::uint64_t sentCommandByteCount() const { return sentCommand_; }
@@ -88,7 +94,8 @@ public:
 private:
     struct UsbClient;
     void runUsbClient(UsbClient& client);
-    void received(Channel channel, fnd::ByteView bytes);
+    void received(Transport transport, Channel channel, fnd::ByteView bytes);
+    void transportLost(Transport transport);
     void linkStateMaybeChanged();
     std::string accessoryFolder() const;
     bool send(Channel channel, fnd::ByteView bytes);
@@ -106,6 +113,7 @@ private:
     std::condition_variable cv_;
     fnd::Data commandIn_;
     fnd::Data videoIn_;
+    std::atomic<Transport> appTransport_{Transport::Unknown};
     std::atomic<int> badHello_{0};
     std::atomic<std::uint64_t> sentCommand_{0};
     std::atomic<std::uint64_t> sentVideo_{0};

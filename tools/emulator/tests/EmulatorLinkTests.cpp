@@ -275,6 +275,42 @@ TEST_F(EmulatorAccessoryTest, AccessoryThereBeforeStartConnectsOnceAndSurvivesTh
     EXPECT_TRUE(emu->isAccessorySessionOpen(Channel::Command));
 }
 
+// The emulator started before the application: the application takes the
+// accessory it finds at once, while the emulator is also greeted on USB a
+// moment later. Video and commands must come on the link the commands use.
+TEST_F(EmulatorAccessoryTest, StartedFirstItsVideoComesOnTheLinkTheApplicationChose) {
+    emulator::EmulatorOptions o;
+    o.commandPort = loopback::freePort();
+    o.videoPort = loopback::freePort();
+    o.retrySeconds = 1.5;  // USB comes after the accessory is found
+    emu = std::make_unique<emulator::Emulator>(o);
+    ASSERT_TRUE(emu->start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its first USB attempts have failed
+    startApp(o.commandPort, o.videoPort);
+    ASSERT_TRUE(until([&] { return connected(); }));
+    ASSERT_EQ(manager->serviceType(), 16u) << "the accessory was not the link found first";
+    ASSERT_TRUE(until([&] { return emu->isChannelGreeted(Channel::Command) && emu->isChannelGreeted(Channel::Video); }));
+    ASSERT_TRUE(until([&] { return emu->isAccessorySessionOpen(Channel::Video); }));
+    EXPECT_EQ(emu->applicationTransport(), emulator::Transport::Unknown);
+
+    const fnd::Data video{0x00, 0x00, 0x00, 0x01, 0x09, 0x10, 0x42};
+    const fnd::Data command = fnd::Data::fromString("\x55\x0d\x04reply");
+    auto arrive = [&](std::size_t round) {
+        EXPECT_TRUE(emu->sendVideoBytes(video));
+        EXPECT_TRUE(emu->sendCommandBytes(command));
+        EXPECT_TRUE(until([&] {
+            std::lock_guard lock(sink->m);
+            return sink->pushed.size() == video.size() * round;
+        })) << "video of round " << round;
+        EXPECT_TRUE(until([&] { return delegate->commandSize() == command.size() * round; })) << "command of round " << round;
+    };
+    arrive(1);  // before the application has said a word
+    EXPECT_TRUE(manager->sendCommandData(fnd::Data::fromString("request")));
+    ASSERT_TRUE(until([&] { return emu->applicationTransport() == emulator::Transport::Accessory; }));
+    arrive(2);
+    EXPECT_EQ(emu->sentVideoByteCount(), 2 * video.size());
+}
+
 TEST_F(EmulatorAccessoryTest, SessionEndedByTheAccessoryIsReportedAndReopened) {
     startApp();
     startEmulator(false, true);
