@@ -35,6 +35,8 @@ struct EmulatorOptions {
     std::string controlProtocol = "com.zyr.protocol";
     // Real seconds between two connection attempts while the app does not listen.
     double retrySeconds = 0.1;
+    // Longest wait for the hello frame once a USB connection is made.
+    double helloTimeoutSeconds = 3.0;
     // Received bytes kept per channel for inspection (older bytes are let go).
     std::size_t receiveKeepLimit = 16 * 1024 * 1024;
 };
@@ -78,6 +80,9 @@ public:
     // Greetings so far (each accepted USB connection whose hello was right).
     int greetCount(Channel channel) const;
     int badHelloCount() const { return badHello_; }
+    // Connections that the application's port took but never greeted: it
+    // serves one client at a time, so another peer holds its link.
+    int ungreetedCount() const { return ungreeted_; }
 
     // Real-time waits for tests.
     bool waitForGreetCount(Channel channel, int count, double seconds);
@@ -96,6 +101,7 @@ private:
     void runUsbClient(UsbClient& client);
     void received(Transport transport, Channel channel, fnd::ByteView bytes);
     void transportLost(Transport transport);
+    void reportUngreeted(UsbClient& client, int ownFd);
     void linkStateMaybeChanged();
     std::string accessoryFolder() const;
     bool send(Channel channel, fnd::ByteView bytes);
@@ -115,6 +121,7 @@ private:
     fnd::Data videoIn_;
     std::atomic<Transport> appTransport_{Transport::Unknown};
     std::atomic<int> badHello_{0};
+    std::atomic<int> ungreeted_{0};
     std::atomic<std::uint64_t> sentCommand_{0};
     std::atomic<std::uint64_t> sentVideo_{0};
     bool linkUp_ = false;

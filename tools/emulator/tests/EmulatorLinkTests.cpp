@@ -1,6 +1,10 @@
 // The emulator against the application's USB and accessory links.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <csignal>
+
 #include "ZYRMidware/ZYRComm/MFI/ZYRMFIEAAccessoryManager.h"
 #include "ZYRMidware/ZYRComm/tests/support/Loopback.h"
 #include "tools/emulator/src/EmulatorCommands.h"
@@ -10,6 +14,7 @@
 namespace {
 
 using emulator::Channel;
+const std::size_t kExpectedHelloSize = emulator::kExpectedHello.size();
 
 class EmulatorUsbTest : public LinkFixture {};
 
@@ -192,6 +197,50 @@ TEST_F(EmulatorUsbTest, ManyReconnectionsLeakNothing) {
     EXPECT_LE(loopback::threadCount(), threads + 2);
 }
 
+// Another peer (an emulator left from an earlier run) holds the application's
+// one-client command port: the emulator says once who it is, keeps trying,
+// and is greeted when the holder lets go.
+TEST_F(EmulatorUsbTest, APortHeldByAnotherPeerIsNamedAndTakenWhenFreed) {
+    startApp();
+    const int port = manager->usbService()->usbServer()->boundPort();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = loopback::connectTo(port);
+        const char ok = fd >= 0 && loopback::readFor(fd, kExpectedHelloSize, 5).size() == kExpectedHelloSize;
+        [[maybe_unused]] auto n = ::write(ready[1], &ok, 1);
+        for (;;) ::pause();
+    }
+    // Ended however the test ends.
+    std::unique_ptr<void, std::function<void(void*)>> reaper(&ready, [holder](void*) {
+        if (::kill(holder, SIGKILL) == 0) ::waitpid(holder, nullptr, 0);
+    });
+    ::close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    ASSERT_TRUE(ok) << "the holder was not greeted";
+    ASSERT_TRUE(until([&] { return connected(); }));
+
+    fnd::testing::ConsoleCapture console;
+    auto o = emulatorOptions(true, false);
+    o.helloTimeoutSeconds = 0.3;
+    emu = std::make_unique<emulator::Emulator>(o);
+    ASSERT_TRUE(emu->start());
+    ASSERT_TRUE(emu->waitUntil([&] { return emu->ungreetedCount() >= 3; }, 10));
+    EXPECT_FALSE(emu->isChannelGreeted(Channel::Command));
+    const std::string said = "command link: port " + std::to_string(port) + " is not greeting us";
+    EXPECT_EQ(console.linesWith(said), 1) << console.text();
+    EXPECT_EQ(console.linesWith("and pid " + std::to_string(holder) + " (zyremulator_tes) holds its link"), 1)
+        << console.text();
+
+    reaper.reset();
+    EXPECT_TRUE(emu->waitForGreetCount(Channel::Command, 1, 10));
+    EXPECT_TRUE(until([&] { return connected(); }));
+}
+
 class EmulatorAccessoryTest : public LinkFixture {};
 
 TEST_F(EmulatorAccessoryTest, SessionsOpenCarryBytesAndFollowThePlug) {
@@ -309,6 +358,23 @@ TEST_F(EmulatorAccessoryTest, StartedFirstItsVideoComesOnTheLinkTheApplicationCh
     ASSERT_TRUE(until([&] { return emu->applicationTransport() == emulator::Transport::Accessory; }));
     arrive(2);
     EXPECT_EQ(emu->sentVideoByteCount(), 2 * video.size());
+}
+
+// An emulator of an earlier run still publishes when a new one starts: the
+// new one publishes over it, and the old one's end leaves the new accessory
+// in place, so the application moves over to it.
+TEST_F(EmulatorAccessoryTest, ANewEmulatorRepublishesAndOutlastsTheEndOfAnOldOne) {
+    startApp();
+    auto old = std::make_unique<emulator::Emulator>(emulatorOptions(false, true));
+    ASSERT_TRUE(old->start());
+    ASSERT_TRUE(until([&] { return connected() && old->isAccessorySessionOpen(Channel::Command); }));
+    startEmulator(false, true);
+    old->stop();
+    old.reset();
+    ASSERT_TRUE(until([&] { return connected() && emu->isAccessorySessionOpen(Channel::Command); }));
+    const fnd::Data command = fnd::Data::fromString("\x55\x0d\x04new");
+    ASSERT_TRUE(emu->sendCommandBytes(command));
+    EXPECT_TRUE(until([&] { return delegate->commandSize() == command.size(); }));
 }
 
 TEST_F(EmulatorAccessoryTest, SessionEndedByTheAccessoryIsReportedAndReopened) {
