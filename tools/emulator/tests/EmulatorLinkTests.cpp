@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <fstream>
 
 #include "ZYRMidware/ZYRComm/MFI/ZYRMFIEAAccessoryManager.h"
 #include "ZYRMidware/ZYRComm/tests/support/Loopback.h"
@@ -233,7 +234,9 @@ TEST_F(EmulatorUsbTest, APortHeldByAnotherPeerIsNamedAndTakenWhenFreed) {
     EXPECT_FALSE(emu->isChannelGreeted(Channel::Command));
     const std::string said = "command link: port " + std::to_string(port) + " is not greeting us";
     EXPECT_EQ(console.linesWith(said), 1) << console.text();
-    EXPECT_EQ(console.linesWith("and pid " + std::to_string(holder) + " (zyremulator_tes) holds its link"), 1)
+    std::string name;  // the holder is a fork of this test program
+    std::getline(std::ifstream("/proc/self/comm"), name);
+    EXPECT_EQ(console.linesWith("and pid " + std::to_string(holder) + " (" + name + ") holds its link"), 1)
         << console.text();
 
     reaper.reset();
