@@ -1,5 +1,7 @@
 // The application's entry point: options, container, start-up, the window
 // (or its headless stand-in) and the device emulator beside it.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -45,7 +47,10 @@ std::unique_ptr<EmulatorProcess> startEmulator() {
         fnd::consoleLog("zyrpilot: no device emulator found beside the application");
         return nullptr;
     }
-    options.arguments = {"--home", fnd::container::home(), "--quit-at-end-of-input"};
+    // It ends with the application even when its input is held elsewhere
+    // (the kernel tells it when the thread that starts it, this main thread, ends).
+    options.arguments = {"--home", fnd::container::home(), "--quit-at-end-of-input", "--parent-pid",
+                         std::to_string(::getpid())};
     // The emulator stands in for the remote controller: when it ends on its
     // own the application runs on, as it does when the controller is
     // unplugged; when "quit" was typed the person is done with the session,

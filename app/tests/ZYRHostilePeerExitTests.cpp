@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,8 @@ const std::vector<std::string> kSessionProtocols = {"com.zyr.protocol", "com.zyr
 // Runs the application until `reached` is seen in its output, sends SIGTERM
 // and expects it to end within 2 s.
 void expectPromptExitOnSigterm(const std::string& home, const std::string& reached, std::size_t times) {
+    std::error_code ec;  // the application is built beside the tests
+    const std::string app = (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "zyrpilot").string();
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
     pid_t pid = ::fork();
@@ -60,7 +63,7 @@ void expectPromptExitOnSigterm(const std::string& home, const std::string& reach
         ::dup2(out[1], 2);
         ::close(out[0]);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::execl(ZYRPILOT_PATH, ZYRPILOT_PATH, "--headless", "--no-emulator", "--home", home.c_str(),
+        ::execl(app.c_str(), app.c_str(), "--headless", "--no-emulator", "--home", home.c_str(),
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }

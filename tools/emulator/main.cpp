@@ -1,5 +1,6 @@
 // zyr-emulator: the remote controller stand-in as a process of its own.
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -29,11 +30,20 @@ const char* kUsage =
     "  --no-accessory      do not offer the accessory sessions\n"
     "  --quit-at-end-of-input  quit when standard input ends (the application that\n"
     "                      starts the emulator passes its typed commands on this way)\n"
+    "  --parent-pid PID    end when process PID, which started the emulator, ends\n"
     "  --help              show this text\n"
     "Commands on standard input: drop, reconnect, pause-video, resume-video, status, quit\n";
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) { quitRequested = 1; }
+
+// The kernel sends SIGTERM when the parent ends, even when something else
+// still holds our standard input. A parent that ended before the request
+// was made is seen in getppid() no longer being it.
+bool endWithParent(pid_t parent) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return true;  // left to the end of input
+    return ::getppid() == parent;
+}
 
 }  // namespace
 
@@ -43,6 +53,7 @@ int main(int argc, char** argv) {
     fnd::setConsoleEnabled(true);
     emulator::EmulatorOptions options;
     bool quitAtEndOfInput = false;
+    long parentPid = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -75,10 +86,24 @@ int main(int argc, char** argv) {
             options.accessory = false;
         } else if (a == "--quit-at-end-of-input") {
             quitAtEndOfInput = true;
+        } else if (a == "--parent-pid") {
+            parentPid = std::atol(value().c_str());
+            if (parentPid <= 0) {
+                std::fprintf(stderr, "zyr-emulator: bad parent pid\n");
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "zyr-emulator: unknown option %s\n%s", a.c_str(), kUsage);
             return 2;
         }
+    }
+
+    // Handlers first, so that the parent's end, signalled from now on, is a clean quit.
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    if (parentPid > 0 && !endWithParent(static_cast<pid_t>(parentPid))) {
+        std::fprintf(stderr, "zyr-emulator: the application that started it has already gone\n");
+        return 1;
     }
 
     // The devices behind the remote controller: the protocol model with its
@@ -101,8 +126,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     video.start();
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
 
     // The main run loop drives the device's pushes; standard input is read
     // between its turns, a line at a time.
@@ -122,6 +145,7 @@ int main(int argc, char** argv) {
     };
     auto input = fnd::Timer::scheduled(0.05, true, [&](fnd::Timer&) {
         if (quitRequested) {
+            fnd::consoleLog("emulator: quitting on a signal");
             loop.stop();
             return;
         }

@@ -83,6 +83,8 @@ bool AccessoryPublisher::publish() {
         removeTree(staging);
         return false;
     }
+    struct stat published{};
+    ::stat(folderPath().c_str(), &published);
     if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
         for (auto& [_, e] : endpoints) ::close(e.listenFd);
         removeTree(folderPath());
@@ -92,6 +94,8 @@ bool AccessoryPublisher::publish() {
         std::lock_guard lock(mutex_);
         endpoints_ = std::move(endpoints);
     }
+    publishedDevice_ = published.st_dev;
+    publishedInode_ = published.st_ino;
     published_ = true;
     running_ = true;
     thread_ = std::thread([this] { loop(); });
@@ -115,7 +119,11 @@ void AccessoryPublisher::unpublish() {
         }
         endpoints_.clear();
     }
-    removeTree(folderPath());
+    // Another publisher of the same accessory (a newer run) may have
+    // replaced our folder since: that one is left alone.
+    struct stat now{};
+    if (::stat(folderPath().c_str(), &now) == 0 && now.st_dev == publishedDevice_ && now.st_ino == publishedInode_)
+        removeTree(folderPath());
     for (int& fd : wakePipe_) {
         if (fd >= 0) ::close(fd);
         fd = -1;

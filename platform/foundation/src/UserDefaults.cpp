@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
 #include "fnd/Base64.h"
+#include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/DateFormatter.h"
 #include "fnd/Files.h"
@@ -118,11 +121,16 @@ std::optional<Value> decode(const Value& t, int depth) {
 }
 
 // Keeps a damaged file beside the new one under the first free name
-// "<name>.corrupt", "<name>.corrupt.1", ...
-void keepDamagedCopy(const std::string& path, const Data& bytes) {
+// "<name>.corrupt", "<name>.corrupt.1", ..., and says so: what was lost
+// from the settings and where the file as it was can be found.
+void keepDamagedCopy(const std::string& path, const Data& bytes, const std::string& lost) {
     std::string target = path + ".corrupt";
     for (int n = 1; files::exists(target) && n < 1000; ++n) target = path + ".corrupt." + std::to_string(n);
-    files::writeAtomically(target, bytes.view());
+    if (files::writeAtomically(target, bytes.view()))
+        consoleLog("settings: %@ is damaged: %@; the file as it was is kept as %@", path, lost, target);
+    else
+        consoleLog("settings: %@ is damaged: %@; it could not be kept as %@ (%s)", path, lost, target,
+                   std::strerror(errno));
 }
 
 // Equal in kind as well as value, all the way down.
@@ -172,6 +180,7 @@ struct UserDefaults::Impl {
     std::string path;
     bool dirty = false;     // the file lacks changes
     bool unsynced = false;  // the file holds them but may not be on the disk yet
+    bool writeFailing = false;  // the last write failed (and was said)
 
     void load() {
         home = container::home();
@@ -183,17 +192,20 @@ struct UserDefaults::Impl {
         if (!bytes) return;
         const auto parsed = json::parse(bytes->toString());
         if (!parsed || !parsed->isDictionary()) {
-            keepDamagedCopy(path, *bytes);
+            keepDamagedCopy(path, *bytes, "none of its settings could be read, so they start empty");
             return;
         }
-        bool damaged = false;
+        std::size_t damaged = 0;
         for (const auto& [key, value] : parsed->dictionary()) {
             auto v = decode(value, 0);
             if (v) values.set(key, std::move(*v));
-            else damaged = true;
+            else ++damaged;
         }
         // Entries we cannot read are kept in the copy before the next write drops them.
-        if (damaged) keepDamagedCopy(path, *bytes);
+        if (damaged > 0)
+            keepDamagedCopy(path, *bytes,
+                            format("%u of its %u settings could not be read and are left out", damaged,
+                                   parsed->dictionary().size()));
     }
 
     bool write(bool durable) {
@@ -203,6 +215,13 @@ struct UserDefaults::Impl {
         // The folder is made only for the container in use, never for a gone one.
         if (home == container::home()) files::createDirectories(files::deletingLastPathComponent(path));
         const bool ok = files::writeAtomically(path, Data::fromString(text).view(), durable);
+        const int error = errno;
+        // Said once when writing starts failing (every change retries) and once when it works again.
+        if (!ok && !writeFailing)
+            consoleLog("settings: cannot write %@ (%s); the changes are kept and written when it works again", path,
+                       std::strerror(error));
+        if (ok && writeFailing) consoleLog("settings: %@ written again; no change was lost", path);
+        writeFailing = !ok;
         dirty = !ok;
         unsynced = ok && !durable;
         return ok;

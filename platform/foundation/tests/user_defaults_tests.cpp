@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "fnd/Container.h"
@@ -165,9 +170,15 @@ TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
 TEST_F(UserDefaultsTest, DamagedFileStartsEmptyAndIsKept) {
     const std::string damaged = "{\"lastProduct\": {\"t\":\"int\",\"v\":2}, oops";
     ASSERT_TRUE(fnd::files::writeAtomically(file(), Data::fromString(damaged).view()));
+    fnd::testing::ConsoleCapture console;
     UserDefaults d;
     EXPECT_FALSE(d.hasKey("lastProduct"));
     EXPECT_EQ(fnd::files::readAll(file() + ".corrupt")->toString(), damaged);
+    EXPECT_EQ(console.linesWith("settings: " + file() +
+                                " is damaged: none of its settings could be read, so they start empty; the file as it "
+                                "was is kept as " + file() + ".corrupt"),
+              1)
+        << console.text();
     d.setInteger("lastProduct", 1);
     UserDefaults again;
     EXPECT_EQ(again.integerForKey("lastProduct"), 1);
@@ -178,11 +189,67 @@ TEST_F(UserDefaultsTest, UnreadableEntriesAreKeptAside) {
     const std::string text = R"({"good": {"t":"string","v":"yes"}, "bad": {"t":"data","v":"!!"},
                                  "alien": {"t":"martian","v":1}, "plain": 5})";
     ASSERT_TRUE(fnd::files::writeAtomically(file(), Data::fromString(text).view()));
+    fnd::testing::ConsoleCapture console;
     UserDefaults d;
     EXPECT_EQ(d.stringForKey("good"), "yes");
     EXPECT_FALSE(d.hasKey("bad"));
     EXPECT_FALSE(d.hasKey("plain"));
     EXPECT_EQ(fnd::files::readAll(file() + ".corrupt")->toString(), text);
+    EXPECT_EQ(console.linesWith("settings: " + file() + " is damaged: 3 of its 4 settings could not be read and are "
+                                "left out; the file as it was is kept as " + file() + ".corrupt"),
+              1)
+        << console.text();
+}
+
+// A container that cannot be written (a folder in the way, a file size limit
+// as a full disk gives): one line says so, nothing is lost, and the changes
+// are written once it works again.
+TEST_F(UserDefaultsTest, UnwritableContainerIsSaidOnceAndLosesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void()> block;
+        std::function<void()> unblock;
+        const char* reason;
+    };
+    const std::string preferences = fnd::container::preferencesPath();
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const Case cases[] = {
+        {"a file where the folder goes",
+         [&] {
+             std::filesystem::remove_all(preferences);
+             ASSERT_TRUE(fnd::files::writeAtomically(preferences, Data::fromString("in the way").view()));
+         },
+         [&] { std::filesystem::remove(preferences); }, "Not a directory"},
+        {"no room for the file",
+         [&] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit small = saved;
+             small.rlim_cur = 1024;
+             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+         },
+         [&] { ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0); }, "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string big = std::string(4096, 'x') + c.what;  // beyond the size limit
+        fnd::testing::ConsoleCapture console;
+        UserDefaults d;
+        d.setString("before", c.what);
+        c.block();
+        for (int i = 0; i < 5; ++i) d.setString("during" + std::to_string(i), big);
+        EXPECT_FALSE(d.synchronize());
+        EXPECT_EQ(d.stringForKey("during4"), big);
+        c.unblock();
+        EXPECT_EQ(console.linesWith("settings: cannot write " + file() + " (" + c.reason + ")"), 1) << console.text();
+        d.setString("after", c.what);
+        EXPECT_EQ(console.linesWith("settings: " + file() + " written again"), 1) << console.text();
+        EXPECT_TRUE(d.synchronize());
+        UserDefaults again;
+        EXPECT_EQ(again.stringForKey("before"), c.what);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(again.stringForKey("during" + std::to_string(i)), big);
+        EXPECT_EQ(again.stringForKey("after"), c.what);
+    }
 }
 
 TEST_F(UserDefaultsTest, StandardFollowsTheContainer) {

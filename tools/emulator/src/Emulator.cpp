@@ -13,6 +13,7 @@
 
 #include "fnd/Console.h"
 #include "fnd/Container.h"
+#include "tools/emulator/src/PortHolders.h"
 
 namespace emulator {
 
@@ -20,27 +21,45 @@ const fnd::Data kExpectedHello{0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x65, 0
                                0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03};
 
 namespace {
-// Longest wait for the hello frame after the connection is made.
-constexpr int kHelloTimeoutMs = 3000;
 // Longest wait for the application to take bytes we send.
 constexpr int kSendTimeoutMs = 2000;
 
 const char* channelName(Channel c) { return c == Channel::Command ? "command" : "video"; }
 
-int connectTo(const std::string& host, int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+enum class Connect { Made, Refused, TimedOut };
+
+// A port whose one-client server holds another peer stops taking
+// connections once its queue is full: a connect then hangs for minutes
+// unless it is given a time.
+Connect connectTo(const std::string& host, int port, int timeoutMs, int& out) {
+    out = -1;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return Connect::Refused;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1 ||
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    if (inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) {
         ::close(fd);
-        return -1;
+        return Connect::Refused;
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        if (errno != EINPROGRESS) {
+            ::close(fd);
+            return Connect::Refused;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, timeoutMs);
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (ready <= 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+            ::close(fd);
+            return ready == 0 ? Connect::TimedOut : Connect::Refused;
+        }
     }
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return fd;
+    out = fd;
+    return Connect::Made;
 }
 
 void appendKept(fnd::Data& buffer, fnd::ByteView bytes, std::size_t limit) {
@@ -57,6 +76,7 @@ struct Emulator::UsbClient {
     int fd = -1;
     std::atomic<bool> greeted{false};
     std::atomic<int> greetCount{0};
+    bool holderReported = false;  // its own thread's
 };
 
 Emulator::Emulator(EmulatorOptions options, std::shared_ptr<EmulatorDevice> device)
@@ -91,10 +111,11 @@ bool Emulator::start() {
         };
         callbacks.sessionClosed = [this](const std::string& p) {
             fnd::consoleLog("emulator: accessory session %@ closed", p);
+            if (p == options_.controlProtocol) transportLost(Transport::Accessory);
             linkStateMaybeChanged();
         };
         callbacks.bytesReceived = [this](const std::string& p, fnd::ByteView bytes) {
-            received(p == options_.controlProtocol ? Channel::Command : Channel::Video, bytes);
+            received(Transport::Accessory, p == options_.controlProtocol ? Channel::Command : Channel::Video, bytes);
         };
         publisher_ = std::make_unique<accessory::AccessoryPublisher>(
             accessoryFolder(), options_.accessoryName,
@@ -135,6 +156,7 @@ void Emulator::stop() {
 
 void Emulator::dropLink() {
     dropped_ = true;
+    appTransport_ = Transport::Unknown;
     // Connections still in their greeting when the drop comes end too.
     ++dropGeneration_;
     for (auto* c : {command_.get(), video_.get()}) {
@@ -170,7 +192,10 @@ void Emulator::runUsbClient(UsbClient& client) {
             continue;
         }
         const unsigned generation = dropGeneration_;
-        int fd = connectTo(options_.host, client.port);
+        const int timeoutMs = static_cast<int>(options_.helloTimeoutSeconds * 1000);
+        int fd = -1;
+        const Connect connect = connectTo(options_.host, client.port, timeoutMs, fd);
+        if (connect == Connect::TimedOut) reportUngreeted(client, -1);
         if (fd < 0) {
             pause(retry);
             continue;
@@ -179,11 +204,13 @@ void Emulator::runUsbClient(UsbClient& client) {
         std::size_t got = 0;
         std::uint8_t hello[17];
         bool ok = true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHelloTimeoutMs);
+        bool timedOut = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options_.helloTimeoutSeconds);
         while (got < sizeof hello && running_) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 ok = false;
+                timedOut = true;
                 break;
             }
             pollfd p{fd, POLLIN, 0};
@@ -204,6 +231,8 @@ void Emulator::runUsbClient(UsbClient& client) {
                 ++badHello_;
                 fnd::consoleLog("emulator: %s link: wrong or short hello (%d bytes)", channelName(client.channel),
                                 static_cast<int>(got));
+            } else if (timedOut && running_) {
+                reportUngreeted(client, fd);
             }
             ::close(fd);
             pause(retry);
@@ -214,6 +243,7 @@ void Emulator::runUsbClient(UsbClient& client) {
             client.fd = fd;
         }
         client.greeted = true;
+        client.holderReported = false;
         ++client.greetCount;
         {
             std::lock_guard lock(mutex_);
@@ -237,7 +267,7 @@ void Emulator::runUsbClient(UsbClient& client) {
             }
             ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
             if (n > 0) {
-                received(client.channel, fnd::ByteView(buffer.data(), static_cast<std::size_t>(n)));
+                received(Transport::Usb, client.channel, fnd::ByteView(buffer.data(), static_cast<std::size_t>(n)));
                 continue;
             }
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
@@ -249,12 +279,26 @@ void Emulator::runUsbClient(UsbClient& client) {
             ::close(fd);
         }
         client.greeted = false;
+        if (client.channel == Channel::Command) transportLost(Transport::Usb);
         linkStateMaybeChanged();
         if (running_ && !dropped_) pause(retry);
     }
 }
 
-void Emulator::received(Channel channel, fnd::ByteView bytes) {
+// Said once until greeted: the attempts go on, and the link comes up when the holder lets go.
+void Emulator::reportUngreeted(UsbClient& client, int ownFd) {
+    ++ungreeted_;
+    if (client.holderReported) return;
+    client.holderReported = true;
+    fnd::consoleLog("emulator: %s link: port %d is not greeting us (no hello in %g s): the application serves one "
+                    "peer at a time and %@ holds its link; ours comes up when that one lets go",
+                    channelName(client.channel), client.port, options_.helloTimeoutSeconds,
+                    describeHolders(localHoldersOf(client.port, ownFd)));
+}
+
+void Emulator::received(Transport transport, Channel channel, fnd::ByteView bytes) {
+    if (channel == Channel::Command && appTransport_.exchange(transport) != transport)
+        fnd::consoleLog("emulator: the application speaks on the %s link", transport == Transport::Usb ? "USB" : "accessory");
     {
         std::lock_guard lock(mutex_);
         appendKept(channel == Channel::Command ? commandIn_ : videoIn_, bytes, options_.receiveKeepLimit);
@@ -262,6 +306,11 @@ void Emulator::received(Channel channel, fnd::ByteView bytes) {
     }
     if (channel == Channel::Command) device_->commandBytesFromApp(bytes);
     else device_->videoBytesFromApp(bytes);
+}
+
+void Emulator::transportLost(Transport transport) {
+    Transport expected = transport;
+    appTransport_.compare_exchange_strong(expected, Transport::Unknown);
 }
 
 void Emulator::linkStateMaybeChanged() {
@@ -312,17 +361,19 @@ bool sendAll(int fd, fnd::ByteView bytes) {
 }
 }  // namespace
 
+// On the link the application speaks on; until it has spoken, on each open
+// link, since the application keeps what comes on the one it chose and drops the rest.
 bool Emulator::send(Channel channel, fnd::ByteView bytes) {
     UsbClient* c = channel == Channel::Command ? command_.get() : video_.get();
     const std::string& protocol = channel == Channel::Command ? options_.controlProtocol : options_.videoProtocol;
+    const Transport transport = appTransport_;
     bool sent = false;
-    bool overUsb = false;
-    if (c && c->greeted) {
+    if (c && c->greeted && transport != Transport::Accessory) {
         std::lock_guard lock(c->sendMutex);
-        overUsb = c->fd >= 0;
-        if (overUsb) sent = sendAll(c->fd, bytes);
+        if (c->fd >= 0) sent = sendAll(c->fd, bytes);
     }
-    if (!overUsb && publisher_ && publisher_->isSessionOpen(protocol)) sent = publisher_->send(protocol, bytes);
+    if (transport != Transport::Usb && publisher_ && publisher_->isSessionOpen(protocol))
+        sent = publisher_->send(protocol, bytes) || sent;
     if (sent) (channel == Channel::Command ? sentCommand_ : sentVideo_) += bytes.size();
     return sent;
 }

@@ -19,6 +19,8 @@
 namespace emulator {
 
 enum class Channel { Command, Video };
+// Which of the two links the application speaks on.
+enum class Transport { Unknown, Usb, Accessory };
 
 struct EmulatorOptions {
     std::string host = "127.0.0.1";
@@ -33,6 +35,8 @@ struct EmulatorOptions {
     std::string controlProtocol = "com.zyr.protocol";
     // Real seconds between two connection attempts while the app does not listen.
     double retrySeconds = 0.1;
+    // Longest wait for the hello frame once a USB connection is made.
+    double helloTimeoutSeconds = 3.0;
     // Received bytes kept per channel for inspection (older bytes are let go).
     std::size_t receiveKeepLimit = 16 * 1024 * 1024;
 };
@@ -60,6 +64,10 @@ public:
     bool isLinkUp() const override;
     bool isChannelGreeted(Channel channel) const;
     bool isAccessorySessionOpen(Channel channel) const;
+    // The link the application's command bytes came on last; Unknown until
+    // it has sent some on a link that is still up. Both channels go there,
+    // since the application drops what comes on the link it did not choose.
+    Transport applicationTransport() const { return appTransport_; }
 
     // Bytes the application has taken from us so far, on any link.
     std::uint64_t sentCommandByteCount() const { return sentCommand_; }
@@ -72,6 +80,9 @@ public:
     // Greetings so far (each accepted USB connection whose hello was right).
     int greetCount(Channel channel) const;
     int badHelloCount() const { return badHello_; }
+    // Connections that the application's port took but never greeted: it
+    // serves one client at a time, so another peer holds its link.
+    int ungreetedCount() const { return ungreeted_; }
 
     // Real-time waits for tests.
     bool waitForGreetCount(Channel channel, int count, double seconds);
@@ -88,7 +99,9 @@ public:
 private:
     struct UsbClient;
     void runUsbClient(UsbClient& client);
-    void received(Channel channel, fnd::ByteView bytes);
+    void received(Transport transport, Channel channel, fnd::ByteView bytes);
+    void transportLost(Transport transport);
+    void reportUngreeted(UsbClient& client, int ownFd);
     void linkStateMaybeChanged();
     std::string accessoryFolder() const;
     bool send(Channel channel, fnd::ByteView bytes);
@@ -106,7 +119,9 @@ private:
     std::condition_variable cv_;
     fnd::Data commandIn_;
     fnd::Data videoIn_;
+    std::atomic<Transport> appTransport_{Transport::Unknown};
     std::atomic<int> badHello_{0};
+    std::atomic<int> ungreeted_{0};
     std::atomic<std::uint64_t> sentCommand_{0};
     std::atomic<std::uint64_t> sentVideo_{0};
     bool linkUp_ = false;

@@ -1,6 +1,11 @@
 // The emulator against the application's USB and accessory links.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <csignal>
+#include <fstream>
+
 #include "ZYRMidware/ZYRComm/MFI/ZYRMFIEAAccessoryManager.h"
 #include "ZYRMidware/ZYRComm/tests/support/Loopback.h"
 #include "tools/emulator/src/EmulatorCommands.h"
@@ -10,6 +15,7 @@
 namespace {
 
 using emulator::Channel;
+const std::size_t kExpectedHelloSize = emulator::kExpectedHello.size();
 
 class EmulatorUsbTest : public LinkFixture {};
 
@@ -192,6 +198,52 @@ TEST_F(EmulatorUsbTest, ManyReconnectionsLeakNothing) {
     EXPECT_LE(loopback::threadCount(), threads + 2);
 }
 
+// Another peer (an emulator left from an earlier run) holds the application's
+// one-client command port: the emulator says once who it is, keeps trying,
+// and is greeted when the holder lets go.
+TEST_F(EmulatorUsbTest, APortHeldByAnotherPeerIsNamedAndTakenWhenFreed) {
+    startApp();
+    const int port = manager->usbService()->usbServer()->boundPort();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = loopback::connectTo(port);
+        const char ok = fd >= 0 && loopback::readFor(fd, kExpectedHelloSize, 5).size() == kExpectedHelloSize;
+        [[maybe_unused]] auto n = ::write(ready[1], &ok, 1);
+        for (;;) ::pause();
+    }
+    // Ended however the test ends.
+    std::unique_ptr<void, std::function<void(void*)>> reaper(&ready, [holder](void*) {
+        if (::kill(holder, SIGKILL) == 0) ::waitpid(holder, nullptr, 0);
+    });
+    ::close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    ASSERT_TRUE(ok) << "the holder was not greeted";
+    ASSERT_TRUE(until([&] { return connected(); }));
+
+    fnd::testing::ConsoleCapture console;
+    auto o = emulatorOptions(true, false);
+    o.helloTimeoutSeconds = 0.3;
+    emu = std::make_unique<emulator::Emulator>(o);
+    ASSERT_TRUE(emu->start());
+    ASSERT_TRUE(emu->waitUntil([&] { return emu->ungreetedCount() >= 3; }, 10));
+    EXPECT_FALSE(emu->isChannelGreeted(Channel::Command));
+    const std::string said = "command link: port " + std::to_string(port) + " is not greeting us";
+    EXPECT_EQ(console.linesWith(said), 1) << console.text();
+    std::string name;  // the holder is a fork of this test program
+    std::getline(std::ifstream("/proc/self/comm"), name);
+    EXPECT_EQ(console.linesWith("and pid " + std::to_string(holder) + " (" + name + ") holds its link"), 1)
+        << console.text();
+
+    reaper.reset();
+    EXPECT_TRUE(emu->waitForGreetCount(Channel::Command, 1, 10));
+    EXPECT_TRUE(until([&] { return connected(); }));
+}
+
 class EmulatorAccessoryTest : public LinkFixture {};
 
 TEST_F(EmulatorAccessoryTest, SessionsOpenCarryBytesAndFollowThePlug) {
@@ -273,6 +325,59 @@ TEST_F(EmulatorAccessoryTest, AccessoryThereBeforeStartConnectsOnceAndSurvivesTh
     fnd::NotificationCenter::defaultCenter().post(fnd::kApplicationWillEnterForegroundNotification);
     ASSERT_TRUE(until([&] { return connected() && successes == 2; }));
     EXPECT_TRUE(emu->isAccessorySessionOpen(Channel::Command));
+}
+
+// The emulator started before the application: the application takes the
+// accessory it finds at once, while the emulator is also greeted on USB a
+// moment later. Video and commands must come on the link the commands use.
+TEST_F(EmulatorAccessoryTest, StartedFirstItsVideoComesOnTheLinkTheApplicationChose) {
+    emulator::EmulatorOptions o;
+    o.commandPort = loopback::freePort();
+    o.videoPort = loopback::freePort();
+    o.retrySeconds = 1.5;  // USB comes after the accessory is found
+    emu = std::make_unique<emulator::Emulator>(o);
+    ASSERT_TRUE(emu->start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its first USB attempts have failed
+    startApp(o.commandPort, o.videoPort);
+    ASSERT_TRUE(until([&] { return connected(); }));
+    ASSERT_EQ(manager->serviceType(), 16u) << "the accessory was not the link found first";
+    ASSERT_TRUE(until([&] { return emu->isChannelGreeted(Channel::Command) && emu->isChannelGreeted(Channel::Video); }));
+    ASSERT_TRUE(until([&] { return emu->isAccessorySessionOpen(Channel::Video); }));
+    EXPECT_EQ(emu->applicationTransport(), emulator::Transport::Unknown);
+
+    const fnd::Data video{0x00, 0x00, 0x00, 0x01, 0x09, 0x10, 0x42};
+    const fnd::Data command = fnd::Data::fromString("\x55\x0d\x04reply");
+    auto arrive = [&](std::size_t round) {
+        EXPECT_TRUE(emu->sendVideoBytes(video));
+        EXPECT_TRUE(emu->sendCommandBytes(command));
+        EXPECT_TRUE(until([&] {
+            std::lock_guard lock(sink->m);
+            return sink->pushed.size() == video.size() * round;
+        })) << "video of round " << round;
+        EXPECT_TRUE(until([&] { return delegate->commandSize() == command.size() * round; })) << "command of round " << round;
+    };
+    arrive(1);  // before the application has said a word
+    EXPECT_TRUE(manager->sendCommandData(fnd::Data::fromString("request")));
+    ASSERT_TRUE(until([&] { return emu->applicationTransport() == emulator::Transport::Accessory; }));
+    arrive(2);
+    EXPECT_EQ(emu->sentVideoByteCount(), 2 * video.size());
+}
+
+// An emulator of an earlier run still publishes when a new one starts: the
+// new one publishes over it, and the old one's end leaves the new accessory
+// in place, so the application moves over to it.
+TEST_F(EmulatorAccessoryTest, ANewEmulatorRepublishesAndOutlastsTheEndOfAnOldOne) {
+    startApp();
+    auto old = std::make_unique<emulator::Emulator>(emulatorOptions(false, true));
+    ASSERT_TRUE(old->start());
+    ASSERT_TRUE(until([&] { return connected() && old->isAccessorySessionOpen(Channel::Command); }));
+    startEmulator(false, true);
+    old->stop();
+    old.reset();
+    ASSERT_TRUE(until([&] { return connected() && emu->isAccessorySessionOpen(Channel::Command); }));
+    const fnd::Data command = fnd::Data::fromString("\x55\x0d\x04new");
+    ASSERT_TRUE(emu->sendCommandBytes(command));
+    EXPECT_TRUE(until([&] { return delegate->commandSize() == command.size(); }));
 }
 
 TEST_F(EmulatorAccessoryTest, SessionEndedByTheAccessoryIsReportedAndReopened) {

@@ -32,7 +32,8 @@ public:
     // Binds the sockets and makes the accessory appear. False (nothing
     // published) when a socket cannot be made.
     bool publish();
-    // Closes the sessions and removes the accessory's folder.
+    // Closes the sessions and removes the accessory's folder, unless another
+    // publisher has replaced it since.
     void unpublish();
     bool isPublished() const { return published_; }
 
@@ -63,6 +64,9 @@ private:
         int sessionFd = -1;
     };
     std::map<std::string, Endpoint> endpoints_;
+    // The folder as published, to tell it from one published over it.
+    unsigned long long publishedDevice_ = 0;
+    unsigned long long publishedInode_ = 0;
 };
 
 // For tests, a hostile accessory side: "<name>.accessory" with one

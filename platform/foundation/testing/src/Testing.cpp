@@ -1,8 +1,14 @@
 #include "fnd/testing/Testing.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "fnd/Console.h"
@@ -22,6 +28,39 @@ TempDir::~TempDir() {
     if (path_.empty() || std::getenv("ZYR_KEEP_TEST_HOME")) return;
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+ConsoleCapture::ConsoleCapture() : path_(dir_.path() + "/console.txt"), wasEnabled_(consoleEnabled()) {
+    std::fflush(stderr);
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    savedStderr_ = ::dup(STDERR_FILENO);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+    setConsoleEnabled(true);
+}
+
+ConsoleCapture::~ConsoleCapture() {
+    setConsoleEnabled(wasEnabled_);
+    if (savedStderr_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(savedStderr_, STDERR_FILENO);
+    ::close(savedStderr_);
+}
+
+std::string ConsoleCapture::text() const {
+    std::ifstream in(path_);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+int ConsoleCapture::linesWith(const std::string& part) const {
+    std::istringstream lines(text());
+    int count = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(part) != std::string::npos) ++count;
+    return count;
 }
 
 void pumpMain() { RunLoop::main().runUntilIdle(); }

@@ -24,6 +24,25 @@ private:
     std::string path_;
 };
 
+// Turns the console on and sends it (standard error) to a file for the
+// scope's life, so a test can read the lines the code under test wrote.
+class ConsoleCapture {
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+    std::string text() const;
+    // How many lines hold `part`.
+    int linesWith(const std::string& part) const;
+
+private:
+    TempDir dir_;
+    std::string path_;
+    int savedStderr_ = -1;
+    bool wasEnabled_ = false;
+};
+
 // Runs the main run loop until idle (queued main work and due timers).
 void pumpMain();
 // Pumps the main run loop (with short real sleeps) until `done` or until
