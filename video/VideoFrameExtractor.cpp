@@ -1,5 +1,6 @@
 #include "video/VideoFrameExtractor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,10 +20,16 @@ struct VideoFrameExtractor::Impl {
     AVCodecParserContext* pCodecPaser = nullptr;
     AVPacket* packet = nullptr;
     bool hasPicture = false;  // pFrame holds a decoded picture
+    std::size_t gathered = 0;  // bytes given to the parser since its last unit
+    bool dropping = false;     // a unit ran past the limit: wait for a start code
+    int zeroRun = 0;           // zero bytes just seen while dropping
     std::shared_ptr<vt::PixelBufferPool> pool;
 };
 
 namespace {
+// A start code, with the padding the parser may read past it.
+const std::uint8_t kStartCodeFeed[3 + AV_INPUT_BUFFER_PADDING_SIZE] = {0, 0, 1};
+
 void quietDecoderLog() {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
@@ -49,6 +56,8 @@ bool VideoFrameExtractor::createCodec() {
     if (codec->capabilities & 0x80000) d.pCodecCtx->flags |= AV_CODEC_FLAG_LOW_DELAY;
     if (avcodec_open2(d.pCodecCtx, codec, nullptr) < 0) return false;
     d.hasPicture = false;
+    d.gathered = 0;
+    d.dropping = false;
     return true;
 }
 
@@ -123,8 +132,7 @@ void VideoFrameExtractor::parseVideo(const std::uint8_t* bytes, int length, cons
             if (!d.pCodecCtx || !d.pCodecPaser) return;
             std::uint8_t* out = nullptr;
             int outSize = 0;
-            const int used = av_parser_parse2(d.pCodecPaser, d.pCodecCtx, &out, &outSize, p, remaining,
-                                              AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            const int used = feedParser(p, remaining, &out, &outSize);
             if (used < 0) return;
             p += used;
             remaining -= used;
@@ -147,6 +155,54 @@ void VideoFrameExtractor::parseVideo(const std::uint8_t* bytes, int length, cons
         if (block) block(fnd::Data(std::move(unit)));
         unit = {};
     }
+}
+
+int VideoFrameExtractor::feedParser(const std::uint8_t* p, int remaining, std::uint8_t** out, int* outSize) {
+    Impl& d = *impl_;
+    if (d.dropping) {
+        int i = 0;
+        for (; i < remaining; ++i) {
+            if (p[i] == 0) {
+                ++d.zeroRun;
+            } else if (p[i] == 1 && d.zeroRun >= 2) {
+                d.zeroRun = 0;
+                break;
+            } else {
+                d.zeroRun = 0;
+            }
+        }
+        if (i == remaining) return remaining;  // all dropped
+        // The parser starts afresh at the start code (whose bytes may have
+        // come in an earlier chunk).
+        d.dropping = false;
+        d.gathered = 3;
+        av_parser_parse2(d.pCodecPaser, d.pCodecCtx, out, outSize, kStartCodeFeed, 3, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+        *out = nullptr;
+        *outSize = 0;
+        return i + 1;
+    }
+    const int feed = int(std::min<std::size_t>(std::size_t(remaining), kMaxUnitSize - d.gathered));
+    const int used = av_parser_parse2(d.pCodecPaser, d.pCodecCtx, out, outSize, p, feed, AV_NOPTS_VALUE,
+                                      AV_NOPTS_VALUE, 0);
+    if (used < 0) return used;
+    if (*out && *outSize > 0) {
+        d.gathered = 0;
+        return used;
+    }
+    d.gathered += std::size_t(used);
+    if (d.gathered < kMaxUnitSize) return used;
+    // No real unit is this long: forget what the parser holds and skip to
+    // the next start code.
+    av_parser_close(d.pCodecPaser);
+    d.pCodecPaser = av_parser_init(AV_CODEC_ID_H264);
+    d.gathered = 0;
+    d.dropping = true;
+    d.zeroRun = 0;
+    ++overlongUnits_;
+    fnd::consoleLog("VideoFrameExtractor: a unit ran past %d bytes without an end; its bytes are dropped until "
+                    "the next start code",
+                    int(kMaxUnitSize));
+    return d.pCodecPaser ? used : -1;
 }
 
 void VideoFrameExtractor::decodeVideo(const std::uint8_t* bytes, int length, const DecodeCallback& callback) {

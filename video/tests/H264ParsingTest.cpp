@@ -266,6 +266,43 @@ TEST(VideoFrameExtractor, FourByteStartCodesAndLongZeroRunsCutAlike) {
     EXPECT_EQ(x.frameRate(), 30);
 }
 
+// A peer that never sends a start code: the parser gathers no more than
+// the unit limit, says so once, and the stream that follows still cuts.
+TEST(VideoFrameExtractor, HostileUnitWithoutAnEndIsCutAtTheLimit) {
+    const Bytes stream = fixture("bars_720p30.h264");
+    VideoFrameExtractor fresh;
+    const auto reference = cut(fresh, stream, 4096);
+    ASSERT_EQ(reference.size(), 89u);
+
+    Bytes flood(64 * 1024, 0x55);
+    flood[100] = flood[101] = 0;  // zeros that make no start code
+    const std::size_t floodBytes = 6 * VideoFrameExtractor::kMaxUnitSize;
+    const bool peakKnown = resetPeakResidentSize();
+    const long peakBefore = procStatusKiB("VmHWM:");
+    VideoFrameExtractor x;
+    std::vector<Bytes> units;
+    const std::string console = consoleOf([&] {
+        for (std::size_t sent = 0; sent < floodBytes; sent += flood.size()) {
+            // Ends in two zeros: the start code of the stream spans chunks.
+            flood.back() = flood[flood.size() - 2] = sent + flood.size() >= floodBytes ? 0 : 0x55;
+            x.parseVideo(flood.data(), int(flood.size()), [&](fnd::Data&&) { ADD_FAILURE() << "a unit of flood"; });
+        }
+        units = cut(x, Bytes(stream.begin() + 2, stream.end()), 4096);
+    });
+    const long peakGrowth = procStatusKiB("VmHWM:") - peakBefore;
+    EXPECT_EQ(x.overlongUnits(), 1);
+    EXPECT_EQ(console, "VideoFrameExtractor: a unit ran past 4194304 bytes without an end; its bytes are dropped "
+                       "until the next start code\n");
+    // The first unit begins with the three-byte start code it was found by.
+    ASSERT_EQ(units.size(), reference.size());
+    EXPECT_EQ(units[0], Bytes(reference[0].begin() + 1, reference[0].end()));
+    for (std::size_t i = 1; i < units.size(); ++i) EXPECT_EQ(units[i], reference[i]) << i;
+    // (The address sanitizer's quarantine keeps freed blocks resident.)
+    if (peakKnown && peakBefore > 0 && !kAddressSanitizer) {
+        EXPECT_LT(peakGrowth, long(2 * VideoFrameExtractor::kMaxUnitSize / 1024)) << "KiB";
+    }
+}
+
 TEST(VideoFrameExtractor, VerificationHoldsBackUnitsUntilAKeyUnit) {
     const auto units = accessUnits(fixture("bars_720p30.h264"));
     Bytes fromMiddle;
