@@ -30,6 +30,20 @@ namespace {
 // A start code, with the padding the parser may read past it.
 const std::uint8_t kStartCodeFeed[3 + AV_INPUT_BUFFER_PADDING_SIZE] = {0, 0, 1};
 
+// True when `rows` rows of `rowBytes` bytes at the plane's stride lie inside
+// a buffer of the picture: a damaged stream may leave a picture whose planes
+// do not match the size it gives.
+bool planeInside(const AVFrame* pic, int plane, int rows, int rowBytes) {
+    if (!pic->data[plane] || rows < 1 || rowBytes < 1 || pic->linesize[plane] < rowBytes) return false;
+    const auto start = reinterpret_cast<std::uintptr_t>(pic->data[plane]);
+    const std::uintptr_t end = start + std::uintptr_t(rows - 1) * std::uintptr_t(pic->linesize[plane]) + std::uintptr_t(rowBytes);
+    for (const AVBufferRef* b : pic->buf) {
+        const auto base = reinterpret_cast<std::uintptr_t>(b ? b->data : nullptr);
+        if (b && start >= base && end <= base + std::uintptr_t(b->size)) return true;
+    }
+    return false;
+}
+
 void quietDecoderLog() {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
@@ -93,6 +107,17 @@ void VideoFrameExtractor::clearBuffer() {
     const AVCodecContext* c = impl_->pCodecCtx;
     fnd::consoleLog("Init param:%d %d %d %d %d", c->flags, c->flags2, c->thread_count, c->thread_type,
                     c->active_thread_type);
+}
+
+void VideoFrameExtractor::resetParser() {
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    Impl& d = *impl_;
+    if (!d.pCodecCtx) return;
+    if (d.pCodecPaser) av_parser_close(d.pCodecPaser);
+    d.pCodecPaser = av_parser_init(AV_CODEC_ID_H264);
+    d.gathered = 0;
+    d.dropping = false;
+    d.zeroRun = 0;
 }
 
 bool VideoFrameExtractor::hasDecoder() const {
@@ -193,9 +218,7 @@ int VideoFrameExtractor::feedParser(const std::uint8_t* p, int remaining, std::u
     if (d.gathered < kMaxUnitSize) return used;
     // No real unit is this long: forget what the parser holds and skip to
     // the next start code.
-    av_parser_close(d.pCodecPaser);
-    d.pCodecPaser = av_parser_init(AV_CODEC_ID_H264);
-    d.gathered = 0;
+    resetParser();
     d.dropping = true;
     d.zeroRun = 0;
     ++overlongUnits_;
@@ -239,7 +262,9 @@ void VideoFrameExtractor::getYuvFrame(YUVFrameBuffer* frame) {
     Impl& d = *impl_;
     if (!d.pCodecCtx || !d.pFrame || !d.hasPicture) return;
     const AVFrame* pic = d.pFrame;
-    const int width = d.pCodecCtx->width, height = d.pCodecCtx->height;
+    // The picture's own size: with frame threads the decoder may already
+    // have taken a new size from a later parameter set.
+    const int width = pic->width, height = pic->height;
     if (width < 1 || height < 1 || !pic->data[0]) return;
     // Planes are kept while the picture size stays the same.
     if (!(frame->luma && frame->width == width && frame->height == height - 3)) {
@@ -251,7 +276,7 @@ void VideoFrameExtractor::getYuvFrame(YUVFrameBuffer* frame) {
         frame->chromaB = static_cast<std::uint8_t*>(std::malloc(lumaBytes / 4 + 1));
         frame->chromaR = static_cast<std::uint8_t*>(std::malloc(lumaBytes / 4 + 1));
     }
-    if (frame->luma && pic->linesize[0] >= width) {
+    if (frame->luma && planeInside(pic, 0, height, width)) {
         for (int y = 0; y < height; ++y)
             std::memcpy(frame->luma + std::size_t(y) * std::size_t(width), pic->data[0] + std::ptrdiff_t(y) * pic->linesize[0],
                         std::size_t(width));
@@ -260,7 +285,7 @@ void VideoFrameExtractor::getYuvFrame(YUVFrameBuffer* frame) {
     if (width >= 2 && height >= 2) {
         std::uint8_t* dsts[2] = {frame->chromaB, frame->chromaR};
         for (int p = 0; p < 2; ++p) {
-            if (!dsts[p] || !pic->data[p + 1] || pic->linesize[p + 1] < cw) continue;
+            if (!dsts[p] || !planeInside(pic, p + 1, ch, cw)) continue;
             for (int y = 0; y < ch; ++y)
                 std::memcpy(dsts[p] + std::size_t(y) * std::size_t(cw),
                             pic->data[p + 1] + std::ptrdiff_t(y) * pic->linesize[p + 1], std::size_t(cw));
@@ -277,7 +302,9 @@ vt::PixelBufferRef VideoFrameExtractor::getCVImage() {
     Impl& d = *impl_;
     if (!d.pCodecCtx || !d.pFrame || !d.hasPicture || !d.pFrame->data[0]) return nullptr;
     const AVFrame* pic = d.pFrame;
-    const int width = d.pCodecCtx->width, height = d.pCodecCtx->height;
+    // The picture's own size: with frame threads the decoder may already
+    // have taken a new size from a later parameter set.
+    const int width = pic->width, height = pic->height;
     if (!d.pool || d.pool->width() != width || d.pool->height() != height)
         d.pool = vt::PixelBufferPool::create(width, height, vt::kPixelFormat_420YpCbCr8Planar);
     if (!d.pool) return nullptr;
@@ -285,12 +312,12 @@ vt::PixelBufferRef VideoFrameExtractor::getCVImage() {
     if (!buffer || buffer->lockBaseAddress() != 0) return nullptr;
     for (int p = 0; p < 3; ++p) {
         std::uint8_t* dst = buffer->baseAddressOfPlane(std::size_t(p));
-        if (!dst || !pic->data[p]) {
+        const int rows = p == 0 ? height : height / 2;
+        const int rowBytes = p == 0 ? width : width / 2;
+        if (!dst || !planeInside(pic, p, rows, rowBytes)) {
             buffer->unlockBaseAddress();
             return nullptr;
         }
-        const int rows = p == 0 ? height : height / 2;
-        const int rowBytes = p == 0 ? width : width / 2;
         const std::size_t dstStride = buffer->bytesPerRowOfPlane(std::size_t(p));
         for (int y = 0; y < rows; ++y)
             std::memcpy(dst + std::size_t(y) * dstStride, pic->data[p] + std::ptrdiff_t(y) * pic->linesize[p],

@@ -42,6 +42,8 @@ public:
     void freeExtractor();
     // Forgets all parser and decoder state.
     void clearBuffer();
+    // Forgets only the bytes of an unfinished unit; the decoder is kept.
+    void resetParser();
 
     void parseVideo(const std::uint8_t* bytes, int length, const OutputBlock& block);
     // Units cut short at kMaxUnitSize so far (each logged once).
