@@ -23,10 +23,13 @@ struct VideoFrameExtractor::Impl {
     std::size_t gathered = 0;  // bytes given to the parser since its last unit
     bool dropping = false;     // a unit ran past the limit: wait for a start code
     int zeroRun = 0;           // zero bytes just seen while dropping
+    std::vector<std::uint8_t> spareInput;  // parseVideo's padded copy, reused
     std::shared_ptr<vt::PixelBufferPool> pool;
 };
 
 namespace {
+constexpr std::size_t kMaxKeptInput = 1u << 20;
+
 // A start code, with the padding the parser may read past it.
 const std::uint8_t kStartCodeFeed[3 + AV_INPUT_BUFFER_PADDING_SIZE] = {0, 0, 1};
 
@@ -141,9 +144,25 @@ std::shared_ptr<VideoDataProcessDelegate> VideoFrameExtractor::delegate() const 
 void VideoFrameExtractor::parseVideo(const std::uint8_t* bytes, int length, const OutputBlock& block) {
     if (!bytes || length < 1) return;
     // The parser reads a little past the bytes it is given: hand it a copy
-    // with the decoder library's zeroed padding behind it.
-    std::vector<std::uint8_t> padded(std::size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    // with the decoder library's zeroed padding behind it. The copy's buffer
+    // is kept for the next call (a call from a receiver makes its own).
+    std::vector<std::uint8_t> padded;
+    {
+        std::lock_guard<std::recursive_mutex> lock(lock_);
+        padded.swap(impl_->spareInput);
+    }
+    struct GiveBack {
+        VideoFrameExtractor& x;
+        std::vector<std::uint8_t>& buffer;
+        ~GiveBack() {
+            if (buffer.capacity() > kMaxKeptInput) return;
+            std::lock_guard<std::recursive_mutex> lock(x.lock_);
+            x.impl_->spareInput.swap(buffer);
+        }
+    } giveBack{*this, padded};
+    padded.resize(std::size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE);
     std::memcpy(padded.data(), bytes, std::size_t(length));
+    std::memset(padded.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
     int remaining = length;
     const std::uint8_t* p = padded.data();
     std::vector<std::uint8_t> unit;
