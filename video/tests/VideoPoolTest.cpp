@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -343,4 +344,39 @@ TEST_F(VideoPoolTest, HostileFullDiskIsLoggedOnceAndEndsThePool) {
     EXPECT_FALSE(writer->currentContext());
     EXPECT_TRUE(writer->records().empty());
     EXPECT_FALSE(fnd::files::exists(path));
+}
+
+// A disk that fills during a pool (a 64 KiB tmpfs, where one can be
+// mounted): what reached the disk before stays a pool that loads.
+TEST_F(VideoPoolTest, HostileDiskFullMidPoolKeepsWhatWasWritten) {
+    const std::string folder = VideoPoolWriterContext::VideoCachePath();
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{folder};
+    auto writer = VideoPoolWriter::instance();
+    writer->setFreeDiskspaceProviderForTesting([] { return std::uint64_t(1) << 40; });
+    writer->beginVideoPoolWithThumbnail(nullptr);
+    drainWriter();
+    const std::string console = consoleOf([&] {
+        writer->writeAsync({frameOf(8000, 1), frameOf(8000, 2)});
+        drainWriter();
+        writer->writeAsync({frameOf(100000, 3)});
+        drainWriter();
+    });
+    EXPECT_NE(console.find("failed (" + std::string(std::strerror(ENOSPC)) + ")"), std::string::npos) << console;
+    EXPECT_FALSE(writer->currentContext());
+    const auto records = writer->records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].fileSize, 16000u);
+    auto pool = VideoPoolWriterContext::LoadWithFile(fnd::files::join(folder, records[0].poolFileName));
+    ASSERT_TRUE(pool);
+    EXPECT_EQ(pool->frameCount(), 2u);
+    std::uint32_t size = 0;
+    const std::uint8_t* second = pool->readFrameAt(1, &size);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(size, 8000u);
+    EXPECT_EQ(second[0], 2);
 }
