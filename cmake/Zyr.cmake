@@ -85,7 +85,7 @@ if(ZYR_SANITIZE)
   add_compile_definitions(ZYR_THREAD_CHECKS)
   # -O1 keeps asserts (Debug: no NDEBUG) and runs the suite far faster than -O0.
   add_compile_options($<$<CONFIG:Debug>:-O1>)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(ZYR_TSAN)

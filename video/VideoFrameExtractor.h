@@ -4,6 +4,7 @@
 // everything back until a key unit, and decodes units in software.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,12 @@ public:
     using OutputBlock = std::function<void(fnd::Data&& unit)>;
     using DecodeCallback = std::function<void(bool gotPicture)>;
 
+    // The most bytes the parser gathers for one unit. Twice the largest
+    // sample the session decoder takes (H264VTDecode::kSampleCapacity) and
+    // above a raw 1080p picture (3.1 MB), so no real stream reaches it; past
+    // it the bytes are dropped until the next start code.
+    static constexpr std::size_t kMaxUnitSize = 4u << 20;
+
     VideoFrameExtractor();  // initExtractor
     ~VideoFrameExtractor();  // freeExtractor
     VideoFrameExtractor(const VideoFrameExtractor&) = delete;
@@ -35,8 +42,12 @@ public:
     void freeExtractor();
     // Forgets all parser and decoder state.
     void clearBuffer();
+    // Forgets only the bytes of an unfinished unit; the decoder is kept.
+    void resetParser();
 
     void parseVideo(const std::uint8_t* bytes, int length, const OutputBlock& block);
+    // Units cut short at kMaxUnitSize so far (each logged once).
+    int overlongUnits() const { return overlongUnits_.load(); }
     // Decodes one unit synchronously; the caller keeps the bytes.
     void decodeVideo(const std::uint8_t* bytes, int length, const DecodeCallback& callback);
     void getYuvFrame(YUVFrameBuffer* frame);
@@ -58,6 +69,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     mutable std::recursive_mutex lock_;
+    // Under the lock: feeds the parser at most up to the unit limit, and
+    // while dropping skips to the next start code. The bytes used.
+    int feedParser(const std::uint8_t* p, int remaining, std::uint8_t** out, int* outSize);
+    std::atomic<int> overlongUnits_{0};
     std::atomic<int> frameRate_{0};
     std::atomic<int> outputWidth_{0};
     std::atomic<int> outputHeight_{0};

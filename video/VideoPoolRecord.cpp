@@ -29,6 +29,11 @@ std::shared_ptr<VideoPoolRecord> VideoPoolRecord::decode(const fnd::Dictionary& 
     return record;
 }
 
+bool VideoPoolRecord::isPlainPoolName(const std::string& name) {
+    return !name.empty() && name != "." && name.find('/') == std::string::npos &&
+           name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
 std::string VideoPoolRecord::stringFromDate(fnd::Date date) { return fnd::DateFormatter(kDatePattern).format(date); }
 
 std::optional<fnd::Date> VideoPoolRecord::dateFromString(const std::string& text) {

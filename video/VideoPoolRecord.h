@@ -21,6 +21,11 @@ public:
     fnd::Dictionary encode() const;
     static std::shared_ptr<VideoPoolRecord> decode(const fnd::Dictionary& dictionary);
 
+    // True only for a plain file name inside the pool folder: not empty, not
+    // ".", no "/", no "..", no NUL. Names from "poolInfo" or any caller are
+    // checked before a path is built from them.
+    static bool isPlainPoolName(const std::string& name);
+
     static std::string stringFromDate(fnd::Date date);
     static std::optional<fnd::Date> dateFromString(const std::string& text);
     // Date of a pool name without its extension; a "_<n>" counter that keeps

@@ -1,9 +1,14 @@
 #include "video/VideoPoolWriter.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "ZYRMidware/ZYRDispatch.h"
 #include "dispatch/Dispatch.h"
+#include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
 #include "fnd/KeyedArchive.h"
@@ -17,6 +22,25 @@ const char* const kPoolExtension = "cache";
 std::string poolFolder() { return VideoPoolWriterContext::VideoCachePath(); }
 void ensurePoolFolder() {
     if (!fnd::files::isDirectory(poolFolder())) fnd::files::createDirectories(poolFolder());
+}
+
+// A name from outside, fit for one console line: control bytes escaped, cut
+// at 200 bytes. (Local until foundation has a shared escaping helper.)
+std::string printablePoolName(const std::string& name) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < name.size() && i < 200; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7f || c == '\\') {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    if (name.size() > 200) out += "...";
+    return out;
 }
 }  // namespace
 
@@ -43,8 +67,19 @@ void VideoPoolWriter::loadPoolFileArray() {
         if (auto root = fnd::archive::readFile(path)) {
             const fnd::Value& list = (*root)["root"];
             if (list.isArray()) {
-                for (const auto& item : list.array())
-                    if (item.isDictionary()) poolFileArray_.push_back(VideoPoolRecord::decode(item.dictionary()));
+                for (const auto& item : list.array()) {
+                    if (!item.isDictionary()) continue;
+                    auto record = VideoPoolRecord::decode(item.dictionary());
+                    // The list is a file anyone may write: a name that is not a
+                    // plain file of the pool folder would make pruning delete
+                    // something else.
+                    if (!VideoPoolRecord::isPlainPoolName(record->poolFileName)) {
+                        fnd::consoleLog("poolInfo: skipped the pool \"%@\": not a file name inside the pool folder",
+                                        printablePoolName(record->poolFileName));
+                        continue;
+                    }
+                    poolFileArray_.push_back(std::move(record));
+                }
             }
         }
     }
@@ -153,8 +188,16 @@ void VideoPoolWriter::endCurrentOnQueue() {
     std::lock_guard<std::recursive_mutex> lock(lock_);
     if (!currentCtx_) return;
     currentCtx_->closeFile();
-    auto record = std::make_shared<VideoPoolRecord>();
     const std::string name = fnd::files::lastPathComponent(currentCtx_->poolFilePath());
+    if (currentCtx_->frameCount() == 0 || currentCtx_->currentFileSize() == 0) {
+        // Nothing reached the disk (no frame, or every write failed): no
+        // record of an empty pool that would never load.
+        deletePoolFiles(currentCtx_->poolFilePath());
+        reservedNames_.erase(name);
+        currentCtx_.reset();
+        return;
+    }
+    auto record = std::make_shared<VideoPoolRecord>();
     record->poolFileName = name;
     record->fileSize = currentCtx_->currentFileSize();
     record->createDate = VideoPoolRecord::dateFromPoolName(fnd::files::deletingPathExtension(name));
@@ -188,7 +231,12 @@ void VideoPoolWriter::writeAsync(std::vector<_VideoCacheFrame>&& frames) {
     }
     if (!fnd::files::exists(current->poolFilePath())) {
         std::FILE* f = std::fopen(current->poolFilePath().c_str(), "wb");
-        if (!f) return;
+        if (!f) {
+            fnd::consoleLog("VideoPoolWriter: cannot create the pool %@ (%@)",
+                            fnd::files::lastPathComponent(current->poolFilePath()), std::string(std::strerror(errno)));
+            endVideoPool();
+            return;
+        }
         std::fclose(f);
     }
     auto shared = std::make_shared<std::vector<_VideoCacheFrame>>(std::move(batch));
@@ -198,10 +246,21 @@ void VideoPoolWriter::writeAsync(std::vector<_VideoCacheFrame>&& frames) {
         if (!self) return;
         VideoPoolWriterContextPtr ctx = self->currentContext();
         if (!ctx) return;
-        std::FILE* f = std::fopen(ctx->poolFilePath().c_str(), "r+b");
-        if (!f) return;
-        ctx->flushToFile(f, int(shared->size()), shared->data());
-        std::fclose(f);
+        int error = 0;
+        if (std::FILE* f = std::fopen(ctx->poolFilePath().c_str(), "r+b")) {
+            error = ctx->flushToFile(f, int(shared->size()), shared->data());
+            if (std::fclose(f) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+        } else {
+            error = errno != 0 ? errno : EIO;
+        }
+        if (error == 0) return;
+        // The file keeps only what the list describes, so the pool still loads.
+        (void)::truncate(ctx->poolFilePath().c_str(), off_t(ctx->currentFileSize()));
+        // One line per pool: the pool ends here, so later batches do not fail
+        // again unseen.
+        fnd::consoleLog("VideoPoolWriter: writing the pool %@ failed (%@); the pool ends there",
+                        fnd::files::lastPathComponent(ctx->poolFilePath()), std::string(std::strerror(error)));
+        self->endCurrentOnQueue();
     });
 }
 

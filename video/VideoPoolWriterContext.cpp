@@ -1,6 +1,7 @@
 #include "video/VideoPoolWriterContext.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "fnd/Container.h"
 #include "fnd/Files.h"
@@ -58,30 +59,46 @@ bool VideoPoolWriterContext::allocPoolTail(std::uint32_t len) {
     return freePoolHead(std::uint32_t(len + 1 - available));
 }
 
-void VideoPoolWriterContext::flushToFile(std::FILE* file, int count, const _VideoCacheFrame* frames) {
-    if (!file || !frames || count <= 0 || fileClosed_) return;
+int VideoPoolWriterContext::flushToFile(std::FILE* file, int count, const _VideoCacheFrame* frames) {
+    if (!file || !frames || count <= 0 || fileClosed_) return 0;
     std::uint64_t need64 = 0;
     for (int i = 0; i < count; ++i)
         if (!frames[i].data.empty()) need64 += std::uint32_t(frames[i].size);
-    if (need64 > 0xFFFFFFFFull) return;
-    if (!allocPoolTail(std::uint32_t(need64))) return;
-    if (std::fseek(file, long(tailOffset_), SEEK_SET) != 0) return;
-    for (int i = 0; i < count; ++i) {
+    if (need64 > 0xFFFFFFFFull) return 0;
+    if (!allocPoolTail(std::uint32_t(need64))) return 0;
+    auto failure = [] { return errno != 0 ? errno : EIO; };
+    // What the list said before this batch: a failed batch is taken back.
+    const std::size_t listed = framelist_.size();
+    const std::uint32_t tail = tailOffset_, fileSize = currentFileSize_;
+    errno = 0;
+    if (std::fseek(file, long(tailOffset_), SEEK_SET) != 0) return failure();
+    int error = 0;
+    for (int i = 0; i < count && error == 0; ++i) {
         const _VideoCacheFrame& frame = frames[i];
         if (tailOffset_ > maxiumFileSize_) {
             tailOffset_ = 0;
-            if (std::fseek(file, 0, SEEK_SET) != 0) break;
+            if (std::fseek(file, 0, SEEK_SET) != 0) error = failure();
         }
-        if (frame.size == 0 || frame.data.empty()) continue;
+        if (error != 0 || frame.size == 0 || frame.data.empty()) continue;
         const std::uint32_t size = std::min<std::uint32_t>(std::uint32_t(frame.size), std::uint32_t(frame.data.size()));
         _VideoPoolFrame record{tailOffset_, size, frame.timeTag, 0};
-        if (std::fwrite(frame.data.bytes(), 1, size, file) != size) break;
+        if (std::fwrite(frame.data.bytes(), 1, size, file) != size) {
+            error = failure();
+            continue;
+        }
         framelist_.push_back(record);
         tailOffset_ += size;
         currentFileSize_ = std::max(currentFileSize_, tailOffset_);
     }
-    std::fflush(file);
+    // The stream buffers: a full disk may show only here.
+    if (std::fflush(file) != 0 && error == 0) error = failure();
+    if (error != 0) {
+        framelist_.resize(std::min(framelist_.size(), listed));
+        tailOffset_ = tail;
+        currentFileSize_ = fileSize;
+    }
     flushFrameList();
+    return error;
 }
 
 fnd::Dictionary VideoPoolWriterContext::encodeWithCoder() const {

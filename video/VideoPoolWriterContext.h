@@ -33,8 +33,10 @@ public:
                                                                    std::uint32_t maxiumSize);
 
     // Writes a batch through a stream opened for update; the caller keeps
-    // and releases the frames.
-    void flushToFile(std::FILE* file, int count, const _VideoCacheFrame* frames);
+    // and releases the frames. 0, or the errno of a seek, write or flush
+    // that failed (a full disk): the bytes of this batch are then not all
+    // in the file.
+    int flushToFile(std::FILE* file, int count, const _VideoCacheFrame* frames);
     void closeFile() { fileClosed_ = true; }
     bool fileClosed() const { return fileClosed_; }
 

@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "fnd/Container.h"
+#include "fnd/Files.h"
 #include "fnd/testing/Testing.h"
 #include "video/H264Parsing.h"
 #include "video/VideoFrameExtractor.h"
 #include "video/tests/VideoTestSupport.h"
+#include "vt/DecompressionSession.h"
 
 using namespace videotest;
 
@@ -127,6 +129,30 @@ TEST(H264ParseSps, FrameRatesSizesAndTheEvenFlag) {
     ASSERT_EQ(h264_parse_sps(hs.data(), int(hs.size()), &w, &h, &fps, &record), 0);
     EXPECT_EQ(record.chroma_format_idc, 1);
     EXPECT_EQ(record.bit_depth_luma, 8);
+}
+
+// The smallest inputs fuzz_sps found per signed-overflow site (named after
+// the file and line they reached), through the calls the target makes: the
+// sanitizer suite stops at any undefined behaviour.
+TEST(H264ParseSps, FuzzFoundOverflowsStayDefined) {
+    const std::string folder = sourceDir() + "/video/tests/fixtures/sps-overflow";
+    const auto names = fnd::files::list(folder);
+    ASSERT_GE(names.size(), 7u);
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        const Bytes bytes = readFile(folder + "/" + name);
+        ASSERT_GT(bytes.size(), 2u);
+        int w = 0, h = 0, fps = 0;
+        SPS sps;
+        if (h264_parse_sps(bytes.data(), int(bytes.size()), &w, &h, &fps, &sps) == 0) {
+            EXPECT_GT(w, 0);
+            EXPECT_GT(h, 0);
+        }
+        const std::size_t split = 1 + bytes[0] % (bytes.size() - 1);
+        vt::FormatDescriptionRef format;
+        vt::FormatDescription::createFromH264ParameterSets(bytes.data(), split, bytes.data() + split,
+                                                           bytes.size() - split, 4, &format);
+    }
 }
 
 TEST(H264ParseSps, RejectsBadSyntaxWithoutReadingPastTheEnd) {
@@ -266,6 +292,43 @@ TEST(VideoFrameExtractor, FourByteStartCodesAndLongZeroRunsCutAlike) {
     EXPECT_EQ(x.frameRate(), 30);
 }
 
+// A peer that never sends a start code: the parser gathers no more than
+// the unit limit, says so once, and the stream that follows still cuts.
+TEST(VideoFrameExtractor, HostileUnitWithoutAnEndIsCutAtTheLimit) {
+    const Bytes stream = fixture("bars_720p30.h264");
+    VideoFrameExtractor fresh;
+    const auto reference = cut(fresh, stream, 4096);
+    ASSERT_EQ(reference.size(), 89u);
+
+    Bytes flood(64 * 1024, 0x55);
+    flood[100] = flood[101] = 0;  // zeros that make no start code
+    const std::size_t floodBytes = 6 * VideoFrameExtractor::kMaxUnitSize;
+    const bool peakKnown = resetPeakResidentSize();
+    const long peakBefore = procStatusKiB("VmHWM:");
+    VideoFrameExtractor x;
+    std::vector<Bytes> units;
+    const std::string console = consoleOf([&] {
+        for (std::size_t sent = 0; sent < floodBytes; sent += flood.size()) {
+            // Ends in two zeros: the start code of the stream spans chunks.
+            flood.back() = flood[flood.size() - 2] = sent + flood.size() >= floodBytes ? 0 : 0x55;
+            x.parseVideo(flood.data(), int(flood.size()), [&](fnd::Data&&) { ADD_FAILURE() << "a unit of flood"; });
+        }
+        units = cut(x, Bytes(stream.begin() + 2, stream.end()), 4096);
+    });
+    const long peakGrowth = procStatusKiB("VmHWM:") - peakBefore;
+    EXPECT_EQ(x.overlongUnits(), 1);
+    EXPECT_EQ(console, "VideoFrameExtractor: a unit ran past 4194304 bytes without an end; its bytes are dropped "
+                       "until the next start code\n");
+    // The first unit begins with the three-byte start code it was found by.
+    ASSERT_EQ(units.size(), reference.size());
+    EXPECT_EQ(units[0], Bytes(reference[0].begin() + 1, reference[0].end()));
+    for (std::size_t i = 1; i < units.size(); ++i) EXPECT_EQ(units[i], reference[i]) << i;
+    // (The address sanitizer's quarantine keeps freed blocks resident.)
+    if (peakKnown && peakBefore > 0 && !kAddressSanitizer) {
+        EXPECT_LT(peakGrowth, long(2 * VideoFrameExtractor::kMaxUnitSize / 1024)) << "KiB";
+    }
+}
+
 TEST(VideoFrameExtractor, VerificationHoldsBackUnitsUntilAKeyUnit) {
     const auto units = accessUnits(fixture("bars_720p30.h264"));
     Bytes fromMiddle;
@@ -283,6 +346,40 @@ TEST(VideoFrameExtractor, VerificationHoldsBackUnitsUntilAKeyUnit) {
     VideoFrameExtractor y;
     y.setShouldVerifyVideoStream(true);
     EXPECT_TRUE(cut(y, plain, 1000).empty());
+}
+
+// A peer that changes the picture size mid-stream: each picture is copied
+// at its own size, whatever size the decoder has taken since.
+TEST(VideoFrameExtractor, HostileSizeChangeCopiesEachPictureAtItsOwnSize) {
+    const auto small = accessUnits(fixture("bars_128x96.h264"));
+    const auto large = accessUnits(fixture("bars_720p30.h264"));
+    ASSERT_GE(small.size(), 4u);
+    std::vector<Bytes> units;
+    for (int round = 0; round < 3; ++round) {
+        units.insert(units.end(), small.begin(), small.begin() + 3);
+        units.insert(units.end(), large.begin() + 1, large.begin() + 3);  // P units of the old size
+        units.insert(units.end(), large.begin(), large.begin() + 3);
+    }
+    VideoFrameExtractor x;
+    YUVFrameBuffer frame{};
+    int pictures = 0;
+    for (const auto& unit : units) {
+        x.decodeVideo(unit.data(), int(unit.size()), [&](bool got) {
+            if (!got) return;
+            ++pictures;
+            auto image = x.getCVImage();
+            ASSERT_TRUE(image);
+            EXPECT_TRUE((image->width() == 128 && image->height() == 96) ||
+                        (image->width() == 1280 && image->height() == 720))
+                << image->width() << "x" << image->height();
+            x.getYuvFrame(&frame);
+            EXPECT_EQ(frame.lumaSize, image->width() * image->height());
+        });
+    }
+    EXPECT_GE(pictures, 8);
+    std::free(frame.luma);
+    std::free(frame.chromaB);
+    std::free(frame.chromaR);
 }
 
 TEST(VideoFrameExtractor, DecodesAndCopiesPicturesWithoutTheBottomRows) {

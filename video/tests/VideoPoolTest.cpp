@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "fnd/Container.h"
@@ -259,4 +264,119 @@ TEST_F(VideoPoolTest, ThumbnailsTravelThroughTheInfoArchive) {
     ASSERT_TRUE(pools[0]->thumbnail());
     EXPECT_EQ(pools[0]->thumbnail()->pixel(1, 1)[0], 200);
     EXPECT_EQ(pools[0]->frameResolution(), (VideoSize{640, 360}));
+}
+
+TEST(VideoPoolRecordTest, OnlyPlainFileNamesArePoolNames) {
+    for (const char* good : {"2015_06_01_14_05_09.cache", "2015_06_01_14_05_09_2.cache", "x", ".hidden.cache"})
+        EXPECT_TRUE(VideoPoolRecord::isPlainPoolName(good)) << good;
+    const std::string withNul("a.cache\0/../x", 13);
+    for (const std::string& bad : {std::string(), std::string("."), std::string(".."), std::string("../../../x"),
+                                   std::string("a/b.cache"), std::string("/etc/passwd"), std::string("a..cache"),
+                                   std::string("videoCache/.."), withNul})
+        EXPECT_FALSE(VideoPoolRecord::isPlainPoolName(bad)) << bad;
+}
+
+// A "poolInfo" written by someone else names files outside the pool folder
+// with sizes that make the start-up pruning remove them at once.
+TEST_F(VideoPoolTest, HostilePoolNamesStayInsideThePoolFolder) {
+    const std::string root = fnd::container::home();
+    const std::string settings = fnd::files::join(fnd::container::preferencesPath(), "com.zyr.pilot.json");
+    for (const std::string& victim : {fnd::files::join(root, "x"), fnd::files::join(root, "x.info"), settings})
+        ASSERT_TRUE(fnd::files::writeAtomically(victim, fnd::Data::fromString("keep").view()));
+    const std::string good = "2015_06_01_14_05_09.cache";
+    auto ctx = VideoPoolWriterContext::initWithNewFile(poolPath(good), nullptr, 1000);
+    writeBatch(*ctx, {frameOf(100, 1)});
+    const unsigned long long huge = 1ull << 40;
+    fnd::Array list;
+    for (const char* name : {"../../x", "../../Library/Preferences/com.zyr.pilot.json", "..", ".", "", "sub/\x1b[2Jy.cache"})
+        list.push_back(fnd::Dictionary{{"pool_filename", name}, {"file_size", fnd::Value(huge)}});
+    list.push_back(fnd::Dictionary{{"pool_filename", good}, {"file_size", fnd::Value(100ull)}});
+    ASSERT_TRUE(fnd::archive::writeFile(poolPath("poolInfo"), fnd::Dictionary{{"root", list}}));
+
+    std::shared_ptr<VideoPoolWriter> writer;
+    const std::string console = consoleOf([&] {
+        writer = std::make_shared<VideoPoolWriter>();
+        writer->removeVideoPoolFile("..");
+        writer->removeVideoPoolFile("");
+    });
+
+    for (const std::string& victim : {fnd::files::join(root, "x"), fnd::files::join(root, "x.info"), settings})
+        EXPECT_TRUE(fnd::files::exists(victim)) << victim;
+    EXPECT_TRUE(fnd::files::isDirectory(VideoPoolWriterContext::VideoCachePath()));
+    const auto records = writer->records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].poolFileName, good);
+    EXPECT_EQ(writer->totlePoolSize(), 100u);
+    EXPECT_TRUE(fnd::files::exists(poolPath(good)));
+    // One line per skipped record, the control byte escaped.
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = console.find("poolInfo: skipped", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, 6u) << console;
+    EXPECT_NE(console.find("\"sub/\\x1b[2Jy.cache\""), std::string::npos) << console;
+
+    // A damaged list still starts an empty one.
+    ASSERT_TRUE(fnd::files::writeAtomically(poolPath("poolInfo"), fnd::Data::fromString("garbage").view()));
+    EXPECT_TRUE(std::make_shared<VideoPoolWriter>()->records().empty());
+}
+
+// A full disk: the pool file is /dev/full, where every write fails with
+// ENOSPC. The writer says so once, ends the pool and lists no empty pool.
+TEST_F(VideoPoolTest, HostileFullDiskIsLoggedOnceAndEndsThePool) {
+    if (!fnd::files::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    auto writer = VideoPoolWriter::instance();
+    writer->setFreeDiskspaceProviderForTesting([] { return std::uint64_t(1) << 40; });
+    writer->beginVideoPoolWithThumbnail(nullptr);
+    drainWriter();
+    ASSERT_TRUE(writer->currentContext());
+    const std::string path = writer->currentContext()->poolFilePath();
+    ASSERT_EQ(::symlink("/dev/full", path.c_str()), 0);
+
+    const std::string console = consoleOf([&] {
+        writer->writeAsync({frameOf(100, 1), frameOf(70000, 2)});
+        drainWriter();
+        writer->writeAsync({frameOf(100, 3)});
+        drainWriter();
+    });
+
+    const std::string line = "VideoPoolWriter: writing the pool " + fnd::files::lastPathComponent(path) + " failed (" +
+                             std::strerror(ENOSPC) + "); the pool ends there\n";
+    EXPECT_EQ(console, line);
+    EXPECT_FALSE(writer->currentContext());
+    EXPECT_TRUE(writer->records().empty());
+    EXPECT_FALSE(fnd::files::exists(path));
+}
+
+// A disk that fills during a pool (a 64 KiB tmpfs, where one can be
+// mounted): what reached the disk before stays a pool that loads.
+TEST_F(VideoPoolTest, HostileDiskFullMidPoolKeepsWhatWasWritten) {
+    const std::string folder = VideoPoolWriterContext::VideoCachePath();
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{folder};
+    auto writer = VideoPoolWriter::instance();
+    writer->setFreeDiskspaceProviderForTesting([] { return std::uint64_t(1) << 40; });
+    writer->beginVideoPoolWithThumbnail(nullptr);
+    drainWriter();
+    const std::string console = consoleOf([&] {
+        writer->writeAsync({frameOf(8000, 1), frameOf(8000, 2)});
+        drainWriter();
+        writer->writeAsync({frameOf(100000, 3)});
+        drainWriter();
+    });
+    EXPECT_NE(console.find("failed (" + std::string(std::strerror(ENOSPC)) + ")"), std::string::npos) << console;
+    EXPECT_FALSE(writer->currentContext());
+    const auto records = writer->records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].fileSize, 16000u);
+    auto pool = VideoPoolWriterContext::LoadWithFile(fnd::files::join(folder, records[0].poolFileName));
+    ASSERT_TRUE(pool);
+    EXPECT_EQ(pool->frameCount(), 2u);
+    std::uint32_t size = 0;
+    const std::uint8_t* second = pool->readFrameAt(1, &size);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(size, 8000u);
+    EXPECT_EQ(second[0], 2);
 }

@@ -13,7 +13,10 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <gtest/gtest.h>
+
 #include "fnd/Clock.h"
+#include "fnd/Console.h"
 #include "fnd/Data.h"
 
 namespace videotest {
@@ -42,6 +45,48 @@ private:
 };
 
 using Bytes = std::vector<std::uint8_t>;
+
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
+// A "VmHWM:"-style field of /proc/self/status in KiB, or -1.
+inline long procStatusKiB(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, field.size(), field) == 0) return std::atol(line.c_str() + field.size());
+    return -1;
+}
+
+// Starts the peak resident size (VmHWM) afresh from the current one; false
+// where the kernel does not allow it.
+inline bool resetPeakResidentSize() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return bool(out);
+}
+
+// What `body` writes to the console (which tests otherwise keep silent).
+template <class Body>
+std::string consoleOf(Body&& body) {
+    const bool wasOn = fnd::consoleEnabled();
+    fnd::setConsoleEnabled(true);
+    ::testing::internal::CaptureStderr();
+    body();
+    std::string text = ::testing::internal::GetCapturedStderr();
+    fnd::setConsoleEnabled(wasOn);
+    return text;
+}
 
 inline std::string sourceDir() {
     const char* root = std::getenv("ZYR_SOURCE_DIR");

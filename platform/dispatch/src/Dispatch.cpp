@@ -300,13 +300,16 @@ void Group::enter() {
 }
 
 void Group::leave() {
+    // A waiter woken by the count reaching zero may destroy this group at
+    // once: the state is held here and notified under its lock.
+    const std::shared_ptr<Impl> impl = impl_;
     std::vector<std::pair<QueuePtr, Work>> ready;
     {
-        std::lock_guard lock(impl_->mutex);
-        if (impl_->count > 0) --impl_->count;
-        if (impl_->count == 0) ready.swap(impl_->notifications);
+        std::lock_guard lock(impl->mutex);
+        if (impl->count > 0) --impl->count;
+        if (impl->count == 0) ready.swap(impl->notifications);
+        impl->cv.notify_all();
     }
-    impl_->cv.notify_all();
     for (auto& [q, w] : ready) q->async(std::move(w));
 }
 
@@ -346,10 +349,10 @@ bool Group::wait(double timeoutSeconds) {
 Semaphore::Semaphore(long value) : value_(value) {}
 
 void Semaphore::signal() {
-    {
-        std::lock_guard lock(mutex_);
-        ++value_;
-    }
+    // Notified under the lock: once it is released a woken waiter may
+    // destroy the semaphore, so nothing of it is touched after that.
+    std::lock_guard lock(mutex_);
+    ++value_;
     cv_.notify_one();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -85,4 +86,33 @@ TEST_F(DispatchTest, GroupNotifiesWhenAllLeaveAndSemaphoreTimesOutOnTheClock) {
     EXPECT_EQ(result, 0);
     sem.signal();
     EXPECT_TRUE(sem.wait(0));
+}
+
+// The waiter destroys the semaphore (and the group) as soon as its wait
+// returns, as a caller that waits for a worker's one signal does. Nothing
+// of them may be touched after the signal has let the waiter go: ASan and
+// ThreadSanitizer catch a notify that comes after the unlock.
+TEST_F(DispatchTest, WaiterMayDestroyTheSemaphoreAndGroupAtOnce) {
+    std::atomic<dispatch::Semaphore*> sem{nullptr};
+    std::atomic<dispatch::Group*> group{nullptr};
+    std::atomic<bool> stop{false};
+    std::thread signaler([&] {
+        while (!stop) {
+            if (auto* s = sem.exchange(nullptr)) s->signal();
+            if (auto* g = group.exchange(nullptr)) g->leave();
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        auto s = std::make_unique<dispatch::Semaphore>(0);
+        sem = s.get();
+        ASSERT_TRUE(s->wait(-1));
+        s.reset();
+        auto g = std::make_unique<dispatch::Group>();
+        g->enter();
+        group = g.get();
+        ASSERT_TRUE(g->wait(-1));
+        g.reset();
+    }
+    stop = true;
+    signaler.join();
 }
