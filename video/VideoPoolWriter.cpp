@@ -8,6 +8,7 @@
 
 #include "ZYRMidware/ZYRDispatch.h"
 #include "dispatch/Dispatch.h"
+#include "fnd/Format.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
@@ -24,23 +25,10 @@ void ensurePoolFolder() {
     if (!fnd::files::isDirectory(poolFolder())) fnd::files::createDirectories(poolFolder());
 }
 
-// A name from outside, fit for one console line: control bytes escaped, cut
-// at 200 bytes. (Local until foundation has a shared escaping helper.)
+// A name from outside, fit for one console line: escaped, cut at 200 bytes.
 std::string printablePoolName(const std::string& name) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < name.size() && i < 200; ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == 0x7f || c == '\\') {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += char(c);
-        }
-    }
-    if (name.size() > 200) out += "...";
-    return out;
+    constexpr std::size_t kShown = 200;
+    return fnd::printable(std::string_view(name).substr(0, kShown)) + (name.size() > kShown ? "..." : "");
 }
 }  // namespace
 
