@@ -8,9 +8,9 @@
 
 #include "ZYRMidware/ZYRDispatch.h"
 #include "dispatch/Dispatch.h"
-#include "fnd/Format.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
+#include "fnd/Format.h"
 #include "fnd/Files.h"
 #include "fnd/KeyedArchive.h"
 #include "fnd/Singleton.h"
