@@ -52,7 +52,8 @@ struct BitReader {
 void skipScalingList(BitReader& r, int size) {
     int last = 8, next = 8;
     for (int j = 0; j < size; ++j) {
-        if (next != 0) next = (last + r.se() + 256) % 256;
+        // Modulo 256 in unsigned arithmetic: a hostile delta may be near INT_MAX.
+        if (next != 0) next = int((unsigned(last) + unsigned(r.se())) & 0xFFu);
         last = next == 0 ? last : next;
     }
 }
