@@ -22,17 +22,6 @@ std::vector<UserPtr> snapshot(const ZYRCirularQueue<ZYRDataUser>& queue) {
     return users;
 }
 
-// One rotation: keeps, in order, the entries the predicate accepts.
-template <class Keep>
-void prune(ZYRCirularQueue<ZYRDataUser>& queue, Keep keep) {
-    const unsigned n = queue.count();
-    for (unsigned i = 0; i < n; ++i) {
-        UserPtr user = queue.front();
-        queue.dequeue();
-        if (user && keep(*user)) queue.enqueue(std::move(user));
-    }
-}
-
 }  // namespace
 
 ZYRData::ZYRData() = default;
@@ -70,20 +59,21 @@ void ZYRData::readDataByTarget(const std::shared_ptr<void>& target, ZYRDataCompl
     {
         std::lock_guard lock(lock_);
         const unsigned pendingOrValid = ZYRDataFlagValid | ZYRDataFlagWritePending | ZYRDataFlagReadPending;
-        if ((flag_ & pendingOrValid) == ZYRDataFlagValid) {
-            completion(self(), ZYRDataErrorNone, fnd::Value());
-            return;
+        if ((flag_ & pendingOrValid) != ZYRDataFlagValid) {
+            readerQueue_.enqueue(std::make_shared<ZYRDataUser>(target, std::move(completion)));
+            if (flag_ & (ZYRDataFlagWritePending | ZYRDataFlagReadPending)) return;
+            // Without a reading block nothing starts: the reader waits for the
+            // next completed read or write.
+            if (!readingBlock_) return;
+            flag_ |= ZYRDataFlagReadPending;
+            reading = readingBlock_;
         }
-        readerQueue_.enqueue(std::make_shared<ZYRDataUser>(target, std::move(completion)));
-        if (flag_ & (ZYRDataFlagWritePending | ZYRDataFlagReadPending)) return;
-        // Without a reading block nothing starts: the reader waits for the
-        // next completed read or write.
-        if (!readingBlock_) return;
-        flag_ |= ZYRDataFlagReadPending;
-        reading = readingBlock_;
     }
-    // The block may complete at once on this thread (the lock is recursive),
-    // or later from any thread.
+    if (!reading) {
+        completion(self(), ZYRDataErrorNone, fnd::Value());
+        return;
+    }
+    // The block may complete at once on this thread, or later from any thread.
     reading(self());
 }
 
@@ -93,105 +83,117 @@ void ZYRData::writeData(fnd::Value value, const std::shared_ptr<void>& target, Z
     if (writing) {
         {
             std::lock_guard lock(lock_);
-            readyToWriteData(std::move(value));
+            stageWrite(std::move(value));
             // Replaces an earlier writer, which is then never called back.
             writer_ = std::make_shared<ZYRDataUser>(target, std::move(completion));
         }
         writing(self());
         return;
     }
-    std::lock_guard lock(lock_);
     completeReadingWithData(std::move(value), ZYRDataErrorNone);
     if (completion) completion(self(), ZYRDataErrorNone, fnd::Value());
 }
 
 void ZYRData::readyToWriteData(fnd::Value value) {
     std::lock_guard lock(lock_);
+    stageWrite(std::move(value));
+}
+
+void ZYRData::stageWrite(fnd::Value value) {
     writingData_ = std::move(value);
     flag_ |= ZYRDataFlagWritePending;
     ++readyToWriteCount_;
 }
 
 void ZYRData::completeReadingWithData(fnd::Value value, unsigned error, const fnd::Value& info) {
-    std::lock_guard lock(lock_);
-    if (error == ZYRDataErrorNone) {
-        const fnd::Value previous = (flag_ & ZYRDataFlagValid) ? data_ : fnd::Value();
-        data_ = std::move(value);
-        flag_ |= ZYRDataFlagValid;
-        if (!(data_ == previous)) flag_ |= ZYRDataFlagChanged;
+    std::vector<UserPtr> readers;
+    {
+        std::lock_guard lock(lock_);
+        if (error == ZYRDataErrorNone) {
+            const fnd::Value previous = (flag_ & ZYRDataFlagValid) ? data_ : fnd::Value();
+            data_ = std::move(value);
+            flag_ |= ZYRDataFlagValid;
+            if (!(data_ == previous)) flag_ |= ZYRDataFlagChanged;
+        }
+        flag_ &= ~static_cast<unsigned>(ZYRDataFlagReadPending);
+        // A pending write answers the readers when it completes.
+        if (flag_ & ZYRDataFlagWritePending) return;
+        readers = takeReaders();
     }
-    flag_ &= ~static_cast<unsigned>(ZYRDataFlagReadPending);
-    // A pending write answers the readers when it completes.
-    if (flag_ & ZYRDataFlagWritePending) return;
-    callReaders(error, info);
+    callReaders(readers, error, info);
     if (error == ZYRDataErrorNone) callObservers(ZYRDataErrorNone);
 }
 
 void ZYRData::completeWritingWithError(unsigned error, const fnd::Value& info) {
-    std::lock_guard lock(lock_);
-    if (!(flag_ & ZYRDataFlagWritePending)) return;
-    ++completeWriteCount_;
-    // An earlier of several overlapping writes finished.
-    if (completeWriteCount_ < readyToWriteCount_) return;
-    completeWriteCount_ = 0;
-    readyToWriteCount_ = 0;
-    flag_ &= ~static_cast<unsigned>(ZYRDataFlagWritePending);
-
-    UserPtr writer = std::move(writer_);
-    writer_.reset();
-    if (error != ZYRDataErrorNone) {
-        // The device may or may not hold the new value: forget both.
-        flag_ &= ~static_cast<unsigned>(ZYRDataFlagValid | ZYRDataFlagChanged);
-        data_ = fnd::Value();
+    UserPtr writer;
+    std::vector<UserPtr> readers;
+    {
+        std::lock_guard lock(lock_);
+        if (!(flag_ & ZYRDataFlagWritePending)) return;
+        ++completeWriteCount_;
+        // An earlier of several overlapping writes finished.
+        if (completeWriteCount_ < readyToWriteCount_) return;
+        completeWriteCount_ = 0;
+        readyToWriteCount_ = 0;
+        flag_ &= ~static_cast<unsigned>(ZYRDataFlagWritePending);
+        writer = std::exchange(writer_, nullptr);
+        if (error != ZYRDataErrorNone) {
+            // The device may or may not hold the new value: forget both.
+            flag_ &= ~static_cast<unsigned>(ZYRDataFlagValid | ZYRDataFlagChanged);
+            data_ = fnd::Value();
+        } else {
+            flag_ |= ZYRDataFlagValid;
+            data_ = std::move(writingData_);
+            readers = takeReaders();
+        }
         writingData_ = fnd::Value();
-        if (writer && writer->isLive()) writer->block()(self(), error, info);
-        callObservers(error);
-        return;
     }
-    flag_ |= ZYRDataFlagValid;
-    data_ = std::move(writingData_);
-    writingData_ = fnd::Value();
-    if (writer && writer->isLive()) writer->block()(self(), ZYRDataErrorNone, info);
-    callReaders(ZYRDataErrorNone, info);
-    callObservers(ZYRDataErrorNone);
+    if (writer && writer->isLive()) writer->block()(self(), error, info);
+    callReaders(readers, ZYRDataErrorNone, info);
+    callObservers(error);
 }
 
-void ZYRData::callReaders(unsigned error, const fnd::Value& info) {
+std::vector<UserPtr> ZYRData::takeReaders() {
     // Taken out first, so a reader that reads again joins the next round.
     std::vector<UserPtr> readers = snapshot(readerQueue_);
     readerQueue_.clear();
+    return readers;
+}
+
+void ZYRData::callReaders(const std::vector<UserPtr>& readers, unsigned error, const fnd::Value& info) {
+    if (readers.empty()) return;
     const auto me = self();
     for (const UserPtr& reader : readers) {
         if (reader->isLive()) reader->block()(me, error, info);
     }
 }
 
-void ZYRData::callObservers(unsigned error) {
-    const auto me = self();
-    for (const UserPtr& observer : snapshot(observerQueue_)) {
-        if (observer->isLive()) observer->block()(me, error, fnd::Value());
+void ZYRData::callObservers(unsigned error) { observers_.notify(self(), error, fnd::Value()); }
+
+void ZYRData::answerIfValid(const ZYRDataCompletionBlock& block) {
+    bool valid;
+    {
+        std::lock_guard lock(lock_);
+        valid = (flag_ & (ZYRDataFlagValid | ZYRDataFlagWritePending)) == ZYRDataFlagValid;
     }
-    prune(observerQueue_, [](const ZYRDataUser& user) { return user.isLive(); });
+    if (valid) block(self(), ZYRDataErrorNone, fnd::Value());
 }
 
 void ZYRData::addObserver(const std::shared_ptr<void>& observer, ZYRDataCompletionBlock block) {
     if (!observer || !block) return;
-    std::lock_guard lock(lock_);
-    if ((flag_ & (ZYRDataFlagValid | ZYRDataFlagWritePending)) == ZYRDataFlagValid) {
-        block(self(), ZYRDataErrorNone, fnd::Value());
-    }
-    observerQueue_.enqueue(std::make_shared<ZYRDataUser>(observer, std::move(block)));
+    answerIfValid(block);
+    observers_.add(observer, std::move(block));
 }
 
-void ZYRData::removeObserver(const void* observer) {
-    std::lock_guard lock(lock_);
-    prune(observerQueue_, [observer](const ZYRDataUser& user) { return user.isLive() && !user.isUser(observer); });
+fnd::Observation ZYRData::observe(ZYRDataCompletionBlock block) {
+    if (!block) return {};
+    answerIfValid(block);
+    return observers_.add(std::move(block));
 }
 
-void ZYRData::removeAllObserver() {
-    std::lock_guard lock(lock_);
-    observerQueue_.clear();
-}
+void ZYRData::removeObserver(const void* observer) { observers_.remove(observer); }
+
+void ZYRData::removeAllObserver() { observers_.removeAll(); }
 
 void ZYRData::removeAllReader() {
     std::lock_guard lock(lock_);
@@ -199,13 +201,15 @@ void ZYRData::removeAllReader() {
 }
 
 void ZYRData::resetData() {
-    std::lock_guard lock(lock_);
-    flag_ = 0;
-    readyToWriteCount_ = 0;
-    completeWriteCount_ = 0;
-    data_ = fnd::Value();
-    writingData_ = fnd::Value();
-    writer_.reset();
+    {
+        std::lock_guard lock(lock_);
+        flag_ = 0;
+        readyToWriteCount_ = 0;
+        completeWriteCount_ = 0;
+        data_ = fnd::Value();
+        writingData_ = fnd::Value();
+        writer_.reset();
+    }
     callObservers(ZYRDataErrorReset);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // One observable device value: the last value read from (or written to) the
 // device, an owner-supplied reading and writing block, the readers waiting
-// for a read, one writer at a time and weakly held observers. Optionally
-// kept in a cache file "<identifier>.cah" in the caches folder.
+// for a read, one writer at a time and observers (tokens or weakly held
+// targets). Optionally kept in a cache file "<identifier>.cah" in the
+// caches folder. Readers, the writer and observers are called on the thread
+// that completes, outside the value's lock: a block may use the value again.
 //
 // Hold values in std::shared_ptr (objectWithIdentifier / create, or
 // std::make_shared): the blocks are handed the owning pointer.
@@ -11,9 +13,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ZYRMidware/ZYRCirularQueue.h"
 #include "ZYRMidware/ZYRDataUser.h"
+#include "fnd/Observation.h"
 #include "fnd/Value.h"
 
 // Bits of ZYRData::flag().
@@ -58,7 +62,11 @@ public:
     // Called by the writing block when the device answered.
     void completeWritingWithError(unsigned error, const fnd::Value& info = {});
 
+    // Lives as long as `observer` (held weakly) or until removeObserver.
+    // Answered at once when a value is valid.
     void addObserver(const std::shared_ptr<void>& observer, ZYRDataCompletionBlock block);
+    // The token form: lives as long as the returned observation.
+    [[nodiscard]] fnd::Observation observe(ZYRDataCompletionBlock block);
     // Removes the observer's entries and every entry whose observer is gone.
     void removeObserver(const void* observer);
     void removeAllObserver();
@@ -83,14 +91,21 @@ public:
     void setWriter(std::shared_ptr<ZYRDataUser> writer);
     unsigned readyToWriteCount() const;
     unsigned completeWriteCount() const;
-    unsigned observerCount() const { return observerQueue_.count(); }
+    unsigned observerCount() const { return static_cast<unsigned>(observers_.count()); }
     unsigned readerCount() const { return readerQueue_.count(); }
 
 private:
     std::shared_ptr<ZYRData> self();
-    // Both run under the lock.
-    void callReaders(unsigned error, const fnd::Value& info);
+    // Under the lock: stages the value and counts the write.
+    void stageWrite(fnd::Value value);
+    // Under the lock: the readers to answer, taken out of the queue.
+    std::vector<std::shared_ptr<ZYRDataUser>> takeReaders();
+    // Outside the lock.
+    void callReaders(const std::vector<std::shared_ptr<ZYRDataUser>>& readers, unsigned error,
+                     const fnd::Value& info);
     void callObservers(unsigned error);
+    // Answers a new observer at once when a value is valid.
+    void answerIfValid(const ZYRDataCompletionBlock& block);
 
     const std::string identifier_;
     const fnd::Dictionary property_{};
@@ -101,8 +116,9 @@ private:
     OperationBlock writingBlock_;
     unsigned readyToWriteCount_ = 0;
     unsigned completeWriteCount_ = 0;
-    ZYRCirularQueue<ZYRDataUser> observerQueue_;
+    fnd::ObserverList<const std::shared_ptr<ZYRData>&, unsigned, const fnd::Value&> observers_;
     ZYRCirularQueue<ZYRDataUser> readerQueue_;
     std::shared_ptr<ZYRDataUser> writer_;
-    mutable std::recursive_mutex lock_;
+    // Guards the state above; never held while a block runs.
+    mutable std::mutex lock_;
 };

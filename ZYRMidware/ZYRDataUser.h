@@ -1,6 +1,7 @@
 #pragma once
 // A weakly held target and the block to call for it: one reader, observer
-// or writer of a ZYRData.
+// or writer of a ZYRData. Called on the thread that completes the read or
+// write, outside the value's lock.
 
 #include <functional>
 #include <memory>

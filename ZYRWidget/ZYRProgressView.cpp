@@ -2,12 +2,6 @@
 
 #include "ZYRWidget/ZYRPopAnimation.h"
 
-std::shared_ptr<ZYRProgressView> ZYRProgressView::create(const ui::Rect& frame) {
-    auto v = std::make_shared<ZYRProgressView>(frame);
-    v->initView();
-    return v;
-}
-
 void ZYRProgressView::initView() {
     double h = frame().height();
     progressView_ = std::make_shared<ui::View>(ui::Rect(0, 0, 0, h));

@@ -7,10 +7,8 @@
 
 class ZYRProgressView : public ui::View {
 public:
-    ZYRProgressView() = default;
-    explicit ZYRProgressView(const ui::Rect& frame) : ui::View(frame) {}
-    static std::shared_ptr<ZYRProgressView> create(const ui::Rect& frame = {});
-    void initView();
+    ZYRProgressView() { initView(); }
+    explicit ZYRProgressView(const ui::Rect& frame) : ui::View(frame) { initView(); }
     std::string className() const override { return "ZYRProgressView"; }
     void setProgressColor(ui::Color c);
     void setTrackColor(ui::Color c);
@@ -20,6 +18,7 @@ public:
     const std::shared_ptr<ui::View>& progressView() const { return progressView_; }
 
 private:
+    void initView();
     std::shared_ptr<ui::View> progressView_;
     float progress_ = 0;
 };

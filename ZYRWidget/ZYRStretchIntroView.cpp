@@ -5,12 +5,6 @@
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRUIKitText.h"
 
-std::shared_ptr<ZYRStretchIntroView> ZYRStretchIntroView::create(const ui::Rect& frame) {
-    auto v = std::make_shared<ZYRStretchIntroView>(frame);
-    v->initView();
-    return v;
-}
-
 void ZYRStretchIntroView::initView() {
     setUserInteractionEnabled(false);
     stretchBgView_ = ZYRStretchView::initWithLeftImage(ui::Image::named("common_intro_left_bg"),

@@ -10,11 +10,8 @@
 
 class ZYRStretchIntroView : public ZYRView {
 public:
-    ZYRStretchIntroView() = default;
-    explicit ZYRStretchIntroView(const ui::Rect& frame) : ZYRView(frame) {}
-    static std::shared_ptr<ZYRStretchIntroView> create(const ui::Rect& frame = {});
-    // Builds the subviews (create() and the layout loader call it).
-    void initView();
+    ZYRStretchIntroView() { initView(); }
+    explicit ZYRStretchIntroView(const ui::Rect& frame) : ZYRView(frame) { initView(); }
     std::string className() const override { return "ZYRStretchIntroView"; }
     void setFrame(const ui::Rect& frame) override;
     void setIntro(const std::string& intro);
@@ -27,6 +24,7 @@ public:
     const std::shared_ptr<ZYRLabel>& animationLabel() const { return animationLabel_; }
 
 private:
+    void initView();
     std::shared_ptr<ZYRStretchView> stretchBgView_;
     std::shared_ptr<ZYRLabel> introLabel_, animationLabel_;
     std::string intro_;

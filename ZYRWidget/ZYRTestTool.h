@@ -23,5 +23,5 @@ public:
 private:
     std::shared_ptr<ui::TextView> logText_;
     std::weak_ptr<ui::View> logView_;
-    fnd::NotificationCenter::TokenPtr token_;
+    fnd::Observation token_;
 };

@@ -89,5 +89,5 @@ private:
     NotifyEvent notifyEvent_;
     InputString inputString_;
     std::shared_ptr<Delegate> delegate_;
-    fnd::NotificationCenter::TokenPtr resignToken_;
+    fnd::Observation resignToken_;
 };

@@ -18,7 +18,7 @@ namespace {
 
 // Class-wide caches of the kit: main thread only, no lock.
 struct KitCaches {
-    int screenType = 0;
+    ZYRScreenType screenType = ZYRScreenTypeUnknown;
     float version = -1.0f;
     bool hooked = false;
 };
@@ -28,7 +28,7 @@ KitCaches& caches() {
     if (!c.hooked) {
         c.hooked = true;
         fnd::SingletonRegistry::instance().addResetHook([] {
-            caches().screenType = 0;
+            caches().screenType = ZYRScreenTypeUnknown;
             caches().version = -1.0f;
         });
     }
@@ -44,18 +44,18 @@ bool sameAspect(float w, float h, float a, float b) {
 
 // ---------------------------------------------------------------- screen
 
-int UIDeviceZYRUIKit::currentScreen() {
+ZYRScreenType UIDeviceZYRUIKit::currentScreen() {
     auto& c = caches();
-    if (c.screenType != 0) return c.screenType;
+    if (c.screenType != ZYRScreenTypeUnknown) return c.screenType;
     ui::Size s = ui::Screen::main().bounds().size;
     float w = static_cast<float>(s.width), h = static_cast<float>(s.height);
-    int type = 0;
+    ZYRScreenType type = ZYRScreenTypeUnknown;
     if (sameAspect(w, h, 768.0f, 1024.0f)) type = ZYRScreenTypeIPad;
     else if (sameAspect(w, h, 320.0f, 480.0f)) type = ZYRScreenTypeIPhone4;
     else if (sameAspect(w, h, 320.0f, 568.0f)) type = ZYRScreenTypeIPhone5;
     else if (sameAspect(w, h, 375.0f, 667.0f)) type = ZYRScreenTypeIPhone6;
     else if (sameAspect(w, h, 414.0f, 736.0f)) type = ZYRScreenTypeIPhone6Plus;
-    c.screenType = type;  // 0 stays uncached: the next call tests again
+    c.screenType = type;  // Unknown stays uncached: the next call tests again
     return type;
 }
 
@@ -71,39 +71,34 @@ bool UIDeviceZYRUIKit::isLandscape() {
 }
 
 void UIDeviceZYRUIKit::resetCaches() {
-    caches().screenType = 0;
+    caches().screenType = ZYRScreenTypeUnknown;
     caches().version = -1.0f;
 }
 
 // ---------------------------------------------------------------- layout names
 
-std::string UINibZYRUIKit::variantName(const std::string& name, int screenType) {
-    switch (screenType) {
-        case ZYRScreenTypeIPad: return name + "_iPad";
-        case ZYRScreenTypeIPhone4: return name + "_iPhone4";
-        case ZYRScreenTypeIPhone6: return name + "_iPhone6";
-        case ZYRScreenTypeIPhone6Plus: return name + "_iPhone6+";
-        default: return name + "_iPhone5";
-    }
+std::string UINibZYRUIKit::variantName(const std::string& name, ZYRScreenType screenType) {
+    return ui::LayoutResource::variantName(name, screenType);
 }
 
 std::optional<std::string> UINibZYRUIKit::nibWithNibName(const std::string& name) {
     return nibWithNibName(name, UIDeviceZYRUIKit::currentScreen());
 }
 
-std::optional<std::string> UINibZYRUIKit::nibWithNibName(const std::string& name, int screenType) {
+namespace {
+// The first existing candidate, else the last one (unchecked).
+std::string firstOrLast(const std::vector<std::string>& candidates) {
+    return ui::LayoutResource::resolve({}, candidates).value_or(candidates.back());
+}
+}  // namespace
+
+std::optional<std::string> UINibZYRUIKit::nibWithNibName(const std::string& name, ZYRScreenType screenType) {
     if (name.empty()) return std::nullopt;
-    std::string v = variantName(name, screenType);
-    if (ui::LayoutResource::exists(v)) return v;
-    if (ui::LayoutResource::exists(name + "_iPhone5")) return name + "_iPhone5";
-    return name;
+    return firstOrLast(ui::LayoutResource::cellCandidates(name, screenType));
 }
 
-std::string UINibZYRUIKit::viewNibName(const std::string& className, int screenType) {
-    std::string v = variantName(className, screenType);
-    if (ui::LayoutResource::exists(v)) return v;
-    if (ui::LayoutResource::exists(className)) return className;
-    return className + "_iPhone5";
+std::string UINibZYRUIKit::viewNibName(const std::string& className, ZYRScreenType screenType) {
+    return firstOrLast(ui::LayoutResource::viewCandidates(className, screenType));
 }
 
 // ---------------------------------------------------------------- tables

@@ -20,6 +20,7 @@
 #include "ui/Geometry.h"
 #include "ui/Image.h"
 #include "ui/Layer.h"
+#include "ui/Screen.h"
 #include "ui/SegmentedControl.h"
 #include "ui/Slider.h"
 #include "ui/TableView.h"
@@ -28,17 +29,18 @@
 
 // ---- Screen types (UIDevice(ZYRUIKit))
 
-using ZYRScreenType = int;
-inline constexpr ZYRScreenType ZYRScreenTypeUnknown = 0;
-inline constexpr ZYRScreenType ZYRScreenTypeIPhone4 = 1;
-inline constexpr ZYRScreenType ZYRScreenTypeIPhone5 = 2;
-inline constexpr ZYRScreenType ZYRScreenTypeIPhone6 = 3;
-inline constexpr ZYRScreenType ZYRScreenTypeIPhone6Plus = 4;
-inline constexpr ZYRScreenType ZYRScreenTypeIPad = 5;
+// The UI layer's screen type under the kit's names.
+using ZYRScreenType = ui::ScreenType;
+inline constexpr ZYRScreenType ZYRScreenTypeUnknown = ui::ScreenType::Unknown;
+inline constexpr ZYRScreenType ZYRScreenTypeIPhone4 = ui::ScreenType::IPhone4;
+inline constexpr ZYRScreenType ZYRScreenTypeIPhone5 = ui::ScreenType::IPhone5;
+inline constexpr ZYRScreenType ZYRScreenTypeIPhone6 = ui::ScreenType::IPhone6;
+inline constexpr ZYRScreenType ZYRScreenTypeIPhone6Plus = ui::ScreenType::IPhone6Plus;
+inline constexpr ZYRScreenType ZYRScreenTypeIPad = ui::ScreenType::IPad;
 
 struct UIDeviceZYRUIKit {
-    // The type of the main screen by its aspect; cached once it is non-zero.
-    static int currentScreen();
+    // The type of the main screen by its aspect; cached once it is known.
+    static ZYRScreenType currentScreen();
     // The system version as a float, read once.
     static float currentVersion();
     // Status-bar orientation 3 or 4.
@@ -50,15 +52,16 @@ struct UIDeviceZYRUIKit {
 
 // ---- Layout-resource names (UINib(ZYRUIKit))
 
+// The names and orders are ui::LayoutResource's (the one variant rule).
 struct UINibZYRUIKit {
-    // "%@_iPad", "%@_iPhone4", "%@_iPhone5", "%@_iPhone6", "%@_iPhone6+" by type ("_iPhone5" for 0).
-    static std::string variantName(const std::string& name, int screenType);
-    // Order A: the variant, then "_iPhone5", then the plain name (unchecked).
+    // "%@_iPad", "%@_iPhone4", "%@_iPhone5", "%@_iPhone6", "%@_iPhone6+" by type ("_iPhone5" for Unknown).
+    static std::string variantName(const std::string& name, ZYRScreenType screenType);
+    // The cell order: the variant, then "_iPhone5", then the plain name (unchecked).
     // nullopt for an empty name.
     static std::optional<std::string> nibWithNibName(const std::string& name);
-    static std::optional<std::string> nibWithNibName(const std::string& name, int screenType);
-    // Order B (views): the variant, then the plain name, then "_iPhone5" (unchecked).
-    static std::string viewNibName(const std::string& className, int screenType);
+    static std::optional<std::string> nibWithNibName(const std::string& name, ZYRScreenType screenType);
+    // The view order: the variant, then the plain name, then "_iPhone5" (unchecked).
+    static std::string viewNibName(const std::string& className, ZYRScreenType screenType);
 };
 
 // ---- Tables (UITableView(ZYRUIKit), ZYRTableView metrics)

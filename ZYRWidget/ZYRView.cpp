@@ -25,7 +25,7 @@ ZYRView::~ZYRView() { fnd::NotificationCenter::defaultCenter().removeObserver(th
 
 const std::string& ZYRView::lastLayoutError() { return lastError(); }
 
-int ZYRView::layoutScreenType() { return UIDeviceZYRUIKit::currentScreen(); }
+ui::ScreenType ZYRView::layoutScreenType() { return UIDeviceZYRUIKit::currentScreen(); }
 
 bool ZYRView::initWithDefaultNib(fnd::Error* error) {
     ui::OutletRegistry outlets(this, className());
@@ -54,18 +54,13 @@ bool ZYRView::initWithDefaultNib(fnd::Error* error) {
 }
 
 void ZYRView::didDecodeFromLayout() {
-    int type = layoutScreenType();
-    std::optional<std::string> found;
-    for (const auto& c : ui::LayoutResource::viewCandidates(className(), type))
-        if (ui::LayoutResource::exists(c)) {
-            found = c;
-            break;
-        }
+    auto type = layoutScreenType();
+    bool found = ui::LayoutResource::resolve(className(), ui::LayoutResource::viewCandidates(className(), type)).has_value();
     if (found && loadDepth() < kMaxNesting) {
         ui::OutletRegistry outlets(this, className());
         registerOutlets(outlets);
         ++loadDepth();
-        auto r = ui::LayoutResource::load(*found, &outlets);
+        auto r = ui::LayoutResource::loadForView(className(), &outlets, type);
         --loadDepth();
         if (auto content = r.contentView()) {
             loadedLayout_ = r.resourceName;

@@ -52,7 +52,7 @@ public:
 
 protected:
     // The screen type used for layouts (the kit's cached type).
-    static int layoutScreenType();
+    static ui::ScreenType layoutScreenType();
 
 private:
     std::string loadedLayout_;

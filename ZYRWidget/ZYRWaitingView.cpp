@@ -2,12 +2,6 @@
 
 #include "ZYRWidget/ZYRUIKit.h"
 
-std::shared_ptr<ZYRWaitingView> ZYRWaitingView::create(const ui::Rect& frame) {
-    auto v = std::make_shared<ZYRWaitingView>(frame);
-    v->initView();
-    return v;
-}
-
 void ZYRWaitingView::initView() {
     setBackgroundColor(ui::Color::gray(0, 0.5));
     setUserInteractionEnabled(false);

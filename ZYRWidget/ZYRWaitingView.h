@@ -8,15 +8,14 @@
 
 class ZYRWaitingView : public ZYRView {
 public:
-    ZYRWaitingView() = default;
-    explicit ZYRWaitingView(const ui::Rect& frame) : ZYRView(frame) {}
-    static std::shared_ptr<ZYRWaitingView> create(const ui::Rect& frame = {});
-    void initView();
+    ZYRWaitingView() { initView(); }
+    explicit ZYRWaitingView(const ui::Rect& frame) : ZYRView(frame) { initView(); }
     std::string className() const override { return "ZYRWaitingView"; }
     void show();
     void close();
     const std::shared_ptr<ui::ActivityIndicatorView>& activityIndicatorView() const { return activityIndicatorView_; }
 
 private:
+    void initView();
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicatorView_;
 };

@@ -61,7 +61,7 @@ void registerZYRWidgetClasses() {
     r.registerClass<ZYRSwitch>("ZYRSwitch");
     r.registerClass<ZYRSlider>("ZYRSlider");
     r.registerClass<ZYRSliderSwitch>("ZYRSliderSwitch");
-    r.registerClass("VorqPickerView", [] {
+    r.registerClass<VorqPickerView>("VorqPickerView", [] {
         auto v = std::make_shared<VorqPickerView>();
         v->initialize();
         return v;
@@ -69,17 +69,13 @@ void registerZYRWidgetClasses() {
     r.registerClass<ZYRPullDownView>("ZYRPullDownView");
     r.registerClass<ZYRTextField>("ZYRTextField");
     r.registerClass<AdvanceTextField>("AdvanceTextField");
-    r.registerClass("ZYRStretchView", [] {
+    r.registerClass<ZYRStretchView>("ZYRStretchView", [] {
         auto v = std::make_shared<ZYRStretchView>();
         v->initSlices(nullptr, nullptr, nullptr);
         return v;
     });
-    r.registerClass("ZYRStretchIntroView", [] {
-        auto v = std::make_shared<ZYRStretchIntroView>();
-        v->initView();
-        return v;
-    });
-    r.registerClass("ZYRStretchTipsView", [] {
+    r.registerClass<ZYRStretchIntroView>("ZYRStretchIntroView");
+    r.registerClass<ZYRStretchTipsView>("ZYRStretchTipsView", [] {
         auto v = std::make_shared<ZYRStretchTipsView>();
         v->commonInit();
         return v;
@@ -87,16 +83,8 @@ void registerZYRWidgetClasses() {
     r.registerClass<ZYRDragView>("ZYRDragView");
     r.registerClass<ZYRIndicatorView>("ZYRIndicatorView");
     r.registerClass<ZYRCirleView>("ZYRCirleView");
-    r.registerClass("ZYRProgressView", [] {
-        auto v = std::make_shared<ZYRProgressView>();
-        v->initView();
-        return v;
-    });
-    r.registerClass("ZYRWaitingView", [] {
-        auto v = std::make_shared<ZYRWaitingView>();
-        v->initView();
-        return v;
-    });
+    r.registerClass<ZYRProgressView>("ZYRProgressView");
+    r.registerClass<ZYRWaitingView>("ZYRWaitingView");
     r.registerClass<ZYRIncreaseReduceView>("ZYRIncreaseReduceView");
     r.registerClass<ZYRTableViewCell>("ZYRTableViewCell");
     r.registerClass<ZYRTableView>("ZYRTableView");

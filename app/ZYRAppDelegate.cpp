@@ -7,11 +7,13 @@
 #include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/NotificationCenter.h"
+#include "media/ZYRAlbumTransfer.h"
 #include "protocol/ZYRPackCommandSink.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/params/ZYRDataManager.h"
 #include "protocol/product/ZYRMainModelManager.h"
 #include "protocol/product/ZYRProductManager.h"
+#include "video/VideoPoolConverter.h"
 #include "video/VideoPreviewer.h"
 
 ZYRAppDelegate& ZYRAppDelegate::sharedInstance() {
@@ -32,6 +34,9 @@ bool ZYRAppDelegate::didFinishLaunching(const ZYRLaunchOptions& options) {
     log->setIsAutoSave(false);
     log->setIsLogToNotification(true);
     log->setIsLogToConsole(true);
+
+    // Converted frame pools go into the photo library's album.
+    VideoPoolConverter::setAlbumWriter(ZYRAlbumTransfer::writeVideo);
 
     // The previewer's decode thread runs from the start, paused until a
     // picture is wanted.
@@ -64,12 +69,13 @@ bool ZYRAppDelegate::didFinishLaunching(const ZYRLaunchOptions& options) {
     const char* names[] = {"ZYRServiceNotificationSuccess", "ZYRServiceNotificationFailed", "ZYRServiceNotificationBroken"};
     for (int i = 0; i < 3; ++i) {
         std::string name = names[i];
-        connectionObservers_[i] = center.addObserver(name, [name](const fnd::Notification&) { ZYRLog("%@", name); });
+        connectionObservers_[i] = center.addObserver(name, [name](const fnd::Notification&) { ZYRLog("%@", name); },
+                                                    fnd::Delivery::MainQueue);
     }
     videoObserver_ = center.addObserver("video_preview_even_notification", [](const fnd::Notification& n) {
         const fnd::Value* event = n.objectAs<fnd::Value>();
         ZYRLog("video_preview_even_notification %@", event ? *event : fnd::Value());
-    });
+    }, fnd::Delivery::MainQueue);
 
     // The root view has loaded: the start-up reads.
     dataManager->runCmdToLoadControlStateData();

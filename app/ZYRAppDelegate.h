@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "fnd/Observation.h"
+
 class ZYRRootController;
 class ZYRCommandSink;
 
@@ -32,6 +34,6 @@ private:
     bool launched_ = false;
     std::shared_ptr<ZYRRootController> rootController_;
     std::shared_ptr<ZYRCommandSink> commandSink_;
-    std::shared_ptr<void> connectionObservers_[3];
-    std::shared_ptr<void> videoObserver_;
+    fnd::Observation connectionObservers_[3];
+    fnd::Observation videoObserver_;
 };

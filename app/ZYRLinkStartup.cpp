@@ -5,8 +5,9 @@
 namespace {
 std::mutex startupMutex;
 std::weak_ptr<ZYRRootController> startedRoot;
-// The manager holds listeners strongly but the commands delegate weakly;
-// the root controller made here is kept alive by the listener list.
+// The manager holds listeners and the commands delegate weakly: a root
+// controller made here is kept here.
+std::shared_ptr<ZYRRootController> madeRoot;
 }  // namespace
 
 std::shared_ptr<ZYRServiceManager> createServiceManager(
@@ -30,6 +31,7 @@ std::shared_ptr<ZYRServiceManager> startDeviceLinks(const ZYRLinkStartupOptions&
     {
         std::lock_guard lock(startupMutex);
         startedRoot = root;
+        madeRoot = options.rootController ? nullptr : root;
     }
     manager->startListen();
     return manager;

@@ -9,7 +9,7 @@
 
 #include "ZYRMidware/ZYRComm/ZYRCommStatusListener.h"
 #include "ZYRMidware/ZYRComm/ZYRCommandDelegate.h"
-#include "app/ZYRCommandSink.h"
+#include "protocol/ZYRCommandSink.h"
 
 class ZYRRootController : public ZYRCommandDelegate, public ZYRCommStatusListener {
 public:

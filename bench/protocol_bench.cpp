@@ -13,11 +13,16 @@
 #include <random>
 #include <vector>
 
+#include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "fnd/Console.h"
 #include "fnd/RunLoop.h"
+#include "protocol/ZYRPackCommandSink.h"
 #include "protocol/ZYRPackManager.h"
+#include "protocol/commands/ZYRCommonCommands.h"
 #include "protocol/frame/PackFrame.h"
 #include "protocol/frame/ZYRBasePack.h"
+#include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+#include "tools/emulator/src/Emulator.h"
 
 // Counts heap allocations, to show what decoding costs per packet.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -153,16 +158,6 @@ BENCHMARK(BM_DecodeMixedStream)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillise
 
 }  // namespace
 
-#if defined(ZYR_HAVE_EMULATOR) && __has_include("tools/emulator/protocol/EmulatorProtocolDevice.h") && \
-    __has_include("ZYRMidware/ZYRComm/ZYRServiceManager.h")
-#include <atomic>
-
-#include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
-#include "protocol/commands/ZYRCommonCommands.h"
-#include "protocol/ZYRPackCommandSink.h"
-#include "tools/emulator/protocol/EmulatorProtocolDevice.h"
-#include "tools/emulator/src/Emulator.h"
-
 namespace {
 
 bool pumpUntil(const std::function<bool()>& done, double seconds) {
@@ -214,6 +209,5 @@ void BM_RoundTripLoopback(benchmark::State& state) {
 BENCHMARK(BM_RoundTripLoopback)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
-#endif
 
 BENCHMARK_MAIN();

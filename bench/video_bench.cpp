@@ -47,9 +47,7 @@ extern "C" {
 #include "gl/Context.h"
 #include "video/VideoPreviewer.h"
 
-#ifdef ZYR_HAVE_EMULATOR
 #include "tools/emulator/video/EmulatorVideoSource.h"
-#endif
 
 namespace {
 
@@ -78,7 +76,6 @@ struct Fixture {
 std::vector<Fixture>& fixtures() {
     static std::vector<Fixture> all = [] {
         std::vector<Fixture> out = {{"720p30", 1280, 720, 30, {}, {}}, {"1080p30", 1920, 1080, 30, {}, {}}};
-#ifdef ZYR_HAVE_EMULATOR
         for (Fixture& f : out) {
             EmulatorVideoSource::Options o;
             o.width = f.width;
@@ -94,7 +91,6 @@ std::vector<Fixture>& fixtures() {
                 f.bytes.insert(f.bytes.end(), u.begin(), u.end());
             }
         }
-#endif
         return out;
     }();
     return all;

@@ -79,7 +79,10 @@ function(zyr_unity target)
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
+# Main-thread checks (fnd/ThreadCheck.h) in debug and sanitizer builds.
+add_compile_definitions($<$<CONFIG:Debug>:ZYR_THREAD_CHECKS>)
 if(ZYR_SANITIZE)
+  add_compile_definitions(ZYR_THREAD_CHECKS)
   # -O1 keeps asserts (Debug: no NDEBUG) and runs the suite far faster than -O0.
   add_compile_options($<$<CONFIG:Debug>:-O1>)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "ZYRMidware/ZYRComm/ZYRCommandDelegate.h"
-#include "app/ZYRCommandSink.h"
+#include "protocol/ZYRCommandSink.h"
 #include "protocol/ZYRPackManager.h"
 
 class ZYRPackCommandSink final : public ZYRCommandSink, public ZYRCommandDelegate {

@@ -8,6 +8,8 @@
 #include "fnd/Console.h"
 #include "fnd/RunLoop.h"
 #include "fnd/Singleton.h"
+#include "fnd/ThreadCheck.h"
+#include "protocol/commands/ZYRCommands.h"
 #include "protocol/frame/PackFrame.h"
 
 using namespace zyr::pack;
@@ -106,7 +108,9 @@ void ZYRPackManager::post(Deliveries&& batch) {
             const ListenerList& list = *b.snapshots[call.snapshot];
             for (std::uint32_t k = call.first; k < call.first + call.count; ++k) {
                 const auto& record = list[b.listenerIndex[k]];
-                // The target may have gone since the packet was matched.
+                // The target may have gone (or the record been removed, also
+                // by an earlier call of this batch) since the packet was matched.
+                if (record->isRemoved()) continue;
                 auto target = record->target().lock();
                 if (target && record->block()) record->block()(call.pack);
             }
@@ -290,6 +294,7 @@ void ZYRPackManager::resetCache() {
 // ---- retry timers -------------------------------------------------------------
 
 void ZYRPackManager::startCommandimer() {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!syncCommandsTimer_)
         syncCommandsTimer_ = fnd::Timer::scheduledOn(fnd::RunLoop::main(), kRetryTimerInterval, true,
                                                      [this](fnd::Timer&) { sendSyncCommands(); });
@@ -299,6 +304,7 @@ void ZYRPackManager::startCommandimer() {
 }
 
 void ZYRPackManager::stopCommandTiemr() {
+    ZYR_ASSERT_MAIN_THREAD();
     if (syncCommandsTimer_) syncCommandsTimer_->invalidate();
     if (asyncCommandsTimer_) asyncCommandsTimer_->invalidate();
     syncCommandsTimer_.reset();
@@ -384,12 +390,17 @@ template <class Pred>
 void ZYRPackManager::removeListenersWhere(Pred pred) {
     std::lock_guard lock(listenMutex_);
     ListenerList list = *listenQueue_;
-    std::erase_if(list, [&](const std::shared_ptr<ZYRPackTargetBlock>& r) { return !r->isLive() || pred(*r); });
+    std::erase_if(list, [&](const std::shared_ptr<ZYRPackTargetBlock>& r) {
+        const bool drop = !r->isLive() || pred(*r);
+        if (drop) r->markRemoved();
+        return drop;
+    });
     replaceListeners(std::move(list));
 }
 
 void ZYRPackManager::addListenPackClass(const ZYRPackClass& cls, const std::shared_ptr<void>& target,
                                         ZYRPackListenBlock block) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!target || !block) return;
     addListenerRecord(std::make_shared<ZYRPackTargetBlock>(target, block, cls));
     const std::pair<std::uint8_t, std::uint8_t> aliases[][2] = {
@@ -404,7 +415,13 @@ void ZYRPackManager::addListenPackClass(const ZYRPackClass& cls, const std::shar
     }
 }
 
+fnd::Observation ZYRPackManager::listenPackClass(const ZYRPackClass& cls, ZYRPackListenBlock block) {
+    return fnd::Observation::forTarget(
+        [&](const std::shared_ptr<void>& target) { addListenPackClass(cls, target, std::move(block)); });
+}
+
 void ZYRPackManager::removeListenPackClass(const ZYRPackClass& cls, const void* target) {
+    ZYR_ASSERT_MAIN_THREAD();
     // The flight-controller record added for a radio listener goes with it.
     removeListenersWhere([&](const ZYRPackTargetBlock& r) {
         return r.targetAddress() == target && &r.registeredClass() == &cls;
@@ -412,6 +429,7 @@ void ZYRPackManager::removeListenPackClass(const ZYRPackClass& cls, const void* 
 }
 
 void ZYRPackManager::removeListenerForTarget(const void* target) {
+    ZYR_ASSERT_MAIN_THREAD();
     removeListenersWhere([&](const ZYRPackTargetBlock& r) { return r.targetAddress() == target; });
 }
 

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "fnd/Data.h"
-#include "protocol/ZYRPackFactory.h"
+#include "fnd/Observation.h"
+#include "protocol/frame/ZYRPackFactory.h"
 #include "protocol/ZYRPackTargetBlock.h"
 #include "protocol/ZYRPackWriter.h"
 #include "protocol/frame/ZYRBasePack.h"
@@ -82,6 +83,9 @@ public:
     void receivePack(const ZYRPackPtr& pack);
 
     // ---- listeners ------------------------------------------------------
+    // Called on the main thread. The target forms live as long as the
+    // target (held weakly) or until removed; the token forms (listenPackClass)
+    // as long as the returned observation.
     void addListenPackClass(const ZYRPackClass& cls, const std::shared_ptr<void>& target, ZYRPackListenBlock block);
     // Typed form: hears only packets that are a T. The flight controller's
     // copy of a radio display record (an unrelated class with the same
@@ -91,6 +95,12 @@ public:
         addListenPackClass(T::staticPackClass(), target, [b = std::move(block)](const ZYRPackPtr& p) {
             if (p->isKindOf<T>()) b(std::static_pointer_cast<T>(p));
         });
+    }
+    [[nodiscard]] fnd::Observation listenPackClass(const ZYRPackClass& cls, ZYRPackListenBlock block);
+    template <class T>
+    [[nodiscard]] fnd::Observation listenPackClass(std::function<void(const std::shared_ptr<T>&)> block) {
+        return fnd::Observation::forTarget(
+            [&](const std::shared_ptr<void>& target) { addListenPackClass<T>(target, std::move(block)); });
     }
     void removeListenPackClass(const ZYRPackClass& cls, const void* target);
     void removeListenerForTarget(const void* target);

@@ -1,7 +1,9 @@
 #pragma once
 // One listener record of the pack manager: a weakly held target, the block
 // to call with each received packet of the listened class (or a subclass).
+// The block is called on the main thread.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -30,10 +32,14 @@ public:
     const ZYRPackClass& listenClass() const { return *listenClass_; }
     // The class the caller registered (differs from listenClass for an alias).
     const ZYRPackClass& registeredClass() const { return *registeredClass_; }
-    // Target alive and a block to call.
-    bool isLive() const { return block_ && !target_.expired(); }
+    // Target alive, not removed and a block to call.
+    bool isLive() const { return block_ && !removed_ && !target_.expired(); }
+    // Removed: a batch already matched skips it.
+    void markRemoved() const { removed_ = true; }
+    bool isRemoved() const { return removed_; }
 
 private:
+    mutable std::atomic<bool> removed_{false};
     std::weak_ptr<void> target_;
     const void* targetAddress_;
     ZYRPackListenBlock block_;

@@ -1,6 +1,5 @@
 #include "protocol/ZYRPackWriter.h"
 
-#if defined(ZYR_HAVE_COMM) && __has_include("ZYRMidware/ZYRComm/ZYRServiceManager.h")
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 
 namespace {
@@ -19,6 +18,3 @@ public:
 }  // namespace
 
 std::shared_ptr<ZYRPackWriter> ZYRServicePackWriter() { return std::make_shared<ServiceManagerWriter>(); }
-#else
-std::shared_ptr<ZYRPackWriter> ZYRServicePackWriter() { return nullptr; }
-#endif

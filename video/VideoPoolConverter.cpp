@@ -4,10 +4,19 @@
 #include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
-#include "media/ZYRAlbumTransfer.h"
 #include "video/H264VTDecode.h"
 #include "video/VideoFrameExtractor.h"
 #include "vt/DecompressionSession.h"
+
+namespace {
+std::mutex albumWriterMutex;
+VideoPoolConverter::AlbumWriter albumWriter;
+}  // namespace
+
+void VideoPoolConverter::setAlbumWriter(AlbumWriter writer) {
+    std::lock_guard<std::mutex> lock(albumWriterMutex);
+    albumWriter = std::move(writer);
+}
 
 VideoPoolConverter::VideoPoolConverter(VideoPoolWriterContextPtr pool)
     : ctx_(std::move(pool)), systemVersion_(vt::systemVersion()) {}
@@ -16,6 +25,8 @@ std::shared_ptr<VideoPoolConverter> VideoPoolConverter::initWithPool(const Video
     if (!pool) return nullptr;
     std::shared_ptr<VideoPoolConverter> converter(new VideoPoolConverter(pool));
     converter->extractor_ = std::make_unique<VideoFrameExtractor>();
+    std::lock_guard<std::mutex> lock(albumWriterMutex);
+    converter->albumWriter_ = albumWriter;
     return converter;
 }
 
@@ -60,6 +71,10 @@ void VideoPoolConverter::setUp(bool hardware) {
         fnd::files::join(VideoPoolWriterContext::VideoCachePath(), fnd::files::lastPathComponent(ctx_->poolFilePath())));
     if (!extractor_ || !extractor_->hasDecoder() || !fnd::files::exists(ctx_->poolFilePath())) {
         report(1, 0, error(-1000, "the pool cannot be read"), {});
+        return;
+    }
+    if (!albumWriter_) {
+        report(1, 0, error(-1000, "no album to save the movie into"), {});
         return;
     }
     total_frame_count_ = ctx_->frameCount();
@@ -179,8 +194,8 @@ void VideoPoolConverter::saveMovie() {
     auto self = shared_from_this();
     const std::string path = outputPath();
     const bool hardware = hardware_;
-    ZYRAlbumTransfer::writeVideo(path, kAlbumName, [self, path, hardware](const std::string& result,
-                                                                           const fnd::OptionalError& err) {
+    albumWriter_(path, kAlbumName, [self, path, hardware](const std::string& result,
+                                                           const fnd::OptionalError& err) {
         fnd::files::remove(path);
         if (!result.empty() && !err) {
             self->progress_ = 1.0f;

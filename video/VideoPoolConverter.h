@@ -32,12 +32,21 @@ public:
     using ReportBlock =
         std::function<void(std::int32_t state, float progress, const fnd::OptionalError& error, const std::string& result)>;
 
+    // Saves the finished movie into the named album; the completion runs on
+    // the main queue with the asset's URL (empty on failure) and an error.
+    using AlbumCompletion = std::function<void(const std::string& result, const fnd::OptionalError& error)>;
+    using AlbumWriter = std::function<void(const std::string& path, const std::string& album, AlbumCompletion completion)>;
+
     static constexpr const char* kErrorDomain = "VideoPoolConverter";
     static constexpr const char* kAlbumName = "ZYR Import";
     static constexpr const char* kWorkQueueName = "VideoPoolConverterWork";
 
     // Null without a pool.
     static std::shared_ptr<VideoPoolConverter> initWithPool(const VideoPoolWriterContextPtr& pool);
+    // The album the movies go to (the application gives media's album
+    // transfer, so this folder needs no layer above it). Without one a
+    // conversion fails at once.
+    static void setAlbumWriter(AlbumWriter writer);
     ~VideoPoolConverter() override;
 
     void startWithBlock(ReportBlock block);
@@ -62,6 +71,7 @@ private:
     fnd::Error error(std::int64_t code, const std::string& message) const;
 
     VideoPoolWriterContextPtr ctx_;
+    AlbumWriter albumWriter_;
     mutable std::mutex blockMutex_;
     ReportBlock block_;
     std::atomic<float> progress_{0};

@@ -184,7 +184,7 @@ private:
     std::atomic<int> currentCameraMode_{0}, expoMode_{0};
     std::atomic<float> shutterSpeedCurrent_{0}, shutterSpeedMin_{0}, shutterSpeedMax_{0};
     dispatch::QueuePtr controlQueue_;
-    fnd::NotificationCenter::TokenPtr backgroundToken_, foregroundToken_;
+    fnd::Observation backgroundToken_, foregroundToken_;
     std::atomic<std::uint64_t> decodedUnits_{0}, drawnFrames_{0};
     std::mutex sleepMutex_;
     std::condition_variable sleepCv_;

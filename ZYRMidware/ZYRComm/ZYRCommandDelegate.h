@@ -1,6 +1,7 @@
 #pragma once
 // The receiver of the command, download and camera-command bytes of the
-// service manager (the application's root controller).
+// service manager (the application's root controller). Called on the thread
+// of the link that read the bytes.
 
 #include "fnd/Data.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// Input of the replay stream (framed records of a recorded capture).
+// Input of the replay stream (framed records of a recorded capture). Called
+// on the thread that reads the recording.
 
 #include <cstdint>
 

@@ -1,5 +1,7 @@
 #pragma once
-// How a link service reports to its owner (the service manager).
+// How a link service reports to its owner (the service manager). Called on
+// the link's own thread (a USB server's thread or its report queue, an
+// accessory session's run-loop thread, the TCP or UDT thread).
 
 #include <cstdint>
 #include <memory>

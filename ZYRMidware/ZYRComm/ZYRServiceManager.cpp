@@ -151,22 +151,26 @@ bool ZYRServiceManager::sendCommandData(const fnd::Data& data) {
 }
 
 void ZYRServiceManager::addCommStatusListener(const std::shared_ptr<ZYRCommStatusListener>& listener) {
-    if (!listener) return;
-    std::lock_guard lock(mutex_);
-    if (std::find(mCommStatusListeners_.begin(), mCommStatusListeners_.end(), listener) == mCommStatusListeners_.end())
-        mCommStatusListeners_.push_back(listener);
+    if (!listener || mCommStatusListeners_.contains(listener.get())) return;
+    // The entry holds the listener weakly and keeps it alive through its call.
+    ZYRCommStatusListener* raw = listener.get();
+    mCommStatusListeners_.add(listener, [raw](bool connected) {
+        if (connected) raw->onCommConnectSuccessed();
+        else raw->onCommConnectBroken();
+    });
 }
 
 void ZYRServiceManager::removeCommStatusListener(const std::shared_ptr<ZYRCommStatusListener>& listener) {
-    std::lock_guard lock(mutex_);
-    mCommStatusListeners_.erase(std::remove(mCommStatusListeners_.begin(), mCommStatusListeners_.end(), listener),
-                                mCommStatusListeners_.end());
+    mCommStatusListeners_.remove(listener.get());
 }
 
-void ZYRServiceManager::removeAllListener() {
-    std::lock_guard lock(mutex_);
-    mCommStatusListeners_.clear();
+void ZYRServiceManager::removeAllListener() { mCommStatusListeners_.removeAll(); }
+
+fnd::Observation ZYRServiceManager::observeCommStatus(std::function<void(bool connected)> block) {
+    return mCommStatusListeners_.add(std::move(block));
 }
+
+void ZYRServiceManager::notifyCommStatus(bool connected) { mCommStatusListeners_.notifyOnMain(connected); }
 
 void ZYRServiceManager::setCommandsDelegate(std::weak_ptr<ZYRCommandDelegate> delegate) {
     std::lock_guard lock(delegateMutex_);
@@ -201,18 +205,12 @@ void ZYRServiceManager::setIsDownload(bool value) {
 }
 
 void ZYRServiceManager::postConnectionSuccessedNotification() {
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& l : mCommStatusListeners_) l->onCommConnectSuccessed();
-    }
+    notifyCommStatus(true);
     fnd::NotificationCenter::defaultCenter().post(ZYRServiceNotificationSuccess);
 }
 
 void ZYRServiceManager::postConnectionBrokenNotification() {
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& l : mCommStatusListeners_) l->onCommConnectBroken();
-    }
+    notifyCommStatus(false);
     fnd::NotificationCenter::defaultCenter().post(ZYRServiceNotificationBroken);
 }
 

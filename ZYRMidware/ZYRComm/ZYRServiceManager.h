@@ -3,6 +3,7 @@
 // writes command bytes to it, routes received bytes and reports the
 // connection to its listeners and through the notification centre.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@
 #include "ZYRMidware/ZYRComm/ZYRServiceDelegate.h"
 #include "ZYRMidware/ZYRComm/ZYRVideoSink.h"
 #include "fnd/NotificationCenter.h"
+#include "fnd/Observation.h"
 
 inline constexpr const char* ZYRServiceNotificationSuccess = "ZYRServiceNotificationSuccess";
 inline constexpr const char* ZYRServiceNotificationFailed = "ZYRServiceNotificationFailed";
@@ -75,9 +77,13 @@ public:
     // True only when the active link took the bytes.
     bool sendCommandData(const fnd::Data& data);
 
+    // Connection reports, on the main thread (queued there from a link
+    // thread). The listener is held weakly, until it is gone or removed.
     void addCommStatusListener(const std::shared_ptr<ZYRCommStatusListener>& listener);
     void removeCommStatusListener(const std::shared_ptr<ZYRCommStatusListener>& listener);
     void removeAllListener();
+    // The token form: `connected` true on success, false when broken.
+    [[nodiscard]] fnd::Observation observeCommStatus(std::function<void(bool connected)> block);
 
     void setCommandsDelegate(std::weak_ptr<ZYRCommandDelegate> delegate);
     std::shared_ptr<ZYRCommandDelegate> commandsDelegate() const;
@@ -114,8 +120,11 @@ private:
     void routeVideo(const std::uint8_t* buffer, int length, bool downloadable);
     void parseReplay();
 
-    mutable std::recursive_mutex mutex_;
-    std::vector<std::shared_ptr<ZYRCommStatusListener>> mCommStatusListeners_;
+    void notifyCommStatus(bool connected);
+
+    // Serialises USB command bytes and the replay buffer; no listener is called under it.
+    std::mutex mutex_;
+    fnd::ObserverList<bool> mCommStatusListeners_;
     std::atomic<unsigned> setServiceType_{0};
     std::atomic<unsigned> serviceType_{0};
     std::atomic<bool> isDownload_{false};
@@ -133,5 +142,5 @@ private:
     mutable std::mutex delegateMutex_;
     std::weak_ptr<ZYRCommandDelegate> commandsDelegate_;
     std::weak_ptr<ZYRVideoSink> videoSink_;
-    fnd::NotificationCenter::TokenPtr backgroundToken_, foregroundToken_;
+    fnd::Observation backgroundToken_, foregroundToken_;
 };

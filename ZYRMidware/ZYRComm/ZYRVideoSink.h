@@ -2,6 +2,7 @@
 // What the service manager's video side uses of the live video previewer.
 // The video pipeline implements it and hands itself to the manager
 // (ZYRServiceManager::setVideoSink); without one, video bytes are dropped.
+// Called on the thread of the video link that read the bytes.
 
 #include <cstdint>
 

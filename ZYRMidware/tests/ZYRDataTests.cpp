@@ -130,6 +130,27 @@ TEST_F(ZYRDataTest, ObserverSeesEveryReadAndIsAnsweredAtOnceWhenValid) {
     EXPECT_EQ(whoCalled(), (std::vector<std::string>{"late"}));
 }
 
+TEST_F(ZYRDataTest, ObserversChangeTheListDuringACallWithoutTheValueLocked) {
+    auto data = ZYRData::create();
+    fnd::Observation first, second, added;
+    first = data->observe([&](const std::shared_ptr<ZYRData>& d, unsigned, const Value&) {
+        calls.push_back({"first", 0, d->currentData()});  // reads the value: it is not locked
+        first.reset();
+        data->removeObserver(screen.get());
+        added = data->observe(recorder("added"));  // answered at once: the value is valid
+    });
+    data->addObserver(screen, recorder("removed"));
+    second = data->observe(recorder("second"));
+    data->completeReadingWithData(Value(1), ZYRDataErrorNone);
+    EXPECT_EQ(whoCalled(), (std::vector<std::string>{"first", "added", "second"}));
+    calls.clear();
+    data->completeReadingWithData(Value(2), ZYRDataErrorNone);
+    EXPECT_EQ(whoCalled(), (std::vector<std::string>{"second", "added"}));
+    second.reset();
+    added.reset();
+    EXPECT_EQ(data->observerCount(), 0u);
+}
+
 TEST_F(ZYRDataTest, GoneTargetsAreSkippedAndDropped) {
     auto data = ZYRData::create();
     attachDevice(*data);

@@ -39,7 +39,7 @@ protected:
         return bytes ? bytes->toString() : std::string("<missing>");
     }
 
-    fnd::NotificationCenter::TokenPtr token;
+    fnd::Observation token;
     std::vector<std::string> notes;
 };
 

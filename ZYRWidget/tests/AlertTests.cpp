@@ -40,7 +40,7 @@ protected:
     }
     std::shared_ptr<ZYRViewController> host;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
-    fnd::NotificationCenter::TokenPtr appear, dismiss;
+    fnd::Observation appear, dismiss;
     int appears = 0, dismisses = 0;
 };
 
@@ -185,6 +185,26 @@ TEST_F(AlertTest, IconIsCentredAtItsNaturalSize) {
     EXPECT_NEAR(icon->frame().x(), (a->frame().width() - 30) / 2, 1e-9);
     EXPECT_EQ(icon->frame().size, ui::Size(30, 20));
     EXPECT_EQ(a->buttons().size(), 1u);
+}
+
+// The pad shows the phone layouts 1.4 times larger (their "padScale"); the
+// buttons keep their 14-point titles.
+TEST_F(AlertTest, OnThePadTheAlertsAreThePhoneLayoutsScaled) {
+    useScreen(ui::ScreenType::IPad);
+    auto info = makeAlert("A");
+    auto image = ZYRImageAlertView::initWithTitle("A", "message", recorder, {"Cancel", "OK"});
+    ASSERT_TRUE(image);
+    for (ZYRAlertView* a : {static_cast<ZYRAlertView*>(info.get()), static_cast<ZYRAlertView*>(image.get())}) {
+        EXPECT_EQ(a->loadedLayoutName(), a->className());
+        EXPECT_NEAR(a->frame().width(), 420, 1e-9);
+        EXPECT_NEAR(a->messageLabel()->frame().width(), 375.2, 1e-9);
+        EXPECT_NEAR(a->messageLabel()->font().pointSize(), 18.2, 1e-9);
+        ASSERT_EQ(a->buttons().size(), 2u);
+        EXPECT_NEAR(a->buttons()[1]->frame().x(), 210, 1e-9);
+        EXPECT_EQ(a->buttons()[1]->titleLabel()->font().pointSize(), 14);
+    }
+    EXPECT_NEAR(info->frame().height(), 252, 1e-9);
+    EXPECT_NEAR(image->frame().height(), 238, 1e-9);
 }
 
 }  // namespace

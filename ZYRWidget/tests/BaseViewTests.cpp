@@ -19,8 +19,11 @@ namespace {
 
 struct ScreenCase {
     ui::Size points;
-    int type;
+    ZYRScreenType type;
 };
+
+// Readable test names in CTest's list: "480x320".
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.points.width << "x" << c.points.height; }
 
 class ScreenTypeTest : public KitTest, public ::testing::WithParamInterface<ScreenCase> {};
 
@@ -31,27 +34,31 @@ TEST_P(ScreenTypeTest, AspectGivesTheType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenTypeTest,
-                         ::testing::Values(ScreenCase{{480, 320}, 1}, ScreenCase{{320, 568}, 2},
-                                           ScreenCase{{568, 320}, 2}, ScreenCase{{375, 667}, 3},
-                                           ScreenCase{{736, 414}, 4}, ScreenCase{{1024, 768}, 5},
-                                           ScreenCase{{1024, 1366}, 0}, ScreenCase{{1000, 600}, 0}));
+                         ::testing::Values(ScreenCase{{480, 320}, ZYRScreenTypeIPhone4},
+                                           ScreenCase{{320, 568}, ZYRScreenTypeIPhone5},
+                                           ScreenCase{{568, 320}, ZYRScreenTypeIPhone5},
+                                           ScreenCase{{375, 667}, ZYRScreenTypeIPhone6},
+                                           ScreenCase{{736, 414}, ZYRScreenTypeIPhone6Plus},
+                                           ScreenCase{{1024, 768}, ZYRScreenTypeIPad},
+                                           ScreenCase{{1024, 1366}, ZYRScreenTypeUnknown},
+                                           ScreenCase{{1000, 600}, ZYRScreenTypeUnknown}));
 
 TEST_F(KitTest, UnknownScreenIsNotCachedAndUsesTheIPhone5Suffix) {
     ui::Screen::main().configure({1366, 1024}, 2);
-    EXPECT_EQ(UIDeviceZYRUIKit::currentScreen(), 0);
-    EXPECT_EQ(UINibZYRUIKit::variantName("ZYRFoo", 0), "ZYRFoo_iPhone5");
+    EXPECT_EQ(UIDeviceZYRUIKit::currentScreen(), ZYRScreenTypeUnknown);
+    EXPECT_EQ(UINibZYRUIKit::variantName("ZYRFoo", ZYRScreenTypeUnknown), "ZYRFoo_iPhone5");
     ui::Screen::main().configure({667, 375}, 2);  // zoomed 6 Plus reports a 6's points
-    EXPECT_EQ(UIDeviceZYRUIKit::currentScreen(), 3);
+    EXPECT_EQ(UIDeviceZYRUIKit::currentScreen(), ZYRScreenTypeIPhone6);
     ui::Screen::main().configure({1024, 768}, 2);
-    EXPECT_EQ(UIDeviceZYRUIKit::currentScreen(), 3) << "a found type stays for the run";
+    EXPECT_EQ(UIDeviceZYRUIKit::currentScreen(), ZYRScreenTypeIPhone6) << "a found type stays for the run";
 }
 
 TEST_F(KitTest, VariantNames) {
-    EXPECT_EQ(UINibZYRUIKit::variantName("N", 1), "N_iPhone4");
-    EXPECT_EQ(UINibZYRUIKit::variantName("N", 2), "N_iPhone5");
-    EXPECT_EQ(UINibZYRUIKit::variantName("N", 3), "N_iPhone6");
-    EXPECT_EQ(UINibZYRUIKit::variantName("N", 4), "N_iPhone6+");
-    EXPECT_EQ(UINibZYRUIKit::variantName("N", 5), "N_iPad");
+    EXPECT_EQ(UINibZYRUIKit::variantName("N", ZYRScreenTypeIPhone4), "N_iPhone4");
+    EXPECT_EQ(UINibZYRUIKit::variantName("N", ZYRScreenTypeIPhone5), "N_iPhone5");
+    EXPECT_EQ(UINibZYRUIKit::variantName("N", ZYRScreenTypeIPhone6), "N_iPhone6");
+    EXPECT_EQ(UINibZYRUIKit::variantName("N", ZYRScreenTypeIPhone6Plus), "N_iPhone6+");
+    EXPECT_EQ(UINibZYRUIKit::variantName("N", ZYRScreenTypeIPad), "N_iPad");
     EXPECT_EQ(ZYRTableView::defaultTableCellHeight(), 44.0f);
     EXPECT_EQ(ZYRTableView::defaultTableHeaderHeight(), 23.0f);
     EXPECT_EQ(ZYRTableView::defaultTableFooterHeight(), 25.0f);

@@ -232,7 +232,7 @@ TEST_F(GalleryTest, EveryWidgetInItsStates) {
 
     // ---- Stretch, progress and the rest
     section(10, 460, 940, 262, "Balloons, indicators and tools");
-    auto intro = ZYRStretchIntroView::create({20, 490, 300, 40});
+    auto intro = std::make_shared<ZYRStretchIntroView>(ui::Rect{20, 490, 300, 40});
     add(intro);
     intro->setIntro("Course lock keeps the take-off heading");
     auto tips = ZYRStretchTipsView::create({20, 550, 10, 30});
@@ -255,12 +255,12 @@ TEST_F(GalleryTest, EveryWidgetInItsStates) {
     vertical->setForeColor(UIColorZYRUIKit::zyrBrilliantBlueColor());
     add(vertical);
     caption(20, 634, "page indicators", 150);
-    auto p1 = ZYRProgressView::create({20, 670, 180, 8});
+    auto p1 = std::make_shared<ZYRProgressView>(ui::Rect{20, 670, 180, 8});
     p1->setTrackColor(ui::Color(1, 1, 1, 0.15));
     p1->setProgressColor(UIColorZYRUIKit::zyrBrilliantBlueColor());
     p1->setProgress(0.35f, false);
     add(p1);
-    auto p2 = ZYRProgressView::create({20, 686, 180, 8});
+    auto p2 = std::make_shared<ZYRProgressView>(ui::Rect{20, 686, 180, 8});
     p2->setTrackColor(ui::Color(1, 1, 1, 0.15));
     p2->setProgressColor(UIColorZYRUIKit::zyrWarningGreen());
     p2->setProgress(0.8f, false);
@@ -270,7 +270,7 @@ TEST_F(GalleryTest, EveryWidgetInItsStates) {
     circle->setBackgroundColor(UIColorZYRUIKit::zyrWarningYallow());
     add(circle);
     caption(350, 552, "circle view", 100);
-    auto waiting = ZYRWaitingView::create({460, 490, 120, 70});
+    auto waiting = std::make_shared<ZYRWaitingView>(ui::Rect{460, 490, 120, 70});
     add(waiting);
     waiting->setHidden(true);
     waiting->show();

@@ -176,12 +176,12 @@ TEST_F(KitTest, IndicatorProgressAndWaiting) {
     EXPECT_EQ(ind.currentCount(), 3u);
     ZYRIndicatorView loaded;
     EXPECT_EQ(loaded.pageCount(), 1u);
-    auto p = ZYRProgressView::create({0, 0, 100, 8});
+    auto p = std::make_shared<ZYRProgressView>(ui::Rect{0, 0, 100, 8});
     p->setProgress(1.5f, false);
     EXPECT_DOUBLE_EQ(p->progressView()->frame().width(), 150);
     p->setProgress(0, false);
     EXPECT_DOUBLE_EQ(p->progressView()->frame().width(), 0);
-    auto w = ZYRWaitingView::create({0, 0, 100, 100});
+    auto w = std::make_shared<ZYRWaitingView>(ui::Rect{0, 0, 100, 100});
     showView(w);
     w->setHidden(true);
     w->show();

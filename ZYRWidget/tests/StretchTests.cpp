@@ -61,7 +61,7 @@ TEST_F(KitTest, MiddleResizingKeepsTheChosenEdge) {
 }
 
 TEST_F(KitTest, IntroBalloonFitsItsText) {
-    auto v = ZYRStretchIntroView::create({100, 100, 200, 40});
+    auto v = std::make_shared<ZYRStretchIntroView>(ui::Rect{100, 100, 200, 40});
     showView(v);
     v->setIntro("Short", -1);
     double w = v->introLabel()->frame().width();

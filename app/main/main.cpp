@@ -1,24 +1,20 @@
 // The application's entry point: options, container, start-up, the window
 // (or its headless stand-in) and the device emulator beside it.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/EmulatorProcess.h"
 #include "app/ZYRAppDelegate.h"
+#include "app/start/ZYRStartController.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
+#include "fnd/NotificationCenter.h"
 #include "fnd/RunLoop.h"
 #include "fnd/Singleton.h"
 #include "ui/Application.h"
-#include "ui/sample/SampleScreen.h"
-
-extern char** environ;
 
 namespace {
 
@@ -30,40 +26,41 @@ const char* kUsage =
     "  --screen-type N     screen size: 1 320x480, 2 320x568, 3 375x667 (default), 4 414x736, 5 iPad\n"
     "  --no-emulator       do not start the device emulator\n"
     "  --home DIR          keep every file under DIR (default: the user's data folder)\n"
-    "  --help              show this text\n";
+    "  --help              show this text\n"
+    "Lines typed here go to the device emulator: drop, reconnect, pause-video,\n"
+    "resume-video, status, quit (quit ends the emulator and the application).\n";
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) { quitRequested = 1; }
+// SIGUSR1 stands in for the system's low-memory report.
+volatile std::sig_atomic_t memoryWarningRequested = 0;
+void onMemorySignal(int) { memoryWarningRequested = 1; }
 
-// The emulator executable beside ours in the build tree.
-std::string emulatorPath() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    for (auto candidate : {exe.parent_path() / "zyr-emulator", exe.parent_path().parent_path() / "tools/emulator/zyr-emulator"})
-        if (std::filesystem::exists(candidate, ec)) return candidate.string();
-    return {};
-}
-
-pid_t startEmulator() {
-    std::string path = emulatorPath();
-    if (path.empty()) {
+// The device emulator beside the application, fed with the lines typed
+// into the application's terminal.
+std::unique_ptr<EmulatorProcess> startEmulator() {
+    EmulatorProcess::Options options;
+    options.path = EmulatorProcess::pathBesideExecutable();
+    if (options.path.empty()) {
         fnd::consoleLog("zyrpilot: no device emulator found beside the application");
-        return -1;
+        return nullptr;
     }
-    std::string home = fnd::container::home();
-    std::vector<char*> argv{path.data(), const_cast<char*>("--home"), home.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    fnd::consoleLog("zyrpilot: device emulator started (pid %@)", static_cast<long>(pid));
-    return pid;
-}
-
-void stopEmulator(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    options.arguments = {"--home", fnd::container::home(), "--quit-at-end-of-input"};
+    // The emulator stands in for the remote controller: when it ends on its
+    // own the application runs on, as it does when the controller is
+    // unplugged; when "quit" was typed the person is done with the session,
+    // so the application ends too.
+    options.onEnded = [](const EmulatorProcess::End& end) {
+        fnd::consoleWrite(EmulatorProcess::endLine(end));
+        if (end.quitTyped) ui::Application::quit(0);
+    };
+    auto process = std::make_unique<EmulatorProcess>(std::move(options));
+    if (!process->start()) {
+        fnd::consoleLog("zyrpilot: the device emulator could not be started");
+        return nullptr;
+    }
+    fnd::consoleLog("zyrpilot: device emulator started (pid %@); its commands can be typed here", static_cast<long>(process->pid()));
+    return process;
 }
 
 }  // namespace
@@ -103,19 +100,24 @@ int main(int argc, char** argv) {
 
     auto& app = ZYRAppDelegate::sharedInstance();
     if (!app.didFinishLaunching(options)) return 1;
-    pid_t emulator = options.startEmulator ? startEmulator() : -1;
+    auto emulator = options.startEmulator ? startEmulator() : nullptr;
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::signal(SIGUSR1, onMemorySignal);
     auto quitTimer = fnd::Timer::scheduled(0.05, true, [](fnd::Timer&) {
         if (quitRequested) ui::Application::quit(0);
+        if (memoryWarningRequested) {
+            memoryWarningRequested = 0;
+            fnd::NotificationCenter::defaultCenter().post(fnd::kApplicationDidReceiveMemoryWarningNotification);
+        }
     });
-    // Until the home screen arrives, the window shows the UI layer's sample screen.
+    // Until the home screen arrives, the window shows the start screen.
     int code = ui::Application::run(static_cast<int>(rest.size()), rest.data(),
-                                    [] { return ui::sample::makeSampleController(); }, uiOptions);
+                                    [] { return std::make_shared<ZYRStartController>(); }, uiOptions);
     quitTimer->invalidate();
     app.willTerminate();
-    stopEmulator(emulator);
+    emulator.reset();  // ends it and waits for its last lines
     // Tear the services down in order while the process is whole: their
     // threads must be gone before static destruction begins.
     fnd::SingletonRegistry::instance().resetAll();

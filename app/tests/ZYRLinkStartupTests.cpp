@@ -5,7 +5,7 @@
 #include "ZYRMidware/ZYRComm/tests/support/Fakes.h"
 #include "ZYRMidware/ZYRComm/tests/support/Loopback.h"
 #include "app/ZYRLinkStartup.h"
-#include "app/ZYRVersion.h"
+#include "protocol/product/ZYRVersion.h"
 #include "fnd/testing/Testing.h"
 
 namespace {
@@ -52,7 +52,8 @@ protected:
 TEST_F(LinkStartupTest, ListenersInOrderThenTheRootControllerGetsTheBytes) {
     auto log = std::make_shared<fakes::CallLog>();
     auto token = fnd::NotificationCenter::defaultCenter().addObserver(
-        "ZYRServiceNotificationSuccess", [&](const fnd::Notification& n) { log->add(n.name); });
+        "ZYRServiceNotificationSuccess", [&](const fnd::Notification& n) { log->add(n.name); },
+        fnd::Delivery::MainQueue);
     auto root = std::make_shared<RecordingRoot>(log);
     auto sink = std::make_shared<Sink>();
     root->setCommandSink(sink);
@@ -72,7 +73,7 @@ TEST_F(LinkStartupTest, ListenersInOrderThenTheRootControllerGetsTheBytes) {
     int rc = loopback::connectTo(22345);
     ASSERT_GE(rc, 0);
     EXPECT_EQ(loopback::readFor(rc, 17, 5).size(), 17u);
-    // The notification follows the listeners on the link's thread: wait for it.
+    // Listeners and the notification arrive on the main thread, in that order.
     ASSERT_TRUE(fnd::testing::pumpMainUntil([&] {
         std::lock_guard lock(log->m);
         return manager->hasStatus(ZYRServiceStatusBit::isConnected) && log->calls.size() >= 4;

@@ -4,8 +4,10 @@
 // bit fields through accessors.
 
 #include <cstdint>
+#include <cstring>
 
 #include "protocol/commands/ZYRRecordBits.h"
+#include "protocol/frame/NSNumberZYRPack.h"
 
 #pragma pack(push, 1)
 
@@ -351,3 +353,18 @@ struct CameraTwoBytes {
 static_assert(sizeof(CameraTwoBytes) == 2);
 
 #pragma pack(pop)
+
+// The shutter record as one number (protocol/frame/NSNumberZYRPack.h) and back.
+inline std::uint32_t numberWithShutterSpeed(const ShutterSpeedValue& record) {
+    std::uint8_t b[3];
+    std::memcpy(b, &record, 3);
+    return numberWithShutterSpeed(static_cast<std::uint32_t>(b[0] | (b[1] << 8) | (b[2] << 16)));
+}
+inline ShutterSpeedValue shutterSpeedValue(std::uint32_t number) {
+    const std::uint32_t bits = shutterSpeedBits(number);
+    const std::uint8_t b[3] = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+                               static_cast<std::uint8_t>(bits >> 16)};
+    ShutterSpeedValue r;
+    std::memcpy(&r, b, 3);
+    return r;
+}

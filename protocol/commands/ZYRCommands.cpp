@@ -5,7 +5,6 @@
 #include <string>
 
 #include "fnd/Console.h"
-#include "protocol/ZYRPackFactory.h"
 #include "protocol/commands/ZYRCameraCaptureCommands.h"
 #include "protocol/commands/ZYRCameraCommands.h"
 #include "protocol/commands/ZYRCameraPlaybackCommands.h"

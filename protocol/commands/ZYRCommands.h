@@ -16,6 +16,7 @@
 #include "fnd/Value.h"
 #include "protocol/commands/ZYRCommandSet.h"
 #include "protocol/frame/ZYRBasePack.h"
+#include "protocol/frame/ZYRPackFactory.h"
 
 class ZYRCommands {
 public:
@@ -54,3 +55,6 @@ public:
     // The set number of a table name; 0 when unknown (as "Common").
     static std::uint8_t mapCmdSetByName(std::string_view name);
 };
+
+// The command table as the pack manager's factory (one shared instance).
+std::shared_ptr<ZYRPackFactory> ZYRCommandsPackFactory();

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "protocol/commands/ZYRRecordBits.h"
-#include "protocol/product/ZYRStatus.h"
+#include "protocol/commands/ZYRStatus.h"
 
 #pragma pack(push, 1)
 

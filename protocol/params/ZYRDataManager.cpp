@@ -9,10 +9,12 @@
 #include "fnd/NotificationCenter.h"
 #include "fnd/PropertyList.h"
 #include "fnd/Singleton.h"
+#include "fnd/ThreadCheck.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRCommands.h"
 #include "protocol/commands/ZYRDM368Commands.h"
 #include "protocol/commands/ZYRMCParamCommands.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "protocol/product/ZYRProductManager.h"
 
 namespace {
@@ -26,7 +28,7 @@ ParamState writeStateFor(const ZYRPackPtr& reply, unsigned state) {
 }
 
 bool isRadioName(const std::string& name) {
-    return name == "OFDM_Channel" || name == "OFDM_IsAuto" || name == "OFDM_MCS";
+    return name == kParam_OFDM_Channel || name == kParam_OFDM_IsAuto || name == kParam_OFDM_MCS;
 }
 
 }  // namespace
@@ -53,7 +55,8 @@ void ZYRDataManager::setUp() {
         std::shared_ptr<const void>(shared_from_this()), kZYRDeviceConnectionNotification,
         [weak](const fnd::Notification& note) {
             if (auto self = weak.lock()) self->receiveDeviceNotification(note);
-        });
+        },
+        fnd::Delivery::MainQueue);
 }
 
 // ---- loading ---------------------------------------------------------------------------
@@ -126,6 +129,7 @@ std::optional<std::uint32_t> ZYRDataManager::hashByName(const std::string& name)
 // ---- reading -----------------------------------------------------------------------------
 
 void ZYRDataManager::readByName(const std::string& name, const Target& target, ZYRParamCompletion completion) {
+    ZYR_ASSERT_MAIN_THREAD();
     sharedInstance()->readInstance(name, target, std::move(completion));
 }
 
@@ -248,6 +252,7 @@ void ZYRDataManager::sendCmdReadParam(const ValuePtr& value) {
 // ---- subscribing ----------------------------------------------------------------------------
 
 void ZYRDataManager::autoRefreshByName(const std::string& name, const Target& target, ZYRParamCompletion completion) {
+    ZYR_ASSERT_MAIN_THREAD();
     auto value = paramValueByName(name);
     if (!value) {
         fnd::consoleLog("不存在该参数%@", name);
@@ -262,7 +267,13 @@ void ZYRDataManager::autoRefreshByName(const std::string& name, const Target& ta
     value->addAutoReadTarget(target, std::move(completion));
 }
 
+fnd::Observation ZYRDataManager::autoRefreshByName(const std::string& name, ZYRParamCompletion completion) {
+    return fnd::Observation::forTarget(
+        [&](const std::shared_ptr<void>& target) { autoRefreshByName(name, target, std::move(completion)); });
+}
+
 void ZYRDataManager::stopAutoRefreshByParamNames(const std::vector<std::string>& names, const void* target) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!target) return;
     auto self = sharedInstance();
     for (const auto& name : names) {
@@ -271,6 +282,7 @@ void ZYRDataManager::stopAutoRefreshByParamNames(const std::vector<std::string>&
 }
 
 void ZYRDataManager::stopAutoRefreshForTarget(const void* target) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!target) return;
     for (const auto& [name, v] : sharedInstance()->paramCache_) v->removeAutoReadTarget(target);
 }
@@ -279,11 +291,13 @@ void ZYRDataManager::stopAutoRefreshForTarget(const void* target) {
 
 void ZYRDataManager::writeByName(const std::string& name, const fnd::Value& number, const Target& target,
                                  ZYRParamCompletion completion) {
+    ZYR_ASSERT_MAIN_THREAD();
     sharedInstance()->writeNumberInstance(name, number, target, std::move(completion));
 }
 
 void ZYRDataManager::writeByName(const std::string& name, const void* bytes, int length, const Target& target,
                                  ZYRParamCompletion completion) {
+    ZYR_ASSERT_MAIN_THREAD();
     sharedInstance()->writeBytesInstance(name, bytes, length, target, std::move(completion));
 }
 
@@ -307,7 +321,7 @@ void ZYRDataManager::writeNumberInstance(const std::string& name, const fnd::Val
         return;
     }
     fnd::consoleLog("该参数不允许写入");
-    if (name == "Camera_PictureStyle" || name == "MC_IsIOCOpen" || isRadioName(name)) {
+    if (name == kParam_Camera_PictureStyle || name == kParam_MC_IsIOCOpen || isRadioName(name)) {
         value->addWriteTarget(target, std::move(completion));
         if (!value->readyWriteNumber(number)) {
             value->abandonStagedWrite(ParamStateFailed);
@@ -332,19 +346,20 @@ void ZYRDataManager::writeBytesInstance(const std::string& name, const void* byt
         return;
     }
     fnd::consoleLog("该参数不允许写入");
-    if (name != "MC_VoltageWarning" && name != "MC_SeriousVoltageWarning" && name != "Camera_PictureStyle") return;
+    if (name != kParam_MC_VoltageWarning && name != kParam_MC_SeriousVoltageWarning && name != kParam_Camera_PictureStyle)
+        return;
     value->readyWriteBytes(bytes, length);
     value->addWriteTarget(target, std::move(completion));
     auto staged = value->writingData();
     if (!staged) return;
-    if (name == "Camera_PictureStyle") {
+    if (name == kParam_Camera_PictureStyle) {
         std::uint32_t style = 0;
         if (staged->size() >= 4) {
             style = static_cast<std::uint32_t>((*staged)[0]) | (static_cast<std::uint32_t>((*staged)[1]) << 8) |
                     (static_cast<std::uint32_t>((*staged)[2]) << 16) | (static_cast<std::uint32_t>((*staged)[3]) << 24);
         }
         writePictureStyle(style, value);
-    } else if (name == "MC_VoltageWarning") {
+    } else if (name == kParam_MC_VoltageWarning) {
         writeVoltageWarning(staged->bytes(), static_cast<int>(staged->size()), value);
     } else {
         writeSeriousVoltageWarning(staged->bytes(), static_cast<int>(staged->size()), value);
@@ -354,17 +369,18 @@ void ZYRDataManager::writeBytesInstance(const std::string& name, const void* byt
 bool ZYRDataManager::writeDedicated(const std::string& name, const fnd::Value& number, const ValuePtr& value) {
     auto staged = value->writingData();
     if (!staged) return false;
-    if (name == "Camera_PictureStyle") writePictureStyle(static_cast<std::uint32_t>(number.toUInt()), value);
-    else if (name == "MC_IsIOCOpen") writeIOCOpen(number, value);
-    else if (name == "OFDM_IsAuto") writeOFDMIsAuto(number, value);
-    else if (name == "OFDM_Channel") writeOFDMChannel(number, value);
-    else if (name == "OFDM_MCS") writeOFDMMCS(number, value);
+    if (name == kParam_Camera_PictureStyle) writePictureStyle(static_cast<std::uint32_t>(number.toUInt()), value);
+    else if (name == kParam_MC_IsIOCOpen) writeIOCOpen(number, value);
+    else if (name == kParam_OFDM_IsAuto) writeOFDMIsAuto(number, value);
+    else if (name == kParam_OFDM_Channel) writeOFDMChannel(number, value);
+    else if (name == kParam_OFDM_MCS) writeOFDMMCS(number, value);
     else return false;
     return true;
 }
 
 void ZYRDataManager::writeByName(const std::string& name, const fnd::Value& number, const Target& target,
                                  ZYRParamCompletion completionSuccess, ZYRParamCompletion orCompletionFailed) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!target) {
         writeByName(name, number, target, ZYRParamCompletion{});
         return;
@@ -450,6 +466,7 @@ void ZYRDataManager::sendCmdWriteParam(const ValuePtr& value) {
 // ---- forgetting ------------------------------------------------------------------------------
 
 void ZYRDataManager::resetCache() {
+    ZYR_ASSERT_MAIN_THREAD();
     for (const auto& [name, v] : paramCache_) v->reset();
 }
 
@@ -459,7 +476,10 @@ void ZYRDataManager::resetCacheByDeviceName(const std::string& setName) {
     for (const auto& [name, v] : it->second) v->reset();
 }
 
-void ZYRDataManager::resetCacheByDevice(const std::string& setName) { sharedInstance()->resetCacheByDeviceName(setName); }
+void ZYRDataManager::resetCacheByDevice(const std::string& setName) {
+    ZYR_ASSERT_MAIN_THREAD();
+    sharedInstance()->resetCacheByDeviceName(setName);
+}
 
 void ZYRDataManager::receiveDeviceNotification(const fnd::Notification& note) {
     const std::string* name = note.objectAs<std::string>();

@@ -6,9 +6,10 @@
 // parameters from the modules' pushes and forgets values when the link or
 // the owning module is lost.
 //
-// Public operations are called on the main thread; every completion runs on
-// the main queue. Every reader is completed exactly once: with the value or
-// with the failure; every write ends in exactly one completion.
+// Public operations are called on the main thread (checked in debug builds);
+// every completion runs on the main queue. Every reader is completed exactly
+// once: with the value or with the failure; every write ends in exactly one
+// completion.
 
 #include <cstdint>
 #include <map>
@@ -20,6 +21,7 @@
 
 #include "ZYRMidware/ZYRComm/ZYRCommStatusListener.h"
 #include "fnd/Data.h"
+#include "fnd/Observation.h"
 #include "fnd/Value.h"
 #include "protocol/frame/ZYRBasePack.h"
 #include "protocol/params/MCParamHashList.h"
@@ -42,7 +44,11 @@ public:
     static ValuePtr paramValueByName(const std::string& name);
     static void readByName(const std::string& name, const Target& target, ZYRParamCompletion completion);
     static void readByNameArray(const std::vector<std::string>& names, const Target& target, ZYRParamCompletion completion);
+    // Subscribes to a parameter: the target form lives as long as the target
+    // (held weakly) or until stopAutoRefresh…; the token form as long as the
+    // returned observation. Completions run on the main queue.
     static void autoRefreshByName(const std::string& name, const Target& target, ZYRParamCompletion completion);
+    [[nodiscard]] static fnd::Observation autoRefreshByName(const std::string& name, ZYRParamCompletion completion);
     // The number of hashes requested (at most 10), or -1.
     static int autoRefreshByParamNames(const std::vector<std::string>& names, std::uint32_t frequency,
                                        std::uint32_t groupIndex, const Target& target, ZYRParamCompletion completion);

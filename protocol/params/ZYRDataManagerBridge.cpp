@@ -11,6 +11,7 @@
 #include "protocol/commands/ZYRMCParamCommands.h"
 #include "protocol/commands/ZYROFDMCommands.h"
 #include "protocol/params/ZYRDataManager.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "protocol/product/ZYRMC.h"
 #include "protocol/product/ZYRProductManager.h"
 
@@ -57,45 +58,45 @@ void ZYRDataManager::checkPushCaptureParamPack(const ZYRPackPtr& pack) {
     if (pack->isKindOf<ZYRCameraPushCaptureParamPack>()) {
         const auto b = bodyBytes(*pack, kCaptureParamLength);
         const std::uint8_t* p = b.data();
-        deliver("Camera_Aperture", p + 0, 2);
-        deliver("Camera_ExposureMode", p + 20, 2);
-        deliver("Camera_NTSCPAL", p + 55, 1);
-        deliver("Camera_ISO", p + 5, 1);
+        deliver(kParam_Camera_Aperture, p + 0, 2);
+        deliver(kParam_Camera_ExposureMode, p + 20, 2);
+        deliver(kParam_Camera_NTSCPAL, p + 55, 1);
+        deliver(kParam_Camera_ISO, p + 5, 1);
         {
             // A flag byte (a speed is given), then the 3-byte record.
             const std::uint16_t word = static_cast<std::uint16_t>(p[2] | (p[3] << 8));
             std::uint8_t shutter[4] = {static_cast<std::uint8_t>(((word & 0x7FFF) != 0 || p[4] != 0) ? 1 : 0), p[2],
                                        p[3], p[4]};
-            deliver("Camera_ShutterSpeed", shutter, 4);
+            deliver(kParam_Camera_ShutterSpeed, shutter, 4);
         }
-        deliver("Camera_ExposureCompensation", p + 6, 1);
-        deliver("Camera_ImageSize", p + 9, 2);
-        deliver("Camera_ImageQuality", p + 11, 1);
-        deliver("Camera_ImageFormat", p + 12, 1);
-        deliver("Camera_VideoFormat", p + 13, 5);
-        deliver("Camera_VideoQuality", p + 18, 1);
-        deliver("Camera_VideoStoreFormat", p + 19, 1);
-        deliver("Camera_Metering", p + 22, 1);
-        deliver("Camera_WhiteBalance", p + 23, 2);
-        deliver("Camera_Sharpe", p + 27, 1);
-        deliver("Camera_Contrast", p + 28, 1);
-        deliver("Camera_Saturation", p + 29, 1);
-        deliver("Camera_Tonal", p + 30, 1);
-        deliver("Camera_DigitalFilter", p + 31, 1);
-        deliver("Camera_AntiFlicker", p + 32, 1);
-        deliver("Camera_Continuous", p + 33, 1);
-        deliver("Camera_TimeLapse", p + 34, 4);
-        deliver("Camera_RealOsd", p + 38, 10);
-        deliver("Camera_RCSelectedMenuValue", p + 7, 1);
+        deliver(kParam_Camera_ExposureCompensation, p + 6, 1);
+        deliver(kParam_Camera_ImageSize, p + 9, 2);
+        deliver(kParam_Camera_ImageQuality, p + 11, 1);
+        deliver(kParam_Camera_ImageFormat, p + 12, 1);
+        deliver(kParam_Camera_VideoFormat, p + 13, 5);
+        deliver(kParam_Camera_VideoQuality, p + 18, 1);
+        deliver(kParam_Camera_VideoStoreFormat, p + 19, 1);
+        deliver(kParam_Camera_Metering, p + 22, 1);
+        deliver(kParam_Camera_WhiteBalance, p + 23, 2);
+        deliver(kParam_Camera_Sharpe, p + 27, 1);
+        deliver(kParam_Camera_Contrast, p + 28, 1);
+        deliver(kParam_Camera_Saturation, p + 29, 1);
+        deliver(kParam_Camera_Tonal, p + 30, 1);
+        deliver(kParam_Camera_DigitalFilter, p + 31, 1);
+        deliver(kParam_Camera_AntiFlicker, p + 32, 1);
+        deliver(kParam_Camera_Continuous, p + 33, 1);
+        deliver(kParam_Camera_TimeLapse, p + 34, 4);
+        deliver(kParam_Camera_RealOsd, p + 38, 10);
+        deliver(kParam_Camera_RCSelectedMenuValue, p + 7, 1);
         {
             const std::uint32_t style = pictureStyleOfCaptureParam(static_cast<std::int8_t>(p[28]),
                                                                    static_cast<std::int8_t>(p[29]),
                                                                    static_cast<std::int8_t>(p[27]));
             const std::uint8_t s[4] = {static_cast<std::uint8_t>(style), static_cast<std::uint8_t>(style >> 8),
                                        static_cast<std::uint8_t>(style >> 16), static_cast<std::uint8_t>(style >> 24)};
-            deliver("Camera_PictureStyle", s, 4);
+            deliver(kParam_Camera_PictureStyle, s, 4);
         }
-        deliver("Camera_AELock", p + 56, 1);
+        deliver(kParam_Camera_AELock, p + 56, 1);
         return;
     }
     if (pack->isKindOf<ZYRMCPushParamsPack>()) return;  // pushes by index are not used
@@ -105,17 +106,17 @@ void ZYRDataManager::checkPushCaptureParamPack(const ZYRPackPtr& pack) {
     }
     if (pack->isKindOf<ZYRCameraPushStatusInfoPack>()) {
         const auto b = bodyBytes(*pack, kCameraStatusLength);
-        deliver("Camera_Mode", b.data() + 4, 1);
+        deliver(kParam_Camera_Mode, b.data() + 4, 1);
         return;
     }
     if (pack->isKindOf<ZYROFDMPushOsdPack>()) {
         const auto b = bodyBytes(*pack, kOsdLength);
         const int mode = b[30] & 0x7F;
         const int gpsNum = b[36];
-        deliverByte("MC_IsGPSMode", (isAttiMode(mode) || gpsNum < 6 || gpsNum > 50) ? 0 : 1);
+        deliverByte(kParam_MC_IsGPSMode, (isAttiMode(mode) || gpsNum < 6 || gpsNum > 50) ? 0 : 1);
         if (hideVersion() == 0) {
-            deliverByte("MC_VoltageWarning", b[45] & 0x7F);
-            deliverByte("MC_SeriousVoltageWarning", b[46] & 0x7F);
+            deliverByte(kParam_MC_VoltageWarning, b[45] & 0x7F);
+            deliverByte(kParam_MC_SeriousVoltageWarning, b[46] & 0x7F);
         }
         return;
     }
@@ -123,10 +124,10 @@ void ZYRDataManager::checkPushCaptureParamPack(const ZYRPackPtr& pack) {
         const auto b = bodyBytes(*pack, kOsdHomeLength);
         const std::int32_t hv = hideVersion();
         if (hv != 0) {
-            deliverByte("MC_g_config.novice_cfg.novice_func_enabled_0", (b[21] >> 3) & 1);
-            deliverByte("MC_IsIOCOpen", (b[21] >> 4) & 1);
+            deliverByte(kParam_MC_g_config_novice_cfg_novice_func_enabled_0, (b[21] >> 3) & 1);
+            deliverByte(kParam_MC_IsIOCOpen, (b[21] >> 4) & 1);
             if (static_cast<std::uint32_t>(hv) >= 3) {
-                deliverByte("MC_g_config.control.multi_control_mode_enable_0", (b[20] >> 6) & 1);
+                deliverByte(kParam_MC_g_config_control_multi_control_mode_enable_0, (b[20] >> 6) & 1);
             }
         }
         return;
@@ -134,8 +135,8 @@ void ZYRDataManager::checkPushCaptureParamPack(const ZYRPackPtr& pack) {
     if (pack->isKindOf<ZYRMCPushElectricityDataPack>()) {
         if (hideVersion() >= 1) {
             const auto b = bodyBytes(*pack, kBatteryLength);
-            deliverByte("MC_VoltageWarning", b[27] & 0x7F);
-            deliverByte("MC_SeriousVoltageWarning", b[28] & 0x7F);
+            deliverByte(kParam_MC_VoltageWarning, b[27] & 0x7F);
+            deliverByte(kParam_MC_SeriousVoltageWarning, b[28] & 0x7F);
         }
         return;
     }
@@ -143,9 +144,9 @@ void ZYRDataManager::checkPushCaptureParamPack(const ZYRPackPtr& pack) {
         const auto b = bodyBytes(*pack, kRadioConfLength + 1);
         const int shift = pack->isResponse() ? 0 : 1;
         if (pack->isResponse() && pack->result() != 0) return;  // a refusal carries no configuration
-        deliverByte("OFDM_Channel", b[static_cast<std::size_t>(0 + shift)]);
-        deliverByte("OFDM_IsAuto", b[static_cast<std::size_t>(2 + shift)]);
-        deliverByte("OFDM_MCS", b[static_cast<std::size_t>(9 + shift)]);
+        deliverByte(kParam_OFDM_Channel, b[static_cast<std::size_t>(0 + shift)]);
+        deliverByte(kParam_OFDM_IsAuto, b[static_cast<std::size_t>(2 + shift)]);
+        deliverByte(kParam_OFDM_MCS, b[static_cast<std::size_t>(9 + shift)]);
         return;
     }
 }
@@ -160,7 +161,7 @@ void ZYRDataManager::fetchRadioConf() {
         if (!self) return;
         if (state == PackStateReplied && reply && reply->result() == 0) return;
         const ParamState failure = state == PackStateReplied ? ParamStateFailed : ParamStateTimeout;
-        for (const char* name : {"OFDM_Channel", "OFDM_IsAuto", "OFDM_MCS"}) {
+        for (const char* name : {kParam_OFDM_Channel, kParam_OFDM_IsAuto, kParam_OFDM_MCS}) {
             if (auto v = self->valueNamed(name)) v->didReadBytes(nullptr, 0, failure);
         }
     });
@@ -210,7 +211,7 @@ void ZYRDataManager::writeOFDMIsAuto(const fnd::Value& number, const ValuePtr& v
     ZYRPackManager::sharedInstance()->cancelPackWithFliter(ZYROFDMSetConfPack::autoChannelFilter());
     std::uint8_t channel = 0;
     if (!number.toBool()) {
-        if (auto c = valueNamed("OFDM_Channel")) c->readBytesValue(&channel, 1);
+        if (auto c = valueNamed(kParam_OFDM_Channel)) c->readBytesValue(&channel, 1);
     }
     sendDedicated(ZYROFDMSetConfPack::packWithRadioChannel(channel, number.toBool() ? 1 : 0), value, std::nullopt);
 }

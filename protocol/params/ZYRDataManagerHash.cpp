@@ -5,6 +5,7 @@
 
 #include "dispatch/Dispatch.h"
 #include "fnd/Console.h"
+#include "fnd/ThreadCheck.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRCommandSet.h"
 #include "protocol/commands/ZYRMCParamCommands.h"
@@ -65,6 +66,7 @@ void ZYRDataManager::sendMCCmdReadHashParam(const ValuePtr& value) {
 
 void ZYRDataManager::readByNameArray(const std::vector<std::string>& names, const Target& target,
                                      ZYRParamCompletion completion) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (names.empty()) return;
     auto self = sharedInstance();
     std::vector<ValuePtr> collected;
@@ -137,6 +139,7 @@ void ZYRDataManager::sendMCCmdWriteHashParam(const ValuePtr& value) {
 int ZYRDataManager::autoRefreshByParamNames(const std::vector<std::string>& names, std::uint32_t frequency,
                                             std::uint32_t groupIndex, const Target& target,
                                             ZYRParamCompletion completion) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (names.empty()) return -1;
     auto self = sharedInstance();
     std::vector<ValuePtr> kept;

@@ -40,13 +40,13 @@ void ZYRMainModelManager::setUp() {
     std::weak_ptr<ZYRMainModelManager> weak = weak_from_this();
     nc.addObserver(owner, "ZYRServiceNotificationSuccess", [weak](const fnd::Notification&) {
         if (auto self = weak.lock()) self->connectSuccess();
-    });
+    }, fnd::Delivery::MainQueue);
     nc.addObserver(owner, "ZYRServiceNotificationBroken", [weak](const fnd::Notification&) {
         if (auto self = weak.lock()) self->connectBroken();
-    });
+    }, fnd::Delivery::MainQueue);
     nc.addObserver(owner, kZYRDeviceConnectionNotification, [weak](const fnd::Notification& note) {
         if (auto self = weak.lock()) self->deviceReceiveConnection(note);
-    });
+    }, fnd::Delivery::MainQueue);
     listenPushPack();
 }
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ZYRVersion.h"
-#include "protocol/product/ZYRStatus.h"
+#include "protocol/commands/ZYRStatus.h"
+#include "protocol/product/ZYRVersion.h"
 
 namespace fnd {
 class Timer;

@@ -280,22 +280,12 @@ void ZYRProductManager::listenPack() {
 
 // ---- the link ------------------------------------------------------------------------
 
+// The service manager calls both on the main thread.
 void ZYRProductManager::onCommConnectSuccessed() {
-    const unsigned serviceType = activeServiceType();
-    std::weak_ptr<ZYRProductManager> weak = weak_from_this();
-    dispatch::asyncMain([weak, serviceType] {
-        auto self = weak.lock();
-        if (!self || !self->current() || !isCableLink(serviceType)) return;
-        self->handleConnectSuccessed();
-    });
+    if (current() && isCableLink(activeServiceType())) handleConnectSuccessed();
 }
 
-void ZYRProductManager::onCommConnectBroken() {
-    std::weak_ptr<ZYRProductManager> weak = weak_from_this();
-    dispatch::asyncMain([weak] {
-        if (auto self = weak.lock()) self->handleConnectBroken();
-    });
-}
+void ZYRProductManager::onCommConnectBroken() { handleConnectBroken(); }
 
 void ZYRProductManager::handleConnectSuccessed() {
     if (!current()) return;

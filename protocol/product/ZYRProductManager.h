@@ -5,8 +5,8 @@
 // connected by their status pushes and lost after three silent ticks of a
 // 1.0 s timer. Every change is announced on the main queue.
 //
-// All state changes on the main thread: the link's connection calls, which
-// arrive on the link's thread, move their work to the main queue.
+// All state changes on the main thread, where the link's connection calls
+// arrive too.
 
 #include <cstdint>
 #include <functional>

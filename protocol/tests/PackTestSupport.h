@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fnd/Clock.h"
-#include "protocol/ZYRPackFactory.h"
+#include "protocol/frame/ZYRPackFactory.h"
 #include "protocol/ZYRPackWriter.h"
 #include "protocol/frame/ZYRBasePack.h"
 

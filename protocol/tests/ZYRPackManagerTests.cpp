@@ -344,6 +344,24 @@ TEST_F(PackManagerTest, ListenersInRegistrationOrderAndReleasedTargetsDropped) {
     EXPECT_EQ(order, (std::vector<int>{1}));
 }
 
+TEST_F(PackManagerTest, TokenListenersEndAndAListenerRemovedByAnEarlierCallIsSkipped) {
+    std::vector<std::string> heard;
+    auto later = std::make_shared<int>(2);
+    fnd::Observation first = manager->listenPackClass<TestMCOsdPack>([&](const std::shared_ptr<TestMCOsdPack>&) {
+        heard.push_back("first");
+        manager->removeListenerForTarget(later.get());  // matched in the same batch
+    });
+    manager->addListenPackClass(ZYRBasePack::staticPackClass(), later, [&](const ZYRPackPtr&) { heard.push_back("later"); });
+    feed(pushOf<TestMCOsdPack>());
+    fnd::testing::pumpMain();
+    EXPECT_EQ(heard, (std::vector<std::string>{"first"}));
+    first.reset();
+    feed(pushOf<TestMCOsdPack>());
+    fnd::testing::pumpMain();
+    EXPECT_EQ(heard.size(), 1u);
+    EXPECT_EQ(manager->listenerCount(), 0u);
+}
+
 // ---- the frame decoder -------------------------------------------------------
 
 namespace {

@@ -1,6 +1,7 @@
 // The engine with real threads: inputs fed from several threads, a link
-// that answers from its own thread, listeners coming and going, requests
-// sent from the main thread and another one. Every request completes once.
+// that answers from its own thread, listeners coming and going on the main
+// thread, requests sent from the main thread and another one. Every request
+// completes once.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -68,7 +69,6 @@ TEST_F(PackManagerThreadTest, EveryRequestCompletesOnceUnderConcurrentTraffic) {
     auto device = std::make_shared<ThreadedDevice>(manager);
     manager->setPackWriter(device);
 
-    std::atomic<bool> done{false};
     std::atomic<int> pushesHeard{0};
     auto target = std::make_shared<int>(0);
     manager->addListenPackClass(TestMCOsdPack::staticPackClass(), target, [&](const ZYRPackPtr&) { ++pushesHeard; });
@@ -92,14 +92,15 @@ TEST_F(PackManagerThreadTest, EveryRequestCompletesOnceUnderConcurrentTraffic) {
             }
         });
     }
-    // Listeners coming and going meanwhile.
-    std::thread churn([&] {
-        while (!done) {
+    // Listeners coming and going meanwhile, on the main thread that owns them.
+    auto churn = [&] {
+        for (int i = 0; i < 4; ++i) {
             auto t = std::make_shared<int>(1);
             manager->addListenPackClass(ZYRBasePack::staticPackClass(), t, [](const ZYRPackPtr&) {});
             manager->removeListenerForTarget(t.get());
         }
-    });
+        fnd::Observation token = manager->listenPackClass(ZYRBasePack::staticPackClass(), [](const ZYRPackPtr&) {});
+    };
 
     constexpr int kRequests = 200;
     std::atomic<int> completions{0};
@@ -121,13 +122,17 @@ TEST_F(PackManagerThreadTest, EveryRequestCompletesOnceUnderConcurrentTraffic) {
     std::thread otherSender([&] {
         for (int i = 0; i < kRequests; ++i) send(kRequests + i);
     });
-    for (int i = 0; i < kRequests; ++i) send(i);
+    for (int i = 0; i < kRequests; ++i) {
+        send(i);
+        churn();
+    }
     otherSender.join();
     for (auto& t : feeders) t.join();
 
-    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return completions == 2 * kRequests; }, 30));
-    done = true;
-    churn.join();
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] {
+        churn();
+        return completions == 2 * kRequests;
+    }, 30));
     fnd::testing::pumpMainUntil([&] { return pushesHeard == pushesSent; }, 5);
     EXPECT_EQ(replied, 2 * kRequests);
     for (int n : perRequest) EXPECT_EQ(n, 1);

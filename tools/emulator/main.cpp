@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <string>
 
 #include "fnd/Console.h"
@@ -15,6 +14,7 @@
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/src/Emulator.h"
+#include "tools/emulator/src/EmulatorCommands.h"
 #include "tools/emulator/video/EmulatorVideoSource.h"
 
 namespace {
@@ -27,6 +27,8 @@ const char* kUsage =
     "  --home DIR          the application's container (its tmp/accessories is the default folder)\n"
     "  --no-usb            do not connect to the USB ports\n"
     "  --no-accessory      do not offer the accessory sessions\n"
+    "  --quit-at-end-of-input  quit when standard input ends (the application that\n"
+    "                      starts the emulator passes its typed commands on this way)\n"
     "  --help              show this text\n"
     "Commands on standard input: drop, reconnect, pause-video, resume-video, status, quit\n";
 
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     fnd::setConsoleEnabled(true);
     emulator::EmulatorOptions options;
+    bool quitAtEndOfInput = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -70,6 +73,8 @@ int main(int argc, char** argv) {
             options.usb = false;
         } else if (a == "--no-accessory") {
             options.accessory = false;
+        } else if (a == "--quit-at-end-of-input") {
+            quitAtEndOfInput = true;
         } else {
             std::fprintf(stderr, "zyr-emulator: unknown option %s\n%s", a.c_str(), kUsage);
             return 2;
@@ -91,8 +96,6 @@ int main(int argc, char** argv) {
     emu.setOnGreeted([](emulator::Channel c) {
         fnd::consoleLog("emulator: greeted on the %@ link", c == emulator::Channel::Command ? "command" : "video");
     });
-    emu.setOnLinkUp([] { fnd::consoleLog("emulator: link up"); });
-    emu.setOnLinkDown([] { fnd::consoleLog("emulator: link down"); });
     if (!emu.start()) {
         std::fprintf(stderr, "zyr-emulator: nothing to offer\n");
         return 1;
@@ -102,41 +105,40 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
 
     // The main run loop drives the device's pushes; standard input is read
-    // between its turns.
+    // between its turns, a line at a time.
     auto& loop = fnd::RunLoop::main();
+    emulator::EmulatorCommands commands(emu, video);
+    fnd::ConsoleLineReader reader;
     bool stdinOpen = true;
+    bool quitting = false;
+    auto perform = [&](std::string_view line) {
+        if (quitting) return;  // what follows quit is not done
+        auto reply = commands.perform(line);
+        if (!reply.line.empty()) fnd::consoleWrite(reply.line);
+        if (reply.quit) {
+            quitting = true;
+            loop.stop();
+        }
+    };
     auto input = fnd::Timer::scheduled(0.05, true, [&](fnd::Timer&) {
         if (quitRequested) {
             loop.stop();
             return;
         }
-        if (!stdinOpen) return;
         pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&p, 1, 0) <= 0) return;
-        std::string line;
-        if (!std::getline(std::cin, line)) {
-            stdinOpen = false;  // keep running without commands
-            return;
-        }
-        if (line == "quit" || line == "exit") {
-            loop.stop();
-        } else if (line == "drop") {
-            emu.dropLink();
-        } else if (line == "reconnect") {
-            emu.reconnect();
-        } else if (line == "pause-video") {
-            video.pause();
-        } else if (line == "resume-video") {
-            video.resume();
-        } else if (line == "status") {
-            std::printf("link %s, command greetings %d, video greetings %d, received %zu command / %zu video bytes\n",
-                        emu.isLinkUp() ? "up" : "down", emu.greetCount(emulator::Channel::Command),
-                        emu.greetCount(emulator::Channel::Video), emu.receivedCommandBytes().size(),
-                        emu.receivedVideoBytes().size());
-            std::fflush(stdout);
-        } else if (!line.empty()) {
-            std::printf("commands: drop, reconnect, pause-video, resume-video, status, quit\n");
-            std::fflush(stdout);
+        // A few reads a turn at most, so that a flood of input cannot starve the loop.
+        for (int reads = 0; reads < 16 && stdinOpen && !quitting && fnd::inputReadableWithoutStopping(STDIN_FILENO) &&
+                            ::poll(&p, 1, 0) > 0;
+             ++reads) {
+            auto state = reader.readFrom(STDIN_FILENO, perform);
+            if (state == fnd::ConsoleLineReader::ReadState::NothingYet) break;
+            if (state == fnd::ConsoleLineReader::ReadState::Ended) {
+                stdinOpen = false;  // without commands from now on
+                if (quitAtEndOfInput) {
+                    fnd::consoleLog("emulator: quitting: the application that started it has gone");
+                    loop.stop();
+                }
+            }
         }
     });
     loop.run();

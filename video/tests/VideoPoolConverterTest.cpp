@@ -4,6 +4,7 @@
 #include "fnd/Files.h"
 #include "fnd/RunLoop.h"
 #include "fnd/testing/Testing.h"
+#include "media/ZYRAlbumTransfer.h"
 #include "photos/PhotoLibrary.h"
 #include "video/VideoPoolConverter.h"
 #include "video/VideoPoolWriter.h"
@@ -27,10 +28,12 @@ protected:
 
     void SetUp() override {
         AppTest::SetUp();
+        VideoPoolConverter::setAlbumWriter(ZYRAlbumTransfer::writeVideo);
         writer = VideoPoolWriter::instance();
     }
     void TearDown() override {
         writer.reset();
+        VideoPoolConverter::setAlbumWriter(nullptr);
         AppTest::TearDown();
     }
     // A pool holding the fixture's units; its file name.
@@ -139,4 +142,17 @@ TEST_F(VideoPoolConverterTest, MissingPoolFileFailsAtOnce) {
     EXPECT_EQ(reports[0].error->code, -1000);
     EXPECT_FALSE(VideoPoolConverter::initWithPool(nullptr));
     EXPECT_FALSE(writer->convertVideoPoolFile("no_such.cache", collect()));
+}
+
+TEST_F(VideoPoolConverterTest, WithoutAnAlbumFailsAtOnceAndKeepsThePool) {
+    VideoPoolConverter::setAlbumWriter(nullptr);
+    const std::string name = recordPool(10);
+    auto converter = writer->convertVideoPoolFile(name, collect());
+    ASSERT_TRUE(converter);
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return ended(); }, 10));
+    EXPECT_EQ(reports.back().state, 1);
+    ASSERT_TRUE(reports.back().error);
+    EXPECT_EQ(reports.back().error->code, -1000);
+    ASSERT_EQ(writer->records().size(), 1u);
+    EXPECT_FALSE(writer->records()[0].onConvert);
 }

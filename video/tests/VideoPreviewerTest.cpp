@@ -34,7 +34,7 @@ protected:
     std::shared_ptr<VideoPreviewer> previewer;
     std::shared_ptr<Host> host = std::make_shared<Host>();
     std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
-    fnd::NotificationCenter::TokenPtr token;
+    fnd::Observation token;
     std::mutex eventsMutex;
     std::vector<unsigned> notified;
     Bytes stream = fixture("bars_720p30.h264");

@@ -28,6 +28,6 @@ private:
 
     mutable std::mutex mutex_;
     std::map<std::string, accessory::AccessoryPtr> accessoryDictionary_;
-    fnd::NotificationCenter::TokenPtr connectToken_;
-    fnd::NotificationCenter::TokenPtr disconnectToken_;
+    fnd::Observation connectToken_;
+    fnd::Observation disconnectToken_;
 };

@@ -66,6 +66,6 @@ private:
     std::unique_ptr<fnd::RunLoopThread> runloopThread_;
     std::mutex threadMutex_;
     dispatch::QueuePtr writeQueue_;
-    fnd::NotificationCenter::TokenPtr connectToken_, disconnectToken_, foregroundToken_;
+    fnd::Observation connectToken_, disconnectToken_, foregroundToken_;
     std::shared_ptr<fnd::Timer> reconnectTimer_;
 };

@@ -1,4 +1,6 @@
 #pragma once
+// Reports of a USB server: data on the server's thread, connects and
+// disconnects through the server's concurrent report queue.
 
 #include <cstdint>
 

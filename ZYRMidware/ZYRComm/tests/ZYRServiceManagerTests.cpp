@@ -2,8 +2,11 @@
 // replay parser, driven through its service-delegate entry points.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "fnd/NotificationCenter.h"
+#include "fnd/RunLoop.h"
 #include "fnd/testing/Testing.h"
 #include "support/Fakes.h"
 
@@ -22,9 +25,11 @@ protected:
         m = ZYRServiceManager::sharedInstance();
         m->setServiceType(0);
         log = std::make_shared<fakes::CallLog>();
-        m->addCommStatusListener(std::make_shared<fakes::Listener>(log, "root"));
-        m->addCommStatusListener(std::make_shared<fakes::Listener>(log, "product"));
-        m->addCommStatusListener(std::make_shared<fakes::Listener>(log, "params"));
+        // Held weakly by the manager: kept here.
+        for (const char* name : {"root", "product", "params"}) {
+            listeners.push_back(std::make_shared<fakes::Listener>(log, name));
+            m->addCommStatusListener(listeners.back());
+        }
         delegate = std::make_shared<fakes::CommandDelegate>();
         m->setCommandsDelegate(delegate);
         sink = std::make_shared<fakes::VideoSink>();
@@ -50,7 +55,8 @@ protected:
     std::shared_ptr<fakes::CallLog> log;
     std::shared_ptr<fakes::CommandDelegate> delegate;
     std::shared_ptr<fakes::VideoSink> sink;
-    std::vector<fnd::NotificationCenter::TokenPtr> tokens;
+    std::vector<std::shared_ptr<fakes::Listener>> listeners;
+    std::vector<fnd::Observation> tokens;
 };
 
 const std::vector<std::string> kSuccess = {"root.success", "product.success", "params.success",
@@ -232,6 +238,32 @@ TEST_F(ServiceManagerTest, ListenersAreKeptOnceAndCanBeRemoved) {
     m->removeAllListener();
     m->postConnectionBrokenNotification();
     EXPECT_EQ(log->take(), (std::vector<std::string>{"ZYRServiceNotificationBroken"}));
+}
+
+TEST_F(ServiceManagerTest, ListenersAreHeldWeaklyAndCalledOnTheMainThread) {
+    m->removeAllListener();
+    const auto product = listeners[1];
+    std::vector<bool> reports;
+    bool onMain = false;
+    fnd::Observation token = m->observeCommStatus([&](bool connected) {
+        reports.push_back(connected);
+        onMain = fnd::RunLoop::isMainThread();
+        // Listener calls run outside the manager's locks: it may be used again.
+        m->removeCommStatusListener(product);
+    });
+    for (const auto& l : listeners) m->addCommStatusListener(l);
+    listeners.erase(listeners.begin());  // "root" is gone: no longer told
+    std::thread([&] { m->postConnectionBrokenNotification(); }).join();
+    EXPECT_EQ(log->take(), (std::vector<std::string>{"ZYRServiceNotificationBroken"}));
+    EXPECT_TRUE(reports.empty());
+    advance(0);
+    // "product" was removed by the call before it, so it is skipped.
+    EXPECT_EQ(reports, std::vector<bool>{false});
+    EXPECT_TRUE(onMain);
+    EXPECT_EQ(log->take(), (std::vector<std::string>{"params.broken"}));
+    token.reset();
+    m->postConnectionSuccessedNotification();
+    EXPECT_EQ(reports.size(), 1u);
 }
 
 TEST_F(ServiceManagerTest, BackgroundStopsTheLinksAndForegroundStartsThem) {

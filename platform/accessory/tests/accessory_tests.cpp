@@ -74,7 +74,7 @@ protected:
     }
 
     std::string folder;
-    fnd::NotificationCenter::TokenPtr connectToken, disconnectToken;
+    fnd::Observation connectToken, disconnectToken;
     std::vector<accessory::AccessoryPtr> connected, disconnected;
 };
 

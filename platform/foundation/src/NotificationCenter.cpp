@@ -38,19 +38,6 @@ struct NotificationCenter::Impl {
     }
 };
 
-class NotificationCenter::Token {
-public:
-    Token(std::weak_ptr<Impl> impl, std::shared_ptr<Entry> entry) : impl_(std::move(impl)), entry_(std::move(entry)) {}
-    ~Token() {
-        entry_->removed = true;
-        if (auto impl = impl_.lock()) impl->remove(entry_.get());
-    }
-
-private:
-    std::weak_ptr<Impl> impl_;
-    std::shared_ptr<Entry> entry_;
-};
-
 NotificationCenter::NotificationCenter() : impl_(std::make_shared<Impl>()) {}
 NotificationCenter::~NotificationCenter() = default;
 
@@ -60,7 +47,7 @@ NotificationCenter& NotificationCenter::defaultCenter() {
     return center;
 }
 
-NotificationCenter::TokenPtr NotificationCenter::addObserver(std::string name, Block block, Delivery delivery,
+Observation NotificationCenter::addObserver(std::string name, Block block, Delivery delivery,
                                                              const void* senderFilter) {
     auto e = std::make_shared<Entry>();
     e->name = std::move(name);
@@ -68,7 +55,10 @@ NotificationCenter::TokenPtr NotificationCenter::addObserver(std::string name, B
     e->delivery = delivery;
     e->senderFilter = senderFilter;
     impl_->add(e);
-    return std::make_shared<Token>(impl_, e);
+    return Observation([weak = std::weak_ptr<Impl>(impl_), e] {
+        e->removed = true;
+        if (auto impl = weak.lock()) impl->remove(e.get());
+    });
 }
 
 void NotificationCenter::addObserver(const std::shared_ptr<const void>& owner, std::string name, Block block,

@@ -1,4 +1,5 @@
 #include "ui/Control.h"
+#include "ui/LayoutProperties.h"
 
 #include <algorithm>
 
@@ -157,6 +158,26 @@ void Control::touchesCancelled(const TouchSet& touches, const Event& event) {
         setHighlighted(false);
         sendActionsForControlEvents(ControlEventTouchCancel, &event);
     }
+}
+
+// ---- Layout properties
+
+const LayoutPropertyTable& Control::layoutProperties() {
+    static const LayoutNames<ControlContentHorizontalAlignment> horizontal = {
+        {"center", ControlContentHorizontalAlignment::Center}, {"left", ControlContentHorizontalAlignment::Left},
+        {"right", ControlContentHorizontalAlignment::Right}, {"fill", ControlContentHorizontalAlignment::Fill}};
+    static const LayoutNames<ControlContentVerticalAlignment> vertical = {
+        {"center", ControlContentVerticalAlignment::Center}, {"top", ControlContentVerticalAlignment::Top},
+        {"bottom", ControlContentVerticalAlignment::Bottom}, {"fill", ControlContentVerticalAlignment::Fill}};
+    static const LayoutPropertyTable table =
+        LayoutProperties<Control>(View::layoutProperties())
+            .add("enabled", &Control::setEnabled)
+            .add("selected", &Control::setSelected)
+            .add("highlighted", &Control::setHighlighted)
+            .add("contentHorizontalAlignment", &Control::setContentHorizontalAlignment, horizontal)
+            .add("contentVerticalAlignment", &Control::setContentVerticalAlignment, vertical)
+            .table();
+    return table;
 }
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include "LayerInternal.h"
 #include "ViewAnimation.h"
 #include "fnd/RunLoop.h"
+#include "fnd/ThreadCheck.h"
 #include "ui/Canvas.h"
 #include "ui/Compositor.h"
 #include "ui/GestureRecognizer.h"
@@ -13,6 +14,7 @@
 #include "ui/Screen.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
+#include "ui/LayoutProperties.h"
 
 namespace ui {
 
@@ -220,6 +222,7 @@ static std::string viewKeyPath(const std::string& k) {
 }
 
 void View::addAnimation(const std::shared_ptr<PropertyAnimation>& a, const std::string& key) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!a) return;
     std::string kp = viewKeyPath(a->keyPath);
     if (kp != a->keyPath) a->keyPath = kp;
@@ -244,10 +247,7 @@ void View::init() {
 
 View::~View() {
     if (window_ && window_->firstResponder() == this) window_->setFirstResponder(nullptr);
-    for (auto& s : subviews_) {
-        s->superviewRaw_ = nullptr;
-        s->superview_.reset();
-    }
+    for (auto& s : subviews_) s->superviewRaw_ = nullptr;
     for (auto& g : recognizers_) g->attach(nullptr);
     layer_->view_ = nullptr;
     layer_->setDelegate(nullptr);
@@ -258,19 +258,34 @@ View::~View() {
 
 Rect View::frame() const { return layer_->frame(); }
 void View::setFrame(const Rect& f) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!std::isfinite(f.x()) || !std::isfinite(f.y()) || !std::isfinite(f.width()) || !std::isfinite(f.height()))
         return;
     layer_->setFrame(f);
 }
-void View::setBounds(const Rect& b) { layer_->setBounds(b.standardized()); }
+void View::setBounds(const Rect& b) {
+    ZYR_ASSERT_MAIN_THREAD();
+    layer_->setBounds(b.standardized());
+}
 void View::setCenter(Point c) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!std::isfinite(c.x) || !std::isfinite(c.y)) return;
     layer_->setPosition(c);
 }
-void View::setTransform(const AffineTransform& t) { layer_->setAffineTransform(t); }
-void View::setAlpha(double a) { layer_->setOpacity(a); }
-void View::setHidden(bool h) { layer_->setHidden(h); }
+void View::setTransform(const AffineTransform& t) {
+    ZYR_ASSERT_MAIN_THREAD();
+    layer_->setAffineTransform(t);
+}
+void View::setAlpha(double a) {
+    ZYR_ASSERT_MAIN_THREAD();
+    layer_->setOpacity(a);
+}
+void View::setHidden(bool h) {
+    ZYR_ASSERT_MAIN_THREAD();
+    layer_->setHidden(h);
+}
 void View::setBackgroundColor(std::optional<Color> c) {
+    ZYR_ASSERT_MAIN_THREAD();
     background_ = c;
     layer_->setBackgroundColor(c.value_or(Color::clear()));
 }
@@ -321,7 +336,16 @@ void View::setWindowRecursive(Window* w) {
     didMoveToWindow();
 }
 
-void View::addSubview(const std::shared_ptr<View>& v) { insertSubview(v, subviews_.size()); }
+std::shared_ptr<View> View::superview() const {
+    // Empty while the parent is still being constructed (or destroyed).
+    if (!superviewRaw_) return nullptr;
+    return std::static_pointer_cast<View>(superviewRaw_->weak_from_this().lock());
+}
+
+void View::addSubview(const std::shared_ptr<View>& v) {
+    ZYR_ASSERT_MAIN_THREAD();
+    insertSubview(v, subviews_.size());
+}
 
 void View::insertSubview(const std::shared_ptr<View>& v, std::size_t index) {
     if (!v || v.get() == this || isDescendantOf(v.get())) return;
@@ -342,7 +366,6 @@ void View::insertSubview(const std::shared_ptr<View>& v, std::size_t index) {
     if (v->superviewRaw_) v->removeFromSuperview();
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + std::ptrdiff_t(index), keep);
-    keep->superview_ = std::static_pointer_cast<View>(shared_from_this());
     keep->superviewRaw_ = this;
     if (index + 1 < subviews_.size()) layer_->insertSublayerBelow(keep->layer_, subviews_[index + 1]->layer_.get());
     else layer_->addSublayer(keep->layer_);
@@ -365,6 +388,7 @@ void View::insertSubviewBelow(const std::shared_ptr<View>& v, const View* siblin
 }
 
 void View::removeFromSuperview() {
+    ZYR_ASSERT_MAIN_THREAD();
     View* parent = superviewRaw_;
     if (!parent) return;
     auto keep = self();
@@ -373,7 +397,6 @@ void View::removeFromSuperview() {
     setWindowRecursive(nullptr);
     auto& subs = parent->subviews_;
     subs.erase(std::remove(subs.begin(), subs.end(), keep), subs.end());
-    superview_.reset();
     superviewRaw_ = nullptr;
     layer_->removeFromSuperlayer();
     // Constraints that tie this view to its old superview go with it.
@@ -387,18 +410,21 @@ void View::removeFromSuperview() {
 }
 
 void View::bringSubviewToFront(const View* v) {
+    ZYR_ASSERT_MAIN_THREAD();
     int i = indexOfSubview(v);
     if (i < 0) return;
     insertSubview(subviews_[std::size_t(i)], subviews_.size());
 }
 
 void View::sendSubviewToBack(const View* v) {
+    ZYR_ASSERT_MAIN_THREAD();
     int i = indexOfSubview(v);
     if (i < 0) return;
     insertSubview(subviews_[std::size_t(i)], 0);
 }
 
 void View::exchangeSubviews(std::size_t a, std::size_t b) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (a >= subviews_.size() || b >= subviews_.size() || a == b) return;
     if (a > b) std::swap(a, b);
     auto va = subviews_[a], vb = subviews_[b];
@@ -444,11 +470,13 @@ Window* View::window() const { return window_; }
 void View::layoutSubviews() {}
 
 void View::setNeedsLayout() {
+    ZYR_ASSERT_MAIN_THREAD();
     needsLayout_ = true;
     layer_->setNeedsLayout();
 }
 
 void View::layoutIfNeeded() {
+    ZYR_ASSERT_MAIN_THREAD();
     // Pending layout of ancestors first: it may move this view.
     View* top = this;
     for (View* v = superviewRaw_; v; v = v->superviewRaw_)
@@ -520,6 +548,7 @@ void View::resizeSubviews(Size old) {
 }
 
 void View::addConstraint(const std::shared_ptr<LayoutConstraint>& c) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!c) return;
     c->owner_ = this;
     constraints_.push_back(c);
@@ -540,6 +569,7 @@ void View::removeConstraint(const LayoutConstraint* c) {
 void View::drawRect(Canvas&, const Rect&) {}
 
 void View::setNeedsDisplay() {
+    ZYR_ASSERT_MAIN_THREAD();
     if (drawsContent()) layer_->setNeedsDisplay();
 }
 void View::setNeedsDisplayInRect(const Rect& r) {
@@ -582,6 +612,7 @@ std::shared_ptr<View> View::hitTest(Point p, const Event* event) {
 // ---------------------------------------------------------------- gestures
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& g) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!g) return;
     if (g->view() && g->view() != this) g->view()->removeGestureRecognizer(g.get());
     if (std::find(recognizers_.begin(), recognizers_.end(), g) != recognizers_.end()) return;
@@ -590,6 +621,7 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& g) {
 }
 
 void View::removeGestureRecognizer(const GestureRecognizer* g) {
+    ZYR_ASSERT_MAIN_THREAD();
     auto it = std::find_if(recognizers_.begin(), recognizers_.end(), [&](const auto& x) { return x.get() == g; });
     if (it == recognizers_.end()) return;
     (*it)->attach(nullptr);
@@ -604,5 +636,65 @@ Responder* View::nextResponder() const {
 }
 
 std::shared_ptr<Image> View::snapshot(double scale) { return Compositor::renderLayer(*layer_, scale, true); }
+
+// ---- Layout properties
+
+const LayoutPropertyTable& View::layoutProperties() {
+    static const LayoutNames<ContentMode> contentModes = {
+        {"scaletofill", ContentMode::ScaleToFill}, {"scaleaspectfit", ContentMode::ScaleAspectFit},
+        {"scaleaspectfill", ContentMode::ScaleAspectFill}, {"redraw", ContentMode::Redraw},
+        {"center", ContentMode::Center}, {"top", ContentMode::Top}, {"bottom", ContentMode::Bottom},
+        {"left", ContentMode::Left}, {"right", ContentMode::Right}, {"topleft", ContentMode::TopLeft},
+        {"topright", ContentMode::TopRight}, {"bottomleft", ContentMode::BottomLeft},
+        {"bottomright", ContentMode::BottomRight}};
+    static const LayoutNames<unsigned> masks = {
+        {"flexibleleftmargin", FlexibleLeftMargin}, {"flexiblewidth", FlexibleWidth},
+        {"flexiblerightmargin", FlexibleRightMargin}, {"flexibletopmargin", FlexibleTopMargin},
+        {"flexibleheight", FlexibleHeight}, {"flexiblebottommargin", FlexibleBottomMargin}};
+    static const LayoutPropertyTable table =
+        LayoutProperties<View>()
+            .add("backgroundColor", &View::setBackgroundColor)
+            .add("tintColor", &View::setTintColor)
+            .add("alpha", &View::setAlpha)
+            .add("hidden", &View::setHidden)
+            .add("clipsToBounds", &View::setClipsToBounds)
+            .add("userInteractionEnabled", &View::setUserInteractionEnabled)
+            .add("exclusiveTouch", &View::setExclusiveTouch)
+            .add("multipleTouchEnabled", &View::setMultipleTouchEnabled)
+            .add("opaque", &View::setOpaque)
+            .add("contentMode", &View::setContentMode, contentModes)
+            .add("tag", &View::setTag)
+            .add("accessibilityIdentifier", &View::setAccessibilityIdentifier)
+            .add<double>("cornerRadius", [](View& v, double d) { v.layer()->setCornerRadius(d); })
+            .add<double>("borderWidth", [](View& v, double d) { v.layer()->setBorderWidth(d); })
+            .add<Color>("borderColor", [](View& v, Color c) { v.layer()->setBorderColor(c); })
+            .add("autoresizesSubviews", &View::setAutoresizesSubviews)
+            .add("translatesAutoresizingMaskIntoConstraints", &View::setTranslatesAutoresizingMaskIntoConstraints)
+            .custom("autoresizingMask", [](View& v, const std::string&, const fnd::Value& value, std::string& why) {
+                // A number, or a list of flag names.
+                std::optional<unsigned> mask;
+                if (value.isInteger()) {
+                    mask = unsigned(value.toUInt());
+                } else if (value.isArray()) {
+                    mask = 0u;
+                    for (const auto& e : value.array()) {
+                        auto flag = layout::decodeEnum(fnd::Value(e.toString()), masks, why);
+                        if (!flag) {
+                            mask.reset();
+                            break;
+                        }
+                        *mask |= *flag;
+                    }
+                }
+                if (!mask) {
+                    why = "not an autoresizing mask";
+                    return false;
+                }
+                v.setAutoresizingMask(*mask);
+                return true;
+            })
+            .table();
+    return table;
+}
 
 }  // namespace ui

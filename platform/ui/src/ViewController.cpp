@@ -4,6 +4,7 @@
 
 #include "fnd/Console.h"
 #include "fnd/RunLoop.h"
+#include "fnd/ThreadCheck.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
 #include "ui/View.h"
@@ -11,7 +12,12 @@
 
 namespace ui {
 
-ViewController::ViewController() = default;
+ViewController::ViewController() {
+    // The token is this controller's, so no warning reaches it once it is gone.
+    memoryWarningToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        fnd::kApplicationDidReceiveMemoryWarningNotification,
+        [this](const fnd::Notification&) { didReceiveMemoryWarning(); }, fnd::Delivery::MainQueue);
+}
 
 ViewController::~ViewController() {
     if (view_ && view_->controller_ == this) view_->controller_ = nullptr;
@@ -20,6 +26,7 @@ ViewController::~ViewController() {
 }
 
 const std::shared_ptr<View>& ViewController::view() {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!view_ && !loadingView_) {
         loadingView_ = true;
         loadView();
@@ -32,6 +39,7 @@ const std::shared_ptr<View>& ViewController::view() {
 }
 
 void ViewController::setView(std::shared_ptr<View> v) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (view_ && view_->controller_ == this) view_->controller_ = nullptr;
     view_ = std::move(v);
     if (view_) view_->controller_ = this;
@@ -54,6 +62,7 @@ void ViewController::setAppearanceCallbacksForChildren(bool appearing, bool anim
 }
 
 void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (appearing) {
         if (appearance_ == 1 || appearance_ == 2) return;
         (void)view();
@@ -69,6 +78,7 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
 }
 
 void ViewController::endAppearanceTransition() {
+    ZYR_ASSERT_MAIN_THREAD();
     if (appearance_ == 1) {
         appearance_ = 2;
         viewDidAppear(false);
@@ -83,6 +93,7 @@ void ViewController::endAppearanceTransition() {
 // ---------------------------------------------------------------- children
 
 void ViewController::addChild(const std::shared_ptr<ViewController>& child) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!child || child.get() == this) return;
     if (child->parent_ == this) return;
     if (child->parent_) child->removeFromParent();
@@ -92,6 +103,7 @@ void ViewController::addChild(const std::shared_ptr<ViewController>& child) {
 }
 
 void ViewController::removeFromParent() {
+    ZYR_ASSERT_MAIN_THREAD();
     ViewController* p = parent_;
     if (!p) return;
     auto keep = self();
@@ -104,6 +116,7 @@ void ViewController::removeFromParent() {
 void ViewController::transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
                                 double duration, unsigned options, std::function<void()> animations,
                                 std::function<void(bool)> completion) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!from || !to || from->parent_ != this || to->parent_ != this || !from->isViewLoaded()) {
         if (completion) completion(false);
         return;
@@ -160,6 +173,7 @@ static bool coversPresenter(const ViewController& vc) {
 }
 
 void ViewController::present(const std::shared_ptr<ViewController>& vc, bool animated, std::function<void()> completion) {
+    ZYR_ASSERT_MAIN_THREAD();
     if (!vc || vc.get() == this) return;
     if (presented_) {
         fnd::consoleWrite("Warning: attempt to present " + vc->className() + " on " + className() +
@@ -245,6 +259,7 @@ void ViewController::present(const std::shared_ptr<ViewController>& vc, bool ani
 }
 
 void ViewController::dismiss(bool animated, std::function<void()> completion) {
+    ZYR_ASSERT_MAIN_THREAD();
     ViewController* presenter = presented_ ? this : presenting_;
     if (!presenter) {
         // A child asks for its container's presenter.

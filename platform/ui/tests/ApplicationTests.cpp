@@ -14,7 +14,7 @@ TEST(Application, ParsesHostFlags) {
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.screenshotPath, "/tmp/x.png");
     EXPECT_DOUBLE_EQ(o.screenshotAfter, 0.5);
-    EXPECT_EQ(o.screenType, 4);
+    EXPECT_EQ(o.screenType, ScreenType::IPhone6Plus);
     struct Bad {
         std::vector<const char*> args;
     };

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "fnd/NotificationCenter.h"
+#include "fnd/RunLoop.h"
 #include "ui/NavigationController.h"
 #include "ui/testing/ScreenTest.h"
 #include "ui/View.h"
@@ -156,6 +159,35 @@ TEST_F(Controllers, OverlayStaysOnTopAndPassesTouches) {
     auto mask = std::make_shared<View>(window().bounds());
     overlay->addSubview(mask);
     EXPECT_EQ(window().hitTest({10, 10}, nullptr), mask);
+}
+
+// The memory warning reaches every live controller, shown or not, on the
+// main thread, whoever posts it; a controller that is gone hears nothing.
+TEST_F(Controllers, MemoryWarningReachesEveryLiveControllerOnTheMainThread) {
+    struct Warned : ViewController {
+        int warnings = 0;
+        bool onMain = true;
+        void didReceiveMemoryWarning() override {
+            ++warnings;
+            onMain = onMain && fnd::RunLoop::isMainThread();
+        }
+    };
+    auto shown = std::make_shared<Warned>();
+    auto hidden = std::make_shared<Warned>();
+    auto gone = std::make_shared<Warned>();
+    show(shown);
+    gone.reset();
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    center.post(fnd::kApplicationDidReceiveMemoryWarningNotification);
+    EXPECT_EQ(shown->warnings, 1);
+    EXPECT_EQ(hidden->warnings, 1);
+
+    std::thread([&] { center.post(fnd::kApplicationDidReceiveMemoryWarningNotification); }).join();
+    EXPECT_EQ(shown->warnings, 1);  // queued for the main thread
+    fnd::testing::pumpMain();
+    EXPECT_EQ(shown->warnings, 2);
+    EXPECT_EQ(hidden->warnings, 2);
+    EXPECT_TRUE(shown->onMain && hidden->onMain);
 }
 
 }  // namespace

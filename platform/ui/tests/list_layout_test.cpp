@@ -1,14 +1,17 @@
-// Layout resources: the screen-size variants and their fall-backs, the clear
-// failure, outlets and actions wired through the owner's registry.
+// Layout resources: the screen-size variants and their fall-backs, the pad
+// scale, the clear failure, outlets and actions wired through the owner's
+// registry, properties from each class's table.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "ui/Button.h"
 #include "ui/ClassRegistry.h"
 #include "ui/Label.h"
 #include "ui/LayoutConstraint.h"
+#include "ui/LayoutProperties.h"
 #include "ui/LayoutResource.h"
 #include "ui/Strings.h"
 #include "ui/TableViewCell.h"
@@ -50,27 +53,27 @@ protected:
             << R"({"format": 1, "objects": [{"class": "View", "frame": [0, 0, 10, 10], "accessibilityIdentifier": ")" << tag
             << R"("}]})";
     }
-    std::string loadedView(const std::string& cls, int type) {
+    std::string loadedView(const std::string& cls, ScreenType type) {
         auto r = LayoutResource::loadForView(cls, nullptr, type);
         return r ? r.contentView()->accessibilityIdentifier() : "error: " + r.error->message;
     }
-    std::string loadedCell(const std::string& cls, int type) {
+    std::string loadedCell(const std::string& cls, ScreenType type) {
         auto r = LayoutResource::loadForCell(cls, nullptr, type);
         return r ? r.contentView()->accessibilityIdentifier() : "error: " + r.error->message;
     }
 };
 
 TEST_F(LayoutTest, VariantSuffixesPerScreenType) {
-    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", 0), "ZYRAlert_iPhone5");
-    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", 1), "ZYRAlert_iPhone4");
-    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", 2), "ZYRAlert_iPhone5");
-    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", 3), "ZYRAlert_iPhone6");
-    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", 4), "ZYRAlert_iPhone6+");
-    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", 5), "ZYRAlert_iPad");
+    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", ScreenType::Unknown), "ZYRAlert_iPhone5");
+    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", ScreenType::IPhone4), "ZYRAlert_iPhone4");
+    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", ScreenType::IPhone5), "ZYRAlert_iPhone5");
+    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", ScreenType::IPhone6), "ZYRAlert_iPhone6");
+    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", ScreenType::IPhone6Plus), "ZYRAlert_iPhone6+");
+    EXPECT_EQ(LayoutResource::variantName("ZYRAlert", ScreenType::IPad), "ZYRAlert_iPad");
     // The screen's own type by default (the test screen is 667 x 375).
-    EXPECT_EQ(LayoutResource::currentScreenType(), 3);
+    EXPECT_EQ(LayoutResource::currentScreenType(), ScreenType::IPhone6);
     setScreenType(ScreenType::IPad);
-    EXPECT_EQ(LayoutResource::currentScreenType(), 5);
+    EXPECT_EQ(LayoutResource::currentScreenType(), ScreenType::IPad);
 }
 
 TEST_F(LayoutTest, ViewsAndCellsFallBackInTheirOwnOrders) {
@@ -78,29 +81,29 @@ TEST_F(LayoutTest, ViewsAndCellsFallBackInTheirOwnOrders) {
     write("Panel_iPhone5", "iPhone5");
     write("Panel_iPhone6", "iPhone6");
     // The screen's own variant first.
-    EXPECT_EQ(loadedView("Panel", 3), "iPhone6");
-    EXPECT_EQ(loadedCell("Panel", 3), "iPhone6");
+    EXPECT_EQ(loadedView("Panel", ScreenType::IPhone6), "iPhone6");
+    EXPECT_EQ(loadedCell("Panel", ScreenType::IPhone6), "iPhone6");
     // On a pad with only the plain and the "_iPhone5" variants: a view takes
     // the plain one, a cell registered by name the "_iPhone5" one.
-    EXPECT_EQ(loadedView("Panel", 5), "plain");
-    EXPECT_EQ(loadedCell("Panel", 5), "iPhone5");
+    EXPECT_EQ(loadedView("Panel", ScreenType::IPad), "plain");
+    EXPECT_EQ(loadedCell("Panel", ScreenType::IPad), "iPhone5");
     // An unknown screen uses "_iPhone5".
-    EXPECT_EQ(loadedView("Panel", 0), "iPhone5");
+    EXPECT_EQ(loadedView("Panel", ScreenType::Unknown), "iPhone5");
     write("OnlyFive_iPhone5", "five");
-    EXPECT_EQ(loadedView("OnlyFive", 4), "five");
+    EXPECT_EQ(loadedView("OnlyFive", ScreenType::IPhone6Plus), "five");
     write("OnlyPlain", "plain");
-    EXPECT_EQ(loadedCell("OnlyPlain", 1), "plain");
+    EXPECT_EQ(loadedCell("OnlyPlain", ScreenType::IPhone4), "plain");
 }
 
 TEST_F(LayoutTest, MissingLayoutFailsNamingTheClassAndTheVariantsTried) {
-    auto r = LayoutResource::loadForView("ZYRMissingPanel", nullptr, 4);
+    auto r = LayoutResource::loadForView("ZYRMissingPanel", nullptr, ScreenType::IPhone6Plus);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error->code, LayoutResource::kErrorMissing);
     const std::string& m = r.error->message;
     for (const char* part : {"ZYRMissingPanel", "ZYRMissingPanel_iPhone6+", "ZYRMissingPanel_iPhone5"})
         EXPECT_NE(m.find(part), std::string::npos) << m;
     EXPECT_TRUE(r.topLevelObjects.empty());
-    auto c = LayoutResource::loadForCell("", nullptr, 2);
+    auto c = LayoutResource::loadForCell("", nullptr, ScreenType::IPhone5);
     EXPECT_FALSE(c);
 }
 
@@ -141,7 +144,7 @@ TEST_F(LayoutTest, OutletsActionsAndPropertiesAreWiredToTheOwner) {
     auto owner = std::make_shared<PanelView>();
     OutletRegistry reg(owner.get(), "PanelView");
     owner->registerOutlets(reg);
-    auto r = LayoutResource::loadForView("PanelView", &reg, 3);
+    auto r = LayoutResource::loadForView("PanelView", &reg, ScreenType::IPhone6);
     ASSERT_TRUE(r) << r.error->message;
     EXPECT_EQ(r.resourceName, "PanelView_iPhone6");
     auto content = r.contentView();
@@ -249,6 +252,97 @@ TEST_F(LayoutTest, TruncatedOrRunawayFilesNeverCrash) {
     auto r = LayoutResource::loadFromValue(fnd::Dictionary{{"objects", fnd::Array{node}}}, "Deep");
     ASSERT_FALSE(r);
     EXPECT_NE(r.error->message.find("nested"), std::string::npos) << r.error->message;
+}
+
+}  // namespace
+
+namespace {
+
+// A class outside the layer that brings its own layout properties.
+class Gauge : public View {
+public:
+    std::string className() const override { return "Gauge"; }
+    static const LayoutPropertyTable& layoutProperties() {
+        static const LayoutPropertyTable table = LayoutProperties<Gauge>(View::layoutProperties())
+                                                     .add("level", &Gauge::setLevel)
+                                                     .add<Color>("needleColor", [](Gauge& g, Color c) { g.needle = c; })
+                                                     .table();
+        return table;
+    }
+    void setLevel(double l) { level = l; }
+    double level = 0;
+    Color needle = Color::black();
+};
+class BigGauge : public Gauge {};  // no table of its own: Gauge's
+
+TEST_F(LayoutTest, AClassBringsItsOwnPropertiesAndInheritsItsBaseClasses) {
+    ClassRegistry::shared().registerClass<Gauge>("Gauge");
+    ClassRegistry::shared().registerClass<BigGauge>("BigGauge");
+    auto r = LayoutResource::loadFromString(R"({"objects": [{"class": "Gauge", "level": 0.25, "alpha": 0.5,
+        "needleColor": "red", "subviews": [{"class": "BigGauge", "level": 3, "hidden": true}]}]})", "Gauges");
+    ASSERT_TRUE(r) << r.error->message;
+    auto g = std::dynamic_pointer_cast<Gauge>(r.contentView());
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->level, 0.25);
+    EXPECT_EQ(g->alpha(), 0.5);
+    EXPECT_EQ(g->needle, Color::red());
+    auto big = std::dynamic_pointer_cast<BigGauge>(g->subviews().at(0));
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->level, 3);
+    EXPECT_TRUE(big->isHidden());
+    // A property of another class, or a value of the wrong kind, is refused by name.
+    struct Case { const char* json; const char* expect; };
+    for (Case c : {Case{R"({"objects": [{"class": "Gauge", "text": "x"}]})", "property 'text' of Gauge: unknown property"},
+                   Case{R"({"objects": [{"class": "BigGauge", "level": "high"}]})", "property 'level' of Gauge: not a number"},
+                   Case{R"({"objects": [{"class": "Label", "level": 1}]})", "property 'level' of Label: unknown property"},
+                   Case{R"({"objects": [{"class": "Button", "titles": {"pressed": "x"}}]})", "unknown control state 'pressed'"}}) {
+        auto bad = LayoutResource::loadFromString(c.json, "Gauges");
+        ASSERT_FALSE(bad) << c.json;
+        EXPECT_NE(bad.error->message.find(c.expect), std::string::npos) << bad.error->message;
+    }
+    ClassRegistry::shared().registerClass("Gauge", nullptr);
+    ClassRegistry::shared().registerClass("BigGauge", nullptr);
+}
+
+// Frames go through the view's centre and bounds: equal to a few ulps.
+::testing::AssertionResult nearly(const Rect& a, const Rect& b) {
+    for (double d : {a.x() - b.x(), a.y() - b.y(), a.width() - b.width(), a.height() - b.height()})
+        if (std::abs(d) > 1e-9)
+            return ::testing::AssertionFailure() << a.x() << " " << a.y() << " " << a.width() << " " << a.height();
+    return ::testing::AssertionSuccess();
+}
+
+// A phone layout with "padScale" stands in for a pad variant.
+TEST_F(LayoutTest, OnThePadAPhoneLayoutIsScaledByItsPadScale) {
+    std::ofstream(dir.path() + "/Dial.json") << R"({"format": 1, "padScale": 1.4, "objects": [
+        {"class": "View", "frame": [0, 0, 300, 180], "subviews": [
+          {"class": "Label", "frame": [16, 66, 268, 62], "font": {"name": "AvantGardeCE-Book", "size": 13}},
+          {"class": "Button", "frame": [0, 136, 150, 44], "padKeepsFont": true,
+           "font": {"name": "AvantGardeCE-Demi", "size": 14}}]}]})";
+    struct Case { ScreenType type; Rect frame, label; double labelFont; };
+    for (Case c : {Case{ScreenType::IPad, {0, 0, 420, 252}, {22.4, 92.4, 375.2, 86.8}, 18.2},
+                   Case{ScreenType::IPhone6, {0, 0, 300, 180}, {16, 66, 268, 62}, 13}}) {
+        auto r = LayoutResource::loadForView("Dial", nullptr, c.type);
+        ASSERT_TRUE(r) << r.error->message;
+        EXPECT_TRUE(nearly(r.contentView()->frame(), c.frame));
+        auto label = std::dynamic_pointer_cast<Label>(r.contentView()->subviews().at(0));
+        EXPECT_TRUE(nearly(label->frame(), c.label));
+        EXPECT_EQ(label->font().pointSize(), c.labelFont);
+        auto button = std::dynamic_pointer_cast<Button>(r.contentView()->subviews().at(1));
+        EXPECT_EQ(button->titleLabel()->font().pointSize(), 14) << "padKeepsFont";
+        EXPECT_NEAR(button->frame().height(), c.type == ScreenType::IPad ? 61.6 : 44, 1e-9);
+    }
+    // The exact name is loaded as written; a pad variant is taken as it is.
+    EXPECT_EQ(LayoutResource::load("Dial").contentView()->frame(), Rect(0, 0, 300, 180));
+    write("Dial_iPad", "pad");
+    auto pad = LayoutResource::loadForView("Dial", nullptr, ScreenType::IPad);
+    EXPECT_EQ(pad.contentView()->accessibilityIdentifier(), "pad");
+    EXPECT_EQ(pad.contentView()->frame(), Rect(0, 0, 10, 10));
+    // A scale that is not a sensible number is an error, not a huge layout.
+    std::ofstream(dir.path() + "/Huge.json") << R"({"padScale": 1e9, "objects": [{"class": "View"}]})";
+    auto huge = LayoutResource::loadForView("Huge", nullptr, ScreenType::IPad);
+    ASSERT_FALSE(huge);
+    EXPECT_NE(huge.error->message.find("padScale"), std::string::npos) << huge.error->message;
 }
 
 }  // namespace

@@ -292,7 +292,7 @@ TEST_F(TableTest, CellsFromALayoutResourceUseTheFallbackVariants) {
     LayoutResource::setSearchPaths({dir.path()});
     model->rows = {numbered(3)};
     make();
-    LayoutResource::setScreenTypeOverride(3);
+    LayoutResource::setScreenTypeOverride(ScreenType::IPhone6);
     ASSERT_TRUE(tv->registerLayout("PlayerCell", "row")) << tv->lastError()->message;
     LayoutResource::setScreenTypeOverride(std::nullopt);
     tv->reloadData();

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "CommandTestSupport.h"
-#include "protocol/ZYRPackFactory.h"
 #include "protocol/commands/NSString+RemoteLog.h"
 #include "protocol/commands/ZYRCameraCommands.h"
 #include "protocol/commands/ZYRCameraPack.h"

@@ -160,6 +160,13 @@ TEST(RecordLayout, SmallRecordsFromExampleBytes) {
 
     const ShutterSpeedValue speed = ShutterSpeedValue::make(100, true, 5);
     EXPECT_EQ(fnd::Data(&speed, 3).toHex(), "648005");
+    // As one number and back.
+    const ShutterSpeedValue v = shutterSpeedValue(16802821u);
+    EXPECT_EQ(v.value(), 100);
+    EXPECT_TRUE(v.isFraction());
+    EXPECT_EQ(v.decimal, 5);
+    EXPECT_EQ(numberWithShutterSpeed(v), 16802821u);
+    EXPECT_EQ(numberWithShutterSpeed(speed), 16802821u);
 }
 
 TEST(RecordLayout, ControlRecordChecksum) {

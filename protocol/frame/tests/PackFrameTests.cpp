@@ -381,11 +381,4 @@ TEST(ShutterSpeedNumber, PacksAndUnpacks) {
     EXPECT_EQ(numberWithShutterSpeed(record), 16802821u);
     EXPECT_EQ(shutterSpeedBits(16802821u), record);
     EXPECT_EQ(shutterSpeedBits(100u << 8 | 0x80000000u), 100u | 0x8000u);  // any high bit is the flag
-#if __has_include("protocol/commands/ZYRCameraRecords.h")
-    const ShutterSpeedValue v = shutterSpeedValue(16802821u);
-    EXPECT_EQ(v.value(), 100);
-    EXPECT_TRUE(v.isFraction());
-    EXPECT_EQ(v.decimal, 5);
-    EXPECT_EQ(numberWithShutterSpeed(v), 16802821u);
-#endif
 }

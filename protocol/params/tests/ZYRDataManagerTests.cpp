@@ -7,6 +7,7 @@
 #include "fnd/testing/Testing.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/params/ZYRDataManager.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "protocol/params/tests/ParamTestSupport.h"
 #include "protocol/product/ZYRMC.h"
 #include "protocol/product/ZYRProductManager.h"
@@ -52,12 +53,12 @@ protected:
 };
 
 TEST_F(DataManagerTest, ListLoadsEveryNamedParameterWithItsSet) {
-    auto iso = ZYRDataManager::paramValueByName("Camera_ISO");
+    auto iso = ZYRDataManager::paramValueByName(kParam_Camera_ISO);
     ASSERT_TRUE(iso);
     EXPECT_EQ(iso->cmdSet(), 2);
     EXPECT_EQ(iso->getID(), 43);
-    EXPECT_EQ(ZYRDataManager::paramValueByName("OFDM_MCS")->cmdSet(), 9);
-    auto locked = ZYRDataManager::paramValueByName("MC_g_config.device.is_locked_0");
+    EXPECT_EQ(ZYRDataManager::paramValueByName(kParam_OFDM_MCS)->cmdSet(), 9);
+    auto locked = ZYRDataManager::paramValueByName(kParam_MC_g_config_device_is_locked_0);
     ASSERT_TRUE(locked);
     EXPECT_TRUE(locked->isParam());
     EXPECT_EQ(locked->paramHash(), MCParamNameHash("g_config.device.is_locked_0"));
@@ -67,27 +68,27 @@ TEST_F(DataManagerTest, ListLoadsEveryNamedParameterWithItsSet) {
 }
 
 TEST_F(DataManagerTest, TrustedReadCompletesAtOnceWithoutPacket) {
-    ZYRDataManager::readByName("Camera_ISO", screenA, recorder(1));
+    ZYRDataManager::readByName(kParam_Camera_ISO, screenA, recorder(1));
     auto req = device->sent(2, 43);
     ASSERT_EQ(req.size(), 1u);
     device->reply(req[0], 0, fnd::Data{0x21});
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].state, ParamStateSuccess);
     device->clear();
-    ZYRDataManager::readByName("Camera_ISO", screenA, recorder(2));
+    ZYRDataManager::readByName(kParam_Camera_ISO, screenA, recorder(2));
     fnd::testing::pumpMain();
     ASSERT_EQ(callsOf(2), 1u);
     EXPECT_EQ(calls.back().bytes, fnd::Data{0x21});
     EXPECT_EQ(device->count(), 0u);
     // After the link broke the same read asks the camera again.
     store->onCommConnectBroken();
-    ZYRDataManager::readByName("Camera_ISO", screenA, recorder(3));
+    ZYRDataManager::readByName(kParam_Camera_ISO, screenA, recorder(3));
     EXPECT_EQ(device->sent(2, 43).size(), 1u);
 }
 
 TEST_F(DataManagerTest, TwoQuickReadsCancelTheFirstAndOneReplyServesBoth) {
-    ZYRDataManager::readByName("Camera_ISO", screenA, recorder(1));
-    ZYRDataManager::readByName("Camera_ISO", screenB, recorder(2));
+    ZYRDataManager::readByName(kParam_Camera_ISO, screenA, recorder(1));
+    ZYRDataManager::readByName(kParam_Camera_ISO, screenB, recorder(2));
     auto req = device->sent(2, 43);
     ASSERT_EQ(req.size(), 2u);
     EXPECT_EQ(ZYRPackManager::sharedInstance()->asyncWaitingCount(), 1u);
@@ -120,7 +121,7 @@ TEST_F(DataManagerTest, FailedReadsCompleteTheirReaders) {
         calls.clear();
         device->clear();
         store->resetCache();
-        ZYRDataManager::readByName("Camera_Aperture", screenA, recorder(1));  // 2-byte value
+        ZYRDataManager::readByName(kParam_Camera_Aperture, screenA, recorder(1));  // 2-byte value
         auto req = device->sent(2, 39);
         ASSERT_EQ(req.size(), 1u) << c.what;
         if (c.timeout) advance(2.0);
@@ -128,17 +129,17 @@ TEST_F(DataManagerTest, FailedReadsCompleteTheirReaders) {
         fnd::testing::pumpMain();
         ASSERT_EQ(calls.size(), 1u) << c.what;
         EXPECT_EQ(calls[0].state, c.expected) << c.what;
-        EXPECT_FALSE(ZYRDataManager::paramValueByName("Camera_Aperture")->isInit()) << c.what;
+        EXPECT_FALSE(ZYRDataManager::paramValueByName(kParam_Camera_Aperture)->isInit()) << c.what;
     }
 }
 
 TEST_F(DataManagerTest, RefusedWriteTellsWriterAndSubscribersAndKeepsOldBytes) {
-    ZYRDataManager::readByName("Camera_ISO", screenA, nullptr);
+    ZYRDataManager::readByName(kParam_Camera_ISO, screenA, nullptr);
     device->reply(device->sent(2, 43)[0], 0, fnd::Data{0x10});
-    ZYRDataManager::autoRefreshByName("Camera_ISO", screenB, recorder(2));
+    ZYRDataManager::autoRefreshByName(kParam_Camera_ISO, screenB, recorder(2));
     fnd::testing::pumpMain();
     calls.clear();
-    ZYRDataManager::writeByName("Camera_ISO", fnd::Value(0x20), screenA, recorder(1));
+    ZYRDataManager::writeByName(kParam_Camera_ISO, fnd::Value(0x20), screenA, recorder(1));
     auto req = device->sent(2, 42);
     ASSERT_EQ(req.size(), 1u);
     EXPECT_EQ(req[0].body, fnd::Data{0x20});
@@ -148,7 +149,27 @@ TEST_F(DataManagerTest, RefusedWriteTellsWriterAndSubscribersAndKeepsOldBytes) {
         EXPECT_EQ(c.state, ParamStateFailed);
         EXPECT_EQ(c.bytes, fnd::Data{0x10});
     }
-    EXPECT_TRUE(ZYRDataManager::paramValueByName("Camera_ISO")->isInit());
+    EXPECT_TRUE(ZYRDataManager::paramValueByName(kParam_Camera_ISO)->isInit());
+}
+
+TEST_F(DataManagerTest, TokenSubscriptionEndsWithItsObservation) {
+    ZYRDataManager::readByName("Camera_ISO", screenA, nullptr);
+    device->reply(device->sent(2, 43)[0], 0, fnd::Data{0x10});
+    fnd::Observation iso = ZYRDataManager::autoRefreshByName("Camera_ISO", recorder(1));
+    fnd::testing::pumpMain();
+    EXPECT_EQ(callsOf(1), 1u);  // a trusted value answers at once
+    auto write = [&](int value) {
+        device->clear();
+        ZYRDataManager::writeByName("Camera_ISO", fnd::Value(value), screenA, recorder(2));
+        device->reply(device->sent(2, 42).at(0), 1, {});
+        fnd::testing::pumpMain();
+    };
+    write(0x20);
+    EXPECT_EQ(callsOf(1), 2u);
+    iso.reset();
+    write(0x21);
+    EXPECT_EQ(callsOf(1), 2u);
+    EXPECT_EQ(callsOf(2), 2u);
 }
 
 TEST_F(DataManagerTest, TwoCompletionWriteEndsInExactlyOne) {
@@ -158,9 +179,9 @@ TEST_F(DataManagerTest, TwoCompletionWriteEndsInExactlyOne) {
     auto failed = [&](const std::shared_ptr<ZYRParamValue>& v, ParamState s) { failures.emplace_back(s, v->dataValue()); };
 
     // Refused with a trusted cache: the failure completion gets the old value at once.
-    ZYRDataManager::readByName("MC_IOCMode", screenA, nullptr);
+    ZYRDataManager::readByName(kParam_MC_IOCMode, screenA, nullptr);
     device->reply(device->sent(3, 44)[0], std::nullopt, fnd::Data{0x01});
-    ZYRDataManager::writeByName("MC_IOCMode", fnd::Value(2), screenA, ok, failed);
+    ZYRDataManager::writeByName(kParam_MC_IOCMode, fnd::Value(2), screenA, ok, failed);
     device->reply(device->sent(3, 43)[0], std::nullopt, {});
     // The IOC reply has no result byte: it is a success.
     EXPECT_EQ(success, 1);
@@ -169,9 +190,9 @@ TEST_F(DataManagerTest, TwoCompletionWriteEndsInExactlyOne) {
     // A camera write that is refused.
     success = 0;
     device->clear();
-    ZYRDataManager::readByName("Camera_AELock", screenA, nullptr);
+    ZYRDataManager::readByName(kParam_Camera_AELock, screenA, nullptr);
     device->reply(device->sent(2, 105)[0], 0, fnd::Data{0x00});
-    ZYRDataManager::writeByName("Camera_AELock", fnd::Value(1), screenA, ok, failed);
+    ZYRDataManager::writeByName(kParam_Camera_AELock, fnd::Value(1), screenA, ok, failed);
     device->reply(device->sent(2, 104)[0], 4, {});
     fnd::testing::pumpMain();
     ASSERT_EQ(failures.size(), 1u);
@@ -181,7 +202,7 @@ TEST_F(DataManagerTest, TwoCompletionWriteEndsInExactlyOne) {
     // Timed out, and the read-back times out too: still exactly one call.
     failures.clear();
     device->clear();
-    ZYRDataManager::writeByName("Camera_AELock", fnd::Value(1), screenA, ok, failed);
+    ZYRDataManager::writeByName(kParam_Camera_AELock, fnd::Value(1), screenA, ok, failed);
     advance(3.0);
     EXPECT_TRUE(failures.empty());
     auto readBack = device->sent(2, 105);
@@ -194,7 +215,7 @@ TEST_F(DataManagerTest, TwoCompletionWriteEndsInExactlyOne) {
 }
 
 TEST_F(DataManagerTest, EncoderWriteRefusalIsReportedAsRefused) {
-    ZYRDataManager::writeByName("DM368_IsMetric", fnd::Value(0), screenA, recorder(1));
+    ZYRDataManager::writeByName(kParam_DM368_IsMetric, fnd::Value(0), screenA, recorder(1));
     auto req = device->sent(8, 1);
     ASSERT_EQ(req.size(), 1u);
     EXPECT_EQ(req[0].body, (fnd::Data{3, 1, 0}));
@@ -204,7 +225,7 @@ TEST_F(DataManagerTest, EncoderWriteRefusalIsReportedAsRefused) {
 }
 
 TEST_F(DataManagerTest, EncoderReadTakesTheValueByteAndTwoQuickWritesTellOnlyTheLast) {
-    ZYRDataManager::readByName("DM368_DualOutput", screenA, recorder(1));
+    ZYRDataManager::readByName(kParam_DM368_DualOutput, screenA, recorder(1));
     auto read = device->sent(8, 2);
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].body, fnd::Data{1});
@@ -212,19 +233,19 @@ TEST_F(DataManagerTest, EncoderReadTakesTheValueByteAndTwoQuickWritesTellOnlyThe
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].bytes, fnd::Data{1});
     calls.clear();
-    ZYRDataManager::writeByName("DM368_DualOutput", fnd::Value(0), screenA, recorder(2));
-    ZYRDataManager::writeByName("DM368_DualOutput", fnd::Value(1), screenB, recorder(3));
+    ZYRDataManager::writeByName(kParam_DM368_DualOutput, fnd::Value(0), screenA, recorder(2));
+    ZYRDataManager::writeByName(kParam_DM368_DualOutput, fnd::Value(1), screenB, recorder(3));
     auto writes = device->sent(8, 1);
     ASSERT_EQ(writes.size(), 2u);
     device->reply(writes[1], 0, {});
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].who, 3);
     EXPECT_EQ(calls[0].state, ParamStateSuccess);
-    EXPECT_TRUE(ZYRDataManager::paramValueByName("DM368_DualOutput")->isInit());
+    EXPECT_TRUE(ZYRDataManager::paramValueByName(kParam_DM368_DualOutput)->isInit());
 }
 
 TEST_F(DataManagerTest, WriteWithoutSetIdOrWriterCallsNobodyAndSendsNothing) {
-    ZYRDataManager::writeByName("Camera_RealOsd", fnd::Value(1), screenA, recorder(1));
+    ZYRDataManager::writeByName(kParam_Camera_RealOsd, fnd::Value(1), screenA, recorder(1));
     fnd::testing::pumpMain();
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(device->count(), 0u);
@@ -239,8 +260,8 @@ fnd::Data record(const char* shortName, fnd::Data value) {
 }
 
 TEST_F(DataManagerTest, HashReplyRecordsStopAtUnknownHashOrShortRecord) {
-    auto a = ZYRDataManager::paramValueByName("MC_g_config.device.is_locked_0");        // 1 byte
-    auto b = ZYRDataManager::paramValueByName("MC_g_config.flying_limit.max_height_0"); // 2 bytes
+    auto a = ZYRDataManager::paramValueByName(kParam_MC_g_config_device_is_locked_0);        // 1 byte
+    auto b = ZYRDataManager::paramValueByName(kParam_MC_g_config_flying_limit_max_height_0); // 2 bytes
     fnd::Data body = record("g_config.device.is_locked_0", {1});
     body.append(paramtest::u32le(12345).view());
     body.append(record("g_config.flying_limit.max_height_0", {0x78, 0}).view());
@@ -256,8 +277,8 @@ TEST_F(DataManagerTest, HashReplyRecordsStopAtUnknownHashOrShortRecord) {
 }
 
 TEST_F(DataManagerTest, HashReadsAndRefusals) {
-    const char* pitch = "MC_g_config.control.basic_pitch_0";
-    const char* roll = "MC_g_config.control.basic_roll_0";
+    const char* pitch = kParam_MC_g_config_control_basic_pitch_0;
+    const char* roll = kParam_MC_g_config_control_basic_roll_0;
     ZYRDataManager::readByNameArray({pitch, roll, "MC_no_such"}, screenA, recorder(1));
     auto req = device->sent(3, 248);
     ASSERT_EQ(req.size(), 1u);
@@ -290,22 +311,22 @@ TEST_F(DataManagerTest, HashReadsAndRefusals) {
 }
 
 TEST_F(DataManagerTest, HashWriteSendsHashThenValue) {
-    ZYRDataManager::writeByName("MC_g_config.flying_limit.max_height_0", fnd::Value(300), screenA, recorder(1));
+    ZYRDataManager::writeByName(kParam_MC_g_config_flying_limit_max_height_0, fnd::Value(300), screenA, recorder(1));
     auto req = device->sent(3, 249);
     ASSERT_EQ(req.size(), 1u);
     EXPECT_EQ(req[0].body, record("g_config.flying_limit.max_height_0", {0x2C, 0x01}));
     device->reply(req[0], 0, {});
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].state, ParamStateSuccess);
-    EXPECT_EQ(ZYRDataManager::paramValueByName("MC_g_config.flying_limit.max_height_0")->numberValue().toInt(), 300);
+    EXPECT_EQ(ZYRDataManager::paramValueByName(kParam_MC_g_config_flying_limit_max_height_0)->numberValue().toInt(), 300);
 }
 
 TEST_F(DataManagerTest, SubscribingAGroupRequestsAtMostTenHashes) {
     std::vector<std::string> names = {
-        "MC_g_real.imu.ax_0", "MC_g_real.imu.ay_0", "MC_g_real.imu.az_0", "MC_g_real.imu.wx_0",
-        "MC_g_real.imu.wy_0", "MC_g_real.imu.wz_0", "MC_g_real.imu.mx_0", "MC_g_real.imu.my_0",
-        "MC_g_real.imu.mz_0", "MC_IMU_Data.gyro_tempX_0", "MC_imu_temp.real_ctl_out_per_0",
-        "MC_imu_app_temp_cali.state_0"};
+        kParam_MC_g_real_imu_ax_0, kParam_MC_g_real_imu_ay_0, kParam_MC_g_real_imu_az_0, kParam_MC_g_real_imu_wx_0,
+        kParam_MC_g_real_imu_wy_0, kParam_MC_g_real_imu_wz_0, kParam_MC_g_real_imu_mx_0, kParam_MC_g_real_imu_my_0,
+        kParam_MC_g_real_imu_mz_0, kParam_MC_IMU_Data_gyro_tempX_0, kParam_MC_imu_temp_real_ctl_out_per_0,
+        kParam_MC_imu_app_temp_cali_state_0};
     EXPECT_EQ(ZYRDataManager::autoRefreshByParamNames(names, 2, 1, screenA, recorder(1)), 10);
     auto req = device->sent(3, 252);
     ASSERT_EQ(req.size(), 1u);
@@ -319,18 +340,18 @@ TEST_F(DataManagerTest, SubscribingAGroupRequestsAtMostTenHashes) {
     push.append(record("g_real.imu.ax_0", {0, 0, 0x80, 0x3F}).view());
     device->push(3, 3, 251, push);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].name, "MC_g_real.imu.ax_0");
-    EXPECT_FLOAT_EQ(static_cast<float>(ZYRDataManager::paramValueByName("MC_g_real.imu.ax_0")->numberValue().toDouble()), 1.0f);
+    EXPECT_EQ(calls[0].name, kParam_MC_g_real_imu_ax_0);
+    EXPECT_FLOAT_EQ(static_cast<float>(ZYRDataManager::paramValueByName(kParam_MC_g_real_imu_ax_0)->numberValue().toDouble()), 1.0f);
     // A push of one byte is ignored; names without hash parameters send nothing.
     device->push(3, 3, 251, fnd::Data{1});
     EXPECT_EQ(calls.size(), 1u);
     device->clear();
-    EXPECT_EQ(ZYRDataManager::autoRefreshByParamNames({"Camera_ISO", "RC_ControlMode"}, 2, 0, screenA, recorder(2)), -1);
+    EXPECT_EQ(ZYRDataManager::autoRefreshByParamNames({kParam_Camera_ISO, kParam_RC_ControlMode}, 2, 0, screenA, recorder(2)), -1);
     EXPECT_EQ(device->count(), 0u);
     // Stopping removes only that target's subscriptions.
-    ZYRDataManager::autoRefreshByName("MC_g_real.imu.ax_0", screenB, recorder(3));
+    ZYRDataManager::autoRefreshByName(kParam_MC_g_real_imu_ax_0, screenB, recorder(3));
     ZYRDataManager::stopAutoRefreshForTarget(screenA.get());
-    EXPECT_EQ(ZYRDataManager::paramValueByName("MC_g_real.imu.ax_0")->autoReadTargetCount(), 1u);
+    EXPECT_EQ(ZYRDataManager::paramValueByName(kParam_MC_g_real_imu_ax_0)->autoReadTargetCount(), 1u);
 }
 
 // ---- the push bridge ------------------------------------------------------------------
@@ -349,12 +370,12 @@ fnd::Data captureBody() {
 
 TEST_F(DataManagerTest, CapturePushFillsTheCameraParametersInOrder) {
     const std::vector<std::string> order = {
-        "Camera_Aperture", "Camera_ExposureMode", "Camera_NTSCPAL", "Camera_ISO", "Camera_ShutterSpeed",
-        "Camera_ExposureCompensation", "Camera_ImageSize", "Camera_ImageQuality", "Camera_ImageFormat",
-        "Camera_VideoFormat", "Camera_VideoQuality", "Camera_VideoStoreFormat", "Camera_Metering",
-        "Camera_WhiteBalance", "Camera_Sharpe", "Camera_Contrast", "Camera_Saturation", "Camera_Tonal",
-        "Camera_DigitalFilter", "Camera_AntiFlicker", "Camera_Continuous", "Camera_TimeLapse", "Camera_RealOsd",
-        "Camera_RCSelectedMenuValue", "Camera_PictureStyle", "Camera_AELock"};
+        kParam_Camera_Aperture, kParam_Camera_ExposureMode, kParam_Camera_NTSCPAL, kParam_Camera_ISO, kParam_Camera_ShutterSpeed,
+        kParam_Camera_ExposureCompensation, kParam_Camera_ImageSize, kParam_Camera_ImageQuality, kParam_Camera_ImageFormat,
+        kParam_Camera_VideoFormat, kParam_Camera_VideoQuality, kParam_Camera_VideoStoreFormat, kParam_Camera_Metering,
+        kParam_Camera_WhiteBalance, kParam_Camera_Sharpe, kParam_Camera_Contrast, kParam_Camera_Saturation, kParam_Camera_Tonal,
+        kParam_Camera_DigitalFilter, kParam_Camera_AntiFlicker, kParam_Camera_Continuous, kParam_Camera_TimeLapse, kParam_Camera_RealOsd,
+        kParam_Camera_RCSelectedMenuValue, kParam_Camera_PictureStyle, kParam_Camera_AELock};
     // Subscribed in reverse, so the order of the calls is the bridge's.
     for (auto it = order.rbegin(); it != order.rend(); ++it) ZYRDataManager::autoRefreshByName(*it, screenA, recorder(1));
     pushCapture(captureBody());
@@ -366,10 +387,10 @@ TEST_F(DataManagerTest, CapturePushFillsTheCameraParametersInOrder) {
         }
         return fnd::Data{};
     };
-    EXPECT_EQ(bytesOf("Camera_ShutterSpeed"), (fnd::Data{0, 0, 0, 0}));
-    EXPECT_EQ(bytesOf("Camera_VideoFormat"), (fnd::Data{14, 15, 16, 17, 18}));
-    EXPECT_EQ(bytesOf("Camera_PictureStyle"), (fnd::Data{1, 0, 0, 0}));
-    EXPECT_EQ(bytesOf("Camera_AELock"), fnd::Data{57});
+    EXPECT_EQ(bytesOf(kParam_Camera_ShutterSpeed), (fnd::Data{0, 0, 0, 0}));
+    EXPECT_EQ(bytesOf(kParam_Camera_VideoFormat), (fnd::Data{14, 15, 16, 17, 18}));
+    EXPECT_EQ(bytesOf(kParam_Camera_PictureStyle), (fnd::Data{1, 0, 0, 0}));
+    EXPECT_EQ(bytesOf(kParam_Camera_AELock), fnd::Data{57});
     // The same push again calls no subscriber.
     calls.clear();
     pushCapture(captureBody());
@@ -378,12 +399,12 @@ TEST_F(DataManagerTest, CapturePushFillsTheCameraParametersInOrder) {
     fnd::Data b = captureBody();
     b[4] = 5;
     pushCapture(b);
-    EXPECT_EQ(bytesOf("Camera_ShutterSpeed"), (fnd::Data{1, 0, 0, 5}));
+    EXPECT_EQ(bytesOf(kParam_Camera_ShutterSpeed), (fnd::Data{1, 0, 0, 5}));
 }
 
 TEST_F(DataManagerTest, DisplayPushSetsGPSModeAndWarningsByVersion) {
-    auto gps = ZYRDataManager::paramValueByName("MC_IsGPSMode");
-    auto warn = ZYRDataManager::paramValueByName("MC_VoltageWarning");
+    auto gps = ZYRDataManager::paramValueByName(kParam_MC_IsGPSMode);
+    auto warn = ZYRDataManager::paramValueByName(kParam_MC_VoltageWarning);
     auto mc = std::dynamic_pointer_cast<ZYRMC>(ZYRProductManager::deviceByName("MC"));
     ASSERT_TRUE(mc);
     mc->setHideVersion(0);
@@ -408,11 +429,11 @@ TEST_F(DataManagerTest, DisplayPushSetsGPSModeAndWarningsByVersion) {
     mc->setHideVersion(2);
     device->push(3, 3, 81, battery);
     EXPECT_EQ(warn->numberValue().toInt(), 25);
-    EXPECT_EQ(ZYRDataManager::paramValueByName("MC_SeriousVoltageWarning")->numberValue().toInt(), 12);
+    EXPECT_EQ(ZYRDataManager::paramValueByName(kParam_MC_SeriousVoltageWarning)->numberValue().toInt(), 12);
 }
 
 TEST_F(DataManagerTest, RadioValuesComeWithTheConfigurationReply) {
-    ZYRDataManager::readByName("OFDM_MCS", screenA, recorder(1));
+    ZYRDataManager::readByName(kParam_OFDM_MCS, screenA, recorder(1));
     auto req = device->sent(9, 12);
     ASSERT_EQ(req.size(), 1u);
     fnd::Data conf(13);
@@ -422,22 +443,22 @@ TEST_F(DataManagerTest, RadioValuesComeWithTheConfigurationReply) {
     device->reply(req[0], 0, conf);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].bytes, fnd::Data{3});
-    EXPECT_EQ(ZYRDataManager::paramValueByName("OFDM_Channel")->numberValue().toInt(), 4);
+    EXPECT_EQ(ZYRDataManager::paramValueByName(kParam_OFDM_Channel)->numberValue().toInt(), 4);
     // Writing automatic off sends the cached channel; MCS 3 sends 3.
     device->clear();
-    ZYRDataManager::writeByName("OFDM_IsAuto", fnd::Value(false), screenA, recorder(2));
+    ZYRDataManager::writeByName(kParam_OFDM_IsAuto, fnd::Value(false), screenA, recorder(2));
     auto set = device->sent(9, 13);
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ(set[0].body, (fnd::Data{1, 4, 3, 0}));
     device->reply(set[0], 0, {});
     EXPECT_EQ(callsOf(2), 1u);
-    ZYRDataManager::writeByName("OFDM_MCS", fnd::Value(3), screenA, recorder(3));
+    ZYRDataManager::writeByName(kParam_OFDM_MCS, fnd::Value(3), screenA, recorder(3));
     EXPECT_EQ(device->sent(9, 13).back().body, (fnd::Data{0x0A, 3}));
 }
 
 TEST_F(DataManagerTest, OrientationControlOnThenOffCancelsTheFirst) {
-    ZYRDataManager::writeByName("MC_IsIOCOpen", fnd::Value(true), screenA, recorder(1));
-    ZYRDataManager::writeByName("MC_IsIOCOpen", fnd::Value(false), screenA, recorder(2));
+    ZYRDataManager::writeByName(kParam_MC_IsIOCOpen, fnd::Value(true), screenA, recorder(1));
+    ZYRDataManager::writeByName(kParam_MC_IsIOCOpen, fnd::Value(false), screenA, recorder(2));
     auto req = device->sent(3, 42);
     ASSERT_EQ(req.size(), 2u);
     EXPECT_EQ(req[0].body, fnd::Data{19});
@@ -452,19 +473,19 @@ TEST_F(DataManagerTest, OrientationControlOnThenOffCancelsTheFirst) {
 
 TEST_F(DataManagerTest, LosingAModuleForgetsItsValuesExceptTheGroundSide) {
     pushCapture(captureBody());
-    ZYRDataManager::readByName("RC_GimbalControlMode", screenA, nullptr);
+    ZYRDataManager::readByName(kParam_RC_GimbalControlMode, screenA, nullptr);
     device->reply(device->sent(6, 54)[0], 0, fnd::Data{2});
-    ASSERT_TRUE(ZYRDataManager::paramValueByName("Camera_ISO")->isInit());
+    ASSERT_TRUE(ZYRDataManager::paramValueByName(kParam_Camera_ISO)->isInit());
     auto post = [](const char* name) {
         fnd::Dictionary info;
         info.set("isConnected", fnd::Value(false));
         fnd::NotificationCenter::defaultCenter().post(kZYRDeviceConnectionNotification, std::any(std::string(name)), info);
     };
     post("RC");
-    EXPECT_TRUE(ZYRDataManager::paramValueByName("RC_GimbalControlMode")->isInit());
+    EXPECT_TRUE(ZYRDataManager::paramValueByName(kParam_RC_GimbalControlMode)->isInit());
     post("Camera");
-    EXPECT_FALSE(ZYRDataManager::paramValueByName("Camera_ISO")->isInit());
-    EXPECT_FALSE(ZYRDataManager::paramValueByName("Camera_AELock")->isInit());
+    EXPECT_FALSE(ZYRDataManager::paramValueByName(kParam_Camera_ISO)->isInit());
+    EXPECT_FALSE(ZYRDataManager::paramValueByName(kParam_Camera_AELock)->isInit());
 }
 
 TEST_F(DataManagerTest, StartupListReadsEveryName) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "fnd/testing/Testing.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "protocol/params/ZYRParamValue.h"
 
 namespace {
@@ -15,7 +16,7 @@ struct ValueCall {
 
 class ParamValueTest : public fnd::testing::AppTest {
 protected:
-    static std::shared_ptr<ZYRParamValue> make(fnd::Dictionary d, const char* name = "Camera_ISO") {
+    static std::shared_ptr<ZYRParamValue> make(fnd::Dictionary d, const char* name = kParam_Camera_ISO) {
         return ZYRParamValue::create(d, 2, name);
     }
     ZYRParamCompletion recorder(int who) {
@@ -44,7 +45,7 @@ TEST_F(ParamValueTest, DefinitionKeysAndAttributes) {
     // No length: no storage, name kept.
     auto x = make({{"getID", 1}});
     EXPECT_EQ(x->length(), 0);
-    EXPECT_EQ(x->name(), "Camera_ISO");
+    EXPECT_EQ(x->name(), kParam_Camera_ISO);
     EXPECT_TRUE(x->numberValue().isNull());
     EXPECT_EQ(x->bytesValue(), nullptr);
 }

@@ -32,7 +32,7 @@ protected:
 
     std::unique_ptr<Device> device;
     std::shared_ptr<ZYRMainModelManager> model;
-    fnd::NotificationCenter::TokenPtr token;
+    fnd::Observation token;
     int changes = 0;
 };
 

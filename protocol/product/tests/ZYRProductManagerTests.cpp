@@ -56,7 +56,7 @@ protected:
 
     unsigned serviceType = 0;
     std::unique_ptr<Device> device;
-    std::vector<fnd::NotificationCenter::TokenPtr> tokens;
+    std::vector<fnd::Observation> tokens;
     std::vector<Note> notes;
 };
 
@@ -101,9 +101,7 @@ TEST_F(ProductManagerTest, ModuleIsLostAfterThreeSilentTicks) {
 TEST_F(ProductManagerTest, CableLinkKeepsTheGroundSideAndFetchesTheRadioVersion) {
     auto pm = ZYRProductManager::sharedInstance();
     serviceType = 1;  // USB
-    pm->onCommConnectSuccessed();
-    EXPECT_FALSE(ZYRProductManager::isConnectedDevice("RC"));  // the work runs on the main queue
-    fnd::testing::pumpMain();
+    pm->onCommConnectSuccessed();  // called on the main thread: the work runs at once
     for (const char* n : {"RC", "DM368", "OFDM"}) EXPECT_TRUE(ZYRProductManager::isConnectedDevice(n)) << n;
     statusPush(3, 1);
     advance(5.0);

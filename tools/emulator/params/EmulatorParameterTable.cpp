@@ -5,6 +5,7 @@
 
 #include "fnd/Container.h"
 #include "fnd/PropertyList.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 
 namespace emulator {
@@ -49,23 +50,23 @@ fnd::Data initialValue(const std::string& name, int length, int type, const fnd:
             putInt(def.toInt());
         }
     }
-    if (name == "MC_AircraftName") {
+    if (name == kParam_MC_AircraftName) {
         const char n[] = "Emulated aircraft";
         std::memcpy(bytes.mutableBytes(), n, std::min<std::size_t>(sizeof n - 1, bytes.size()));
-    } else if (name == "Camera_ISO") {
+    } else if (name == kParam_Camera_ISO) {
         putInt(3);
-    } else if (name == "Camera_VideoFormat" && length >= 2) {
+    } else if (name == kParam_Camera_VideoFormat && length >= 2) {
         bytes[0] = 10;  // 1080P
         bytes[1] = 3;   // 30 frames per second
-    } else if (name == "Camera_ExposureMode") {
+    } else if (name == kParam_Camera_ExposureMode) {
         putInt(1);  // automatic
-    } else if (name == "MC_g_real.imu.az_0" && length == 4) {
+    } else if (name == kParam_MC_g_real_imu_az_0 && length == 4) {
         const float g = -9.81f;
         std::memcpy(bytes.mutableBytes(), &g, 4);
-    } else if (name == "MC_IMU_Data.gyro_tempX_0" && length == 4) {
+    } else if (name == kParam_MC_IMU_Data_gyro_tempX_0 && length == 4) {
         const float t = 41.5f;
         std::memcpy(bytes.mutableBytes(), &t, 4);
-    } else if (name == "MC_imu_app_temp_cali.temp_ready_0") {
+    } else if (name == kParam_MC_imu_app_temp_cali_temp_ready_0) {
         putInt(1);
     }
     return bytes;
@@ -283,20 +284,20 @@ std::optional<EmulatorParameterTable::Reply> EmulatorParameterTable::answerMC(st
         case 42: {  // function control: orientation control on (19) and off (20)
             const std::uint8_t f = body.empty() ? 0 : body[0];
             if (f == 19 || f == 20) {
-                if (Param* p = byName("MC_IsIOCOpen")) p->bytes = fnd::Data{static_cast<std::uint8_t>(f == 19 ? 1 : 0)};
+                if (Param* p = byName(kParam_MC_IsIOCOpen)) p->bytes = fnd::Data{static_cast<std::uint8_t>(f == 19 ? 1 : 0)};
             }
             return Reply{0, fnd::Data{f}};
         }
         case 47: {  // voltage warning levels: type, value, function
             if (body.size() >= 2) {
-                const char* name = body[0] == 2 ? "MC_SeriousVoltageWarning" : "MC_VoltageWarning";
+                const char* name = body[0] == 2 ? kParam_MC_SeriousVoltageWarning : kParam_MC_VoltageWarning;
                 if (Param* p = byName(name)) p->bytes = fnd::Data{static_cast<std::uint8_t>(body[1] & 0x7F)};
             }
             return Reply{0, body};
         }
         case 48: {
             const std::uint8_t type = body.empty() ? 1 : body[0];
-            const Param* p = byName(type == 2 ? "MC_SeriousVoltageWarning" : "MC_VoltageWarning");
+            const Param* p = byName(type == 2 ? kParam_MC_SeriousVoltageWarning : kParam_MC_VoltageWarning);
             return Reply{0, fnd::Data{type, static_cast<std::uint8_t>(p && !p->bytes.empty() ? p->bytes[0] : 0), type}};
         }
         default: return std::nullopt;
@@ -340,14 +341,17 @@ std::optional<EmulatorParameterTable::Reply> EmulatorParameterTable::answerOFDM(
     };
     if (cmdID == 12) {  // the radio configuration record
         fnd::Data conf(13);
-        conf[0] = byte("OFDM_Channel");
-        conf[2] = byte("OFDM_IsAuto");
-        conf[9] = byte("OFDM_MCS");
+        conf[0] = byte(kParam_OFDM_Channel);
+        conf[2] = byte(kParam_OFDM_IsAuto);
+        conf[9] = byte(kParam_OFDM_MCS);
         return Reply{0, conf};
     }
     if (cmdID == 13) {  // { field, value } pairs: 1 channel, 3 automatic, 10 MCS
         for (std::size_t o = 0; o + 2 <= body.size(); o += 2) {
-            const char* name = body[o] == 1 ? "OFDM_Channel" : body[o] == 3 ? "OFDM_IsAuto" : body[o] == 10 ? "OFDM_MCS" : nullptr;
+            const char* name = body[o] == 1    ? kParam_OFDM_Channel
+                               : body[o] == 3  ? kParam_OFDM_IsAuto
+                               : body[o] == 10 ? kParam_OFDM_MCS
+                                               : nullptr;
             if (!name) continue;
             Param* p = byName(name);
             if (!p) continue;

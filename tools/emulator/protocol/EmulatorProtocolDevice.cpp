@@ -7,7 +7,6 @@
 #include "fnd/Clock.h"
 #include "fnd/Console.h"
 
-#if __has_include("protocol/commands/ZYRCommands.h")
 #include "protocol/commands/ZYRCameraRecords.h"
 #include "protocol/commands/ZYRCenterRecords.h"
 #include "protocol/commands/ZYRCommands.h"
@@ -15,8 +14,6 @@
 #include "protocol/commands/ZYRGimbalRecords.h"
 #include "protocol/commands/ZYRMCRecords.h"
 #include "protocol/commands/ZYRRCRecords.h"
-#define ZYR_EMULATOR_RECORDS 1
-#endif
 
 using namespace zyr::pack;
 
@@ -219,17 +216,11 @@ void EmulatorProtocolDevice::handleFrame(const std::uint8_t* frame, int length) 
 }
 
 bool EmulatorProtocolDevice::replyHasResult(std::uint8_t cmdSet, std::uint8_t cmdID) const {
-#ifdef ZYR_EMULATOR_RECORDS
     if (ZYRPackPtr p = ZYRCommands::createPack(cmdSet, cmdID)) return p->hasResult();
-#else
-    (void)cmdSet;
-    (void)cmdID;
-#endif
     return true;
 }
 
 fnd::Data EmulatorProtocolDevice::defaultReplyBody(const Request& request) const {
-#ifdef ZYR_EMULATOR_RECORDS
     if (request.ext.cmdSet == 0 && request.ext.cmdID == 1) {
         // Version of the asked module: hardware text, loader and firmware.
         VersionInfo v{};
@@ -251,9 +242,6 @@ fnd::Data EmulatorProtocolDevice::defaultReplyBody(const Request& request) const
         const int n = p->responseBodyLength();
         if (n > 0) return fnd::Data(static_cast<std::size_t>(n));
     }
-#else
-    (void)request;
-#endif
     return {};
 }
 
@@ -387,7 +375,6 @@ void EmulatorProtocolDevice::pushTick() {
 }
 
 void EmulatorProtocolDevice::pushAll() {
-#ifdef ZYR_EMULATOR_RECORDS
     AircraftModel m;
     bool slow;
     {
@@ -451,7 +438,6 @@ void EmulatorProtocolDevice::pushAll() {
 
     const std::uint32_t commonStatus = 0;
     sendFrame(kMC, 0, 241, viewOf(commonStatus));
-#endif
 }
 
 }  // namespace emulator

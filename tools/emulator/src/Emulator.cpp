@@ -312,25 +312,24 @@ bool sendAll(int fd, fnd::ByteView bytes) {
 }
 }  // namespace
 
-bool Emulator::sendCommandBytes(fnd::ByteView bytes) {
-    if (command_ && command_->greeted) {
-        std::lock_guard lock(command_->sendMutex);
-        if (command_->fd >= 0) return sendAll(command_->fd, bytes);
+bool Emulator::send(Channel channel, fnd::ByteView bytes) {
+    UsbClient* c = channel == Channel::Command ? command_.get() : video_.get();
+    const std::string& protocol = channel == Channel::Command ? options_.controlProtocol : options_.videoProtocol;
+    bool sent = false;
+    bool overUsb = false;
+    if (c && c->greeted) {
+        std::lock_guard lock(c->sendMutex);
+        overUsb = c->fd >= 0;
+        if (overUsb) sent = sendAll(c->fd, bytes);
     }
-    if (publisher_ && publisher_->isSessionOpen(options_.controlProtocol))
-        return publisher_->send(options_.controlProtocol, bytes);
-    return false;
+    if (!overUsb && publisher_ && publisher_->isSessionOpen(protocol)) sent = publisher_->send(protocol, bytes);
+    if (sent) (channel == Channel::Command ? sentCommand_ : sentVideo_) += bytes.size();
+    return sent;
 }
 
-bool Emulator::sendVideoBytes(fnd::ByteView bytes) {
-    if (video_ && video_->greeted) {
-        std::lock_guard lock(video_->sendMutex);
-        if (video_->fd >= 0) return sendAll(video_->fd, bytes);
-    }
-    if (publisher_ && publisher_->isSessionOpen(options_.videoProtocol))
-        return publisher_->send(options_.videoProtocol, bytes);
-    return false;
-}
+bool Emulator::sendCommandBytes(fnd::ByteView bytes) { return send(Channel::Command, bytes); }
+
+bool Emulator::sendVideoBytes(fnd::ByteView bytes) { return send(Channel::Video, bytes); }
 
 fnd::Data Emulator::receivedCommandBytes() const {
     std::lock_guard lock(mutex_);

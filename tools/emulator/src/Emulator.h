@@ -61,6 +61,10 @@ public:
     bool isChannelGreeted(Channel channel) const;
     bool isAccessorySessionOpen(Channel channel) const;
 
+    // Bytes the application has taken from us so far, on any link.
+    std::uint64_t sentCommandByteCount() const { return sentCommand_; }
+    std::uint64_t sentVideoByteCount() const { return sentVideo_; }
+
     fnd::Data receivedCommandBytes() const;
     fnd::Data receivedVideoBytes() const;
     void clearReceived();
@@ -87,6 +91,7 @@ private:
     void received(Channel channel, fnd::ByteView bytes);
     void linkStateMaybeChanged();
     std::string accessoryFolder() const;
+    bool send(Channel channel, fnd::ByteView bytes);
 
     EmulatorOptions options_;
     std::shared_ptr<EmulatorDevice> device_;
@@ -102,6 +107,8 @@ private:
     fnd::Data commandIn_;
     fnd::Data videoIn_;
     std::atomic<int> badHello_{0};
+    std::atomic<std::uint64_t> sentCommand_{0};
+    std::atomic<std::uint64_t> sentVideo_{0};
     bool linkUp_ = false;
     std::function<void(Channel)> onGreeted_;
     std::function<void()> onLinkUp_;

@@ -3,7 +3,9 @@
 
 #include "ZYRMidware/ZYRComm/MFI/ZYRMFIEAAccessoryManager.h"
 #include "ZYRMidware/ZYRComm/tests/support/Loopback.h"
+#include "tools/emulator/src/EmulatorCommands.h"
 #include "tools/emulator/tests/LinkFixture.h"
+#include "tools/emulator/video/EmulatorVideoSource.h"
 
 namespace {
 
@@ -84,6 +86,51 @@ TEST_F(EmulatorUsbTest, DropAndReconnectAreAnnounced) {
     emu->reconnect();
     ASSERT_TRUE(emu->waitForGreetCount(Channel::Command, 2, 10));
     ASSERT_TRUE(until([&] { return connected() && successes == 2; }));
+}
+
+TEST_F(EmulatorUsbTest, TypedCommandsAndTheStatusLineWithTheBytesTheAppTook) {
+    startApp();
+    startEmulator(true, false);
+    ASSERT_TRUE(until([&] { return connected() && emu->isChannelGreeted(Channel::Video); }));
+    // The camera's stream as the emulator program sends it, a few pictures.
+    EmulatorVideoSource::Options small;
+    small.width = 320;
+    small.height = 240;
+    EmulatorVideoSource video(small);
+    video.setChunkHandler([this](const std::uint8_t* bytes, std::size_t length) {
+        EXPECT_TRUE(emu->sendVideoBytes(fnd::ByteView(bytes, length)));
+    });
+    for (int i = 0; i < 3; ++i) video.sendNextAccessUnit();
+    const std::size_t videoBytes = emu->sentVideoByteCount();
+    ASSERT_GT(videoBytes, 100u);
+    ASSERT_TRUE(until([&] {
+        std::lock_guard lock(sink->m);
+        return sink->pushed.size() == videoBytes;
+    }));
+    ASSERT_TRUE(emu->sendCommandBytes(fnd::Data::fromString("0123456789")));
+    EXPECT_TRUE(manager->sendCommandData(fnd::Data::fromString("from the app")));
+    ASSERT_TRUE(emu->waitForCommandBytes(12, 5));
+
+    emulator::EmulatorCommands commands(*emu, video);
+    const std::string bytes = "sent 10 command / " + std::to_string(videoBytes) + " video bytes";
+    EXPECT_EQ(commands.perform("status").line,
+              "emulator: link up, greetings 1 command / 1 video, " + bytes + ", received 12 command bytes");
+    EXPECT_EQ(commands.perform(" pause-video ").line, "emulator: video paused");
+    EXPECT_TRUE(video.isPaused());
+    EXPECT_EQ(commands.perform("drop").line, "emulator: link dropped until reconnect");
+    ASSERT_TRUE(until([&] { return !connected() && !emu->isLinkUp(); }));
+    EXPECT_FALSE(emu->sendVideoBytes(fnd::Data{0, 0, 0, 1}));  // not taken, not counted
+    EXPECT_EQ(commands.statusLine(), "emulator: link down, greetings 1 command / 1 video, " + bytes +
+                                         " (video paused), received 12 command bytes");
+    EXPECT_EQ(commands.perform("reconnect").line, "emulator: reconnecting");
+    ASSERT_TRUE(emu->waitForGreetCount(Channel::Command, 2, 10));
+    EXPECT_EQ(commands.perform("resume-video").line, "emulator: video resumed");
+    EXPECT_FALSE(video.isPaused());
+
+    EXPECT_EQ(commands.perform(""), (emulator::EmulatorCommands::Reply{}));
+    EXPECT_EQ(commands.perform("fly").line, std::string("emulator: unknown command \"fly\"; commands: ") +
+                                                emulator::kCommandList);
+    EXPECT_EQ(commands.perform("quit"), (emulator::EmulatorCommands::Reply{true, "emulator: quitting"}));
 }
 
 TEST_F(EmulatorUsbTest, BackgroundDropsTheLinkAndForegroundBringsItBack) {

@@ -25,7 +25,8 @@ protected:
         manager = ZYRServiceManager::sharedInstance();
         manager->setServiceType(0);
         log = std::make_shared<fakes::CallLog>();
-        manager->addCommStatusListener(std::make_shared<fakes::Listener>(log, "root"));
+        listener = std::make_shared<fakes::Listener>(log, "root");  // held weakly by the manager
+        manager->addCommStatusListener(listener);
         delegate = std::make_shared<fakes::CommandDelegate>();
         manager->setCommandsDelegate(delegate);
         sink = std::make_shared<fakes::VideoSink>();
@@ -70,7 +71,8 @@ protected:
     std::shared_ptr<fakes::CallLog> log;
     std::shared_ptr<fakes::CommandDelegate> delegate;
     std::shared_ptr<fakes::VideoSink> sink;
-    std::vector<fnd::NotificationCenter::TokenPtr> tokens;
+    std::shared_ptr<fakes::Listener> listener;
+    std::vector<fnd::Observation> tokens;
     std::atomic<int> successes{0};
     std::atomic<int> breaks{0};
     std::unique_ptr<emulator::Emulator> emu;

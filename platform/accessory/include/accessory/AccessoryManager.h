@@ -78,8 +78,8 @@ private:
     std::vector<Entry> entries_;
     std::vector<std::weak_ptr<Session>> sessions_;
     std::shared_ptr<fnd::Timer> timer_;
-    fnd::NotificationCenter::TokenPtr backgroundToken_;
-    fnd::NotificationCenter::TokenPtr foregroundToken_;
+    fnd::Observation backgroundToken_;
+    fnd::Observation foregroundToken_;
 };
 
 }  // namespace accessory

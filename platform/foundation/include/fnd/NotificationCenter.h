@@ -1,7 +1,9 @@
 #pragma once
-// Named notifications. Observers are held weakly: an observation ends when
-// its owner (or the token returned for it) is gone. Posts deliver on the
-// posting thread, or on the main run loop for observers that ask for it.
+// Named notifications. An observation ends when its token (fnd::Observation)
+// or its owner (held weakly) is gone. Posts deliver on the posting thread,
+// outside the centre's lock, or on the main run loop for observers that ask
+// for it (Delivery::MainQueue: what every main-thread object observing a
+// link notification asks for).
 
 #include <any>
 #include <functional>
@@ -9,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "fnd/Observation.h"
 #include "fnd/Value.h"
 
 namespace fnd {
@@ -28,13 +31,11 @@ enum class Delivery { PostingThread, MainQueue };
 class NotificationCenter {
 public:
     using Block = std::function<void(const Notification&)>;
-    class Token;  // observation handle; destroying it removes the observer
-    using TokenPtr = std::shared_ptr<Token>;
 
     static NotificationCenter& defaultCenter();
 
     // Observation lives as long as the returned token.
-    [[nodiscard]] TokenPtr addObserver(std::string name, Block block,
+    [[nodiscard]] Observation addObserver(std::string name, Block block,
                                        Delivery delivery = Delivery::PostingThread,
                                        const void* senderFilter = nullptr);
     // Observation lives as long as `owner` (held weakly).

@@ -18,6 +18,7 @@ public:
     explicit ActivityIndicatorView(ActivityIndicatorViewStyle style = ActivityIndicatorViewStyle::White);
     ~ActivityIndicatorView() override;
     std::string className() const override { return "ActivityIndicatorView"; }
+    static const LayoutPropertyTable& layoutProperties();
 
     ActivityIndicatorViewStyle style() const { return style_; }
     void setStyle(ActivityIndicatorViewStyle s);

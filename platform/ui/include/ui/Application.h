@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/Screen.h"
+
 namespace ui {
 
 class ViewController;
@@ -20,7 +22,7 @@ struct ApplicationOptions {
     bool headless = false;
     std::string screenshotPath;
     double screenshotAfter = 2.0;
-    int screenType = 3;
+    ScreenType screenType = ScreenType::IPhone6;
     double zoom = 0;          // 0: fit the desktop
     double quitAfter = -1;    // seconds; < 0: run until closed
     std::string title = "Zyr";

@@ -27,6 +27,7 @@ public:
     explicit Button(const Rect& frame, ButtonType type = ButtonType::Custom);
     static std::shared_ptr<Button> make(ButtonType type = ButtonType::Custom);
     std::string className() const override { return "Button"; }
+    static const LayoutPropertyTable& layoutProperties();
     ButtonType buttonType() const { return type_; }
 
     // ---- Per-state values (nullopt / nullptr removes the state's own value)

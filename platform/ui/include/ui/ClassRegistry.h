@@ -1,9 +1,11 @@
 #pragma once
-// Class names used in layout resources mapped to factories. The UI layer's
-// own classes are registered on first use (under their names and the
-// platform's: "Label" and "UILabel"); the kit and the screens register theirs
-// explicitly at start-up (a static registrar in a static library can be
-// dropped by the linker, so nothing relies on one).
+// Class names used in layout resources mapped to factories and to the
+// class's layout properties (T::layoutProperties(): the class's own table, or
+// its nearest base class's). The UI layer's own classes are registered on
+// first use (under their names and the platform's: "Label" and "UILabel");
+// the kit and the screens register theirs explicitly at start-up (a static
+// registrar in a static library can be dropped by the linker, so nothing
+// relies on one).
 
 #include <functional>
 #include <map>
@@ -14,26 +16,44 @@
 namespace ui {
 
 class View;
+class LayoutPropertyTable;
 
 class ClassRegistry {
 public:
     using Factory = std::function<std::shared_ptr<View>()>;
+    using Properties = const LayoutPropertyTable& (*)();
 
     static ClassRegistry& shared();
 
-    void registerClass(const std::string& name, Factory factory);
+    // A factory whose objects take the properties of `properties` (View's
+    // only, when null: prefer registerClass<T>(name, make), which takes T's);
+    // a null factory removes the name.
+    void registerClass(const std::string& name, Factory factory, Properties properties = nullptr);
     template <class T>
     void registerClass(const std::string& name) {
-        registerClass(name, [] { return std::static_pointer_cast<View>(std::make_shared<T>()); });
+        registerClass(name, [] { return std::static_pointer_cast<View>(std::make_shared<T>()); },
+                      &T::layoutProperties);
+    }
+    // T's own construction (make() gives a std::shared_ptr<T>) with T's properties.
+    template <class T, class F>
+    void registerClass(const std::string& name, F make) {
+        registerClass(name, [make] { return std::static_pointer_cast<View>(std::shared_ptr<T>(make())); },
+                      &T::layoutProperties);
     }
     bool contains(const std::string& name) const;
     // nullptr for an unknown name.
     std::shared_ptr<View> create(const std::string& name) const;
+    // The layout properties of the class of that name (View's for an unknown name).
+    const LayoutPropertyTable& properties(const std::string& name) const;
     std::vector<std::string> names() const;
 
 private:
+    struct Entry {
+        Factory factory;
+        Properties properties;
+    };
     ClassRegistry();
-    std::map<std::string, Factory> factories_;
+    std::map<std::string, Entry> factories_;
 };
 
 }  // namespace ui

@@ -52,6 +52,7 @@ public:
     explicit Control(const Rect& frame);
     explicit Control(std::shared_ptr<Layer> layer);
     std::string className() const override { return "Control"; }
+    static const LayoutPropertyTable& layoutProperties();
 
     // ---- Target-action. A target-action pair is identified by the target's
     // address and the action's name; adding the same pair for the same

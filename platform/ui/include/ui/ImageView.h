@@ -20,6 +20,7 @@ public:
     explicit ImageView(ImagePtr image, ImagePtr highlightedImage = nullptr);
     ~ImageView() override;
     std::string className() const override { return "ImageView"; }
+    static const LayoutPropertyTable& layoutProperties();
 
     const ImagePtr& image() const { return image_; }
     void setImage(ImagePtr image);

@@ -18,6 +18,7 @@ public:
     Label();
     explicit Label(const Rect& frame);
     std::string className() const override { return "Label"; }
+    static const LayoutPropertyTable& layoutProperties();
 
     const std::string& text() const { return text_; }
     void setText(std::string text);

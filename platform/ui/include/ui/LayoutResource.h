@@ -1,16 +1,20 @@
 #pragma once
 // Layout resources: a class's view tree as JSON under resources/layouts/,
-// one file per class and screen size ("ZYRFoo_iPhone6.json"), loaded with an
-// owner whose outlets and actions are wired through an explicit registry.
+// one file per class, and a screen-size variant ("ZYRFoo_iPhone6.json") only
+// where the structure differs, loaded with an owner whose outlets and actions
+// are wired through an explicit registry.
 // The file format is described in LayoutResource.cpp and in
 // resources/layouts/README.md.
 //
-// Name rules (screen type 0..5 → "_iPhone5" for 0, "_iPhone4", "_iPhone5",
-// "_iPhone6", "_iPhone6+", "_iPad"):
-//   views (order B): the variant, the plain name, then "<name>_iPhone5";
-//   cells registered by name (order A): the variant, "<name>_iPhone5", then the plain name.
+// The variant rule (this header is the one place that knows it; the kit
+// calls it): the screen type gives the suffix ("_iPhone4", "_iPhone5",
+// "_iPhone6", "_iPhone6+", "_iPad"; "_iPhone5" for Unknown), and
+//   views (LayoutOrder::View): the variant, the plain name, then "<name>_iPhone5";
+//   cells registered by name (LayoutOrder::Cell): the variant, "<name>_iPhone5", then the plain name.
 // A resource that none of the candidates names fails with an error that
-// names the class and every variant tried.
+// names the class and every variant tried. On the pad, a layout that is not
+// the "_iPad" variant and has a root "padScale" (the phone layout scaled)
+// loads with every frame and font size multiplied by it.
 
 #include <functional>
 #include <map>
@@ -22,6 +26,7 @@
 #include "fnd/Error.h"
 #include "fnd/Value.h"
 #include "ui/Control.h"
+#include "ui/Screen.h"
 
 namespace ui {
 
@@ -128,17 +133,19 @@ struct LayoutLoadResult {
     std::shared_ptr<View> contentView() const { return topLevelObjects.empty() ? nullptr : topLevelObjects.front(); }
 };
 
+enum class LayoutOrder { View, Cell };
+
 class LayoutResource {
 public:
     static constexpr std::int64_t kErrorMissing = 1;
     static constexpr std::int64_t kErrorUnreadable = 2;
     static constexpr std::int64_t kErrorInvalid = 3;
 
-    static std::string suffixForScreenType(int screenType);
-    static std::string variantName(const std::string& name, int screenType);
+    static std::string suffixForScreenType(ScreenType type);
+    static std::string variantName(const std::string& name, ScreenType type);
     // The main screen's type (or the override tests set).
-    static int currentScreenType();
-    static void setScreenTypeOverride(std::optional<int> type);
+    static ScreenType currentScreenType();
+    static void setScreenTypeOverride(std::optional<ScreenType> type);
 
     // Folders searched before the bundle's resources/layouts (tests, tools).
     static void setSearchPaths(std::vector<std::string> folders);
@@ -146,30 +153,32 @@ public:
     static std::string pathForName(const std::string& name);
     static bool exists(const std::string& name) { return !pathForName(name).empty(); }
 
-    static std::vector<std::string> viewCandidates(const std::string& name, int screenType);
-    static std::vector<std::string> cellCandidates(const std::string& name, int screenType);
+    static std::vector<std::string> candidates(const std::string& name, ScreenType type, LayoutOrder order);
+    static std::vector<std::string> viewCandidates(const std::string& name, ScreenType type) {
+        return candidates(name, type, LayoutOrder::View);
+    }
+    static std::vector<std::string> cellCandidates(const std::string& name, ScreenType type) {
+        return candidates(name, type, LayoutOrder::Cell);
+    }
     // The first existing candidate; otherwise nullopt and an error naming
     // `className` and every candidate.
     static std::optional<std::string> resolve(const std::string& className, const std::vector<std::string>& candidates,
                                               fnd::Error* error = nullptr);
 
-    // Loads the resource of exactly that name.
+    // Loads the resource of exactly that name (unscaled).
     static LayoutLoadResult load(const std::string& resourceName, OutletRegistry* outlets = nullptr);
-    // Order B for the class's own layout (screen type 0..5, -1: the current one).
+    // The view order for the class's own layout (the current screen type when none is given).
     static LayoutLoadResult loadForView(const std::string& className, OutletRegistry* outlets = nullptr,
-                                        int screenType = -1);
-    // Order A for a cell or a resource registered by name.
+                                        std::optional<ScreenType> type = std::nullopt);
+    // The cell order for a cell or a resource registered by name.
     static LayoutLoadResult loadForCell(const std::string& name, OutletRegistry* outlets = nullptr,
-                                        int screenType = -1);
+                                        std::optional<ScreenType> type = std::nullopt);
     // From text (tests; the name only labels errors).
     static LayoutLoadResult loadFromString(const std::string& json, const std::string& name,
                                            OutletRegistry* outlets = nullptr);
     static LayoutLoadResult loadFromValue(const fnd::Value& root, const std::string& name,
                                           OutletRegistry* outlets = nullptr);
 
-    // Applies one layout property to a view (the loader's rules); false with
-    // `error` filled when the key or its value does not fit the view.
-    static bool applyProperty(View& view, const std::string& key, const fnd::Value& value, std::string* error);
 };
 
 }  // namespace ui

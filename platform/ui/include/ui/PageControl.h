@@ -12,6 +12,7 @@ public:
     PageControl();
     explicit PageControl(const Rect& frame);
     std::string className() const override { return "PageControl"; }
+    static const LayoutPropertyTable& layoutProperties();
 
     int numberOfPages() const { return pages_; }
     void setNumberOfPages(int n);

@@ -16,6 +16,7 @@ public:
     explicit ProgressView(ProgressViewStyle style = ProgressViewStyle::Default);
     ~ProgressView() override;
     std::string className() const override { return "ProgressView"; }
+    static const LayoutPropertyTable& layoutProperties();
 
     ProgressViewStyle style() const { return style_; }
     void setStyle(ProgressViewStyle s) { style_ = s; setNeedsDisplay(); }

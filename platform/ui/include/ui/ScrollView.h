@@ -59,6 +59,7 @@ public:
     explicit ScrollView(const Rect& frame);
     ~ScrollView() override;
     std::string className() const override { return "ScrollView"; }
+    static const LayoutPropertyTable& layoutProperties();
 
     void setDelegate(std::weak_ptr<ScrollViewDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }

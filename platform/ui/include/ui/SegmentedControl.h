@@ -25,6 +25,7 @@ public:
     explicit SegmentedControl(const std::vector<Item>& items);
     explicit SegmentedControl(const std::vector<std::string>& titles);
     std::string className() const override { return "SegmentedControl"; }
+    static const LayoutPropertyTable& layoutProperties();
 
     int numberOfSegments() const { return int(segments_.size()); }
     void insertSegmentWithTitle(const std::string& title, int index, bool animated = false);

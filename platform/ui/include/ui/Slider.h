@@ -16,6 +16,7 @@ public:
     Slider();
     explicit Slider(const Rect& frame);
     std::string className() const override { return "Slider"; }
+    static const LayoutPropertyTable& layoutProperties();
 
     double value() const { return value_; }
     // Clamped to [minimum, maximum]; no event.

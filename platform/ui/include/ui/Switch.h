@@ -12,6 +12,7 @@ public:
     Switch();
     explicit Switch(const Rect& frame);
     std::string className() const override { return "Switch"; }
+    static const LayoutPropertyTable& layoutProperties();
 
     bool isOn() const { return on_; }
     void setOn(bool on) { setOn(on, false); }

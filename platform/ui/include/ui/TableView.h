@@ -117,6 +117,7 @@ public:
     TableView(const Rect& frame, TableViewStyle style);
     ~TableView() override;
     std::string className() const override { return "TableView"; }
+    static const LayoutPropertyTable& layoutProperties();
 
     TableViewStyle style() const { return style_; }
     void setStyle(TableViewStyle s);

@@ -26,6 +26,7 @@ public:
     explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default, std::string reuseIdentifier = {});
     ~TableViewCell() override;
     std::string className() const override { return "TableViewCell"; }
+    static const LayoutPropertyTable& layoutProperties();
 
     TableViewCellStyle style() const { return style_; }
     const std::string& reuseIdentifier() const { return reuseId_; }

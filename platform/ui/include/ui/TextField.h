@@ -53,6 +53,7 @@ public:
     explicit TextField(const Rect& frame);
     ~TextField() override;
     std::string className() const override { return "TextField"; }
+    static const LayoutPropertyTable& layoutProperties();
 
     const std::string& text() const { return text_; }
     // Programmatic: no delegate question, no change event.

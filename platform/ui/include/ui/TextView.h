@@ -33,6 +33,7 @@ public:
     TextView();
     explicit TextView(const Rect& frame);
     std::string className() const override { return "TextView"; }
+    static const LayoutPropertyTable& layoutProperties();
 
     virtual void setDelegate(std::weak_ptr<TextViewDelegate> d);
     std::shared_ptr<TextViewDelegate> textDelegate() const { return textDelegate_.lock(); }

@@ -19,6 +19,7 @@ namespace ui {
 class Canvas;
 class GestureRecognizer;
 class LayoutConstraint;
+class LayoutPropertyTable;
 class ViewController;
 class Window;
 
@@ -81,6 +82,8 @@ public:
     std::shared_ptr<View> self() { return std::static_pointer_cast<View>(shared_from_this()); }
     // A name for the class (tests, debugging, find-by-class).
     virtual std::string className() const { return "View"; }
+    // The properties layout files may set on this class (LayoutProperties.h).
+    static const LayoutPropertyTable& layoutProperties();
 
     // ---- Geometry (model values)
     Rect frame() const;
@@ -128,8 +131,11 @@ public:
     void setAccessibilityIdentifier(std::string id) { accessibilityId_ = std::move(id); }
 
     // ---- Tree
+    // Views may build their subviews in their constructors: the child's link
+    // to its parent is the raw pointer, set at once and cleared when either
+    // side goes; superview() is null until the parent is owned by a shared_ptr.
     const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
-    std::shared_ptr<View> superview() const { return superview_.lock(); }
+    std::shared_ptr<View> superview() const;
     View* superviewPtr() const { return superviewRaw_; }
     void addSubview(const std::shared_ptr<View>& view);
     void insertSubview(const std::shared_ptr<View>& view, std::size_t index);
@@ -260,7 +266,6 @@ private:
 
     std::shared_ptr<Layer> layer_;
     std::vector<std::shared_ptr<View>> subviews_;
-    std::weak_ptr<View> superview_;
     View* superviewRaw_ = nullptr;
     Window* window_ = nullptr;
     ViewController* controller_ = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fnd/NotificationCenter.h"
 #include "ui/Event.h"
 #include "ui/Geometry.h"
 
@@ -20,15 +21,6 @@ class TabBarController;
 enum class ModalTransitionStyle { CoverVertical = 0, FlipHorizontal = 1, CrossDissolve = 2, PartialCurl = 3 };
 enum class ModalPresentationStyle { FullScreen = 0, PageSheet = 1, FormSheet = 2, CurrentContext = 3,
                                     Custom = 4, OverFullScreen = 5, OverCurrentContext = 6, Popover = 7 };
-
-enum InterfaceOrientationMask : unsigned {
-    OrientationMaskPortrait = 1u << 1,
-    OrientationMaskLandscapeLeft = 1u << 4,
-    OrientationMaskLandscapeRight = 1u << 3,
-    OrientationMaskPortraitUpsideDown = 1u << 2,
-    OrientationMaskLandscape = (1u << 3) | (1u << 4),  // 24
-    OrientationMaskAll = 30,
-};
 
 class ViewController : public Responder {
 public:
@@ -54,6 +46,8 @@ public:
     virtual void viewDidDisappear(bool animated) { (void)animated; }
     virtual void viewWillLayoutSubviews() {}
     virtual void viewDidLayoutSubviews() {}
+    // Runs on the main queue when kApplicationDidReceiveMemoryWarningNotification
+    // is posted (from any thread), for every controller alive, shown or not.
     virtual void didReceiveMemoryWarning() {}
     // Appearance state: 0 disappeared, 1 appearing, 2 appeared, 3 disappearing.
     int appearanceState() const { return appearance_; }
@@ -101,18 +95,8 @@ public:
     NavigationController* navigationController() const;
     TabBarController* tabBarController() const;
 
-    virtual unsigned supportedInterfaceOrientations() const { return OrientationMaskLandscape; }
-    virtual bool shouldAutorotate() const { return true; }
-    virtual bool prefersStatusBarHidden() const { return true; }
-    virtual int preferredStatusBarStyle() const { return 0; }
-
     Responder* nextResponder() const override;
     Window* responderWindow() const override;
-
-    // Segues by identifier (the controller graph of layout resources).
-    virtual void prepareForSegue(const std::string& identifier, ViewController& destination) {
-        (void)identifier; (void)destination;
-    }
 
 protected:
     friend class Window;
@@ -134,6 +118,7 @@ private:
     ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::FullScreen;
     Size preferredSize_{540, 620};
     std::shared_ptr<View> dimmingView_;
+    fnd::Observation memoryWarningToken_;
 };
 
 using ViewControllerPtr = std::shared_ptr<ViewController>;

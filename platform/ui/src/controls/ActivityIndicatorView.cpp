@@ -5,6 +5,7 @@
 #include "fnd/Clock.h"
 #include "fnd/RunLoop.h"
 #include "ui/Canvas.h"
+#include "ui/LayoutProperties.h"
 
 namespace ui {
 
@@ -84,6 +85,25 @@ void ActivityIndicatorView::drawRect(Canvas& canvas, const Rect&) {
                         {o.x + std::cos(a) * (r - w / 2), o.y + std::sin(a) * (r - w / 2)});
     }
     canvas.restore();
+}
+
+// ---- Layout properties
+
+const LayoutPropertyTable& ActivityIndicatorView::layoutProperties() {
+    static const LayoutNames<ActivityIndicatorViewStyle> styles = {
+        {"whitelarge", ActivityIndicatorViewStyle::WhiteLarge}, {"white", ActivityIndicatorViewStyle::White},
+        {"gray", ActivityIndicatorViewStyle::Gray}};
+    static const LayoutPropertyTable table =
+        LayoutProperties<ActivityIndicatorView>(View::layoutProperties())
+            .add("style", &ActivityIndicatorView::setStyle, styles)
+            .add("color", &ActivityIndicatorView::setColor)
+            .add("hidesWhenStopped", &ActivityIndicatorView::setHidesWhenStopped)
+            .add<bool>("animating", [](ActivityIndicatorView& a, bool on) {
+                if (on) a.startAnimating();
+                else a.stopAnimating();
+            })
+            .table();
+    return table;
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/LayoutProperties.h"
 
 namespace ui {
 
@@ -225,5 +226,35 @@ Size Button::sizeThatFits(Size) const {
 }
 
 Size Button::intrinsicContentSize() const { return sizeThatFits({0, 0}); }
+
+// ---- Layout properties
+
+const LayoutPropertyTable& Button::layoutProperties() {
+    auto titles = [](Button& b, const std::string& key, const fnd::Value& v, std::string& why) {
+        return layout::forEachState(v, [&](unsigned state, const fnd::Value& x) {
+            b.setTitle(layout::text(key, x), state);
+            return true;
+        }, why);
+    };
+    static const LayoutPropertyTable table =
+        LayoutProperties<Button>(Control::layoutProperties())
+            .custom("title", titles).custom("titleKey", titles).custom("titles", titles).custom("titlesKey", titles)
+            .perState<Color>("titleColor", [](Button& b, Color c, unsigned st) { b.setTitleColor(c, st); })
+            .perState<Color>("titleColors", [](Button& b, Color c, unsigned st) { b.setTitleColor(c, st); })
+            .perState<ImagePtr>("image", [](Button& b, ImagePtr i, unsigned st) { b.setImage(i, st); })
+            .perState<ImagePtr>("images", [](Button& b, ImagePtr i, unsigned st) { b.setImage(i, st); })
+            .perState<ImagePtr>("backgroundImage", [](Button& b, ImagePtr i, unsigned st) { b.setBackgroundImage(i, st); })
+            .perState<ImagePtr>("backgroundImages", [](Button& b, ImagePtr i, unsigned st) { b.setBackgroundImage(i, st); })
+            .add<Font>("font", [](Button& b, Font f) { b.titleLabel()->setFont(f); })
+            .add("contentEdgeInsets", &Button::setContentEdgeInsets)
+            .add("titleEdgeInsets", &Button::setTitleEdgeInsets)
+            .add("imageEdgeInsets", &Button::setImageEdgeInsets)
+            .add("adjustsImageWhenHighlighted", &Button::setAdjustsImageWhenHighlighted)
+            .add("adjustsImageWhenDisabled", &Button::setAdjustsImageWhenDisabled)
+            .add("lineBreakMode", layout::lineBreakModes(),
+                 [](Button& b, LineBreakMode m) { b.titleLabel()->setLineBreakMode(m); })
+            .table();
+    return table;
+}
 
 }  // namespace ui

@@ -27,33 +27,34 @@ ClassRegistry& ClassRegistry::shared() {
 
 ClassRegistry::ClassRegistry() {
     // The layer's own classes, under their names and the platform's.
-    auto both = [this](const std::string& name, Factory f) {
-        factories_[name] = f;
-        factories_["UI" + name] = f;
+    auto both = [this]<class T>(const std::string& name, T*) {
+        registerClass<T>(name);
+        registerClass<T>("UI" + name);
     };
-    both("View", [] { return std::make_shared<View>(); });
-    both("Control", [] { return std::make_shared<Control>(); });
-    both("Label", [] { return std::make_shared<Label>(); });
-    both("Button", [] { return std::make_shared<Button>(); });
-    both("ImageView", [] { return std::make_shared<ImageView>(); });
-    both("TextField", [] { return std::make_shared<TextField>(); });
-    both("TextView", [] { return std::make_shared<TextView>(); });
-    both("Slider", [] { return std::make_shared<Slider>(); });
-    both("Switch", [] { return std::make_shared<Switch>(); });
-    both("SegmentedControl", [] { return std::make_shared<SegmentedControl>(); });
-    both("ActivityIndicatorView", [] { return std::make_shared<ActivityIndicatorView>(); });
-    both("ProgressView", [] { return std::make_shared<ProgressView>(); });
-    both("PageControl", [] { return std::make_shared<PageControl>(); });
-    both("ScrollView", [] { return std::make_shared<ScrollView>(); });
-    both("TableView", [] { return std::make_shared<TableView>(); });
-    both("TableViewCell", [] { return std::make_shared<TableViewCell>(); });
-    both("CollectionView", [] { return std::make_shared<CollectionView>(std::make_shared<CollectionViewFlowLayout>()); });
-    both("CollectionViewCell", [] { return std::make_shared<CollectionViewCell>(); });
-    both("CollectionReusableView", [] { return std::make_shared<CollectionReusableView>(); });
+    both("View", static_cast<View*>(nullptr));
+    both("Control", static_cast<Control*>(nullptr));
+    both("Label", static_cast<Label*>(nullptr));
+    both("Button", static_cast<Button*>(nullptr));
+    both("ImageView", static_cast<ImageView*>(nullptr));
+    both("TextField", static_cast<TextField*>(nullptr));
+    both("TextView", static_cast<TextView*>(nullptr));
+    both("Slider", static_cast<Slider*>(nullptr));
+    both("Switch", static_cast<Switch*>(nullptr));
+    both("SegmentedControl", static_cast<SegmentedControl*>(nullptr));
+    both("ActivityIndicatorView", static_cast<ActivityIndicatorView*>(nullptr));
+    both("ProgressView", static_cast<ProgressView*>(nullptr));
+    both("PageControl", static_cast<PageControl*>(nullptr));
+    both("ScrollView", static_cast<ScrollView*>(nullptr));
+    both("TableView", static_cast<TableView*>(nullptr));
+    both("TableViewCell", static_cast<TableViewCell*>(nullptr));
+    for (const char* name : {"CollectionView", "UICollectionView"})
+        registerClass<CollectionView>(name, [] { return std::make_shared<CollectionView>(std::make_shared<CollectionViewFlowLayout>()); });
+    both("CollectionViewCell", static_cast<CollectionViewCell*>(nullptr));
+    both("CollectionReusableView", static_cast<CollectionReusableView*>(nullptr));
 }
 
-void ClassRegistry::registerClass(const std::string& name, Factory factory) {
-    if (factory) factories_[name] = std::move(factory);
+void ClassRegistry::registerClass(const std::string& name, Factory factory, Properties properties) {
+    if (factory) factories_[name] = Entry{std::move(factory), properties ? properties : &View::layoutProperties};
     else factories_.erase(name);
 }
 
@@ -62,7 +63,12 @@ bool ClassRegistry::contains(const std::string& name) const { return factories_.
 std::shared_ptr<View> ClassRegistry::create(const std::string& name) const {
     auto it = factories_.find(name);
     if (it == factories_.end()) return nullptr;
-    return it->second();
+    return it->second.factory();
+}
+
+const LayoutPropertyTable& ClassRegistry::properties(const std::string& name) const {
+    auto it = factories_.find(name);
+    return it == factories_.end() ? View::layoutProperties() : it->second.properties();
 }
 
 std::vector<std::string> ClassRegistry::names() const {

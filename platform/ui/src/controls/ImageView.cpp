@@ -6,6 +6,7 @@
 #include "fnd/Clock.h"
 #include "fnd/RunLoop.h"
 #include "ui/Canvas.h"
+#include "ui/LayoutProperties.h"
 
 namespace ui {
 
@@ -198,6 +199,20 @@ void ImageView::drawRect(Canvas& canvas, const Rect&) {
         if (auto shade = img->tinted(Color::black())) canvas.drawImage(*shade, r, 0.3 * imageAlpha_);
     }
     canvas.restore();
+}
+
+// ---- Layout properties
+
+const LayoutPropertyTable& ImageView::layoutProperties() {
+    static const LayoutPropertyTable table =
+        LayoutProperties<ImageView>(View::layoutProperties())
+            .add("image", &ImageView::setImage)
+            .add("highlightedImage", &ImageView::setHighlightedImage)
+            .add("highlighted", &ImageView::setHighlighted)
+            .add("animationImages", &ImageView::setAnimationImages)
+            .add("animationDuration", &ImageView::setAnimationDuration)
+            .table();
+    return table;
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 
 #include "ui/AppFonts.h"
 #include "ui/Canvas.h"
+#include "ui/LayoutProperties.h"
 
 namespace ui {
 
@@ -165,6 +166,29 @@ void Label::drawRect(Canvas& canvas, const Rect&) {
         canvas.drawText(text_, r, f, color, alignment_, lineBreak_, lines_);
     }
     canvas.restore();
+}
+
+// ---- Layout properties
+
+const LayoutPropertyTable& Label::layoutProperties() {
+    static const LayoutPropertyTable table =
+        LayoutProperties<Label>(View::layoutProperties())
+            .text("text", &Label::setText)
+            .add("font", &Label::setFont)
+            .add("textColor", &Label::setTextColor)
+            .add("highlightedTextColor", &Label::setHighlightedTextColor)
+            .add("textAlignment", &Label::setTextAlignment, layout::textAlignments())
+            .add("lineBreakMode", &Label::setLineBreakMode, layout::lineBreakModes())
+            .add("numberOfLines", &Label::setNumberOfLines)
+            .add("adjustsFontSizeToFitWidth", &Label::setAdjustsFontSizeToFitWidth)
+            .add("minimumScaleFactor", &Label::setMinimumScaleFactor)
+            .add("shadowColor", &Label::setShadowColor)
+            .add("shadowOffset", &Label::setShadowOffset)
+            .add("enabled", &Label::setEnabled)
+            .add("highlighted", &Label::setHighlighted)
+            .add("preferredMaxLayoutWidth", &Label::setPreferredMaxLayoutWidth)
+            .table();
+    return table;
 }
 
 }  // namespace ui

@@ -4,6 +4,8 @@
 //
 //   {
 //     "format": 1,
+//     "padScale": 1.4,                    optional: on the pad (no "_iPad" file), frames and
+//                                         font sizes times this
 //     "objects": [ <node>, ... ]          top-level objects; the first is the content view
 //   }
 //
@@ -17,13 +19,14 @@
 //     "outletCollection": "buttons" | [...],   appended to the owner's collections
 //     "outletOf": "cell",                 whose outlets these are (default: the owner given to
 //                                         the loader, else the first top-level object)
-//     "properties": { "text": "…", ... }, see applyProperty below
+//     "properties": { "text": "…", ... }, the class's layout properties (LayoutProperties.h)
 //     "actions": [ { "event": "touchUpInside" | 64 | ["touchDown", ...],
 //                    "action": "pressed", "target": "id" (default: as for outlets) } ],
 //     "constraints": [ { "first": "self" | "<id>" | "superview", "attribute": "width",
 //                        "second": "self" | "<id>" | "superview" | null, "secondAttribute": "width",
 //                        "multiplier": 1, "constant": 0 } ],
-//     "subviews": [ <node>, ... ]
+//     "subviews": [ <node>, ... ],
+//     "padKeepsFont": true                the pad scale leaves this node's font as written
 //   }
 //
 // Values: colours "#RRGGBB", "#RRGGBBAA", a name ("clear", "white", "black", "red", ...),
@@ -42,6 +45,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -49,24 +53,11 @@
 #include "fnd/Container.h"
 #include "fnd/PropertyList.h"
 #include "fnd/Singleton.h"
-#include "ui/ActivityIndicatorView.h"
-#include "ui/AppFonts.h"
-#include "ui/Button.h"
 #include "ui/ClassRegistry.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
 #include "ui/LayoutConstraint.h"
-#include "ui/PageControl.h"
-#include "ui/ProgressView.h"
+#include "ui/LayoutProperties.h"
 #include "ui/Screen.h"
-#include "ui/ScrollView.h"
-#include "ui/SegmentedControl.h"
-#include "ui/Slider.h"
-#include "ui/Strings.h"
-#include "ui/Switch.h"
-#include "ui/TableView.h"
-#include "ui/TextField.h"
-#include "ui/TextView.h"
+#include "ui/View.h"
 
 namespace ui {
 
@@ -76,7 +67,7 @@ constexpr const char* kDomain = "ui.LayoutResource";
 
 struct LoaderState {
     std::vector<std::string> searchPaths;
-    std::optional<int> screenOverride;
+    std::optional<ScreenType> screenOverride;
     std::map<std::string, fnd::Value> cache;  // parsed files by path
 };
 
@@ -98,92 +89,6 @@ fnd::Error makeError(std::int64_t code, std::string message) { return fnd::Error
 std::string lower(std::string s) {
     for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-bool numberArray(const fnd::Value& v, std::size_t n, std::vector<double>& out) {
-    if (!v.isArray() || v.array().size() != n) return false;
-    out.clear();
-    for (const auto& e : v.array()) {
-        if (!e.isNumber()) return false;
-        out.push_back(e.toDouble());
-    }
-    return true;
-}
-
-std::optional<Color> parseColor(const fnd::Value& v) {
-    if (v.isString()) {
-        std::string s = lower(v.string());
-        static const std::map<std::string, Color> named = {
-            {"clear", Color::clear()}, {"black", Color::black()}, {"white", Color::white()}, {"red", Color::red()},
-            {"green", Color::green()}, {"blue", Color::blue()}, {"yellow", Color::yellow()}, {"orange", Color::orange()},
-            {"darkgray", Color::darkGray()}, {"lightgray", Color::lightGray()}, {"gray", Color::grayColor()}};
-        auto it = named.find(s);
-        if (it != named.end()) return it->second;
-        if (!s.empty() && s[0] == '#') {
-            std::string hex = s.substr(1);
-            if ((hex.size() == 6 || hex.size() == 8) &&
-                std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
-                return Color::fromHexString(v.string());
-        }
-        return std::nullopt;
-    }
-    std::vector<double> a;
-    if (numberArray(v, 3, a)) return Color::rgb(int(a[0]), int(a[1]), int(a[2]));
-    if (numberArray(v, 4, a)) return Color(a[0] / 255.0, a[1] / 255.0, a[2] / 255.0, a[3]);
-    return std::nullopt;
-}
-
-std::optional<Font> parseFont(const fnd::Value& v) {
-    if (!v.isDictionary()) return std::nullopt;
-    const auto& d = v.dictionary();
-    if (d.contains("system")) {
-        double size = d["system"].toDouble(17);
-        std::string w = lower(d["weight"].toString("regular"));
-        FontWeight weight = w == "bold" ? FontWeight::Bold : w == "light" ? FontWeight::Light
-                          : w == "medium" ? FontWeight::Medium : w == "semibold" ? FontWeight::Semibold
-                                                                                  : FontWeight::Regular;
-        return Font::systemFont(size, weight);
-    }
-    if (d["name"].isString()) {
-        registerApplicationFonts();
-        Font f = Font::named(d["name"].string(), d["size"].toDouble(17));
-        if (f.isNull()) return std::nullopt;
-        return f;
-    }
-    return std::nullopt;
-}
-
-std::optional<EdgeInsets> parseInsets(const fnd::Value& v) {
-    std::vector<double> a;
-    if (!numberArray(v, 4, a)) return std::nullopt;
-    return EdgeInsets{a[0], a[1], a[2], a[3]};
-}
-
-std::optional<Size> parseSize(const fnd::Value& v) {
-    std::vector<double> a;
-    if (!numberArray(v, 2, a)) return std::nullopt;
-    return Size{a[0], a[1]};
-}
-
-std::optional<Rect> parseRect(const fnd::Value& v) {
-    std::vector<double> a;
-    if (!numberArray(v, 4, a)) return std::nullopt;
-    return Rect{a[0], a[1], a[2], a[3]};
-}
-
-std::optional<unsigned> parseState(const std::string& text) {
-    unsigned st = 0;
-    std::stringstream ss(text);
-    std::string part;
-    while (std::getline(ss, part, '|')) {
-        part = lower(part);
-        if (part == "normal") continue;
-        if (part == "highlighted") st |= ControlStateHighlighted;
-        else if (part == "selected") st |= ControlStateSelected;
-        else if (part == "disabled") st |= ControlStateDisabled;
-        else return std::nullopt;
-    }
-    return st;
 }
 
 std::optional<unsigned> parseEvents(const fnd::Value& v) {
@@ -216,97 +121,11 @@ std::optional<unsigned> parseEvents(const fnd::Value& v) {
     return one(v);
 }
 
-std::optional<unsigned> parseMask(const fnd::Value& v) {
-    if (v.isInteger()) return unsigned(v.toUInt());
-    if (!v.isArray()) return std::nullopt;
-    static const std::map<std::string, unsigned> names = {
-        {"flexibleleftmargin", FlexibleLeftMargin}, {"flexiblewidth", FlexibleWidth},
-        {"flexiblerightmargin", FlexibleRightMargin}, {"flexibletopmargin", FlexibleTopMargin},
-        {"flexibleheight", FlexibleHeight}, {"flexiblebottommargin", FlexibleBottomMargin}};
-    unsigned m = 0;
-    for (const auto& e : v.array()) {
-        auto it = names.find(lower(e.toString()));
-        if (it == names.end()) return std::nullopt;
-        m |= it->second;
-    }
-    return m;
-}
-
-template <class E>
-std::optional<E> parseEnum(const fnd::Value& v, const std::map<std::string, E>& names) {
-    if (v.isInteger()) return static_cast<E>(v.toInt());
-    if (!v.isString()) return std::nullopt;
-    auto it = names.find(lower(v.string()));
-    if (it == names.end()) return std::nullopt;
-    return it->second;
-}
-
-const std::map<std::string, TextAlignment> kAlignments = {
-    {"left", TextAlignment::Left}, {"center", TextAlignment::Center}, {"right", TextAlignment::Right},
-    {"justified", TextAlignment::Justified}, {"natural", TextAlignment::Natural}};
-const std::map<std::string, LineBreakMode> kLineBreaks = {
-    {"wordwrap", LineBreakMode::WordWrap}, {"charwrap", LineBreakMode::CharWrap}, {"clip", LineBreakMode::Clip},
-    {"truncatehead", LineBreakMode::TruncateHead}, {"truncatetail", LineBreakMode::TruncateTail},
-    {"truncatemiddle", LineBreakMode::TruncateMiddle}};
-const std::map<std::string, ContentMode> kContentModes = {
-    {"scaletofill", ContentMode::ScaleToFill}, {"scaleaspectfit", ContentMode::ScaleAspectFit},
-    {"scaleaspectfill", ContentMode::ScaleAspectFill}, {"redraw", ContentMode::Redraw}, {"center", ContentMode::Center},
-    {"top", ContentMode::Top}, {"bottom", ContentMode::Bottom}, {"left", ContentMode::Left}, {"right", ContentMode::Right},
-    {"topleft", ContentMode::TopLeft}, {"topright", ContentMode::TopRight}, {"bottomleft", ContentMode::BottomLeft},
-    {"bottomright", ContentMode::BottomRight}};
-const std::map<std::string, KeyboardType> kKeyboards = {
-    {"default", KeyboardType::Default}, {"asciicapable", KeyboardType::ASCIICapable},
-    {"numbersandpunctuation", KeyboardType::NumbersAndPunctuation}, {"url", KeyboardType::URL},
-    {"numberpad", KeyboardType::NumberPad}, {"phonepad", KeyboardType::PhonePad},
-    {"namephonepad", KeyboardType::NamePhonePad}, {"emailaddress", KeyboardType::EmailAddress},
-    {"decimalpad", KeyboardType::DecimalPad}};
-const std::map<std::string, ReturnKeyType> kReturnKeys = {
-    {"default", ReturnKeyType::Default}, {"go", ReturnKeyType::Go}, {"next", ReturnKeyType::Next},
-    {"search", ReturnKeyType::Search}, {"send", ReturnKeyType::Send}, {"done", ReturnKeyType::Done},
-    {"join", ReturnKeyType::Join}, {"route", ReturnKeyType::Route}};
-const std::map<std::string, TextBorderStyle> kBorders = {
-    {"none", TextBorderStyle::None}, {"line", TextBorderStyle::Line}, {"bezel", TextBorderStyle::Bezel},
-    {"roundedrect", TextBorderStyle::RoundedRect}};
-const std::map<std::string, TextFieldViewMode> kViewModes = {
-    {"never", TextFieldViewMode::Never}, {"whileediting", TextFieldViewMode::WhileEditing},
-    {"unlessediting", TextFieldViewMode::UnlessEditing}, {"always", TextFieldViewMode::Always}};
-const std::map<std::string, ControlContentHorizontalAlignment> kHAligns = {
-    {"center", ControlContentHorizontalAlignment::Center}, {"left", ControlContentHorizontalAlignment::Left},
-    {"right", ControlContentHorizontalAlignment::Right}, {"fill", ControlContentHorizontalAlignment::Fill}};
-const std::map<std::string, ControlContentVerticalAlignment> kVAligns = {
-    {"center", ControlContentVerticalAlignment::Center}, {"top", ControlContentVerticalAlignment::Top},
-    {"bottom", ControlContentVerticalAlignment::Bottom}, {"fill", ControlContentVerticalAlignment::Fill}};
-const std::map<std::string, LayoutAttribute> kAttributes = {
+const LayoutNames<LayoutAttribute> kAttributes = {
     {"left", LayoutAttribute::Left}, {"right", LayoutAttribute::Right}, {"top", LayoutAttribute::Top},
     {"bottom", LayoutAttribute::Bottom}, {"leading", LayoutAttribute::Leading}, {"trailing", LayoutAttribute::Trailing},
     {"width", LayoutAttribute::Width}, {"height", LayoutAttribute::Height}, {"centerx", LayoutAttribute::CenterX},
     {"centery", LayoutAttribute::CenterY}, {"notanattribute", LayoutAttribute::NotAnAttribute}};
-
-// A text, or a key of the string table under "<name>Key".
-std::string textValue(const std::string& key, const fnd::Value& v) {
-    bool localized = key.size() > 3 && key.compare(key.size() - 3, 3, "Key") == 0;
-    std::string s = v.toString();
-    return localized ? localizedString(s) : s;
-}
-
-bool isTextKey(const std::string& key, const char* name) {
-    return key == name || key == std::string(name) + "Key";
-}
-
-// Per-state values: a single value is the normal state's.
-template <class F>
-bool forEachState(const fnd::Value& v, F&& f, std::string* error, const std::string& key) {
-    if (!v.isDictionary()) return f(ControlStateNormal, v);
-    for (const auto& [name, value] : v.dictionary()) {
-        auto st = parseState(name);
-        if (!st) {
-            if (error) *error = "unknown control state '" + name + "' in '" + key + "'";
-            return false;
-        }
-        if (!f(*st, value)) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -330,27 +149,28 @@ const Control::Action* OutletRegistry::findAction(const std::string& name) const
 
 // ---- Names
 
-std::string LayoutResource::suffixForScreenType(int screenType) {
-    switch (screenType) {
-        case 1: return "_iPhone4";
-        case 2: return "_iPhone5";
-        case 3: return "_iPhone6";
-        case 4: return "_iPhone6+";
-        case 5: return "_iPad";
-        default: return "_iPhone5";
+std::string LayoutResource::suffixForScreenType(ScreenType type) {
+    switch (type) {
+        case ScreenType::IPhone4: return "_iPhone4";
+        case ScreenType::IPhone5: return "_iPhone5";
+        case ScreenType::IPhone6: return "_iPhone6";
+        case ScreenType::IPhone6Plus: return "_iPhone6+";
+        case ScreenType::IPad: return "_iPad";
+        case ScreenType::Unknown: break;
     }
+    return "_iPhone5";
 }
 
-std::string LayoutResource::variantName(const std::string& name, int screenType) {
-    return name + suffixForScreenType(screenType);
+std::string LayoutResource::variantName(const std::string& name, ScreenType type) {
+    return name + suffixForScreenType(type);
 }
 
-int LayoutResource::currentScreenType() {
+ScreenType LayoutResource::currentScreenType() {
     if (state().screenOverride) return *state().screenOverride;
-    return static_cast<int>(Screen::typeForSize(Screen::main().size()));
+    return Screen::typeForSize(Screen::main().size());
 }
 
-void LayoutResource::setScreenTypeOverride(std::optional<int> type) { state().screenOverride = type; }
+void LayoutResource::setScreenTypeOverride(std::optional<ScreenType> type) { state().screenOverride = type; }
 
 void LayoutResource::setSearchPaths(std::vector<std::string> folders) {
     state().searchPaths = std::move(folders);
@@ -369,12 +189,9 @@ std::string LayoutResource::pathForName(const std::string& name) {
     return {};
 }
 
-std::vector<std::string> LayoutResource::viewCandidates(const std::string& name, int screenType) {
-    return {variantName(name, screenType), name, name + "_iPhone5"};
-}
-
-std::vector<std::string> LayoutResource::cellCandidates(const std::string& name, int screenType) {
-    return {variantName(name, screenType), name + "_iPhone5", name};
+std::vector<std::string> LayoutResource::candidates(const std::string& name, ScreenType type, LayoutOrder order) {
+    if (order == LayoutOrder::View) return {variantName(name, type), name, name + "_iPhone5"};
+    return {variantName(name, type), name + "_iPhone5", name};
 }
 
 std::optional<std::string> LayoutResource::resolve(const std::string& className, const std::vector<std::string>& candidates,
@@ -392,318 +209,6 @@ std::optional<std::string> LayoutResource::resolve(const std::string& className,
                                               fnd::bundle::resourcePath() + "/layouts");
     }
     return std::nullopt;
-}
-
-// ---- Properties
-
-bool LayoutResource::applyProperty(View& view, const std::string& key, const fnd::Value& v, std::string* error) {
-    auto bad = [&](const std::string& what) {
-        if (error) *error = "property '" + key + "' of " + view.className() + ": " + what;
-        return false;
-    };
-    auto color = [&](auto setter) {
-        auto c = parseColor(v);
-        if (!c) return bad("not a colour");
-        setter(*c);
-        return true;
-    };
-    auto number = [&](auto setter) {
-        if (!v.isNumber()) return bad("not a number");
-        setter(v.toDouble());
-        return true;
-    };
-    auto flag = [&](auto setter) {
-        if (!v.isBool() && !v.isNumber()) return bad("not a boolean");
-        setter(v.toBool());
-        return true;
-    };
-    auto font = [&](auto setter) {
-        auto f = parseFont(v);
-        if (!f) return bad("not a font (or the font is unknown)");
-        setter(*f);
-        return true;
-    };
-    auto image = [&](auto setter) {
-        if (!v.isString()) return bad("not an image name");
-        auto img = Image::named(v.string());
-        if (!img) return bad("no image named '" + v.string() + "'");
-        setter(img);
-        return true;
-    };
-    auto insets = [&](auto setter) {
-        auto i = parseInsets(v);
-        if (!i) return bad("not [top, left, bottom, right]");
-        setter(*i);
-        return true;
-    };
-    auto enumValue = [&](const auto& names, auto setter) {
-        auto e = parseEnum(v, names);
-        if (!e) return bad("unknown value " + v.toString());
-        setter(*e);
-        return true;
-    };
-
-    // ---- Label
-    if (auto* l = dynamic_cast<Label*>(&view)) {
-        if (isTextKey(key, "text")) { l->setText(textValue(key, v)); return true; }
-        if (key == "font") return font([&](const Font& f) { l->setFont(f); });
-        if (key == "textColor") return color([&](Color c) { l->setTextColor(c); });
-        if (key == "highlightedTextColor") return color([&](Color c) { l->setHighlightedTextColor(c); });
-        if (key == "textAlignment") return enumValue(kAlignments, [&](TextAlignment a) { l->setTextAlignment(a); });
-        if (key == "lineBreakMode") return enumValue(kLineBreaks, [&](LineBreakMode m) { l->setLineBreakMode(m); });
-        if (key == "numberOfLines") return number([&](double n) { l->setNumberOfLines(int(n)); });
-        if (key == "adjustsFontSizeToFitWidth") return flag([&](bool b) { l->setAdjustsFontSizeToFitWidth(b); });
-        if (key == "minimumScaleFactor") return number([&](double n) { l->setMinimumScaleFactor(n); });
-        if (key == "shadowColor") return color([&](Color c) { l->setShadowColor(c); });
-        if (key == "shadowOffset") {
-            auto s = parseSize(v);
-            if (!s) return bad("not [w, h]");
-            l->setShadowOffset(*s);
-            return true;
-        }
-        if (key == "enabled") return flag([&](bool b) { l->setEnabled(b); });
-        if (key == "highlighted") return flag([&](bool b) { l->setHighlighted(b); });
-        if (key == "preferredMaxLayoutWidth") return number([&](double n) { l->setPreferredMaxLayoutWidth(n); });
-    }
-    // ---- Button
-    if (auto* b = dynamic_cast<Button*>(&view)) {
-        if (isTextKey(key, "title") || isTextKey(key, "titles")) {
-            return forEachState(v, [&](unsigned st, const fnd::Value& x) {
-                b->setTitle(textValue(key, x), st);
-                return true;
-            }, error, key);
-        }
-        if (key == "titleColor" || key == "titleColors") {
-            return forEachState(v, [&](unsigned st, const fnd::Value& x) {
-                auto c = parseColor(x);
-                if (!c) return bad("not a colour");
-                b->setTitleColor(*c, st);
-                return true;
-            }, error, key);
-        }
-        if (key == "image" || key == "images" || key == "backgroundImage" || key == "backgroundImages") {
-            bool bg = key.rfind("background", 0) == 0;
-            return forEachState(v, [&](unsigned st, const fnd::Value& x) {
-                if (!x.isString()) return bad("not an image name");
-                auto img = Image::named(x.string());
-                if (!img) return bad("no image named '" + x.string() + "'");
-                if (bg) b->setBackgroundImage(img, st); else b->setImage(img, st);
-                return true;
-            }, error, key);
-        }
-        if (key == "font") return font([&](const Font& f) { b->titleLabel()->setFont(f); });
-        if (key == "contentEdgeInsets") return insets([&](EdgeInsets i) { b->setContentEdgeInsets(i); });
-        if (key == "titleEdgeInsets") return insets([&](EdgeInsets i) { b->setTitleEdgeInsets(i); });
-        if (key == "imageEdgeInsets") return insets([&](EdgeInsets i) { b->setImageEdgeInsets(i); });
-        if (key == "adjustsImageWhenHighlighted") return flag([&](bool x) { b->setAdjustsImageWhenHighlighted(x); });
-        if (key == "adjustsImageWhenDisabled") return flag([&](bool x) { b->setAdjustsImageWhenDisabled(x); });
-        if (key == "lineBreakMode") return enumValue(kLineBreaks, [&](LineBreakMode m) { b->titleLabel()->setLineBreakMode(m); });
-    }
-    // ---- ImageView
-    if (auto* iv = dynamic_cast<ImageView*>(&view)) {
-        if (key == "image") return image([&](ImagePtr i) { iv->setImage(i); });
-        if (key == "highlightedImage") return image([&](ImagePtr i) { iv->setHighlightedImage(i); });
-        if (key == "highlighted") return flag([&](bool x) { iv->setHighlighted(x); });
-        if (key == "animationImages") {
-            if (!v.isArray()) return bad("not a list of image names");
-            std::vector<ImagePtr> imgs;
-            for (const auto& e : v.array()) {
-                auto img = Image::named(e.toString());
-                if (!img) return bad("no image named '" + e.toString() + "'");
-                imgs.push_back(img);
-            }
-            iv->setAnimationImages(std::move(imgs));
-            return true;
-        }
-        if (key == "animationDuration") return number([&](double d) { iv->setAnimationDuration(d); });
-    }
-    // ---- TextField
-    if (auto* tf = dynamic_cast<TextField*>(&view)) {
-        if (isTextKey(key, "text")) { tf->setText(textValue(key, v)); return true; }
-        if (isTextKey(key, "placeholder")) { tf->setPlaceholder(textValue(key, v)); return true; }
-        if (key == "font") return font([&](const Font& f) { tf->setFont(f); });
-        if (key == "textColor") return color([&](Color c) { tf->setTextColor(c); });
-        if (key == "placeholderColor") return color([&](Color c) { tf->setPlaceholderColor(c); });
-        if (key == "textAlignment") return enumValue(kAlignments, [&](TextAlignment a) { tf->setTextAlignment(a); });
-        if (key == "borderStyle") return enumValue(kBorders, [&](TextBorderStyle s) { tf->setBorderStyle(s); });
-        if (key == "keyboardType") return enumValue(kKeyboards, [&](KeyboardType k) { tf->setKeyboardType(k); });
-        if (key == "returnKeyType") return enumValue(kReturnKeys, [&](ReturnKeyType k) { tf->setReturnKeyType(k); });
-        if (key == "secureTextEntry") return flag([&](bool x) { tf->setSecureTextEntry(x); });
-        if (key == "clearButtonMode") return enumValue(kViewModes, [&](TextFieldViewMode m) { tf->setClearButtonMode(m); });
-        if (key == "clearsOnBeginEditing") return flag([&](bool x) { tf->setClearsOnBeginEditing(x); });
-        if (key == "background") return image([&](ImagePtr i) { tf->setBackground(i); });
-    }
-    // ---- TextView
-    if (auto* tv = dynamic_cast<TextView*>(&view)) {
-        if (isTextKey(key, "text")) { tv->setText(textValue(key, v)); return true; }
-        if (key == "font") return font([&](const Font& f) { tv->setFont(f); });
-        if (key == "textColor") return color([&](Color c) { tv->setTextColor(c); });
-        if (key == "textAlignment") return enumValue(kAlignments, [&](TextAlignment a) { tv->setTextAlignment(a); });
-        if (key == "editable") return flag([&](bool x) { tv->setEditable(x); });
-        if (key == "selectable") return flag([&](bool x) { tv->setSelectable(x); });
-        if (key == "keyboardType") return enumValue(kKeyboards, [&](KeyboardType k) { tv->setKeyboardType(k); });
-        if (key == "textContainerInset") return insets([&](EdgeInsets i) { tv->setTextContainerInset(i); });
-    }
-    // ---- Slider, Switch, SegmentedControl, ProgressView, PageControl, ActivityIndicatorView
-    if (auto* s = dynamic_cast<Slider*>(&view)) {
-        if (key == "minimumValue") return number([&](double d) { s->setMinimumValue(d); });
-        if (key == "maximumValue") return number([&](double d) { s->setMaximumValue(d); });
-        if (key == "value") return number([&](double d) { s->setValue(d); });
-        if (key == "continuous") return flag([&](bool x) { s->setContinuous(x); });
-        if (key == "minimumTrackTintColor") return color([&](Color c) { s->setMinimumTrackTintColor(c); });
-        if (key == "maximumTrackTintColor") return color([&](Color c) { s->setMaximumTrackTintColor(c); });
-        if (key == "thumbTintColor") return color([&](Color c) { s->setThumbTintColor(c); });
-        if (key == "thumbImage") return image([&](ImagePtr i) { s->setThumbImage(i); });
-        if (key == "minimumTrackImage") return image([&](ImagePtr i) { s->setMinimumTrackImage(i); });
-        if (key == "maximumTrackImage") return image([&](ImagePtr i) { s->setMaximumTrackImage(i); });
-    }
-    if (auto* sw = dynamic_cast<Switch*>(&view)) {
-        if (key == "on") return flag([&](bool x) { sw->setOn(x); });
-        if (key == "onTintColor") return color([&](Color c) { sw->setOnTintColor(c); });
-        if (key == "thumbTintColor") return color([&](Color c) { sw->setThumbTintColor(c); });
-    }
-    if (auto* sc = dynamic_cast<SegmentedControl*>(&view)) {
-        if (key == "segments") {
-            if (!v.isArray()) return bad("not a list of segments");
-            sc->removeAllSegments();
-            for (const auto& e : v.array()) {
-                if (e.isDictionary() && e["image"].isString()) {
-                    auto img = Image::named(e["image"].string());
-                    if (!img) return bad("no image named '" + e["image"].string() + "'");
-                    sc->insertSegmentWithImage(img, sc->numberOfSegments());
-                } else if (e.isDictionary() && (e["titleKey"].isString() || e["title"].isString())) {
-                    std::string t = e["titleKey"].isString() ? localizedString(e["titleKey"].string()) : e["title"].string();
-                    sc->insertSegmentWithTitle(t, sc->numberOfSegments());
-                } else if (e.isString()) {
-                    sc->insertSegmentWithTitle(e.string(), sc->numberOfSegments());
-                } else {
-                    return bad("a segment is neither a title nor an image");
-                }
-            }
-            return true;
-        }
-        if (key == "selectedSegmentIndex") return number([&](double d) { sc->setSelectedSegmentIndex(int(d)); });
-        if (key == "momentary") return flag([&](bool x) { sc->setMomentary(x); });
-    }
-    if (auto* pv = dynamic_cast<ProgressView*>(&view)) {
-        if (key == "progress") return number([&](double d) { pv->setProgress(d); });
-        if (key == "progressTintColor") return color([&](Color c) { pv->setProgressTintColor(c); });
-        if (key == "trackTintColor") return color([&](Color c) { pv->setTrackTintColor(c); });
-    }
-    if (auto* pc = dynamic_cast<PageControl*>(&view)) {
-        if (key == "numberOfPages") return number([&](double d) { pc->setNumberOfPages(int(d)); });
-        if (key == "currentPage") return number([&](double d) { pc->setCurrentPage(int(d)); });
-        if (key == "hidesForSinglePage") return flag([&](bool x) { pc->setHidesForSinglePage(x); });
-        if (key == "pageIndicatorTintColor") return color([&](Color c) { pc->setPageIndicatorTintColor(c); });
-        if (key == "currentPageIndicatorTintColor") return color([&](Color c) { pc->setCurrentPageIndicatorTintColor(c); });
-    }
-    if (auto* ai = dynamic_cast<ActivityIndicatorView*>(&view)) {
-        if (key == "style") {
-            return enumValue(std::map<std::string, ActivityIndicatorViewStyle>{
-                                 {"whitelarge", ActivityIndicatorViewStyle::WhiteLarge},
-                                 {"white", ActivityIndicatorViewStyle::White},
-                                 {"gray", ActivityIndicatorViewStyle::Gray}},
-                             [&](ActivityIndicatorViewStyle s) { ai->setStyle(s); });
-        }
-        if (key == "color") return color([&](Color c) { ai->setColor(c); });
-        if (key == "hidesWhenStopped") return flag([&](bool x) { ai->setHidesWhenStopped(x); });
-        if (key == "animating") return flag([&](bool x) { if (x) ai->startAnimating(); else ai->stopAnimating(); });
-    }
-    // ---- Tables and scroll views
-    if (auto* t = dynamic_cast<TableView*>(&view)) {
-        if (key == "style") {
-            return enumValue(std::map<std::string, TableViewStyle>{{"plain", TableViewStyle::Plain}, {"grouped", TableViewStyle::Grouped}},
-                             [&](TableViewStyle s) { t->setStyle(s); });
-        }
-        if (key == "rowHeight") return number([&](double d) { t->setRowHeight(d); });
-        if (key == "sectionHeaderHeight") return number([&](double d) { t->setSectionHeaderHeight(d); });
-        if (key == "sectionFooterHeight") return number([&](double d) { t->setSectionFooterHeight(d); });
-        if (key == "separatorColor") return color([&](Color c) { t->setSeparatorColor(c); });
-        if (key == "separatorStyle") {
-            return enumValue(std::map<std::string, TableViewCellSeparatorStyle>{
-                                 {"none", TableViewCellSeparatorStyle::None}, {"singleline", TableViewCellSeparatorStyle::SingleLine}},
-                             [&](TableViewCellSeparatorStyle s) { t->setSeparatorStyle(s); });
-        }
-        if (key == "allowsSelection") return flag([&](bool x) { t->setAllowsSelection(x); });
-        if (key == "allowsMultipleSelection") return flag([&](bool x) { t->setAllowsMultipleSelection(x); });
-    }
-    if (auto* tc = dynamic_cast<TableViewCell*>(&view)) {
-        if (key == "selectionStyle") {
-            return enumValue(std::map<std::string, TableViewCellSelectionStyle>{
-                                 {"none", TableViewCellSelectionStyle::None}, {"blue", TableViewCellSelectionStyle::Blue},
-                                 {"gray", TableViewCellSelectionStyle::Gray}, {"default", TableViewCellSelectionStyle::Default}},
-                             [&](TableViewCellSelectionStyle s) { tc->setSelectionStyle(s); });
-        }
-        if (key == "accessoryType") {
-            return enumValue(std::map<std::string, TableViewCellAccessoryType>{
-                                 {"none", TableViewCellAccessoryType::None},
-                                 {"disclosureindicator", TableViewCellAccessoryType::DisclosureIndicator},
-                                 {"checkmark", TableViewCellAccessoryType::Checkmark},
-                                 {"detailbutton", TableViewCellAccessoryType::DetailButton}},
-                             [&](TableViewCellAccessoryType a) { tc->setAccessoryType(a); });
-        }
-    }
-    if (auto* sv = dynamic_cast<ScrollView*>(&view)) {
-        if (key == "contentSize") {
-            auto s = parseSize(v);
-            if (!s) return bad("not [w, h]");
-            sv->setContentSize(*s);
-            return true;
-        }
-        if (key == "contentInset") return insets([&](EdgeInsets i) { sv->setContentInset(i); });
-        if (key == "pagingEnabled") return flag([&](bool x) { sv->setPagingEnabled(x); });
-        if (key == "bounces") return flag([&](bool x) { sv->setBounces(x); });
-        if (key == "scrollEnabled") return flag([&](bool x) { sv->setScrollEnabled(x); });
-        if (key == "showsHorizontalScrollIndicator") return flag([&](bool x) { sv->setShowsHorizontalScrollIndicator(x); });
-        if (key == "showsVerticalScrollIndicator") return flag([&](bool x) { sv->setShowsVerticalScrollIndicator(x); });
-        if (key == "alwaysBounceVertical") return flag([&](bool x) { sv->setAlwaysBounceVertical(x); });
-        if (key == "alwaysBounceHorizontal") return flag([&](bool x) { sv->setAlwaysBounceHorizontal(x); });
-        if (key == "delaysContentTouches") return flag([&](bool x) { sv->setDelaysContentTouches(x); });
-        if (key == "minimumZoomScale") return number([&](double d) { sv->setMinimumZoomScale(d); });
-        if (key == "maximumZoomScale") return number([&](double d) { sv->setMaximumZoomScale(d); });
-        if (key == "indicatorStyle") {
-            return enumValue(std::map<std::string, ScrollViewIndicatorStyle>{
-                                 {"default", ScrollViewIndicatorStyle::Default}, {"black", ScrollViewIndicatorStyle::Black},
-                                 {"white", ScrollViewIndicatorStyle::White}},
-                             [&](ScrollViewIndicatorStyle s) { sv->setIndicatorStyle(s); });
-        }
-    }
-    // ---- Controls
-    if (auto* c = dynamic_cast<Control*>(&view)) {
-        if (key == "enabled") return flag([&](bool x) { c->setEnabled(x); });
-        if (key == "selected") return flag([&](bool x) { c->setSelected(x); });
-        if (key == "highlighted") return flag([&](bool x) { c->setHighlighted(x); });
-        if (key == "contentHorizontalAlignment") return enumValue(kHAligns, [&](ControlContentHorizontalAlignment a) { c->setContentHorizontalAlignment(a); });
-        if (key == "contentVerticalAlignment") return enumValue(kVAligns, [&](ControlContentVerticalAlignment a) { c->setContentVerticalAlignment(a); });
-    }
-    // ---- Any view
-    if (key == "backgroundColor") return color([&](Color c) { view.setBackgroundColor(c); });
-    if (key == "tintColor") return color([&](Color c) { view.setTintColor(c); });
-    if (key == "alpha") return number([&](double d) { view.setAlpha(d); });
-    if (key == "hidden") return flag([&](bool x) { view.setHidden(x); });
-    if (key == "clipsToBounds") return flag([&](bool x) { view.setClipsToBounds(x); });
-    if (key == "userInteractionEnabled") return flag([&](bool x) { view.setUserInteractionEnabled(x); });
-    if (key == "exclusiveTouch") return flag([&](bool x) { view.setExclusiveTouch(x); });
-    if (key == "multipleTouchEnabled") return flag([&](bool x) { view.setMultipleTouchEnabled(x); });
-    if (key == "opaque") return flag([&](bool x) { view.setOpaque(x); });
-    if (key == "contentMode") return enumValue(kContentModes, [&](ContentMode m) { view.setContentMode(m); });
-    if (key == "tag") return number([&](double d) { view.setTag(int(d)); });
-    if (key == "accessibilityIdentifier") { view.setAccessibilityIdentifier(v.toString()); return true; }
-    if (key == "cornerRadius") return number([&](double d) { view.layer()->setCornerRadius(d); });
-    if (key == "borderWidth") return number([&](double d) { view.layer()->setBorderWidth(d); });
-    if (key == "borderColor") return color([&](Color c) { view.layer()->setBorderColor(c); });
-    if (key == "autoresizesSubviews") return flag([&](bool x) { view.setAutoresizesSubviews(x); });
-    if (key == "translatesAutoresizingMaskIntoConstraints") return flag([&](bool x) { view.setTranslatesAutoresizingMaskIntoConstraints(x); });
-    if (key == "autoresizingMask") {
-        auto m = parseMask(v);
-        if (!m) return bad("not an autoresizing mask");
-        view.setAutoresizingMask(*m);
-        return true;
-    }
-    if (auto* conf = dynamic_cast<LayoutConfigurable*>(&view)) {
-        if (conf->applyLayoutProperty(key, v)) return true;
-    }
-    return bad("unknown property");
 }
 
 // ---- Loading
@@ -787,6 +292,7 @@ private:
             error_ = "unknown class '" + cls + "' (not in the class registry)";
             return nullptr;
         }
+        const LayoutPropertyTable& properties = ClassRegistry::shared().properties(cls);
         all_.push_back(view);
         std::string id = d["id"].toString();
         if (!id.empty()) {
@@ -799,10 +305,11 @@ private:
         for (const auto& [key, value] : d) {
             if (key == "class" || key == "id" || key == "properties" || key == "subviews" || key == "outlet" ||
                 key == "outletCollection" || key == "outletOf" || key == "actions" || key == "constraints" ||
-                key == "comment")
+                key == "comment" || key == "padKeepsFont")
                 continue;
             if (key == "frame") {
-                auto r = parseRect(value);
+                std::string why;
+                auto r = layout::decode<Rect>(value, why);
                 if (!r) {
                     error_ = cls + ": frame is not [x, y, width, height]";
                     return nullptr;
@@ -810,20 +317,11 @@ private:
                 view->setFrame(*r);
                 continue;
             }
-            std::string err;
-            if (!LayoutResource::applyProperty(*view, key, value, &err)) {
-                error_ = cls + (id.empty() ? "" : " '" + id + "'") + ": " + err;
-                return nullptr;
-            }
+            if (!apply(*view, properties, cls, id, key, value)) return nullptr;
         }
         if (d["properties"].isDictionary()) {
-            for (const auto& [key, value] : d["properties"].dictionary()) {
-                std::string err;
-                if (!LayoutResource::applyProperty(*view, key, value, &err)) {
-                    error_ = cls + (id.empty() ? "" : " '" + id + "'") + ": " + err;
-                    return nullptr;
-                }
-            }
+            for (const auto& [key, value] : d["properties"].dictionary())
+                if (!apply(*view, properties, cls, id, key, value)) return nullptr;
         }
         std::string target = d["outletOf"].toString();
         for (const char* k : {"outlet", "outletCollection"}) {
@@ -857,6 +355,18 @@ private:
         (void)parent;
         if (auto* c = dynamic_cast<LayoutConfigurable*>(view.get())) c->didDecodeFromLayout();
         return view;
+    }
+
+    // One property: the class's table (and its bases'), then the view's own hook.
+    bool apply(View& view, const LayoutPropertyTable& properties, const std::string& cls, const std::string& id,
+               const std::string& key, const fnd::Value& value) {
+        std::string why = "unknown property";
+        bool taken = false;
+        if (const auto* entry = properties.find(key)) taken = (*entry)(view, key, value, why);
+        else if (auto* conf = dynamic_cast<LayoutConfigurable*>(&view)) taken = conf->applyLayoutProperty(key, value);
+        if (!taken) error_ = cls + (id.empty() ? "" : " '" + id + "'") + ": property '" + key + "' of " +
+                             view.className() + ": " + why;
+        return taken;
     }
 
     // The outlet registry of a target: the loader's owner, or an object of the file.
@@ -931,9 +441,11 @@ private:
             auto first = item(c.definition["first"].toString("self"), c.owner);
             std::string secondRef = c.definition["second"].toString();
             auto second = c.definition["second"].isNull() ? nullptr : item(secondRef, c.owner);
-            auto a1 = parseEnum(c.definition["attribute"], kAttributes);
-            auto a2 = c.definition["secondAttribute"].isNull() ? std::optional<LayoutAttribute>(LayoutAttribute::NotAnAttribute)
-                                                         : parseEnum(c.definition["secondAttribute"], kAttributes);
+            std::string why;
+            auto a1 = layout::decodeEnum(c.definition["attribute"], kAttributes, why);
+            auto a2 = c.definition["secondAttribute"].isNull()
+                          ? std::optional<LayoutAttribute>(LayoutAttribute::NotAnAttribute)
+                          : layout::decodeEnum(c.definition["secondAttribute"], kAttributes, why);
             if (!first || !a1 || !a2 || (!c.definition["second"].isNull() && !second)) {
                 error_ = "a constraint of " + c.owner->className() + " names an unknown item or attribute";
                 return false;
@@ -974,13 +486,47 @@ LayoutLoadResult LayoutResource::loadFromString(const std::string& json, const s
     return loadFromValue(*v, name, outlets);
 }
 
-LayoutLoadResult LayoutResource::load(const std::string& resourceName, OutletRegistry* outlets) {
-    std::string path = pathForName(resourceName);
+namespace {
+
+// A phone layout shown on the pad: frames and font sizes times `scale`, but
+// the font of a node marked "padKeepsFont".
+fnd::Value scaled(const fnd::Value& v, double scale) {
+    if (v.isArray()) {
+        fnd::Array a;
+        for (const auto& e : v.array()) a.push_back(scaled(e, scale));
+        return a;
+    }
+    if (!v.isDictionary()) return v;
+    // Kept to a millionth of a point, so 180 x 1.4 is 252 and not 251.99999999999997.
+    auto times = [scale](const fnd::Value& x) {
+        return x.isNumber() ? fnd::Value(std::round(x.toDouble() * scale * 1e6) / 1e6) : x;
+    };
+    bool keepFont = v["padKeepsFont"].toBool(false);
+    fnd::Dictionary d;
+    for (const auto& [k, e] : v.dictionary()) {
+        if (k == "padKeepsFont") continue;
+        if (k == "frame" && e.isArray()) {
+            fnd::Array f;
+            for (const auto& n : e.array()) f.push_back(times(n));
+            d.set(k, f);
+        } else if (k == "font" && e.isDictionary() && !keepFont) {
+            fnd::Dictionary f;
+            for (const auto& [fk, fv] : e.dictionary()) f.set(fk, fk == "size" || fk == "system" ? times(fv) : fv);
+            d.set(k, f);
+        } else {
+            d.set(k, scaled(e, scale));
+        }
+    }
+    return d;
+}
+
+LayoutLoadResult loadNamed(const std::string& resourceName, OutletRegistry* outlets, bool onPad) {
+    std::string path = LayoutResource::pathForName(resourceName);
     if (path.empty()) {
         LayoutLoadResult r;
         r.resourceName = resourceName;
-        r.error = makeError(kErrorMissing, "no layout resource named " + resourceName + " in " +
-                                               fnd::bundle::resourcePath() + "/layouts");
+        r.error = makeError(LayoutResource::kErrorMissing, "no layout resource named " + resourceName + " in " +
+                                                               fnd::bundle::resourcePath() + "/layouts");
         return r;
     }
     auto& cache = state().cache;
@@ -993,36 +539,55 @@ LayoutLoadResult LayoutResource::load(const std::string& resourceName, OutletReg
         if (!v) {
             LayoutLoadResult r;
             r.resourceName = resourceName;
-            r.error = makeError(kErrorUnreadable, "layout " + resourceName + " (" + path + "): not valid JSON");
+            r.error = makeError(LayoutResource::kErrorUnreadable,
+                                "layout " + resourceName + " (" + path + "): not valid JSON");
             return r;
         }
         it = cache.emplace(path, std::move(*v)).first;
     }
-    return loadFromValue(it->second, resourceName, outlets);
-}
-
-LayoutLoadResult LayoutResource::loadForView(const std::string& className, OutletRegistry* outlets, int screenType) {
-    if (screenType < 0) screenType = currentScreenType();
-    fnd::Error err;
-    auto name = resolve(className, viewCandidates(className, screenType), &err);
-    if (!name) {
+    const fnd::Value& root = it->second;
+    const fnd::Value& padScale = root["padScale"];
+    if (!onPad || padScale.isNull()) return LayoutResource::loadFromValue(root, resourceName, outlets);
+    double scale = padScale.toDouble(0);
+    if (!padScale.isNumber() || !(scale > 0 && scale <= 4)) {
         LayoutLoadResult r;
-        r.error = err;
+        r.resourceName = resourceName;
+        r.error = makeError(LayoutResource::kErrorInvalid,
+                            "layout " + resourceName + ": padScale " + padScale.toString() + " is not a number in (0, 4]");
         return r;
     }
-    return load(*name, outlets);
+    return LayoutResource::loadFromValue(scaled(root, scale), resourceName, outlets);
 }
 
-LayoutLoadResult LayoutResource::loadForCell(const std::string& name, OutletRegistry* outlets, int screenType) {
-    if (screenType < 0) screenType = currentScreenType();
+LayoutLoadResult loadFor(const std::string& name, OutletRegistry* outlets, std::optional<ScreenType> type,
+                         LayoutOrder order) {
+    ScreenType t = type.value_or(LayoutResource::currentScreenType());
     fnd::Error err;
-    auto resolved = resolve(name, cellCandidates(name, screenType), &err);
+    auto resolved = LayoutResource::resolve(name, LayoutResource::candidates(name, t, order), &err);
     if (!resolved) {
         LayoutLoadResult r;
         r.error = err;
         return r;
     }
-    return load(*resolved, outlets);
+    // A phone layout on the pad is scaled by its "padScale"; a "_iPad" file is taken as it is.
+    bool onPad = t == ScreenType::IPad && *resolved != LayoutResource::variantName(name, ScreenType::IPad);
+    return loadNamed(*resolved, outlets, onPad);
+}
+
+}  // namespace
+
+LayoutLoadResult LayoutResource::load(const std::string& resourceName, OutletRegistry* outlets) {
+    return loadNamed(resourceName, outlets, false);
+}
+
+LayoutLoadResult LayoutResource::loadForView(const std::string& className, OutletRegistry* outlets,
+                                             std::optional<ScreenType> type) {
+    return loadFor(className, outlets, type, LayoutOrder::View);
+}
+
+LayoutLoadResult LayoutResource::loadForCell(const std::string& name, OutletRegistry* outlets,
+                                             std::optional<ScreenType> type) {
+    return loadFor(name, outlets, type, LayoutOrder::Cell);
 }
 
 }  // namespace ui

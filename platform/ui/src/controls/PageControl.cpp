@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/Canvas.h"
+#include "ui/LayoutProperties.h"
 
 namespace ui {
 
@@ -74,6 +75,20 @@ void PageControl::drawRect(Canvas& canvas, const Rect&) {
         canvas.setFillColor(i == displayed_ ? cur : dot);
         canvas.fillEllipse(rectForDot(i));
     }
+}
+
+// ---- Layout properties
+
+const LayoutPropertyTable& PageControl::layoutProperties() {
+    static const LayoutPropertyTable table =
+        LayoutProperties<PageControl>(Control::layoutProperties())
+            .add("numberOfPages", &PageControl::setNumberOfPages)
+            .add("currentPage", &PageControl::setCurrentPage)
+            .add("hidesForSinglePage", &PageControl::setHidesForSinglePage)
+            .add("pageIndicatorTintColor", &PageControl::setPageIndicatorTintColor)
+            .add("currentPageIndicatorTintColor", &PageControl::setCurrentPageIndicatorTintColor)
+            .table();
+    return table;
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include "fnd/Clock.h"
 #include "fnd/RunLoop.h"
 #include "ui/Canvas.h"
+#include "ui/LayoutProperties.h"
 
 namespace ui {
 
@@ -76,6 +77,18 @@ void ProgressView::drawRect(Canvas& canvas, const Rect&) {
     if (bar.size.width <= 0) return;
     if (progressImage_) canvas.drawImage(*progressImage_, bar);
     else canvas.fillRect(bar, progressTint_.value_or(tintColor()));
+}
+
+// ---- Layout properties
+
+const LayoutPropertyTable& ProgressView::layoutProperties() {
+    static const LayoutPropertyTable table =
+        LayoutProperties<ProgressView>(View::layoutProperties())
+            .add<double>("progress", [](ProgressView& p, double d) { p.setProgress(d); })
+            .add("progressTintColor", &ProgressView::setProgressTintColor)
+            .add("trackTintColor", &ProgressView::setTrackTintColor)
+            .table();
+    return table;
 }
 
 }  // namespace ui

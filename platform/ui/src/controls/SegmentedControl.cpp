@@ -5,6 +5,7 @@
 
 #include "ui/Canvas.h"
 #include "ui/Path.h"
+#include "ui/LayoutProperties.h"
 
 namespace ui {
 
@@ -271,6 +272,38 @@ void SegmentedControl::drawRect(Canvas& canvas, const Rect&) {
     canvas.setStrokeColor(tint);
     canvas.setLineWidth(1);
     canvas.strokePath(outline);
+}
+
+// ---- Layout properties
+
+const LayoutPropertyTable& SegmentedControl::layoutProperties() {
+    static const LayoutPropertyTable table =
+        LayoutProperties<SegmentedControl>(Control::layoutProperties())
+            .custom("segments", [](SegmentedControl& sc, const std::string&, const fnd::Value& v, std::string& why) {
+                // Titles, {"title"|"titleKey": …} or {"image": name}.
+                if (!v.isArray()) return (why = "not a list of segments", false);
+                sc.removeAllSegments();
+                for (const auto& e : v.array()) {
+                    if (e.isDictionary() && e["image"].isString()) {
+                        auto img = layout::decode<ImagePtr>(e["image"], why);
+                        if (!img) return false;
+                        sc.insertSegmentWithImage(*img, sc.numberOfSegments());
+                    } else if (e.isDictionary() && (e["titleKey"].isString() || e["title"].isString())) {
+                        bool key = e["titleKey"].isString();
+                        sc.insertSegmentWithTitle(layout::text(key ? "titleKey" : "title", e[key ? "titleKey" : "title"]),
+                                                  sc.numberOfSegments());
+                    } else if (e.isString()) {
+                        sc.insertSegmentWithTitle(e.string(), sc.numberOfSegments());
+                    } else {
+                        return (why = "a segment is neither a title nor an image", false);
+                    }
+                }
+                return true;
+            })
+            .add("selectedSegmentIndex", &SegmentedControl::setSelectedSegmentIndex)
+            .add("momentary", &SegmentedControl::setMomentary)
+            .table();
+    return table;
 }
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/Canvas.h"
+#include "ui/LayoutProperties.h"
 
 namespace ui {
 
@@ -150,6 +151,25 @@ void Slider::drawRect(Canvas& canvas, const Rect&) {
         canvas.fillEllipse(thumb.insetBy(1, 1));
         canvas.restore();
     }
+}
+
+// ---- Layout properties
+
+const LayoutPropertyTable& Slider::layoutProperties() {
+    static const LayoutPropertyTable table =
+        LayoutProperties<Slider>(Control::layoutProperties())
+            .add("minimumValue", &Slider::setMinimumValue)
+            .add("maximumValue", &Slider::setMaximumValue)
+            .add<double>("value", [](Slider& s, double d) { s.setValue(d); })
+            .add("continuous", &Slider::setContinuous)
+            .add("minimumTrackTintColor", &Slider::setMinimumTrackTintColor)
+            .add("maximumTrackTintColor", &Slider::setMaximumTrackTintColor)
+            .add("thumbTintColor", &Slider::setThumbTintColor)
+            .add<ImagePtr>("thumbImage", [](Slider& s, ImagePtr i) { s.setThumbImage(i); })
+            .add<ImagePtr>("minimumTrackImage", [](Slider& s, ImagePtr i) { s.setMinimumTrackImage(i); })
+            .add<ImagePtr>("maximumTrackImage", [](Slider& s, ImagePtr i) { s.setMaximumTrackImage(i); })
+            .table();
+    return table;
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 
 #include "ui/Canvas.h"
 #include "ui/Path.h"
+#include "ui/LayoutProperties.h"
 
 namespace ui {
 
@@ -82,6 +83,18 @@ void Switch::drawRect(Canvas& canvas, const Rect&) {
     canvas.setFillColor(thumbTint_.value_or(Color::white()));
     canvas.fillEllipse(knob);
     canvas.restore();
+}
+
+// ---- Layout properties
+
+const LayoutPropertyTable& Switch::layoutProperties() {
+    static const LayoutPropertyTable table =
+        LayoutProperties<Switch>(Control::layoutProperties())
+            .add<bool>("on", [](Switch& s, bool on) { s.setOn(on); })
+            .add("onTintColor", &Switch::setOnTintColor)
+            .add("thumbTintColor", &Switch::setThumbTintColor)
+            .table();
+    return table;
 }
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include "ui/AppFonts.h"
 #include "ui/Canvas.h"
 #include "ui/Path.h"
+#include "ui/LayoutProperties.h"
 
 namespace ui {
 
@@ -393,6 +394,38 @@ void TextField::drawRect(Canvas& canvas, const Rect&) {
         canvas.drawLine({x.minX(), x.minY()}, {x.maxX(), x.maxY()});
         canvas.drawLine({x.maxX(), x.minY()}, {x.minX(), x.maxY()});
     }
+}
+
+// ---- Layout properties
+
+const LayoutPropertyTable& TextField::layoutProperties() {
+    static const LayoutNames<TextBorderStyle> borders = {
+        {"none", TextBorderStyle::None}, {"line", TextBorderStyle::Line}, {"bezel", TextBorderStyle::Bezel},
+        {"roundedrect", TextBorderStyle::RoundedRect}};
+    static const LayoutNames<ReturnKeyType> returnKeys = {
+        {"default", ReturnKeyType::Default}, {"go", ReturnKeyType::Go}, {"next", ReturnKeyType::Next},
+        {"search", ReturnKeyType::Search}, {"send", ReturnKeyType::Send}, {"done", ReturnKeyType::Done},
+        {"join", ReturnKeyType::Join}, {"route", ReturnKeyType::Route}};
+    static const LayoutNames<TextFieldViewMode> viewModes = {
+        {"never", TextFieldViewMode::Never}, {"whileediting", TextFieldViewMode::WhileEditing},
+        {"unlessediting", TextFieldViewMode::UnlessEditing}, {"always", TextFieldViewMode::Always}};
+    static const LayoutPropertyTable table =
+        LayoutProperties<TextField>(Control::layoutProperties())
+            .text("text", &TextField::setText)
+            .text("placeholder", &TextField::setPlaceholder)
+            .add("font", &TextField::setFont)
+            .add("textColor", &TextField::setTextColor)
+            .add("placeholderColor", &TextField::setPlaceholderColor)
+            .add("textAlignment", &TextField::setTextAlignment, layout::textAlignments())
+            .add("borderStyle", &TextField::setBorderStyle, borders)
+            .add("keyboardType", &TextField::setKeyboardType, layout::keyboardTypes())
+            .add("returnKeyType", &TextField::setReturnKeyType, returnKeys)
+            .add("secureTextEntry", &TextField::setSecureTextEntry)
+            .add("clearButtonMode", &TextField::setClearButtonMode, viewModes)
+            .add("clearsOnBeginEditing", &TextField::setClearsOnBeginEditing)
+            .add("background", &TextField::setBackground)
+            .table();
+    return table;
 }
 
 }  // namespace ui

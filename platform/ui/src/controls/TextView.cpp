@@ -6,6 +6,7 @@
 #include "fnd/NotificationCenter.h"
 #include "ui/AppFonts.h"
 #include "ui/Canvas.h"
+#include "ui/LayoutProperties.h"
 
 namespace ui {
 
@@ -229,6 +230,23 @@ void TextView::touchesEnded(const TouchSet& touches, const Event& event) {
         return;
     }
     ScrollView::touchesEnded(touches, event);
+}
+
+// ---- Layout properties
+
+const LayoutPropertyTable& TextView::layoutProperties() {
+    static const LayoutPropertyTable table =
+        LayoutProperties<TextView>(ScrollView::layoutProperties())
+            .text("text", &TextView::setText)
+            .add("font", &TextView::setFont)
+            .add("textColor", &TextView::setTextColor)
+            .add("textAlignment", &TextView::setTextAlignment, layout::textAlignments())
+            .add("editable", &TextView::setEditable)
+            .add("selectable", &TextView::setSelectable)
+            .add("keyboardType", &TextView::setKeyboardType, layout::keyboardTypes())
+            .add("textContainerInset", &TextView::setTextContainerInset)
+            .table();
+    return table;
 }
 
 }  // namespace ui

@@ -133,7 +133,7 @@ bool Application::parseArguments(int argc, char** argv, ApplicationOptions& o) {
         else if (a == "--after") { if (!next(v) || !parseDouble(v, d) || d < 0) return false; o.screenshotAfter = d; }
         else if (a == "--screen-type") {
             if (!next(v) || !parseDouble(v, d) || d < 0 || d > 5) return false;
-            o.screenType = int(d);
+            o.screenType = ScreenType(int(d));
         } else if (a == "--zoom") { if (!next(v) || !parseDouble(v, d) || d <= 0 || d > 8) return false; o.zoom = d; }
         else if (a == "--quit-after") { if (!next(v) || !parseDouble(v, d)) return false; o.quitAfter = d; }
     }
@@ -151,7 +151,7 @@ int Application::run(int argc, char** argv, RootFactory makeRoot, ApplicationOpt
     static char name[] = "zyr";
     char* qargv[] = {argc > 0 ? argv[0] : name, nullptr};
     QGuiApplication app(qargc, qargv);
-    Screen::main().configure(options.screenType == 0 ? ScreenType::IPhone6 : ScreenType(options.screenType), true);
+    Screen::main().configure(options.screenType == ScreenType::Unknown ? ScreenType::IPhone6 : options.screenType, true);
     Device::setStatusBarOrientation(3);
 
     auto window = std::make_shared<Window>(Screen::main().bounds());

@@ -6,6 +6,7 @@
 #include "fnd/Clock.h"
 #include "fnd/RunLoop.h"
 #include "ui/Gestures.h"
+#include "ui/LayoutProperties.h"
 
 namespace ui {
 
@@ -642,6 +643,31 @@ void ScrollView::pinchEnded() {
     }
     applyContentOffset(clampOffset(contentOffset()));
     if (auto d = delegate()) d->scrollViewDidEndZooming(*this, zv.get(), zoom_);
+}
+
+// ---- Layout properties
+
+const LayoutPropertyTable& ScrollView::layoutProperties() {
+    static const LayoutNames<ScrollViewIndicatorStyle> indicators = {
+        {"default", ScrollViewIndicatorStyle::Default}, {"black", ScrollViewIndicatorStyle::Black},
+        {"white", ScrollViewIndicatorStyle::White}};
+    static const LayoutPropertyTable table =
+        LayoutProperties<ScrollView>(View::layoutProperties())
+            .add("contentSize", &ScrollView::setContentSize)
+            .add("contentInset", &ScrollView::setContentInset)
+            .add("pagingEnabled", &ScrollView::setPagingEnabled)
+            .add("bounces", &ScrollView::setBounces)
+            .add("scrollEnabled", &ScrollView::setScrollEnabled)
+            .add("showsHorizontalScrollIndicator", &ScrollView::setShowsHorizontalScrollIndicator)
+            .add("showsVerticalScrollIndicator", &ScrollView::setShowsVerticalScrollIndicator)
+            .add("alwaysBounceVertical", &ScrollView::setAlwaysBounceVertical)
+            .add("alwaysBounceHorizontal", &ScrollView::setAlwaysBounceHorizontal)
+            .add("delaysContentTouches", &ScrollView::setDelaysContentTouches)
+            .add("minimumZoomScale", &ScrollView::setMinimumZoomScale)
+            .add("maximumZoomScale", &ScrollView::setMaximumZoomScale)
+            .add("indicatorStyle", &ScrollView::setIndicatorStyle, indicators)
+            .table();
+    return table;
 }
 
 }  // namespace ui

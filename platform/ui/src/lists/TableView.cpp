@@ -9,6 +9,7 @@
 #include "ui/LayoutResource.h"
 #include "ui/Screen.h"
 #include "ui/Strings.h"
+#include "ui/LayoutProperties.h"
 
 namespace ui {
 
@@ -958,6 +959,26 @@ void TableView::touchesEnded(const TouchSet& touches, const Event&) {
 void TableView::touchesCancelled(const TouchSet&, const Event&) {
     touchConsumed_ = false;
     unhighlightPressed();
+}
+
+// ---- Layout properties
+
+const LayoutPropertyTable& TableView::layoutProperties() {
+    static const LayoutNames<TableViewStyle> styles = {{"plain", TableViewStyle::Plain}, {"grouped", TableViewStyle::Grouped}};
+    static const LayoutNames<TableViewCellSeparatorStyle> separators = {
+        {"none", TableViewCellSeparatorStyle::None}, {"singleline", TableViewCellSeparatorStyle::SingleLine}};
+    static const LayoutPropertyTable table =
+        LayoutProperties<TableView>(ScrollView::layoutProperties())
+            .add("style", &TableView::setStyle, styles)
+            .add("rowHeight", &TableView::setRowHeight)
+            .add("sectionHeaderHeight", &TableView::setSectionHeaderHeight)
+            .add("sectionFooterHeight", &TableView::setSectionFooterHeight)
+            .add("separatorColor", &TableView::setSeparatorColor)
+            .add("separatorStyle", &TableView::setSeparatorStyle, separators)
+            .add("allowsSelection", &TableView::setAllowsSelection)
+            .add("allowsMultipleSelection", &TableView::setAllowsMultipleSelection)
+            .table();
+    return table;
 }
 
 }  // namespace ui

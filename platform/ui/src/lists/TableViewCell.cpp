@@ -5,6 +5,7 @@
 #include "ui/Canvas.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/LayoutProperties.h"
 
 namespace ui {
 
@@ -296,6 +297,25 @@ void TableViewCell::layoutSubviews() {
     separator_->setFrame({separatorInset_.left, b.size.height - sf.size.height,
                           std::max(0.0, b.size.width - separatorInset_.left - separatorInset_.right), sf.size.height});
     if (!separator_->isHidden()) bringSubviewToFront(separator_.get());
+}
+
+// ---- Layout properties
+
+const LayoutPropertyTable& TableViewCell::layoutProperties() {
+    static const LayoutNames<TableViewCellSelectionStyle> selections = {
+        {"none", TableViewCellSelectionStyle::None}, {"blue", TableViewCellSelectionStyle::Blue},
+        {"gray", TableViewCellSelectionStyle::Gray}, {"default", TableViewCellSelectionStyle::Default}};
+    static const LayoutNames<TableViewCellAccessoryType> accessories = {
+        {"none", TableViewCellAccessoryType::None},
+        {"disclosureindicator", TableViewCellAccessoryType::DisclosureIndicator},
+        {"checkmark", TableViewCellAccessoryType::Checkmark},
+        {"detailbutton", TableViewCellAccessoryType::DetailButton}};
+    static const LayoutPropertyTable table =
+        LayoutProperties<TableViewCell>(View::layoutProperties())
+            .add("selectionStyle", &TableViewCell::setSelectionStyle, selections)
+            .add("accessoryType", &TableViewCell::setAccessoryType, accessories)
+            .table();
+    return table;
 }
 
 }  // namespace ui

@@ -11,6 +11,7 @@
 #include "protocol/ZYRPackManager.h"
 #include "protocol/ZYRPackWriter.h"
 #include "protocol/params/ZYRDataManager.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
@@ -64,12 +65,12 @@ TEST_F(EmulatorParamsTest, WrittenValuesAreReadBackFromTheTable) {
         fnd::Data expected;
     };
     const Case cases[] = {
-        {"Camera_ISO", fnd::Value(5), {5}},
-        {"MC_IOCMode", fnd::Value(2), {2}},
-        {"RC_GimbalControlMode", fnd::Value(2), {2}},
-        {"MC_g_config.flying_limit.max_height_0", fnd::Value(250), {0xFA, 0}},
-        {"DM368_IsMetric", fnd::Value(0), {0}},
-        {"OFDM_MCS", fnd::Value(3), {3}},
+        {kParam_Camera_ISO, fnd::Value(5), {5}},
+        {kParam_MC_IOCMode, fnd::Value(2), {2}},
+        {kParam_RC_GimbalControlMode, fnd::Value(2), {2}},
+        {kParam_MC_g_config_flying_limit_max_height_0, fnd::Value(250), {0xFA, 0}},
+        {kParam_DM368_IsMetric, fnd::Value(0), {0}},
+        {kParam_OFDM_MCS, fnd::Value(3), {3}},
     };
     for (const auto& c : cases) {
         int written = 0;
@@ -93,20 +94,20 @@ TEST_F(EmulatorParamsTest, WrittenValuesAreReadBackFromTheTable) {
 }
 
 TEST_F(EmulatorParamsTest, RefusedWriteKeepsTheDevicesValue) {
-    table->setValue("Camera_AELock", fnd::Data{0});
-    table->setWriteResult("Camera_AELock", 3);
+    table->setValue(kParam_Camera_AELock, fnd::Data{0});
+    table->setWriteResult(kParam_Camera_AELock, 3);
     ParamState state = ParamStateSuccess;
-    ZYRDataManager::writeByName("Camera_AELock", fnd::Value(1), screen,
+    ZYRDataManager::writeByName(kParam_Camera_AELock, fnd::Value(1), screen,
                                 [&](const std::shared_ptr<ZYRParamValue>&, ParamState s) { state = s; });
     fnd::testing::pumpMain();
     EXPECT_EQ(state, ParamStateFailed);
-    EXPECT_EQ(table->value("Camera_AELock"), fnd::Data{0});
+    EXPECT_EQ(table->value(kParam_Camera_AELock), fnd::Data{0});
 }
 
 TEST_F(EmulatorParamsTest, GroupSubscriptionPushesAtTheSubscribedRate) {
     int pushes = 0;
     const int n = ZYRDataManager::autoRefreshByParamNames(
-        {"MC_IMU_Data.gyro_tempX_0", "MC_imu_app_temp_cali.temp_ready_0"}, 2, 1, screen,
+        {kParam_MC_IMU_Data_gyro_tempX_0, kParam_MC_imu_app_temp_cali_temp_ready_0}, 2, 1, screen,
         [&](const std::shared_ptr<ZYRParamValue>&, ParamState s) {
             if (s == ParamStateSuccess) ++pushes;
         });
@@ -116,9 +117,9 @@ TEST_F(EmulatorParamsTest, GroupSubscriptionPushesAtTheSubscribedRate) {
     advance(0.5);
     fnd::testing::pumpMain();
     EXPECT_EQ(pushes, 2);  // the first push brings both values
-    EXPECT_FLOAT_EQ(static_cast<float>(ZYRDataManager::paramValueByName("MC_IMU_Data.gyro_tempX_0")->numberValue().toDouble()),
+    EXPECT_FLOAT_EQ(static_cast<float>(ZYRDataManager::paramValueByName(kParam_MC_IMU_Data_gyro_tempX_0)->numberValue().toDouble()),
                     41.5f);
-    table->setValue("MC_IMU_Data.gyro_tempX_0", fnd::Data{0, 0, 0x28, 0x42});  // 42.0
+    table->setValue(kParam_MC_IMU_Data_gyro_tempX_0, fnd::Data{0, 0, 0x28, 0x42});  // 42.0
     advance(0.5);
     fnd::testing::pumpMain();
     EXPECT_EQ(pushes, 3);  // only the changed one
@@ -143,7 +144,7 @@ TEST_F(EmulatorParamsTest, StartupListFillsTheCache) {
     for (const auto& name : store->controlStateCommands()) {
         EXPECT_TRUE(ZYRDataManager::paramValueByName(name)->isInit()) << name;
     }
-    EXPECT_EQ(ZYRDataManager::paramValueByName("Camera_VideoFormat")->dataValue()[0], 10);
+    EXPECT_EQ(ZYRDataManager::paramValueByName(kParam_Camera_VideoFormat)->dataValue()[0], 10);
 }
 
 }  // namespace

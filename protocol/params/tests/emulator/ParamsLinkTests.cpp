@@ -10,6 +10,7 @@
 #include "fnd/testing/Testing.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/params/ZYRDataManager.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "protocol/ZYRPackCommandSink.h"
@@ -104,21 +105,21 @@ TEST_F(ParamsLinkTest, StartupListIsReadAndWritesReachTheModules) {
     EXPECT_EQ(device->requestCount(2, 17), 1u);  // Camera_Mode
 
     int state = 0;
-    ZYRDataManager::writeByName("Camera_ISO", fnd::Value(7), screen,
+    ZYRDataManager::writeByName(kParam_Camera_ISO, fnd::Value(7), screen,
                                 [&](const std::shared_ptr<ZYRParamValue>&, ParamState s) { state = s; });
     ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return state != 0; }, 10));
     EXPECT_EQ(state, ParamStateSuccess);
-    EXPECT_EQ(table->value("Camera_ISO"), fnd::Data{7});
+    EXPECT_EQ(table->value(kParam_Camera_ISO), fnd::Data{7});
     state = 0;
-    ZYRDataManager::writeByName("MC_g_config.go_home.fixed_go_home_altitude_0", fnd::Value(60), screen,
+    ZYRDataManager::writeByName(kParam_MC_g_config_go_home_fixed_go_home_altitude_0, fnd::Value(60), screen,
                                 [&](const std::shared_ptr<ZYRParamValue>&, ParamState s) { state = s; });
     ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return state != 0; }, 10));
     EXPECT_EQ(state, ParamStateSuccess);
-    EXPECT_EQ(table->value("MC_g_config.go_home.fixed_go_home_altitude_0"), (fnd::Data{60, 0}));
+    EXPECT_EQ(table->value(kParam_MC_g_config_go_home_fixed_go_home_altitude_0), (fnd::Data{60, 0}));
     // Read back from the device after forgetting.
-    ZYRDataManager::paramValueByName("Camera_ISO")->reset();
+    ZYRDataManager::paramValueByName(kParam_Camera_ISO)->reset();
     fnd::Data read;
-    ZYRDataManager::readByName("Camera_ISO", screen,
+    ZYRDataManager::readByName(kParam_Camera_ISO, screen,
                                [&](const std::shared_ptr<ZYRParamValue>& v, ParamState) { read = v->dataValue(); });
     ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return !read.empty(); }, 10));
     EXPECT_EQ(read, fnd::Data{7});
@@ -126,12 +127,12 @@ TEST_F(ParamsLinkTest, StartupListIsReadAndWritesReachTheModules) {
 
 TEST_F(ParamsLinkTest, LinkLossForgetsValuesAndModules) {
     start();
-    ZYRDataManager::readByName("Camera_ISO", screen, nullptr);
-    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return ZYRDataManager::paramValueByName("Camera_ISO")->isInit(); }, 10));
+    ZYRDataManager::readByName(kParam_Camera_ISO, screen, nullptr);
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return ZYRDataManager::paramValueByName(kParam_Camera_ISO)->isInit(); }, 10));
     ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return ZYRProductManager::isConnectedDevice("OFDM"); }, 10));
     emu->dropLink();
     ASSERT_TRUE(fnd::testing::pumpMainUntil([&] {
-        return !ZYRDataManager::paramValueByName("Camera_ISO")->isInit() && !ZYRProductManager::isConnectedDevice("OFDM");
+        return !ZYRDataManager::paramValueByName(kParam_Camera_ISO)->isInit() && !ZYRProductManager::isConnectedDevice("OFDM");
     }, 10));
 }
 

@@ -1,4 +1,4 @@
-#include "app/ZYRVersion.h"
+#include "protocol/product/ZYRVersion.h"
 
 std::string ZYRVersion::description() const {
     auto text = [](const std::optional<std::string>& v) { return v ? *v : std::string("(null)"); };

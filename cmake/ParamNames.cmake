@@ -1,0 +1,80 @@
+# Writes a header with one constant per parameter of a parameter list:
+#   cmake -DPLIST=resources/ParamList.plist -DOUTPUT=.../ZYRParamNames.h -P cmake/ParamNames.cmake
+# A parameter is <set>_<name> (the list's first and second level keys, as
+# given, misspellings included); its constant is kParam_ followed by that
+# name with each character an identifier cannot hold (".") written as "_".
+cmake_minimum_required(VERSION 3.25)
+if(NOT PLIST OR NOT OUTPUT)
+  message(FATAL_ERROR "ParamNames.cmake: give -DPLIST=<list> -DOUTPUT=<header>")
+endif()
+file(READ "${PLIST}" text)
+
+# Comments out (they may hold anything, even keys).
+set(plain "")
+while(TRUE)
+  string(FIND "${text}" "<!--" open)
+  if(open EQUAL -1)
+    string(APPEND plain "${text}")
+    break()
+  endif()
+  string(SUBSTRING "${text}" 0 ${open} before)
+  string(APPEND plain "${before}")
+  string(SUBSTRING "${text}" ${open} -1 text)
+  string(FIND "${text}" "-->" close)
+  if(close EQUAL -1)
+    message(FATAL_ERROR "${PLIST}: a comment is not closed")
+  endif()
+  math(EXPR close "${close} + 3")
+  string(SUBSTRING "${text}" ${close} -1 text)
+endwhile()
+# ";" separates CMake list items: held as \x01 until a key is taken apart.
+string(ASCII 1 semi)
+string(REPLACE ";" "${semi}" plain "${plain}")
+
+string(REGEX MATCHALL "<dict>|</dict>|<dict/>|<key>[^<]*</key>" tokens "${plain}")
+set(depth 0)
+set(set_name "")
+set(lines "")
+set(seen "")
+set(count 0)
+foreach(t IN LISTS tokens)
+  if(t STREQUAL "<dict>")
+    math(EXPR depth "${depth} + 1")
+  elseif(t STREQUAL "</dict>")
+    math(EXPR depth "${depth} - 1")
+  elseif(t MATCHES "^<key>(.*)</key>$")
+    set(key "${CMAKE_MATCH_1}")
+    string(REPLACE "&lt${semi}" "<" key "${key}")
+    string(REPLACE "&gt${semi}" ">" key "${key}")
+    string(REPLACE "&quot${semi}" "\"" key "${key}")
+    string(REPLACE "&apos${semi}" "'" key "${key}")
+    string(REPLACE "&amp${semi}" "&" key "${key}")
+    string(REPLACE "${semi}" ";" key "${key}")
+    if(depth EQUAL 1)
+      set(set_name "${key}")
+    elseif(depth EQUAL 2)
+      set(name "${set_name}_${key}")
+      string(REGEX REPLACE "[^A-Za-z0-9_]" "_" id "kParam_${name}")
+      if(id IN_LIST seen)
+        message(FATAL_ERROR "${PLIST}: two parameters give the constant ${id} (one is ${name})")
+      endif()
+      list(APPEND seen "${id}")
+      string(REPLACE "\\" "\\\\" literal "${name}")
+      string(REPLACE "\"" "\\\"" literal "${literal}")
+      string(APPEND lines "inline constexpr char ${id}[] = \"${literal}\";\n")
+      math(EXPR count "${count} + 1")
+    endif()
+  endif()
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "${PLIST}: no parameters found")
+endif()
+
+file(WRITE "${OUTPUT}.tmp" "#pragma once
+// Generated from resources/ParamList.plist by cmake/ParamNames.cmake: one
+// constant per parameter, so a mistyped name does not compile. kParam_ and
+// the name as the list gives it, a character a name cannot hold (\".\") as \"_\".
+
+${lines}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

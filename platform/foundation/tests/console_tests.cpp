@@ -1,0 +1,103 @@
+// Console lines: whole lines from every thread and process sharing the
+// console, and the reader that cuts typed or piped input into lines.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fnd/Console.h"
+
+namespace {
+
+constexpr int kLinesPerWriter = 2000;
+
+// "<tag> <i> " and then a run of the tag whose length depends on i.
+std::string lineOf(char tag, int i) { return std::string(1, tag) + " " + std::to_string(i) + " " + std::string(10 + i % 290, tag); }
+
+void writeLines(char tag) {
+    for (int i = 0; i < kLinesPerWriter; ++i) fnd::consoleWrite(lineOf(tag, i));
+}
+
+TEST(Console, LinesOfThreadsAndOfAnotherProcessOnOnePipeStayWhole) {
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    std::string got;
+    std::thread reader([&] {
+        char buffer[8192];
+        for (ssize_t n; (n = ::read(p[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+    });
+    const int savedStderr = ::dup(STDERR_FILENO);
+    ::dup2(p[1], STDERR_FILENO);
+    ::close(p[1]);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(p[0]);
+        writeLines('c');
+        ::_exit(0);
+    }
+    std::vector<std::thread> writers;
+    for (char tag : {'a', 'b', 'd'}) writers.emplace_back(writeLines, tag);
+    for (auto& w : writers) w.join();
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+    reader.join();
+    ::close(p[0]);
+
+    std::map<char, int> next;  // each writer's lines arrive whole and in its order
+    std::istringstream lines(got);
+    std::string line;
+    while (std::getline(lines, line)) {
+        ASSERT_FALSE(line.empty());
+        const char tag = line[0];
+        ASSERT_EQ(line, lineOf(tag, next[tag])) << "line " << next[tag] << " of writer " << tag;
+        ++next[tag];
+    }
+    EXPECT_EQ(next, (std::map<char, int>{{'a', kLinesPerWriter}, {'b', kLinesPerWriter}, {'c', kLinesPerWriter},
+                                         {'d', kLinesPerWriter}}));
+}
+
+TEST(ConsoleLineReader, CutsLinesEndsAndOverlongLines) {
+    struct Case {
+        std::vector<std::string> pieces;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases{
+        {{"status\n"}, {"status"}},
+        {{"sta", "tus\ndr", "op\n"}, {"status", "drop"}},
+        {{"quit\r\n", "\n"}, {"quit", ""}},
+        {{"abcdefghij"}, {"abcdefgh"}},  // the limit is 8: the rest waits for its end
+        {{"abcdefgh\n"}, {"abcdefgh", ""}},
+    };
+    for (const auto& c : cases) {
+        fnd::ConsoleLineReader reader(8);
+        std::vector<std::string> got;
+        for (const auto& piece : c.pieces) reader.append(piece, [&](std::string_view l) { got.emplace_back(l); });
+        EXPECT_EQ(got, c.lines) << c.pieces[0];
+    }
+}
+
+TEST(ConsoleLineReader, ReadsAPipeAndHandsOnTheUnfinishedLastLineAtItsEnd) {
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    const std::string sent = "status\npause-video\nqui";
+    ASSERT_EQ(::write(p[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    ::close(p[1]);
+    fnd::ConsoleLineReader reader;
+    std::vector<std::string> got;
+    auto collect = [&](std::string_view l) { got.emplace_back(l); };
+    EXPECT_EQ(reader.readFrom(p[0], collect), fnd::ConsoleLineReader::ReadState::Read);
+    EXPECT_EQ(got, (std::vector<std::string>{"status", "pause-video"}));
+    EXPECT_EQ(reader.readFrom(p[0], collect), fnd::ConsoleLineReader::ReadState::Ended);
+    EXPECT_EQ(got, (std::vector<std::string>{"status", "pause-video", "qui"}));
+    ::close(p[0]);
+}
+
+}  // namespace
