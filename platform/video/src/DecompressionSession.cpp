@@ -52,7 +52,7 @@ struct BitReader {
 void skipScalingList(BitReader& r, int size) {
     int last = 8, next = 8;
     for (int j = 0; j < size; ++j) {
-        // Modulo 256 in unsigned arithmetic: a hostile delta may be near INT_MIN.
+        // Modulo 256 in unsigned arithmetic: a hostile delta may be near either end of int.
         if (next != 0) next = int((unsigned(last) + unsigned(r.se())) & 0xFFu);
         last = next == 0 ? last : next;
     }

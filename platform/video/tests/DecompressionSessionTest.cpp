@@ -60,6 +60,13 @@ TEST(FormatDescription, ReadsPictureSizeAndRejectsBadSets) {
     EXPECT_FALSE(bad);
     EXPECT_NE(vt::FormatDescription::createFromH264ParameterSets(sps.data(), 3, pps.data(), pps.size(), 4, &bad),
               vt::kNoErr);
+    // Found by fuzz_sps: a scaling-list delta near INT_MAX (wraps modulo 256, no overflow).
+    const Bytes hostile = {0x67, 0x56, 0xff, 0xff, 0xff, 0xff, 0x0d, 0xff, 0xff, 0xff, 0xff, 0xff,
+                           0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x01, 0xff, 0xff, 0xff, 0xf8, 0x7b,
+                           0xa7, 0xd7, 0x14, 0x67, 0x3d, 0x25, 0x67, 0x32, 0xa8, 0x00};
+    const Bytes hostilePps = {0xa8, 0x09};
+    vt::FormatDescription::createFromH264ParameterSets(hostile.data(), hostile.size(), hostilePps.data(),
+                                                       hostilePps.size(), 4, &bad);
 }
 
 TEST(DecompressionSession, DecodesEachSampleSynchronouslyIntoPixelBuffers) {
