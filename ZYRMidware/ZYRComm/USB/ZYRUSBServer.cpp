@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -156,10 +155,9 @@ bool ZYRUSBServer::startServer() {
     const long bufferSize = receiveBufferSize_;
     thread_ = std::thread([this, run, bufferSize] {
         pthread_setname_np(pthread_self(), "ZYRUSBServer");
-        sched_param param{};
-        param.sched_priority = sched_get_priority_max(SCHED_RR);
-        // The highest priority where the system allows it; ordinary otherwise.
-        pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+        // Ordinary priority: any local program can keep this thread busy
+        // (the port cannot tell who connects), and at a real-time priority
+        // such a flood would starve the machine.
         std::vector<std::uint8_t> buffer;
         bool allocated = bufferSize > 0;
         if (allocated) {

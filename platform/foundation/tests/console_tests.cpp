@@ -13,6 +13,7 @@
 
 #include "fnd/Clock.h"
 #include "fnd/Console.h"
+#include "fnd/testing/Testing.h"
 
 namespace {
 
@@ -25,33 +26,8 @@ void writeLines(char tag) {
     for (int i = 0; i < kLinesPerWriter; ++i) fnd::consoleWrite(lineOf(tag, i));
 }
 
-// The console's output while `body` runs, through a pipe read by a thread of
-// its own (so a full pipe never holds the writer).
-std::string consoleOutputOf(const std::function<void()>& body) {
-    int p[2];
-    if (::pipe(p) != 0) return "<no pipe>";
-    std::string got;
-    std::thread reader([&] {
-        char buffer[8192];
-        for (ssize_t n; (n = ::read(p[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
-    });
-    const int savedStderr = ::dup(STDERR_FILENO);
-    ::dup2(p[1], STDERR_FILENO);
-    ::close(p[1]);
-    const bool wasOn = fnd::consoleEnabled();
-    fnd::setConsoleEnabled(true);
-    body();
-    fnd::consoleFlush();
-    fnd::setConsoleEnabled(wasOn);
-    ::dup2(savedStderr, STDERR_FILENO);
-    ::close(savedStderr);
-    reader.join();
-    ::close(p[0]);
-    return got;
-}
-
 TEST(Console, LinesOfThreadsAndOfAnotherProcessOnOnePipeStayWhole) {
-    const std::string got = consoleOutputOf([] {
+    const std::string got = fnd::testing::consoleOutputOf([] {
         // A forked child (which ends with _exit) writes its lines itself, as
         // another program sharing the terminal does.
         fnd::consoleFlush();
@@ -138,7 +114,7 @@ TEST(ConsoleRepeatLimit, FirstLinesThenOneSummaryASecondThenAgainAfterAQuietSeco
     int n = 0;
     for (const Step& s : steps) {
         manual.clock().advanceSeconds(s.advance);
-        const std::string got = consoleOutputOf([&] {
+        const std::string got = fnd::testing::consoleOutputOf([&] {
             for (int i = 0; i < s.lines; ++i) limit.log("bad header %d", ++n);
         });
         EXPECT_EQ(got, s.want) << "after line " << n;
