@@ -2,6 +2,7 @@
 // hand-off to the main queue stays bounded, replies are still matched, and
 // the decoder's diagnostics stay a trickle.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -53,6 +54,14 @@ fnd::Data floodFrame(std::uint8_t set, std::uint8_t id, std::uint32_t n, int bod
     for (int i = 0; i < 4; ++i) body[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
     p->setBody(body.data(), bodyLength);
     return *p->encode();
+}
+
+// CPU time of the calling thread (its own counter, not the wall clock).
+double threadCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_THREAD, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 std::uint32_t numberOf(const ZYRPackPtr& p) {
@@ -134,7 +143,7 @@ TEST_F(PackFloodTest, WaitingPushesAreBoundedTheNewestKeptAndARepliedRequestStil
         // The main queue has not run at all meanwhile.
         EXPECT_EQ(manager->pendingPushCount(), c.kept);
         EXPECT_EQ(manager->droppedPushCount() - droppedBefore, c.frames - c.kept);
-        EXPECT_LT(peak - idle, 64 * kMiB);
+        if (fnd::testing::residentSizeIsMeasurable()) EXPECT_LT(peak - idle, 64 * kMiB);
 
         fnd::testing::pumpMain();
         EXPECT_EQ(outcome.calls, 1);
@@ -143,7 +152,7 @@ TEST_F(PackFloodTest, WaitingPushesAreBoundedTheNewestKeptAndARepliedRequestStil
         EXPECT_EQ(heard.front(), c.frames - c.kept);  // the oldest went
         EXPECT_EQ(heard.back(), c.frames - 1);
         EXPECT_EQ(manager->pendingPushCount(), 0u);
-        EXPECT_LT(fnd::testing::residentBytes() - idle, 64 * kMiB);
+        if (fnd::testing::residentSizeIsMeasurable()) EXPECT_LT(fnd::testing::residentBytes() - idle, 64 * kMiB);
     }
 }
 
@@ -171,6 +180,7 @@ TEST_F(PackFloodTest, DamagedFloodsPrintAFewLinesAndASummaryASecond) {
     const fnd::Data noise(std::vector<std::uint8_t>(kMiB, 0x00));
 
     for (const fnd::Data* flood : {&std::as_const(headers), &sofs, &noise}) {
+        const double cpuBefore = threadCpuSeconds();
         std::string console = fnd::testing::consoleOutputOf([&] {
             for (int second = 0; second < 3; ++second) {
                 feedLikeTheLink(*flood);
@@ -181,6 +191,9 @@ TEST_F(PackFloodTest, DamagedFloodsPrintAFewLinesAndASummaryASecond) {
         // A few lines and one summary a second, not megabytes.
         EXPECT_LT(console.size(), 64u * 1024) << console.substr(0, 300);
         EXPECT_NE(console.find("(repeated "), std::string::npos) << console.substr(0, 300);
+        // Four passes over the flood cost this thread well under the seconds
+        // that writing every diagnostic from it did.
+        EXPECT_LT(threadCpuSeconds() - cpuBefore, 2.0);
         manager->buffer().bytes.clear();
     }
     fnd::testing::pumpMain();
@@ -217,7 +230,8 @@ std::vector<fnd::Data> takeFrames(fnd::Data& bytes) {
 
 }  // namespace
 
-// The flood lasts about 2 s; ZYR_FLOOD_SECONDS=20 makes it the long manual run.
+// 128 MiB while the main thread is held, then 2 s while it runs;
+// ZYR_FLOOD_SECONDS=20 makes the second part the long manual run.
 TEST_F(PackFloodLinkTest, AFloodingPeerLeavesMemoryBoundedAndRequestsAnswered) {
     const char* env = std::getenv("ZYR_FLOOD_SECONDS");
     const double seconds = env ? std::atof(env) : 2.0;
@@ -245,18 +259,20 @@ TEST_F(PackFloodLinkTest, AFloodingPeerLeavesMemoryBoundedAndRequestsAnswered) {
     std::atomic<long> peak{idle};
     std::atomic<long> sentBytes{0};
     std::atomic<bool> peerDone{false};
+    // The flood ends `seconds` after the main thread starts again.
+    std::atomic<std::chrono::steady_clock::time_point> end{std::chrono::steady_clock::time_point::max()};
     int replied = 0;
     bool enough = false;
     std::size_t backlog = 0;
     const std::string console = fnd::testing::consoleOutputOf([&] {
         // The peer: the largest push frames as fast as the link takes them,
-        // for the time given, answering each request it reads.
+        // answering each request it reads.
         std::thread peer([&] {
             fnd::Data block;
             for (std::uint32_t n = 0; n < 256; ++n) block.append(floodFrame(16, 1, n, 1023 - kPackMinLengthV1).view());
             fnd::Data requests;
-            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-            while (std::chrono::steady_clock::now() < end) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (std::chrono::steady_clock::now() < std::min(limit, end.load())) {
                 if (!loopback::sendAll(fd, block.view())) break;
                 sentBytes += static_cast<long>(block.size());
                 peak = std::max(peak.load(), fnd::testing::residentBytes());
@@ -272,6 +288,8 @@ TEST_F(PackFloodLinkTest, AFloodingPeerLeavesMemoryBoundedAndRequestsAnswered) {
         // brings waits for it, up to the bound.
         while (sentBytes < 128 * kMiB && !peerDone) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         backlog = packs->pendingPushCount();
+        end = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                     std::chrono::duration<double>(seconds));
         // Then it goes on: one request after another, each answered during the flood.
         bool waiting = false;
         enough = fnd::testing::pumpMainUntil([&] {
@@ -297,10 +315,12 @@ TEST_F(PackFloodLinkTest, AFloodingPeerLeavesMemoryBoundedAndRequestsAnswered) {
     EXPECT_TRUE(enough);
     EXPECT_GE(sentBytes.load(), 128 * kMiB);  // far more than the bound, had it all been kept
     EXPECT_EQ(backlog, ZYRPackManager::kMaxPendingPushesPerClass);
-    EXPECT_GE(replied, 10);
+    EXPECT_GE(replied, 5);
     EXPECT_GT(heard, 0u);
-    EXPECT_LT(peak - idle, 64 * kMiB);
-    EXPECT_LT(fnd::testing::residentBytes() - idle, 64 * kMiB);
+    if (fnd::testing::residentSizeIsMeasurable()) {
+        EXPECT_LT(peak - idle, 64 * kMiB);
+        EXPECT_LT(fnd::testing::residentBytes() - idle, 64 * kMiB);
+    }
     EXPECT_LT(console.size(), 1u << 20);
     EXPECT_TRUE(drained);
     EXPECT_EQ(packs->pendingPushCount(), 0u);

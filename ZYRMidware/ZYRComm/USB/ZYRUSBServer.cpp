@@ -301,7 +301,10 @@ bool ZYRUSBServer::sendData(const std::uint8_t* data, int dataLength) {
         std::lock_guard lock(controlMutex_);
         run = run_;
     }
-    if (!run || !run->running || run->clientSocket < 0) return false;
+    if (!run || !run->running) return false;
+    // The client's socket is read under the lock: the hello frame goes out
+    // under it before the socket is stored, so a client that has read the
+    // hello is always seen here.
     std::lock_guard sendLock(run->lock);
     const int fd = run->clientSocket;
     if (fd < 0) return false;

@@ -71,6 +71,20 @@ long residentBytes() {
     return -1;
 }
 
+bool residentSizeIsMeasurable() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
+}
+
 void resetApplication() {
     RunLoop::main().runUntilIdle();
     SingletonRegistry::instance().resetAll();

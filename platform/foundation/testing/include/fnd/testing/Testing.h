@@ -35,6 +35,8 @@ bool pumpMainUntil(const std::function<bool()>& done, double realSeconds = 5.0);
 std::string consoleOutputOf(const std::function<void()>& body);
 // The process's resident size in bytes (VmRSS of /proc/self/status).
 long residentBytes();
+// False under AddressSanitizer, whose quarantine keeps freed memory resident.
+bool residentSizeIsMeasurable();
 
 // Resets singletons, the notification centre and the main run loop.
 void resetApplication();
