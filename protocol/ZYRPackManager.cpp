@@ -119,7 +119,7 @@ struct ZYRPackManager::Handoff {
         std::uint64_t batch = 0;
         std::size_t index = 0;
     };
-    using ClassCounts = std::array<std::uint32_t, 256>;
+    using ClassCounts = std::array<std::uint32_t, 65536>;  // by (set << 8 | id)
 
     mutable std::mutex lock;
     std::deque<Batch> batches;  // ascending ids
@@ -128,7 +128,7 @@ struct ZYRPackManager::Handoff {
     std::size_t pending = 0;
     std::size_t shells = 0;  // batches left with nothing to run
     bool counting = false;   // counts (per class) are kept
-    std::array<std::unique_ptr<ClassCounts>, 256> counts;
+    std::unique_ptr<ClassCounts> counts;  // made at the first long backlog
     std::unordered_map<std::uint16_t, Cursor> cursors;  // classes that reached the limit
     std::uint64_t dropped = 0;
     std::uint64_t droppedUnlogged = 0;
@@ -136,11 +136,7 @@ struct ZYRPackManager::Handoff {
 
     static constexpr std::size_t kBatchesPerDrainTask = 32;
 
-    std::uint32_t& countOf(std::uint16_t key) {
-        auto& set = counts[key >> 8];
-        if (!set) set = std::make_unique<ClassCounts>(ClassCounts{});
-        return (*set)[key & 0xFF];
-    }
+    std::uint32_t& countOf(std::uint16_t key) { return (*counts)[key]; }
     static bool isShell(const Batch& b) { return b.live == 0 && b.calls.completions.empty(); }
 
     void count(Batch& b, std::vector<ZYRPackPtr>& released) {
@@ -197,6 +193,18 @@ struct ZYRPackManager::Handoff {
         }
     }
 
+    // The drops not yet told, at most once a second.
+    std::uint64_t dropsToLog() {
+        if (droppedUnlogged == 0) return 0;
+        const fnd::Micros now = fnd::Clock::monotonicNow();
+        if (lastDropLog != 0 && now - lastDropLog < fnd::kMicrosPerSecond) return 0;
+        lastDropLog = now;
+        return std::exchange(droppedUnlogged, 0);
+    }
+    static void logDrops(std::uint64_t n) {
+        if (n > 0) fnd::consoleLog("主队列积压: %@ pushes dropped", std::to_string(n));
+    }
+
     void compact() {
         while (!batches.empty() && isShell(batches.front())) {
             batches.pop_front();
@@ -227,21 +235,18 @@ void ZYRPackManager::post(Deliveries&& batch) {
             // Only a backlog this long can hold too many of one class: from
             // here until the queue is empty again the classes are counted.
             h.counting = true;
+            if (!h.counts) h.counts = std::make_unique<Handoff::ClassCounts>();  // zeroed
             for (std::size_t b = 0; b < h.batches.size(); ++b) h.count(h.batches[b], released);
         }
         while (h.pending > kMaxPendingPushes) h.dropOldest(released);
         if (!released.empty()) {
             h.compact();
-            const fnd::Micros now = fnd::Clock::monotonicNow();
-            if (h.lastDropLog == 0 || now - h.lastDropLog >= fnd::kMicrosPerSecond) {
-                h.lastDropLog = now;
-                toLog = std::exchange(h.droppedUnlogged, 0);
-            }
+            toLog = h.dropsToLog();
         }
         queueDrain = !std::exchange(h.drainQueued, true);
     }
     released.clear();
-    if (toLog > 0) fnd::consoleLog("主队列积压: %@ pushes dropped", std::to_string(toLog));
+    Handoff::logDrops(toLog);
     if (queueDrain) dispatch::asyncMain([h = handoff_] { drain(h); });
 }
 
@@ -250,9 +255,13 @@ void ZYRPackManager::drain(const std::shared_ptr<Handoff>& handoff) {
     for (std::size_t n = 0; n < Handoff::kBatchesPerDrainTask; ++n) {
         Deliveries b;
         {
-            std::lock_guard lock(h.lock);
+            std::unique_lock lock(h.lock);
             if (h.batches.empty()) {
                 h.drainQueued = false;
+                // The last drops of a flood are told once the backlog is gone.
+                const std::uint64_t toLog = h.dropsToLog();
+                lock.unlock();
+                Handoff::logDrops(toLog);
                 return;
             }
             Handoff::Batch& front = h.batches.front();

@@ -127,7 +127,7 @@ public:
     // Pushes waiting for the main queue are bounded: past either limit the
     // oldest push of the class (or, past the total, the oldest of all) is
     // dropped. Replies and completions are never dropped.
-    static constexpr std::size_t kMaxPendingPushesPerClass = 4096;
+    static constexpr std::size_t kMaxPendingPushesPerClass = 12288;
     static constexpr std::size_t kMaxPendingPushes = 16384;
     std::size_t pendingPushCount() const;
     std::uint64_t droppedPushCount() const;
@@ -198,11 +198,6 @@ private:
 
     std::atomic<std::uint16_t> curSeqNum_{0};
     std::shared_ptr<Handoff> handoff_;
-    // The decoder's diagnostics: a peer can repeat them at link speed.
-    fnd::ConsoleRepeatLimit noSofLog_{"没有收到标志位"};
-    fnd::ConsoleRepeatLimit badHeaderLog_{"头检验不通过"};
-    fnd::ConsoleRepeatLimit badCrcLog_{"包校验不通过"};
-    fnd::ConsoleRepeatLimit undecodableLog_{"包解析失败"};
 
     std::shared_ptr<fnd::Timer> syncCommandsTimer_;
     std::shared_ptr<fnd::Timer> asyncCommandsTimer_;
@@ -225,4 +220,10 @@ private:
     std::mutex classCacheMutex_;
     std::vector<std::unique_ptr<ClassCacheSet>> classCacheStore_;
     void clearClassCache();
+
+    // The decoder's diagnostics: a peer can repeat them at link speed.
+    fnd::ConsoleRepeatLimit noSofLog_{"没有收到标志位"};
+    fnd::ConsoleRepeatLimit badHeaderLog_{"头检验不通过"};
+    fnd::ConsoleRepeatLimit badCrcLog_{"包校验不通过"};
+    fnd::ConsoleRepeatLimit undecodableLog_{"包解析失败"};
 };

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -161,11 +163,28 @@ TEST_F(PackFloodTest, PushesOfAQuietClassOutliveAFloodOfAnother) {
     fnd::Data flood;
     for (std::uint32_t n = 0; n < ZYRPackManager::kMaxPendingPushesPerClass + 500; ++n)
         flood.append(floodFrame(41, 1, 100 + n, 8).view());
-    feedLikeTheLink(flood);
-    fnd::testing::pumpMain();
-    ASSERT_EQ(heard.size(), ZYRPackManager::kMaxPendingPushesPerClass + 1);
-    EXPECT_EQ(heard.front(), 7u);
-    EXPECT_EQ(heard[1], 100u + 500u);
+    // The drops are told at once, then at most once a second (here: when
+    // the backlog is gone a second later).
+    const std::string console = fnd::testing::consoleOutputOf([&] {
+        feedLikeTheLink(flood);
+        fnd::testing::pumpMain();
+        ASSERT_EQ(heard.size(), ZYRPackManager::kMaxPendingPushesPerClass + 1);
+        EXPECT_EQ(heard.front(), 7u);
+        EXPECT_EQ(heard[1], 100u + 500u);
+        advance(1.0);
+        feedLikeTheLink(floodFrame(40, 1, 8, 8));
+        fnd::testing::pumpMain();
+    });
+    // Two lines (the first read over the limit, then the rest) that count all 500.
+    std::istringstream lines(console);
+    std::vector<unsigned long> counts;
+    for (std::string line; std::getline(lines, line);) {
+        unsigned long n = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "主队列积压: %lu pushes dropped", &n), 1) << line;
+        counts.push_back(n);
+    }
+    ASSERT_EQ(counts.size(), 2u) << console;
+    EXPECT_EQ(counts[0] + counts[1], 500u);
 }
 
 TEST_F(PackFloodTest, DamagedFloodsPrintAFewLinesAndASummaryASecond) {
