@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "dispatch/Dispatch.h"
 #include "fnd/Clock.h"
@@ -33,7 +35,7 @@ bool isDue(const ZYRBasePack& p, fnd::Micros now) {
 
 std::shared_ptr<ZYRPackManager> ZYRPackManager::sharedInstance() { return fnd::singleton<ZYRPackManager>(); }
 
-ZYRPackManager::ZYRPackManager() {
+ZYRPackManager::ZYRPackManager() : handoff_(std::make_shared<Handoff>()) {
     factory_ = ZYRCommandsPackFactory();
     writer_ = ZYRServicePackWriter();
     curSeqNum_.store(0);
@@ -101,27 +103,211 @@ const ZYRPackClass* ZYRPackManager::classFor(std::uint8_t cmdSet, std::uint8_t c
 
 // ---- main-queue delivery ------------------------------------------------------
 
+// The decoded batches waiting for the main queue. One drain task at a time is
+// on the main queue; it runs a few batches and queues itself again, so other
+// main work runs between them. Pushes are counted per (set, id): past a limit
+// the oldest of that class is dropped, past the total the oldest of all.
+struct ZYRPackManager::Handoff {
+    struct Batch {
+        std::uint64_t id;
+        Deliveries calls;
+        std::size_t live;      // packet calls not dropped
+        std::size_t scan = 0;  // the packet calls before it are all dropped
+    };
+    // Where the search for the oldest push of one class goes on.
+    struct Cursor {
+        std::uint64_t batch = 0;
+        std::size_t index = 0;
+    };
+    using ClassCounts = std::array<std::uint32_t, 65536>;  // by (set << 8 | id)
+
+    mutable std::mutex lock;
+    std::deque<Batch> batches;  // ascending ids
+    std::uint64_t nextId = 0;
+    bool drainQueued = false;
+    std::size_t pending = 0;
+    std::size_t shells = 0;  // batches left with nothing to run
+    bool counting = false;   // counts (per class) are kept
+    std::unique_ptr<ClassCounts> counts;  // made at the first long backlog
+    std::unordered_map<std::uint16_t, Cursor> cursors;  // classes that reached the limit
+    std::uint64_t dropped = 0;
+    std::uint64_t droppedUnlogged = 0;
+    fnd::Micros lastDropLog = 0;
+
+    static constexpr std::size_t kBatchesPerDrainTask = 32;
+
+    std::uint32_t& countOf(std::uint16_t key) { return (*counts)[key]; }
+    static bool isShell(const Batch& b) { return b.live == 0 && b.calls.completions.empty(); }
+
+    void count(Batch& b, std::vector<ZYRPackPtr>& released) {
+        // A drop may empty this very batch (its calls are then gone).
+        for (std::size_t i = b.scan; i < b.calls.packets.size(); ++i) {
+            const PacketCall& call = b.calls.packets[i];
+            if (!call.pack) continue;
+            if (++countOf(call.classKey) > kMaxPendingPushesPerClass) dropOldestOfClass(call.classKey, released);
+        }
+    }
+
+    // Drops one waiting push; its packet is released by the caller, outside the lock.
+    void drop(Batch& b, std::size_t index, std::uint16_t key, std::vector<ZYRPackPtr>& released) {
+        released.push_back(std::move(b.calls.packets[index].pack));
+        --countOf(key);  // drops happen only while counting
+        --b.live;
+        --pending;
+        ++dropped;
+        ++droppedUnlogged;
+        if (isShell(b)) {
+            Deliveries empty;
+            std::swap(b.calls, empty);
+            ++shells;
+        }
+    }
+
+    void dropOldestOfClass(std::uint16_t key, std::vector<ZYRPackPtr>& released) {
+        Cursor& c = cursors[key];
+        auto it = std::lower_bound(batches.begin(), batches.end(), c.batch,
+                                   [](const Batch& b, std::uint64_t v) { return b.id < v; });
+        if (it == batches.end() || it->id != c.batch) c.index = 0;
+        for (; it != batches.end(); ++it, c.index = 0) {
+            c.batch = it->id;
+            auto& packets = it->calls.packets;
+            for (c.index = std::max(c.index, it->scan); c.index < packets.size(); ++c.index) {
+                const PacketCall& call = packets[c.index];
+                if (call.pack && call.classKey == key) {
+                    drop(*it, c.index++, key, released);
+                    return;
+                }
+            }
+        }
+    }
+
+    void dropOldest(std::vector<ZYRPackPtr>& released) {
+        for (Batch& b : batches) {
+            for (; b.live > 0 && b.scan < b.calls.packets.size(); ++b.scan) {
+                if (const PacketCall& call = b.calls.packets[b.scan]; call.pack) {
+                    const std::size_t index = b.scan++;
+                    drop(b, index, call.classKey, released);
+                    return;
+                }
+            }
+        }
+    }
+
+    // The drops not yet told, at most once a second.
+    std::uint64_t dropsToLog() {
+        if (droppedUnlogged == 0) return 0;
+        const fnd::Micros now = fnd::Clock::monotonicNow();
+        if (lastDropLog != 0 && now - lastDropLog < fnd::kMicrosPerSecond) return 0;
+        lastDropLog = now;
+        return std::exchange(droppedUnlogged, 0);
+    }
+    static void logDrops(std::uint64_t n) {
+        if (n > 0) fnd::consoleLog("pack hand-off: %@ pushes dropped while the main queue was behind", std::to_string(n));
+    }
+
+    void compact() {
+        while (!batches.empty() && isShell(batches.front())) {
+            batches.pop_front();
+            --shells;
+        }
+        if (shells > 64 && shells * 2 > batches.size()) {
+            std::erase_if(batches, isShell);
+            shells = 0;
+        }
+    }
+};
+
 void ZYRPackManager::post(Deliveries&& batch) {
     if (batch.empty()) return;
-    dispatch::asyncMain([b = std::move(batch)]() mutable {
-        auto runPacket = [&b](const PacketCall& call) {
-            const ListenerList& list = *b.snapshots[call.snapshot];
-            for (std::uint32_t k = call.first; k < call.first + call.count; ++k) {
-                const auto& record = list[b.listenerIndex[k]];
-                // The target may have gone (or the record been removed, also
-                // by an earlier call of this batch) since the packet was matched.
-                if (record->isRemoved()) continue;
-                auto target = record->target().lock();
-                if (target && record->block()) record->block()(call.pack);
-            }
-        };
-        std::size_t next = 0;
-        for (CompletionCall& c : b.completions) {
-            for (; next < c.afterPackets && next < b.packets.size(); ++next) runPacket(b.packets[next]);
-            if (c.completion) c.completion(c.pack, c.state);
+    Handoff& h = *handoff_;
+    std::vector<ZYRPackPtr> released;  // freed outside the lock
+    bool queueDrain = false;
+    std::uint64_t toLog = 0;
+    {
+        std::lock_guard lock(h.lock);
+        const std::uint64_t id = h.nextId++;
+        const std::size_t n = batch.packets.size();
+        h.batches.push_back(Handoff::Batch{id, std::move(batch), n});
+        h.pending += n;
+        if (h.counting) {
+            h.count(h.batches.back(), released);
+        } else if (h.pending > kMaxPendingPushesPerClass) {
+            // Only a backlog this long can hold too many of one class: from
+            // here until the queue is empty again the classes are counted.
+            h.counting = true;
+            if (!h.counts) h.counts = std::make_unique<Handoff::ClassCounts>();  // zeroed
+            for (std::size_t b = 0; b < h.batches.size(); ++b) h.count(h.batches[b], released);
         }
-        for (; next < b.packets.size(); ++next) runPacket(b.packets[next]);
-    });
+        while (h.pending > kMaxPendingPushes) h.dropOldest(released);
+        if (!released.empty()) {
+            h.compact();
+            toLog = h.dropsToLog();
+        }
+        queueDrain = !std::exchange(h.drainQueued, true);
+    }
+    released.clear();
+    Handoff::logDrops(toLog);
+    if (queueDrain) dispatch::asyncMain([h = handoff_] { drain(h); });
+}
+
+void ZYRPackManager::drain(const std::shared_ptr<Handoff>& handoff) {
+    Handoff& h = *handoff;
+    for (std::size_t n = 0; n < Handoff::kBatchesPerDrainTask; ++n) {
+        Deliveries b;
+        {
+            std::unique_lock lock(h.lock);
+            if (h.batches.empty()) {
+                h.drainQueued = false;
+                // The last drops of a flood are told once the backlog is gone.
+                const std::uint64_t toLog = h.dropsToLog();
+                lock.unlock();
+                Handoff::logDrops(toLog);
+                return;
+            }
+            Handoff::Batch& front = h.batches.front();
+            if (h.counting)
+                for (std::size_t i = front.scan; i < front.calls.packets.size(); ++i)
+                    if (const PacketCall& call = front.calls.packets[i]; call.pack) --h.countOf(call.classKey);
+            h.pending -= front.live;
+            if (h.pending == 0) h.counting = false;  // every count is back at 0
+            if (Handoff::isShell(front)) --h.shells;
+            b = std::move(front.calls);
+            h.batches.pop_front();
+        }
+        run(b);
+    }
+    dispatch::asyncMain([handoff] { drain(handoff); });
+}
+
+void ZYRPackManager::run(Deliveries& b) {
+    auto runPacket = [&b](const PacketCall& call) {
+        if (!call.pack) return;  // dropped while waiting
+        const ListenerList& list = *b.snapshots[call.snapshot];
+        for (std::uint32_t k = call.first; k < call.first + call.count; ++k) {
+            const auto& record = list[b.listenerIndex[k]];
+            // The target may have gone (or the record been removed, also
+            // by an earlier call of this batch) since the packet was matched.
+            if (record->isRemoved()) continue;
+            auto target = record->target().lock();
+            if (target && record->block()) record->block()(call.pack);
+        }
+    };
+    std::size_t next = 0;
+    for (CompletionCall& c : b.completions) {
+        for (; next < c.afterPackets && next < b.packets.size(); ++next) runPacket(b.packets[next]);
+        if (c.completion) c.completion(c.pack, c.state);
+    }
+    for (; next < b.packets.size(); ++next) runPacket(b.packets[next]);
+}
+
+std::size_t ZYRPackManager::pendingPushCount() const {
+    std::lock_guard lock(handoff_->lock);
+    return handoff_->pending;
+}
+
+std::uint64_t ZYRPackManager::droppedPushCount() const {
+    std::lock_guard lock(handoff_->lock);
+    return handoff_->dropped;
 }
 
 void ZYRPackManager::postCompletion(ZYRPackCompletion completion, ZYRPackPtr reply, unsigned state) {
@@ -487,7 +673,7 @@ std::size_t ZYRPackManager::decodeRun(const std::uint8_t* bytes, std::size_t len
         if (pos >= length) return length;
         const void* sof = std::memchr(bytes + pos, kPackSOF, length - pos);
         if (!sof) {
-            fnd::consoleLog("没有收到标志位");
+            noSofLog_.log("没有收到标志位");
             return length;
         }
         pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(sof) - bytes);
@@ -497,17 +683,15 @@ std::size_t ZYRPackManager::decodeRun(const std::uint8_t* bytes, std::size_t len
         const int frameLength = frameLengthOfHeader(bytes + pos);
         if (frameLength == 0) {
             pos += 1;
-            fnd::consoleLog("头检验不通过");
+            badHeaderLog_.log("头检验不通过");
             continue;
         }
         const std::size_t L = static_cast<std::size_t>(frameLength);
         if (length - pos < L) return pos;
         if (packet_crc16_check(bytes + pos, L, kPackCRC16Seed) != 0) {
             pos += 4;
-            if (fnd::consoleEnabled()) {
-                const std::size_t n = std::min(L, length - pos);
-                fnd::consoleLog("包校验不通过,%@", fnd::Data(bytes + pos, n).toHex(true));
-            }
+            const std::size_t n = std::min(L, length - pos);
+            badCrcLog_.logWith([&] { return fnd::format("包校验不通过,%@", fnd::Data(bytes + pos, n).toHex(true)); });
             continue;
         }
         if (ZYRPackPtr pack = mapPackWithData(bytes + pos, frameLength)) receivePackInto(std::move(pack), out);
@@ -530,7 +714,7 @@ ZYRPackPtr ZYRPackManager::mapPackWithData(const std::uint8_t* bytes, int length
     if (!pack) return nullptr;
     if (!pack->decode(bytes, length)) {
         // Delivering half-read fields would hand listeners a wrong packet.
-        fnd::consoleLog("包解析失败,%@", std::string(pack->className()));
+        undecodableLog_.log("包解析失败,%@", std::string(pack->className()));
         return nullptr;
     }
     pack->printReceiveData();
@@ -601,6 +785,9 @@ void ZYRPackManager::receivePackInto(ZYRPackPtr pack, Deliveries& out) {
         if (request) completion = request->takeCompletion();
     }
     if (completion) out.completions.push_back(CompletionCall{packetsBefore, std::move(completion), pack, PackStateReplied});
-    if (count > 0)
-        out.packets.push_back(PacketCall{std::move(pack), static_cast<std::uint32_t>(out.snapshots.size() - 1), first, count});
+    if (count > 0) {
+        const PackExtHeader& e = *pack->extHeader();
+        const auto key = static_cast<std::uint16_t>(e.cmdSet << 8 | e.cmdID);
+        out.packets.push_back(PacketCall{std::move(pack), static_cast<std::uint32_t>(out.snapshots.size() - 1), first, count, key});
+    }
 }

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "fnd/Console.h"
 #include "fnd/Data.h"
 #include "fnd/Observation.h"
 #include "protocol/frame/ZYRPackFactory.h"
@@ -122,6 +123,15 @@ public:
     ZYRPackInputBuffer& downloadBuffer() { return downloadBuffer_; }
     ZYRPackInputBuffer& udtCameraCommandBuffer() { return udtCameraCommandBuffer_; }
 
+    // ---- the hand-off to the main queue ----------------------------------
+    // Pushes waiting for the main queue are bounded: past either limit the
+    // oldest push of the class (or, past the total, the oldest of all) is
+    // dropped. Replies and completions are never dropped.
+    static constexpr std::size_t kMaxPendingPushesPerClass = 12288;
+    static constexpr std::size_t kMaxPendingPushes = 16384;
+    std::size_t pendingPushCount() const;
+    std::uint64_t droppedPushCount() const;
+
 private:
     // Listener records, copied on change: a decode pass keeps the list it
     // matched against, so a batch of deliveries holds one reference to it
@@ -136,6 +146,7 @@ private:
         std::uint32_t snapshot;  // index into Deliveries::snapshots
         std::uint32_t first;     // range in Deliveries::listenerIndex
         std::uint32_t count;
+        std::uint16_t classKey;  // (set, id): pushes are bounded per class
     };
     struct CompletionCall {
         std::size_t afterPackets;  // packet calls that run before it
@@ -150,7 +161,10 @@ private:
         std::vector<CompletionCall> completions;
         bool empty() const { return packets.empty() && completions.empty(); }
     };
-    static void post(Deliveries&& batch);
+    struct Handoff;
+    void post(Deliveries&& batch);
+    static void drain(const std::shared_ptr<Handoff>& handoff);
+    static void run(Deliveries& batch);
     static void postCompletion(ZYRPackCompletion completion, ZYRPackPtr reply, unsigned state);
 
     std::uint16_t nextSeqNum();
@@ -183,6 +197,8 @@ private:
     void replaceListeners(ListenerList list);  // under listenMutex_
 
     std::atomic<std::uint16_t> curSeqNum_{0};
+    std::shared_ptr<Handoff> handoff_;
+
     std::shared_ptr<fnd::Timer> syncCommandsTimer_;
     std::shared_ptr<fnd::Timer> asyncCommandsTimer_;
 
@@ -204,4 +220,10 @@ private:
     std::mutex classCacheMutex_;
     std::vector<std::unique_ptr<ClassCacheSet>> classCacheStore_;
     void clearClassCache();
+
+    // The decoder's diagnostics: a peer can repeat them at link speed.
+    fnd::ConsoleRepeatLimit noSofLog_{"没有收到标志位"};
+    fnd::ConsoleRepeatLimit badHeaderLog_{"头检验不通过"};
+    fnd::ConsoleRepeatLimit badCrcLog_{"包校验不通过"};
+    fnd::ConsoleRepeatLimit undecodableLog_{"包解析失败"};
 };

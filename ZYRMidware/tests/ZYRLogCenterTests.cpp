@@ -53,6 +53,7 @@ TEST_F(ZYRLogCenterTest, StartUpFilterKeepsTaggedEntriesOutButEchoesThem) {
     ::testing::internal::CaptureStderr();
     center->log("link up", "MFi");
     ZYRLog("plain %@ %d", "entry", 7);
+    fnd::consoleFlush();
     const std::string console = ::testing::internal::GetCapturedStderr();
     fnd::setConsoleEnabled(consoleWasOn);
 

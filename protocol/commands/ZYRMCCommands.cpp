@@ -75,12 +75,25 @@ void ZYRMCSetVoltageWarningPack::printSendData() {
     fnd::consoleLog("%@", buffer().toHex(true));
 }
 
+namespace {
+// A peer can send these at link speed: their bytes go to the console a few
+// times a second at most.
+fnd::ConsoleRepeatLimit& voltageWarningReceiveLog() {
+    static fnd::ConsoleRepeatLimit limit("voltage warning frame");
+    return limit;
+}
+fnd::ConsoleRepeatLimit& voltageWarningBodyLog() {
+    static fnd::ConsoleRepeatLimit limit("voltage warning body");
+    return limit;
+}
+}  // namespace
+
 void ZYRMCSetVoltageWarningPack::printReceiveData() {
-    fnd::consoleLog("%@", buffer().toHex(true));
+    voltageWarningReceiveLog().logWith([this] { return buffer().toHex(true); });
 }
 
 void ZYRMCSetVoltageWarningPack::handleBody(const std::uint8_t* body, int length) {
-    if (!body || length <= 0) return;
+    if (!body || length <= 0 || !fnd::consoleEnabled()) return;
     std::string line;
     char hex[8];
     for (int i = 0; i < length; ++i) {
@@ -91,7 +104,7 @@ void ZYRMCSetVoltageWarningPack::handleBody(const std::uint8_t* body, int length
     std::snprintf(fields, sizeof fields, "type: %02x, value: %02x, function:%02x\n", body[0],
                   length > 1 ? body[1] : 0, length > 2 ? body[2] : 0);
     line += fields;
-    fnd::consoleLog("%@", line);
+    voltageWarningBodyLog().logWith([&] { return line; });
 }
 
 // ---- home point -------------------------------------------------------------

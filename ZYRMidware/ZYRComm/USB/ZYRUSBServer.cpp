@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -163,10 +162,9 @@ bool ZYRUSBServer::startServer() {
     const long bufferSize = receiveBufferSize_;
     thread_ = std::thread([this, run, bufferSize] {
         pthread_setname_np(pthread_self(), "ZYRUSBServer");
-        sched_param param{};
-        param.sched_priority = sched_get_priority_max(SCHED_RR);
-        // The highest priority where the system allows it; ordinary otherwise.
-        pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+        // Ordinary priority: any local program can keep this thread busy
+        // (the port cannot tell who connects), and at a real-time priority
+        // such a flood would starve the machine.
         std::vector<std::uint8_t> buffer;
         bool allocated = bufferSize > 0;
         if (allocated) {
@@ -334,7 +332,10 @@ bool ZYRUSBServer::sendData(const std::uint8_t* data, int dataLength) {
         std::lock_guard lock(controlMutex_);
         run = run_;
     }
-    if (!run || !run->running || run->clientSocket < 0) return false;
+    if (!run || !run->running) return false;
+    // The client's socket is read under the lock: the hello frame goes out
+    // under it before the socket is stored, so a client that has read the
+    // hello is always seen here.
     std::lock_guard sendLock(run->lock);
     const int fd = run->clientSocket;
     if (fd < 0) return false;

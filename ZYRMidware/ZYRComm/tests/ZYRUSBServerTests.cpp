@@ -1,8 +1,14 @@
 // The USB server on real loopback sockets (ports the system gives).
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "ZYRMidware/ZYRComm/USB/UsbHelloFrame.h"
@@ -208,3 +214,27 @@ TEST_F(USBServerTest, PortInUseFailsTheStartWithAPosixError) {
 }
 
 }  // namespace
+
+// A peer can keep the receive thread busy: it must not run at a real-time
+// priority (as root it could, and would starve the machine).
+TEST_F(USBServerTest, TheReceiveThreadRunsAtOrdinaryPriority) {
+    start();
+    // The thread names itself as it starts.
+    std::vector<int> threads;
+    for (int tries = 0; threads.empty() && tries < 500; ++tries) {
+        if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (DIR* d = ::opendir("/proc/self/task")) {
+            while (dirent* e = ::readdir(d)) {
+                if (e->d_name[0] == '.') continue;
+                std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+                std::string name;
+                std::getline(comm, name);
+                if (name == "ZYRUSBServer") threads.push_back(std::atoi(e->d_name));
+            }
+            ::closedir(d);
+        }
+    }
+    ASSERT_EQ(threads.size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // past its start-up
+    EXPECT_EQ(::sched_getscheduler(threads[0]), SCHED_OTHER);
+}

@@ -4,21 +4,29 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "fnd/Clock.h"
 
 namespace fnd {
 
 namespace {
 std::atomic<bool> enabled{true};
-std::mutex mutex;
-}  // namespace
+std::mutex writeMutex;
 
-void consoleWrite(std::string_view line) {
+void writeWhole(std::string_view line) {
     std::string whole;
     whole.reserve(line.size() + 1);
     whole.append(line);
     if (whole.empty() || whole.back() != '\n') whole.push_back('\n');
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(writeMutex);
     std::size_t done = 0;
     while (done < whole.size()) {
         ssize_t n = ::write(STDERR_FILENO, whole.data() + done, whole.size() - done);
@@ -26,6 +34,129 @@ void consoleWrite(std::string_view line) {
         else if (n < 0 && errno == EINTR) continue;
         else return;  // nowhere to write to: the line is let go
     }
+}
+
+// The console's writer: a thread of its own, so that no caller (the link
+// threads above all) waits for a slow terminal or pipe. Never destroyed:
+// lines written by other objects' destructors at exit still go out, and the
+// lines queued at exit are written by an atexit handler.
+class ConsoleWriter {
+public:
+    static ConsoleWriter& shared() {
+        static ConsoleWriter* writer = new ConsoleWriter;
+        return *writer;
+    }
+
+    void write(std::string_view line) {
+        // A forked child has no writer thread, and at exit it may be gone.
+        if (::getpid() != pid_ || exiting_.load(std::memory_order_acquire)) {
+            writeWhole(line);
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (queuedBytes_ + line.size() > kConsoleQueueLimit) {
+                ++dropped_;
+                return;
+            }
+            queuedBytes_ += line.size();
+            lines_.emplace_back(line);
+            ++queuedCount_;
+        }
+        wake_.notify_one();
+    }
+
+    void flush() {
+        if (::getpid() != pid_) return;
+        std::unique_lock lock(mutex_);
+        const std::uint64_t target = queuedCount_;
+        // Bounded: a console that takes nothing cannot hold the caller for ever.
+        done_.wait_for(lock, std::chrono::seconds(5), [&] { return writtenCount_ >= target; });
+    }
+
+private:
+    ConsoleWriter() : pid_(::getpid()) {
+        std::thread([this] { run(); }).detach();
+        std::atexit([] {
+            ConsoleWriter& w = shared();
+            w.flush();
+            w.exiting_.store(true, std::memory_order_release);
+        });
+    }
+
+    void run() {
+        std::deque<std::string> batch;
+        for (;;) {
+            std::uint64_t dropped = 0;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return !lines_.empty() || dropped_ > 0; });
+                batch.swap(lines_);
+                dropped = std::exchange(dropped_, 0);
+            }
+            if (dropped > 0) writeWhole("(console: " + std::to_string(dropped) + " lines dropped)");
+            std::size_t bytes = 0;
+            for (const std::string& line : batch) {
+                writeWhole(line);
+                bytes += line.size();
+            }
+            {
+                // The lines being written still count against the bound.
+                std::lock_guard lock(mutex_);
+                queuedBytes_ -= bytes;
+                writtenCount_ += batch.size();
+            }
+            batch.clear();
+            done_.notify_all();
+        }
+    }
+
+    const pid_t pid_;
+    std::atomic<bool> exiting_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<std::string> lines_;
+    std::size_t queuedBytes_ = 0;
+    std::uint64_t dropped_ = 0;
+    std::uint64_t queuedCount_ = 0, writtenCount_ = 0;
+};
+
+}  // namespace
+
+void consoleWrite(std::string_view line) { ConsoleWriter::shared().write(line); }
+void consoleFlush() { ConsoleWriter::shared().flush(); }
+
+// ---- repeated diagnostics ----------------------------------------------------
+
+ConsoleRepeatLimit::Verdict ConsoleRepeatLimit::admit(std::uint64_t& repeated) {
+    const Micros now = Clock::monotonicNow();
+    std::lock_guard lock(mutex_);
+    if (seen_ && now - lastEvent_ >= kMicrosPerSecond) {
+        // After a quiet second what was held back is told and lines pass again.
+        repeated = std::exchange(held_, 0);
+        passed_ = 0;
+    }
+    seen_ = true;
+    lastEvent_ = now;
+    if (passed_ < burst_) {
+        if (++passed_ == burst_) lastSummary_ = now;
+        return repeated > 0 ? Verdict::SummaryThenWrite : Verdict::Write;
+    }
+    ++held_;
+    ++total_;
+    if (now - lastSummary_ < kMicrosPerSecond) return Verdict::Drop;
+    lastSummary_ = now;
+    repeated = std::exchange(held_, 0);
+    return Verdict::Summary;
+}
+
+void ConsoleRepeatLimit::writeSummary(std::uint64_t repeated) const {
+    consoleWrite(what_ + " (repeated " + std::to_string(repeated) + " times)");
+}
+
+std::uint64_t ConsoleRepeatLimit::suppressedTotal() const {
+    std::lock_guard lock(mutex_);
+    return total_;
 }
 
 void setConsoleEnabled(bool on) { enabled = on; }

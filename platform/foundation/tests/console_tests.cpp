@@ -4,13 +4,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fnd/Clock.h"
 #include "fnd/Console.h"
+#include "fnd/testing/Testing.h"
 
 namespace {
 
@@ -24,32 +27,22 @@ void writeLines(char tag) {
 }
 
 TEST(Console, LinesOfThreadsAndOfAnotherProcessOnOnePipeStayWhole) {
-    int p[2];
-    ASSERT_EQ(::pipe(p), 0);
-    std::string got;
-    std::thread reader([&] {
-        char buffer[8192];
-        for (ssize_t n; (n = ::read(p[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+    const std::string got = fnd::testing::consoleOutputOf([] {
+        // A forked child (which ends with _exit) writes its lines itself, as
+        // another program sharing the terminal does.
+        fnd::consoleFlush();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            writeLines('c');
+            ::_exit(0);
+        }
+        std::vector<std::thread> writers;
+        for (char tag : {'a', 'b', 'd'}) writers.emplace_back(writeLines, tag);
+        for (auto& w : writers) w.join();
+        int status = 0;
+        ::waitpid(child, &status, 0);
     });
-    const int savedStderr = ::dup(STDERR_FILENO);
-    ::dup2(p[1], STDERR_FILENO);
-    ::close(p[1]);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(p[0]);
-        writeLines('c');
-        ::_exit(0);
-    }
-    std::vector<std::thread> writers;
-    for (char tag : {'a', 'b', 'd'}) writers.emplace_back(writeLines, tag);
-    for (auto& w : writers) w.join();
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::dup2(savedStderr, STDERR_FILENO);
-    ::close(savedStderr);
-    reader.join();
-    ::close(p[0]);
 
     std::map<char, int> next;  // each writer's lines arrive whole and in its order
     std::istringstream lines(got);
@@ -101,3 +94,57 @@ TEST(ConsoleLineReader, ReadsAPipeAndHandsOnTheUnfinishedLastLineAtItsEnd) {
 }
 
 }  // namespace
+
+TEST(ConsoleRepeatLimit, FirstLinesThenOneSummaryASecondThenAgainAfterAQuietSecond) {
+    fnd::ScopedManualClock manual;
+    fnd::ConsoleRepeatLimit limit("bad header", 3);
+    struct Step {
+        double advance;  // seconds before the lines
+        int lines;
+        std::string want;
+    };
+    const std::vector<Step> steps{
+        {0, 5, "bad header 1\nbad header 2\nbad header 3\n"},  // the rest is held back
+        {0.5, 1, ""},
+        {0.6, 1, "bad header (repeated 4 times)\n"},  // a second after the last written line
+        {0.4, 2, ""},
+        {2.0, 1, "bad header (repeated 2 times)\nbad header 10\n"},  // after a quiet second
+        {0.1, 3, "bad header 11\nbad header 12\n"},
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        manual.clock().advanceSeconds(s.advance);
+        const std::string got = fnd::testing::consoleOutputOf([&] {
+            for (int i = 0; i < s.lines; ++i) limit.log("bad header %d", ++n);
+        });
+        EXPECT_EQ(got, s.want) << "after line " << n;
+    }
+    EXPECT_EQ(limit.suppressedTotal(), 7u);
+}
+
+TEST(Console, CallersNeverWaitForTheTerminalAndAFullQueueDropsWithACount) {
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    const int savedStderr = ::dup(STDERR_FILENO);
+    ::dup2(p[1], STDERR_FILENO);
+    ::close(p[1]);
+    // Nobody reads the pipe: its 64 KiB fill at once, the writer thread
+    // blocks, and the caller goes on; past the queue's bound lines go.
+    const std::string line(1000, 'x');
+    const std::size_t lines = fnd::kConsoleQueueLimit / line.size() + 100;
+    for (std::size_t i = 0; i < lines; ++i) fnd::consoleWrite(line);
+    std::string got;
+    std::thread reader([&] {
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(p[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+    });
+    fnd::consoleWrite("last");
+    fnd::consoleFlush();
+    ::dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+    reader.join();
+    ::close(p[0]);
+    EXPECT_NE(got.find(" lines dropped)\n"), std::string::npos);
+    EXPECT_LT(got.size(), (lines + 2) * (line.size() + 1));
+    EXPECT_EQ(got.substr(got.size() - 5), "last\n");
+}

@@ -3,7 +3,9 @@
 // engine and the video pipeline write them. Not the log centre.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -11,9 +13,15 @@
 
 namespace fnd {
 
-// Writes the line and its end with one write(2), so that lines of other
-// threads, and of other processes sharing the terminal, never land inside it.
+// Queues the line for the console's own writer thread, which writes it and
+// its end with one write(2), so that lines of other threads, and of other
+// processes sharing the terminal, never land inside it. The caller never
+// waits for the terminal; past kConsoleQueueLimit queued bytes lines are
+// dropped and counted in the next line written.
 void consoleWrite(std::string_view line);
+constexpr std::size_t kConsoleQueueLimit = 4u << 20;
+// Returns when every line queued before the call has been written.
+void consoleFlush();
 // Tests silence the console; ZYR_CONSOLE=1 turns it back on.
 void setConsoleEnabled(bool enabled);
 bool consoleEnabled();
@@ -22,6 +30,48 @@ template <class... Args>
 void consoleLog(std::string_view fmt, Args&&... args) {
     if (consoleEnabled()) consoleWrite(fnd::format(fmt, std::forward<Args>(args)...));
 }
+
+// A bound on one repeated diagnostic: the first `burst` lines pass, then one
+// "repeated N times" line a second (on fnd::Clock) while it goes on; after a
+// quiet second the next ones pass again. Thread-safe.
+class ConsoleRepeatLimit {
+public:
+    explicit ConsoleRepeatLimit(std::string_view what, int burst = 5) : what_(what), burst_(burst) {}
+
+    template <class... Args>
+    void log(std::string_view fmt, Args&&... args) {
+        logWith([&] { return fnd::format(fmt, std::forward<Args>(args)...); });
+    }
+    // The line is made only when it is written (a hex dump, say).
+    template <class MakeLine>
+    void logWith(MakeLine&& makeLine) {
+        if (!consoleEnabled()) return;
+        std::uint64_t repeated = 0;
+        switch (admit(repeated)) {
+            case Verdict::SummaryThenWrite: writeSummary(repeated); [[fallthrough]];
+            case Verdict::Write: consoleWrite(makeLine()); break;
+            case Verdict::Summary: writeSummary(repeated); break;
+            case Verdict::Drop: break;
+        }
+    }
+    // Lines held back so far (tests).
+    std::uint64_t suppressedTotal() const;
+
+private:
+    enum class Verdict { Write, Summary, SummaryThenWrite, Drop };
+    Verdict admit(std::uint64_t& repeated);
+    void writeSummary(std::uint64_t repeated) const;
+
+    mutable std::mutex mutex_;
+    std::string what_;
+    int burst_;
+    int passed_ = 0;
+    std::uint64_t held_ = 0;   // since the last summary
+    std::uint64_t total_ = 0;
+    std::int64_t lastEvent_ = 0;
+    std::int64_t lastSummary_ = 0;
+    bool seen_ = false;
+};
 
 // False while fd is a terminal of which this process is in the background:
 // reading it then would stop the process (SIGTTIN) until it is brought back.

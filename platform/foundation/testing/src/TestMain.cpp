@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     fnd::RunLoop::main();
     const char* console = std::getenv("ZYR_CONSOLE");
     fnd::setConsoleEnabled(console && *console == '1');
+    fnd::consoleFlush();  // starts the console's writer thread before any test counts threads
     ::testing::InitGoogleTest(&argc, argv);
     fnd::testing::TempDir home;
     fnd::container::setHome(home.path());

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "fnd/Console.h"
@@ -73,6 +74,51 @@ bool pumpMainUntil(const std::function<bool()>& done, double realSeconds) {
         if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+std::string consoleOutputOf(const std::function<void()>& body) {
+    int p[2];
+    if (::pipe(p) != 0) return "<no pipe>";
+    std::string got;
+    std::thread reader([&] {
+        char buffer[8192];
+        for (ssize_t n; (n = ::read(p[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+    });
+    const int savedStderr = ::dup(STDERR_FILENO);
+    ::dup2(p[1], STDERR_FILENO);
+    ::close(p[1]);
+    const bool wasOn = consoleEnabled();
+    setConsoleEnabled(true);
+    body();
+    consoleFlush();
+    setConsoleEnabled(wasOn);
+    ::dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+    reader.join();
+    ::close(p[0]);
+    return got;
+}
+
+long residentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6) * 1024;
+    return -1;
+}
+
+bool residentSizeIsMeasurable() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
 }
 
 void resetApplication() {
