@@ -31,7 +31,10 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+// The console writes from a thread of its own: each step flushes it first, so
+// earlier lines stay out of the capture and the test's own lines are in it.
 ConsoleCapture::ConsoleCapture() : path_(dir_.path() + "/console.txt"), wasEnabled_(consoleEnabled()) {
+    consoleFlush();
     std::fflush(stderr);
     const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return;
@@ -42,6 +45,7 @@ ConsoleCapture::ConsoleCapture() : path_(dir_.path() + "/console.txt"), wasEnabl
 }
 
 ConsoleCapture::~ConsoleCapture() {
+    consoleFlush();
     setConsoleEnabled(wasEnabled_);
     if (savedStderr_ < 0) return;
     std::fflush(stderr);
@@ -50,6 +54,7 @@ ConsoleCapture::~ConsoleCapture() {
 }
 
 std::string ConsoleCapture::text() const {
+    consoleFlush();
     std::ifstream in(path_);
     std::ostringstream all;
     all << in.rdbuf();
@@ -77,26 +82,9 @@ bool pumpMainUntil(const std::function<bool()>& done, double realSeconds) {
 }
 
 std::string consoleOutputOf(const std::function<void()>& body) {
-    int p[2];
-    if (::pipe(p) != 0) return "<no pipe>";
-    std::string got;
-    std::thread reader([&] {
-        char buffer[8192];
-        for (ssize_t n; (n = ::read(p[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
-    });
-    const int savedStderr = ::dup(STDERR_FILENO);
-    ::dup2(p[1], STDERR_FILENO);
-    ::close(p[1]);
-    const bool wasOn = consoleEnabled();
-    setConsoleEnabled(true);
+    ConsoleCapture capture;
     body();
-    consoleFlush();
-    setConsoleEnabled(wasOn);
-    ::dup2(savedStderr, STDERR_FILENO);
-    ::close(savedStderr);
-    reader.join();
-    ::close(p[0]);
-    return got;
+    return capture.text();
 }
 
 long residentBytes() {

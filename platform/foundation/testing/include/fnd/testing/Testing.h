@@ -49,8 +49,7 @@ void pumpMain();
 // `realSeconds` of real time pass. For tests with real threads and sockets.
 bool pumpMainUntil(const std::function<bool()>& done, double realSeconds = 5.0);
 
-// What the console writes while `body` runs (with the console on), read
-// through a pipe by a thread of its own, so a full pipe never holds the writer.
+// What the console writes while `body` runs (with the console on).
 std::string consoleOutputOf(const std::function<void()>& body);
 // The process's resident size in bytes (VmRSS of /proc/self/status).
 long residentBytes();
