@@ -281,6 +281,7 @@ TEST_F(PackFloodLinkTest, AFloodingPeerLeavesMemoryBoundedAndRequestsAnswered) {
     // The flood ends `seconds` after the main thread starts again.
     std::atomic<std::chrono::steady_clock::time_point> end{std::chrono::steady_clock::time_point::max()};
     int replied = 0;
+    bool waiting = false;  // out here: the last request may complete after the flood's scope
     bool enough = false;
     std::size_t backlog = 0;
     const std::string console = fnd::testing::consoleOutputOf([&] {
@@ -310,7 +311,6 @@ TEST_F(PackFloodLinkTest, AFloodingPeerLeavesMemoryBoundedAndRequestsAnswered) {
         end = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                      std::chrono::duration<double>(seconds));
         // Then it goes on: one request after another, each answered during the flood.
-        bool waiting = false;
         enough = fnd::testing::pumpMainUntil([&] {
             if (!waiting) {
                 waiting = true;

@@ -307,7 +307,7 @@ TEST(VideoFrameExtractor, HostileUnitWithoutAnEndIsCutAtTheLimit) {
     const long peakBefore = procStatusKiB("VmHWM:");
     VideoFrameExtractor x;
     std::vector<Bytes> units;
-    const std::string console = consoleOf([&] {
+    const std::string console = fnd::testing::consoleOutputOf([&] {
         for (std::size_t sent = 0; sent < floodBytes; sent += flood.size()) {
             // Ends in two zeros: the start code of the stream spans chunks.
             flood.back() = flood[flood.size() - 2] = sent + flood.size() >= floodBytes ? 0 : 0x55;

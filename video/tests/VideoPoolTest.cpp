@@ -294,7 +294,7 @@ TEST_F(VideoPoolTest, HostilePoolNamesStayInsideThePoolFolder) {
     ASSERT_TRUE(fnd::archive::writeFile(poolPath("poolInfo"), fnd::Dictionary{{"root", list}}));
 
     std::shared_ptr<VideoPoolWriter> writer;
-    const std::string console = consoleOf([&] {
+    const std::string console = fnd::testing::consoleOutputOf([&] {
         writer = std::make_shared<VideoPoolWriter>();
         writer->removeVideoPoolFile("..");
         writer->removeVideoPoolFile("");
@@ -331,7 +331,7 @@ TEST_F(VideoPoolTest, HostileFullDiskIsLoggedOnceAndEndsThePool) {
     const std::string path = writer->currentContext()->poolFilePath();
     ASSERT_EQ(::symlink("/dev/full", path.c_str()), 0);
 
-    const std::string console = consoleOf([&] {
+    const std::string console = fnd::testing::consoleOutputOf([&] {
         writer->writeAsync({frameOf(100, 1), frameOf(70000, 2)});
         drainWriter();
         writer->writeAsync({frameOf(100, 3)});
@@ -360,7 +360,7 @@ TEST_F(VideoPoolTest, HostileDiskFullMidPoolKeepsWhatWasWritten) {
     writer->setFreeDiskspaceProviderForTesting([] { return std::uint64_t(1) << 40; });
     writer->beginVideoPoolWithThumbnail(nullptr);
     drainWriter();
-    const std::string console = consoleOf([&] {
+    const std::string console = fnd::testing::consoleOutputOf([&] {
         writer->writeAsync({frameOf(8000, 1), frameOf(8000, 2)});
         drainWriter();
         writer->writeAsync({frameOf(100000, 3)});

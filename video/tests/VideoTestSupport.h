@@ -76,18 +76,6 @@ inline bool resetPeakResidentSize() {
     return bool(out);
 }
 
-// What `body` writes to the console (which tests otherwise keep silent).
-template <class Body>
-std::string consoleOf(Body&& body) {
-    const bool wasOn = fnd::consoleEnabled();
-    fnd::setConsoleEnabled(true);
-    ::testing::internal::CaptureStderr();
-    body();
-    std::string text = ::testing::internal::GetCapturedStderr();
-    fnd::setConsoleEnabled(wasOn);
-    return text;
-}
-
 inline std::string sourceDir() {
     const char* root = std::getenv("ZYR_SOURCE_DIR");
     if (root && *root) return root;
