@@ -1,6 +1,8 @@
-// A damaged byte stream through the stream parser, the session decoder and
-// the software decoder: cut into arbitrary chunks (the first byte picks the
-// chunk size), every unit decoded both ways. Nothing may crash or stall.
+// A damaged byte stream through the stream parser, then the session decoder
+// or the software decoder: cut into arbitrary chunks (the first byte picks
+// the chunk size with its low seven bits and the decoder with its top bit;
+// each decoder costs as much as the rest together). Nothing may crash or
+// stall.
 //
 // Kept cheap enough for hundreds of inputs a second: the extractors and the
 // session live across inputs (only the parser's unfinished unit is reset),
@@ -57,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static VideoFrameExtractor software;
     static VideoFrameExtractor parser;
     parser.resetParser();
-    const std::size_t chunk = 1 + data[0] * 7;
+    const std::size_t chunk = 1 + (data[0] & 0x7F) * 14;
+    const bool softwareDecoder = (data[0] & 0x80) != 0;
     std::vector<fnd::Data> units;
     for (std::size_t at = 1; at < size; at += chunk) {
         // Straight from the input: libFuzzer's copy ends exactly there.
@@ -69,10 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     units.emplace_back(data + 1, size - 1);
     session->setEncoderType(2);
     for (const auto& u : units) {
-        session->decodeCompleteFrame(u.bytes(), int(u.size()));
-        software.decodeVideo(u.bytes(), int(u.size()), [&](bool got) {
-            if (got) software.getCVImage();
-        });
+        if (softwareDecoder) {
+            software.decodeVideo(u.bytes(), int(u.size()), [&](bool got) {
+                if (got) software.getCVImage();
+            });
+        } else {
+            session->decodeCompleteFrame(u.bytes(), int(u.size()));
+        }
     }
     if (session->hardware_unavailable()) session = H264VTDecode::create();
     return 0;

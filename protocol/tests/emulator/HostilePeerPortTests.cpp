@@ -9,6 +9,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -217,8 +218,10 @@ TEST_P(HostilePeerTest, LinkSurvivesAndServesTheRemoteControllerAfterwards) {
     goodPeerLeaves();
     fnd::testing::pumpMain();
     EXPECT_EQ(settledDescriptorCount(), fds);
-    // Queue worker pools may grow by a worker or two (bounded by their width).
-    EXPECT_LE(loopback::threadCount(), threads + 2);
+    // The two servers' report queues may grow up to their widths on a slow
+    // machine (a thread lost per cycle would be hundreds more).
+    const int poolWidths = 2 * static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+    EXPECT_LE(loopback::threadCount(), threads + poolWidths);
     const long grown = residentKiB() - resident;
     RecordProperty("resident_growth_kib", static_cast<int>(grown));
     EXPECT_LT(grown, 16 * 1024) << "KiB, from " << resident;
