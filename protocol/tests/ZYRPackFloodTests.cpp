@@ -145,7 +145,9 @@ TEST_F(PackFloodTest, WaitingPushesAreBoundedTheNewestKeptAndARepliedRequestStil
         // The main queue has not run at all meanwhile.
         EXPECT_EQ(manager->pendingPushCount(), c.kept);
         EXPECT_EQ(manager->droppedPushCount() - droppedBefore, c.frames - c.kept);
-        if (fnd::testing::residentSizeIsMeasurable()) EXPECT_LT(peak - idle, 64 * kMiB);
+        if (fnd::testing::residentSizeIsMeasurable()) {
+            EXPECT_LT(peak - idle, 64 * kMiB);
+        }
 
         fnd::testing::pumpMain();
         EXPECT_EQ(outcome.calls, 1);
@@ -154,7 +156,9 @@ TEST_F(PackFloodTest, WaitingPushesAreBoundedTheNewestKeptAndARepliedRequestStil
         EXPECT_EQ(heard.front(), c.frames - c.kept);  // the oldest went
         EXPECT_EQ(heard.back(), c.frames - 1);
         EXPECT_EQ(manager->pendingPushCount(), 0u);
-        if (fnd::testing::residentSizeIsMeasurable()) EXPECT_LT(fnd::testing::residentBytes() - idle, 64 * kMiB);
+        if (fnd::testing::residentSizeIsMeasurable()) {
+            EXPECT_LT(fnd::testing::residentBytes() - idle, 64 * kMiB);
+        }
     }
 }
 

@@ -42,6 +42,12 @@ void expectSame(const Value& a, const Value& b, const std::string& where = "root
     }
 }
 
+// g++ 12 takes the strings inside the variants of this initializer list for
+// uninitialised (a known false positive of its -Wmaybe-uninitialized).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 Value sample() {
     Data blob(300);
     for (std::size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<std::uint8_t>(i);
@@ -77,6 +83,9 @@ Value sample() {
         {"nested", Value(Dictionary{{"a", Value(Array{Value(Array{}), Value(Dictionary{})})}})},
     });
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace
 
