@@ -219,22 +219,20 @@ TEST_F(USBServerTest, PortInUseFailsTheStartWithAPosixError) {
 // priority (as root it could, and would starve the machine).
 TEST_F(USBServerTest, TheReceiveThreadRunsAtOrdinaryPriority) {
     start();
-    // The thread names itself as it starts.
+    // A client greeted: the thread has named itself and is past its start-up.
+    const int fd = greetedClient();
     std::vector<int> threads;
-    for (int tries = 0; threads.empty() && tries < 500; ++tries) {
-        if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (DIR* d = ::opendir("/proc/self/task")) {
-            while (dirent* e = ::readdir(d)) {
-                if (e->d_name[0] == '.') continue;
-                std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-                std::string name;
-                std::getline(comm, name);
-                if (name == "ZYRUSBServer") threads.push_back(std::atoi(e->d_name));
-            }
-            ::closedir(d);
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (dirent* e = ::readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name == "ZYRUSBServer") threads.push_back(std::atoi(e->d_name));
         }
+        ::closedir(d);
     }
     ASSERT_EQ(threads.size(), 1u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // past its start-up
     EXPECT_EQ(::sched_getscheduler(threads[0]), SCHED_OTHER);
+    ::close(fd);
 }
