@@ -3,7 +3,7 @@
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
 #include "app/ZYRLinkStartup.h"
-#include "app/ZYRRootController.h"
+#include "app/home/ZYRRootController.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/NotificationCenter.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
-#include "app/ZYRRootController.h"
+#include "app/home/ZYRRootController.h"
 
 struct ZYRLinkStartupOptions {
     // The root controller; one is made when none is given.

@@ -1,4 +1,4 @@
-#include "app/ZYRRootController.h"
+#include "app/home/ZYRRootController.h"
 
 void ZYRRootController::setCommandSink(std::weak_ptr<ZYRCommandSink> sink) {
     std::lock_guard lock(mutex_);
