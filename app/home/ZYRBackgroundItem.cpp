@@ -8,7 +8,7 @@
 
 namespace {
 std::string stringOf(const fnd::Value& dictionary, const char* key) {
-    const fnd::Value* v = dictionary.find(key);
+    const fnd::Value* v = dictionary.dictionary().find(key);
     return v && v->isString() ? v->string() : std::string();
 }
 }  // namespace

@@ -1,0 +1,18 @@
+#include "app/home/ZYRHomeClasses.h"
+
+#include "ZYRWidget/ZYRWidgetClasses.h"
+#include "app/home/ZYRSignalLightView.h"
+#include "app/home/ZYRStatusTableViewCell.h"
+#include "app/home/ZYRStatusView.h"
+#include "ui/ClassRegistry.h"
+
+void ZYRRegisterHomeClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    registerZYRWidgetClasses();
+    auto& r = ui::ClassRegistry::shared();
+    r.registerClass<ZYRSignalLightView>("ZYRSignalLightView");
+    r.registerClass<ZYRStatusView>("ZYRStatusView");
+    r.registerClass<ZYRStatusTableViewCell>("ZYRStatusTableViewCell");
+}
