@@ -301,6 +301,8 @@ bool isJsonContentType(const std::string& contentType) {
     return type == "application/json" || type == "text/json" || type == "text/javascript";
 }
 
+std::size_t activeTransferCount() { return detail::Engine::shared().transferCount(); }
+
 std::string Response::header(const std::string& name) const {
     for (const auto& [key, value] : headers)
         if (sameName(key, name)) return value;

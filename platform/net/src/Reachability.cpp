@@ -249,11 +249,14 @@ std::optional<NetworkStatus> Reachability::fixedStatus() const {
 }
 
 std::optional<std::optional<NetworkStatus>> Reachability::parseMode(const std::string& text) {
-    using Mode = std::optional<NetworkStatus>;
-    if (text == "auto") return Mode{};
-    if (text == "none") return Mode{NetworkStatus::NotReachable};
-    if (text == "wifi") return Mode{NetworkStatus::ReachableViaWiFi};
-    if (text == "cellular") return Mode{NetworkStatus::ReachableViaWWAN};
+    static const std::pair<const char*, std::optional<NetworkStatus>> kModes[] = {
+        {"auto", std::nullopt},
+        {"none", NetworkStatus::NotReachable},
+        {"wifi", NetworkStatus::ReachableViaWiFi},
+        {"cellular", NetworkStatus::ReachableViaWWAN},
+    };
+    for (const auto& [name, mode] : kModes)
+        if (text == name) return mode;
     return std::nullopt;
 }
 

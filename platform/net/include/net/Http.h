@@ -70,6 +70,9 @@ public:
 // "User-Agent" comes from the user default "UserAgent" (read at each send).
 std::shared_ptr<Task> send(Request request, Completion completion);
 
+// Requests the engine runs now (waits for its worker; tests check that none is left).
+std::size_t activeTransferCount();
+
 // RFC 3986: every byte but A-Z a-z 0-9 - . _ ~ as %XX.
 std::string percentEncode(const std::string& s);
 // "a=1&b=x%20y" of the pairs, each side percent-encoded.
