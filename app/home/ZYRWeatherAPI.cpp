@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "dispatch/Dispatch.h"
+#include "fnd/Console.h"
 #include "fnd/UserDefaults.h"
+#include "net/Http.h"
 
 namespace {
 
@@ -46,21 +47,40 @@ std::shared_ptr<ZYRWeatherAPI> ZYRWeatherAPI::fromUserDefaults() {
 
 namespace {
 
-struct PendingWeatherRequest final : ZYRWeatherAPI::Request {
-    void cancel() override { cancelled = true; }
+constexpr double kWeatherTimeoutSeconds = 30;
+
+struct WeatherRequest final : ZYRWeatherAPI::Request {
+    void cancel() override {
+        cancelled = true;
+        if (task) task->cancel();
+    }
+    std::shared_ptr<net::Task> task;
     bool cancelled = false;
 };
 
 }  // namespace
 
-std::shared_ptr<ZYRWeatherAPI::Request> ZYRWeatherAPI::currentWeather(const geo::Coordinate&, Completion completion) {
-    // Until the network layer is merged: the service is unreachable.
-    auto request = std::make_shared<PendingWeatherRequest>();
-    std::weak_ptr<PendingWeatherRequest> weak = request;
-    dispatch::asyncMain([weak, completion = std::move(completion)] {
+std::shared_ptr<ZYRWeatherAPI::Request> ZYRWeatherAPI::currentWeather(const geo::Coordinate& coordinate,
+                                                                      Completion completion) {
+    auto request = std::make_shared<WeatherRequest>();
+    net::Request http;
+    http.url = WeatherQuery{coordinate}.url(baseURL_, apiKey_);
+    http.expectJson = true;
+    http.timeout = kWeatherTimeoutSeconds;
+    http.maxBodyBytes = 256u << 10;
+    std::weak_ptr<WeatherRequest> weak = request;
+    std::string key = apiKey_;
+    request->task = net::send(std::move(http), [weak, key, completion = std::move(completion)](
+                                                   const net::Response& response, const std::optional<fnd::Error>& error) {
         auto r = weak.lock();
-        if (!r || r->cancelled) return;
-        if (completion) completion(std::nullopt, fnd::Error{"net", -1, "network layer not built"});
+        if (!r || r->cancelled || !completion) return;
+        if (error) {
+            fnd::consoleLog("weather: %@ failed: %@", ZYRWeatherRedact(response.url, key),
+                            ZYRWeatherRedact(error->message, key));
+            completion(std::nullopt, error);
+            return;
+        }
+        completion(ZYRWeatherModel::reportFromReply(response.json.value_or(fnd::Value())), std::nullopt);
     });
     return request;
 }

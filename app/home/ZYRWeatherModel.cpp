@@ -39,7 +39,9 @@ ZYRWeatherReport reportFromReply(const fnd::Value& json) {
 
 std::string temperatureText(std::optional<double> celsius) {
     if (!celsius || !std::isfinite(*celsius)) return kMissingText;
-    double cut = std::trunc(*celsius);
+    // Kelvin minus 273.15 lands a hair below whole degrees (285.15 K gives
+    // 11.999999999999972): settle to a millionth before cutting toward zero.
+    double cut = std::trunc(std::round(*celsius * 1e6) / 1e6);
     if (cut < std::numeric_limits<int>::min() || cut > std::numeric_limits<int>::max()) return kMissingText;
     char text[32];
     std::snprintf(text, sizeof text, "%d\u02DA" "C", static_cast<int>(cut));
