@@ -14,7 +14,10 @@
 #include "geo/ManualLocationProvider.h"
 #include "net/Http.h"
 #include "net/testing/HttpTestServer.h"
+#include "app/ZYRAppViewClasses.h"
 #include "ui/Layer.h"
+#include "ui/LayoutResource.h"
+#include "ui/testing/ScreenTest.h"
 
 namespace {
 
@@ -95,10 +98,10 @@ TEST(ZYRWeatherQuery, AddressAndItsLoggedForm) {
               "a APPID=***&b=1 and APPID=*** and key ***");
 }
 
-class WeatherWidget : public fnd::testing::AppTest {
+class WeatherWidget : public ui::testing::ScreenTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
+        ScreenTest::SetUp();
         server_ = std::make_unique<net::testing::HttpTestServer>();
         server_->get("/data/2.5/weather", [this](const TestRequest&) {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -116,7 +119,7 @@ protected:
     void TearDown() override {
         view_.reset();
         server_.reset();
-        AppTest::TearDown();
+        ScreenTest::TearDown();
     }
     void answer(TestResponse r) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -193,6 +196,38 @@ TEST_F(WeatherWidget, FailuresAndOddRepliesShowNotAvailable) {
         EXPECT_EQ(view_->weatherImageView()->image() != nullptr, c.icon) << c.what;
         EXPECT_EQ(view_->cityLabel()->text(), "Shenzhen") << c.what;
     }
+}
+
+TEST_F(WeatherWidget, LooksRightOnTheHomeBackground) {
+    auto backdrop = std::make_shared<ui::View>(ui::Rect{0, 0, 667, 375});
+    backdrop->setBackgroundColor(ui::Color::rgb(40, 60, 84));
+    view_->setFrame({20, 20, view_->frame().size.width, view_->frame().size.height});
+    backdrop->addSubview(view_);
+    showView(backdrop);
+    fixAndWait();
+    layout();
+    writeScreenshot("weather-widget");
+    // The texts fit their labels.
+    for (const auto& label : {view_->tempLabel(), view_->cityLabel(), view_->windSpeedLabel(), view_->windDirectionLabel()}) {
+        EXPECT_LE(label->sizeThatFits({1000, 1000}).width, label->bounds().size.width + 0.5) << label->text();
+    }
+}
+
+TEST(ZYRWeatherViewPlacement, ALayoutPlacesItByClassName) {
+    fnd::testing::TempDir home;
+    registerZYRAppViewClasses();
+    auto r = ui::LayoutResource::loadFromString(
+        R"({"format": 1, "objects": [{"class": "View", "frame": [0, 0, 400, 300],
+            "subviews": [{"class": "ZYRWeatherView", "frame": [10, 20, 220, 60]}]}]})",
+        "home");
+    ASSERT_TRUE(r) << r.error->message;
+    auto content = r.contentView();
+    ASSERT_EQ(content->subviews().size(), 1u);
+    auto weather = std::dynamic_pointer_cast<ZYRWeatherView>(content->subviews()[0]);
+    ASSERT_TRUE(weather);
+    EXPECT_EQ(weather->loadedLayoutName(), "ZYRWeatherView");
+    EXPECT_TRUE(weather->tempLabel() && weather->cityLabel() && weather->windSpeedLabel() &&
+                weather->windDirectionLabel() && weather->weatherImageView() && weather->windFanImageView());
 }
 
 TEST_F(WeatherWidget, AFailedGeocodingKeepsTheLastCity) {
