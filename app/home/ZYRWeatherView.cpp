@@ -85,6 +85,8 @@ void ZYRWeatherView::updateLocationNameWithCoordinate(const geo::Coordinate& coo
 
 void ZYRWeatherView::getCurrentWeatherWithCoordinate(const geo::Coordinate& coordinate) {
     if (!weatherAPI_) return;
+    // One query in flight: a slow service must not pile them up at a fix a second.
+    if (weatherRequest_) weatherRequest_->cancel();
     std::weak_ptr<bool> alive = alive_;
     weatherRequest_ = weatherAPI_->currentWeather(
         coordinate, [this, alive](const std::optional<ZYRWeatherReport>& report, const std::optional<fnd::Error>& error) {
