@@ -43,6 +43,7 @@ public:
 
     int connectionAttempts() const override { return attempts_.load(); }
     bool isConnected() const override { return connected_.load(); }
+    int reportsRead() const override { return reports_.load(); }
 
 private:
     void run() {
@@ -71,9 +72,13 @@ private:
         gps_stream(&data, WATCH_ENABLE | WATCH_JSON, nullptr);
         while (!stopping_.load()) {
             if (!gps_waiting(&data, kPollMicros)) continue;
-            errno = 0;
+            data.set = 0;  // what this report sets, not what earlier ones did
             if (gps_read(&data, nullptr, 0) < 0) break;  // closed or broken
             if (!(data.set & LATLON_SET) || data.fix.mode < MODE_2D) continue;
+            struct Counted {
+                std::atomic<int>& n;
+                ~Counted() { ++n; }  // after the fix is published or dropped
+            } counted{reports_};
             Location l;
             l.coordinate = {data.fix.latitude, data.fix.longitude};
             if (!isValid(l.coordinate)) continue;
@@ -101,6 +106,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<bool> connected_{false};
     std::atomic<int> attempts_{0};
+    std::atomic<int> reports_{0};
     fnd::Micros lastFix_ = -1;  // worker thread only
 };
 

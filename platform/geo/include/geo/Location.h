@@ -18,8 +18,9 @@ struct Location {
 };
 
 // Geodesic distance in metres on the WGS-84 ellipsoid (Vincenty's inverse
-// method; nearly antipodal pairs where it does not converge fall back to the
-// rectifying sphere, within about 0.01 % there). An invalid end gives -1.
+// method; for nearly antipodal pairs, where it does not converge, the
+// shortest sum of two converging halves through a searched midpoint).
+// An invalid end gives -1.
 double distance(const Coordinate& a, const Coordinate& b);
 
 struct Heading {
