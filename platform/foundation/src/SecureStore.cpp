@@ -27,6 +27,12 @@ std::mutex& storeMutex() {
     return m;
 }
 
+// The damaged file last reported, so that every read does not say it again.
+std::string& damageReported() {
+    static std::string path;
+    return path;
+}
+
 std::string keychainsFolder() {
     return files::join(files::deletingLastPathComponent(container::preferencesPath()), "Keychains");
 }
@@ -38,8 +44,11 @@ std::vector<StoreItem> readItems() {
     if (!bytes) return items;
     const auto doc = json::parse(std::string_view(reinterpret_cast<const char*>(bytes->bytes()), bytes->size()));
     if (!doc || (*doc)["format"].toString() != kStoreFormat || !(*doc)["items"].isArray()) {
-        consoleLog("secure store: %@ is damaged; it reads as empty and the next change replaces it",
-                   printable(path()));
+        if (damageReported() != path()) {
+            damageReported() = path();
+            consoleLog("secure store: %@ is damaged; it reads as empty and the next change replaces it",
+                       printable(path()));
+        }
         return items;
     }
     for (const auto& entry : (*doc)["items"].array()) {
@@ -68,7 +77,9 @@ bool writeItems(const std::vector<StoreItem>& items) {
     doc["version"] = Value(1);
     doc["items"] = Value(std::move(list));
     const std::string text = json::serialize(Value(std::move(doc)));
-    return files::writeAtomically(path(), Data::fromString(text), true, 0600);
+    if (!files::writeAtomically(path(), Data::fromString(text), true, 0600)) return false;
+    damageReported().clear();
+    return true;
 }
 
 }  // namespace

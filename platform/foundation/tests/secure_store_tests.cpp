@@ -67,7 +67,10 @@ TEST_F(SecureStoreTest, ADamagedFileReadsEmptyAndIsReplaced) {
         fnd::files::createDirectories(folder());
         const std::string text(damage);
         ASSERT_TRUE(fnd::files::writeAtomically(fnd::SecureStore::path(), fnd::Data::fromString(text)));
+        fnd::testing::ConsoleCapture console;
         EXPECT_FALSE(fnd::SecureStore::get("s", "a")) << damage;
+        EXPECT_FALSE(fnd::SecureStore::get("s", "a")) << damage;
+        EXPECT_EQ(console.linesWith("is damaged"), 1) << console.text();  // said once, not at every read
         ASSERT_TRUE(fnd::SecureStore::set("s", "a", "fresh")) << damage;
         EXPECT_EQ(fnd::SecureStore::get("s", "a"), "fresh") << damage;
         const auto bytes = fnd::files::readAll(fnd::SecureStore::path());
