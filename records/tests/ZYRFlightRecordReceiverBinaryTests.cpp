@@ -22,13 +22,12 @@ TEST_F(SharedFlightState, StartsQuietAndKeepsWhatIsSet) {
     state->setSimulatorIsOn(true);
     state->setSimulatorHeight(12.5f);
     state->setSimulatorYawAngleOppositeDrone(-30.0f);
-    ZYRFlightRecordReceiverBinary::Location phone;
-    phone.latitude = 22.54;
-    phone.longitude = 113.95;
+    geo::Location phone;
+    phone.coordinate = {22.54, 113.95};
     state->setRcLocation(phone);
     ASSERT_TRUE(state->rcLocation());
-    EXPECT_DOUBLE_EQ(state->rcLocation()->latitude, 22.54);
-    EXPECT_DOUBLE_EQ(state->rcLocation()->longitude, 113.95);
+    EXPECT_DOUBLE_EQ(state->rcLocation()->coordinate.latitude, 22.54);
+    EXPECT_DOUBLE_EQ(state->rcLocation()->coordinate.longitude, 113.95);
     EXPECT_TRUE(state->simulatorIsOn());
     EXPECT_EQ(state->simulatorHeight(), 12.5f);
 
