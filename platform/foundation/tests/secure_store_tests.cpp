@@ -42,6 +42,12 @@ TEST_F(SecureStoreTest, ItemsRoundTripAcrossAFreshRead) {
     EXPECT_FALSE(fnd::SecureStore::get("ZYRLoginInfo", "Token"));
     EXPECT_EQ(fnd::SecureStore::get("ZYRAppSettings", "LoginPassword"), awkward);
 
+    // A name that is not UTF-8 text would come back as another: refused.
+    EXPECT_FALSE(fnd::SecureStore::set("svc\xFF", "a", "x"));
+    EXPECT_FALSE(fnd::SecureStore::set("svc", "acc\xC3", "x"));
+    EXPECT_FALSE(fnd::SecureStore::get("svc\xFF", "a"));
+    EXPECT_EQ(fnd::SecureStore::get("ZYRAppSettings", "LoginPassword"), awkward);
+
     // The secret is not in the file as plain text.
     const auto bytes = fnd::files::readAll(fnd::SecureStore::path());
     ASSERT_TRUE(bytes);
@@ -62,10 +68,15 @@ TEST_F(SecureStoreTest, FolderAndFileAreTheUsersAlone) {
 }
 
 TEST_F(SecureStoreTest, ADamagedFileReadsEmptyAndIsReplaced) {
-    for (const char* damage : {"{\"format\": \"zyr.securestore\", \"items\": [", "not json at all",
-                               "{\"format\": \"other\", \"items\": []}", ""}) {
+    // A store holding the item but padded past the size bound is not read either.
+    const std::string oversized =
+        "{\"format\": \"zyr.securestore\", \"version\": 1, \"items\": [{\"service\": \"s\", \"account\": \"a\", "
+        "\"secret\": \"b2xk\"}], \"pad\": \"" + std::string(1u << 20, 'x') + "\"}";
+    for (const std::string& text : {std::string("{\"format\": \"zyr.securestore\", \"items\": ["),
+                                    std::string("not json at all"), std::string("{\"format\": \"other\", \"items\": []}"),
+                                    std::string(), oversized}) {
+        const std::string damage = text.substr(0, 60);
         fnd::files::createDirectories(folder());
-        const std::string text(damage);
         ASSERT_TRUE(fnd::files::writeAtomically(fnd::SecureStore::path(), fnd::Data::fromString(text)));
         fnd::testing::ConsoleCapture console;
         EXPECT_FALSE(fnd::SecureStore::get("s", "a")) << damage;
