@@ -185,8 +185,14 @@ void ZYRAppDelegate::cacheMap() {
         if (cacheMap_->isViewLoaded()) cacheMap_->view()->removeFromSuperview();
         cacheMap_.reset();
     }
-    auto controller = std::make_shared<ZYRCacheMapViewController>();
-    controller->initWithNibName("ZYRCacheMapViewController");
+    std::shared_ptr<ZYRCacheMapViewController> controller;
+    if (cacheMapFactory_) {
+        controller = cacheMapFactory_();
+    } else {
+        controller = std::make_shared<ZYRCacheMapViewController>();
+        controller->initWithNibName("ZYRCacheMapViewController");
+    }
+    if (!controller) return;
     controller->setDelegate(weak_from_this());
     cacheMap_ = controller;
     // Rendered unseen behind the home screen.
@@ -218,8 +224,13 @@ void ZYRAppDelegate::connectToService() {
     });
 }
 
-void ZYRAppDelegate::cacheMapViewControllerFinishedCache(ZYRCacheMapViewController&) { stopCache(); }
-void ZYRAppDelegate::cacheMapViewControllerFailedCache(ZYRCacheMapViewController&) { stopCache(); }
+void ZYRAppDelegate::cacheMapViewControllerFinishedCache(ZYRCacheMapViewController& controller) {
+    if (&controller == cacheMap_.get()) stopCache();
+}
+
+void ZYRAppDelegate::cacheMapViewControllerFailedCache(ZYRCacheMapViewController& controller) {
+    if (&controller == cacheMap_.get()) stopCache();
+}
 
 // ---------------------------------------------------------------- app version
 

@@ -59,6 +59,9 @@ public:
     // The root controller (ZYRRootController once the home screen is in);
     // tests give their own. Called at step 11.
     void setRootFactory(RootFactory factory) { rootFactory_ = std::move(factory); }
+    // The pre-caching controller (the layout "ZYRCacheMapViewController" unless tests give their own).
+    using CacheMapFactory = std::function<std::shared_ptr<ZYRCacheMapViewController>()>;
+    void setCacheMapFactory(CacheMapFactory factory) { cacheMapFactory_ = std::move(factory); }
 
     // ---- Lifecycle
     void didEnterBackground();
@@ -72,6 +75,7 @@ public:
     void cacheMapEnableChange();
     // The command link connected (any thread): stopCache on the main queue.
     void connectToService();
+    // Either report stops the run (a report of a replaced controller is ignored).
     void cacheMapViewControllerFinishedCache(ZYRCacheMapViewController& controller) override;
     void cacheMapViewControllerFailedCache(ZYRCacheMapViewController& controller) override;
 
@@ -99,6 +103,7 @@ private:
     ZYRLaunchOptions options_;
     bool launched_ = false;
     RootFactory rootFactory_;
+    CacheMapFactory cacheMapFactory_;
     std::weak_ptr<ui::Window> window_;
     std::shared_ptr<ui::ViewController> root_;
     std::shared_ptr<ZYRAnnouncementViewController> announcement_;

@@ -28,10 +28,13 @@ public:
 
     void viewDidLoad() override;
     // Begins a run (nothing while one is active).
-    void startCache();
+    virtual void startCache();
     // Ends a run: no report follows.
     void stopCache();
     bool isCacheing() const { return cacheing_; }
+
+protected:
+    void setCacheing(bool c) { cacheing_ = c; }
 
 private:
     std::weak_ptr<ZYRCacheMapViewControllerDelegate> delegate_;
