@@ -1,90 +1,158 @@
 #include "app/ZYRAppDelegate.h"
 
+#include "ZYRMidware/ZYRComm/ZYRServiceDefines.h"
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
+#include "analytics/Analytics.h"
+#include "app/ZYRAppConfig.h"
 #include "app/ZYRLinkStartup.h"
 #include "app/home/ZYRRootController.h"
+#include "app/start/ZYRStartController.h"
+#include "community/ZYRAnnouncementViewController.h"
+#include "dispatch/Dispatch.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
-#include "fnd/NotificationCenter.h"
+#include "fnd/Singleton.h"
+#include "fnd/UserDefaults.h"
+#include "map/ZYRWaypointManager.h"
 #include "media/ZYRAlbumTransfer.h"
+#include "net/Reachability.h"
 #include "protocol/ZYRPackCommandSink.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/params/ZYRDataManager.h"
+#include "protocol/product/VersionCompare.h"
 #include "protocol/product/ZYRMainModelManager.h"
 #include "protocol/product/ZYRProductManager.h"
+#include "ui/Application.h"
+#include "ui/Strings.h"
+#include "ui/Window.h"
 #include "video/VideoPoolConverter.h"
 #include "video/VideoPreviewer.h"
 
-ZYRAppDelegate& ZYRAppDelegate::sharedInstance() {
-    static ZYRAppDelegate delegate;
-    return delegate;
+std::shared_ptr<ZYRAppDelegate> ZYRAppDelegate::shared() { return fnd::singleton<ZYRAppDelegate>(); }
+ZYRAppDelegate& ZYRAppDelegate::sharedInstance() { return *shared(); }
+
+ZYRAppDelegate::ZYRAppDelegate() = default;
+
+ZYRAppDelegate::~ZYRAppDelegate() {
+    if (cacheMap_ && cacheMap_->isViewLoaded()) cacheMap_->view()->removeFromSuperview();
 }
 
 bool ZYRAppDelegate::didFinishLaunching(const ZYRLaunchOptions& options) {
-    if (launched_) return true;
     options_ = options;
+    return true;
+}
+
+std::shared_ptr<ui::ViewController> ZYRAppDelegate::didFinishLaunching(ui::Window& window) {
+    if (launched_) return root_;
     launched_ = true;
     fnd::consoleLog("ZYR Pilot %@ starting in %@", fnd::bundle::infoValue("CFBundleShortVersionString"),
                     fnd::container::home());
+    ZYRRegisterAppConfig();
+    std::weak_ptr<ZYRAppDelegate> weak = weak_from_this();
+    auto& center = fnd::NotificationCenter::defaultCenter();
 
-    // The log centre: untagged entries only, no files, console and notification.
+    // 1. The log centre: untagged entries only, no files, console and notification.
     auto log = ZYRLogCenter::defaultCenter();
     log->setFilterSet(ZYRLogTagSet{""});
     log->setIsAutoSave(false);
     log->setIsLogToNotification(true);
     log->setIsLogToConsole(true);
 
-    // Converted frame pools go into the photo library's album.
-    VideoPoolConverter::setAlbumWriter(ZYRAlbumTransfer::writeVideo);
+    // 2. The window: the host's, with the main screen's bounds.
+    window_ = window.selfWindow();
+    window.setFrame(ui::Screen::main().bounds());
 
-    // The previewer's decode thread runs from the start, paused until a
-    // picture is wanted.
+    // 3. Network reachability.
+    net::Reachability::shared().startMonitoring();
+
+    // 4. The screen-dimming rule.
+    deviceToken_ = center.addObserver(kZYRDeviceConnectionNotification, [weak](const fnd::Notification& n) {
+        if (auto me = weak.lock()) me->receiveDeviceNotification(n);
+    }, fnd::Delivery::MainQueue);
+
+    // 5. The decode thread runs from the start, paused until the live view appears.
+    VideoPoolConverter::setAlbumWriter(ZYRAlbumTransfer::writeVideo);
     auto previewer = VideoPreviewer::instance();
     previewer->start2();
     previewer->pause();
 
-    // Automatic transport choice: all seven links exist, none started.
+    // 6. Automatic transport choice: all seven links exist, none started.
     auto manager = createServiceManager();
-
-    // The root view's singletons, in their fixed order.
-    ZYRPackManager::sharedInstance();
-    auto productManager = ZYRProductManager::sharedInstance();
-    auto dataManager = ZYRDataManager::sharedInstance();
-    ZYRMainModelManager::sharedInstance();
-
-    // Listeners (root controller, product manager, parameter store), the
-    // commands delegate, then listening.
-    rootController_ = std::make_shared<ZYRRootController>();
-    commandSink_ = std::make_shared<ZYRPackCommandSink>();
-    rootController_->setCommandSink(commandSink_);
-    ZYRLinkStartupOptions links;
-    links.rootController = rootController_;
-    links.listeners = {productManager, dataManager};
-    startDeviceLinks(links);
     manager->setVideoSink(previewer);
 
+    // 7. The waypoint store gets no data context: waypoints live for one launch.
+    ZYRWaypointManager::sharedManager();
+
+    // 8-9. The web user agent; the analytics session (the key is never logged).
+    fnd::UserDefaults::standard().registerDefaults({{kZYRUserAgentKey, fnd::Value(kZYRDefaultUserAgent)}});
+    analytics::startSession(fnd::UserDefaults::standard().stringForKey(kZYRAnalyticsKeyKey), true);
+
+    // 10. The announcement screen listens from now on.
+    announcement_ = ZYRViewController::create<ZYRAnnouncementViewController>();
+
+    // 11. The root controller; installing it loads its view, which creates
+    // the app-wide services and starts the links.
+    root_ = rootFactory_ ? rootFactory_() : makeDefaultRoot();
+    window.setRootViewController(root_);
+
+    // 12. White behind everything.
+    window.setBackgroundColor(ui::Color::white());
+
+    // 13. Observers. The link posts its success on its own thread.
+    successToken_ = center.addObserver("ZYRServiceNotificationSuccess", [weak](const fnd::Notification&) {
+        if (auto me = weak.lock()) me->connectToService();
+    });
+    cacheSwitchToken_ = center.addObserver(kZYRChangeCacheMapEnableNotificationName, [weak](const fnd::Notification&) {
+        if (auto me = weak.lock()) me->cacheMapEnableChange();
+    }, fnd::Delivery::MainQueue);
+    memoryToken_ = center.addObserver(fnd::kApplicationDidReceiveMemoryWarningNotification, [weak](const fnd::Notification&) {
+        if (auto me = weak.lock()) me->applicationDidReceiveMemoryWarning();
+    }, fnd::Delivery::MainQueue);
     // Connection changes reach the log, so a pilot (and the run script) sees them.
-    auto& center = fnd::NotificationCenter::defaultCenter();
     const char* names[] = {"ZYRServiceNotificationSuccess", "ZYRServiceNotificationFailed", "ZYRServiceNotificationBroken"};
     for (int i = 0; i < 3; ++i) {
         std::string name = names[i];
-        connectionObservers_[i] = center.addObserver(name, [name](const fnd::Notification&) { ZYRLog("%@", name); },
-                                                    fnd::Delivery::MainQueue);
+        connectionLogTokens_[i] = center.addObserver(name, [name](const fnd::Notification&) { ZYRLog("%@", name); },
+                                                     fnd::Delivery::MainQueue);
     }
-    videoObserver_ = center.addObserver("video_preview_even_notification", [](const fnd::Notification& n) {
+    videoLogToken_ = center.addObserver("video_preview_even_notification", [](const fnd::Notification& n) {
         const fnd::Value* event = n.objectAs<fnd::Value>();
         ZYRLog("video_preview_even_notification %@", event ? *event : fnd::Value());
     }, fnd::Delivery::MainQueue);
 
-    // The root view has loaded: the start-up reads.
-    dataManager->runCmdToLoadControlStateData();
+    // 14. Pre-caching is tried 3 s later.
+    dispatch::afterMain(kZYRCacheMapDelay, [weak] {
+        if (auto me = weak.lock()) me->cacheMap();
+    });
 
-    // Until the flight screen (which resumes the live view when it appears)
-    // arrives, the live view runs from the start.
-    previewer->resume();
-    return true;
+    // 15-16.
+    checkAppVersion();
+    window.makeKeyAndVisible();
+    return root_;
 }
+
+std::shared_ptr<ui::ViewController> ZYRAppDelegate::makeDefaultRoot() {
+    // Until the home screen's root controller arrives: the services in their
+    // fixed order, the links, and the start screen.
+    ZYRPackManager::sharedInstance();
+    auto productManager = ZYRProductManager::sharedInstance();
+    auto dataManager = ZYRDataManager::sharedInstance();
+    ZYRMainModelManager::sharedInstance();
+    auto linkRoot = std::make_shared<ZYRRootController>();
+    auto sink = std::make_shared<ZYRPackCommandSink>();
+    linkRoot->setCommandSink(sink);
+    ZYRLinkStartupOptions links;
+    links.rootController = linkRoot;
+    links.listeners = {productManager, dataManager};
+    startDeviceLinks(links);
+    dataManager->runCmdToLoadControlStateData();
+    interimServices_ = std::make_shared<std::pair<std::shared_ptr<ZYRRootController>, std::shared_ptr<ZYRPackCommandSink>>>(
+        linkRoot, sink);
+    return std::make_shared<ZYRStartController>();
+}
+
+// ---------------------------------------------------------------- lifecycle
 
 void ZYRAppDelegate::didEnterBackground() {
     fnd::NotificationCenter::defaultCenter().post(fnd::kApplicationDidEnterBackgroundNotification);
@@ -92,10 +160,119 @@ void ZYRAppDelegate::didEnterBackground() {
 
 void ZYRAppDelegate::willEnterForeground() {
     fnd::NotificationCenter::defaultCenter().post(fnd::kApplicationWillEnterForegroundNotification);
+    checkAppVersion();
 }
+
+void ZYRAppDelegate::applicationDidReceiveMemoryWarning() { stopCache(); }
 
 void ZYRAppDelegate::willTerminate() {
     fnd::NotificationCenter::defaultCenter().post(fnd::kApplicationWillTerminateNotification);
     stopDeviceLinks();
-    VideoPreviewer::instance()->close();
+    if (launched_) VideoPreviewer::instance()->close();
+}
+
+// ---------------------------------------------------------------- pre-caching
+
+void ZYRAppDelegate::cacheMap() {
+    if (!fnd::UserDefaults::standard().boolForKey(kZYRCacheEnableKey)) return;
+    auto manager = ZYRServiceManager::existingInstance();
+    if (manager && manager->hasStatus(ZYRServiceStatusBit::isConnected)) return;
+    if (net::Reachability::shared().currentStatus() != net::NetworkStatus::ReachableViaWiFi) return;
+    auto window = window_.lock();
+    if (!window) return;
+    if (cacheMap_) {
+        cacheMap_->stopCache();
+        if (cacheMap_->isViewLoaded()) cacheMap_->view()->removeFromSuperview();
+        cacheMap_.reset();
+    }
+    std::shared_ptr<ZYRCacheMapViewController> controller;
+    if (cacheMapFactory_) {
+        controller = cacheMapFactory_();
+    } else {
+        controller = std::make_shared<ZYRCacheMapViewController>();
+        controller->initWithNibName("ZYRCacheMapViewController");
+    }
+    if (!controller) return;
+    controller->setDelegate(weak_from_this());
+    cacheMap_ = controller;
+    // Rendered unseen behind the home screen.
+    auto& v = controller->view();
+    v->setFrame(window->bounds());
+    v->setAlpha(0);
+    if (root_ && root_->isViewLoaded() && root_->view()->superview().get() == window.get())
+        window->insertSubviewBelow(v, root_->view().get());
+    else
+        window->insertSubview(v, 0);
+}
+
+void ZYRAppDelegate::stopCache() {
+    if (!cacheMap_) return;
+    auto controller = std::move(cacheMap_);
+    controller->stopCache();
+    if (controller->isViewLoaded()) controller->view()->removeFromSuperview();
+}
+
+void ZYRAppDelegate::cacheMapEnableChange() {
+    if (fnd::UserDefaults::standard().boolForKey(kZYRCacheEnableKey)) cacheMap();
+    else stopCache();
+}
+
+void ZYRAppDelegate::connectToService() {
+    std::weak_ptr<ZYRAppDelegate> weak = weak_from_this();
+    dispatch::asyncMain([weak] {
+        if (auto me = weak.lock()) me->stopCache();
+    });
+}
+
+void ZYRAppDelegate::cacheMapViewControllerFinishedCache(ZYRCacheMapViewController& controller) {
+    if (&controller == cacheMap_.get()) stopCache();
+}
+
+void ZYRAppDelegate::cacheMapViewControllerFailedCache(ZYRCacheMapViewController& controller) {
+    if (&controller == cacheMap_.get()) stopCache();
+}
+
+// ---------------------------------------------------------------- app version
+
+void ZYRAppDelegate::checkAppVersion() {
+    fnd::Value minimum = fnd::UserDefaults::standard().objectForKey(kZYRMinAppVersionKey);
+    if (!minimum.isString()) return;
+    std::string app = fnd::bundle::infoValue("CFBundleVersion");
+    if (compareToVersion(app, minimum.string()) != 1) return;
+    // One upgrade alert at a time: a return to the foreground while it is up adds none.
+    if (upgradeAlert_ && (upgradeAlert_->isVisible() || upgradeAlert_->superview())) return;
+    upgradeAlert_ = std::make_shared<ui::AlertView>("", ui::localizedString("check_app_must_upgrade"), weak_from_this(),
+                                                    ui::localizedString("check_app_upgrade_btn_title"));
+    upgradeAlert_->setTag(kZYRAppUpgradeAlertTag);
+    upgradeAlert_->show();
+}
+
+void ZYRAppDelegate::alertViewClickedButtonAtIndex(ui::AlertView& alertView, int buttonIndex) {
+    (void)buttonIndex;
+    if (alertView.tag() != kZYRAppUpgradeAlertTag) return;
+    std::string url = fnd::UserDefaults::standard().stringForKey(kZYRAppDownloadURLKey);
+    if (url.empty()) {
+        fnd::consoleLog("ZYRAppDelegate: no app download page is set (%@)", kZYRAppDownloadURLKey);
+        return;
+    }
+    ui::Application::openURL(url);
+}
+
+// ---------------------------------------------------------------- dimming, orientation
+
+void ZYRAppDelegate::receiveDeviceNotification(const fnd::Notification& note) {
+    const std::string* device = note.objectAs<std::string>();
+    if (!device || *device != "MC") return;
+    ui::Application::setIdleTimerDisabled(note.userInfo["isConnected"].toBool(false));
+}
+
+int ZYRAppDelegate::supportedInterfaceOrientationsForWindow(const ui::Window& window) {
+    ui::ViewController* top = window.topPresentedController();
+    return top ? top->overrideRotate() : ui::kOrientationMaskLandscape;
+}
+
+void ZYRAppDelegate::willChangeStatusBarOrientation(int orientation, double duration) {
+    (void)orientation;
+    (void)duration;
+    fnd::NotificationCenter::defaultCenter().post(kZYRDeviceWillRotateNotificationName);
 }

@@ -10,7 +10,6 @@
 
 #include "app/EmulatorProcess.h"
 #include "app/ZYRAppDelegate.h"
-#include "app/start/ZYRStartController.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/NotificationCenter.h"
@@ -117,9 +116,9 @@ int main(int argc, char** argv) {
             fnd::NotificationCenter::defaultCenter().post(fnd::kApplicationDidReceiveMemoryWarningNotification);
         }
     });
-    // Until the home screen arrives, the window shows the start screen.
+    // The start-up runs on the host's window; its root controller is the window's.
     int code = ui::Application::run(static_cast<int>(rest.size()), rest.data(),
-                                    [] { return std::make_shared<ZYRStartController>(); }, uiOptions);
+                                    [&app] { return app.didFinishLaunching(*ui::Application::window()); }, uiOptions);
     quitTimer->invalidate();
     app.willTerminate();
     emulator.reset();  // ends it and waits for its last lines

@@ -5,8 +5,10 @@
 #include "fnd/Console.h"
 #include "fnd/RunLoop.h"
 #include "fnd/ThreadCheck.h"
+#include "ui/LayoutResource.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
+#include "ui/Storyboard.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
@@ -46,6 +48,21 @@ void ViewController::setView(std::shared_ptr<View> v) {
 }
 
 void ViewController::loadView() {
+    if (scene_ && storyboard_) {
+        if (Storyboard::loadSceneView(*this)) return;
+    } else if (!nibName_.empty()) {
+        OutletRegistry outlets(this, className());
+        registerOutlets(outlets);
+        auto r = LayoutResource::loadChosen(nibName_, &outlets);
+        if (auto content = r ? r.contentView() : nullptr) {
+            content->setFrame(Screen::main().bounds());
+            setView(content);
+            return;
+        }
+        std::string message = r.error ? r.error->message : "layout " + nibName_ + " has no top-level object";
+        fnd::consoleLog("%@: layout not loaded: %@", className(), message);
+        nibFailedToLoad(message);
+    }
     auto v = std::make_shared<View>(Screen::main().bounds());
     v->setBackgroundColor(Color::white());
     setView(v);
@@ -318,6 +335,11 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
             break;
         }
     }
+}
+
+bool ViewController::performSegue(const std::string& identifier) {
+    ZYR_ASSERT_MAIN_THREAD();
+    return Storyboard::performSegue(*this, identifier);
 }
 
 NavigationController* ViewController::navigationController() const {

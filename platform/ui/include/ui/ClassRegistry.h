@@ -16,6 +16,8 @@
 namespace ui {
 
 class View;
+class ViewController;
+class StoryboardSegue;
 class LayoutPropertyTable;
 
 class ClassRegistry {
@@ -47,6 +49,26 @@ public:
     const LayoutPropertyTable& properties(const std::string& name) const;
     std::vector<std::string> names() const;
 
+    // ---- Controllers and segues named by storyboards (ui/Storyboard.h).
+    // "ViewController" (and "UIViewController") are the layer's own.
+    using ControllerFactory = std::function<std::shared_ptr<ViewController>()>;
+    using SegueFactory = std::function<std::shared_ptr<StoryboardSegue>()>;
+    // A null factory removes the name.
+    void registerControllerClass(const std::string& name, ControllerFactory factory);
+    template <class T>
+    void registerControllerClass(const std::string& name) {
+        registerControllerClass(name, [] { return std::static_pointer_cast<ViewController>(std::make_shared<T>()); });
+    }
+    // nullptr for an unknown name.
+    std::shared_ptr<ViewController> createController(const std::string& name) const;
+    bool containsController(const std::string& name) const { return controllers_.count(name) != 0; }
+    void registerSegueClass(const std::string& name, SegueFactory factory);
+    template <class T>
+    void registerSegueClass(const std::string& name) {
+        registerSegueClass(name, [] { return std::static_pointer_cast<StoryboardSegue>(std::make_shared<T>()); });
+    }
+    std::shared_ptr<StoryboardSegue> createSegue(const std::string& name) const;
+
 private:
     struct Entry {
         Factory factory;
@@ -54,6 +76,8 @@ private:
     };
     ClassRegistry();
     std::map<std::string, Entry> factories_;
+    std::map<std::string, ControllerFactory> controllers_;
+    std::map<std::string, SegueFactory> segues_;
 };
 
 }  // namespace ui

@@ -167,6 +167,11 @@ public:
 
     // Loads the resource of exactly that name (unscaled).
     static LayoutLoadResult load(const std::string& resourceName, OutletRegistry* outlets = nullptr);
+    // Loads the resource of exactly that name as chosen for a screen type: on
+    // the pad a file that is not a "_iPad" variant is scaled by its "padScale"
+    // (a controller's layout named at initWithDefaultNib).
+    static LayoutLoadResult loadChosen(const std::string& resourceName, OutletRegistry* outlets = nullptr,
+                                       std::optional<ScreenType> type = std::nullopt);
     // The view order for the class's own layout (the current screen type when none is given).
     static LayoutLoadResult loadForView(const std::string& className, OutletRegistry* outlets = nullptr,
                                         std::optional<ScreenType> type = std::nullopt);

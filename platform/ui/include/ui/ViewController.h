@@ -17,6 +17,15 @@ class View;
 class Window;
 class NavigationController;
 class TabBarController;
+class OutletRegistry;
+class Storyboard;
+class StoryboardSegue;
+struct StoryboardScene;
+
+// Interface-orientation masks: 2 portrait, 4 upside down, 8 landscape right,
+// 16 landscape left.
+inline constexpr int kOrientationMaskLandscape = 24;
+inline constexpr int kOrientationMaskAllButUpsideDown = 30;
 
 enum class ModalTransitionStyle { CoverVertical = 0, FlipHorizontal = 1, CrossDissolve = 2, PartialCurl = 3 };
 enum class ModalPresentationStyle { FullScreen = 0, PageSheet = 1, FormSheet = 2, CurrentContext = 3,
@@ -37,8 +46,18 @@ public:
     bool isViewLoaded() const { return view_ != nullptr; }
     void setView(std::shared_ptr<View> v);
     void loadViewIfNeeded() { (void)view(); }
-    // Default: a plain view of the screen's bounds.
+    // Default: the storyboard scene's views when the controller came from a
+    // storyboard, else the layout resource named nibName() (this controller's
+    // registerOutlets connected), else a plain view of the screen's bounds.
     virtual void loadView();
+    // The layout resource loadView loads (exactly that name; empty: none).
+    const std::string& nibName() const { return nibName_; }
+    void setNibName(std::string name) { nibName_ = std::move(name); }
+    // Outlets and actions the controller offers to its layout or scene.
+    virtual void registerOutlets(OutletRegistry& registry) { (void)registry; }
+    // Called when the layout of nibName() fails to load (the message is
+    // logged first and the view is a plain one).
+    virtual void nibFailedToLoad(const std::string& message) { (void)message; }
     virtual void viewDidLoad() {}
     virtual void viewWillAppear(bool animated) { (void)animated; }
     virtual void viewDidAppear(bool animated) { (void)animated; }
@@ -76,7 +95,7 @@ public:
     // ---- Presentation
     void present(const std::shared_ptr<ViewController>& vc, bool animated, std::function<void()> completion = {});
     // Dismisses the controller this one presents, or this one when it presents none.
-    void dismiss(bool animated, std::function<void()> completion = {});
+    virtual void dismiss(bool animated, std::function<void()> completion = {});
     std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
     ViewController* presentingViewController() const { return presenting_; }
     bool isBeingPresented() const { return beingPresented_; }
@@ -91,6 +110,23 @@ public:
     // Duration of animated presentation and dismissal.
     static constexpr double kPresentationDuration = 0.35;
 
+    // ---- Orientation
+    // The interface orientations this controller allows (UIViewController
+    // (OverrideRotate)): both landscapes unless a controller overrides it.
+    virtual int overrideRotate() const { return kOrientationMaskLandscape; }
+    virtual int supportedInterfaceOrientations() const { return overrideRotate(); }
+    virtual bool shouldAutorotate() const { return true; }
+
+    // ---- Storyboards (ui/Storyboard.h)
+    // The storyboard this controller was made from (null when made in code).
+    std::shared_ptr<Storyboard> storyboard() const { return storyboard_; }
+    // Before a segue performs (embed relations: before viewDidLoad).
+    virtual void prepareForSegue(StoryboardSegue& segue) { (void)segue; }
+    virtual bool shouldPerformSegue(const std::string& identifier) { (void)identifier; return true; }
+    // Performs the segue of that identifier of this controller's scene;
+    // false when there is none (or shouldPerformSegue said no).
+    bool performSegue(const std::string& identifier);
+
     // ---- Containers
     NavigationController* navigationController() const;
     TabBarController* tabBarController() const;
@@ -102,6 +138,7 @@ protected:
     friend class Window;
     friend class NavigationController;
     friend class TabBarController;
+    friend class Storyboard;
     void setAppearanceCallbacksForChildren(bool appearing, bool animated, bool begin);
 
 private:
@@ -119,6 +156,9 @@ private:
     Size preferredSize_{540, 620};
     std::shared_ptr<View> dimmingView_;
     fnd::Observation memoryWarningToken_;
+    std::string nibName_;
+    std::shared_ptr<Storyboard> storyboard_;
+    std::shared_ptr<const StoryboardScene> scene_;
 };
 
 using ViewControllerPtr = std::shared_ptr<ViewController>;

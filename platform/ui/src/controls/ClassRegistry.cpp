@@ -16,7 +16,9 @@
 #include "ui/TableViewCell.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
+#include "ui/Storyboard.h"
 #include "ui/View.h"
+#include "ui/ViewController.h"
 
 namespace ui {
 
@@ -51,6 +53,28 @@ ClassRegistry::ClassRegistry() {
         registerClass<CollectionView>(name, [] { return std::make_shared<CollectionView>(std::make_shared<CollectionViewFlowLayout>()); });
     both("CollectionViewCell", static_cast<CollectionViewCell*>(nullptr));
     both("CollectionReusableView", static_cast<CollectionReusableView*>(nullptr));
+    registerControllerClass<ViewController>("ViewController");
+    registerControllerClass<ViewController>("UIViewController");
+}
+
+void ClassRegistry::registerControllerClass(const std::string& name, ControllerFactory factory) {
+    if (factory) controllers_[name] = std::move(factory);
+    else controllers_.erase(name);
+}
+
+std::shared_ptr<ViewController> ClassRegistry::createController(const std::string& name) const {
+    auto it = controllers_.find(name);
+    return it == controllers_.end() ? nullptr : it->second();
+}
+
+void ClassRegistry::registerSegueClass(const std::string& name, SegueFactory factory) {
+    if (factory) segues_[name] = std::move(factory);
+    else segues_.erase(name);
+}
+
+std::shared_ptr<StoryboardSegue> ClassRegistry::createSegue(const std::string& name) const {
+    auto it = segues_.find(name);
+    return it == segues_.end() ? nullptr : it->second();
 }
 
 void ClassRegistry::registerClass(const std::string& name, Factory factory, Properties properties) {

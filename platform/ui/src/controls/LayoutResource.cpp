@@ -580,6 +580,15 @@ LayoutLoadResult LayoutResource::load(const std::string& resourceName, OutletReg
     return loadNamed(resourceName, outlets, false);
 }
 
+LayoutLoadResult LayoutResource::loadChosen(const std::string& resourceName, OutletRegistry* outlets,
+                                            std::optional<ScreenType> type) {
+    static const std::string pad = suffixForScreenType(ScreenType::IPad);
+    bool isPadVariant = resourceName.size() >= pad.size() &&
+                        resourceName.compare(resourceName.size() - pad.size(), pad.size(), pad) == 0;
+    bool onPad = type.value_or(currentScreenType()) == ScreenType::IPad && !isPadVariant;
+    return loadNamed(resourceName, outlets, onPad);
+}
+
 LayoutLoadResult LayoutResource::loadForView(const std::string& className, OutletRegistry* outlets,
                                              std::optional<ScreenType> type) {
     return loadFor(className, outlets, type, LayoutOrder::View);

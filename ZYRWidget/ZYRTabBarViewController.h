@@ -1,0 +1,20 @@
+#pragma once
+// The base class of the pages a tab container (the user centre) swaps in
+// its content area with ZYRTabBarSegue.
+
+#include <memory>
+
+#include "ZYRWidget/ZYRViewController.h"
+
+class ZYRTabBarViewController : public ZYRViewController {
+public:
+    std::string className() const override { return "ZYRTabBarViewController"; }
+    // The container that shows this page (the user centre), held weakly.
+    std::shared_ptr<ui::ViewController> userCenterController() const { return userCenterController_.lock(); }
+    void setUserCenterController(std::weak_ptr<ui::ViewController> c) { userCenterController_ = std::move(c); }
+    // Just before the page is taken out of its container: pages stop their work here.
+    virtual void controllerWillRemoved() {}
+
+private:
+    std::weak_ptr<ui::ViewController> userCenterController_;
+};

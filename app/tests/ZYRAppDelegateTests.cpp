@@ -1,0 +1,346 @@
+// The application delegate on a window of its own, the manual clock, a fixed
+// network state and a plain root: the start-up's steps, map pre-caching and
+// its stops, the app-version alert, the idle timer and orientation masks.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ZYRMidware/ZYRComm/ZYRServiceDefines.h"
+#include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
+#include "ZYRMidware/ZYRComm/USB/ZYRUsbService.h"
+#include "ZYRWidget/ZYROrientationViewController.h"
+#include "ZYRWidget/ZYRViewController.h"
+#include "analytics/Analytics.h"
+#include "app/ZYRAppConfig.h"
+#include "app/ZYRAppDelegate.h"
+#include "community/ZYRAnnouncementViewController.h"
+#include "fnd/NotificationCenter.h"
+#include "fnd/UserDefaults.h"
+#include "fnd/testing/Testing.h"
+#include "net/Reachability.h"
+#include "protocol/product/ZYRProductManager.h"
+#include "ui/AlertView.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/Strings.h"
+#include "ui/Window.h"
+#include "ui/testing/ScreenTest.h"
+#include "video/VideoPreviewer.h"
+
+namespace {
+
+// A run that lasts until it is stopped (a tile source would keep it going).
+class LastingCacheMap : public ZYRCacheMapViewController {
+public:
+    void startCache() override { setCacheing(true); }
+};
+
+class AppDelegateTest : public ui::testing::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        net::Reachability::shared().setFixedStatus(net::NetworkStatus::ReachableViaWiFi);
+        ui::Application::setIdleTimerDisabled(false);
+        delegate = std::make_shared<ZYRAppDelegate>();
+        delegate->setRootFactory([this] {
+            root = std::make_shared<ZYRViewController>();
+            return root;
+        });
+        delegate->setCacheMapFactory([this] {
+            auto c = std::make_shared<LastingCacheMap>();
+            made.push_back(c);
+            return c;
+        });
+    }
+    void TearDown() override {
+        if (auto a = ui::AlertView::visibleAlert()) a->dismiss();
+        delegate.reset();
+        analytics::endSessionForTesting();
+        ScreenTest::TearDown();
+    }
+    void launch() {
+        delegate->didFinishLaunching(window());
+        layout();
+    }
+    static fnd::UserDefaults& defaults() { return fnd::UserDefaults::standard(); }
+    // What the link does when the remote controller's command link comes up.
+    static void linkConnects() {
+        auto manager = ZYRServiceManager::existingInstance();
+        manager->serviceDidReceiveEvent(*manager->usbService(), ZYRServiceEventConnected);
+    }
+    std::shared_ptr<ZYRCacheMapViewController> cacheMap() const { return delegate->cacheMapViewController(); }
+
+    std::shared_ptr<ZYRAppDelegate> delegate;
+    std::shared_ptr<ui::ViewController> root;
+    std::vector<std::shared_ptr<ZYRCacheMapViewController>> made;
+};
+
+TEST_F(AppDelegateTest, StartUpLeavesWhatItsStepsSay) {
+    fnd::testing::ConsoleCapture console;
+    launch();
+    EXPECT_EQ(window().rootViewController(), root);
+    EXPECT_TRUE(root->isVisible());
+    EXPECT_EQ(window().backgroundColor(), std::optional<ui::Color>(ui::Color::white()));
+    EXPECT_TRUE(window().isKeyWindow());
+    EXPECT_TRUE(net::Reachability::shared().isMonitoring());
+    auto manager = ZYRServiceManager::existingInstance();
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->forcedServiceType(), 0u);
+    EXPECT_FALSE(manager->hasStatus(ZYRServiceStatusBit::isConnected));
+    EXPECT_TRUE(VideoPreviewer::instance()->status() & isPause);
+    EXPECT_EQ(defaults().stringForKey(kZYRUserAgentKey), "ZYR-App");
+    EXPECT_TRUE(analytics::sessionStarted());
+    ASSERT_TRUE(delegate->announcementViewController());
+    EXPECT_FALSE(cacheMap());
+    // The analytics key is never written out.
+    std::string key = defaults().stringForKey(kZYRAnalyticsKeyKey);
+    ASSERT_FALSE(key.empty());
+    EXPECT_EQ(console.text().find(key), std::string::npos);
+    // A second call does not start again.
+    EXPECT_EQ(delegate->didFinishLaunching(window()), root);
+}
+
+TEST_F(AppDelegateTest, PreCachingStartsThreeSecondsOnOnlyWhenSwitchedOnOffLinkAndOnWiFi) {
+    using S = net::NetworkStatus;
+    struct Case {
+        bool enabled;
+        bool connected;
+        S network;
+        bool starts;
+    } cases[] = {
+        {false, false, S::ReachableViaWiFi, false},
+        {true, true, S::ReachableViaWiFi, false},
+        {true, false, S::ReachableViaWWAN, false},
+        {true, false, S::NotReachable, false},
+        {true, false, S::ReachableViaWiFi, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.enabled) + std::to_string(c.connected) + std::to_string(static_cast<int>(c.network)));
+        fnd::testing::resetApplication();
+        made.clear();
+        delegate = std::make_shared<ZYRAppDelegate>();
+        delegate->setRootFactory([this] { return root = std::make_shared<ZYRViewController>(); });
+        delegate->setCacheMapFactory([this] {
+            made.push_back(std::make_shared<LastingCacheMap>());
+            return made.back();
+        });
+        setScreenType(ui::ScreenType::IPhone6);
+        net::Reachability::shared().setFixedStatus(c.network);
+        defaults().setBool(kZYRCacheEnableKey, c.enabled);
+        launch();
+        if (c.connected) linkConnects();
+        step(2.9);
+        EXPECT_TRUE(made.empty());
+        step(0.2);
+        EXPECT_EQ(made.size(), c.starts ? 1u : 0u);
+        EXPECT_EQ(cacheMap() != nullptr, c.starts);
+    }
+}
+
+TEST_F(AppDelegateTest, PreCachingRendersUnseenBehindTheRootAndTheSwitchReplacesOrStopsIt) {
+    launch();
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    // Off with none running: nothing.
+    center.post(kZYRChangeCacheMapEnableNotificationName);
+    step(0.01);
+    EXPECT_FALSE(cacheMap());
+
+    defaults().setBool(kZYRCacheEnableKey, true);
+    center.post(kZYRChangeCacheMapEnableNotificationName);
+    step(0.01);
+    auto first = cacheMap();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isCacheing());
+    auto v = first->view();
+    EXPECT_EQ(v->superview().get(), &window());
+    EXPECT_EQ(v->alpha(), 0);
+    EXPECT_EQ(v->frame(), window().bounds());
+    EXPECT_LT(window().indexOfSubview(v.get()), window().indexOfSubview(root->view().get()));
+    EXPECT_EQ(first->delegate(), delegate);
+
+    // On again while one runs: a fresh one in its place.
+    center.post(kZYRChangeCacheMapEnableNotificationName);
+    step(0.01);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(cacheMap(), made[1]);
+    EXPECT_FALSE(first->isCacheing());
+    EXPECT_FALSE(first->view()->superview());
+    // The replaced one's report changes nothing.
+    delegate->cacheMapViewControllerFailedCache(*first);
+    EXPECT_EQ(cacheMap(), made[1]);
+
+    defaults().setBool(kZYRCacheEnableKey, false);
+    center.post(kZYRChangeCacheMapEnableNotificationName);
+    step(0.01);
+    EXPECT_FALSE(cacheMap());
+    EXPECT_FALSE(made[1]->isCacheing());
+    EXPECT_FALSE(made[1]->view()->superview());
+}
+
+TEST_F(AppDelegateTest, MemoryWarningsReportsAndTheLinkStopPreCachingTheLinkOnlyOnTheMainQueue) {
+    defaults().setBool(kZYRCacheEnableKey, true);
+    launch();
+    delegate->cacheMap();
+    ASSERT_TRUE(cacheMap());
+    fnd::NotificationCenter::defaultCenter().post(fnd::kApplicationDidReceiveMemoryWarningNotification);
+    step(0.01);
+    EXPECT_FALSE(cacheMap());
+
+    delegate->cacheMap();
+    delegate->cacheMapViewControllerFinishedCache(*cacheMap());
+    EXPECT_FALSE(cacheMap());
+
+    delegate->cacheMap();
+    auto running = cacheMap();
+    // The link reports on its own thread; the controller is touched on the main queue only.
+    std::thread(linkConnects).join();
+    EXPECT_EQ(cacheMap(), running);
+    EXPECT_TRUE(running->isCacheing());
+    step(0.01);
+    EXPECT_FALSE(cacheMap());
+    EXPECT_FALSE(running->isCacheing());
+    // Connected now: the switch starts none.
+    fnd::NotificationCenter::defaultCenter().post(kZYRChangeCacheMapEnableNotificationName);
+    step(0.01);
+    EXPECT_FALSE(cacheMap());
+}
+
+TEST_F(AppDelegateTest, WithoutATileSourceARunFailsOnTheNextTurnAndIsDropped) {
+    delegate->setCacheMapFactory(nullptr);
+    defaults().setBool(kZYRCacheEnableKey, true);
+    launch();
+    delegate->cacheMap();
+    auto c = cacheMap();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->nibName(), "ZYRCacheMapViewController");
+    EXPECT_TRUE(c->isCacheing());
+    step(0);
+    EXPECT_FALSE(cacheMap());
+    EXPECT_FALSE(c->view()->superview());
+}
+
+TEST_F(AppDelegateTest, UpgradeAlertOnlyForAnOlderAppAtLaunchAndOnEveryReturn) {
+    struct Case {
+        std::optional<std::string> minimum;  // the app is 1.0.0
+        bool shown;
+    } cases[] = {{std::nullopt, false}, {"1.0.0", false}, {"0.9.9", false}, {"1.0", false}, {"1.0.1", true}, {"2", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minimum.value_or("absent"));
+        if (auto a = ui::AlertView::visibleAlert()) a->dismiss();
+        fnd::testing::resetApplication();
+        setScreenType(ui::ScreenType::IPhone6);
+        delegate = std::make_shared<ZYRAppDelegate>();
+        delegate->setRootFactory([this] { return root = std::make_shared<ZYRViewController>(); });
+        if (c.minimum) defaults().setString(kZYRMinAppVersionKey, *c.minimum);
+        launch();
+        auto alert = ui::AlertView::visibleAlert();
+        EXPECT_EQ(alert != nullptr, c.shown);
+        if (!alert) {
+            delegate->willEnterForeground();
+            EXPECT_FALSE(ui::AlertView::visibleAlert());
+            continue;
+        }
+        EXPECT_EQ(alert->tag(), kZYRAppUpgradeAlertTag);
+        EXPECT_EQ(alert->title(), "");
+        EXPECT_EQ(alert->message(), ui::localizedString("check_app_must_upgrade"));
+        ASSERT_EQ(alert->numberOfButtons(), 1);
+        EXPECT_EQ(alert->buttonTitleAtIndex(0), ui::localizedString("check_app_upgrade_btn_title"));
+        // Back in the foreground while it is up: still one.
+        delegate->willEnterForeground();
+        EXPECT_EQ(ui::AlertView::visibleAlert(), alert);
+        // Tapped away, it comes back at the next return to the foreground.
+        tap(*alert->buttons()[0]);
+        EXPECT_FALSE(ui::AlertView::visibleAlert());
+        delegate->willEnterForeground();
+        EXPECT_TRUE(ui::AlertView::visibleAlert());
+    }
+}
+
+TEST_F(AppDelegateTest, TheUpgradeButtonOpensTheDownloadPageAndOtherAlertsDoNothing) {
+    defaults().setString(kZYRMinAppVersionKey, "9.0");
+    launch();
+    auto alert = ui::AlertView::visibleAlert();
+    ASSERT_TRUE(alert);
+    auto before = ui::Application::openedURLs().size();
+    tap(*alert->buttons()[0]);
+    ASSERT_EQ(ui::Application::openedURLs().size(), before + 1);
+    EXPECT_EQ(ui::Application::openedURLs().back(), defaults().stringForKey(kZYRAppDownloadURLKey));
+    EXPECT_NE(ui::Application::openedURLs().back().find("/zyrvorel"), std::string::npos);
+
+    ui::AlertView other("", "Another question", delegate, "OK");
+    other.setTag(7);
+    delegate->alertViewClickedButtonAtIndex(other, 0);
+    EXPECT_EQ(ui::Application::openedURLs().size(), before + 1);
+}
+
+TEST_F(AppDelegateTest, OnlyTheFlightControllerKeepsTheScreenAwake) {
+    launch();
+    struct Case {
+        const char* device;
+        bool connected;
+        bool disabledAfter;
+    } cases[] = {
+        {"Camera", true, false},  // another module leaves it alone
+        {"MC", true, true},
+        {"Camera", false, true},
+        {"Gimbal", true, true},
+        {"MC", false, false},  // the screen may dim again
+    };
+    for (const auto& c : cases) {
+        fnd::Dictionary info;
+        info.set("isConnected", fnd::Value(c.connected));
+        fnd::NotificationCenter::defaultCenter().post(kZYRDeviceConnectionNotification, std::any(std::string(c.device)), info);
+        step(0.01);
+        EXPECT_EQ(ui::Application::idleTimerDisabled(), c.disabledAfter) << c.device << " " << c.connected;
+    }
+}
+
+TEST_F(AppDelegateTest, OrientationsAreThoseOfTheTopMostPresentedController) {
+    launch();
+    EXPECT_EQ(ZYRAppDelegate::supportedInterfaceOrientationsForWindow(window()), 24);
+    auto wrapper = std::make_shared<ZYROrientationViewController>(std::make_shared<ZYRViewController>(), 2);
+    root->present(wrapper, false);
+    EXPECT_EQ(ZYRAppDelegate::supportedInterfaceOrientationsForWindow(window()), 2);
+    auto above = std::make_shared<ZYRViewController>();
+    wrapper->present(above, false);
+    EXPECT_EQ(ZYRAppDelegate::supportedInterfaceOrientationsForWindow(window()), 24);
+    wrapper->dismiss(false);
+    EXPECT_EQ(ZYRAppDelegate::supportedInterfaceOrientationsForWindow(window()), 2);
+    // The wrapper's dismissal takes the presenter's mask while it goes.
+    wrapper->dismiss(true);
+    EXPECT_EQ(ZYRAppDelegate::supportedInterfaceOrientationsForWindow(window()), 24);
+    settle();
+    EXPECT_EQ(window().topPresentedController(), root.get());
+    EXPECT_EQ(ZYRAppDelegate::supportedInterfaceOrientationsForWindow(window()), 24);
+
+    int rotations = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        kZYRDeviceWillRotateNotificationName, [&](const fnd::Notification& n) { rotations += !n.object.has_value(); });
+    delegate->willChangeStatusBarOrientation(4, 0.3);
+    EXPECT_EQ(rotations, 1);
+}
+
+TEST_F(AppDelegateTest, AnAnnouncementHandedOverIsShownOverTheFrontmostScreen) {
+    launch();
+    auto top = std::make_shared<ZYRViewController>();
+    root->present(top, false);
+    fnd::Dictionary texts;
+    texts.set("en", fnd::Value("The service pauses on Sunday."));
+    std::thread([texts] { fnd::NotificationCenter::defaultCenter().post(kFetchAnnouncementNotification, {}, texts); }).join();
+    step(0.01);
+    auto announcement = delegate->announcementViewController();
+    EXPECT_EQ(announcement->announcementText(), "The service pauses on Sunday.");
+    EXPECT_EQ(announcement->view()->superview(), top->view());
+    announcement->onDeleteButtonClicked();
+    EXPECT_FALSE(announcement->view()->superview());
+    // An empty hand-over keeps the stored one.
+    fnd::NotificationCenter::defaultCenter().post(kFetchAnnouncementNotification, {}, fnd::Dictionary{});
+    EXPECT_EQ(announcement->announcementText(), "The service pauses on Sunday.");
+}
+
+}  // namespace

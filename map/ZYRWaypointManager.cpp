@@ -1,0 +1,3 @@
+#include "map/ZYRWaypointManager.h"
+
+std::shared_ptr<ZYRWaypointManager> ZYRWaypointManager::sharedManager() { return fnd::singleton<ZYRWaypointManager>(); }
