@@ -1,6 +1,7 @@
 #include "app/home/ZYRHomeClasses.h"
 
 #include "ZYRWidget/ZYRWidgetClasses.h"
+#include "app/ZYRAppViewClasses.h"
 #include "app/home/ZYRSignalLightView.h"
 #include "app/home/ZYRStatusTableViewCell.h"
 #include "app/home/ZYRStatusView.h"
@@ -11,6 +12,7 @@ void ZYRRegisterHomeClasses() {
     if (done) return;
     done = true;
     registerZYRWidgetClasses();
+    registerZYRAppViewClasses();  // the weather widget
     auto& r = ui::ClassRegistry::shared();
     r.registerClass<ZYRSignalLightView>("ZYRSignalLightView");
     r.registerClass<ZYRStatusView>("ZYRStatusView");

@@ -11,11 +11,22 @@
 #include "ZYRWidget/ZYRTestTool.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRView.h"
+#include "aircraft/ZYRGimbalLogic.h"
+#include "aircraft/ZYRMCLogic.h"
+#include "analytics/Analytics.h"
+#include "app/ZYRAppViewClasses.h"
 #include "app/ZYRLinkStartup.h"
 #include "app/home/ZYRBackgroundItem.h"
 #include "app/home/ZYRHomeClasses.h"
 #include "app/home/ZYRSignalLightView.h"
 #include "app/home/ZYRStatusView.h"
+#include "app/home/ZYRWeatherView.h"
+#include "community/ZYRAccountManager.h"
+#include "community/ZYRCollegeContentManager.h"
+#include "community/ZYRCollegeController.h"
+#include "community/ZYRServiceViewController.h"
+#include "community/ZYRSimpleWebViewController.h"
+#include "community/ZYRUserCenterController.h"
 #include "dispatch/Dispatch.h"
 #include "fnd/Clock.h"
 #include "fnd/Console.h"
@@ -23,16 +34,23 @@
 #include "fnd/Format.h"
 #include "fnd/RunLoop.h"
 #include "geo/Motion.h"
+#include "media/ZYRPlaybackLogic.h"
 #include "protocol/ZYRPackCommandSink.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/params/ZYRDataManager.h"
 #include "protocol/product/ZYRMainModelManager.h"
 #include "protocol/product/ZYRProductManager.h"
+#include "records/ZYRFlightRecordReceiverBinary.h"
+#include "remote/ZYRRCLogic.h"
+#include "remote/ZYRRadioLogic.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/LayoutResource.h"
+#include "ui/NavigationController.h"
 #include "ui/Screen.h"
+#include "ui/Storyboard.h"
 #include "ui/Strings.h"
+#include "ui/Window.h"
 
 namespace {
 
@@ -41,7 +59,7 @@ using ZYRHomeModel::Destination;
 constexpr int kLogViewTag = 10003;
 constexpr double kBackgroundZPosition = -200;
 constexpr double kHingePerspective = -0.001;
-constexpr const char* kCollegeNotification = "ZYRCOLLEGE_NOTIFY";
+constexpr double kLoginZPosition = 600;
 
 template <class T>
 void createShared() {
@@ -89,12 +107,21 @@ const std::vector<ZYRRootController::StartupSingleton>& ZYRRootController::start
         // singletonEntry<ZYRFPVModelManager>("ZYRFPVModelManager"),
         singletonEntry<ZYRMainModelManager>("ZYRMainModelManager"),
         // singletonEntry<ZYRFPVLogic>("ZYRFPVLogic"),
-        // singletonEntry<ZYRVersionLogic>("ZYRVersionLogic"),  (after the record receiver)
+        singletonEntry<ZYRMCLogic>("ZYRMCLogic"),
+        singletonEntry<ZYRRCLogic>("ZYRRCLogic"),
+        singletonEntry<ZYRRadioLogic>("ZYRRadioLogic"),
+        singletonEntry<ZYRGimbalLogic>("ZYRGimbalLogic"),
+        singletonEntry<ZYRPlaybackLogic>("ZYRPlaybackLogic"),
+        singletonEntry<ZYRFlightRecordReceiverBinary>("ZYRFlightRecordReceiverBinary"),
+        // singletonEntry<ZYRVersionLogic>("ZYRVersionLogic"),
     };
     return table;
 }
 
-ZYRRootController::ZYRRootController() { ZYRRegisterHomeClasses(); }
+ZYRRootController::ZYRRootController() {
+    ZYRRegisterHomeClasses();
+    initWithDefaultNib();
+}
 
 ZYRRootController::~ZYRRootController() {
     if (bgTimer_) bgTimer_->invalidate();
@@ -106,8 +133,7 @@ std::weak_ptr<ZYRRootController> ZYRRootController::weakSelf() {
     return std::static_pointer_cast<ZYRRootController>(weak_from_this().lock());
 }
 
-void ZYRRootController::loadView() {
-    ui::OutletRegistry outlets(this, className());
+void ZYRRootController::registerOutlets(ui::OutletRegistry& outlets) {
     outlets.outlet("bgView", bgView_);
     outlets.outlet("buttonView", buttonView_);
     outlets.outlet("botomView", botomView_);
@@ -122,6 +148,7 @@ void ZYRRootController::loadView() {
     outlets.outlet("statusButton", statusButton_);
     outlets.outlet("signalLightView", signalLightView_);
     outlets.outlet("statusView", statusView_);
+    outlets.outlet("weatherView", weatherView_);
     outlets.outlet("versionLabel", versionLabel_);
     outlets.outlet("serviceLabel", serviceLabel_);
     outlets.outlet("nameLabel", nameLabel_);
@@ -137,15 +164,6 @@ void ZYRRootController::loadView() {
     action("userButtonAction", &ZYRRootController::userButtonAction);
     action("openServiceViewButtonAction", &ZYRRootController::openServiceViewButtonAction);
     action("statusButtonAction", &ZYRRootController::statusButtonAction);
-    auto layout = ui::LayoutResource::loadForView(className(), &outlets);
-    auto content = layout.contentView();
-    if (!content) {
-        fnd::consoleLog("ZYRRootController: %@", layout.error ? layout.error->message : "empty layout");
-        ZYRViewController::loadView();
-        return;
-    }
-    content->setFrame(ui::Screen::main().bounds());
-    setView(content);
 }
 
 void ZYRRootController::viewDidLoad() {
@@ -177,9 +195,10 @@ void ZYRRootController::initObject() {
     isStatusView_ = false;
     if (statusView_)
         if (auto title = statusView_->titleLabel()) title->setText(ui::localizedString(ZYRHomeModel::kStatusTitleKey));
+    if (weatherView_) weatherView_->initializeSteps();
     checkSignalLight();
     collegeToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
-        kCollegeNotification, [this](const fnd::Notification& note) { colleageContentUpdated(note); },
+        kZYRCollegeNotification, [this](const fnd::Notification& note) { colleageContentUpdated(note); },
         fnd::Delivery::MainQueue);
 }
 
@@ -195,11 +214,10 @@ void ZYRRootController::initUI() {
         if (b) b->centerIconAndTitleWithSpacing(isPad() ? 18 : 8);
 
     auto& root = *view();
-    if (statusView_) {
-        statusView_->setHidden(true);
-        if (statusButton_ && statusButton_->superviewPtr() == &root) {
-            root.insertSubviewBelow(statusView_, statusButton_.get());
-        }
+    if (statusView_) statusView_->setHidden(true);
+    if (statusButton_ && statusButton_->superviewPtr() == &root) {
+        if (statusView_) root.insertSubviewBelow(statusView_, statusButton_.get());
+        if (weatherView_) root.insertSubviewBelow(weatherView_, statusButton_.get());
     }
     if (bgView_) bgView_->layer()->setZPosition(kBackgroundZPosition);
     if (versionLabel_)
@@ -213,6 +231,10 @@ void ZYRRootController::initUI() {
         layer.setShadowOffset({0, 5});
         layer.setShadowRadius(5);
     }
+
+    // The status button stands in the middle of the four, however the group stretched.
+    if (statusButton_ && buttonView_ && statusButton_->superviewPtr() == &root)
+        statusButton_->setCenter(buttonView_->convertPointTo(pointInCenter(*buttonView_), &root));
 
     // Where things rest, for the animations to return to.
     if (statusButton_) statusButtonRest_ = statusButton_->layer()->position();
@@ -293,6 +315,7 @@ void ZYRRootController::viewWillAppear(bool animated) {
     ZYRViewController::viewWillAppear(animated);
     loadImage();
     enterMainViewAnimation();
+    if (weatherView_) weatherView_->rotateFanImageViewAndUpdateLocation();
 }
 
 void ZYRRootController::viewDidAppear(bool animated) {
@@ -308,6 +331,10 @@ void ZYRRootController::viewWillDisappear(bool animated) {
     ZYRViewController::viewWillDisappear(animated);
     releaseImage();
     backgroundItems_.clear();
+    if (weatherView_) {
+        weatherView_->stopRotateFanImageView();
+        weatherView_->stopUpdatingLocation();
+    }
 }
 
 void ZYRRootController::viewDidDisappear(bool animated) {
@@ -373,13 +400,35 @@ void ZYRRootController::dismissMainViewAnimation(std::function<void()> completio
 // ---------------------------------------------------------------- navigation
 
 void ZYRRootController::logDestination(Destination destination) {
-    fnd::consoleLog("analytics: %@", ZYRHomeModel::analyticsEvent(destination));
+    // Logged before the destination is acted on.
+    analytics::logEvent(ZYRHomeModel::analyticsEvent(destination));
+}
+
+ui::ViewController& ZYRRootController::topController() {
+    ui::ViewController* top = this;
+    while (auto presented = top->presentedViewController()) top = presented.get();
+    return *top;
 }
 
 std::shared_ptr<ui::ViewController> ZYRRootController::flightContainer() {
     std::string name = ZYRHomeModel::flightStoryboardName(UIDeviceZYRUIKit::currentScreen());
-    fnd::consoleLog("home: the flight screen's layout \"%@\" does not exist yet; staying on the home screen", name);
-    return nullptr;
+    if (!ui::LayoutResource::exists(name)) {
+        fnd::consoleLog("home: the flight screen's layout \"%@\" does not exist yet; staying on the home screen", name);
+        return nullptr;
+    }
+    auto storyboard = ui::Storyboard::load(name);
+    return storyboard ? storyboard->instantiateInitialViewController() : nullptr;
+}
+
+void ZYRRootController::leaveHomeFor(const std::shared_ptr<ui::ViewController>& destination) {
+    stopMotionManager({});
+    setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
+    destination->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
+    // This platform's system is version 8 or later: presented with animation.
+    auto weak = weakSelf();
+    dismissMainViewAnimation([weak, destination] {
+        if (auto me = weak.lock()) me->topController().present(destination, true);
+    });
 }
 
 void ZYRRootController::fpvButtonAction() {
@@ -389,17 +438,30 @@ void ZYRRootController::fpvButtonAction() {
 
 void ZYRRootController::gsButtonAction() {
     logDestination(Destination::GroundStation);
-    if (!flightContainer()) return;
+    if (auto container = flightContainer()) leaveHomeFor(container);
 }
 
-void ZYRRootController::assButtonAction() { logDestination(Destination::Academy); }
+void ZYRRootController::assButtonAction() {
+    logDestination(Destination::Academy);
+    leaveHomeFor(ZYRViewController::create<ZYRCollegeController>());
+}
 
 void ZYRRootController::userButtonAction() {
     logDestination(Destination::UserCenter);
     enterUserCenterFromFPV(false);
 }
 
-void ZYRRootController::openServiceViewButtonAction() { logDestination(Destination::Service); }
+void ZYRRootController::openServiceViewButtonAction() {
+    logDestination(Destination::Service);
+    serviceVC_ = ZYRViewController::create<ZYRServiceViewController>();
+    // Over the key window's root screen; the service screen removes its own view.
+    ui::Window* window = view()->window();
+    auto host = window && window->rootViewController() ? window->rootViewController()->view() : view();
+    auto& serviceView = serviceVC_->view();
+    serviceView->setFrame(host->bounds());
+    host->addSubview(serviceView);
+    host->bringSubviewToFront(serviceView.get());
+}
 
 void ZYRRootController::statusButtonAction() {
     logDestination(Destination::StatusPanel);
@@ -408,12 +470,91 @@ void ZYRRootController::statusButtonAction() {
     else dismissStatusViewAnimation();
 }
 
-void ZYRRootController::enterFPVFromUserCenter(bool) {
-    if (!flightContainer()) return;
+void ZYRRootController::enterFPVFromUserCenter(bool fromUserCenter) {
+    auto container = flightContainer();
+    if (!container) return;
+    if (!fromUserCenter) {
+        leaveHomeFor(container);
+        return;
+    }
+    // Back from the user centre: no exit animation; the container fades in.
+    stopMotionManager({});
+    setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
+    container->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
+    topController().present(container, false);
+    container->view()->setAlpha(0);
+    animateAlphaTo(*container->view(), 1.0f, 0.3f);
 }
 
-void ZYRRootController::enterUserCenterFromFPV(bool) {}
-void ZYRRootController::launchUserCenterFromFPV(bool) {}
+void ZYRRootController::enterUserCenterFromFPV(bool fromFPV) {
+    auto account = ZYRAccountManager::sharedManager();
+    if (account->isUserLogin()) {
+        if (!account->avatar()) account->refreshUserAvatar();
+        launchUserCenterFromFPV(fromFPV);
+        return;
+    }
+    if (loginView_) return;  // already showing
+    auto login = ZYRView::create<ZYRLoginView>();
+    if (!login) return;
+    login->setFrame(view()->bounds());
+    login->setLoginDelegate(std::static_pointer_cast<ZYRRootController>(self()));
+    login->layer()->setZPosition(kLoginZPosition);
+    login->setAlpha(0);
+    if (fromFPV) login->setTag(ZYRHomeModel::kLoginFromFlightTag);
+    loginView_ = login;
+    view()->addSubview(login);
+    animateAlphaTo(*login, 1.0f, 0.3f);
+}
+
+void ZYRRootController::launchUserCenterFromFPV(bool fromFPV) {
+    ZYRUserCenterController::registerClasses();
+    auto userCenter = ZYRUserCenterController::instantiate();
+    if (!userCenter) return;
+    userCenter->setIsFromFPV(fromFPV);
+    auto weak = weakSelf();
+    stopMotionManager({});
+    if (fromFPV) {
+        userCenter->setBackToFPVBlock([weak] {
+            if (auto me = weak.lock()) me->enterFPVFromUserCenter(true);
+        });
+        topController().present(userCenter, false);
+        userCenter->view()->setAlpha(0);
+        animateAlphaTo(*userCenter->view(), 1.0f, 0.3f);
+        return;
+    }
+    dismissMainViewAnimation([weak, userCenter] {
+        auto me = weak.lock();
+        if (!me) return;
+        if (auto host = me->view()->superview()) host->layer()->addAnimation(transitionFadeWith(), "transition");
+        me->topController().present(userCenter, false);
+    });
+}
+
+void ZYRRootController::loginWithStatus(int status) {
+    auto login = loginView_;
+    if (!login) return;
+    loginView_.reset();
+    int tag = login->tag();
+    animateAlphaTo(*login, 0.0f, 0.3f, [login](bool) { login->removeFromSuperview(); });
+    switch (ZYRHomeModel::loginOutcome(static_cast<unsigned>(status), tag)) {
+    case ZYRHomeModel::LoginOutcome::LaunchUserCenter: launchUserCenterFromFPV(false); break;
+    case ZYRHomeModel::LoginOutcome::LaunchUserCenterFromFlight: launchUserCenterFromFPV(true); break;
+    case ZYRHomeModel::LoginOutcome::BackToFlight: enterFPVFromUserCenter(true); break;
+    case ZYRHomeModel::LoginOutcome::StayHome: break;
+    }
+}
+
+void ZYRRootController::forgotPasswordAction() {
+    forgotPasswordController_ = ZYRViewController::create<ZYRSimpleWebViewController>();
+    auto navigation = ui::NavigationController::withRoot(forgotPasswordController_);
+    std::weak_ptr<ZYRSimpleWebViewController> page = forgotPasswordController_;
+    auto weak = weakSelf();
+    topController().present(navigation, true, [weak, page] {
+        auto me = weak.lock();
+        auto web = page.lock();
+        if (me && web) web->loadRequestWithURLString(ZYRAccountManager::forgotPasswrodUrl());
+    });
+}
 
 void ZYRRootController::showAlbumFromFPV() {
     logDestination(Destination::AlbumFromFlight);
@@ -424,8 +565,14 @@ void ZYRRootController::showAlbumFromFPV() {
 
 void ZYRRootController::netwrokContensCheck() {
     double now = nowSeconds();
-    contentRefresh_.take(now);
-    userRefresh_.take(now);
+    if (contentRefresh_.take(now)) ZYRCollegeContentManager::sharedManager()->refreshContent();
+    auto account = ZYRAccountManager::sharedManager();
+    if (account->isUserLogin() && userRefresh_.take(now)) {
+        account->refreshUserInfo();
+        account->refreshUserAvatar();
+    }
+    if (auto badge = std::dynamic_pointer_cast<ZYRNotifyButton>(collegeButton_))
+        badge->setHasNotify(ZYRCollegeContentManager::unreadCount() > 0);
 }
 
 void ZYRRootController::colleageContentUpdated(const fnd::Notification& note) {

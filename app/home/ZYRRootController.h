@@ -22,6 +22,7 @@
 #include "ZYRMidware/ZYRComm/ZYRCommandDelegate.h"
 #include "ZYRWidget/ZYRViewController.h"
 #include "app/home/ZYRHomeModel.h"
+#include "community/ZYRLoginView.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/Observation.h"
 #include "protocol/ZYRCommandSink.h"
@@ -39,13 +40,19 @@ class Label;
 }  // namespace ui
 class ZYRBackgroundItem;
 class ZYRButton;
+class ZYRServiceViewController;
+class ZYRSimpleWebViewController;
+class ZYRWeatherView;
 class ZYRImageView;
 class ZYRLabel;
 class ZYRSignalLightView;
 class ZYRStatusView;
 class ZYRView;
 
-class ZYRRootController : public ZYRViewController, public ZYRCommandDelegate, public ZYRCommStatusListener {
+class ZYRRootController : public ZYRViewController,
+                          public ZYRCommandDelegate,
+                          public ZYRCommStatusListener,
+                          public ZYRLoginDelegate {
 public:
     ZYRRootController();
     ~ZYRRootController() override;
@@ -59,7 +66,8 @@ public:
     };
     // The app-wide singletons in their creation order.
     static const std::vector<StartupSingleton>& startupSingletons();
-    void loadView() override;
+    // The layout "ZYRRootController" (initWithDefaultNib) and its outlets and actions.
+    void registerOutlets(ui::OutletRegistry& registry) override;
     // initObject, initUI, then the parameter store's start-up reads.
     void viewDidLoad() override;
     void initObject();
@@ -101,6 +109,14 @@ public:
     void launchUserCenterFromFPV(bool fromFPV);
     void showAlbumFromFPV();
     void enterMainViewAnimation(std::function<void()> completion = {});
+    // ZYRLoginDelegate: 0 signed in, anything else cancelled.
+    void loginWithStatus(int status) override;
+    void forgotPasswordAction() override;
+    const std::shared_ptr<ZYRLoginView>& loginView() const { return loginView_; }
+    const std::shared_ptr<ZYRSimpleWebViewController>& forgotPasswordController() const {
+        return forgotPasswordController_;
+    }
+    const std::shared_ptr<ZYRServiceViewController>& serviceVC() const { return serviceVC_; }
     void dismissMainViewAnimation(std::function<void()> completion = {});
 
     // ---- Signal light, academy badge, refreshes
@@ -150,6 +166,7 @@ public:
     std::shared_ptr<ZYRButton> statusButton() const { return statusButton_; }
     std::shared_ptr<ZYRSignalLightView> signalLightView() const { return signalLightView_; }
     std::shared_ptr<ZYRStatusView> statusView() const { return statusView_; }
+    std::shared_ptr<ZYRWeatherView> weatherView() const { return weatherView_; }
     std::shared_ptr<ui::Label> versionLabel() const { return versionLabel_; }
     std::shared_ptr<ui::Label> serviceLabel() const { return serviceLabel_; }
     std::shared_ptr<ZYRLabel> nameLabel() const { return nameLabel_; }
@@ -166,6 +183,11 @@ private:
     // The flight screen's container from its storyboard, or null (a console line says why).
     std::shared_ptr<ui::ViewController> flightContainer();
     void logDestination(ZYRHomeModel::Destination destination);
+    // Leaves the home screen for a destination: motion stopped, cross-dissolve,
+    // the exit animation, then presented.
+    void leaveHomeFor(const std::shared_ptr<ui::ViewController>& destination);
+    // The controller that presents next (the top of the presented chain).
+    ui::ViewController& topController();
 
     mutable std::mutex sinkMutex_;
     std::weak_ptr<ZYRCommandSink> commandSink_;
@@ -178,8 +200,14 @@ private:
     std::shared_ptr<ZYRButton> fpvButton_, gsButton_, collegeButton_, userButton_, statusButton_;
     std::shared_ptr<ZYRSignalLightView> signalLightView_;
     std::shared_ptr<ZYRStatusView> statusView_;
+    std::shared_ptr<ZYRWeatherView> weatherView_;
     std::shared_ptr<ui::Label> versionLabel_, serviceLabel_;
     std::shared_ptr<ZYRLabel> nameLabel_, locationLabel_, stateLabel_;
+
+    // Made in code.
+    std::shared_ptr<ZYRLoginView> loginView_;
+    std::shared_ptr<ZYRSimpleWebViewController> forgotPasswordController_;
+    std::shared_ptr<ZYRServiceViewController> serviceVC_;
 
     // Home screen state.
     bool isStatusView_ = false;

@@ -445,6 +445,7 @@ TEST_F(HomeScreen, ThePanelOpensAndClosesWithTheStatusButtonOffMeanwhile) {
     ui::Rect w = window().bounds();
     EXPECT_NEAR(root->fpvButton()->center().x, buttonRests[0].x - 0.2 * w.width(), 0.01);
     EXPECT_NEAR(root->userButton()->center().y, buttonRests[3].y + 0.2 * w.height(), 0.01);
+    render();
     keepScreenshot(writeScreenshot("home-status-panel-open"));
 
     tap(*button);
@@ -648,6 +649,7 @@ TEST_F(HomeScreen, WithoutMotionTheBackgroundStaysStill) {
 TEST_F(HomeScreen, LaysOutOnEveryScreenSizeWithoutRawKeys) {
     for (ui::ScreenType type : {ui::ScreenType::IPhone4, ui::ScreenType::IPhone6, ui::ScreenType::IPad}) {
         setScreenType(type);
+        UIDeviceZYRUIKit::resetCaches();
         auto root = showHome();
         settle();
         ui::Rect w = window().bounds();
@@ -672,6 +674,7 @@ TEST_F(HomeScreen, LaysOutOnEveryScreenSizeWithoutRawKeys) {
         EXPECT_TRUE(w.contains(frameInWindow(*root->statusView()))) << int(type);
         EXPECT_EQ(root->fpvButton()->titleForState(ui::ControlStateNormal), std::optional<std::string>("Fly"));
         EXPECT_EQ(root->versionLabel()->text(), "Version: " + fnd::bundle::infoValue("CFBundleVersion"));
+        render();
         keepScreenshot(writeScreenshot("home-type-" + std::to_string(int(type))));
         window().setRootViewController(nullptr);
         stopDeviceLinks();
