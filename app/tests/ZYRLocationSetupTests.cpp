@@ -31,9 +31,9 @@ TEST_F(LocationSetup, OptionThenDefaultThenGpsd) {
     for (const auto& c : cases) {
         auto& d = fnd::UserDefaults::standard();
         if (c.setting) {
-            d.setString(kZYRLocationDefaultsKey, c.setting);
+            d.setString(kZYRLocationKey, c.setting);
         } else {
-            d.removeObject(kZYRLocationDefaultsKey);
+            d.removeObject(kZYRLocationKey);
         }
         std::string error;
         EXPECT_EQ(ZYRInstallLocationProvider(c.option, &error), c.ok) << c.option;
