@@ -92,6 +92,7 @@ TEST(ZYRWeatherQuery, AddressAndItsLoggedForm) {
     WeatherQuery q{{22.5431, 113.9}};
     EXPECT_EQ(q.url("http://weather.example/", kWeatherTestKey),
               std::string("http://weather.example/data/2.5/weather?lat=22.543100&lon=113.900000&APPID=") + kWeatherTestKey);
+    EXPECT_EQ(q.url("http://weather.example", "k"), q.url("http://weather.example/", "k"));
     EXPECT_EQ(ZYRWeatherRedact(q.url("http://weather.example/", kWeatherTestKey), kWeatherTestKey),
               "http://weather.example/data/2.5/weather?lat=22.543100&lon=113.900000&APPID=***");
     EXPECT_EQ(ZYRWeatherRedact("a APPID=x&b=1 and APPID= and key " + std::string(kWeatherTestKey), kWeatherTestKey),
