@@ -17,7 +17,9 @@ std::string sixDecimals(double v) {
 }  // namespace
 
 std::string WeatherQuery::url(const std::string& base, const std::string& key) const {
-    return base + "data/" + "2.5" + "/weather?lat=" + sixDecimals(coordinate.latitude) + "&lon=" +
+    // A base written without its closing slash still names the service's folder.
+    const std::string folder = base.empty() || base.back() == '/' ? base : base + "/";
+    return folder + "data/" + "2.5" + "/weather?lat=" + sixDecimals(coordinate.latitude) + "&lon=" +
            sixDecimals(coordinate.longitude) + "&APPID=" + key;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/ZYRAppConfig.h"  // kZYRWeatherServiceURLKey, kZYRWeatherAPIKeyKey
+#include "app/ZYRAppConfig.h"  // kZYRWeatherServiceURLKey, kZYRWeatherAPIKeyKey
 #include "app/home/ZYRWeatherModel.h"
 #include "fnd/Error.h"
 #include "geo/Location.h"
