@@ -26,7 +26,7 @@ void ZYRFlightRecordReceiverBinary::setSimulatorYawAngleOppositeDrone(float degr
     simulatorYawAngleOppositeDrone_ = degrees;
 }
 
-void ZYRFlightRecordReceiverBinary::setRcLocation(std::optional<Location> location) {
+void ZYRFlightRecordReceiverBinary::setRcLocation(std::optional<geo::Location> location) {
     ZYR_ASSERT_MAIN_THREAD();
     rcLocation_ = std::move(location);
 }

@@ -9,19 +9,14 @@
 #include <memory>
 #include <optional>
 
+#include "geo/Location.h"
+
 namespace fnd {
 class SingletonRegistry;
 }
 
 class ZYRFlightRecordReceiverBinary {
 public:
-    // The phone's position as the location layer reports it (latitude and
-    // longitude in degrees).
-    struct Location {
-        double latitude = 0, longitude = 0, altitude = 0;
-        double horizontalAccuracy = -1, timestamp = 0;
-    };
-
     static std::shared_ptr<ZYRFlightRecordReceiverBinary> sharedInstance();
     ~ZYRFlightRecordReceiverBinary();
 
@@ -33,9 +28,9 @@ public:
     void setSimulatorHeight(float metres);
     float simulatorYawAngleOppositeDrone() const { return simulatorYawAngleOppositeDrone_; }  // degrees
     void setSimulatorYawAngleOppositeDrone(float degrees);
-    // None until the phone has reported a position.
-    const std::optional<Location>& rcLocation() const { return rcLocation_; }
-    void setRcLocation(std::optional<Location> location);
+    // The phone's last position; none until the phone has reported one.
+    const std::optional<geo::Location>& rcLocation() const { return rcLocation_; }
+    void setRcLocation(std::optional<geo::Location> location);
 
     // Set only by the writer: the motors-up bit of the latest telemetry
     // packet, and the writer's own flag that follows it while a record is open.
@@ -64,7 +59,7 @@ private:
     bool simulatorIsOn_ = false;
     float simulatorHeight_ = 0;
     float simulatorYawAngleOppositeDrone_ = 0;
-    std::optional<Location> rcLocation_;
+    std::optional<geo::Location> rcLocation_;
     bool everyMotor_ = false;
     bool motorflag_ = false;
 

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "fnd/DateFormatter.h"
+#include "fnd/Files.h"
 
 fnd::Dictionary VideoPoolRecord::encode() const {
     fnd::Dictionary d;
@@ -30,8 +31,7 @@ std::shared_ptr<VideoPoolRecord> VideoPoolRecord::decode(const fnd::Dictionary& 
 }
 
 bool VideoPoolRecord::isPlainPoolName(const std::string& name) {
-    return !name.empty() && name != "." && name.find('/') == std::string::npos &&
-           name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
+    return fnd::files::isPlainFileName(name);
 }
 
 std::string VideoPoolRecord::stringFromDate(fnd::Date date) { return fnd::DateFormatter(kDatePattern).format(date); }

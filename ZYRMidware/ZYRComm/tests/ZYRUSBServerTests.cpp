@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <mutex>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -221,16 +222,26 @@ TEST_F(USBServerTest, TheReceiveThreadRunsAtOrdinaryPriority) {
     start();
     // A client greeted: the thread has named itself and is past its start-up.
     const int fd = greetedClient();
-    std::vector<int> threads;
-    if (DIR* d = ::opendir("/proc/self/task")) {
-        while (dirent* e = ::readdir(d)) {
-            if (e->d_name[0] == '.') continue;
-            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-            std::string name;
-            std::getline(comm, name);
-            if (name == "ZYRUSBServer") threads.push_back(std::atoi(e->d_name));
+    const auto serverThreads = [] {
+        std::vector<int> found;
+        if (DIR* d = ::opendir("/proc/self/task")) {
+            while (dirent* e = ::readdir(d)) {
+                if (e->d_name[0] == '.') continue;
+                std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+                std::string name;
+                std::getline(comm, name);
+                if (name == "ZYRUSBServer") found.push_back(std::atoi(e->d_name));
+            }
+            ::closedir(d);
         }
-        ::closedir(d);
+        return found;
+    };
+    // A report queue's worker that the server thread starts carries its
+    // creator's name until it names itself: wait for that to pass.
+    std::vector<int> threads = serverThreads();
+    for (int i = 0; i < 2000 && threads.size() > 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        threads = serverThreads();
     }
     ASSERT_EQ(threads.size(), 1u);
     EXPECT_EQ(::sched_getscheduler(threads[0]), SCHED_OTHER);

@@ -215,4 +215,9 @@ std::string deletingPathExtension(const std::string& path) {
     return p.substr(0, p.size() - ext.size() - 1);
 }
 
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name.find('/') == std::string::npos &&
+           name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
 }  // namespace fnd::files

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -17,6 +18,8 @@ namespace fnd::SecureStore {
 namespace {
 
 constexpr const char* kStoreFormat = "zyr.securestore";
+// Far above any real set of items; a larger file is not read into memory.
+constexpr std::uint64_t kStoreMaxBytes = 1u << 20;
 
 struct StoreItem {
     std::string service, account, secret;
@@ -27,6 +30,12 @@ std::mutex& storeMutex() {
     return m;
 }
 
+// The damaged file last reported, so that every read does not say it again.
+std::string& damageReported() {
+    static std::string path;
+    return path;
+}
+
 std::string keychainsFolder() {
     return files::join(files::deletingLastPathComponent(container::preferencesPath()), "Keychains");
 }
@@ -34,12 +43,17 @@ std::string keychainsFolder() {
 // Whatever cannot be read as the store's own format counts as no items.
 std::vector<StoreItem> readItems() {
     std::vector<StoreItem> items;
-    const auto bytes = files::readAll(path());
-    if (!bytes) return items;
-    const auto doc = json::parse(std::string_view(reinterpret_cast<const char*>(bytes->bytes()), bytes->size()));
+    const auto size = files::size(path());
+    if (!size) return items;
+    const auto bytes = *size <= kStoreMaxBytes ? files::readAll(path()) : std::nullopt;
+    const auto doc = bytes ? json::parse(std::string_view(reinterpret_cast<const char*>(bytes->bytes()), bytes->size()))
+                           : std::nullopt;
     if (!doc || (*doc)["format"].toString() != kStoreFormat || !(*doc)["items"].isArray()) {
-        consoleLog("secure store: %@ is damaged; it reads as empty and the next change replaces it",
-                   printable(path()));
+        if (damageReported() != path()) {
+            damageReported() = path();
+            consoleLog("secure store: %@ is damaged; it reads as empty and the next change replaces it",
+                       printable(path()));
+        }
         return items;
     }
     for (const auto& entry : (*doc)["items"].array()) {
@@ -68,7 +82,16 @@ bool writeItems(const std::vector<StoreItem>& items) {
     doc["version"] = Value(1);
     doc["items"] = Value(std::move(list));
     const std::string text = json::serialize(Value(std::move(doc)));
-    return files::writeAtomically(path(), Data::fromString(text), true, 0600);
+    if (!files::writeAtomically(path(), Data::fromString(text), true, 0600)) return false;
+    damageReported().clear();
+    return true;
+}
+
+// Names are kept as JSON text: one that would not come back the same (not
+// UTF-8) is refused rather than stored under another name.
+bool storableName(const std::string& name) {
+    const auto back = json::parse(json::serialize(Value(name)));
+    return back && back->isString() && back->string() == name;
 }
 
 }  // namespace
@@ -76,6 +99,10 @@ bool writeItems(const std::vector<StoreItem>& items) {
 std::string path() { return files::join(keychainsFolder(), "items.json"); }
 
 bool set(const std::string& service, const std::string& account, const std::string& secret) {
+    if (!storableName(service) || !storableName(account)) {
+        consoleLog("secure store: a service or account name that is not UTF-8 text is refused");
+        return false;
+    }
     std::lock_guard lock(storeMutex());
     auto items = readItems();
     bool found = false;

@@ -49,6 +49,12 @@ void SingletonRegistry::addResetHook(std::function<void()> hook) {
     d.hooks.push_back(std::move(hook));
 }
 
+std::vector<std::type_index> SingletonRegistry::creationOrder() {
+    auto& d = impl();
+    std::lock_guard lock(d.mutex);
+    return d.order;
+}
+
 void SingletonRegistry::resetAll() {
     auto& d = impl();
     for (;;) {

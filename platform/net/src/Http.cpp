@@ -16,6 +16,14 @@ namespace {
 
 constexpr long kMaxRedirects = 10;
 
+std::mutex gAuthorityMutex;
+std::string gAuthorityFile;  // empty: the system store
+
+std::string authorityFile() {
+    std::lock_guard lock(gAuthorityMutex);
+    return gAuthorityFile;
+}
+
 fnd::Error netError(int code, std::string message) { return fnd::Error{kErrorDomain, code, std::move(message)}; }
 
 std::string lowered(std::string_view s) {
@@ -107,7 +115,7 @@ public:
     void setTask(std::shared_ptr<TaskImpl> task) { task_ = std::move(task); }
 
     // Sets the easy handle up; an error when the request cannot be sent.
-    std::optional<fnd::Error> configure(const std::string& userAgent) {
+    std::optional<fnd::Error> configure(const std::string& userAgent, std::string authority) {
         CURL* e = easy();
         if (!e) return netError(kErrorFailed, "the network library could not start a transfer");
         std::string method = request_.method.empty() ? std::string("GET") : request_.method;
@@ -151,6 +159,11 @@ public:
         // TLS: peer and host are always verified (the library's defaults, stated here on purpose).
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        authority_ = std::move(authority);
+        if (!authority_.empty()) {
+            curl_easy_setopt(e, CURLOPT_CAINFO, authority_.c_str());
+            curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        }
         curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText_);
         if (!userAgent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent.c_str());
@@ -262,6 +275,7 @@ private:
     std::shared_ptr<TaskImpl> task_;
     std::string body_;
     std::string method_;
+    std::string authority_;
     curl_slist* headers_ = nullptr;
     bool tooLarge_ = false;
     char errorText_[CURL_ERROR_SIZE] = {};
@@ -301,6 +315,11 @@ bool isJsonContentType(const std::string& contentType) {
     return type == "application/json" || type == "text/json" || type == "text/javascript";
 }
 
+void setCertificateAuthorityFile(std::string pemPath) {
+    std::lock_guard lock(gAuthorityMutex);
+    gAuthorityFile = std::move(pemPath);
+}
+
 std::size_t activeTransferCount() { return detail::Engine::shared().transferCount(); }
 
 std::string Response::header(const std::string& name) const {
@@ -314,7 +333,7 @@ std::shared_ptr<Task> send(Request request, Completion completion) {
     auto transfer = std::make_unique<HttpTransfer>(std::move(request));
     auto task = std::make_shared<TaskImpl>(std::move(completion), transfer->id());
     transfer->setTask(task);
-    if (auto error = transfer->configure(userAgent)) {
+    if (auto error = transfer->configure(userAgent, authorityFile())) {
         Response response = transfer->takeResponse();
         task->complete(std::move(response), std::move(error));
         return task;

@@ -322,3 +322,30 @@ TEST_F(HttpTest, FollowsRedirectsAndKeepsTheLastHeaders) {
     EXPECT_EQ((*out.response.json)["at"].string(), "new");
     EXPECT_EQ(out.response.header("X-Hop"), "");
 }
+
+// TLS is verified: a certificate nobody vouches for fails, and so does a host
+// name the certificate does not name, while the same server trusted works.
+TEST(HttpTlsTest, PeerAndHostAreVerified) {
+    fnd::testing::TempDir dir;
+    const auto identity = net::testing::makeSelfSignedIdentity(dir.path());
+    HttpTestServer tls(identity);
+    tls.get("/hello", [](const TestRequest&) { return TestResponse::text("secure"); });
+    ASSERT_EQ(tls.baseURL().rfind("https://127.0.0.1:", 0), 0u);
+
+    Outcome untrusted = perform(requestTo(tls.url("hello")));
+    EXPECT_EQ(untrusted.code(), net::kErrorFailed);
+    EXPECT_NE(untrusted.error->message.find("certificate"), std::string::npos) << untrusted.error->message;
+
+    net::setCertificateAuthorityFile(identity.certificatePath);
+    Outcome trusted = perform(requestTo(tls.url("hello")));
+    EXPECT_FALSE(trusted.error) << trusted.error->description();
+    EXPECT_EQ(trusted.response.body.toString(), "secure");
+
+    const std::string otherName = "https://localhost:" + std::to_string(tls.port()) + "/hello";
+    Outcome wrongHost = perform(requestTo(otherName));
+    EXPECT_EQ(wrongHost.code(), net::kErrorFailed);
+    EXPECT_NE(wrongHost.error->message.find("certificate"), std::string::npos) << wrongHost.error->message;
+    net::setCertificateAuthorityFile("");
+    EXPECT_EQ(tls.requestCount(), 1u);
+    fnd::testing::resetApplication();
+}

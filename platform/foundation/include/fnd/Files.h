@@ -38,5 +38,8 @@ std::string lastPathComponent(const std::string& path);
 std::string deletingLastPathComponent(const std::string& path);
 std::string pathExtension(const std::string& path);
 std::string deletingPathExtension(const std::string& path);
+// A name that stays inside the folder it is joined to: not empty, not ".",
+// no "/", no "..", no NUL (names read from files anyone may write).
+bool isPlainFileName(const std::string& name);
 
 }  // namespace fnd::files

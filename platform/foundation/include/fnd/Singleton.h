@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <typeindex>
+#include <vector>
 
 namespace fnd {
 
@@ -32,6 +33,10 @@ public:
     void addResetHook(std::function<void()> hook);
 
     void resetAll();
+
+    // The singletons alive, in the order they were created (one whose
+    // constructor asks for another comes after it).
+    std::vector<std::type_index> creationOrder();
 
 private:
     std::shared_ptr<void> getOrCreate(std::type_index type, const std::function<std::shared_ptr<void>()>& make);

@@ -70,6 +70,11 @@ public:
 // "User-Agent" comes from the user default "UserAgent" (read at each send).
 std::shared_ptr<Task> send(Request request, Completion completion);
 
+// Trusts the certificates of this PEM file in place of the system store
+// (tests with a certificate of their own); empty restores the system store.
+// Peers and host names are verified either way. Read at each send.
+void setCertificateAuthorityFile(std::string pemPath);
+
 // Requests the engine runs now (waits for its worker; tests check that none is left).
 std::size_t activeTransferCount();
 

@@ -1,6 +1,8 @@
 #include "net/testing/HttpTestServer.h"
 
 #include <httplib.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -36,8 +38,46 @@ std::string TestRequest::header(const std::string& name) const {
     return {};
 }
 
+TlsIdentity makeSelfSignedIdentity(const std::string& folder) {
+    TlsIdentity out{folder + "/server-cert.pem", folder + "/server-key.pem"};
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("zyr test server"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"}, std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+        if (X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value)) {
+            X509_add_ext(cert, ext, -1);
+            X509_EXTENSION_free(ext);
+        }
+    }
+    X509_sign(cert, key, EVP_sha256());
+    if (FILE* f = std::fopen(out.certificatePath.c_str(), "w")) {
+        PEM_write_X509(f, cert);
+        std::fclose(f);
+    }
+    if (FILE* f = std::fopen(out.privateKeyPath.c_str(), "w")) {
+        PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
+        std::fclose(f);
+    }
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return out;
+}
+
 struct HttpTestServer::Impl {
-    httplib::Server server;
+    explicit Impl(std::unique_ptr<httplib::Server> s, bool tls) : server(*s), owned(std::move(s)), secure(tls) {}
+    httplib::Server& server;
+    std::unique_ptr<httplib::Server> owned;
+    bool secure = false;
     std::thread thread;
     int port = 0;
 
@@ -83,7 +123,13 @@ struct HttpTestServer::Impl {
     }
 };
 
-HttpTestServer::HttpTestServer() : impl_(std::make_unique<Impl>()) {
+HttpTestServer::HttpTestServer() : HttpTestServer(std::make_unique<httplib::Server>(), false) {}
+
+HttpTestServer::HttpTestServer(const TlsIdentity& tls)
+    : HttpTestServer(std::make_unique<httplib::SSLServer>(tls.certificatePath.c_str(), tls.privateKeyPath.c_str()), true) {}
+
+HttpTestServer::HttpTestServer(std::unique_ptr<httplib::Server> server, bool tls)
+    : impl_(std::make_unique<Impl>(std::move(server), tls)) {
     // One request per connection: a kept-alive idle connection would hold stop() for its 5 s read time-out.
     impl_->server.set_keep_alive_max_count(1);
     impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
@@ -108,7 +154,9 @@ void HttpTestServer::del(const std::string& path, TestHandler handler) { impl_->
 
 int HttpTestServer::port() const { return impl_->port; }
 
-std::string HttpTestServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(impl_->port) + "/"; }
+std::string HttpTestServer::baseURL() const {
+    return std::string(impl_->secure ? "https" : "http") + "://127.0.0.1:" + std::to_string(impl_->port) + "/";
+}
 
 std::string HttpTestServer::url(const std::string& path) const {
     return baseURL() + (path.rfind('/', 0) == 0 ? path.substr(1) : path);

@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+namespace httplib {
+class Server;
+}
+
 namespace net::testing {
 
 struct TestRequest {
@@ -41,9 +45,18 @@ struct TestResponse {
 
 using TestHandler = std::function<TestResponse(const TestRequest&)>;
 
+// PEM files of a server certificate and its key.
+struct TlsIdentity {
+    std::string certificatePath, privateKeyPath;
+};
+// A self-signed certificate for the IP address 127.0.0.1 (its own authority:
+// net::setCertificateAuthorityFile(certificatePath) trusts it), in `folder`.
+TlsIdentity makeSelfSignedIdentity(const std::string& folder);
+
 class HttpTestServer {
 public:
     HttpTestServer();   // listening when constructed
+    explicit HttpTestServer(const TlsIdentity& tls);  // HTTPS
     ~HttpTestServer();  // releases stalled handlers, stops and joins
     HttpTestServer(const HttpTestServer&) = delete;
     HttpTestServer& operator=(const HttpTestServer&) = delete;
@@ -55,7 +68,7 @@ public:
     void del(const std::string& path, TestHandler handler);
 
     int port() const;
-    std::string baseURL() const;  // "http://127.0.0.1:<port>/"
+    std::string baseURL() const;  // "http://127.0.0.1:<port>/" ("https://" with TLS)
     std::string url(const std::string& path) const;  // baseURL() + path without its leading "/"
 
     std::vector<TestRequest> requests() const;
@@ -68,6 +81,7 @@ public:
     void stall(double realSeconds = 10.0) const;
 
 private:
+    HttpTestServer(std::unique_ptr<httplib::Server> server, bool tls);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
