@@ -7,7 +7,6 @@
 #include "app/ZYRAppConfig.h"
 #include "app/ZYRLinkStartup.h"
 #include "app/home/ZYRRootController.h"
-#include "app/start/ZYRStartController.h"
 #include "community/ZYRAnnouncementViewController.h"
 #include "dispatch/Dispatch.h"
 #include "fnd/Console.h"
@@ -17,11 +16,7 @@
 #include "map/ZYRWaypointManager.h"
 #include "media/ZYRAlbumTransfer.h"
 #include "net/Reachability.h"
-#include "protocol/ZYRPackCommandSink.h"
-#include "protocol/ZYRPackManager.h"
-#include "protocol/params/ZYRDataManager.h"
 #include "protocol/product/VersionCompare.h"
-#include "protocol/product/ZYRMainModelManager.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "ui/Application.h"
 #include "ui/Strings.h"
@@ -133,23 +128,8 @@ std::shared_ptr<ui::ViewController> ZYRAppDelegate::didFinishLaunching(ui::Windo
 }
 
 std::shared_ptr<ui::ViewController> ZYRAppDelegate::makeDefaultRoot() {
-    // Until the home screen's root controller arrives: the services in their
-    // fixed order, the links, and the start screen.
-    ZYRPackManager::sharedInstance();
-    auto productManager = ZYRProductManager::sharedInstance();
-    auto dataManager = ZYRDataManager::sharedInstance();
-    ZYRMainModelManager::sharedInstance();
-    auto linkRoot = std::make_shared<ZYRRootController>();
-    auto sink = std::make_shared<ZYRPackCommandSink>();
-    linkRoot->setCommandSink(sink);
-    ZYRLinkStartupOptions links;
-    links.rootController = linkRoot;
-    links.listeners = {productManager, dataManager};
-    startDeviceLinks(links);
-    dataManager->runCmdToLoadControlStateData();
-    interimServices_ = std::make_shared<std::pair<std::shared_ptr<ZYRRootController>, std::shared_ptr<ZYRPackCommandSink>>>(
-        linkRoot, sink);
-    return std::make_shared<ZYRStartController>();
+    // Its view loading creates the app-wide services and starts the links.
+    return ZYRViewController::create<ZYRRootController>();
 }
 
 // ---------------------------------------------------------------- lifecycle

@@ -56,8 +56,8 @@ public:
     // application:didFinishLaunchingWithOptions: on the host's window: the
     // sixteen steps; returns the root controller it installed.
     std::shared_ptr<ui::ViewController> didFinishLaunching(ui::Window& window);
-    // The root controller (ZYRRootController once the home screen is in);
-    // tests give their own. Called at step 11.
+    // The root controller (ZYRRootController with its default layout unless
+    // tests give their own). Called at step 11.
     void setRootFactory(RootFactory factory) { rootFactory_ = std::move(factory); }
     // The pre-caching controller (the layout "ZYRCacheMapViewController" unless tests give their own).
     using CacheMapFactory = std::function<std::shared_ptr<ZYRCacheMapViewController>()>;
@@ -109,7 +109,6 @@ private:
     std::shared_ptr<ZYRAnnouncementViewController> announcement_;
     std::shared_ptr<ZYRCacheMapViewController> cacheMap_;
     std::shared_ptr<ui::AlertView> upgradeAlert_;
-    std::shared_ptr<void> interimServices_;  // what the start screen's root keeps alive
     fnd::Observation deviceToken_, successToken_, cacheSwitchToken_, memoryToken_;
     fnd::Observation connectionLogTokens_[3], videoLogToken_;
 };

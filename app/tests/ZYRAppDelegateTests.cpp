@@ -92,7 +92,8 @@ TEST_F(AppDelegateTest, StartUpLeavesWhatItsStepsSay) {
     ASSERT_TRUE(manager);
     EXPECT_EQ(manager->forcedServiceType(), 0u);
     EXPECT_FALSE(manager->hasStatus(ZYRServiceStatusBit::isConnected));
-    EXPECT_TRUE(VideoPreviewer::instance()->status() & isPause);
+    // The previewer pauses on its own queue.
+    EXPECT_TRUE(fnd::testing::pumpMainUntil([] { return (VideoPreviewer::instance()->status() & isPause) != 0; }));
     EXPECT_EQ(defaults().stringForKey(kZYRUserAgentKey), "ZYR-App");
     EXPECT_TRUE(analytics::sessionStarted());
     ASSERT_TRUE(delegate->announcementViewController());
