@@ -836,3 +836,35 @@ TEST_F(HomeNavigation, ContentRefreshesOnceInTwelveHoursAndTheBadgeFollowsNotice
     step(0.01);
     EXPECT_TRUE(badge->hasNotify());
 }
+
+TEST_F(HomeScreen, EntryAndExitAnimationsSlideTheBarAndCaptions) {
+    auto root = showHome();
+    auto bar = root->botomView();
+    auto labels = {root->stateLabel(), root->locationLabel(), root->nameLabel()};
+    // Entering: the bar comes up from below, the captions in from the left, one after the other.
+    EXPECT_GT(bar->layer()->presentation().position.y, bar->layer()->position().y + 1);
+    step(0.2);
+    EXPECT_GT(root->stateLabel()->layer()->presentation().position.x,
+              root->nameLabel()->layer()->presentation().position.x + 100);  // the name waits 0.4 s
+    settle();
+    ui::Point barRest = bar->layer()->position();
+    std::vector<double> rests;
+    for (const auto& l : labels) rests.push_back(frameInWindow(*l).minX());
+    for (double x : rests) EXPECT_GT(x, 0);
+
+    bool done = false;
+    root->dismissMainViewAnimation([&] { done = true; });
+    step(0.29);
+    EXPECT_FALSE(done);
+    step(0.02);
+    EXPECT_TRUE(done);
+    EXPECT_NEAR(bar->layer()->position().y, barRest.y + bar->bounds().height() + 10, 1e-6);
+    settle();
+    for (const auto& l : labels) EXPECT_LE(frameInWindow(*l).maxX(), 0.5);  // just off the left edge
+
+    root->enterMainViewAnimation();
+    settle();
+    EXPECT_EQ(bar->layer()->position(), barRest);
+    std::size_t i = 0;
+    for (const auto& l : labels) EXPECT_NEAR(frameInWindow(*l).minX(), rests[i++], 1e-6);
+}
