@@ -323,9 +323,12 @@ TEST_F(HomeScreen, CreatesTheSingletonsInTheirOrderThenWiresAndStartsTheLinks) {
     EXPECT_TRUE(manager->usbService()->usbServer()->isServerRunning());
     EXPECT_EQ(linkRootController(), root);
     EXPECT_TRUE(root->commandSink());  // its own: the pack manager's inputs
-    // Loading once: a second appearance creates nothing and registers nothing.
+    // Once per run: a second call creates and starts nothing.
+    auto before = registry.creationOrder();
+    auto sink = root->commandSink();
     root->initObject();
-    EXPECT_EQ(registry.creationOrder().size(), registry.creationOrder().size());
+    EXPECT_EQ(registry.creationOrder(), before);
+    EXPECT_EQ(root->commandSink(), sink);
 }
 
 TEST_F(HomeScreen, TheLightFollowsSuccessAndBreakButNotAFailure) {
