@@ -2,20 +2,26 @@
 // (or its headless stand-in) and the device emulator beside it.
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/EmulatorProcess.h"
 #include "app/ZYRAppDelegate.h"
+#include "app/ZYRScriptAppHost.h"
+#include "app/ZYRScriptDriver.h"
 #include "app/start/ZYRStartController.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/NotificationCenter.h"
+#include "fnd/PropertyList.h"
 #include "fnd/RunLoop.h"
 #include "fnd/Singleton.h"
+#include "fnd/UserDefaults.h"
 #include "ui/Application.h"
 
 namespace {
@@ -28,6 +34,13 @@ const char* kUsage =
     "  --screen-type N     screen size: 1 320x480, 2 320x568, 3 375x667 (default), 4 414x736, 5 iPad\n"
     "  --no-emulator       do not start the device emulator\n"
     "  --home DIR          keep every file under DIR (default: the user's data folder)\n"
+    "  --script FILE       run the steps of FILE once the first frame is drawn (wait, tap,\n"
+    "                      long-press, drag, type, key, emulator, screenshot, dump, quit)\n"
+    "  --setting KEY=VALUE write a setting before start-up (VALUE as JSON when it parses,\n"
+    "                      else text); repeatable\n"
+    "  --location LAT,LON[,HEADING]  the phone's fixed location (default: the setting\n"
+    "                      \"ZYRLocation\", else gpsd)\n"
+    "  --reachability auto|none|wifi|cellular  fix the network's reachability\n"
     "  --help              show this text\n"
     "Lines typed here go to the device emulator: drop, reconnect, pause-video,\n"
     "resume-video, status, quit (quit ends the emulator and the application).\n";
@@ -68,6 +81,54 @@ std::unique_ptr<EmulatorProcess> startEmulator() {
     return process;
 }
 
+// ---- Options served by other layers. Until their entry points are in the
+// tree these stand-ins take their place: same forms, same errors.
+
+// "KEY=VALUE": VALUE as JSON when it parses, else text; written to the defaults.
+bool applySettingOption(const std::string& keyEqualsValue, std::string* error) {
+    const auto eq = keyEqualsValue.find('=');
+    if (eq == std::string::npos || eq == 0) {
+        *error = "--setting needs KEY=VALUE, not \"" + keyEqualsValue + "\"";
+        return false;
+    }
+    const std::string key = keyEqualsValue.substr(0, eq), text = keyEqualsValue.substr(eq + 1);
+    auto json = fnd::json::parse(text);
+    fnd::UserDefaults::standard().setObject(key, json ? std::move(*json) : fnd::Value(text));
+    return true;
+}
+
+bool isLocationOption(const std::string& text) {
+    std::vector<double> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto comma = std::min(text.find(',', start), text.size());
+        const std::string part = text.substr(start, comma - start);
+        char* end = nullptr;
+        const double v = std::strtod(part.c_str(), &end);
+        if (part.empty() || *end != '\0' || !std::isfinite(v)) return false;
+        parts.push_back(v);
+        start = comma + 1;
+    }
+    return (parts.size() == 2 || parts.size() == 3) && std::abs(parts[0]) <= 90 && std::abs(parts[1]) <= 180;
+}
+
+bool installLocation(const std::string& option, std::string* error) {
+    if (option.empty() || isLocationOption(option)) return true;
+    *error = "--location needs LAT,LON[,HEADING] (degrees), not \"" + option + "\"";
+    return false;
+}
+
+bool applyReachability(const std::string& mode, std::string* error) {
+    if (mode.empty() || mode == "auto" || mode == "none" || mode == "wifi" || mode == "cellular") return true;
+    *error = "--reachability is auto, none, wifi or cellular, not \"" + mode + "\"";
+    return false;
+}
+
+int badOption(const std::string& message) {
+    std::fprintf(stderr, "zyrpilot: %s\n", message.c_str());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,20 +137,34 @@ int main(int argc, char** argv) {
 
     // Our own options; the window's (--headless, --screenshot, …) go on.
     ZYRLaunchOptions options;
+    std::string scriptPath, locationOption, reachabilityOption;
+    std::vector<std::string> settings;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        // The value of an option that takes one.
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (a == "--no-emulator") {
             options.startEmulator = false;
         } else if (a == "--home") {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "zyrpilot: --home needs a folder\n");
-                return 2;
-            }
-            options.home = argv[++i];
+            if (!value(options.home)) return badOption("--home needs a folder");
+        } else if (a == "--script") {
+            if (!value(scriptPath)) return badOption("--script needs a file");
+        } else if (a == "--setting") {
+            if (!value(v)) return badOption("--setting needs KEY=VALUE");
+            settings.push_back(v);
+        } else if (a == "--location") {
+            if (!value(locationOption)) return badOption("--location needs LAT,LON[,HEADING]");
+        } else if (a == "--reachability") {
+            if (!value(reachabilityOption)) return badOption("--reachability needs auto, none, wifi or cellular");
         } else {
             if (a == "--headless") options.headless = true;
             rest.push_back(argv[i]);
@@ -97,15 +172,37 @@ int main(int argc, char** argv) {
     }
     ui::ApplicationOptions uiOptions;
     uiOptions.title = "ZYR Pilot";
-    if (!ui::Application::parseArguments(static_cast<int>(rest.size()), rest.data(), uiOptions)) {
+    std::vector<std::string> unknown;
+    if (!ui::Application::parseArguments(static_cast<int>(rest.size()), rest.data(), uiOptions, &unknown)) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    if (!unknown.empty()) return badOption("unknown option \"" + unknown.front() + "\" (--help lists them)");
+    // The whole script is read first: a bad line stops here, before anything runs.
+    std::optional<std::vector<ZYRScriptStep>> script;
+    if (!scriptPath.empty()) {
+        std::string error;
+        script = ZYRLoadScript(scriptPath, {options.startEmulator}, &error);
+        if (!script) return badOption(error);
+    }
     if (!options.home.empty()) fnd::container::setHome(options.home);
+    {
+        std::string error;
+        for (const auto& setting : settings)
+            if (!applySettingOption(setting, &error)) return badOption(error);
+        if (!installLocation(locationOption, &error) || !applyReachability(reachabilityOption, &error))
+            return badOption(error);
+    }
 
     auto& app = ZYRAppDelegate::sharedInstance();
     if (!app.didFinishLaunching(options)) return 1;
     auto emulator = options.startEmulator ? startEmulator() : nullptr;
+    ZYRScriptAppHost scriptHost(emulator.get());
+    std::unique_ptr<ZYRScriptRunner> scriptRunner;
+    if (script) {
+        scriptRunner = std::make_unique<ZYRScriptRunner>(std::move(*script), scriptPath, scriptHost);
+        uiOptions.onFirstFrame = [&scriptRunner] { scriptRunner->start(); };
+    }
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
@@ -121,6 +218,7 @@ int main(int argc, char** argv) {
     int code = ui::Application::run(static_cast<int>(rest.size()), rest.data(),
                                     [] { return std::make_shared<ZYRStartController>(); }, uiOptions);
     quitTimer->invalidate();
+    scriptRunner.reset();
     app.willTerminate();
     emulator.reset();  // ends it and waits for its last lines
     // Tear the services down in order while the process is whole: their

@@ -10,7 +10,9 @@ TEST(Application, ParsesHostFlags) {
     const char* argv[] = {"app", "--headless", "--screenshot", "/tmp/x.png", "--after", "0.5", "--screen-type", "4",
                           "--other", "kept"};
     ApplicationOptions o;
-    ASSERT_TRUE(Application::parseArguments(10, const_cast<char**>(argv), o));
+    std::vector<std::string> unknown;
+    ASSERT_TRUE(Application::parseArguments(10, const_cast<char**>(argv), o, &unknown));
+    EXPECT_EQ(unknown, (std::vector<std::string>{"--other", "kept"}));
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.screenshotPath, "/tmp/x.png");
     EXPECT_DOUBLE_EQ(o.screenshotAfter, 0.5);

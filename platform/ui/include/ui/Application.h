@@ -43,8 +43,10 @@ public:
     // controller and runs until the window closes or the screenshot is taken.
     // Returns the process exit code.
     static int run(int argc, char** argv, RootFactory makeRoot, ApplicationOptions options = {});
-    // Parses the flags into `options`; false on a malformed flag.
-    static bool parseArguments(int argc, char** argv, ApplicationOptions& options);
+    // Parses the flags into `options`; false on a malformed flag. Arguments
+    // it does not know are added to `unknown` when given.
+    static bool parseArguments(int argc, char** argv, ApplicationOptions& options,
+                               std::vector<std::string>* unknown = nullptr);
 
     // The key window while running (nullptr otherwise).
     static Window* window();

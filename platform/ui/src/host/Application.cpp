@@ -118,7 +118,7 @@ bool parseDouble(const char* s, double& out) {
 
 }  // namespace
 
-bool Application::parseArguments(int argc, char** argv, ApplicationOptions& o) {
+bool Application::parseArguments(int argc, char** argv, ApplicationOptions& o, std::vector<std::string>* unknown) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&](const char*& v) {
@@ -136,6 +136,7 @@ bool Application::parseArguments(int argc, char** argv, ApplicationOptions& o) {
             o.screenType = ScreenType(int(d));
         } else if (a == "--zoom") { if (!next(v) || !parseDouble(v, d) || d <= 0 || d > 8) return false; o.zoom = d; }
         else if (a == "--quit-after") { if (!next(v) || !parseDouble(v, d)) return false; o.quitAfter = d; }
+        else if (unknown) unknown->push_back(a);
     }
     return true;
 }
