@@ -34,7 +34,7 @@ std::vector<const View*> drawingOrder(const View& v) {
 
 const std::string* imageName(const View& v) {
     ImagePtr image;
-    if (auto* iv = dynamic_cast<const ImageView*>(&v)) image = iv->image();
+    if (auto* iv = dynamic_cast<const ImageView*>(&v)) image = iv->displayedImage();
     else if (auto* b = dynamic_cast<const Button*>(&v)) {
         image = b->currentImage();
         if (!image) image = b->currentBackgroundImage();
