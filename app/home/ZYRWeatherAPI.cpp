@@ -1,0 +1,86 @@
+#include "app/home/ZYRWeatherAPI.h"
+
+#include <cstdio>
+
+#include "fnd/Console.h"
+#include "fnd/UserDefaults.h"
+#include "net/Http.h"
+
+namespace {
+
+std::string sixDecimals(double v) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%f", v);
+    return text;
+}
+
+}  // namespace
+
+std::string WeatherQuery::url(const std::string& base, const std::string& key) const {
+    return base + "data/" + "2.5" + "/weather?lat=" + sixDecimals(coordinate.latitude) + "&lon=" +
+           sixDecimals(coordinate.longitude) + "&APPID=" + key;
+}
+
+std::string ZYRWeatherRedact(const std::string& text, const std::string& key) {
+    std::string out = text;
+    static const std::string marker = "APPID=";
+    for (std::size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at)) {
+        at += marker.size();
+        std::size_t end = out.find_first_of("& \t\r\n\"'", at);
+        if (end == std::string::npos) end = out.size();
+        out.replace(at, end - at, "***");
+        at += 3;
+    }
+    if (key.size() >= 4) {
+        for (std::size_t at = out.find(key); at != std::string::npos; at = out.find(key, at)) out.replace(at, key.size(), "***");
+    }
+    return out;
+}
+
+ZYRWeatherAPI::ZYRWeatherAPI(std::string baseURL, std::string apiKey)
+    : baseURL_(std::move(baseURL)), apiKey_(std::move(apiKey)) {}
+
+std::shared_ptr<ZYRWeatherAPI> ZYRWeatherAPI::fromUserDefaults() {
+    auto& d = fnd::UserDefaults::standard();
+    return std::make_shared<ZYRWeatherAPI>(d.stringForKey(kZYRWeatherServiceURLKey), d.stringForKey(kZYRWeatherAPIKeyKey));
+}
+
+namespace {
+
+constexpr double kWeatherTimeoutSeconds = 30;
+
+struct WeatherRequest final : ZYRWeatherAPI::Request {
+    void cancel() override {
+        cancelled = true;
+        if (task) task->cancel();
+    }
+    std::shared_ptr<net::Task> task;
+    bool cancelled = false;
+};
+
+}  // namespace
+
+std::shared_ptr<ZYRWeatherAPI::Request> ZYRWeatherAPI::currentWeather(const geo::Coordinate& coordinate,
+                                                                      Completion completion) {
+    auto request = std::make_shared<WeatherRequest>();
+    net::Request http;
+    http.url = WeatherQuery{coordinate}.url(baseURL_, apiKey_);
+    http.expectJson = true;
+    http.timeout = kWeatherTimeoutSeconds;
+    http.maxBodyBytes = 256u << 10;
+    std::weak_ptr<WeatherRequest> weak = request;
+    std::string key = apiKey_;
+    request->task = net::send(std::move(http), [weak, key, completion = std::move(completion)](
+                                                   const net::Response& response, const std::optional<fnd::Error>& error) {
+        auto r = weak.lock();
+        if (!r || r->cancelled || !completion) return;
+        if (error) {
+            fnd::consoleLog("weather: %@ failed: %@", ZYRWeatherRedact(response.url, key),
+                            ZYRWeatherRedact(error->message, key));
+            completion(std::nullopt, error);
+            return;
+        }
+        completion(ZYRWeatherModel::reportFromReply(response.json.value_or(fnd::Value())), std::nullopt);
+    });
+    return request;
+}

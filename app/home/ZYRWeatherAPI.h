@@ -1,0 +1,50 @@
+#pragma once
+// The weather data client: the current-weather query by coordinate on the
+// weather service (base URL from "ZYRWeatherServiceURL", key from
+// "ZYRWeatherAPIKey"), its JSON answer converted (kelvin -> Celsius).
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/home/ZYRWeatherModel.h"
+#include "fnd/Error.h"
+#include "geo/Location.h"
+
+inline constexpr const char* kZYRWeatherServiceURLKey = "ZYRWeatherServiceURL";
+inline constexpr const char* kZYRWeatherAPIKeyKey = "ZYRWeatherAPIKey";
+
+// One request: "<base>data/2.5/weather?lat=%f&lon=%f&APPID=<key>".
+struct WeatherQuery {
+    geo::Coordinate coordinate;
+    // The address with the key; the one written to logs shows "APPID=***".
+    std::string url(const std::string& base, const std::string& key) const;
+};
+
+class ZYRWeatherAPI {
+public:
+    using Completion = std::function<void(const std::optional<ZYRWeatherReport>&, const std::optional<fnd::Error>&)>;
+    // A handle that drops the completion when cancelled or destroyed first.
+    class Request {
+    public:
+        virtual ~Request() = default;
+        virtual void cancel() = 0;
+    };
+
+    ZYRWeatherAPI(std::string baseURL, std::string apiKey);
+    // The service and key from the user defaults.
+    static std::shared_ptr<ZYRWeatherAPI> fromUserDefaults();
+
+    // Completion on the main queue: a report (fields may be missing) or an error.
+    std::shared_ptr<Request> currentWeather(const geo::Coordinate& coordinate, Completion completion);
+
+    const std::string& baseURL() const { return baseURL_; }
+
+private:
+    std::string baseURL_, apiKey_;
+};
+
+// The text with every "APPID=<value>" shown as "APPID=***" (and the key
+// itself, should it stand elsewhere).
+std::string ZYRWeatherRedact(const std::string& text, const std::string& key);

@@ -1,0 +1,3 @@
+#pragma once
+// Tests: ManualMotionProvider (declared with the motion manager).
+#include "geo/Motion.h"

@@ -1,0 +1,88 @@
+#pragma once
+// HTTP client: one engine on one worker thread, completions on the main
+// queue, exactly once. TLS is always verified against the system store.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fnd/Data.h"
+#include "fnd/Error.h"
+#include "fnd/Value.h"
+
+namespace net {
+
+inline constexpr const char* kErrorDomain = "net";
+inline constexpr int kErrorCancelled = -999;      // fnd::Error{"net", -999, ...}
+inline constexpr int kErrorTimedOut = -1001;
+inline constexpr int kErrorTooLarge = -1103;      // body over Request::maxBodyBytes
+inline constexpr int kErrorBadStatus = -1011;     // status outside 200-299 (Response still filled)
+inline constexpr int kErrorBadJson = -1016;       // JSON wanted but content type / parse failed
+inline constexpr int kErrorFailed = -1;           // transport failure (message from the library)
+
+// The user default holding the "User-Agent" header's text.
+inline constexpr const char* kUserAgentDefaultsKey = "UserAgent";
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+struct Request {
+    std::string method = "GET";                    // GET POST PUT DELETE (HEAD, PATCH also)
+    std::string url;                               // absolute, http or https
+    Pairs query;                                   // appended, percent-encoded
+    Pairs headers;                                 // a Content-Type here wins over the body's
+    // x-www-form-urlencoded body; for GET, HEAD and DELETE the pairs join the query instead.
+    Pairs form;
+    std::optional<fnd::Value> json;                // application/json body
+    fnd::Data body; std::string contentType;       // raw body when neither of the above
+    double timeout = 60;                           // seconds, whole request; <= 0: none
+    std::size_t maxBodyBytes = 4u << 20;
+    bool expectJson = false;                       // parse the reply as JSON (only JSON content types, 200-299)
+};
+
+struct Response {
+    int status = 0;
+    std::string contentType;                       // as the server sent it (parameters included)
+    Pairs headers;                                 // of the last response (after redirects)
+    fnd::Data body;                                // empty after kErrorTooLarge
+    std::optional<fnd::Value> json;                // set when expectJson and it parsed
+    std::string url;                               // the URL sent (with its query)
+
+    // First header of that name (case-insensitive), or empty.
+    std::string header(const std::string& name) const;
+};
+
+using Completion = std::function<void(const Response&, const std::optional<fnd::Error>&)>;
+
+class Task {                                       // handle of one request
+public:
+    virtual ~Task() = default;
+    // The completion runs once with kErrorCancelled (on main, a later turn);
+    // after the completion has been queued this does nothing. Any thread.
+    virtual void cancel() = 0;
+};
+
+// The engine: one worker thread; completions on the main queue, exactly once.
+// Dropping the returned handle does not cancel the request. Any thread.
+// "User-Agent" comes from the user default "UserAgent" (read at each send).
+std::shared_ptr<Task> send(Request request, Completion completion);
+
+// Trusts the certificates of this PEM file in place of the system store
+// (tests with a certificate of their own); empty restores the system store.
+// Peers and host names are verified either way. Read at each send.
+void setCertificateAuthorityFile(std::string pemPath);
+
+// Requests the engine runs now (waits for its worker; tests check that none is left).
+std::size_t activeTransferCount();
+
+// RFC 3986: every byte but A-Z a-z 0-9 - . _ ~ as %XX.
+std::string percentEncode(const std::string& s);
+// "a=1&b=x%20y" of the pairs, each side percent-encoded.
+std::string formEncode(const Pairs& pairs);
+// True for "application/json", "text/json" and "text/javascript" (parameters and case ignored).
+bool isJsonContentType(const std::string& contentType);
+
+}  // namespace net

@@ -1,0 +1,89 @@
+#pragma once
+// A real HTTP server on 127.0.0.1, on a port the system gives, for tests of
+// code that talks HTTP. Handlers run on the server's own threads (keep what
+// they touch thread-safe); every request is recorded.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace net::testing {
+
+struct TestRequest {
+    std::string method;                              // "GET", "POST", ...
+    std::string path;                                // without the query
+    std::multimap<std::string, std::string> params;  // decoded query and form-body fields
+    std::multimap<std::string, std::string> headers; // names as sent (lookups: header())
+    std::string body;
+
+    // First value or empty.
+    std::string param(const std::string& name) const;
+    std::string header(const std::string& name) const;  // case-insensitive
+};
+
+struct TestResponse {
+    int status = 200;
+    std::string contentType = "text/plain";
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    bool chunked = false;  // send the body in chunks without a Content-Length
+
+    static TestResponse json(std::string body, int status = 200) {
+        return TestResponse{status, "application/json", std::move(body), {}, false};
+    }
+    static TestResponse text(std::string body, int status = 200) {
+        return TestResponse{status, "text/plain", std::move(body), {}, false};
+    }
+};
+
+using TestHandler = std::function<TestResponse(const TestRequest&)>;
+
+// PEM files of a server certificate and its key.
+struct TlsIdentity {
+    std::string certificatePath, privateKeyPath;
+};
+// A self-signed certificate for the IP address 127.0.0.1 (its own authority:
+// net::setCertificateAuthorityFile(certificatePath) trusts it), in `folder`.
+TlsIdentity makeSelfSignedIdentity(const std::string& folder);
+
+class HttpTestServer {
+public:
+    HttpTestServer();   // listening when constructed
+    explicit HttpTestServer(const TlsIdentity& tls);  // HTTPS
+    ~HttpTestServer();  // releases stalled handlers, stops and joins
+    HttpTestServer(const HttpTestServer&) = delete;
+    HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+    // `path` is exact ("/api/x") or a regular expression of cpp-httplib's router.
+    void get(const std::string& path, TestHandler handler);
+    void post(const std::string& path, TestHandler handler);
+    void put(const std::string& path, TestHandler handler);
+    void del(const std::string& path, TestHandler handler);
+
+    int port() const;
+    std::string baseURL() const;  // "http://127.0.0.1:<port>/" ("https://" with TLS)
+    std::string url(const std::string& path) const;  // baseURL() + path without its leading "/"
+
+    std::vector<TestRequest> requests() const;
+    std::size_t requestCount() const;
+    // Blocks until `count` requests were recorded or `realSeconds` passed.
+    bool waitForRequests(std::size_t count, double realSeconds = 5.0) const;
+
+    // For a handler that must not answer (time-outs): blocks until the server
+    // is being destroyed or `realSeconds` passed.
+    void stall(double realSeconds = 10.0) const;
+
+private:
+    HttpTestServer(std::unique_ptr<httplib::Server> server, bool tls);
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace net::testing

@@ -1,0 +1,186 @@
+#include "net/testing/HttpTestServer.h"
+
+#include <httplib.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace net::testing {
+
+namespace {
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+std::string firstOf(const std::multimap<std::string, std::string>& map, const std::string& key) {
+    auto it = map.find(key);
+    return it == map.end() ? std::string() : it->second;
+}
+
+constexpr std::size_t kChunkBytes = 16 * 1024;
+
+}  // namespace
+
+std::string TestRequest::param(const std::string& name) const { return firstOf(params, name); }
+
+std::string TestRequest::header(const std::string& name) const {
+    for (const auto& [key, value] : headers)
+        if (equalsIgnoringCase(key, name)) return value;
+    return {};
+}
+
+TlsIdentity makeSelfSignedIdentity(const std::string& folder) {
+    TlsIdentity out{folder + "/server-cert.pem", folder + "/server-key.pem"};
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("zyr test server"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"}, std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+        if (X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value)) {
+            X509_add_ext(cert, ext, -1);
+            X509_EXTENSION_free(ext);
+        }
+    }
+    X509_sign(cert, key, EVP_sha256());
+    if (FILE* f = std::fopen(out.certificatePath.c_str(), "w")) {
+        PEM_write_X509(f, cert);
+        std::fclose(f);
+    }
+    if (FILE* f = std::fopen(out.privateKeyPath.c_str(), "w")) {
+        PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
+        std::fclose(f);
+    }
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return out;
+}
+
+struct HttpTestServer::Impl {
+    explicit Impl(std::unique_ptr<httplib::Server> s, bool tls) : server(*s), owned(std::move(s)), secure(tls) {}
+    httplib::Server& server;
+    std::unique_ptr<httplib::Server> owned;
+    bool secure = false;
+    std::thread thread;
+    int port = 0;
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::vector<TestRequest> requests;
+    bool stopping = false;
+
+    TestRequest record(const httplib::Request& req) {
+        TestRequest r;
+        r.method = req.method;
+        r.path = req.path;
+        for (const auto& [k, v] : req.params) r.params.emplace(k, v);
+        for (const auto& [k, v] : req.headers) r.headers.emplace(k, v);
+        r.body = req.body;
+        {
+            std::lock_guard lock(mutex);
+            requests.push_back(r);
+        }
+        changed.notify_all();
+        return r;
+    }
+
+    httplib::Server::Handler wrap(TestHandler handler) {
+        return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+            const TestResponse out = handler(record(req));
+            res.status = out.status;
+            for (const auto& [k, v] : out.headers) res.set_header(k, v);
+            if (!out.chunked) {
+                res.set_content(out.body, out.contentType.c_str());
+                return;
+            }
+            auto body = std::make_shared<std::string>(out.body);
+            res.set_chunked_content_provider(out.contentType, [body](size_t offset, httplib::DataSink& sink) {
+                if (offset >= body->size()) {
+                    sink.done();
+                    return true;
+                }
+                const size_t n = std::min(kChunkBytes, body->size() - offset);
+                return sink.write(body->data() + offset, n);
+            });
+        };
+    }
+};
+
+HttpTestServer::HttpTestServer() : HttpTestServer(std::make_unique<httplib::Server>(), false) {}
+
+HttpTestServer::HttpTestServer(const TlsIdentity& tls)
+    : HttpTestServer(std::make_unique<httplib::SSLServer>(tls.certificatePath.c_str(), tls.privateKeyPath.c_str()), true) {}
+
+HttpTestServer::HttpTestServer(std::unique_ptr<httplib::Server> server, bool tls)
+    : impl_(std::make_unique<Impl>(std::move(server), tls)) {
+    // One request per connection: a kept-alive idle connection would hold stop() for its 5 s read time-out.
+    impl_->server.set_keep_alive_max_count(1);
+    impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+    impl_->thread = std::thread([d = impl_.get()] { d->server.listen_after_bind(); });
+    while (!impl_->server.is_running() && impl_->port > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+HttpTestServer::~HttpTestServer() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+    }
+    impl_->changed.notify_all();
+    impl_->server.stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+void HttpTestServer::get(const std::string& path, TestHandler handler) { impl_->server.Get(path, impl_->wrap(std::move(handler))); }
+void HttpTestServer::post(const std::string& path, TestHandler handler) { impl_->server.Post(path, impl_->wrap(std::move(handler))); }
+void HttpTestServer::put(const std::string& path, TestHandler handler) { impl_->server.Put(path, impl_->wrap(std::move(handler))); }
+void HttpTestServer::del(const std::string& path, TestHandler handler) { impl_->server.Delete(path, impl_->wrap(std::move(handler))); }
+
+int HttpTestServer::port() const { return impl_->port; }
+
+std::string HttpTestServer::baseURL() const {
+    return std::string(impl_->secure ? "https" : "http") + "://127.0.0.1:" + std::to_string(impl_->port) + "/";
+}
+
+std::string HttpTestServer::url(const std::string& path) const {
+    return baseURL() + (path.rfind('/', 0) == 0 ? path.substr(1) : path);
+}
+
+std::vector<TestRequest> HttpTestServer::requests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->requests;
+}
+
+std::size_t HttpTestServer::requestCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->requests.size();
+}
+
+bool HttpTestServer::waitForRequests(std::size_t count, double realSeconds) const {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, std::chrono::duration<double>(realSeconds),
+                                   [&] { return impl_->requests.size() >= count; });
+}
+
+void HttpTestServer::stall(double realSeconds) const {
+    std::unique_lock lock(impl_->mutex);
+    impl_->changed.wait_for(lock, std::chrono::duration<double>(realSeconds), [&] { return impl_->stopping; });
+}
+
+}  // namespace net::testing

@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "fnd/PropertyList.h"
+#include "fnd/RunLoop.h"
+#include "fnd/UserDefaults.h"
+#include "fnd/testing/Testing.h"
+#include "net/Http.h"
+#include "net/testing/HttpTestServer.h"
+
+using net::testing::HttpTestServer;
+using net::testing::TestRequest;
+using net::testing::TestResponse;
+
+namespace {
+
+struct Outcome {
+    int calls = 0;
+    bool onMain = true;
+    net::Response response;
+    std::optional<fnd::Error> error;
+
+    int code() const { return error ? static_cast<int>(error->code) : 0; }
+};
+
+using OutcomePtr = std::shared_ptr<Outcome>;
+
+std::shared_ptr<net::Task> start(net::Request request, const OutcomePtr& out) {
+    return net::send(std::move(request), [out](const net::Response& r, const std::optional<fnd::Error>& e) {
+        ++out->calls;
+        out->onMain = out->onMain && fnd::RunLoop::isMainThread();
+        out->response = r;
+        out->error = e;
+    });
+}
+
+// Runs one request to its completion (real time: a real server answers).
+Outcome perform(net::Request request, double realSeconds = 10) {
+    auto out = std::make_shared<Outcome>();
+    start(std::move(request), out);
+    fnd::testing::pumpMainUntil([&] { return out->calls > 0; }, realSeconds);
+    return *out;
+}
+
+net::Request requestTo(const std::string& url, std::string method = "GET") {
+    net::Request r;
+    r.method = std::move(method);
+    r.url = url;
+    return r;
+}
+
+// Pumps the main loop for a while: a second completion would show up here.
+void settle() { fnd::testing::pumpMainUntil([] { return false; }, 0.1); }
+
+}  // namespace
+
+class HttpTest : public fnd::testing::RealTimeAppTest {
+protected:
+    void TearDown() override {
+        EXPECT_EQ(net::activeTransferCount(), 0u);  // no easy handle left behind
+        RealTimeAppTest::TearDown();
+    }
+    HttpTestServer server;
+};
+
+TEST_F(HttpTest, GetEncodesTheQueryAndCompletesOnceOnMain) {
+    server.get("/echo", [](const TestRequest& r) { return TestResponse::text("q=" + r.param("q") + " n=" + r.param("n")); });
+    net::Request request = requestTo(server.url("echo"));
+    request.query = {{"q", "a b&c=d/é"}, {"n", "1"}};
+    Outcome out = perform(request);
+    ASSERT_EQ(out.calls, 1);
+    EXPECT_TRUE(out.onMain);
+    EXPECT_FALSE(out.error) << out.error->description();
+    EXPECT_EQ(out.response.status, 200);
+    EXPECT_EQ(out.response.contentType, "text/plain");
+    EXPECT_EQ(out.response.body.toString(), "q=a b&c=d/é n=1");
+    EXPECT_EQ(out.response.url, server.url("echo?q=a%20b%26c%3Dd%2F%C3%A9&n=1"));
+
+    // A URL with a query of its own gets the pairs after it; form pairs of a GET join the query.
+    request.url = server.url("echo?n=2");
+    request.query = {};
+    request.form = {{"q", "x"}};
+    out = perform(request);
+    EXPECT_EQ(out.response.url, server.url("echo?n=2&q=x"));
+    EXPECT_EQ(out.response.body.toString(), "q=x n=2");
+}
+
+TEST_F(HttpTest, BodiesArriveAsSent) {
+    for (const char* path : {"/in", "/in/put"}) {
+        auto echo = [](const TestRequest&) { return TestResponse::text("ok"); };
+        server.post(path, echo);
+        server.put(path, echo);
+        server.del(path, echo);
+    }
+    fnd::Dictionary object{{"name", "Zyr 1"}, {"n", 3}, {"list", fnd::Array{true, nullptr}}};
+    struct Case {
+        std::string method;
+        std::function<void(net::Request&)> fill;
+        std::string body, contentType;
+    };
+    const std::vector<Case> cases = {
+        {"POST", [](net::Request& r) { r.form = {{"user", "a@b.example"}, {"password", "p&= +"}}; },
+         "user=a%40b.example&password=p%26%3D%20%2B", "application/x-www-form-urlencoded"},
+        {"POST", [&](net::Request& r) { r.json = fnd::Value(object); }, R"({"name":"Zyr 1","n":3,"list":[true,null]})", "application/json"},
+        {"POST", [](net::Request& r) { r.body = fnd::Data{0, 1, 255}; r.contentType = "application/octet-stream"; },
+         std::string("\0\1\xff", 3), "application/octet-stream"},
+        {"PUT", [](net::Request& r) { r.form = {{"k", "v"}}; }, "k=v", "application/x-www-form-urlencoded"},
+        {"DELETE", [](net::Request& r) { r.form = {{"k", "v"}}; }, "", ""},
+    };
+    for (const Case& c : cases) {
+        net::Request request = requestTo(server.url("in"), c.method);
+        c.fill(request);
+        const std::size_t before = server.requestCount();
+        Outcome out = perform(request);
+        EXPECT_FALSE(out.error) << c.method << " " << c.body << ": " << out.error->description();
+        ASSERT_EQ(server.requestCount(), before + 1);
+        const TestRequest got = server.requests().back();
+        EXPECT_EQ(got.method, c.method);
+        EXPECT_EQ(got.body, c.body) << c.method;
+        EXPECT_EQ(got.header("Content-Type"), c.contentType) << c.method;
+        if (c.method == "DELETE") {
+            EXPECT_EQ(got.param("k"), "v");  // in the query
+        }
+    }
+    // The form decodes back to the fields as given.
+    const auto requests = server.requests();
+    EXPECT_EQ(requests[0].param("password"), "p&= +");
+    EXPECT_EQ(fnd::json::parse(requests[1].body), fnd::Value(object));
+}
+
+TEST_F(HttpTest, JsonOnlyForJsonTypesAndGoodStatus) {
+    server.get("/j", [](const TestRequest& r) {
+        return TestResponse{std::stoi(r.param("status")), r.param("type"), r.param("body"), {}, false};
+    });
+    struct Case {
+        std::string type, body;
+        int status;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"application/json", R"({"a":1})", 200, 0},
+        {"application/json; charset=utf-8", R"([1,2])", 201, 0},
+        {"Text/JSON", R"("s")", 200, 0},
+        {"text/javascript", R"({"a":null})", 299, 0},
+        {"text/html", R"({"a":1})", 200, net::kErrorBadJson},
+        {"application/json", R"({"a":)", 200, net::kErrorBadJson},
+        {"application/json", "", 200, net::kErrorBadJson},
+        {"application/json", R"({"a":1})", 404, net::kErrorBadStatus},
+        {"application/json", R"({"a":1})", 500, net::kErrorBadStatus},
+    };
+    for (const Case& c : cases) {
+        net::Request request = requestTo(server.url("j"));
+        request.query = {{"status", std::to_string(c.status)}, {"type", c.type}, {"body", c.body}};
+        request.expectJson = true;
+        Outcome out = perform(request);
+        ASSERT_EQ(out.calls, 1);
+        EXPECT_EQ(out.code(), c.code) << c.type << " " << c.body << " " << c.status;
+        EXPECT_EQ(out.response.status, c.status);
+        EXPECT_EQ(out.response.body.toString(), c.body);  // filled on every ending
+        EXPECT_EQ(out.response.json.has_value(), c.code == 0) << c.type << " " << c.body;
+        if (c.code == 0) {
+            EXPECT_EQ(*out.response.json, *fnd::json::parse(c.body));
+        }
+    }
+    EXPECT_EQ(server.requests().front().header("Accept"), "application/json");
+}
+
+TEST_F(HttpTest, BadStatusKeepsTheResponse) {
+    server.get("/missing", [](const TestRequest&) {
+        TestResponse r = TestResponse::text("not here", 404);
+        r.headers = {{"X-Reason", "gone"}};
+        return r;
+    });
+    Outcome out = perform(requestTo(server.url("missing")));
+    EXPECT_EQ(out.code(), net::kErrorBadStatus);
+    EXPECT_EQ(out.error->domain, "net");
+    EXPECT_EQ(out.response.status, 404);
+    EXPECT_EQ(out.response.body.toString(), "not here");
+    EXPECT_EQ(out.response.header("x-reason"), "gone");
+}
+
+TEST_F(HttpTest, TimesOutAgainstAStalledServer) {
+    server.get("/stall", [this](const TestRequest&) {
+        server.stall();
+        return TestResponse::text("late");
+    });
+    net::Request request = requestTo(server.url("stall"));
+    request.timeout = 0.3;
+    Outcome out = perform(request);
+    ASSERT_EQ(out.calls, 1);
+    EXPECT_EQ(out.code(), net::kErrorTimedOut);
+    EXPECT_EQ(out.response.status, 0);
+}
+
+TEST_F(HttpTest, BodyCapEndsTooLargeWithAndWithoutALength) {
+    server.get("/big", [](const TestRequest& r) {
+        TestResponse out = TestResponse::text(std::string(std::stoul(r.param("n")), 'x'));
+        out.chunked = r.param("chunked") == "1";
+        return out;
+    });
+    struct Case {
+        std::size_t bytes, cap;
+        bool chunked;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {(4u << 20) + 1, 4u << 20, false, net::kErrorTooLarge},  // the default cap, length known up front
+        {(4u << 20) + 1, 4u << 20, true, net::kErrorTooLarge},   // no length: stopped while it streams
+        {100'000, 1000, true, net::kErrorTooLarge},
+        {1000, 1000, true, 0},
+        {1000, 1000, false, 0},
+    };
+    for (const Case& c : cases) {
+        net::Request request = requestTo(server.url("big"));
+        request.query = {{"n", std::to_string(c.bytes)}, {"chunked", c.chunked ? "1" : "0"}};
+        if (c.cap != request.maxBodyBytes) request.maxBodyBytes = c.cap;
+        Outcome out = perform(request);
+        EXPECT_EQ(out.code(), c.code) << c.bytes << " over " << c.cap << (c.chunked ? " chunked" : "");
+        EXPECT_LE(out.response.body.size(), c.cap);
+        if (c.code == 0) {
+            EXPECT_EQ(out.response.body.size(), c.bytes);
+        }
+    }
+}
+
+TEST_F(HttpTest, CancelEndsOnceWithMinus999) {
+    server.get("/stall", [this](const TestRequest&) {
+        server.stall();
+        return TestResponse::text("late");
+    });
+    auto out = std::make_shared<Outcome>();
+    auto task = start(requestTo(server.url("stall")), out);
+    ASSERT_TRUE(server.waitForRequests(1));
+    task->cancel();
+    EXPECT_EQ(out->calls, 0);  // a later turn of the main loop, not inside cancel()
+    fnd::testing::pumpMainUntil([&] { return out->calls > 0; });
+    task->cancel();
+    settle();
+    EXPECT_EQ(out->calls, 1);
+    EXPECT_EQ(out->code(), net::kErrorCancelled);
+    EXPECT_EQ(out->error->domain, "net");
+    EXPECT_TRUE(out->onMain);
+
+    // Cancelling after the completion is queued changes nothing.
+    server.get("/ok", [](const TestRequest&) { return TestResponse::text("ok"); });
+    auto done = std::make_shared<Outcome>();
+    auto finished = start(requestTo(server.url("ok")), done);
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return done->calls > 0; }));
+    finished->cancel();
+    settle();
+    EXPECT_EQ(done->calls, 1);
+    EXPECT_EQ(done->code(), 0);
+
+    // Cancelled at once, before the engine started it.
+    auto early = std::make_shared<Outcome>();
+    start(requestTo(server.url("ok")), early)->cancel();
+    settle();
+    EXPECT_EQ(early->calls, 1);
+    EXPECT_EQ(early->code(), net::kErrorCancelled);
+}
+
+TEST_F(HttpTest, UserAgentComesFromTheDefault) {
+    server.get("/ua", [](const TestRequest& r) { return TestResponse::text(r.header("User-Agent")); });
+    fnd::UserDefaults::standard().registerDefaults({{"UserAgent", "ZyrPilot/1.0 (test)"}});
+    EXPECT_EQ(perform(requestTo(server.url("ua"))).response.body.toString(), "ZyrPilot/1.0 (test)");
+    fnd::UserDefaults::standard().setString("UserAgent", "Changed/2");  // read at each send
+    EXPECT_EQ(perform(requestTo(server.url("ua"))).response.body.toString(), "Changed/2");
+}
+
+TEST_F(HttpTest, RefusedAndMalformedRequestsEndInAnError) {
+    // A port nobody listens on: bound, never listening.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
+
+    server.get("/ok", [](const TestRequest&) { return TestResponse::text("ok"); });
+    struct Case {
+        const char* what;
+        net::Request request;
+    };
+    net::Request badHeader = requestTo(server.url("ok"));
+    badHeader.headers = {{"X-A", "1\r\nX-Injected: 2"}};
+    net::Request badMethod = requestTo(server.url("ok"), "GET /x HTTP/1.1\r\n");
+    const std::vector<Case> cases = {
+        {"refused", requestTo(refused)},
+        {"not a URL", requestTo("::nothing")},
+        {"empty", requestTo("")},
+        {"other scheme", requestTo("file:///etc/passwd")},
+        {"line break in a header", badHeader},
+        {"line break in the method", badMethod},
+    };
+    for (const Case& c : cases) {
+        Outcome out = perform(c.request);
+        ASSERT_EQ(out.calls, 1) << c.what;
+        EXPECT_EQ(out.code(), net::kErrorFailed) << c.what;
+        EXPECT_FALSE(out.error->message.empty()) << c.what;
+        EXPECT_TRUE(out.onMain) << c.what;
+    }
+    EXPECT_EQ(server.requestCount(), 0u);
+    ::close(fd);
+}
+
+TEST_F(HttpTest, FollowsRedirectsAndKeepsTheLastHeaders) {
+    server.get("/old", [](const TestRequest&) {
+        TestResponse r = TestResponse::text("", 302);
+        r.headers = {{"Location", "/new"}, {"X-Hop", "old"}};
+        return r;
+    });
+    server.get("/new", [](const TestRequest&) { return TestResponse::json(R"({"at":"new"})"); });
+    net::Request request = requestTo(server.url("old"));
+    request.expectJson = true;
+    Outcome out = perform(request);
+    EXPECT_FALSE(out.error);
+    EXPECT_EQ((*out.response.json)["at"].string(), "new");
+    EXPECT_EQ(out.response.header("X-Hop"), "");
+}
+
+// TLS is verified: a certificate nobody vouches for fails, and so does a host
+// name the certificate does not name, while the same server trusted works.
+TEST(HttpTlsTest, PeerAndHostAreVerified) {
+    fnd::testing::TempDir dir;
+    const auto identity = net::testing::makeSelfSignedIdentity(dir.path());
+    HttpTestServer tls(identity);
+    tls.get("/hello", [](const TestRequest&) { return TestResponse::text("secure"); });
+    ASSERT_EQ(tls.baseURL().rfind("https://127.0.0.1:", 0), 0u);
+
+    Outcome untrusted = perform(requestTo(tls.url("hello")));
+    EXPECT_EQ(untrusted.code(), net::kErrorFailed);
+    EXPECT_NE(untrusted.error->message.find("certificate"), std::string::npos) << untrusted.error->message;
+
+    net::setCertificateAuthorityFile(identity.certificatePath);
+    Outcome trusted = perform(requestTo(tls.url("hello")));
+    EXPECT_FALSE(trusted.error) << trusted.error->description();
+    EXPECT_EQ(trusted.response.body.toString(), "secure");
+
+    const std::string otherName = "https://localhost:" + std::to_string(tls.port()) + "/hello";
+    Outcome wrongHost = perform(requestTo(otherName));
+    EXPECT_EQ(wrongHost.code(), net::kErrorFailed);
+    EXPECT_NE(wrongHost.error->message.find("certificate"), std::string::npos) << wrongHost.error->message;
+    net::setCertificateAuthorityFile("");
+    EXPECT_EQ(tls.requestCount(), 1u);
+    fnd::testing::resetApplication();
+}
