@@ -25,6 +25,23 @@ public:
     const std::optional<std::string>& loaderBuildVersion() const { return loaderBuildVersion_; }
     void setLoaderBuildVersion(std::optional<std::string> v) { loaderBuildVersion_ = std::move(v); }
 
+    // "firmwareVersion.firmwareBuildVersion" (four fields, 03.00.00.11), as
+    // every check compares it; nullopt when either part is missing.
+    std::optional<std::string> fullFirmwareVersion() const;
+    // "loaderVersion.loaderBuildVersion"; nullopt when either part is missing.
+    std::optional<std::string> fullLoaderVersion() const;
+    // Only a record with both firmware parts takes part in a check (the
+    // application's own entry carries no build part and is skipped).
+    bool takesPartInCheck() const { return firmwareVersion_ && firmwareBuildVersion_; }
+
+    // The columns of the published version list: "m%02d%02d" of type and
+    // subType (m0100 camera, m1201 the second ESC); the flight controller
+    // (type 3) has "m0305" for its loader and "m0306" for its firmware.
+    std::string moduleKey() const;
+    std::string firmwareModuleKey() const;
+    std::string loaderModuleKey() const;
+    static constexpr std::uint32_t kFlightControllerType = 3;
+
     std::string description() const;
 
 private:

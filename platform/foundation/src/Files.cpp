@@ -129,7 +129,7 @@ std::optional<Data> readAll(const std::string& path) {
     return data;
 }
 
-bool writeAtomically(const std::string& path, ByteView bytes, bool durable) {
+bool writeAtomically(const std::string& path, ByteView bytes, bool durable, unsigned mode) {
     if (path.empty()) return false;
     static std::atomic<unsigned> counter{0};
     const std::string target = stripTrailingSlashes(path);
@@ -137,7 +137,7 @@ bool writeAtomically(const std::string& path, ByteView bytes, bool durable) {
     const std::string temp = join(folder.empty() ? "." : folder,
                                   "." + lastPathComponent(target) + ".tmp." + std::to_string(::getpid()) +
                                       "." + std::to_string(counter.fetch_add(1)));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return false;
     bool ok = writeAll(fd, bytes.data(), bytes.size());
     if (ok && durable) ok = ::fsync(fd) == 0;
@@ -156,6 +156,10 @@ bool writeAtomically(const std::string& path, ByteView bytes, bool durable) {
         }
     }
     return true;
+}
+
+bool writeAtomically(const std::string& path, ByteView bytes, bool durable) {
+    return writeAtomically(path, bytes, durable, 0644);
 }
 
 bool writeAtomically(const std::string& path, ByteView bytes) { return writeAtomically(path, bytes, true); }

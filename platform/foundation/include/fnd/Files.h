@@ -28,6 +28,9 @@ bool writeAtomically(const std::string& path, ByteView bytes);
 // The same; with durable false the file is not synced to the disk (cheap
 // frequent rewrites that a later durable write covers).
 bool writeAtomically(const std::string& path, ByteView bytes, bool durable);
+// The same with the file's permission bits (the temporary file is created
+// with them, so the content is never readable more widely): 0600 for secrets.
+bool writeAtomically(const std::string& path, ByteView bytes, bool durable, unsigned mode);
 bool append(const std::string& path, ByteView bytes);
 
 std::string join(const std::string& folder, const std::string& name);

@@ -1,0 +1,194 @@
+#include "app/ZYRTutorialManager.h"
+
+#include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
+#include "ZYRWidget/ZYRUIKit.h"
+#include "fnd/DateFormatter.h"
+#include "fnd/Format.h"
+#include "fnd/Singleton.h"
+#include "fnd/ThreadCheck.h"
+#include "fnd/UserDefaults.h"
+#include "ui/Gestures.h"
+#include "ui/Image.h"
+#include "ui/ImageView.h"
+#include "ui/Screen.h"
+#include "ui/View.h"
+
+namespace {
+
+constexpr const char* kTutorialFlags[] = {
+    kZYRFinishShownFPVTutorial, kZYRFinishShownGroundStationTutorial, kZYRFinishShownMultipleEditPlaybackTutorial,
+    kZYRFinishShownSinglePlaybackTutorial, kZYRFinishShownMultiplePreviewPlaybackTutorial};
+
+// The landscape size of the main screen.
+ui::Rect tutorialScreenBounds() { return ui::Screen::main().bounds(); }
+
+bool flagIsSet(const char* flag) { return fnd::UserDefaults::standard().boolForKey(flag); }
+
+void setAllTutorialFlags(bool value) {
+    auto& defaults = fnd::UserDefaults::standard();
+    for (const char* flag : kTutorialFlags) defaults.setBool(flag, value);
+    defaults.synchronize();
+}
+
+// "cn", "en" or empty (no pictures) by the first preferred language.
+std::string tutorialLanguage() {
+    const auto languages = fnd::preferredLanguages();
+    if (languages.empty()) return {};
+    const std::string& first = languages.front();
+    if (first == "zh-Hans" || first == "zh-Hant") return "cn";
+    if (first == "en") return "en";
+    return {};
+}
+
+// "iPad", "iPhone6+", "iPhone6", "iPhone5" or empty (no pictures).
+std::string tutorialDevice() {
+    if (ui::Device::isPad()) return "iPad";
+    switch (UIDeviceZYRUIKit::currentScreen()) {
+        case ZYRScreenTypeIPhone6Plus: return "iPhone6+";
+        case ZYRScreenTypeIPhone6: return "iPhone6";
+        case ZYRScreenTypeIPhone5: return "iPhone5";
+        default: return {};
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<ZYRTutorialManager> ZYRTutorialManager::sharedInstance() {
+    return fnd::SingletonRegistry::instance().getWith<ZYRTutorialManager>([] {
+        auto manager = std::shared_ptr<ZYRTutorialManager>(new ZYRTutorialManager());
+        manager->setUp(manager);
+        return manager;
+    });
+}
+
+ZYRTutorialManager::ZYRTutorialManager() = default;
+
+ZYRTutorialManager::~ZYRTutorialManager() {
+    if (bgView_) bgView_->removeFromSuperview();
+}
+
+void ZYRTutorialManager::setUp(const std::weak_ptr<ZYRTutorialManager>& self) {
+    // The tap reaches the manager only while it lives (the view may outlast it).
+    tapGesture_ = std::make_shared<ui::TapGestureRecognizer>([self](ui::GestureRecognizer&) {
+        if (auto manager = self.lock()) manager->showTutorialView();
+    });
+    bgView_ = std::make_shared<ui::View>(tutorialScreenBounds());
+    bgView_->setBackgroundColor(ui::Color::clear());
+    bgView_->addGestureRecognizer(tapGesture_);
+    if (!pictureName("tutorial_fpvTips1_image").empty())
+        for (int page = 1; page <= 3; ++page)
+            fpvTutorialImageArray_.push_back(pictureView(fnd::format("tutorial_fpvTips%d_image", page)));
+}
+
+std::string ZYRTutorialManager::pictureName(const std::string& base) {
+    const std::string language = tutorialLanguage();
+    const std::string device = tutorialDevice();
+    if (language.empty() || device.empty()) return {};
+    return base + "_" + language + "_" + device + ".png";
+}
+
+std::shared_ptr<ui::ImageView> ZYRTutorialManager::pictureView(const std::string& base) const {
+    auto view = std::make_shared<ui::ImageView>(tutorialScreenBounds());
+    const std::string name = pictureName(base);
+    if (!name.empty()) view->setImage(ui::Image::named("tutorial/" + name));
+    return view;
+}
+
+bool ZYRTutorialManager::linkConnected() const {
+    if (linkConnectedProvider_) return linkConnectedProvider_();
+    auto manager = ZYRServiceManager::existingInstance();
+    return manager && manager->hasStatus(ZYRServiceStatusBit::isConnected);
+}
+
+void ZYRTutorialManager::layPage(const std::shared_ptr<ui::ImageView>& page) {
+    for (auto subviews = bgView_->subviews(); auto& v : subviews) v->removeFromSuperview();
+    auto dim = std::make_shared<ui::View>(tutorialScreenBounds());
+    dim->setBackgroundColor(ui::Color::black());
+    dim->setAlpha(0.5);
+    bgView_->addSubview(dim);
+    page->setFrame(tutorialScreenBounds());
+    bgView_->addSubview(page);
+}
+
+void ZYRTutorialManager::layout(const std::shared_ptr<ui::View>& view, const std::shared_ptr<ui::ImageView>& page) {
+    layPage(page);
+    if (view) view->addSubview(bgView_);
+}
+
+void ZYRTutorialManager::fpvTutorialViewLayoutInView(const std::shared_ptr<ui::View>& view) {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (!linkConnected() || fpvTutorialImageArray_.empty() || currentViewType_ != ViewFPV ||
+        currentTutorialKey_ == kZYRFinishShownFPVTutorial || flagIsSet(kZYRFinishShownFPVTutorial))
+        return;
+    currentTutorialKey_ = kZYRFinishShownFPVTutorial;
+    currentTutorialType_ = TutorialFPV;
+    layout(view, fpvTutorialImageArray_[0]);
+}
+
+void ZYRTutorialManager::groundStationTutorialViewLayoutInView(const std::shared_ptr<ui::View>& view) {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (!linkConnected() || currentViewType_ != ViewGroundStation ||
+        currentTutorialKey_ == kZYRFinishShownGroundStationTutorial ||
+        flagIsSet(kZYRFinishShownGroundStationTutorial))
+        return;
+    currentTutorialKey_ = kZYRFinishShownGroundStationTutorial;
+    currentTutorialType_ = TutorialGroundStation;
+    layout(view, pictureView("tutorial_gsTips_image"));
+}
+
+void ZYRTutorialManager::playBackTutorialViewLayoutInView(const std::shared_ptr<ui::View>& view, unsigned type) {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (currentViewType_ != ViewPlayback || type != kPlaybackMultipleEdit) return;
+    currentTutorialType_ = TutorialPlayback;
+    if (!linkConnected() || currentTutorialKey_ == kZYRFinishShownMultipleEditPlaybackTutorial ||
+        flagIsSet(kZYRFinishShownMultipleEditPlaybackTutorial))
+        return;
+    currentTutorialKey_ = kZYRFinishShownMultipleEditPlaybackTutorial;
+    currentPlaybackTutorialType_ = kPlaybackMultipleEdit;
+    layout(view, pictureView("tutorial_playbackMultipleEdit_image"));
+}
+
+void ZYRTutorialManager::endTutorial(const char* flag) {
+    currentTutorialKey_.clear();
+    for (auto subviews = bgView_->subviews(); auto& v : subviews) v->removeFromSuperview();
+    bgView_->removeFromSuperview();
+    if (flag) {
+        auto& defaults = fnd::UserDefaults::standard();
+        defaults.setBool(flag, true);
+        defaults.synchronize();
+    }
+}
+
+void ZYRTutorialManager::showTutorialView() {
+    ZYR_ASSERT_MAIN_THREAD();
+    switch (currentTutorialType_) {
+        case TutorialFPV:
+            if (fpvTutorialCount_ < 2 && static_cast<std::size_t>(fpvTutorialCount_ + 1) < fpvTutorialImageArray_.size()) {
+                ++fpvTutorialCount_;
+                layPage(fpvTutorialImageArray_[static_cast<std::size_t>(fpvTutorialCount_)]);
+            } else {
+                fpvTutorialCount_ = 0;
+                endTutorial(kZYRFinishShownFPVTutorial);
+            }
+            break;
+        case TutorialPlayback:
+            endTutorial(currentPlaybackTutorialType_ == kPlaybackMultipleEdit
+                            ? kZYRFinishShownMultipleEditPlaybackTutorial
+                            : nullptr);
+            break;
+        case TutorialGroundStation:
+            endTutorial(kZYRFinishShownGroundStationTutorial);
+            break;
+        default: break;
+    }
+}
+
+bool ZYRTutorialManager::checkIfShownTutorial() const {
+    for (const char* flag : kTutorialFlags)
+        if (flagIsSet(flag)) return true;
+    return false;
+}
+
+void ZYRTutorialManager::enableTutorial() { setAllTutorialFlags(false); }
+
+void ZYRTutorialManager::disableTutorial() { setAllTutorialFlags(true); }

@@ -1,0 +1,32 @@
+#include "records/ZYRFlightRecordReceiverBinary.h"
+
+#include "fnd/Singleton.h"
+#include "fnd/ThreadCheck.h"
+
+std::shared_ptr<ZYRFlightRecordReceiverBinary> ZYRFlightRecordReceiverBinary::sharedInstance() {
+    return fnd::singleton<ZYRFlightRecordReceiverBinary>();
+}
+
+ZYRFlightRecordReceiverBinary::ZYRFlightRecordReceiverBinary() = default;
+
+ZYRFlightRecordReceiverBinary::~ZYRFlightRecordReceiverBinary() = default;
+
+void ZYRFlightRecordReceiverBinary::setSimulatorIsOn(bool on) {
+    ZYR_ASSERT_MAIN_THREAD();
+    simulatorIsOn_ = on;
+}
+
+void ZYRFlightRecordReceiverBinary::setSimulatorHeight(float metres) {
+    ZYR_ASSERT_MAIN_THREAD();
+    simulatorHeight_ = metres;
+}
+
+void ZYRFlightRecordReceiverBinary::setSimulatorYawAngleOppositeDrone(float degrees) {
+    ZYR_ASSERT_MAIN_THREAD();
+    simulatorYawAngleOppositeDrone_ = degrees;
+}
+
+void ZYRFlightRecordReceiverBinary::setRcLocation(std::optional<Location> location) {
+    ZYR_ASSERT_MAIN_THREAD();
+    rcLocation_ = std::move(location);
+}
