@@ -8,12 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "app/ZYRAppConfig.h"  // kZYRWeatherServiceURLKey, kZYRWeatherAPIKeyKey
 #include "app/home/ZYRWeatherModel.h"
 #include "fnd/Error.h"
 #include "geo/Location.h"
-
-inline constexpr const char* kZYRWeatherServiceURLKey = "ZYRWeatherServiceURL";
-inline constexpr const char* kZYRWeatherAPIKeyKey = "ZYRWeatherAPIKey";
 
 // One request: "<base>data/2.5/weather?lat=%f&lon=%f&APPID=<key>".
 struct WeatherQuery {

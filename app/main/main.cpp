@@ -2,7 +2,6 @@
 // (or its headless stand-in) and the device emulator beside it.
 #include <unistd.h>
 
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -11,17 +10,19 @@
 #include <vector>
 
 #include "app/EmulatorProcess.h"
+#include "app/ZYRAppConfig.h"
 #include "app/ZYRAppDelegate.h"
+#include "app/ZYRLocationSetup.h"
 #include "app/ZYRScriptAppHost.h"
 #include "app/ZYRScriptDriver.h"
 #include "app/start/ZYRStartController.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
+#include "fnd/Format.h"
 #include "fnd/NotificationCenter.h"
-#include "fnd/PropertyList.h"
 #include "fnd/RunLoop.h"
 #include "fnd/Singleton.h"
-#include "fnd/UserDefaults.h"
+#include "net/Reachability.h"
 #include "ui/Application.h"
 
 namespace {
@@ -82,47 +83,16 @@ std::unique_ptr<EmulatorProcess> startEmulator() {
     return process;
 }
 
-// ---- Options served by other layers. Until their entry points are in the
-// tree these stand-ins take their place: same forms, same errors.
-
-// "KEY=VALUE": VALUE as JSON when it parses, else text; written to the defaults.
-bool applySettingOption(const std::string& keyEqualsValue, std::string* error) {
-    const auto eq = keyEqualsValue.find('=');
-    if (eq == std::string::npos || eq == 0) {
-        *error = "--setting needs KEY=VALUE, not \"" + keyEqualsValue + "\"";
+// The --reachability option: fixes the network's state ("auto" leaves it automatic).
+bool applyReachability(const std::string& mode, std::string* error) {
+    if (mode.empty()) return true;
+    auto status = net::Reachability::parseMode(mode);
+    if (!status) {
+        *error = "--reachability is auto, none, wifi or cellular, not \"" + fnd::printable(mode) + "\"";
         return false;
     }
-    const std::string key = keyEqualsValue.substr(0, eq), text = keyEqualsValue.substr(eq + 1);
-    auto json = fnd::json::parse(text);
-    fnd::UserDefaults::standard().setObject(key, json ? std::move(*json) : fnd::Value(text));
+    net::Reachability::shared().setFixedStatus(*status);
     return true;
-}
-
-bool isLocationOption(const std::string& text) {
-    std::vector<double> parts;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const auto comma = std::min(text.find(',', start), text.size());
-        const std::string part = text.substr(start, comma - start);
-        char* end = nullptr;
-        const double v = std::strtod(part.c_str(), &end);
-        if (part.empty() || *end != '\0' || !std::isfinite(v)) return false;
-        parts.push_back(v);
-        start = comma + 1;
-    }
-    return (parts.size() == 2 || parts.size() == 3) && std::abs(parts[0]) <= 90 && std::abs(parts[1]) <= 180;
-}
-
-bool installLocation(const std::string& option, std::string* error) {
-    if (option.empty() || isLocationOption(option)) return true;
-    *error = "--location needs LAT,LON[,HEADING] (degrees), not \"" + option + "\"";
-    return false;
-}
-
-bool applyReachability(const std::string& mode, std::string* error) {
-    if (mode.empty() || mode == "auto" || mode == "none" || mode == "wifi" || mode == "cellular") return true;
-    *error = "--reachability is auto, none, wifi or cellular, not \"" + mode + "\"";
-    return false;
 }
 
 int badOption(const std::string& message) {
@@ -189,9 +159,11 @@ int main(int argc, char** argv) {
     if (!options.home.empty()) fnd::container::setHome(options.home);
     {
         std::string error;
+        ZYRRegisterAppConfig();
         for (const auto& setting : settings)
-            if (!applySettingOption(setting, &error)) return badOption(error);
-        if (!installLocation(locationOption, &error) || !applyReachability(reachabilityOption, &error))
+            if (!ZYRApplySettingOption(setting, &error)) return badOption(error);
+        // After the settings: "ZYRLocation" may be one of them.
+        if (!ZYRInstallLocationProvider(locationOption, &error) || !applyReachability(reachabilityOption, &error))
             return badOption(error);
     }
 
