@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <functional>
 
 #include "fnd/Files.h"
 #include "fnd/Format.h"
@@ -187,12 +186,6 @@ std::optional<std::vector<ZYRScriptStep>> ZYRLoadScript(const std::string& path,
 
 // ---------------------------------------------------------------- the runner
 
-struct ZYRScriptRunner::Action {
-    fnd::Micros at = 0;  // after the start
-    int line = 0;
-    std::function<bool(std::string* error)> run;
-};
-
 ZYRScriptRunner::ZYRScriptRunner(std::vector<ZYRScriptStep> steps, std::string fileName, ZYRScriptHost& host)
     : steps_(std::move(steps)), fileName_(std::move(fileName)), host_(host) {}
 
@@ -200,79 +193,108 @@ ZYRScriptRunner::~ZYRScriptRunner() {
     if (timer_) timer_->invalidate();
 }
 
-void ZYRScriptRunner::expand(const ZYRScriptStep& s) {
+namespace {
+int dragMoves(const ZYRScriptStep& s) {
+    return std::max(1, static_cast<int>(std::ceil(s.seconds / ZYRScriptRunner::kDragStepSeconds - 1e-9)));
+}
+}  // namespace
+
+int ZYRScriptRunner::actionCount(const ZYRScriptStep& s) {
     using Verb = ZYRScriptStep::Verb;
-    fnd::Micros t = actions_.empty() ? 0 : actions_.back().at;
-    auto add = [&](fnd::Micros at, std::function<bool(std::string*)> run) {
-        actions_.push_back({at, s.line, std::move(run)});
-    };
-    auto done = [](std::function<void()> f) {
-        return [f = std::move(f)](std::string*) {
-            f();
-            return true;
-        };
-    };
-    ZYRScriptHost& h = host_;
     switch (s.verb) {
-        case Verb::Wait: add(t + fnd::secondsToMicros(s.seconds), [](std::string*) { return true; }); break;
         case Verb::Tap:
-        case Verb::LongPress: {
-            const double hold = s.verb == Verb::Tap ? kTapSeconds : s.seconds;
-            add(t, done([&h, s] { h.press(s.x1, s.y1); }));
-            add(t + fnd::secondsToMicros(hold), done([&h, s] { h.release(s.x1, s.y1); }));
-            break;
-        }
-        case Verb::Drag: {
-            add(t, done([&h, s] { h.press(s.x1, s.y1); }));
-            const int moves = std::max(1, static_cast<int>(std::ceil(s.seconds / kDragStepSeconds - 1e-9)));
-            for (int i = 1; i <= moves; ++i) {
-                const double f = static_cast<double>(i) / moves;
-                const double x = s.x1 + (s.x2 - s.x1) * f, y = s.y1 + (s.y2 - s.y1) * f;
-                add(t + fnd::secondsToMicros(s.seconds * f), done([&h, x, y] { h.move(x, y); }));
-            }
-            add(t + fnd::secondsToMicros(s.seconds), done([&h, s] { h.release(s.x2, s.y2); }));
-            break;
-        }
-        case Verb::Type: add(t, done([&h, s] { h.typeText(s.text); })); break;
-        case Verb::Key:
-            add(t, done([&h, s] { s.text == "return" ? h.typeReturn() : h.typeBackspace(); }));
-            break;
-        case Verb::Emulator: add(t, [&h, s](std::string* e) { return h.sendToEmulator(s.text, e); }); break;
-        case Verb::Screenshot: add(t, [&h, s](std::string* e) { return h.screenshot(s.text, e); }); break;
-        case Verb::Dump: add(t, [&h, s](std::string* e) { return h.dump(s.text, e); }); break;
-        case Verb::Quit: break;
+        case Verb::LongPress: return 2;              // press, release
+        case Verb::Drag: return dragMoves(s) + 2;    // press, the moves, release
+        case Verb::Quit: return 0;
+        default: return 1;
     }
 }
 
-void ZYRScriptRunner::start() {
-    actions_.clear();
-    for (const auto& s : steps_) {
-        if (s.verb == ZYRScriptStep::Verb::Quit) break;
-        expand(s);
+fnd::Micros ZYRScriptRunner::duration(const ZYRScriptStep& s) {
+    using Verb = ZYRScriptStep::Verb;
+    switch (s.verb) {
+        case Verb::Tap: return fnd::secondsToMicros(kTapSeconds);
+        case Verb::Wait:
+        case Verb::LongPress:
+        case Verb::Drag: return fnd::secondsToMicros(s.seconds);
+        default: return 0;
     }
-    next_ = 0;
+}
+
+fnd::Micros ZYRScriptRunner::actionOffset(const ZYRScriptStep& s, int action) {
+    using Verb = ZYRScriptStep::Verb;
+    if (s.verb == Verb::Wait) return duration(s);  // its one action comes at its end
+    if (s.verb == Verb::Drag && action > 0 && action <= dragMoves(s))
+        return fnd::secondsToMicros(s.seconds * action / dragMoves(s));
+    return action == 0 ? 0 : duration(s);  // a press at the start, the release at the end
+}
+
+bool ZYRScriptRunner::runAction(const ZYRScriptStep& s, int action, std::string* error) {
+    using Verb = ZYRScriptStep::Verb;
+    switch (s.verb) {
+        case Verb::Wait: return true;
+        case Verb::Tap:
+        case Verb::LongPress:
+            action == 0 ? host_.press(s.x1, s.y1) : host_.release(s.x1, s.y1);
+            return true;
+        case Verb::Drag: {
+            const int moves = dragMoves(s);
+            if (action == 0) {
+                host_.press(s.x1, s.y1);
+            } else if (action <= moves) {
+                const double f = static_cast<double>(action) / moves;
+                host_.move(s.x1 + (s.x2 - s.x1) * f, s.y1 + (s.y2 - s.y1) * f);
+            } else {
+                host_.release(s.x2, s.y2);
+            }
+            return true;
+        }
+        case Verb::Type: host_.typeText(s.text); return true;
+        case Verb::Key:
+            s.text == "return" ? host_.typeReturn() : host_.typeBackspace();
+            return true;
+        case Verb::Emulator: return host_.sendToEmulator(s.text, error);
+        case Verb::Screenshot: return host_.screenshot(s.text, error);
+        case Verb::Dump: return host_.dump(s.text, error);
+        case Verb::Quit: return true;
+    }
+    return true;
+}
+
+void ZYRScriptRunner::start() {
+    step_ = 0;
+    action_ = 0;
+    stepStart_ = 0;
     finished_ = false;
     startTime_ = fnd::Clock::current().now();
     scheduleNext();
 }
 
 void ZYRScriptRunner::scheduleNext() {
-    if (next_ >= actions_.size()) {
+    // Past the steps that are done; `quit` ends here like the end of the file.
+    while (step_ < steps_.size() && action_ >= actionCount(steps_[step_])) {
+        if (steps_[step_].verb == ZYRScriptStep::Verb::Quit) break;
+        stepStart_ += duration(steps_[step_]);
+        ++step_;
+        action_ = 0;
+    }
+    if (step_ >= steps_.size() || steps_[step_].verb == ZYRScriptStep::Verb::Quit) {
         finished_ = true;
         host_.finish(0, {});
         return;
     }
-    const fnd::Micros wait = std::max<fnd::Micros>(0, startTime_ + actions_[next_].at - fnd::Clock::current().now());
+    const fnd::Micros due = startTime_ + stepStart_ + actionOffset(steps_[step_], action_);
+    const fnd::Micros wait = std::max<fnd::Micros>(0, due - fnd::Clock::current().now());
     // Common modes: a touch that tracks a control puts the loop in its tracking mode.
-    timer_ = fnd::Timer::scheduled(fnd::microsToSeconds(wait), false, [this](fnd::Timer&) { runAction(); }, true);
+    timer_ = fnd::Timer::scheduled(fnd::microsToSeconds(wait), false, [this](fnd::Timer&) { fire(); }, true);
 }
 
-void ZYRScriptRunner::runAction() {
-    const Action& a = actions_[next_++];
+void ZYRScriptRunner::fire() {
+    const ZYRScriptStep& s = steps_[step_];
     std::string error;
-    if (!a.run(&error)) {
+    if (!runAction(s, action_++, &error)) {
         finished_ = true;
-        host_.finish(1, fnd::format("%@:%@: %@", fileName_, static_cast<long>(a.line), error));
+        host_.finish(1, fnd::format("%@:%@: %@", fileName_, static_cast<long>(s.line), error));
         return;
     }
     scheduleNext();

@@ -84,17 +84,22 @@ public:
     static constexpr double kDragStepSeconds = 1.0 / 60;
 
 private:
-    struct Action;
-    void expand(const ZYRScriptStep& step);
+    // A step is a few actions at offsets from its start (a drag one per
+    // frame), made as they come, so a long drag costs no memory.
+    static int actionCount(const ZYRScriptStep& step);
+    static fnd::Micros actionOffset(const ZYRScriptStep& step, int action);
+    static fnd::Micros duration(const ZYRScriptStep& step);
+    bool runAction(const ZYRScriptStep& step, int action, std::string* error);
     void scheduleNext();
-    void runAction();
+    void fire();
 
     std::vector<ZYRScriptStep> steps_;
     std::string fileName_;
     ZYRScriptHost& host_;
-    std::vector<Action> actions_;
-    std::size_t next_ = 0;
-    fnd::Micros startTime_ = 0;
+    std::size_t step_ = 0;
+    int action_ = 0;
+    fnd::Micros startTime_ = 0;  // of the script, on fnd::Clock
+    fnd::Micros stepStart_ = 0;  // of the current step, after the script's start
     std::shared_ptr<fnd::Timer> timer_;
     bool finished_ = false;
 };

@@ -217,6 +217,18 @@ TEST_F(ScriptRunnerTest, DragMovesOnceAFrameAlongTheLine) {
                                                       "50 move 9,9", "50 release 9,9", "50 finish"}));
 }
 
+// A day-long drag is 5 million moves: made as they come, not all at the start.
+TEST_F(ScriptRunnerTest, ALongDragTakesNoMemoryAhead) {
+    const auto before = fnd::testing::residentBytes();
+    ZYRScriptRunner runner(parse("drag 0 0 86400 0 86400\n"), "s.txt", host);
+    runner.start();
+    advance(0.05);
+    EXPECT_LT(fnd::testing::residentBytes() - before, 16L << 20);
+    ASSERT_EQ(host.calls.size(), 4u);  // the press and three moves
+    EXPECT_EQ(host.calls[3].what, "move");
+    EXPECT_NEAR(host.calls[3].x, 0.05, 1e-9);
+}
+
 TEST_F(ScriptRunnerTest, QuitEndsAtOnceAndAFailedStepEndsWithItsLine) {
     {
         ZYRScriptRunner runner(parse("type a\nquit\ntype b\n"), "s.txt", host);
