@@ -7,33 +7,19 @@
 
 #include "fnd/NotificationCenter.h"
 #include "fnd/testing/Testing.h"
-#include "protocol/ZYRPackManager.h"
+#include "protocol/params/tests/emulator/EmulatorPackLink.h"
 #include "protocol/product/ZYRMainModelManager.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 
 namespace {
 
-// The app's writes go into the emulated device, its frames back into the pack manager.
-class EmulatorWriter final : public ZYRPackWriter {
-public:
-    explicit EmulatorWriter(emulator::EmulatorProtocolDevice& d) : device(d) {}
-    bool writePackData(const fnd::Data& frame) override {
-        device.commandBytesFromApp(frame.view());
-        return true;
-    }
-    emulator::EmulatorProtocolDevice& device;
-};
-
 class MainModelEmulatorTest : public fnd::testing::AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
         device = std::make_shared<emulator::EmulatorProtocolDevice>();
-        auto pm = ZYRPackManager::sharedInstance();
-        writer = std::make_shared<EmulatorWriter>(*device);
-        pm->setPackWriter(writer);
-        device->setOutput([pm](const fnd::Data& f) { pm->receiveCommandData(f); });
+        emulatortest::linkToSharedPackManager(*device);
         model = ZYRMainModelManager::sharedInstance();
         fnd::Dictionary info;
         info.set("isConnected", fnd::Value(true));
@@ -61,7 +47,6 @@ protected:
     }
 
     std::shared_ptr<emulator::EmulatorProtocolDevice> device;
-    std::shared_ptr<EmulatorWriter> writer;
     std::shared_ptr<ZYRMainModelManager> model;
 };
 
