@@ -43,7 +43,6 @@ std::shared_ptr<ui::ViewController> ZYRAppDelegate::didFinishLaunching(ui::Windo
     launched_ = true;
     fnd::consoleLog("ZYR Pilot %@ starting in %@", fnd::bundle::infoValue("CFBundleShortVersionString"),
                     fnd::container::home());
-    ZYRRegisterAppConfig();
     std::weak_ptr<ZYRAppDelegate> weak = weak_from_this();
     auto& center = fnd::NotificationCenter::defaultCenter();
 

@@ -44,6 +44,7 @@ class AppDelegateTest : public ui::testing::ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
+        ZYRRegisterAppConfig();  // main registers the configuration before the start-up
         net::Reachability::shared().setFixedStatus(net::NetworkStatus::ReachableViaWiFi);
         ui::Application::setIdleTimerDisabled(false);
         delegate = std::make_shared<ZYRAppDelegate>();
@@ -123,6 +124,7 @@ TEST_F(AppDelegateTest, PreCachingStartsThreeSecondsOnOnlyWhenSwitchedOnOffLinkA
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.enabled) + std::to_string(c.connected) + std::to_string(static_cast<int>(c.network)));
         fnd::testing::resetApplication();
+        ZYRRegisterAppConfig();
         made.clear();
         delegate = std::make_shared<ZYRAppDelegate>();
         delegate->setRootFactory([this] { return root = std::make_shared<ZYRViewController>(); });
@@ -234,6 +236,7 @@ TEST_F(AppDelegateTest, UpgradeAlertOnlyForAnOlderAppAtLaunchAndOnEveryReturn) {
         SCOPED_TRACE(c.minimum.value_or("absent"));
         if (auto a = ui::AlertView::visibleAlert()) a->dismiss();
         fnd::testing::resetApplication();
+        ZYRRegisterAppConfig();
         setScreenType(ui::ScreenType::IPhone6);
         delegate = std::make_shared<ZYRAppDelegate>();
         delegate->setRootFactory([this] { return root = std::make_shared<ZYRViewController>(); });
