@@ -83,6 +83,7 @@ TEST_F(HttpTest, GetEncodesTheQueryAndCompletesOnceOnMain) {
     request.url = server.url("echo?n=2");
     request.query = {};
     request.form = {{"q", "x"}};
+    request.timeout = 1e300;  // "for ever" works as no time-out
     out = perform(request);
     EXPECT_EQ(out.response.url, server.url("echo?n=2&q=x"));
     EXPECT_EQ(out.response.body.toString(), "q=x n=2");
@@ -212,6 +213,7 @@ TEST_F(HttpTest, BodyCapEndsTooLargeWithAndWithoutALength) {
         {100'000, 1000, true, net::kErrorTooLarge},
         {1000, 1000, true, 0},
         {1000, 1000, false, 0},
+        {10, 0, false, net::kErrorTooLarge},  // a cap of 0 takes no body at all
     };
     for (const Case& c : cases) {
         net::Request request = requestTo(server.url("big"));
