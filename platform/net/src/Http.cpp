@@ -112,7 +112,7 @@ private:
 
 class HttpTransfer final : public detail::Transfer {
 public:
-    HttpTransfer(Request request) : request_(std::move(request)) {}
+    explicit HttpTransfer(Request request) : request_(std::move(request)) {}
 
     void setTask(std::shared_ptr<TaskImpl> task) { task_ = std::move(task); }
 
