@@ -22,7 +22,8 @@ bool ZYRRegisterAppConfig();
 
 // "KEY=VALUE": the VALUE as JSON when it parses (numbers, true/false,
 // objects, arrays, quoted strings), else as text; split at the first "=", so
-// "a=b=c" sets "a" to "b=c". Written to the user defaults. A text without
+// "a=b=c" sets "a" to "b=c". Written to the user defaults; "KEY=null"
+// removes the setting (the registered default shows again). A text without
 // "=" or with an empty key is refused with a message for the pilot (which
 // repeats neither the key nor the value).
 bool ZYRApplySettingOption(const std::string& keyEqualsValue, std::string* error);

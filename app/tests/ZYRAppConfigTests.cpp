@@ -69,6 +69,9 @@ TEST_F(AppConfig, SettingOptionReadsJsonElseText) {
         EXPECT_EQ(fnd::UserDefaults::standard().objectForKey(c.key), c.expected) << c.option;
         EXPECT_TRUE(error.empty());
     }
+    // null takes the setting away, back to the registered default.
+    ASSERT_TRUE(ZYRApplySettingOption("Number=null", nullptr));
+    EXPECT_FALSE(fnd::UserDefaults::standard().hasKey("Number"));
 }
 
 TEST_F(AppConfig, SettingOptionRefusesAMissingKeyOrEquals) {

@@ -3,6 +3,8 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -118,7 +120,7 @@ void onFatalSignal(int sig) {
 
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd >= 0) {
-        char head[160];
+        char head[224];
         std::size_t h = appendText(head, 0, sizeof(head), "Fatal signal ");
         h = appendNumber(head, h, sizeof(head), sig);
         h = appendText(head, h, sizeof(head), " (");
@@ -127,7 +129,13 @@ void onFatalSignal(int sig) {
         h = appendNumber(head, h, sizeof(head), static_cast<long long>(::getpid()));
         h = appendText(head, h, sizeof(head), " at ");
         h = appendNumber(head, h, sizeof(head), static_cast<long long>(now.tv_sec));
-        appendText(head, h, sizeof(head), "\nBacktrace:\n");
+        char thread[17] = {};
+        ::prctl(PR_GET_NAME, thread, 0, 0, 0);
+        h = appendText(head, h, sizeof(head), "\nThread: ");
+        h = appendText(head, h, sizeof(head), thread);
+        h = appendText(head, h, sizeof(head), " (");
+        h = appendNumber(head, h, sizeof(head), static_cast<long long>(::syscall(SYS_gettid)));
+        appendText(head, h, sizeof(head), ")\nBacktrace:\n");
         writeText(fd, head);
         void* frames[64];
         const int count = ::backtrace(frames, 64);

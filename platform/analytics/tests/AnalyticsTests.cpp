@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +141,7 @@ TEST_F(Analytics, ACrashWritesAReportAndEndsWithTheSignal) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(STDERR_FILENO);  // the handler's console note is not this test's output
+            ::prctl(PR_SET_NAME, "crasher", 0, 0, 0);
             c.crash();
             ::_exit(0);
         }
@@ -155,6 +157,7 @@ TEST_F(Analytics, ACrashWritesAReportAndEndsWithTheSignal) {
         EXPECT_EQ(fnd::files::pathExtension(reports[0]), "txt");
         const std::string report = readText(fnd::files::join(analytics::analyticsFolder(), reports[0]));
         EXPECT_NE(report.find(c.name), std::string::npos) << report;
+        EXPECT_NE(report.find("Thread: crasher ("), std::string::npos) << report;
         EXPECT_NE(report.find("Backtrace:"), std::string::npos) << report;
         EXPECT_GT(lines(report).size(), 3u) << report;  // frames follow
         EXPECT_EQ(report.find(kKey), std::string::npos);
