@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    if (!unknown.empty()) return badOption("unknown option \"" + unknown.front() + "\" (--help lists them)");
+    if (!unknown.empty()) return badOption("unknown option \"" + fnd::printable(unknown.front()) + "\" (--help lists them)");
     // The whole script is read first: a bad line stops here, before anything runs.
     std::optional<std::vector<ZYRScriptStep>> script;
     if (!scriptPath.empty()) {
