@@ -71,17 +71,20 @@ std::shared_ptr<ZYRWeatherAPI::Request> ZYRWeatherAPI::currentWeather(const geo:
     http.timeout = kWeatherTimeoutSeconds;
     http.maxBodyBytes = 256u << 10;
     std::weak_ptr<WeatherRequest> weak = request;
-    std::string key = apiKey_;
-    request->task = net::send(std::move(http), [weak, key, completion = std::move(completion)](
+    request->task = net::send(std::move(http), [weak, key = apiKey_, lastFailure = lastFailure_,
+                                                completion = std::move(completion)](
                                                    const net::Response& response, const std::optional<fnd::Error>& error) {
         auto r = weak.lock();
         if (!r || r->cancelled || !completion) return;
         if (error) {
-            fnd::consoleLog("weather: %@ failed: %@", ZYRWeatherRedact(response.url, key),
-                            ZYRWeatherRedact(error->message, key));
+            std::string line = fnd::format("weather: %@ failed: %@", ZYRWeatherRedact(response.url, key),
+                                           ZYRWeatherRedact(error->message, key));
+            if (line != *lastFailure) fnd::consoleLog("%@", line);
+            *lastFailure = std::move(line);
             completion(std::nullopt, error);
             return;
         }
+        lastFailure->clear();
         completion(ZYRWeatherModel::reportFromReply(response.json.value_or(fnd::Value())), std::nullopt);
     });
     return request;
