@@ -8,8 +8,8 @@ bool ZYRInstallLocationProvider(const std::string& option, std::string* error) {
     std::string text = option;
     const char* source = "--location";
     if (text.empty()) {
-        text = fnd::UserDefaults::standard().stringForKey(kZYRLocationDefaultsKey);
-        source = kZYRLocationDefaultsKey;
+        text = fnd::UserDefaults::standard().stringForKey(kZYRLocationKey);
+        source = kZYRLocationKey;
     }
     if (!text.empty()) {
         if (auto parsed = geo::parseLocationOption(text)) {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-inline constexpr const char* kZYRLocationDefaultsKey = "ZYRLocation";
+#include "app/ZYRAppConfig.h"  // kZYRLocationKey
 
 // False with a message when the text is malformed; gpsd is installed then,
 // so the application still has a location source.

@@ -11,7 +11,7 @@ namespace ZYRWeatherModel {
 namespace {
 
 // A JSON number (not a bool, not a numeric string), finite.
-std::optional<double> numberField(const fnd::Value& v) {
+std::optional<double> weatherNumberField(const fnd::Value& v) {
     using T = fnd::Value::Type;
     if (v.type() != T::Int && v.type() != T::UInt && v.type() != T::Real) return std::nullopt;
     double d = v.toDouble();
@@ -19,8 +19,8 @@ std::optional<double> numberField(const fnd::Value& v) {
     return d;
 }
 
-std::optional<std::int64_t> integerField(const fnd::Value& v) {
-    auto d = numberField(v);
+std::optional<std::int64_t> weatherIntegerField(const fnd::Value& v) {
+    auto d = weatherNumberField(v);
     if (!d || *d != std::trunc(*d) || std::fabs(*d) > 1e15) return std::nullopt;
     return static_cast<std::int64_t>(*d);
 }
@@ -30,10 +30,10 @@ std::optional<std::int64_t> integerField(const fnd::Value& v) {
 ZYRWeatherReport reportFromReply(const fnd::Value& json) {
     ZYRWeatherReport r;
     if (!json.isDictionary()) return r;
-    if (auto k = numberField(json["main"]["temp"])) r.temperature = *k - kKelvinOffset;
-    r.windSpeed = numberField(json["wind"]["speed"]);
-    r.windDirection = numberField(json["wind"]["deg"]);
-    if (json["weather"].isArray()) r.conditionCode = integerField(json["weather"][std::size_t{0}]["id"]);
+    if (auto k = weatherNumberField(json["main"]["temp"])) r.temperature = *k - kKelvinOffset;
+    r.windSpeed = weatherNumberField(json["wind"]["speed"]);
+    r.windDirection = weatherNumberField(json["wind"]["deg"]);
+    if (json["weather"].isArray()) r.conditionCode = weatherIntegerField(json["weather"][std::size_t{0}]["id"]);
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include "app/home/ZYRWeatherAPI.h"
 #include "app/home/ZYRWeatherModel.h"
 #include "app/home/ZYRWeatherView.h"
+#include "fnd/Console.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/PropertyList.h"
 #include "fnd/UserDefaults.h"
@@ -25,7 +26,7 @@ using fnd::testing::pumpMainUntil;
 using net::testing::TestRequest;
 using net::testing::TestResponse;
 
-constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
+constexpr const char* kWeatherTestKey = "0123456789abcdef0123456789abcdef";
 
 TEST(ZYRWeatherModel, WindDirectionSectors) {
     const std::pair<double, const char*> cases[] = {
@@ -90,11 +91,12 @@ TEST(ZYRWeatherModel, RepliesOfEveryShape) {
 
 TEST(ZYRWeatherQuery, AddressAndItsLoggedForm) {
     WeatherQuery q{{22.5431, 113.9}};
-    EXPECT_EQ(q.url("http://weather.example/", kKey),
-              std::string("http://weather.example/data/2.5/weather?lat=22.543100&lon=113.900000&APPID=") + kKey);
-    EXPECT_EQ(ZYRWeatherRedact(q.url("http://weather.example/", kKey), kKey),
+    EXPECT_EQ(q.url("http://weather.example/", kWeatherTestKey),
+              std::string("http://weather.example/data/2.5/weather?lat=22.543100&lon=113.900000&APPID=") + kWeatherTestKey);
+    EXPECT_EQ(q.url("http://weather.example", "k"), q.url("http://weather.example/", "k"));
+    EXPECT_EQ(ZYRWeatherRedact(q.url("http://weather.example/", kWeatherTestKey), kWeatherTestKey),
               "http://weather.example/data/2.5/weather?lat=22.543100&lon=113.900000&APPID=***");
-    EXPECT_EQ(ZYRWeatherRedact("a APPID=x&b=1 and APPID= and key " + std::string(kKey), kKey),
+    EXPECT_EQ(ZYRWeatherRedact("a APPID=x&b=1 and APPID= and key " + std::string(kWeatherTestKey), kWeatherTestKey),
               "a APPID=***&b=1 and APPID=*** and key ***");
 }
 
@@ -103,13 +105,14 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         server_ = std::make_unique<net::testing::HttpTestServer>();
-        server_->get("/data/2.5/weather", [this](const TestRequest&) {
+        server_->get("/data/2.5/weather", [this](const TestRequest& r) {
+            if (r.param("lat") == "1.000000") server_->stall();  // a service that never answers this one
             std::lock_guard<std::mutex> lock(mutex_);
             return reply_;
         });
         auto& d = fnd::UserDefaults::standard();
         d.setString(kZYRWeatherServiceURLKey, server_->baseURL());
-        d.setString(kZYRWeatherAPIKeyKey, kKey);
+        d.setString(kZYRWeatherAPIKeyKey, kWeatherTestKey);
         provider_ = geo::makeManualProvider();
         geo::installLocationProvider(provider_);
         view_ = ZYRView::create<ZYRWeatherView>();
@@ -162,7 +165,7 @@ TEST_F(WeatherWidget, ShowsTheWeatherAndTheCityAtTheFix) {
     auto request = server_->requests().back();
     EXPECT_EQ(request.param("lat"), "22.543100");
     EXPECT_EQ(request.param("lon"), "113.900000");
-    EXPECT_EQ(request.param("APPID"), kKey);
+    EXPECT_EQ(request.param("APPID"), kWeatherTestKey);
     EXPECT_EQ(request.param("lang"), "");
 }
 
@@ -230,6 +233,18 @@ TEST(ZYRWeatherViewPlacement, ALayoutPlacesItByClassName) {
                 weather->windDirectionLabel() && weather->weatherImageView() && weather->windFanImageView());
 }
 
+TEST_F(WeatherWidget, ANewFixCancelsTheQueryStillOut) {
+    geo::Location slow;
+    slow.coordinate = {1, 1};
+    provider_->deliver(slow);
+    fnd::testing::pumpMain();
+    ASSERT_TRUE(server_->waitForRequests(1));
+    EXPECT_EQ(net::activeTransferCount(), 1u);
+    fixAndWait();  // the stalled query is cancelled, the new one answered
+    EXPECT_EQ(net::activeTransferCount(), 0u);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"12\u02DA" "C", "10.00m/s", "North"}));
+}
+
 TEST_F(WeatherWidget, AFailedGeocodingKeepsTheLastCity) {
     fixAndWait();
     ASSERT_EQ(view_->cityLabel()->text(), "Shenzhen");
@@ -290,9 +305,16 @@ TEST_F(WeatherWidget, TheKeyNeverReachesTheConsole) {
     provider_->deliver(l);
     ASSERT_TRUE(pumpMainUntil([&] { return view_->tempLabel()->text() == "N/A" && net::activeTransferCount() == 0; }));
     fnd::testing::pumpMain();
+    for (int i = 0; i < 3; ++i) {  // the same failure again: not written again
+        provider_->deliver(l);
+        fnd::testing::pumpMain();
+        ASSERT_TRUE(pumpMainUntil([&] { return net::activeTransferCount() == 0; }));
+        fnd::testing::pumpMain();
+    }
+    fnd::consoleFlush();
     const std::string text = console.text();
-    EXPECT_EQ(text.find(kKey), std::string::npos) << text;
-    EXPECT_GE(console.linesWith("APPID=***"), 1) << text;
+    EXPECT_EQ(text.find(kWeatherTestKey), std::string::npos) << text;
+    EXPECT_EQ(console.linesWith("APPID=***"), 2) << text;  // the 401, then the service gone
 }
 
 TEST_F(WeatherWidget, ADestroyedWidgetHearsNothing) {

@@ -47,7 +47,7 @@ public:
     void send(const std::string& line) {
         std::lock_guard<std::mutex> lock(mutex_);
         std::string l = line + "\n";
-        if (client_ >= 0) (void)!::write(client_, l.data(), l.size());
+        if (client_ >= 0) (void)!::send(client_, l.data(), l.size(), MSG_NOSIGNAL);  // no SIGPIPE once it left
     }
     void tpv(double lat, double lon) {
         char line[256];
@@ -129,6 +129,33 @@ TEST_F(GpsdProviderTest, FixesAtMostOnceASecondAndReconnectsAtMostEveryFiveSecon
 
     manager.stopUpdatingLocation();
     EXPECT_FALSE(status->isConnected());
+}
+
+TEST_F(GpsdProviderTest, GarbageFromGpsdNeverCrashesAndTheNextSessionWorks) {
+    FakeGpsd gpsd;
+    auto provider = geo::makeGpsdProvider("127.0.0.1", gpsd.port());
+    const auto* status = geo::gpsdStatus(*provider);
+    geo::installLocationProvider(provider);
+    geo::LocationManager manager;
+    std::vector<geo::Location> got;
+    manager.onLocations = [&](const std::vector<geo::Location>& l) { got.insert(got.end(), l.begin(), l.end()); };
+    manager.startUpdatingLocation();
+    ASSERT_TRUE(pumpMainUntil([&] { return status->isConnected(); }));
+    gpsd.send("not json at all");
+    gpsd.send(R"({"class":"TPV","mode":3,"lat":"north","lon":[1]})");
+    gpsd.send(R"({"class":"TPV","mode":3,"lat":95.0,"lon":0.0})");  // out of range
+    gpsd.send(std::string(200000, '{'));
+    gpsd.send(R"({"class":"TPV","mode":1})");  // no fix
+    // Whatever libgps made of that: no location from it, and a good report
+    // arrives in this session or, after a drop, in the next one.
+    for (int i = 0; i < 3 && got.empty(); ++i) {
+        gpsd.tpv(22.5, 113.9);
+        if (pumpMainUntil([&] { return !got.empty(); }, 0.5)) break;
+        advance(5);
+        pumpMainUntil([&] { return status->isConnected(); }, 2.0);
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NEAR(got[0].coordinate.latitude, 22.5, 1e-9);
 }
 
 TEST_F(GpsdProviderTest, NoGpsdReportsNoLocationAndRetries) {
