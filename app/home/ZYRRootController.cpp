@@ -576,8 +576,11 @@ void ZYRRootController::netwrokContensCheck() {
 }
 
 void ZYRRootController::colleageContentUpdated(const fnd::Notification& note) {
-    const fnd::Value* object = note.objectAs<fnd::Value>();
-    if (!object || !object->isNumber() || object->toUInt() != 0) return;
+    // An unsigned number: 0 when unread content exists (2 and 3 after list updates).
+    std::optional<std::uint64_t> value;
+    if (const auto* v = note.objectAs<fnd::Value>(); v && v->isNumber()) value = v->toUInt();
+    else if (const auto* u = note.objectAs<unsigned>()) value = *u;
+    if (value != std::uint64_t(0)) return;
     if (auto badge = std::dynamic_pointer_cast<ZYRNotifyButton>(collegeButton_)) badge->setHasNotify(true);
 }
 

@@ -17,6 +17,8 @@
 #include "ZYRWidget/ZYRTestTool.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRView.h"
+#include "ZYRWidget/ZYRNotifyButton.h"
+#include "analytics/Analytics.h"
 #include "app/ZYRLinkStartup.h"
 #include "app/home/ZYRBackgroundItem.h"
 #include "app/home/ZYRHomeModel.h"
@@ -24,6 +26,12 @@
 #include "app/home/ZYRSignalLightView.h"
 #include "app/home/ZYRStatusTableViewCell.h"
 #include "app/home/ZYRStatusView.h"
+#include "community/ZYRAccountManager.h"
+#include "community/ZYRCollegeContentManager.h"
+#include "community/ZYRCollegeController.h"
+#include "community/ZYRServiceViewController.h"
+#include "community/ZYRSimpleWebViewController.h"
+#include "community/ZYRUserCenterController.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
 #include "fnd/NotificationCenter.h"
@@ -694,3 +702,137 @@ TEST_F(HomeScreen, AGoneControllerHearsNothing) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- destinations
+
+class HomeNavigation : public HomeSlideShow {
+protected:
+    std::vector<std::string> eventNames() {
+        std::vector<std::string> out;
+        for (const auto& e : sink.events()) out.push_back(e.name);
+        return out;
+    }
+    bool presents(ZYRRootController& root) { return root.presentedViewController() != nullptr; }
+    analytics::RecordingSink sink;
+};
+
+TEST_F(HomeNavigation, EachDestinationLogsItsEventAndActs) {
+    auto root = showHome();
+    std::string console = fnd::testing::consoleOutputOf([&] { tap(*root->fpvButton()); });
+    settle();
+    EXPECT_NE(console.find("\"Main_iPhone6\" does not exist yet"), std::string::npos) << console;
+    EXPECT_FALSE(presents(*root));  // the flight screen is not there yet: home stays
+    tap(*root->gsButton());
+    settle();
+    EXPECT_FALSE(presents(*root));
+    EXPECT_EQ(eventNames(), (std::vector<std::string>{"MainView_FPV", "MainView_GroundStation"}));
+
+    tap(*root->statusButton());
+    settle();
+    tap(*root->statusButton());
+    settle();
+    EXPECT_EQ(eventNames().back(), "Main_ZYRRootController_statusButtonAction");
+
+    // The service screen over the home screen, in the window's root view.
+    root->openServiceViewButtonAction();
+    ASSERT_TRUE(root->serviceVC());
+    EXPECT_EQ(root->serviceVC()->view()->superview(), root->view());
+    EXPECT_EQ(root->view()->subviews().back(), root->serviceVC()->view());
+    EXPECT_EQ(eventNames().back(), "MainView_ZYR7x24ServiceView");
+    root->serviceVC()->view()->removeFromSuperview();
+
+    // The academy: the exit animation, then presented; home disappears.
+    tap(*root->collegeButton());
+    EXPECT_EQ(eventNames().back(), "MainView_Academy");
+    EXPECT_FALSE(presents(*root));  // not before the exit animation ends
+    settle();
+    ASSERT_TRUE(presents(*root));
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZYRCollegeController>(root->presentedViewController()));
+    EXPECT_FALSE(root->hasBgTimer());
+    root->dismiss(false);
+    settle();
+    EXPECT_TRUE(root->hasBgTimer());
+
+    // The user centre: nobody signed in, so the sign-in overlay.
+    tap(*root->userButton());
+    EXPECT_EQ(eventNames().back(), "MainView_UserCenter");
+    ASSERT_TRUE(root->loginView());
+    EXPECT_EQ(root->loginView()->superview(), root->view());
+    EXPECT_EQ(root->loginView()->layer()->zPosition(), 600);
+    EXPECT_NE(root->loginView()->tag(), 111);
+    settle();
+    EXPECT_DOUBLE_EQ(root->loginView()->alpha(), 1.0);
+}
+
+TEST_F(HomeNavigation, SignInOverlayRules) {
+    auto root = showHome();
+    // Cancelled from home: the overlay goes and home stays.
+    root->enterUserCenterFromFPV(false);
+    auto overlay = root->loginView();
+    ASSERT_TRUE(overlay);
+    settle();
+    root->loginWithStatus(1);
+    EXPECT_FALSE(root->loginView());
+    settle();
+    EXPECT_EQ(overlay->superview(), nullptr);
+    EXPECT_FALSE(presents(*root));
+
+    // Cancelled when it came from the flight screen (tag 111): back to the flight screen.
+    root->enterUserCenterFromFPV(true);
+    ASSERT_TRUE(root->loginView());
+    EXPECT_EQ(root->loginView()->tag(), 111);
+    std::string console = fnd::testing::consoleOutputOf([&] { root->loginWithStatus(1); });
+    EXPECT_NE(console.find("flight screen's layout"), std::string::npos) << console;
+    settle();
+
+    // Signed in from home: the user centre after the exit animation.
+    root->enterUserCenterFromFPV(false);
+    root->loginWithStatus(0);
+    settle();
+    ASSERT_TRUE(presents(*root));
+    auto userCenter = std::dynamic_pointer_cast<ZYRUserCenterController>(root->presentedViewController());
+    ASSERT_TRUE(userCenter);
+    EXPECT_FALSE(userCenter->isFromFPV());
+    root->dismiss(false);
+    settle();
+
+    // Forgot password: the reset page in a navigation controller.
+    root->forgotPasswordAction();
+    settle();
+    ASSERT_TRUE(root->forgotPasswordController());
+    EXPECT_EQ(root->forgotPasswordController()->requestedURL(), ZYRAccountManager::forgotPasswrodUrl());
+}
+
+TEST_F(HomeNavigation, AnIPhone4ScreenTakesTheIPhone5Storyboards) {
+    setScreenType(ui::ScreenType::IPhone4);
+    UIDeviceZYRUIKit::resetCaches();
+    auto root = showHome();
+    std::string console = fnd::testing::consoleOutputOf([&] { root->fpvButtonAction(); });
+    EXPECT_NE(console.find("\"Main_iPhone5\""), std::string::npos) << console;
+    root->launchUserCenterFromFPV(false);
+    settle();
+    ASSERT_TRUE(std::dynamic_pointer_cast<ZYRUserCenterController>(root->presentedViewController()));
+}
+
+TEST_F(HomeNavigation, ContentRefreshesOnceInTwelveHoursAndTheBadgeFollowsNotice0Only) {
+    auto root = showHome();
+    auto content = ZYRCollegeContentManager::sharedManager();
+    EXPECT_EQ(content->refreshCount(), 1);
+    leaveAndComeBack(root);
+    EXPECT_EQ(content->refreshCount(), 1);  // within 12 h
+    step(43200.5);
+    leaveAndComeBack(root);
+    EXPECT_EQ(content->refreshCount(), 2);
+
+    auto badge = std::dynamic_pointer_cast<ZYRNotifyButton>(root->collegeButton());
+    ASSERT_TRUE(badge);
+    EXPECT_FALSE(badge->hasNotify());  // nothing unread
+    for (unsigned object : {2u, 3u}) {
+        fnd::NotificationCenter::defaultCenter().post(kZYRCollegeNotification, std::any(fnd::Value(object)));
+        step(0.01);
+        EXPECT_FALSE(badge->hasNotify()) << object;
+    }
+    fnd::NotificationCenter::defaultCenter().post(kZYRCollegeNotification, std::any(fnd::Value(0u)));
+    step(0.01);
+    EXPECT_TRUE(badge->hasNotify());
+}
