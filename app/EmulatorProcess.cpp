@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -34,6 +34,29 @@ bool isQuit(std::string_view line) {
     if (first == std::string_view::npos) return false;
     line = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
     return line == "quit" || line == "exit";
+}
+
+// A write to a pipe whose reader has gone raises SIGPIPE, which would end a
+// process that does not ignore it: the signal is blocked on this thread for
+// the write and a pending one taken back, so the write just fails (EPIPE).
+ssize_t writeWithoutSigpipe(int fd, std::string_view bytes) {
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t pendingBefore;
+    sigpending(&pendingBefore);
+    const bool wasPending = sigismember(&pendingBefore, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const int error = errno;
+    if (n < 0 && error == EPIPE && !wasPending) {
+        const timespec now{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return n;
 }
 
 }  // namespace
@@ -75,12 +98,13 @@ bool EmulatorProcess::start() {
         for (int* fd : {&out[0], &out[1], &in[0], &in[1]}) closeFd(*fd);
         return false;
     };
-    // Its standard input is a socket, so that passing a line on to an
-    // emulator that has gone fails with EPIPE rather than a signal.
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) return fail();
+    // Its standard input is a pipe, as when a script is piped into it; a
+    // line passed on to an emulator that has gone fails with EPIPE (the
+    // signal is held off for the write, see writeWithoutSigpipe).
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) return fail();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     // A process group of its own: Ctrl-C in the terminal reaches the
@@ -97,10 +121,10 @@ bool EmulatorProcess::start() {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (rc != 0) return fail();
-    closeFd(in[1]);
+    closeFd(in[0]);
     closeFd(out[1]);
     output_ = out[0];
-    input_ = in[0];
+    input_ = in[1];
     ::fcntl(output_, F_SETFL, O_NONBLOCK);
     ::fcntl(input_, F_SETFL, O_NONBLOCK);
     {
@@ -145,15 +169,21 @@ void EmulatorProcess::relay() {
 }
 
 void EmulatorProcess::passOn(std::string_view line) {
+    if (!sendLine(line))
+        options_.lineHandler("zyrpilot: the device emulator did not take the line \"" + std::string(line.substr(0, 40)) +
+                             "\"");
+}
+
+bool EmulatorProcess::sendLine(std::string_view line) {
     if (isQuit(line)) {
         std::lock_guard lock(mutex_);
         quitTyped_ = true;
     }
     std::string whole(line);
     whole.push_back('\n');
-    if (::send(input_, whole.data(), whole.size(), MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(whole.size()))
-        options_.lineHandler("zyrpilot: the device emulator did not take the line \"" + std::string(line.substr(0, 40)) +
-                             "\"");
+    std::lock_guard lock(inputMutex_);
+    if (input_ < 0) return false;
+    return writeWithoutSigpipe(input_, whole) == static_cast<ssize_t>(whole.size());
 }
 
 void EmulatorProcess::reap() {
@@ -183,5 +213,6 @@ void EmulatorProcess::stop() {
     }
     thread_.join();
     closeFd(output_);
+    std::lock_guard lock(inputMutex_);
     closeFd(input_);
 }

@@ -2,8 +2,9 @@
 // The device emulator as a child process of the application. Its output
 // (standard output and error) comes back through a pipe and reaches the
 // console a whole line at a time, so it never breaks into the application's
-// lines; the lines typed into the application's terminal are passed on to
-// its standard input; its end is noticed and reported on the main queue.
+// lines; the lines typed into the application's terminal (and those of a
+// script, sendLine) are passed on to its standard input, a pipe; its end is
+// noticed and reported on the main queue.
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -51,6 +52,9 @@ public:
     // after a few seconds) and waits for it. No onEnded then.
     void stop();
     pid_t pid() const;
+    // Passes one line on to its standard input (any thread); false when it
+    // is not running or does not take the line now.
+    bool sendLine(std::string_view line);
 
 private:
     void relay();
@@ -66,5 +70,6 @@ private:
     bool stopping_ = false;
     bool quitTyped_ = false;
     int output_ = -1;  // our end of the pipe from its standard output and error
-    int input_ = -1;   // our end of the socket on its standard input
+    std::mutex inputMutex_;  // one line at a time, whole, from any thread
+    int input_ = -1;         // our end of the pipe on its standard input
 };

@@ -43,7 +43,6 @@ std::shared_ptr<ui::ViewController> ZYRAppDelegate::didFinishLaunching(ui::Windo
     launched_ = true;
     fnd::consoleLog("ZYR Pilot %@ starting in %@", fnd::bundle::infoValue("CFBundleShortVersionString"),
                     fnd::container::home());
-    ZYRRegisterAppConfig();
     std::weak_ptr<ZYRAppDelegate> weak = weak_from_this();
     auto& center = fnd::NotificationCenter::defaultCenter();
 
@@ -215,10 +214,12 @@ void ZYRAppDelegate::cacheMapViewControllerFailedCache(ZYRCacheMapViewController
 // ---------------------------------------------------------------- app version
 
 void ZYRAppDelegate::checkAppVersion() {
-    fnd::Value minimum = fnd::UserDefaults::standard().objectForKey(kZYRMinAppVersionKey);
-    if (!minimum.isString()) return;
+    // A dotted text; a plain number (a setting typed as 2 or 1.5) counts as its text.
+    fnd::Value stored = fnd::UserDefaults::standard().objectForKey(kZYRMinAppVersionKey);
+    if (!(stored.isString() || (stored.isNumber() && !stored.isBool()))) return;
+    std::string minimum = stored.toString();
     std::string app = fnd::bundle::infoValue("CFBundleVersion");
-    if (compareToVersion(app, minimum.string()) != 1) return;
+    if (minimum.empty() || compareToVersion(app, minimum) != 1) return;
     // One upgrade alert at a time: a return to the foreground while it is up adds none.
     if (upgradeAlert_ && (upgradeAlert_->isVisible() || upgradeAlert_->superview())) return;
     upgradeAlert_ = std::make_shared<ui::AlertView>("", ui::localizedString("check_app_must_upgrade"), weak_from_this(),

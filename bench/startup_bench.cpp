@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "UiBenchScene.h"
+#include "app/ZYRAppConfig.h"
 #include "app/ZYRAppDelegate.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
         auto delegate = std::make_shared<ZYRAppDelegate>();
 
         auto t0 = SteadyClock::now();
+        ZYRRegisterAppConfig();  // what main does before the start-up
         delegate->didFinishLaunching(*window);
         // The links listen before the start-up returns; the port is checked, not assumed.
         while (!commandPortListening() && millisSince(t0) < 5000) {}

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string sixDecimals(double v) {
+std::string weatherSixDecimals(double v) {
     char text[48];
     std::snprintf(text, sizeof text, "%f", v);
     return text;
@@ -19,8 +19,8 @@ std::string sixDecimals(double v) {
 std::string WeatherQuery::url(const std::string& base, const std::string& key) const {
     // A base written without its closing slash still names the service's folder.
     const std::string folder = base.empty() || base.back() == '/' ? base : base + "/";
-    return folder + "data/" + "2.5" + "/weather?lat=" + sixDecimals(coordinate.latitude) + "&lon=" +
-           sixDecimals(coordinate.longitude) + "&APPID=" + key;
+    return folder + "data/" + "2.5" + "/weather?lat=" + weatherSixDecimals(coordinate.latitude) + "&lon=" +
+           weatherSixDecimals(coordinate.longitude) + "&APPID=" + key;
 }
 
 std::string ZYRWeatherRedact(const std::string& text, const std::string& key) {
@@ -66,22 +66,25 @@ std::shared_ptr<ZYRWeatherAPI::Request> ZYRWeatherAPI::currentWeather(const geo:
                                                                       Completion completion) {
     auto request = std::make_shared<WeatherRequest>();
     net::Request http;
-    http.url = WeatherQuery{coordinate}.url(baseURL_, apiKey_);
+    http.url = WeatherQuery{coordinate}.url(baseURL_, net::percentEncode(apiKey_));  // a key of other letters stays one field
     http.expectJson = true;
     http.timeout = kWeatherTimeoutSeconds;
     http.maxBodyBytes = 256u << 10;
     std::weak_ptr<WeatherRequest> weak = request;
-    std::string key = apiKey_;
-    request->task = net::send(std::move(http), [weak, key, completion = std::move(completion)](
+    request->task = net::send(std::move(http), [weak, key = apiKey_, lastFailure = lastFailure_,
+                                                completion = std::move(completion)](
                                                    const net::Response& response, const std::optional<fnd::Error>& error) {
         auto r = weak.lock();
         if (!r || r->cancelled || !completion) return;
         if (error) {
-            fnd::consoleLog("weather: %@ failed: %@", ZYRWeatherRedact(response.url, key),
-                            ZYRWeatherRedact(error->message, key));
+            std::string line = fnd::format("weather: %@ failed: %@", ZYRWeatherRedact(response.url, key),
+                                           ZYRWeatherRedact(error->message, key));
+            if (line != *lastFailure) fnd::consoleLog("%@", line);
+            *lastFailure = std::move(line);
             completion(std::nullopt, error);
             return;
         }
+        lastFailure->clear();
         completion(ZYRWeatherModel::reportFromReply(response.json.value_or(fnd::Value())), std::nullopt);
     });
     return request;

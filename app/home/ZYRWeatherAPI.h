@@ -42,6 +42,9 @@ public:
 
 private:
     std::string baseURL_, apiKey_;
+    // The failure last written to the console: a fix a second against a
+    // service that is down writes it once, not once a second.
+    std::shared_ptr<std::string> lastFailure_ = std::make_shared<std::string>();
 };
 
 // The text with every "APPID=<value>" shown as "APPID=***" (and the key

@@ -5,16 +5,23 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/EmulatorProcess.h"
+#include "app/ZYRAppConfig.h"
 #include "app/ZYRAppDelegate.h"
+#include "app/ZYRLocationSetup.h"
+#include "app/ZYRScriptAppHost.h"
+#include "app/ZYRScriptDriver.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
+#include "fnd/Format.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/RunLoop.h"
 #include "fnd/Singleton.h"
+#include "net/Reachability.h"
 #include "ui/Application.h"
 
 namespace {
@@ -27,9 +34,17 @@ const char* kUsage =
     "  --screen-type N     screen size: 1 320x480, 2 320x568, 3 375x667 (default), 4 414x736, 5 iPad\n"
     "  --no-emulator       do not start the device emulator\n"
     "  --home DIR          keep every file under DIR (default: the user's data folder)\n"
+    "  --script FILE       run the steps of FILE once the first frame is drawn (wait, tap,\n"
+    "                      long-press, drag, type, key, emulator, screenshot, dump, quit)\n"
+    "  --setting KEY=VALUE write a setting before start-up (VALUE as JSON when it parses,\n"
+    "                      else text); repeatable\n"
+    "  --location LAT,LON[,HEADING]  the phone's fixed location (default: the setting\n"
+    "                      \"ZYRLocation\", else gpsd)\n"
+    "  --reachability auto|none|wifi|cellular  fix the network's reachability\n"
     "  --help              show this text\n"
     "Lines typed here go to the device emulator: drop, reconnect, pause-video,\n"
-    "resume-video, status, quit (quit ends the emulator and the application).\n";
+    "resume-video, status, state, module NAME|TYPE off|on, quit (quit ends the\n"
+    "emulator and the application).\n";
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) { quitRequested = 1; }
@@ -67,6 +82,23 @@ std::unique_ptr<EmulatorProcess> startEmulator() {
     return process;
 }
 
+// The --reachability option: fixes the network's state ("auto" leaves it automatic).
+bool applyReachability(const std::string& mode, std::string* error) {
+    if (mode.empty()) return true;
+    auto status = net::Reachability::parseMode(mode);
+    if (!status) {
+        *error = "--reachability is auto, none, wifi or cellular, not \"" + fnd::printable(mode) + "\"";
+        return false;
+    }
+    net::Reachability::shared().setFixedStatus(*status);
+    return true;
+}
+
+int badOption(const std::string& message) {
+    std::fprintf(stderr, "zyrpilot: %s\n", message.c_str());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,20 +107,34 @@ int main(int argc, char** argv) {
 
     // Our own options; the window's (--headless, --screenshot, …) go on.
     ZYRLaunchOptions options;
+    std::string scriptPath, locationOption, reachabilityOption;
+    std::vector<std::string> settings;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        // The value of an option that takes one.
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (a == "--no-emulator") {
             options.startEmulator = false;
         } else if (a == "--home") {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "zyrpilot: --home needs a folder\n");
-                return 2;
-            }
-            options.home = argv[++i];
+            if (!value(options.home)) return badOption("--home needs a folder");
+        } else if (a == "--script") {
+            if (!value(scriptPath)) return badOption("--script needs a file");
+        } else if (a == "--setting") {
+            if (!value(v)) return badOption("--setting needs KEY=VALUE");
+            settings.push_back(v);
+        } else if (a == "--location") {
+            if (!value(locationOption)) return badOption("--location needs LAT,LON[,HEADING]");
+        } else if (a == "--reachability") {
+            if (!value(reachabilityOption)) return badOption("--reachability needs auto, none, wifi or cellular");
         } else {
             if (a == "--headless") options.headless = true;
             rest.push_back(argv[i]);
@@ -96,15 +142,39 @@ int main(int argc, char** argv) {
     }
     ui::ApplicationOptions uiOptions;
     uiOptions.title = "ZYR Pilot";
-    if (!ui::Application::parseArguments(static_cast<int>(rest.size()), rest.data(), uiOptions)) {
+    std::vector<std::string> unknown;
+    if (!ui::Application::parseArguments(static_cast<int>(rest.size()), rest.data(), uiOptions, &unknown)) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    if (!unknown.empty()) return badOption("unknown option \"" + fnd::printable(unknown.front()) + "\" (--help lists them)");
+    // The whole script is read first: a bad line stops here, before anything runs.
+    std::optional<std::vector<ZYRScriptStep>> script;
+    if (!scriptPath.empty()) {
+        std::string error;
+        script = ZYRLoadScript(scriptPath, {options.startEmulator}, &error);
+        if (!script) return badOption(error);
+    }
     if (!options.home.empty()) fnd::container::setHome(options.home);
+    {
+        std::string error;
+        ZYRRegisterAppConfig();
+        for (const auto& setting : settings)
+            if (!ZYRApplySettingOption(setting, &error)) return badOption(error);
+        // After the settings: "ZYRLocation" may be one of them.
+        if (!ZYRInstallLocationProvider(locationOption, &error) || !applyReachability(reachabilityOption, &error))
+            return badOption(error);
+    }
 
     auto& app = ZYRAppDelegate::sharedInstance();
     if (!app.didFinishLaunching(options)) return 1;
     auto emulator = options.startEmulator ? startEmulator() : nullptr;
+    ZYRScriptAppHost scriptHost(emulator.get());
+    std::unique_ptr<ZYRScriptRunner> scriptRunner;
+    if (script) {
+        scriptRunner = std::make_unique<ZYRScriptRunner>(std::move(*script), scriptPath, scriptHost);
+        uiOptions.onFirstFrame = [&scriptRunner] { scriptRunner->start(); };
+    }
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
@@ -120,6 +190,7 @@ int main(int argc, char** argv) {
     int code = ui::Application::run(static_cast<int>(rest.size()), rest.data(),
                                     [&app] { return app.didFinishLaunching(*ui::Application::window()); }, uiOptions);
     quitTimer->invalidate();
+    scriptRunner.reset();
     app.willTerminate();
     emulator.reset();  // ends it and waits for its last lines
     // Tear the services down in order while the process is whole: their

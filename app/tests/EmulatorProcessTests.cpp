@@ -2,6 +2,7 @@
 // typed lines go on to it, and its end is noticed and told apart.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -92,6 +93,20 @@ TEST_F(EmulatorProcessTest, QuitTypedIsToldApartFromAnEndOfItsOwn) {
         EXPECT_EQ(EmulatorProcess::endLine(*end), c.line);
         process.reset();
     }
+}
+
+// A script's lines go the same way as typed ones; once the emulator has
+// gone, a line fails (no SIGPIPE ends the application).
+TEST_F(EmulatorProcessTest, SendLineReachesItsInputAndFailsOnceItHasGone) {
+    startShell("read a; echo \"got $a\"; [ -p /dev/stdin ] && echo stdin-is-a-pipe; exit 0");
+    EXPECT_TRUE(process->sendLine("module mc off"));
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(takeLines(), (std::vector<std::string>{"got module mc off", "stdin-is-a-pipe"}));
+    auto previous = std::signal(SIGPIPE, SIG_DFL);  // as in a program that does not ignore it
+    EXPECT_FALSE(process->sendLine("state"));
+    std::signal(SIGPIPE, previous);
+    process.reset();
+    EXPECT_FALSE(EmulatorProcess({"/bin/true", {}, -1, nullptr, nullptr}).sendLine("state"));
 }
 
 TEST_F(EmulatorProcessTest, StopEndsItAtOnceWithoutReport) {

@@ -44,6 +44,7 @@ class AppDelegateTest : public ui::testing::ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
+        ZYRRegisterAppConfig();  // main registers the configuration before the start-up
         net::Reachability::shared().setFixedStatus(net::NetworkStatus::ReachableViaWiFi);
         ui::Application::setIdleTimerDisabled(false);
         delegate = std::make_shared<ZYRAppDelegate>();
@@ -123,6 +124,7 @@ TEST_F(AppDelegateTest, PreCachingStartsThreeSecondsOnOnlyWhenSwitchedOnOffLinkA
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.enabled) + std::to_string(c.connected) + std::to_string(static_cast<int>(c.network)));
         fnd::testing::resetApplication();
+        ZYRRegisterAppConfig();
         made.clear();
         delegate = std::make_shared<ZYRAppDelegate>();
         delegate->setRootFactory([this] { return root = std::make_shared<ZYRViewController>(); });
@@ -227,17 +229,21 @@ TEST_F(AppDelegateTest, WithoutATileSourceARunFailsOnTheNextTurnAndIsDropped) {
 
 TEST_F(AppDelegateTest, UpgradeAlertOnlyForAnOlderAppAtLaunchAndOnEveryReturn) {
     struct Case {
-        std::optional<std::string> minimum;  // the app is 1.0.0
+        std::optional<fnd::Value> minimum;  // the app is 1.0.0
         bool shown;
-    } cases[] = {{std::nullopt, false}, {"1.0.0", false}, {"0.9.9", false}, {"1.0", false}, {"1.0.1", true}, {"2", true}};
+    } cases[] = {{std::nullopt, false},      {fnd::Value("1.0.0"), false}, {fnd::Value("0.9.9"), false},
+                 {fnd::Value("1.0"), false}, {fnd::Value(""), false},      {fnd::Value(true), false},
+                 {fnd::Value(0.5), false},   {fnd::Value("1.0.1"), true},  {fnd::Value("2"), true},
+                 {fnd::Value(9.0), true}};  // a number typed with --setting
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.minimum.value_or("absent"));
+        SCOPED_TRACE(c.minimum ? c.minimum->description() : "absent");
         if (auto a = ui::AlertView::visibleAlert()) a->dismiss();
         fnd::testing::resetApplication();
+        ZYRRegisterAppConfig();
         setScreenType(ui::ScreenType::IPhone6);
         delegate = std::make_shared<ZYRAppDelegate>();
         delegate->setRootFactory([this] { return root = std::make_shared<ZYRViewController>(); });
-        if (c.minimum) defaults().setString(kZYRMinAppVersionKey, *c.minimum);
+        if (c.minimum) defaults().setObject(kZYRMinAppVersionKey, *c.minimum);
         launch();
         auto alert = ui::AlertView::visibleAlert();
         EXPECT_EQ(alert != nullptr, c.shown);

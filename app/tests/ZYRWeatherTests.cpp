@@ -7,6 +7,7 @@
 #include "app/home/ZYRWeatherAPI.h"
 #include "app/home/ZYRWeatherModel.h"
 #include "app/home/ZYRWeatherView.h"
+#include "fnd/Console.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/PropertyList.h"
 #include "fnd/UserDefaults.h"
@@ -304,9 +305,16 @@ TEST_F(WeatherWidget, TheKeyNeverReachesTheConsole) {
     provider_->deliver(l);
     ASSERT_TRUE(pumpMainUntil([&] { return view_->tempLabel()->text() == "N/A" && net::activeTransferCount() == 0; }));
     fnd::testing::pumpMain();
+    for (int i = 0; i < 3; ++i) {  // the same failure again: not written again
+        provider_->deliver(l);
+        fnd::testing::pumpMain();
+        ASSERT_TRUE(pumpMainUntil([&] { return net::activeTransferCount() == 0; }));
+        fnd::testing::pumpMain();
+    }
+    fnd::consoleFlush();
     const std::string text = console.text();
     EXPECT_EQ(text.find(kWeatherTestKey), std::string::npos) << text;
-    EXPECT_GE(console.linesWith("APPID=***"), 1) << text;
+    EXPECT_EQ(console.linesWith("APPID=***"), 2) << text;  // the 401, then the service gone
 }
 
 TEST_F(WeatherWidget, ADestroyedWidgetHearsNothing) {

@@ -31,8 +31,12 @@ const char* kUsage =
     "  --quit-at-end-of-input  quit when standard input ends (the application that\n"
     "                      starts the emulator passes its typed commands on this way)\n"
     "  --parent-pid PID    end when process PID, which started the emulator, ends\n"
+    "  --pilot-location    print where the pilot stands (LAT,LON, the aircraft's home) and exit\n"
     "  --help              show this text\n"
-    "Commands on standard input: drop, reconnect, pause-video, resume-video, status, quit\n";
+    "Commands on standard input: drop, reconnect, pause-video, resume-video, status,\n"
+    "  state (one JSON line: link, greetings, the aircraft, the modules that are off),\n"
+    "  module NAME|TYPE off|on (camera 1, mc 3, gimbal 4, center 5, rc 6, air-encoder 8,\n"
+    "  air-radio 9, battery 11, ground-encoder 13, ground-radio 14), quit\n";
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) { quitRequested = 1; }
@@ -65,6 +69,10 @@ int main(int argc, char** argv) {
         };
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--pilot-location") {
+            const emulator::AircraftModel m;
+            std::printf("%.7f,%.7f\n", m.homeLatitude, m.homeLongitude);
             return 0;
         } else if (a == "--port-base") {
             int base = std::atoi(value().c_str());
@@ -130,7 +138,7 @@ int main(int argc, char** argv) {
     // The main run loop drives the device's pushes; standard input is read
     // between its turns, a line at a time.
     auto& loop = fnd::RunLoop::main();
-    emulator::EmulatorCommands commands(emu, video);
+    emulator::EmulatorCommands commands(emu, video, device.get());
     fnd::ConsoleLineReader reader;
     bool stdinOpen = true;
     bool quitting = false;

@@ -3,6 +3,8 @@
 // most one fix a second, both on fnd::Clock.
 #include <gps.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -47,6 +49,7 @@ public:
 
 private:
     void run() {
+        pthread_setname_np(pthread_self(), "ZYRGpsd");
         fnd::Micros nextAttempt = fnd::Clock::current().now();
         while (!stopping_.load()) {
             {

@@ -21,7 +21,8 @@ struct ManagerAccess {
         std::vector<LocationManager*> location, heading;
     };
     static State& state() {
-        static State s;
+        // Never destroyed: managers in other static objects may stop after it would be.
+        static State& s = *new State;
         static bool hooked = false;
         if (!hooked) {
             hooked = true;

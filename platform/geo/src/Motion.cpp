@@ -15,7 +15,8 @@ struct MotionAccess {
         std::vector<MotionManager*> active;
     };
     static State& state() {
-        static State s;
+        // Never destroyed: managers in other static objects may stop after it would be.
+        static State& s = *new State;
         static bool hooked = false;
         if (!hooked) {
             hooked = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "Engine.h"
@@ -15,6 +16,7 @@ namespace net {
 namespace {
 
 constexpr long kMaxRedirects = 10;
+constexpr double kLongestTimeout = 1e6;  // seconds; beyond it a request has none
 
 std::mutex gAuthorityMutex;
 std::string gAuthorityFile;  // empty: the system store
@@ -110,7 +112,7 @@ private:
 
 class HttpTransfer final : public detail::Transfer {
 public:
-    HttpTransfer(Request request) : request_(std::move(request)) {}
+    explicit HttpTransfer(Request request) : request_(std::move(request)) {}
 
     void setTask(std::shared_ptr<TaskImpl> task) { task_ = std::move(task); }
 
@@ -167,11 +169,13 @@ public:
         curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText_);
         if (!userAgent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent.c_str());
-        if (request_.timeout > 0) {
+        if (request_.timeout > 0 && request_.timeout < kLongestTimeout) {  // NaN and "for ever": none
             const long ms = std::max(1L, static_cast<long>(request_.timeout * 1000.0));
             curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ms);
         }
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request_.maxBodyBytes));
+        // 0 means "no limit" to the library; the write callback still holds a cap of 0.
+        const auto declaredCap = std::min<std::uint64_t>(request_.maxBodyBytes, std::numeric_limits<curl_off_t>::max());
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(declaredCap));
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);

@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "fnd/PropertyList.h"
 #include "fnd/RunLoop.h"
 #include "fnd/UserDefaults.h"
@@ -83,6 +85,7 @@ TEST_F(HttpTest, GetEncodesTheQueryAndCompletesOnceOnMain) {
     request.url = server.url("echo?n=2");
     request.query = {};
     request.form = {{"q", "x"}};
+    request.timeout = 1e300;  // "for ever" works as no time-out
     out = perform(request);
     EXPECT_EQ(out.response.url, server.url("echo?n=2&q=x"));
     EXPECT_EQ(out.response.body.toString(), "q=x n=2");
@@ -212,6 +215,7 @@ TEST_F(HttpTest, BodyCapEndsTooLargeWithAndWithoutALength) {
         {100'000, 1000, true, net::kErrorTooLarge},
         {1000, 1000, true, 0},
         {1000, 1000, false, 0},
+        {10, 0, false, net::kErrorTooLarge},  // a cap of 0 takes no body at all
     };
     for (const Case& c : cases) {
         net::Request request = requestTo(server.url("big"));
@@ -348,4 +352,38 @@ TEST(HttpTlsTest, PeerAndHostAreVerified) {
     net::setCertificateAuthorityFile("");
     EXPECT_EQ(tls.requestCount(), 1u);
     fnd::testing::resetApplication();
+}
+
+TEST_F(HttpTest, ManyAtOnceEachCompleteOnceWithTheirOwnReply) {
+    server.get("/n", [](const TestRequest& r) { return TestResponse::text(r.param("i")); });
+    std::vector<OutcomePtr> outcomes;
+    for (int i = 0; i < 24; ++i) {
+        net::Request request = requestTo(server.url("n"));
+        request.query = {{"i", std::to_string(i)}};
+        outcomes.push_back(std::make_shared<Outcome>());
+        start(request, outcomes.back());
+    }
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] {
+        return std::all_of(outcomes.begin(), outcomes.end(), [](const OutcomePtr& o) { return o->calls > 0; });
+    }));
+    settle();
+    for (int i = 0; i < 24; ++i) {
+        EXPECT_EQ(outcomes[i]->calls, 1);
+        EXPECT_EQ(outcomes[i]->response.body.toString(), std::to_string(i));
+    }
+}
+
+TEST_F(HttpTest, ResetDropsRequestsInFlightWithoutCallingThem) {
+    server.get("/stall", [this](const TestRequest&) {
+        server.stall();
+        return TestResponse::text("late");
+    });
+    auto out = std::make_shared<Outcome>();
+    start(requestTo(server.url("stall")), out);
+    ASSERT_TRUE(server.waitForRequests(1));
+    fnd::testing::resetApplication();
+    EXPECT_EQ(net::activeTransferCount(), 0u);
+    settle();
+    EXPECT_EQ(out->calls, 0);
+    EXPECT_EQ(out.use_count(), 1);  // the completion is gone, not kept somewhere
 }

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "fnd/RunLoop.h"
+#include "fnd/testing/Testing.h"
 #include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/ViewController.h"
+#include "ui/Window.h"
 
 using namespace ui;
 
@@ -10,7 +17,9 @@ TEST(Application, ParsesHostFlags) {
     const char* argv[] = {"app", "--headless", "--screenshot", "/tmp/x.png", "--after", "0.5", "--screen-type", "4",
                           "--other", "kept"};
     ApplicationOptions o;
-    ASSERT_TRUE(Application::parseArguments(10, const_cast<char**>(argv), o));
+    std::vector<std::string> unknown;
+    ASSERT_TRUE(Application::parseArguments(10, const_cast<char**>(argv), o, &unknown));
+    EXPECT_EQ(unknown, (std::vector<std::string>{"--other", "kept"}));
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.screenshotPath, "/tmp/x.png");
     EXPECT_DOUBLE_EQ(o.screenshotAfter, 0.5);
@@ -24,6 +33,51 @@ TEST(Application, ParsesHostFlags) {
         EXPECT_FALSE(Application::parseArguments(int(b.args.size()), const_cast<char**>(b.args.data()), x))
             << b.args.back();
     }
+}
+
+}  // namespace
+
+// The host end to end, headless: the first-frame hook runs once, mouse
+// events injected there reach a button as the window's own do, and the
+// screenshot writer writes the window.
+namespace {
+
+TEST(ApplicationRun, FirstFrameHookInjectedClicksAndScreenshot) {
+    fnd::testing::TempDir dir;
+    const std::string png = dir.path() + "/shot.png";
+    int firstFrames = 0, taps = 0;
+    bool wrote = false;
+    std::shared_ptr<ui::Button> button;
+    ApplicationOptions options;
+    options.headless = true;
+    options.onFirstFrame = [&] {
+        ++firstFrames;
+        ui::Point c{button->frame().origin.x + 40, button->frame().origin.y + 20};
+        Application::injectMouse(MousePhase::Press, c);
+        // A press that wanders off and back, then lets go inside: a tap.
+        Application::injectMouse(MousePhase::Move, {c.x + 300, c.y});
+        Application::injectMouse(MousePhase::Move, c);
+        fnd::Timer::scheduled(0.05, false, [&, c](fnd::Timer&) {
+            Application::injectMouse(MousePhase::Release, c);
+            wrote = Application::writeScreenshot(png);
+            Application::quit(3);
+        });
+    };
+    const char* argv[] = {"app", nullptr};
+    const int code = Application::run(1, const_cast<char**>(argv), [&] {
+        auto vc = std::make_shared<ui::ViewController>();
+        button = std::make_shared<ui::Button>(ui::Rect{100, 100, 80, 40});
+        button->addAction([&](ui::Control&, const ui::Event*) { ++taps; }, ui::ControlEventTouchUpInside);
+
+        vc->view()->addSubview(button);
+        return vc;
+    }, options);
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(firstFrames, 1);
+    EXPECT_EQ(taps, 1);
+    EXPECT_TRUE(wrote);
+    EXPECT_GT(std::filesystem::file_size(png), 100u);
+    EXPECT_FALSE(Application::writeScreenshot(png)) << "no window once the run is over";
 }
 
 }  // namespace

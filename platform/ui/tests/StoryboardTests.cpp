@@ -11,6 +11,7 @@
 #include "ui/Button.h"
 #include "ui/ClassRegistry.h"
 #include "ui/Label.h"
+#include "ui/NavigationController.h"
 #include "ui/LayoutResource.h"
 #include "ui/Storyboard.h"
 #include "ui/View.h"
@@ -63,7 +64,8 @@ const char* kBoard = R"({
          {"identifier": "next", "kind": "present", "destination": "detail"},
          {"identifier": "custom", "kind": "custom", "segueClass": "RecordingSegue", "destination": "detail"},
          {"identifier": "unregistered", "kind": "custom", "segueClass": "NoSuchSegue", "destination": "detail"},
-         {"identifier": "refused", "kind": "present", "destination": "detail"}]},
+         {"identifier": "refused", "kind": "present", "destination": "detail"},
+         {"identifier": "show", "kind": "show", "destination": "detail"}]},
       {"identifier": "child", "controller": "SceneController", "title": "Child",
        "objects": [{"class": "View", "frame": [0, 0, 40, 40]}]},
       {"identifier": "detail", "controller": "SceneController", "title": "Detail",
@@ -138,6 +140,24 @@ TEST_F(Storyboards, SegueActionsPresentCustomClassesPerformAndRefusalsStop) {
     // A controller made in code has no scene.
     auto loose = std::make_shared<SceneController>();
     EXPECT_FALSE(loose->performSegue("next"));
+}
+
+TEST_F(Storyboards, ShowPushesInsideANavigationControllerAndPresentsOtherwise) {
+    auto vc = board()->instantiateViewController("main");
+    auto nav = NavigationController::withRoot(vc);
+    show(nav);
+    EXPECT_TRUE(vc->performSegue("show"));
+    settle();
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_EQ(nav->topViewController()->title(), "Detail");
+    EXPECT_FALSE(vc->presentedViewController());
+
+    auto alone = board()->instantiateViewController("main");
+    show(alone);
+    EXPECT_TRUE(alone->performSegue("show"));
+    settle();
+    ASSERT_TRUE(alone->presentedViewController());
+    EXPECT_EQ(alone->presentedViewController()->title(), "Detail");
 }
 
 TEST_F(Storyboards, MalformedBoardsAndUnknownNamesFailClearly) {

@@ -41,6 +41,18 @@ std::int16_t tenths(double v) {
 
 }  // namespace
 
+std::optional<std::uint8_t> emulatorModuleType(std::string_view text) {
+    for (const auto& m : kEmulatorModules)
+        if (text == m.name || text == std::to_string(m.type)) return m.type;
+    return std::nullopt;
+}
+
+const char* emulatorModuleName(std::uint8_t type) {
+    for (const auto& m : kEmulatorModules)
+        if (m.type == type) return m.name;
+    return "unknown";
+}
+
 void AircraftModel::step(double dt) {
     latitude += speedNorth * dt / kEarthRadius / kDegToRad;
     longitude += speedEast * dt / (kEarthRadius * std::cos(latitude * kDegToRad)) / kDegToRad;
@@ -135,6 +147,22 @@ void EmulatorProtocolDevice::clearRules() {
     handler_ = nullptr;
 }
 
+void EmulatorProtocolDevice::setModuleOn(std::uint8_t deviceType, bool on) {
+    std::lock_guard lock(mutex_);
+    if (on) modulesOff_.erase(deviceType);
+    else modulesOff_.insert(deviceType);
+}
+
+bool EmulatorProtocolDevice::isModuleOn(std::uint8_t deviceType) const {
+    std::lock_guard lock(mutex_);
+    return modulesOff_.count(deviceType) == 0;
+}
+
+std::vector<std::uint8_t> EmulatorProtocolDevice::modulesOff() const {
+    std::lock_guard lock(mutex_);
+    return {modulesOff_.begin(), modulesOff_.end()};
+}
+
 std::vector<EmulatorProtocolDevice::Request> EmulatorProtocolDevice::requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
@@ -208,6 +236,8 @@ void EmulatorProtocolDevice::handleFrame(const std::uint8_t* frame, int length) 
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
+        // A module that is off answers nothing, by rule or by handler.
+        if (modulesOff_.count(static_cast<std::uint8_t>(request.ext.receiverType()))) return;
         handler = handler_;
     }
     if (handler && handler(request, *this)) return;
@@ -304,6 +334,10 @@ void EmulatorProtocolDevice::send(const fnd::Data& frame) {
     std::function<void(const fnd::Data&)> output;
     {
         std::lock_guard lock(mutex_);
+        // Nothing leaves a module that is off, whenever it was queued.
+        if (frame.size() > static_cast<std::size_t>(kPackHeaderSize) &&
+            modulesOff_.count(static_cast<std::uint8_t>(PackDevice::type(frame[kPackHeaderSize]))))
+            return;
         link = link_;
         output = output_;
     }
@@ -436,8 +470,9 @@ void EmulatorProtocolDevice::pushAll() {
     std::memset(static_cast<void*>(&capture), 0, sizeof capture);
     sendFrame(kCamera, 2, 129, viewOf(capture));
 
+    // Each module's status word, so the application hears from every one.
     const std::uint32_t commonStatus = 0;
-    sendFrame(kMC, 0, 241, viewOf(commonStatus));
+    for (std::uint8_t type : kStatusPushTypes) sendFrame(type, 0, 241, viewOf(commonStatus));
 }
 
 }  // namespace emulator

@@ -15,7 +15,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fnd/Data.h"
@@ -27,6 +30,23 @@ namespace emulator {
 
 // Where the emulated aircraft is and how it does. Angles in degrees,
 // heights in metres, speeds in m/s (north, east, down).
+// The modules the emulator plays, by device type, with the names its
+// `module` command takes.
+struct EmulatorModule {
+    const char* name;
+    std::uint8_t type;
+};
+inline constexpr EmulatorModule kEmulatorModules[] = {
+    {"camera", 1}, {"mc", 3},  {"gimbal", 4},         {"center", 5},       {"rc", 6},
+    {"air-encoder", 8}, {"air-radio", 9}, {"battery", 11}, {"ground-encoder", 13}, {"ground-radio", 14},
+};
+// A module by name or by type number ("mc", "3"); nullopt for neither.
+std::optional<std::uint8_t> emulatorModuleType(std::string_view nameOrType);
+const char* emulatorModuleName(std::uint8_t type);
+// The modules that send the common status push (0, 241) once a second; the
+// camera is heard from by its own status push.
+inline constexpr std::uint8_t kStatusPushTypes[] = {3, 4, 5, 6, 8, 9, 11, 13, 14};
+
 struct AircraftModel {
     double latitude = 22.5431;
     double longitude = 113.9468;
@@ -92,6 +112,13 @@ public:
     void setVersionHardware(std::uint8_t deviceType, std::string text);
     void clearRules();
 
+    // ---- modules --------------------------------------------------------------
+    // A module that is off sends nothing (pushes, replies) and answers
+    // nothing; its requests are still recorded.
+    void setModuleOn(std::uint8_t deviceType, bool on);
+    bool isModuleOn(std::uint8_t deviceType) const;
+    std::vector<std::uint8_t> modulesOff() const;
+
     std::vector<Request> requests() const;
     std::size_t requestCount(std::uint8_t cmdSet, std::uint8_t cmdID) const;
     std::size_t badFrameCount() const;
@@ -138,6 +165,7 @@ private:
     std::map<std::pair<std::uint8_t, std::uint8_t>, Rule> rules_;
     RequestHandler handler_;
     std::map<std::uint8_t, std::string> versionHardware_;
+    std::set<std::uint8_t> modulesOff_;
     std::vector<Request> requests_;
     std::size_t badFrames_ = 0;
     AircraftModel model_;

@@ -11,6 +11,8 @@ class EmulatorVideoSource;
 
 namespace emulator {
 
+class EmulatorProtocolDevice;
+
 extern const char* const kCommandList;
 
 class EmulatorCommands {
@@ -21,15 +23,23 @@ public:
         bool operator==(const Reply&) const = default;
     };
 
-    EmulatorCommands(Emulator& emulator, EmulatorVideoSource& video) : emulator_(emulator), video_(video) {}
+    // `device` (the modules and the aircraft model) may be null: then
+    // `module` and `state` say there is none.
+    EmulatorCommands(Emulator& emulator, EmulatorVideoSource& video, EmulatorProtocolDevice* device = nullptr)
+        : emulator_(emulator), video_(video), device_(device) {}
 
     Reply perform(std::string_view command);
     // "emulator: link up, …": the link, its greetings and the bytes both ways.
     std::string statusLine() const;
+    // One JSON line: the link, greetings, the aircraft model, the modules that are off.
+    std::string stateLine() const;
 
 private:
+    Reply module(std::string_view arguments);
+
     Emulator& emulator_;
     EmulatorVideoSource& video_;
+    EmulatorProtocolDevice* device_;
 };
 
 }  // namespace emulator

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/Geometry.h"
 #include "ui/Screen.h"
 
 namespace ui {
@@ -26,7 +27,13 @@ struct ApplicationOptions {
     double zoom = 0;          // 0: fit the desktop
     double quitAfter = -1;    // seconds; < 0: run until closed
     std::string title = "Zyr";
+    // Runs once on the main loop after the window's first frame is drawn
+    // (headless too).
+    std::function<void()> onFirstFrame;
 };
+
+// The phases of the host's mouse button (one finger).
+enum class MousePhase { Press, Move, Release };
 
 class Application {
 public:
@@ -36,12 +43,20 @@ public:
     // controller and runs until the window closes or the screenshot is taken.
     // Returns the process exit code.
     static int run(int argc, char** argv, RootFactory makeRoot, ApplicationOptions options = {});
-    // Parses the flags into `options`; false on a malformed flag.
-    static bool parseArguments(int argc, char** argv, ApplicationOptions& options);
+    // Parses the flags into `options`; false on a malformed flag. Arguments
+    // it does not know are added to `unknown` when given.
+    static bool parseArguments(int argc, char** argv, ApplicationOptions& options,
+                               std::vector<std::string>* unknown = nullptr);
 
     // The key window while running (nullptr otherwise).
     static Window* window();
     static void quit(int code = 0);
+    // Where the window's mouse events enter (window points, now on the
+    // clock): the host's own and those of a script.
+    static void injectMouse(MousePhase phase, Point windowPoint);
+    // Renders the key window at the screen scale into a PNG (what
+    // --screenshot writes); false when there is no window or the write fails.
+    static bool writeScreenshot(const std::string& path);
 
     // Requests the host records (open-URL requests, idle timer).
     static void openURL(const std::string& url);

@@ -62,15 +62,15 @@ protected:
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() != Qt::LeftButton) return;
-        if (auto& w = host().window) w->touchDown(0, toPoints(e->position()));
+        Application::injectMouse(MousePhase::Press, toPoints(e->position()));
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         if (!(e->buttons() & Qt::LeftButton)) return;
-        if (auto& w = host().window) w->touchMove(0, toPoints(e->position()));
+        Application::injectMouse(MousePhase::Move, toPoints(e->position()));
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (e->button() != Qt::LeftButton) return;
-        if (auto& w = host().window) w->touchUp(0, toPoints(e->position()));
+        Application::injectMouse(MousePhase::Release, toPoints(e->position()));
     }
     bool event(QEvent* e) override {
         switch (e->type()) {
@@ -118,7 +118,7 @@ bool parseDouble(const char* s, double& out) {
 
 }  // namespace
 
-bool Application::parseArguments(int argc, char** argv, ApplicationOptions& o) {
+bool Application::parseArguments(int argc, char** argv, ApplicationOptions& o, std::vector<std::string>* unknown) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&](const char*& v) {
@@ -136,6 +136,7 @@ bool Application::parseArguments(int argc, char** argv, ApplicationOptions& o) {
             o.screenType = ScreenType(int(d));
         } else if (a == "--zoom") { if (!next(v) || !parseDouble(v, d) || d <= 0 || d > 8) return false; o.zoom = d; }
         else if (a == "--quit-after") { if (!next(v) || !parseDouble(v, d)) return false; o.quitAfter = d; }
+        else if (unknown) unknown->push_back(a);
     }
     return true;
 }
@@ -178,6 +179,7 @@ int Application::run(int argc, char** argv, RootFactory makeRoot, ApplicationOpt
     if (!options.headless) hw.show();
 
     bool dirty = true;
+    bool firstFrameDrawn = false;
     window->setNeedsFrameCallback([&dirty] { dirty = true; });
     QTimer pump;
     pump.setSingleShot(true);
@@ -188,6 +190,10 @@ int Application::run(int argc, char** argv, RootFactory makeRoot, ApplicationOpt
             dirty = false;
             hw.frame = window->render(scale);
             if (!options.headless) hw.update();
+            if (!firstFrameDrawn) {
+                firstFrameDrawn = true;
+                if (options.onFirstFrame) fnd::RunLoop::main().perform(options.onFirstFrame);
+            }
         }
         // Sleep until the next timer, but wake often enough for work posted by other threads.
         fnd::Micros now = fnd::Clock::current().now();
@@ -205,8 +211,7 @@ int Application::run(int argc, char** argv, RootFactory makeRoot, ApplicationOpt
         shot.setSingleShot(true);
         QObject::connect(&shot, &QTimer::timeout, [&] {
             fnd::RunLoop::main().runUntilIdle();
-            auto img = window->render(scale);
-            bool ok = img && img->writePng(options.screenshotPath);
+            bool ok = writeScreenshot(options.screenshotPath);
             if (!ok) std::fprintf(stderr, "could not write %s\n", options.screenshotPath.c_str());
             QCoreApplication::exit(ok ? 0 : 1);
         });
@@ -226,6 +231,21 @@ int Application::run(int argc, char** argv, RootFactory makeRoot, ApplicationOpt
 }
 
 Window* Application::window() { return host().window.get(); }
+void Application::injectMouse(MousePhase phase, Point p) {
+    auto& w = host().window;
+    if (!w) return;
+    switch (phase) {
+        case MousePhase::Press: w->touchDown(0, p); break;
+        case MousePhase::Move: w->touchMove(0, p); break;
+        case MousePhase::Release: w->touchUp(0, p); break;
+    }
+}
+bool Application::writeScreenshot(const std::string& path) {
+    auto& w = host().window;
+    if (!w) return false;
+    auto img = w->render(Screen::main().scale());
+    return img && img->writePng(path);
+}
 void Application::quit(int code) {
     host().exitCode = code;
     QCoreApplication::exit(code);

@@ -14,19 +14,10 @@
 #include "protocol/params/ZYRParamNames.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
+#include "protocol/params/tests/emulator/EmulatorPackLink.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 
 namespace {
-
-class IntoDevice final : public ZYRPackWriter {
-public:
-    explicit IntoDevice(emulator::EmulatorProtocolDevice& d) : device(d) {}
-    bool writePackData(const fnd::Data& frame) override {
-        device.commandBytesFromApp(frame.view());
-        return true;
-    }
-    emulator::EmulatorProtocolDevice& device;
-};
 
 class EmulatorParamsTest : public fnd::testing::AppTest {
 protected:
@@ -36,8 +27,7 @@ protected:
         table = emulator::EmulatorParameterTable::create();
         ASSERT_GT(table->size(), 80u);
         emulator::installParameterTable(*device, table);
-        ZYRPackManager::sharedInstance()->setPackWriter(std::make_shared<IntoDevice>(*device));
-        device->setOutput([](const fnd::Data& f) { ZYRPackManager::sharedInstance()->receiveCommandData(f); });
+        emulatortest::linkToSharedPackManager(*device);
         ZYRProductManager::setServiceTypeProvider([] { return 1u; });
         store = ZYRDataManager::sharedInstance();
         products = ZYRProductManager::sharedInstance();

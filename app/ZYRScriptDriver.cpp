@@ -1,0 +1,301 @@
+#include "app/ZYRScriptDriver.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "fnd/Files.h"
+#include "fnd/Format.h"
+
+namespace {
+
+struct ScriptVerbInfo {
+    const char* name;
+    ZYRScriptStep::Verb verb;
+    const char* usage;
+};
+constexpr ScriptVerbInfo kScriptVerbs[] = {
+    {"wait", ZYRScriptStep::Verb::Wait, "wait SECONDS"},
+    {"tap", ZYRScriptStep::Verb::Tap, "tap X Y"},
+    {"long-press", ZYRScriptStep::Verb::LongPress, "long-press X Y SECONDS"},
+    {"drag", ZYRScriptStep::Verb::Drag, "drag X1 Y1 X2 Y2 SECONDS"},
+    {"type", ZYRScriptStep::Verb::Type, "type TEXT"},
+    {"key", ZYRScriptStep::Verb::Key, "key return|backspace"},
+    {"emulator", ZYRScriptStep::Verb::Emulator, "emulator COMMAND"},
+    {"screenshot", ZYRScriptStep::Verb::Screenshot, "screenshot PATH"},
+    {"dump", ZYRScriptStep::Verb::Dump, "dump PATH"},
+    {"quit", ZYRScriptStep::Verb::Quit, "quit"},
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::vector<std::string_view> splitWords(std::string_view s) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && isBlank(s[i])) ++i;
+        std::size_t j = i;
+        while (j < s.size() && !isBlank(s[j])) ++j;
+        if (j > i) words.push_back(s.substr(i, j - i));
+        i = j;
+    }
+    return words;
+}
+
+std::optional<double> parseNumber(std::string_view word) {
+    double v = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// One line's step, or the reason it is bad.
+std::optional<ZYRScriptStep> parseScriptLine(std::string_view line, const ZYRScriptParseOptions& options,
+                                             std::string& reason) {
+    using Verb = ZYRScriptStep::Verb;
+    auto words = splitWords(line);
+    const ScriptVerbInfo* info = nullptr;
+    for (auto& v : kScriptVerbs)
+        if (words[0] == v.name) info = &v;
+    if (!info) {
+        reason = fnd::format("unknown step \"%@\"", fnd::printable(std::string(words[0])));
+        return std::nullopt;
+    }
+    ZYRScriptStep step;
+    step.verb = info->verb;
+    const std::string usage = fnd::format("(%@)", info->usage);
+    // The rest of the line after the verb and one blank, for the text steps.
+    std::string_view rest = line.substr(line.find(words[0]) + words[0].size());
+    if (!rest.empty()) rest.remove_prefix(1);
+
+    if (info->verb == Verb::Type || info->verb == Verb::Emulator) {
+        if (words.size() < 2) {
+            reason = fnd::format("%@ needs %@ %@", info->name, info->verb == Verb::Type ? "text" : "a command", usage);
+            return std::nullopt;
+        }
+        if (info->verb == Verb::Emulator && !options.emulatorAvailable) {
+            reason = "no device emulator to send to (--no-emulator)";
+            return std::nullopt;
+        }
+        step.text = info->verb == Verb::Type ? std::string(rest) : std::string(words[1].data(), rest.data() + rest.size() - words[1].data());
+        return step;
+    }
+
+    std::size_t numbers = 0;
+    bool lastIsDuration = false;
+    bool wordArgument = false;
+    switch (info->verb) {
+        case Verb::Wait: numbers = 1, lastIsDuration = true; break;
+        case Verb::Tap: numbers = 2; break;
+        case Verb::LongPress: numbers = 3, lastIsDuration = true; break;
+        case Verb::Drag: numbers = 5, lastIsDuration = true; break;
+        case Verb::Key:
+        case Verb::Screenshot:
+        case Verb::Dump: wordArgument = true; break;
+        default: break;
+    }
+    const std::size_t wanted = wordArgument ? 1 : numbers;
+    if (words.size() - 1 < wanted) {
+        reason = fnd::format("%@ needs %@ argument%@ %@", info->name, static_cast<long>(wanted), wanted == 1 ? "" : "s", usage);
+        return std::nullopt;
+    }
+    if (words.size() - 1 > wanted) {
+        reason = fnd::format("too many arguments: \"%@\" %@", fnd::printable(std::string(words[wanted + 1])), usage);
+        return std::nullopt;
+    }
+    if (wordArgument) {
+        step.text = std::string(words[1]);
+        if (info->verb == Verb::Key && step.text != "return" && step.text != "backspace") {
+            reason = fnd::format("unknown key \"%@\" %@", fnd::printable(step.text), usage);
+            return std::nullopt;
+        }
+        return step;
+    }
+    std::vector<double> values;
+    for (std::size_t i = 1; i <= numbers; ++i) {
+        auto v = parseNumber(words[i]);
+        if (!v) {
+            reason = fnd::format("\"%@\" is not a number %@", fnd::printable(std::string(words[i])), usage);
+            return std::nullopt;
+        }
+        values.push_back(*v);
+    }
+    if (lastIsDuration) {
+        step.seconds = values.back();
+        if (step.seconds < 0) {
+            reason = fnd::format("the duration %@ is negative %@", std::string(words[numbers]), usage);
+            return std::nullopt;
+        }
+        if (step.seconds > kMaxScriptStepSeconds) {
+            reason = fnd::format("the duration %@ is over %@ seconds", std::string(words[numbers]),
+                                 static_cast<long>(kMaxScriptStepSeconds));
+            return std::nullopt;
+        }
+    }
+    if (numbers >= 2) step.x1 = values[0], step.y1 = values[1];
+    if (info->verb == Verb::Drag) step.x2 = values[2], step.y2 = values[3];
+    return step;
+}
+
+}  // namespace
+
+std::optional<std::vector<ZYRScriptStep>> ZYRParseScript(std::string_view text, const std::string& fileName,
+                                                         const ZYRScriptParseOptions& options, std::string* error) {
+    std::vector<ZYRScriptStep> steps;
+    int lineNumber = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        auto fail = [&](const std::string& reason) {
+            if (error) *error = fnd::format("%@:%@: %@", fileName, static_cast<long>(lineNumber), reason);
+            return std::nullopt;
+        };
+        if (line.find('\0') != std::string_view::npos) return fail("the line holds a NUL byte");
+        auto first = std::find_if_not(line.begin(), line.end(), isBlank);
+        if (first == line.end() || *first == '#') continue;
+        line.remove_prefix(static_cast<std::size_t>(first - line.begin()));
+        std::string reason;
+        auto step = parseScriptLine(line, options, reason);
+        if (!step) return fail(reason);
+        step->line = lineNumber;
+        steps.push_back(std::move(*step));
+    }
+    return steps;
+}
+
+std::optional<std::vector<ZYRScriptStep>> ZYRLoadScript(const std::string& path, const ZYRScriptParseOptions& options,
+                                                        std::string* error) {
+    auto size = fnd::files::size(path);
+    if (size && *size > kMaxScriptBytes) {
+        if (error) *error = fnd::format("%@: the script is larger than %@ bytes", path, static_cast<long>(kMaxScriptBytes));
+        return std::nullopt;
+    }
+    auto data = fnd::files::isDirectory(path) ? std::nullopt : fnd::files::readAll(path);
+    if (!data) {
+        if (error) *error = fnd::format("%@: cannot read the script", path);
+        return std::nullopt;
+    }
+    return ZYRParseScript(std::string_view(reinterpret_cast<const char*>(data->bytes()), data->size()), path, options,
+                          error);
+}
+
+// ---------------------------------------------------------------- the runner
+
+ZYRScriptRunner::ZYRScriptRunner(std::vector<ZYRScriptStep> steps, std::string fileName, ZYRScriptHost& host)
+    : steps_(std::move(steps)), fileName_(std::move(fileName)), host_(host) {}
+
+ZYRScriptRunner::~ZYRScriptRunner() {
+    if (timer_) timer_->invalidate();
+}
+
+namespace {
+int dragMoves(const ZYRScriptStep& s) {
+    return std::max(1, static_cast<int>(std::ceil(s.seconds / ZYRScriptRunner::kDragStepSeconds - 1e-9)));
+}
+}  // namespace
+
+int ZYRScriptRunner::actionCount(const ZYRScriptStep& s) {
+    using Verb = ZYRScriptStep::Verb;
+    switch (s.verb) {
+        case Verb::Tap:
+        case Verb::LongPress: return 2;              // press, release
+        case Verb::Drag: return dragMoves(s) + 2;    // press, the moves, release
+        case Verb::Quit: return 0;
+        default: return 1;
+    }
+}
+
+fnd::Micros ZYRScriptRunner::duration(const ZYRScriptStep& s) {
+    using Verb = ZYRScriptStep::Verb;
+    switch (s.verb) {
+        case Verb::Tap: return fnd::secondsToMicros(kTapSeconds);
+        case Verb::Wait:
+        case Verb::LongPress:
+        case Verb::Drag: return fnd::secondsToMicros(s.seconds);
+        default: return 0;
+    }
+}
+
+fnd::Micros ZYRScriptRunner::actionOffset(const ZYRScriptStep& s, int action) {
+    using Verb = ZYRScriptStep::Verb;
+    if (s.verb == Verb::Wait) return duration(s);  // its one action comes at its end
+    if (s.verb == Verb::Drag && action > 0 && action <= dragMoves(s))
+        return fnd::secondsToMicros(s.seconds * action / dragMoves(s));
+    return action == 0 ? 0 : duration(s);  // a press at the start, the release at the end
+}
+
+bool ZYRScriptRunner::runAction(const ZYRScriptStep& s, int action, std::string* error) {
+    using Verb = ZYRScriptStep::Verb;
+    switch (s.verb) {
+        case Verb::Wait: return true;
+        case Verb::Tap:
+        case Verb::LongPress:
+            action == 0 ? host_.press(s.x1, s.y1) : host_.release(s.x1, s.y1);
+            return true;
+        case Verb::Drag: {
+            const int moves = dragMoves(s);
+            if (action == 0) {
+                host_.press(s.x1, s.y1);
+            } else if (action <= moves) {
+                const double f = static_cast<double>(action) / moves;
+                host_.move(s.x1 + (s.x2 - s.x1) * f, s.y1 + (s.y2 - s.y1) * f);
+            } else {
+                host_.release(s.x2, s.y2);
+            }
+            return true;
+        }
+        case Verb::Type: host_.typeText(s.text); return true;
+        case Verb::Key:
+            s.text == "return" ? host_.typeReturn() : host_.typeBackspace();
+            return true;
+        case Verb::Emulator: return host_.sendToEmulator(s.text, error);
+        case Verb::Screenshot: return host_.screenshot(s.text, error);
+        case Verb::Dump: return host_.dump(s.text, error);
+        case Verb::Quit: return true;
+    }
+    return true;
+}
+
+void ZYRScriptRunner::start() {
+    step_ = 0;
+    action_ = 0;
+    stepStart_ = 0;
+    finished_ = false;
+    startTime_ = fnd::Clock::current().now();
+    scheduleNext();
+}
+
+void ZYRScriptRunner::scheduleNext() {
+    // Past the steps that are done; `quit` ends here like the end of the file.
+    while (step_ < steps_.size() && action_ >= actionCount(steps_[step_])) {
+        if (steps_[step_].verb == ZYRScriptStep::Verb::Quit) break;
+        stepStart_ += duration(steps_[step_]);
+        ++step_;
+        action_ = 0;
+    }
+    if (step_ >= steps_.size() || steps_[step_].verb == ZYRScriptStep::Verb::Quit) {
+        finished_ = true;
+        host_.finish(0, {});
+        return;
+    }
+    const fnd::Micros due = startTime_ + stepStart_ + actionOffset(steps_[step_], action_);
+    const fnd::Micros wait = std::max<fnd::Micros>(0, due - fnd::Clock::current().now());
+    // Common modes: a touch that tracks a control puts the loop in its tracking mode.
+    timer_ = fnd::Timer::scheduled(fnd::microsToSeconds(wait), false, [this](fnd::Timer&) { fire(); }, true);
+}
+
+void ZYRScriptRunner::fire() {
+    const ZYRScriptStep& s = steps_[step_];
+    std::string error;
+    if (!runAction(s, action_++, &error)) {
+        finished_ = true;
+        host_.finish(1, fnd::format("%@:%@: %@", fileName_, static_cast<long>(s.line), error));
+        return;
+    }
+    scheduleNext();
+}

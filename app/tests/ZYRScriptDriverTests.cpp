@@ -1,0 +1,261 @@
+// The script driver: every verb's form and its bad lines, and the runner
+// stepping on the manual clock against a host that records what it is told.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "app/ZYRScriptDriver.h"
+#include "fnd/Clock.h"
+#include "fnd/testing/Testing.h"
+
+namespace {
+
+using Verb = ZYRScriptStep::Verb;
+
+std::string parseError(const std::string& text, ZYRScriptParseOptions options = {}) {
+    std::string error;
+    auto steps = ZYRParseScript(text, "s.txt", options, &error);
+    return steps ? "" : error;
+}
+
+TEST(ScriptParser, ReadsEveryVerbSkippingCommentsAndBlanks) {
+    const std::string text =
+        "# a comment\n"
+        "\n"
+        "   \t\n"
+        "  # an indented comment\n"
+        "wait 1.5\r\n"
+        "tap 10 20\n"
+        "long-press 30.5 40 2\n"
+        "drag 1 2 3 4 0.5\n"
+        "type  two spaces, # and a hash \n"
+        "key return\n"
+        "key backspace\n"
+        "emulator   module mc off\n"
+        "screenshot /tmp/a.png\n"
+        "dump out.json\r\n"
+        "quit";  // no line end at the end of the file
+    std::string error;
+    auto steps = ZYRParseScript(text, "s.txt", {}, &error);
+    ASSERT_TRUE(steps) << error;
+    ASSERT_EQ(steps->size(), 11u);
+    const auto& s = *steps;
+    EXPECT_EQ(s[0].verb, Verb::Wait);
+    EXPECT_DOUBLE_EQ(s[0].seconds, 1.5);
+    EXPECT_EQ(s[0].line, 5);
+    EXPECT_EQ(s[1].verb, Verb::Tap);
+    EXPECT_EQ(s[1].x1, 10);
+    EXPECT_EQ(s[1].y1, 20);
+    EXPECT_EQ(s[2].verb, Verb::LongPress);
+    EXPECT_EQ(s[2].x1, 30.5);
+    EXPECT_EQ(s[2].seconds, 2);
+    EXPECT_EQ(s[3].verb, Verb::Drag);
+    EXPECT_EQ((std::vector<double>{s[3].x1, s[3].y1, s[3].x2, s[3].y2, s[3].seconds}),
+              (std::vector<double>{1, 2, 3, 4, 0.5}));
+    EXPECT_EQ(s[4].verb, Verb::Type);
+    EXPECT_EQ(s[4].text, " two spaces, # and a hash ");  // the rest of the line after one blank
+    EXPECT_EQ(s[5].text, "return");
+    EXPECT_EQ(s[6].text, "backspace");
+    EXPECT_EQ(s[7].verb, Verb::Emulator);
+    EXPECT_EQ(s[7].text, "module mc off");
+    EXPECT_EQ(s[8].text, "/tmp/a.png");
+    EXPECT_EQ(s[9].verb, Verb::Dump);
+    EXPECT_EQ(s[9].text, "out.json");
+    EXPECT_EQ(s[10].verb, Verb::Quit);
+    EXPECT_EQ(s[10].line, 15);
+
+    auto empty = ZYRParseScript("# nothing\r\n\r\n", "s.txt", {}, &error);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+}
+
+TEST(ScriptParser, BadLinesNameTheFileTheLineAndTheReason) {
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"jump 1 2", "s.txt:1: unknown step \"jump\""},
+        {"Tap 1 2", "s.txt:1: unknown step \"Tap\""},
+        {"# ok\n\ntap 1", "s.txt:3: tap needs 2 arguments (tap X Y)"},
+        {"tap 1 2 3", "s.txt:1: too many arguments: \"3\" (tap X Y)"},
+        {"tap x 2", "s.txt:1: \"x\" is not a number (tap X Y)"},
+        {"tap 1e999 2", "s.txt:1: \"1e999\" is not a number (tap X Y)"},
+        {"tap nan 2", "s.txt:1: \"nan\" is not a number (tap X Y)"},
+        {"tap 1,5 2", "s.txt:1: \"1,5\" is not a number (tap X Y)"},
+        {"wait", "s.txt:1: wait needs 1 argument (wait SECONDS)"},
+        {"wait -1", "s.txt:1: the duration -1 is negative (wait SECONDS)"},
+        {"wait 86401", "s.txt:1: the duration 86401 is over 86400 seconds"},
+        {"long-press 1 2 -0.5", "s.txt:1: the duration -0.5 is negative (long-press X Y SECONDS)"},
+        {"drag 1 2 3 4", "s.txt:1: drag needs 5 arguments (drag X1 Y1 X2 Y2 SECONDS)"},
+        {"drag 1 2 3 4 -1", "s.txt:1: the duration -1 is negative (drag X1 Y1 X2 Y2 SECONDS)"},
+        {"type", "s.txt:1: type needs text (type TEXT)"},
+        {"type   ", "s.txt:1: type needs text (type TEXT)"},
+        {"key enter", "s.txt:1: unknown key \"enter\" (key return|backspace)"},
+        {"key", "s.txt:1: key needs 1 argument (key return|backspace)"},
+        {"emulator", "s.txt:1: emulator needs a command (emulator COMMAND)"},
+        {"screenshot", "s.txt:1: screenshot needs 1 argument (screenshot PATH)"},
+        {"dump a b", "s.txt:1: too many arguments: \"b\" (dump PATH)"},
+        {"quit now", "s.txt:1: too many arguments: \"now\" (quit)"},
+        {"wait 1\r\ntap 1 2\r\nbad\r\n", "s.txt:3: unknown step \"bad\""},
+        {std::string("type a\0b", 8), "s.txt:1: the line holds a NUL byte"},
+        {"\x1b[2Jwipe", "s.txt:1: unknown step \"\\x1b[2Jwipe\""},  // escaped, not sent to the terminal
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseError(c.text), c.error) << c.text;
+    // Without an emulator its step is a bad line; with one it is fine.
+    EXPECT_EQ(parseError("wait 0\nemulator state", {false}), "s.txt:2: no device emulator to send to (--no-emulator)");
+    EXPECT_EQ(parseError("emulator state", {true}), "");
+}
+
+TEST(ScriptParser, LoadsAFileAndRefusesWhatCannotBeAScript) {
+    fnd::testing::TempDir dir;
+    const std::string path = dir.path() + "/s.txt";
+    std::string error;
+    EXPECT_FALSE(ZYRLoadScript(path, {}, &error));
+    EXPECT_EQ(error, path + ": cannot read the script");
+    EXPECT_FALSE(ZYRLoadScript(dir.path(), {}, &error));
+    EXPECT_EQ(error, dir.path() + ": cannot read the script");
+    std::ofstream(path) << "wait 1\nquit\n";
+    auto steps = ZYRLoadScript(path, {}, &error);
+    ASSERT_TRUE(steps);
+    EXPECT_EQ(steps->size(), 2u);
+    std::ofstream(path) << std::string(kMaxScriptBytes + 1, '#');
+    EXPECT_FALSE(ZYRLoadScript(path, {}, &error));
+    EXPECT_EQ(error, path + ": the script is larger than 1048576 bytes");
+}
+
+// Records each call with the clock's time.
+class RecordingHost : public ZYRScriptHost {
+public:
+    struct Call {
+        double time;
+        std::string what;
+        double x = 0, y = 0;
+    };
+    std::vector<Call> calls;
+    bool failScreenshots = false;
+    std::optional<int> finishedCode;
+    std::string finishedMessage;
+
+    double now() const { return fnd::microsToSeconds(fnd::Clock::current().now()); }
+    void record(std::string what, double x = 0, double y = 0) { calls.push_back({now(), std::move(what), x, y}); }
+    void press(double x, double y) override { record("press", x, y); }
+    void move(double x, double y) override { record("move", x, y); }
+    void release(double x, double y) override { record("release", x, y); }
+    void typeText(const std::string& t) override { record("type " + t); }
+    void typeReturn() override { record("return"); }
+    void typeBackspace() override { record("backspace"); }
+    bool sendToEmulator(const std::string& line, std::string*) override {
+        record("emulator " + line);
+        return true;
+    }
+    bool screenshot(const std::string& path, std::string* error) override {
+        record("screenshot " + path);
+        if (failScreenshots) *error = "could not write the screenshot " + path;
+        return !failScreenshots;
+    }
+    bool dump(const std::string& path, std::string*) override {
+        record("dump " + path);
+        return true;
+    }
+    void finish(int code, const std::string& message) override {
+        record("finish");
+        finishedCode = code;
+        finishedMessage = message;
+    }
+};
+
+class ScriptRunnerTest : public fnd::testing::AppTest {
+protected:
+    std::vector<ZYRScriptStep> parse(const std::string& text) {
+        std::string error;
+        auto steps = ZYRParseScript(text, "s.txt", {}, &error);
+        EXPECT_TRUE(steps) << error;
+        return steps ? *steps : std::vector<ZYRScriptStep>{};
+    }
+    // The calls as "time what" texts, times from the start in milliseconds.
+    std::vector<std::string> timeline(double t0) const {
+        std::vector<std::string> out;
+        for (const auto& c : host.calls) {
+            std::string s = std::to_string(std::lround((c.time - t0) * 1000)) + " " + c.what;
+            if (c.what == "press" || c.what == "move" || c.what == "release")
+                s += " " + std::to_string(std::lround(c.x)) + "," + std::to_string(std::lround(c.y));
+            out.push_back(s);
+        }
+        return out;
+    }
+    RecordingHost host;
+};
+
+TEST_F(ScriptRunnerTest, StepsArriveAtTheirTimesAndTheEndQuitsWithZero) {
+    ZYRScriptRunner runner(parse("tap 10 20\nwait 1\nlong-press 5 6 2\ntype hi\nkey return\nkey backspace\n"
+                                 "emulator state\nscreenshot a.png\ndump b.json\n"),
+                           "s.txt", host);
+    const double t0 = host.now();
+    runner.start();
+    EXPECT_TRUE(host.calls.empty());  // nothing before the run loop turns
+    advance(0.01);
+    EXPECT_EQ(timeline(t0), (std::vector<std::string>{"0 press 10,20"}));
+    advance(10);
+    EXPECT_EQ(timeline(t0), (std::vector<std::string>{
+                                "0 press 10,20", "50 release 10,20", "1050 press 5,6", "3050 release 5,6",
+                                "3050 type hi", "3050 return", "3050 backspace", "3050 emulator state",
+                                "3050 screenshot a.png", "3050 dump b.json", "3050 finish"}));
+    EXPECT_EQ(host.finishedCode, 0);
+    EXPECT_TRUE(runner.isFinished());
+}
+
+TEST_F(ScriptRunnerTest, DragMovesOnceAFrameAlongTheLine) {
+    ZYRScriptRunner runner(parse("drag 0 0 60 30 0.05\ndrag 5 5 9 9 0\n"), "s.txt", host);
+    const double t0 = host.now();
+    runner.start();
+    advance(1);
+    EXPECT_EQ(timeline(t0), (std::vector<std::string>{"0 press 0,0", "17 move 20,10", "33 move 40,20",
+                                                      "50 move 60,30", "50 release 60,30", "50 press 5,5",
+                                                      "50 move 9,9", "50 release 9,9", "50 finish"}));
+}
+
+// A day-long drag is 5 million moves: made as they come, not all at the start.
+TEST_F(ScriptRunnerTest, ALongDragTakesNoMemoryAhead) {
+    const auto before = fnd::testing::residentBytes();
+    ZYRScriptRunner runner(parse("drag 0 0 86400 0 86400\n"), "s.txt", host);
+    runner.start();
+    advance(0.05);
+    EXPECT_LT(fnd::testing::residentBytes() - before, 16L << 20);
+    ASSERT_EQ(host.calls.size(), 4u);  // the press and three moves
+    EXPECT_EQ(host.calls[3].what, "move");
+    EXPECT_NEAR(host.calls[3].x, 0.05, 1e-9);
+}
+
+TEST_F(ScriptRunnerTest, QuitEndsAtOnceAndAFailedStepEndsWithItsLine) {
+    {
+        ZYRScriptRunner runner(parse("type a\nquit\ntype b\n"), "s.txt", host);
+        runner.start();
+        advance(1);
+        EXPECT_EQ(host.calls.size(), 2u);
+        EXPECT_EQ(host.calls[1].what, "finish");
+        EXPECT_EQ(host.finishedCode, 0);
+    }
+    host = RecordingHost();
+    host.failScreenshots = true;
+    ZYRScriptRunner runner(parse("# shot\nscreenshot /nowhere/a.png\ntype never\n"), "s.txt", host);
+    runner.start();
+    advance(1);
+    EXPECT_EQ(host.finishedCode, 1);
+    EXPECT_EQ(host.finishedMessage, "s.txt:2: could not write the screenshot /nowhere/a.png");
+    EXPECT_EQ(host.calls.back().what, "finish");
+    for (const auto& c : host.calls) EXPECT_NE(c.what, "type never");
+}
+
+TEST_F(ScriptRunnerTest, ARunnerDestroyedMidwayStepsNoMore) {
+    auto runner = std::make_unique<ZYRScriptRunner>(parse("wait 1\ntype late\n"), "s.txt", host);
+    runner->start();
+    advance(0.5);
+    runner.reset();
+    advance(2);
+    EXPECT_TRUE(host.calls.empty());
+}
+
+}  // namespace
