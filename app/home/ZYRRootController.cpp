@@ -14,6 +14,7 @@
 #include "aircraft/ZYRGimbalLogic.h"
 #include "aircraft/ZYRMCLogic.h"
 #include "analytics/Analytics.h"
+#include "app/ZYRAppDelegate.h"
 #include "app/ZYRAppViewClasses.h"
 #include "app/ZYRLinkStartup.h"
 #include "app/home/ZYRBackgroundItem.h"
@@ -197,6 +198,18 @@ void ZYRRootController::initObject() {
         if (auto title = statusView_->titleLabel()) title->setText(ui::localizedString(ZYRHomeModel::kStatusTitleKey));
     if (weatherView_) weatherView_->initializeSteps();
     checkSignalLight();
+    // The interface turns at once on this platform: the tilt stops, then starts again on the next turn.
+    rotateToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        kZYRDeviceWillRotateNotificationName,
+        [this](const fnd::Notification&) {
+            willRotate();
+            auto weak = weakSelf();
+            dispatch::asyncMain([weak] {
+                auto me = weak.lock();
+                if (me && me->isVisible()) me->didRotate();  // only while the home screen is up
+            });
+        },
+        fnd::Delivery::MainQueue);
     collegeToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
         kZYRCollegeNotification, [this](const fnd::Notification& note) { colleageContentUpdated(note); },
         fnd::Delivery::MainQueue);
@@ -329,6 +342,8 @@ void ZYRRootController::viewDidAppear(bool animated) {
 
 void ZYRRootController::viewWillDisappear(bool animated) {
     ZYRViewController::viewWillDisappear(animated);
+    // However the home screen is left (the destinations stop it first themselves).
+    stopMotionManager({});
     releaseImage();
     backgroundItems_.clear();
     if (weatherView_) {

@@ -90,7 +90,7 @@ public:
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
-    // The interface's rotation (the window does not rotate; the shell calls these).
+    // The interface's rotation: "ZYRDeviceWillRotateNotificationName" calls both in turn.
     void willRotate();
     void didRotate();
     // Light content, and no status bar over the home screen.
@@ -216,7 +216,7 @@ private:
     double botomRestY_ = 0;
     std::vector<double> captionRestX_;
     ZYRHomeModel::RefreshStamp contentRefresh_, userRefresh_;
-    fnd::Observation collegeToken_;
+    fnd::Observation collegeToken_, rotateToken_;
 
     // Slide show and tilt.
     std::vector<std::shared_ptr<ZYRBackgroundItem>> backgroundItems_;

@@ -19,6 +19,7 @@
 #include "ZYRWidget/ZYRView.h"
 #include "ZYRWidget/ZYRNotifyButton.h"
 #include "analytics/Analytics.h"
+#include "app/ZYRAppDelegate.h"
 #include "app/ZYRLinkStartup.h"
 #include "app/home/ZYRBackgroundItem.h"
 #include "app/home/ZYRHomeModel.h"
@@ -635,6 +636,25 @@ TEST_F(HomeTilt, FirstSampleAnimatesLaterOnesSetAtOnceAndRotationRestarts) {
     EXPECT_FALSE(sameTransform(bg->layer()->presentation().transform, target));
     step(0.31);
     EXPECT_TRUE(sameTransform(bg->layer()->presentation().transform, target));
+}
+
+TEST_F(HomeTilt, TheRotationNoticeStopsAndRestartsTheTilt) {
+    auto root = showHome();
+    sample(0.4, 0.3 * M_PI);
+    fnd::NotificationCenter::defaultCenter().post(kZYRDeviceWillRotateNotificationName);
+    step(0.01);
+    EXPECT_EQ(provider->stops, 1);
+    EXPECT_EQ(provider->starts, 2);
+    EXPECT_TRUE(root->isMotionActive());
+    EXPECT_TRUE(root->isFirstMotion());
+
+    // Behind another screen the tilt stays off.
+    root->present(std::make_shared<ui::ViewController>(), false);
+    settle();
+    EXPECT_FALSE(root->isMotionActive());
+    fnd::NotificationCenter::defaultCenter().post(kZYRDeviceWillRotateNotificationName);
+    step(0.01);
+    EXPECT_FALSE(root->isMotionActive());
 }
 
 TEST_F(HomeTilt, LandscapeRightMirrorsTheFormula) {
