@@ -7,7 +7,7 @@
 #include "fnd/PropertyList.h"
 
 namespace {
-std::string stringOf(const fnd::Value& dictionary, const char* key) {
+std::string bgStringOf(const fnd::Value& dictionary, const char* key) {
     const fnd::Value* v = dictionary.dictionary().find(key);
     return v && v->isString() ? v->string() : std::string();
 }
@@ -23,7 +23,7 @@ std::string ZYRBackgroundItem::pathForImageName(const std::string& imageName) {
 
 std::shared_ptr<ZYRBackgroundItem> ZYRBackgroundItem::backgroundItemWithDictionary(const fnd::Value& dictionary) {
     if (!dictionary.isDictionary()) return nullptr;
-    std::string name = stringOf(dictionary, "imageName");
+    std::string name = bgStringOf(dictionary, "imageName");
     if (!name.empty() && !fnd::files::isPlainFileName(name)) {
         fnd::consoleLog("bgInfo: \"%@\" is not a plain file name; entry left out", fnd::printable(name));
         return nullptr;
@@ -33,10 +33,10 @@ std::shared_ptr<ZYRBackgroundItem> ZYRBackgroundItem::backgroundItemWithDictiona
     auto item = std::make_shared<ZYRBackgroundItem>();
     item->imageName = name;
     item->setImageURL(path);
-    item->stateString = stringOf(dictionary, "state");
-    item->locationString = stringOf(dictionary, "location");
-    item->userName = stringOf(dictionary, "user");
-    item->deviceName = stringOf(dictionary, "device");
+    item->stateString = bgStringOf(dictionary, "state");
+    item->locationString = bgStringOf(dictionary, "location");
+    item->userName = bgStringOf(dictionary, "user");
+    item->deviceName = bgStringOf(dictionary, "device");
     return item;
 }
 

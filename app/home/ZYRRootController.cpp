@@ -57,30 +57,30 @@ namespace {
 
 using ZYRHomeModel::Destination;
 
-constexpr int kLogViewTag = 10003;
-constexpr double kBackgroundZPosition = -200;
-constexpr double kHingePerspective = -0.001;
-constexpr double kLoginZPosition = 600;
+constexpr int kHomeLogViewTag = 10003;
+constexpr double kHomeBackgroundZPosition = -200;
+constexpr double kHomeHingePerspective = -0.001;
+constexpr double kHomeLoginZPosition = 600;
 
 template <class T>
-void createShared() {
+void createHomeSingleton() {
     T::sharedInstance();
 }
 
 template <class T>
 ZYRRootController::StartupSingleton singletonEntry(const char* name) {
-    return {name, &createShared<T>, std::type_index(typeid(T))};
+    return {name, &createHomeSingleton<T>, std::type_index(typeid(T))};
 }
 
 // The panel stands edge-on: perspective, a quarter turn about x.
-ui::Transform3D edgeOnTransform() {
+ui::Transform3D homeEdgeOnTransform() {
     ui::Transform3D t;
-    t.m34 = kHingePerspective;
+    t.m34 = kHomeHingePerspective;
     return t.rotated(M_PI / 2, 1, 0, 0);
 }
 
 // Moves the layer's anchor to the middle of its bottom edge without moving it.
-void hingeOnBottomEdge(ui::Layer& layer) {
+void homeHingeOnBottomEdge(ui::Layer& layer) {
     ui::Point anchor = layer.anchorPoint();
     ui::Point position = layer.position();
     double h = layer.bounds().height();
@@ -88,9 +88,9 @@ void hingeOnBottomEdge(ui::Layer& layer) {
     layer.setPosition({position.x, position.y + h * (1.0 - anchor.y)});
 }
 
-bool isPad() { return UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad; }
+bool homeIsPad() { return UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad; }
 
-double nowSeconds() { return fnd::microsToSeconds(fnd::Clock::current().now()); }
+double homeNowSeconds() { return fnd::microsToSeconds(fnd::Clock::current().now()); }
 
 }  // namespace
 
@@ -224,7 +224,7 @@ void ZYRRootController::initUI() {
     if (serviceLabel_) serviceLabel_->setText(ui::localizedString("userCenter_service_label"));
     setButtonImages();
     for (const auto& b : destinationButtons())
-        if (b) b->centerIconAndTitleWithSpacing(isPad() ? 18 : 8);
+        if (b) b->centerIconAndTitleWithSpacing(homeIsPad() ? 18 : 8);
 
     auto& root = *view();
     if (statusView_) statusView_->setHidden(true);
@@ -232,7 +232,7 @@ void ZYRRootController::initUI() {
         if (statusView_) root.insertSubviewBelow(statusView_, statusButton_.get());
         if (weatherView_) root.insertSubviewBelow(weatherView_, statusButton_.get());
     }
-    if (bgView_) bgView_->layer()->setZPosition(kBackgroundZPosition);
+    if (bgView_) bgView_->layer()->setZPosition(kHomeBackgroundZPosition);
     if (versionLabel_)
         versionLabel_->setText(
             fnd::format(ui::localizedString(ZYRHomeModel::kVersionFormatKey), fnd::bundle::infoValue("CFBundleVersion")));
@@ -333,7 +333,7 @@ void ZYRRootController::viewWillAppear(bool animated) {
 
 void ZYRRootController::viewDidAppear(bool animated) {
     ZYRViewController::viewDidAppear(animated);
-    if (auto logView = view()->viewWithTag(kLogViewTag)) ZYRTestTool::sharedInstance()->setLogView(logView);
+    if (auto logView = view()->viewWithTag(kHomeLogViewTag)) ZYRTestTool::sharedInstance()->setLogView(logView);
     startMotionManager();
     startChangeBgTimer();
     checkSignalLight();
@@ -513,7 +513,7 @@ void ZYRRootController::enterUserCenterFromFPV(bool fromFPV) {
     if (!login) return;
     login->setFrame(view()->bounds());
     login->setLoginDelegate(std::static_pointer_cast<ZYRRootController>(self()));
-    login->layer()->setZPosition(kLoginZPosition);
+    login->layer()->setZPosition(kHomeLoginZPosition);
     login->setAlpha(0);
     if (fromFPV) login->setTag(ZYRHomeModel::kLoginFromFlightTag);
     loginView_ = login;
@@ -579,7 +579,7 @@ void ZYRRootController::showAlbumFromFPV() {
 // ---------------------------------------------------------------- academy badge and refreshes
 
 void ZYRRootController::netwrokContensCheck() {
-    double now = nowSeconds();
+    double now = homeNowSeconds();
     if (contentRefresh_.take(now)) ZYRCollegeContentManager::sharedManager()->refreshContent();
     auto account = ZYRAccountManager::sharedManager();
     if (account->isUserLogin() && userRefresh_.take(now)) {
@@ -605,8 +605,8 @@ void ZYRRootController::enterStatusViewAnimation(std::function<void()>) {
     if (!statusView_ || !statusButton_ || !view()) return;
     auto& panel = *statusView_->layer();
     ui::Point savedPosition = panel.position(), savedAnchor = panel.anchorPoint();
-    hingeOnBottomEdge(panel);
-    panel.setTransform(edgeOnTransform());
+    homeHingeOnBottomEdge(panel);
+    panel.setTransform(homeEdgeOnTransform());
     statusView_->setHidden(false);
     statusButton_->setUserInteractionEnabled(false);
     if (buttonShadow_) buttonShadow_->setAlpha(1.0);
@@ -629,7 +629,7 @@ void ZYRRootController::enterStatusViewAnimation(std::function<void()>) {
             [b](bool) { b->setHidden(true); });
     }
     auto button = statusButton_;
-    double toY = isPad() ? statusButtonRest_.y + 0.37 * h : statusView_->frame().maxY();
+    double toY = homeIsPad() ? statusButtonRest_.y + 0.37 * h : statusView_->frame().maxY();
     ui::View::animate(0.35, [button, toY] { button->layer()->setPosition({button->layer()->position().x, toY}); });
     auto panelView = statusView_;
     ui::View::animate(
@@ -652,7 +652,7 @@ void ZYRRootController::dismissStatusViewAnimation(std::function<void()>) {
     statusView_->setAlpha(1.0);
     panel.setTransform(ui::Transform3D::identity());
     ui::Point savedPosition = panel.position(), savedAnchor = panel.anchorPoint();
-    hingeOnBottomEdge(panel);
+    homeHingeOnBottomEdge(panel);
     for (const auto& b : destinationButtons())
         if (b) b->setHidden(false);
     statusButton_->setUserInteractionEnabled(false);
@@ -662,7 +662,7 @@ void ZYRRootController::dismissStatusViewAnimation(std::function<void()>) {
         ui::View::animate(0.25, [shadow] { shadow->setAlpha(1); });
     }
     ui::View::animate(
-        0.25, 0, ui::AnimationCurveEaseOut, [panelView] { panelView->layer()->setTransform(edgeOnTransform()); },
+        0.25, 0, ui::AnimationCurveEaseOut, [panelView] { panelView->layer()->setTransform(homeEdgeOnTransform()); },
         [panelView, savedPosition, savedAnchor](bool) {
             panelView->setHidden(true);
             panelView->layer()->setAnchorPoint(savedAnchor);

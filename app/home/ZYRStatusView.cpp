@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kStatusCellIdentifier = "Cell";
 
 // The model's list, or none while the flight controller is not connected.
-const ZYRMainModelManager::StatusList* currentStatusList() {
+const ZYRMainModelManager::StatusList* homeStatusList() {
     if (!fnd::SingletonRegistry::instance().exists<ZYRMainModelManager>()) return nullptr;
     const auto& list = ZYRMainModelManager::sharedInstance()->allStatus();
     return list ? &*list : nullptr;
@@ -59,7 +59,7 @@ ui::ImagePtr ZYRStatusView::indicatorImageForStatus(unsigned indicatorType) {
 }
 
 int ZYRStatusView::tableViewNumberOfRowsInSection(ui::TableView&, int) {
-    const auto* list = currentStatusList();
+    const auto* list = homeStatusList();
     return list ? static_cast<int>(list->size()) : 0;
 }
 
@@ -79,7 +79,7 @@ std::shared_ptr<ui::TableViewCell> ZYRStatusView::tableViewCellForRowAtIndexPath
         cell->setReuseIdentifier(kStatusCellIdentifier);
     }
     cell->setBackgroundColor(ui::Color::clear());
-    const auto* list = currentStatusList();
+    const auto* list = homeStatusList();
     if (!list || ip.row < 0 || static_cast<std::size_t>(ip.row) >= list->size() || !(*list)[ip.row]) return cell;
     const ZYRStatus& status = *(*list)[ip.row];
     if (auto type = cell->typeImageView()) type->setImage(ui::Image::named(ZYRHomeModel::kStatusTypeImage));

@@ -57,7 +57,7 @@ namespace {
 namespace home = ZYRHomeModel;
 
 // ZYR_KEEP_SCREENSHOTS=DIR keeps the screen tests' pictures for a person to look at.
-void keepScreenshot(const std::string& path) {
+void keepHomeScreenshot(const std::string& path) {
     const char* dir = std::getenv("ZYR_KEEP_SCREENSHOTS");
     if (!dir || path.empty()) return;
     if (auto bytes = fnd::files::readAll(path))
@@ -158,16 +158,16 @@ TEST(ZYRHomeModel, EveryKeyHasATextInTheDefaultTable) {
 
 // ---------------------------------------------------------------- background lists of the test's own
 
-std::string documents() { return fnd::container::documentsPath(); }
+std::string bgDocuments() { return fnd::container::documentsPath(); }
 // A real picture of the bundle, copied to `path`.
-void putPicture(const std::string& path) {
+void putBgPicture(const std::string& path) {
     auto bytes = fnd::files::readAll(fnd::bundle::pathForResource("bg_lake_dawn", "png"));
     ASSERT_TRUE(bytes);
     fnd::files::createDirectories(fnd::files::deletingLastPathComponent(path));
     ASSERT_TRUE(fnd::files::writeAtomically(path, bytes->view()));
 }
-void putDocumentsPicture(const std::string& name) { putPicture(fnd::files::join(documents(), name)); }
-fnd::Value entry(const std::string& image, const std::string& user = "u", const std::string& device = "d") {
+void putBgDocumentsPicture(const std::string& name) { putBgPicture(fnd::files::join(bgDocuments(), name)); }
+fnd::Value bgEntry(const std::string& image, const std::string& user = "u", const std::string& device = "d") {
     fnd::Dictionary d;
     d.set("imageName", fnd::Value(image));
     d.set("state", fnd::Value("state " + image));
@@ -176,8 +176,8 @@ fnd::Value entry(const std::string& image, const std::string& user = "u", const 
     d.set("device", fnd::Value(device));
     return fnd::Value(std::move(d));
 }
-void writeList(const fnd::Array& entries) {
-    ASSERT_TRUE(fnd::plist::writeFile(fnd::files::join(documents(), ".bgInfo.plist"), fnd::Value(entries)));
+void writeBgList(const fnd::Array& entries) {
+    ASSERT_TRUE(fnd::plist::writeFile(fnd::files::join(bgDocuments(), ".bgInfo.plist"), fnd::Value(entries)));
 }
 
 class BackgroundList : public fnd::testing::AppTest {};
@@ -199,12 +199,12 @@ TEST_F(BackgroundList, TheBundleListHasItsPictures) {
 }
 
 TEST_F(BackgroundList, DocumentsListWinsAndNamesThatLeaveTheFolderAreLeftOut) {
-    putPicture(fnd::files::join(documents(), "mine.png"));
+    putBgPicture(fnd::files::join(bgDocuments(), "mine.png"));
     // Files that a name with "/" or ".." would reach: they exist, and still are not read.
-    putPicture(fnd::files::join(documents(), "a/b.png"));
-    putPicture(fnd::files::join(fnd::files::deletingLastPathComponent(documents()), "x.png"));
-    writeList({entry("../x.png"), entry("mine.png"), entry("a/b.png"), entry(".."), entry("missing.png"),
-               entry("bg_alpine_ridge.png"), fnd::Value("not a dictionary")});
+    putBgPicture(fnd::files::join(bgDocuments(), "a/b.png"));
+    putBgPicture(fnd::files::join(fnd::files::deletingLastPathComponent(bgDocuments()), "x.png"));
+    writeBgList({bgEntry("../x.png"), bgEntry("mine.png"), bgEntry("a/b.png"), bgEntry(".."), bgEntry("missing.png"),
+               bgEntry("bg_alpine_ridge.png"), fnd::Value("not a dictionary")});
     EXPECT_EQ(ZYRBackgroundItem::pathForImageName("../x.png"), "");
     EXPECT_EQ(ZYRBackgroundItem::pathForImageName("a/b.png"), "");
     std::string console = fnd::testing::consoleOutputOf([] { (void)ZYRBackgroundItem::loadList(); });
@@ -212,13 +212,13 @@ TEST_F(BackgroundList, DocumentsListWinsAndNamesThatLeaveTheFolderAreLeftOut) {
     auto items = ZYRBackgroundItem::loadList();
     ASSERT_TRUE(items);
     ASSERT_EQ(items->size(), 2u);
-    EXPECT_EQ((*items)[0]->imageURL(), fnd::files::join(documents(), "mine.png"));
+    EXPECT_EQ((*items)[0]->imageURL(), fnd::files::join(bgDocuments(), "mine.png"));
     EXPECT_EQ((*items)[1]->imageName, "bg_alpine_ridge.png");  // from the bundle
     EXPECT_EQ((*items)[1]->userName, "u");
 }
 
 TEST_F(BackgroundList, AnUnreadableDocumentsListFallsBackToTheBundle) {
-    ASSERT_TRUE(fnd::files::writeAtomically(fnd::files::join(documents(), ".bgInfo.plist"),
+    ASSERT_TRUE(fnd::files::writeAtomically(fnd::files::join(bgDocuments(), ".bgInfo.plist"),
                                             fnd::Data{'n', 'o', 'p', 'e'}.view()));
     auto items = ZYRBackgroundItem::loadList();
     ASSERT_TRUE(items);
@@ -458,7 +458,7 @@ TEST_F(HomeScreen, ThePanelOpensAndClosesWithTheStatusButtonOffMeanwhile) {
     EXPECT_NEAR(root->fpvButton()->center().x, buttonRests[0].x - 0.2 * w.width(), 0.01);
     EXPECT_NEAR(root->userButton()->center().y, buttonRests[3].y + 0.2 * w.height(), 0.01);
     render();
-    keepScreenshot(writeScreenshot("home-status-panel-open"));
+    keepHomeScreenshot(writeScreenshot("home-status-panel-open"));
 
     tap(*button);
     EXPECT_FALSE(root->isStatusView());
@@ -495,7 +495,7 @@ protected:
 };
 
 TEST_F(HomeSlideShow, AllPicturesMissingShowsTheDefaultAndTicksChangeNothing) {
-    writeList({entry("gone.png"), entry("also-gone.png")});
+    writeBgList({bgEntry("gone.png"), bgEntry("also-gone.png")});
     auto root = showHome();
     EXPECT_TRUE(root->backgroundItems().empty());
     EXPECT_EQ(root->shownBackgroundName(), "main_bg_0");
@@ -510,8 +510,8 @@ TEST_F(HomeSlideShow, AllPicturesMissingShowsTheDefaultAndTicksChangeNothing) {
 }
 
 TEST_F(HomeSlideShow, OneItemCrossFadesIntoItself) {
-    putDocumentsPicture("one.png");
-    writeList({entry("one.png")});
+    putBgDocumentsPicture("one.png");
+    writeBgList({bgEntry("one.png")});
     auto root = showHome();
     ASSERT_EQ(root->backgroundItems().size(), 1u);
     EXPECT_EQ(root->shownBackgroundName(), "one.png");
@@ -533,10 +533,10 @@ TEST_F(HomeSlideShow, OneItemCrossFadesIntoItself) {
 }
 
 TEST_F(HomeSlideShow, ACaptionWithoutUserOrDeviceKeepsTheNameAndAShorterListRestarts) {
-    putDocumentsPicture("a.png");
-    putDocumentsPicture("b.png");
-    putDocumentsPicture("c.png");
-    writeList({entry("a.png", "Mira", "Halvern 3X"), entry("b.png", "", "Orivane 1"), entry("c.png", "Jon", "")});
+    putBgDocumentsPicture("a.png");
+    putBgDocumentsPicture("b.png");
+    putBgDocumentsPicture("c.png");
+    writeBgList({bgEntry("a.png", "Mira", "Halvern 3X"), bgEntry("b.png", "", "Orivane 1"), bgEntry("c.png", "Jon", "")});
     auto root = showHome();
     EXPECT_EQ(root->nameLabel()->text(), "Mira shot with Halvern 3X");
     step(10.0);
@@ -550,7 +550,7 @@ TEST_F(HomeSlideShow, ACaptionWithoutUserOrDeviceKeepsTheNameAndAShorterListRest
     EXPECT_EQ(root->nameLabel()->text(), "Mira shot with Halvern 3X");
 
     // Away, the images go and the list shrinks; back, the show starts over.
-    leaveAndComeBack(root, [&] { writeList({entry("a.png")}); });
+    leaveAndComeBack(root, [&] { writeBgList({bgEntry("a.png")}); });
     EXPECT_EQ(root->curBgIndex(), 0);
     EXPECT_EQ(root->shownBackgroundName(), "a.png");
     EXPECT_TRUE(root->hasBgTimer());
@@ -558,9 +558,9 @@ TEST_F(HomeSlideShow, ACaptionWithoutUserOrDeviceKeepsTheNameAndAShorterListRest
 }
 
 TEST_F(HomeSlideShow, NamesOutsideTheFoldersAreLeftOutOfTheShow) {
-    putDocumentsPicture("ok.png");
-    putDocumentsPicture("a/b.png");
-    writeList({entry("../x.png"), entry("a/b.png"), entry("ok.png")});
+    putBgDocumentsPicture("ok.png");
+    putBgDocumentsPicture("a/b.png");
+    writeBgList({bgEntry("../x.png"), bgEntry("a/b.png"), bgEntry("ok.png")});
     auto root = showHome();
     ASSERT_EQ(root->backgroundItems().size(), 1u);
     EXPECT_EQ(root->shownBackgroundName(), "ok.png");
@@ -590,7 +590,7 @@ protected:
 };
 
 // Equal to the last bits that a different order of the same arithmetic leaves.
-::testing::AssertionResult sameTransform(const ui::Transform3D& a, const ui::Transform3D& b) {
+::testing::AssertionResult sameHomeTransform(const ui::Transform3D& a, const ui::Transform3D& b) {
     static_assert(sizeof(ui::Transform3D) == 16 * sizeof(double));
     double x[16], y[16];
     std::memcpy(x, &a, sizeof x);
@@ -612,12 +612,12 @@ TEST_F(HomeTilt, FirstSampleAnimatesLaterOnesSetAtOnceAndRotationRestarts) {
     sample(0, 0.3 * M_PI);
     EXPECT_FALSE(root->isFirstMotion());
     settle();
-    EXPECT_TRUE(sameTransform(bg->layer()->transform(), tilted(*bg, 0, 0)));
+    EXPECT_TRUE(sameHomeTransform(bg->layer()->transform(), tilted(*bg, 0, 0)));
 
     // A later sample, at once and within 3 degrees.
     sample(2.0, 0.3 * M_PI - 3);
-    EXPECT_TRUE(sameTransform(bg->layer()->transform(), tilted(*bg, home::kTiltLimit, home::kTiltLimit)));
-    EXPECT_TRUE(sameTransform(bg->layer()->presentation().transform, bg->layer()->transform()));
+    EXPECT_TRUE(sameHomeTransform(bg->layer()->transform(), tilted(*bg, home::kTiltLimit, home::kTiltLimit)));
+    EXPECT_TRUE(sameHomeTransform(bg->layer()->presentation().transform, bg->layer()->transform()));
 
     // Rotation: the tilt stops and the background returns to rest.
     root->willRotate();
@@ -632,10 +632,10 @@ TEST_F(HomeTilt, FirstSampleAnimatesLaterOnesSetAtOnceAndRotationRestarts) {
     // The first sample after the restart animates over 0.3 s.
     ui::Transform3D target = tilted(*bg, home::tiltFor(0.3, 0.3 * M_PI, 4).roll, 0);
     sample(0.3, 0.3 * M_PI);
-    EXPECT_TRUE(sameTransform(bg->layer()->transform(), target));
-    EXPECT_FALSE(sameTransform(bg->layer()->presentation().transform, target));
+    EXPECT_TRUE(sameHomeTransform(bg->layer()->transform(), target));
+    EXPECT_FALSE(sameHomeTransform(bg->layer()->presentation().transform, target));
     step(0.31);
-    EXPECT_TRUE(sameTransform(bg->layer()->presentation().transform, target));
+    EXPECT_TRUE(sameHomeTransform(bg->layer()->presentation().transform, target));
 }
 
 TEST_F(HomeTilt, TheRotationNoticeStopsAndRestartsTheTilt) {
@@ -663,9 +663,9 @@ TEST_F(HomeTilt, LandscapeRightMirrorsTheFormula) {
     auto bg = root->bgView();
     sample(0, -0.3 * M_PI);
     settle();
-    EXPECT_TRUE(sameTransform(bg->layer()->transform(), tilted(*bg, 0, 0)));
+    EXPECT_TRUE(sameHomeTransform(bg->layer()->transform(), tilted(*bg, 0, 0)));
     sample(0.2, -0.3 * M_PI);
-    EXPECT_TRUE(sameTransform(bg->layer()->transform(), tilted(*bg, -0.018, 0)));
+    EXPECT_TRUE(sameHomeTransform(bg->layer()->transform(), tilted(*bg, -0.018, 0)));
     ui::Device::setStatusBarOrientation(4);
 }
 
@@ -706,7 +706,7 @@ TEST_F(HomeScreen, LaysOutOnEveryScreenSizeWithoutRawKeys) {
         EXPECT_EQ(root->fpvButton()->titleForState(ui::ControlStateNormal), std::optional<std::string>("Fly"));
         EXPECT_EQ(root->versionLabel()->text(), "Version: " + fnd::bundle::infoValue("CFBundleVersion"));
         render();
-        keepScreenshot(writeScreenshot("home-type-" + std::to_string(int(type))));
+        keepHomeScreenshot(writeScreenshot("home-type-" + std::to_string(int(type))));
         window().setRootViewController(nullptr);
         stopDeviceLinks();
     }
