@@ -191,6 +191,18 @@ TEST_F(PackFloodTest, PushesOfAQuietClassOutliveAFloodOfAnother) {
     EXPECT_EQ(counts[0] + counts[1], 500u);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kFloodCpuBound = 6.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kFloodCpuBound = 6.0;
+#else
+constexpr double kFloodCpuBound = 2.0;
+#endif
+#else
+constexpr double kFloodCpuBound = 2.0;
+#endif
+
 TEST_F(PackFloodTest, DamagedFloodsPrintAFewLinesAndASummaryASecond) {
     // Headers with a good CRC-8 announcing 1023 bytes, over and over: each
     // fails its CRC-16 and was hex-dumped whole.
@@ -215,8 +227,9 @@ TEST_F(PackFloodTest, DamagedFloodsPrintAFewLinesAndASummaryASecond) {
         EXPECT_LT(console.size(), 64u * 1024) << console.substr(0, 300);
         EXPECT_NE(console.find("(repeated "), std::string::npos) << console.substr(0, 300);
         // Four passes over the flood cost this thread well under the seconds
-        // that writing every diagnostic from it did.
-        EXPECT_LT(threadCpuSeconds() - cpuBefore, 2.0);
+        // that writing every diagnostic from it did (the sanitizers make
+        // every pass a few times dearer).
+        EXPECT_LT(threadCpuSeconds() - cpuBefore, kFloodCpuBound);
         manager->buffer().bytes.clear();
     }
     fnd::testing::pumpMain();
