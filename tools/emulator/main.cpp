@@ -14,8 +14,10 @@
 #include "fnd/RunLoop.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+#include "tools/emulator/protocol/EmulatorVersions.h"
 #include "tools/emulator/src/Emulator.h"
 #include "tools/emulator/src/EmulatorCommands.h"
+#include "tools/emulator/src/EmulatorControl.h"
 #include "tools/emulator/video/EmulatorVideoSource.h"
 
 namespace {
@@ -36,7 +38,7 @@ const char* kUsage =
     "Commands on standard input: drop, reconnect, pause-video, resume-video, status,\n"
     "  state (one JSON line: link, greetings, the aircraft, the modules that are off),\n"
     "  module NAME|TYPE off|on (camera 1, mc 3, gimbal 4, center 5, rc 6, air-encoder 8,\n"
-    "  air-radio 9, battery 11, ground-encoder 13, ground-radio 14), quit\n";
+    "  air-radio 9, battery 11, ground-encoder 13, ground-radio 14), help, quit\n";
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) { quitRequested = 1; }
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
         };
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            std::fputs(emulator::kControlHelp, stdout);
             return 0;
         } else if (a == "--pilot-location") {
             const emulator::AircraftModel m;
@@ -120,6 +123,8 @@ int main(int argc, char** argv) {
     device->setRunLoop(fnd::RunLoop::mainShared());
     auto table = emulator::EmulatorParameterTable::create();
     emulator::installParameterTable(*device, table);
+    auto versions = std::make_shared<emulator::EmulatorVersions>();
+    emulator::installVersions(*device, versions, table);
 
     emulator::Emulator emu(options, device);
     EmulatorVideoSource video;
@@ -139,6 +144,7 @@ int main(int argc, char** argv) {
     // between its turns, a line at a time.
     auto& loop = fnd::RunLoop::main();
     emulator::EmulatorCommands commands(emu, video, device.get());
+    commands.addExtension(std::make_shared<emulator::EmulatorControl>(*device, versions, table));
     fnd::ConsoleLineReader reader;
     bool stdinOpen = true;
     bool quitting = false;

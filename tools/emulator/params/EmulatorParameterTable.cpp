@@ -427,11 +427,10 @@ void installParameterTable(EmulatorProtocolDevice& device, const std::shared_ptr
         auto reply = t->answer(request.ext.cmdSet, request.ext.cmdID, static_cast<std::uint8_t>(request.ext.receiverType()),
                                request.body);
         if (!reply) return false;
-        // The device answers with this result and body (and keeps its own
-        // delay and drop rules).
-        d.setResult(request.ext.cmdSet, request.ext.cmdID, reply->result);
-        d.setReplyBody(request.ext.cmdSet, request.ext.cmdID, reply->body);
-        return false;
+        // The device answers with this result and body under its own rules
+        // (a result, delay or drop set by command still holds).
+        if (request.ext.isNeedRes() != 0) d.answerWith(request, reply->result, std::move(reply->body));
+        return true;
     });
     EmulatorProtocolDevice* raw = &device;
     table->setPushSink([raw](std::uint8_t sender, std::uint8_t cmdSet, std::uint8_t cmdID, const fnd::Data& body) {

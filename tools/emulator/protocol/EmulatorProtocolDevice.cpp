@@ -6,6 +6,7 @@
 
 #include "fnd/Clock.h"
 #include "fnd/Console.h"
+#include "fnd/Format.h"
 
 #include "protocol/commands/ZYRCameraRecords.h"
 #include "protocol/commands/ZYRCenterRecords.h"
@@ -136,9 +137,40 @@ void EmulatorProtocolDevice::setRequestHandler(RequestHandler handler) {
     handler_ = std::move(handler);
 }
 
+void EmulatorProtocolDevice::addRequestHandler(RequestHandler handler) {
+    std::lock_guard lock(mutex_);
+    extraHandlers_.push_back(std::move(handler));
+}
+
+void EmulatorProtocolDevice::clearRule(std::uint8_t cmdSet, std::uint8_t cmdID) {
+    std::lock_guard lock(mutex_);
+    rules_.erase({cmdSet, cmdID});
+}
+
+std::string EmulatorProtocolDevice::ruleText(std::uint8_t cmdSet, std::uint8_t cmdID) const {
+    std::lock_guard lock(mutex_);
+    auto it = rules_.find({cmdSet, cmdID});
+    if (it == rules_.end()) return {};
+    std::string out;
+    auto add = [&out](const std::string& part) { out += (out.empty() ? "" : ", ") + part; };
+    const Rule& r = it->second;
+    if (r.result) add("result " + std::to_string(*r.result));
+    if (r.delay > 0) add(fnd::format("delay %.3g s", r.delay));
+    if (r.drop < 0) add("drop all");
+    else if (r.drop > 0) add("drop " + std::to_string(r.drop));
+    if (r.hasBody) add("body " + std::to_string(r.body.size()) + " bytes");
+    return out;
+}
+
 void EmulatorProtocolDevice::setVersionHardware(std::uint8_t deviceType, std::string text) {
     std::lock_guard lock(mutex_);
     versionHardware_[deviceType] = std::move(text);
+}
+
+std::string EmulatorProtocolDevice::versionHardware(std::uint8_t deviceType) const {
+    std::lock_guard lock(mutex_);
+    auto it = versionHardware_.find(deviceType);
+    return it != versionHardware_.end() ? it->second : "EMU-" + std::to_string(deviceType);
 }
 
 void EmulatorProtocolDevice::clearRules() {
@@ -233,13 +265,17 @@ void EmulatorProtocolDevice::handleFrame(const std::uint8_t* frame, int length) 
     request.body = fnd::Data(frame + bodyStart, static_cast<std::size_t>(length - bodyStart - 2));
     request.frame = fnd::Data(frame, static_cast<std::size_t>(length));
     RequestHandler handler;
+    std::vector<RequestHandler> extra;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
         // A module that is off answers nothing, by rule or by handler.
         if (modulesOff_.count(static_cast<std::uint8_t>(request.ext.receiverType()))) return;
         handler = handler_;
+        extra = extraHandlers_;
     }
+    for (const auto& h : extra)
+        if (h(request, *this)) return;
     if (handler && handler(request, *this)) return;
     if (request.ext.isNeedRes() == 0) return;  // streamed commands want no reply
     answer(request);
@@ -275,7 +311,9 @@ fnd::Data EmulatorProtocolDevice::defaultReplyBody(const Request& request) const
     return {};
 }
 
-void EmulatorProtocolDevice::answer(const Request& request) {
+void EmulatorProtocolDevice::answer(const Request& request) { answerWith(request, 0, defaultReplyBody(request)); }
+
+void EmulatorProtocolDevice::answerWith(const Request& request, std::uint8_t result, fnd::Data body) {
     Rule rule;
     {
         std::lock_guard lock(mutex_);
@@ -288,8 +326,9 @@ void EmulatorProtocolDevice::answer(const Request& request) {
             rule = it->second;
         }
     }
-    const fnd::Data body = rule.hasBody ? rule.body : defaultReplyBody(request);
-    fnd::Data frame = replyFrame(request, static_cast<std::uint8_t>(rule.result), body.view());
+    if (rule.hasBody) body = rule.body;
+    if (rule.result) result = static_cast<std::uint8_t>(*rule.result);
+    fnd::Data frame = replyFrame(request, result, body.view());
     if (rule.delay <= 0) {
         send(frame);
         return;

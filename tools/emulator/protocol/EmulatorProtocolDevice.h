@@ -107,9 +107,20 @@ public:
     // Custom answer: return true when the handler answered (or chose not to).
     using RequestHandler = std::function<bool(const Request& request, EmulatorProtocolDevice& device)>;
     void setRequestHandler(RequestHandler handler);
+    // More handlers, asked in the order added before the one above (which
+    // the parameter table takes); each may observe and return false.
+    void addRequestHandler(RequestHandler handler);
+    // Answers `request` with this result and body, under the rules of its
+    // command: a set result or body wins, delay and drop apply.
+    void answerWith(const Request& request, std::uint8_t result, fnd::Data body);
+    // (set, id) answers normally again: no result, delay, drop or body rule.
+    void clearRule(std::uint8_t cmdSet, std::uint8_t cmdID);
+    // The rule of (set, id) as text ("result 5, delay 0.5 s"); empty: none.
+    std::string ruleText(std::uint8_t cmdSet, std::uint8_t cmdID) const;
     // The hardware text of a module's version reply (default "EMU-<type>");
     // the ground radio's (type 14) tells the application which product it is.
     void setVersionHardware(std::uint8_t deviceType, std::string text);
+    std::string versionHardware(std::uint8_t deviceType) const;
     void clearRules();
 
     // ---- modules --------------------------------------------------------------
@@ -143,7 +154,7 @@ public:
 
 private:
     struct Rule {
-        int result = 0;
+        std::optional<int> result;
         double delay = 0;
         int drop = 0;  // -1 forever
         bool hasBody = false;
@@ -164,6 +175,7 @@ private:
     fnd::Data input_;
     std::map<std::pair<std::uint8_t, std::uint8_t>, Rule> rules_;
     RequestHandler handler_;
+    std::vector<RequestHandler> extraHandlers_;
     std::map<std::uint8_t, std::string> versionHardware_;
     std::set<std::uint8_t> modulesOff_;
     std::vector<Request> requests_;

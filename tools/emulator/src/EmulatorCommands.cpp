@@ -11,7 +11,7 @@
 namespace emulator {
 
 const char* const kCommandList =
-    "drop, reconnect, pause-video, resume-video, status, state, module NAME|TYPE off|on, quit";
+    "drop, reconnect, pause-video, resume-video, status, state, module NAME|TYPE off|on, help, quit";
 
 namespace {
 
@@ -66,6 +66,9 @@ EmulatorCommands::Reply EmulatorCommands::perform(std::string_view command) {
     if (command == "state") return {false, stateLine()};
     if (command == "module" || command.substr(0, 7) == "module " || command.substr(0, 7) == "module\t")
         return module(command.substr(6));
+    if (command == "help") return {false, helpText()};
+    for (const auto& e : extensions_)
+        if (auto line = e->perform(command)) return {false, std::move(*line)};
     // Only the start of an unknown line is echoed: it may be anything.
     return {false, fnd::format("emulator: unknown command \"%@\"; commands: %@", fnd::printable(command.substr(0, 40)),
                                kCommandList)};
@@ -84,6 +87,15 @@ EmulatorCommands::Reply EmulatorCommands::module(std::string_view arguments) {
     device_->setModuleOn(*type, on);
     return {false, fnd::format("emulator: module %@ (%d) %@", emulatorModuleName(*type), static_cast<int>(*type),
                                on ? "on" : "off")};
+}
+
+std::string EmulatorCommands::helpText() const {
+    std::string out = fnd::format("emulator: commands: %@", kCommandList);
+    for (const auto& e : extensions_) {
+        const std::string h = e->help();
+        if (!h.empty()) out += "\n" + h;
+    }
+    return out;
 }
 
 std::string EmulatorCommands::stateLine() const {
@@ -109,6 +121,7 @@ std::string EmulatorCommands::stateLine() const {
         for (std::uint8_t type : device_->modulesOff()) off.push_back(emulatorModuleName(type));
         state.set("modulesOff", std::move(off));
     }
+    for (const auto& e : extensions_) e->addState(state);
     return fnd::json::serialize(fnd::Value(std::move(state)));
 }
 

@@ -2,8 +2,13 @@
 // The commands typed on the emulator's standard input (by hand, or passed
 // on by the application that started it) and the lines it answers with.
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "fnd/Value.h"
 
 #include "tools/emulator/src/Emulator.h"
 
@@ -14,6 +19,19 @@ namespace emulator {
 class EmulatorProtocolDevice;
 
 extern const char* const kCommandList;
+
+// Further commands joined to the emulator's own (versions, reply rules, …):
+// each is asked in the order added, before a line counts as unknown.
+class EmulatorCommandExtension {
+public:
+    virtual ~EmulatorCommandExtension() = default;
+    // The answer line when the command is this extension's; nullopt: not its.
+    virtual std::optional<std::string> perform(std::string_view command) = 0;
+    // Adds its part to the `state` line.
+    virtual void addState(fnd::Dictionary& state) const { (void)state; }
+    // Its lines of the `help` text.
+    virtual std::string help() const { return {}; }
+};
 
 class EmulatorCommands {
 public:
@@ -29,6 +47,9 @@ public:
         : emulator_(emulator), video_(video), device_(device) {}
 
     Reply perform(std::string_view command);
+    void addExtension(std::shared_ptr<EmulatorCommandExtension> extension) { extensions_.push_back(std::move(extension)); }
+    // The commands, one a line, with the extensions' lines.
+    std::string helpText() const;
     // "emulator: link up, …": the link, its greetings and the bytes both ways.
     std::string statusLine() const;
     // One JSON line: the link, greetings, the aircraft model, the modules that are off.
@@ -40,6 +61,7 @@ private:
     Emulator& emulator_;
     EmulatorVideoSource& video_;
     EmulatorProtocolDevice* device_;
+    std::vector<std::shared_ptr<EmulatorCommandExtension>> extensions_;
 };
 
 }  // namespace emulator
