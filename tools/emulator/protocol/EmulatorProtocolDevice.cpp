@@ -142,6 +142,11 @@ void EmulatorProtocolDevice::addRequestHandler(RequestHandler handler) {
     extraHandlers_.push_back(std::move(handler));
 }
 
+void EmulatorProtocolDevice::addRequestObserver(std::function<void(const Request&)> observer) {
+    std::lock_guard lock(mutex_);
+    observers_.push_back(std::move(observer));
+}
+
 void EmulatorProtocolDevice::clearRule(std::uint8_t cmdSet, std::uint8_t cmdID) {
     std::lock_guard lock(mutex_);
     rules_.erase({cmdSet, cmdID});
@@ -266,9 +271,15 @@ void EmulatorProtocolDevice::handleFrame(const std::uint8_t* frame, int length) 
     request.frame = fnd::Data(frame, static_cast<std::size_t>(length));
     RequestHandler handler;
     std::vector<RequestHandler> extra;
+    std::vector<std::function<void(const Request&)>> observers;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
+        observers = observers_;
+    }
+    for (const auto& o : observers) o(request);
+    {
+        std::lock_guard lock(mutex_);
         // A module that is off answers nothing, by rule or by handler.
         if (modulesOff_.count(static_cast<std::uint8_t>(request.ext.receiverType()))) return;
         handler = handler_;

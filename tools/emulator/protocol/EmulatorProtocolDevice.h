@@ -110,6 +110,8 @@ public:
     // More handlers, asked in the order added before the one above (which
     // the parameter table takes); each may observe and return false.
     void addRequestHandler(RequestHandler handler);
+    // Sees every request as it arrives, whoever answers it (or nobody).
+    void addRequestObserver(std::function<void(const Request&)> observer);
     // Answers `request` with this result and body, under the rules of its
     // command: a set result or body wins, delay and drop apply.
     void answerWith(const Request& request, std::uint8_t result, fnd::Data body);
@@ -176,6 +178,7 @@ private:
     std::map<std::pair<std::uint8_t, std::uint8_t>, Rule> rules_;
     RequestHandler handler_;
     std::vector<RequestHandler> extraHandlers_;
+    std::vector<std::function<void(const Request&)>> observers_;
     std::map<std::uint8_t, std::string> versionHardware_;
     std::set<std::uint8_t> modulesOff_;
     std::vector<Request> requests_;

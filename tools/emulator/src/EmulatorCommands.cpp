@@ -13,8 +13,6 @@ namespace emulator {
 const char* const kCommandList =
     "drop, reconnect, pause-video, resume-video, status, state, module NAME|TYPE off|on, help, quit";
 
-namespace {
-
 std::vector<std::string_view> commandWords(std::string_view s) {
     std::vector<std::string_view> words;
     while (!s.empty()) {
@@ -27,6 +25,8 @@ std::vector<std::string_view> commandWords(std::string_view s) {
     }
     return words;
 }
+
+namespace {
 
 std::string moduleList() {
     std::string out;

@@ -20,6 +20,9 @@ class EmulatorProtocolDevice;
 
 extern const char* const kCommandList;
 
+// The blank-separated words of a command line.
+std::vector<std::string_view> commandWords(std::string_view line);
+
 // Further commands joined to the emulator's own (versions, reply rules, …):
 // each is asked in the order added, before a line counts as unknown.
 class EmulatorCommandExtension {

@@ -29,19 +29,6 @@ const char* const kControlHelp =
 
 namespace {
 
-std::vector<std::string_view> controlWords(std::string_view s) {
-    std::vector<std::string_view> words;
-    while (!s.empty()) {
-        const auto start = s.find_first_not_of(" \t");
-        if (start == std::string_view::npos) break;
-        s.remove_prefix(start);
-        const auto end = std::min(s.find_first_of(" \t"), s.size());
-        words.push_back(s.substr(0, end));
-        s.remove_prefix(end);
-    }
-    return words;
-}
-
 // The arguments after `name` when `command` is that command.
 std::optional<std::string_view> argumentsOf(std::string_view command, std::string_view name) {
     if (command.substr(0, name.size()) != name) return std::nullopt;
@@ -67,12 +54,11 @@ std::optional<T> numberOf(std::string_view text, T min, T max) {
 std::string shown(std::string_view word) { return fnd::printable(word.substr(0, 40)); }
 
 std::string wallTime() {
-    const double now = fnd::Clock::current().wallNow();
-    const auto seconds = static_cast<std::time_t>(std::floor(now));
+    const long long millis = std::llround(fnd::Clock::current().wallNow() * 1000.0);
+    const auto seconds = static_cast<std::time_t>(millis / 1000);
     std::tm tm{};
     gmtime_r(&seconds, &tm);
-    return fnd::format("%02d:%02d:%02d.%03d", tm.tm_hour, tm.tm_min, tm.tm_sec,
-                       static_cast<int>(std::floor((now - std::floor(now)) * 1000)));
+    return fnd::format("%02d:%02d:%02d.%03d", tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis % 1000));
 }
 
 }  // namespace
@@ -87,13 +73,13 @@ EmulatorControl::EmulatorControl(EmulatorProtocolDevice& device, std::shared_ptr
                                  std::shared_ptr<EmulatorParameterTable> table)
     : device_(device), versions_(std::move(versions)), table_(std::move(table)), trace_(std::make_shared<Trace>()) {
     std::weak_ptr<Trace> weak = trace_;
-    device_.addRequestHandler([weak](const EmulatorProtocolDevice::Request& r, EmulatorProtocolDevice&) {
+    device_.addRequestObserver([weak](const EmulatorProtocolDevice::Request& r) {
         auto t = weak.lock();
-        if (!t) return false;
+        if (!t) return;
         std::function<void(const std::string&)> out;
         {
             std::lock_guard lock(t->mutex);
-            if (!t->commands.count({r.ext.cmdSet, r.ext.cmdID})) return false;
+            if (!t->commands.count({r.ext.cmdSet, r.ext.cmdID})) return;
             out = t->output;
         }
         const std::string line =
@@ -103,7 +89,6 @@ EmulatorControl::EmulatorControl(EmulatorProtocolDevice& device, std::shared_ptr
                         r.body.toHex(true));
         if (out) out(line);
         else fnd::consoleWrite(line);
-        return false;  // only watches
     });
 }
 
@@ -123,7 +108,7 @@ std::optional<std::string> EmulatorControl::perform(std::string_view command) {
 }
 
 std::string EmulatorControl::version(std::string_view arguments) {
-    const auto w = controlWords(arguments);
+    const auto w = commandWords(arguments);
     if (w.size() < 2 || w.size() > 3)
         return "emulator: version needs MODULE[:INDEX] FIRMWARE [LOADER] or MODULE[:INDEX] mute|unmute";
     const auto module = EmulatorVersions::moduleOf(w[0]);
@@ -151,7 +136,7 @@ std::string EmulatorControl::version(std::string_view arguments) {
 }
 
 std::string EmulatorControl::reply(std::string_view arguments) {
-    const auto w = controlWords(arguments);
+    const auto w = commandWords(arguments);
     const char* usage = "emulator: reply needs SET ID result N|delay S|drop N|drop all|normal";
     if (w.size() < 3) return usage;
     const auto set = numberOf<int>(w[0], 0, 255);
@@ -185,7 +170,7 @@ std::string EmulatorControl::reply(std::string_view arguments) {
 }
 
 std::string EmulatorControl::trace(std::string_view arguments) {
-    const auto w = controlWords(arguments);
+    const auto w = commandWords(arguments);
     std::lock_guard lock(trace_->mutex);
     if (w.size() == 1 && w[0] == "off") {
         trace_->commands.clear();
@@ -199,7 +184,7 @@ std::string EmulatorControl::trace(std::string_view arguments) {
 }
 
 std::string EmulatorControl::param(std::string_view arguments) {
-    const auto w = controlWords(arguments);
+    const auto w = commandWords(arguments);
     if (w.empty() || w.size() > 2) return "emulator: param needs NAME [VALUE]";
     if (!table_) return "emulator: no parameter table";
     const std::string name(w[0]);
