@@ -1,12 +1,18 @@
 #include "app/upgrade/ZYRFirmwareContainerWriter.h"
 
 #include <cstring>
+#include <limits>
 
 #include "crypto/Md5.h"
 #include "fnd/Files.h"
 
 fnd::Data ZYRWriteFirmwareContainer(const std::vector<ZYRFirmwareContainerEntry>& entries) {
     const std::size_t count = entries.size();
+    if (count > kZYRFirmwareMaxEntryCount) return {};
+    std::uint64_t total = ZYRFirmwareHeaderLength(count) + kZYRFirmwareCRCSize;
+    for (const auto& e : entries) total += e.image.size();
+    // Offsets and lengths are 32-bit: the whole container must be addressable by them.
+    if (total > std::numeric_limits<std::uint32_t>::max()) return {};
     const std::size_t headerLength = ZYRFirmwareHeaderLength(count);
     ZYRFirmwareFileHeader header{};
     header.mMagicNumber = kZYRFirmwareMagicNumber;
@@ -40,5 +46,6 @@ fnd::Data ZYRWriteFirmwareContainer(const std::vector<ZYRFirmwareContainerEntry>
 }
 
 bool ZYRWriteFirmwareContainerFile(const std::string& path, const std::vector<ZYRFirmwareContainerEntry>& entries) {
-    return fnd::files::writeAtomically(path, ZYRWriteFirmwareContainer(entries).view());
+    const fnd::Data container = ZYRWriteFirmwareContainer(entries);
+    return !container.empty() && fnd::files::writeAtomically(path, container.view());
 }

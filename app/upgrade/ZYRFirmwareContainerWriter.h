@@ -21,7 +21,8 @@ struct ZYRFirmwareContainerEntry {
     std::optional<std::uint32_t> originLength;
 };
 
-// The whole container: header, entries, check value, images.
+// The whole container: header, entries, check value, images. Empty when it
+// cannot be written as one (more than 65535 entries, past 4 GiB).
 fnd::Data ZYRWriteFirmwareContainer(const std::vector<ZYRFirmwareContainerEntry>& entries);
 // The same written to a file (atomically); false when it cannot be written.
 bool ZYRWriteFirmwareContainerFile(const std::string& path, const std::vector<ZYRFirmwareContainerEntry>& entries);

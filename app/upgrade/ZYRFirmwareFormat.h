@@ -17,6 +17,7 @@ inline constexpr std::uint32_t kZYRFirmwareMagicNumber = 255;
 inline constexpr std::size_t kZYRFirmwareFileHeaderSize = 47;
 inline constexpr std::size_t kZYRFirmwareEntrySize = 36;
 inline constexpr std::size_t kZYRFirmwareCRCSize = 2;
+inline constexpr std::size_t kZYRFirmwareMaxEntryCount = 0xFFFF;
 
 #pragma pack(push, 1)
 
