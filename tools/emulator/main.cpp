@@ -14,6 +14,7 @@
 #include "fnd/RunLoop.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+#include "tools/emulator/protocol/EmulatorTransfer.h"
 #include "tools/emulator/src/Emulator.h"
 #include "tools/emulator/src/EmulatorCommands.h"
 #include "tools/emulator/video/EmulatorVideoSource.h"
@@ -36,7 +37,9 @@ const char* kUsage =
     "Commands on standard input: drop, reconnect, pause-video, resume-video, status,\n"
     "  state (one JSON line: link, greetings, the aircraft, the modules that are off),\n"
     "  module NAME|TYPE off|on (camera 1, mc 3, gimbal 4, center 5, rc 6, air-encoder 8,\n"
-    "  air-radio 9, battery 11, ground-encoder 13, ground-radio 14), quit\n";
+    "  air-radio 9, battery 11, ground-encoder 13, ground-radio 14),\n"
+    "  transfer ready-after N|never, transfer block-size S, transfer resync INDEX, transfer reset\n"
+    "  (the ground converter's firmware transfer; state shows what it received), quit\n";
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) { quitRequested = 1; }
@@ -139,6 +142,7 @@ int main(int argc, char** argv) {
     // between its turns, a line at a time.
     auto& loop = fnd::RunLoop::main();
     emulator::EmulatorCommands commands(emu, video, device.get());
+    commands.setTransfer(emulator::EmulatorTransfer::install(*device));
     fnd::ConsoleLineReader reader;
     bool stdinOpen = true;
     bool quitting = false;

@@ -131,6 +131,11 @@ void EmulatorProtocolDevice::setReplyBody(std::uint8_t cmdSet, std::uint8_t cmdI
     r.body = std::move(body);
 }
 
+void EmulatorProtocolDevice::addRequestHandler(RequestHandler handler) {
+    std::lock_guard lock(mutex_);
+    extraHandlers_.push_back(std::move(handler));
+}
+
 void EmulatorProtocolDevice::setRequestHandler(RequestHandler handler) {
     std::lock_guard lock(mutex_);
     handler_ = std::move(handler);
@@ -233,13 +238,17 @@ void EmulatorProtocolDevice::handleFrame(const std::uint8_t* frame, int length) 
     request.body = fnd::Data(frame + bodyStart, static_cast<std::size_t>(length - bodyStart - 2));
     request.frame = fnd::Data(frame, static_cast<std::size_t>(length));
     RequestHandler handler;
+    std::vector<RequestHandler> extra;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
         // A module that is off answers nothing, by rule or by handler.
         if (modulesOff_.count(static_cast<std::uint8_t>(request.ext.receiverType()))) return;
         handler = handler_;
+        extra = extraHandlers_;
     }
+    for (const auto& h : extra)
+        if (h(request, *this)) return;
     if (handler && handler(request, *this)) return;
     if (request.ext.isNeedRes() == 0) return;  // streamed commands want no reply
     answer(request);

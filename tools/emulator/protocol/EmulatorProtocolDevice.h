@@ -107,6 +107,12 @@ public:
     // Custom answer: return true when the handler answered (or chose not to).
     using RequestHandler = std::function<bool(const Request& request, EmulatorProtocolDevice& device)>;
     void setRequestHandler(RequestHandler handler);
+    // More handlers, tried in the order added before the one above.
+    void addRequestHandler(RequestHandler handler);
+    // Sends the reply to a request with this result byte and body.
+    void sendReply(const Request& request, std::uint8_t result, fnd::ByteView body) {
+        send(replyFrame(request, result, body));
+    }
     // The hardware text of a module's version reply (default "EMU-<type>");
     // the ground radio's (type 14) tells the application which product it is.
     void setVersionHardware(std::uint8_t deviceType, std::string text);
@@ -164,6 +170,7 @@ private:
     fnd::Data input_;
     std::map<std::pair<std::uint8_t, std::uint8_t>, Rule> rules_;
     RequestHandler handler_;
+    std::vector<RequestHandler> extraHandlers_;
     std::map<std::uint8_t, std::string> versionHardware_;
     std::set<std::uint8_t> modulesOff_;
     std::vector<Request> requests_;

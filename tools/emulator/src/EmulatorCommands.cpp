@@ -6,12 +6,14 @@
 #include "fnd/Format.h"
 #include "fnd/PropertyList.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+#include "tools/emulator/protocol/EmulatorTransfer.h"
 #include "tools/emulator/video/EmulatorVideoSource.h"
 
 namespace emulator {
 
 const char* const kCommandList =
-    "drop, reconnect, pause-video, resume-video, status, state, module NAME|TYPE off|on, quit";
+    "drop, reconnect, pause-video, resume-video, status, state, module NAME|TYPE off|on, "
+    "transfer ready-after N|never|block-size S|resync INDEX|reset, quit";
 
 namespace {
 
@@ -66,6 +68,8 @@ EmulatorCommands::Reply EmulatorCommands::perform(std::string_view command) {
     if (command == "state") return {false, stateLine()};
     if (command == "module" || command.substr(0, 7) == "module " || command.substr(0, 7) == "module\t")
         return module(command.substr(6));
+    if (transfer_ && (command == "transfer" || command.substr(0, 9) == "transfer " || command.substr(0, 9) == "transfer\t"))
+        return {false, transfer_->perform(command.substr(8))};
     // Only the start of an unknown line is echoed: it may be anything.
     return {false, fnd::format("emulator: unknown command \"%@\"; commands: %@", fnd::printable(command.substr(0, 40)),
                                kCommandList)};
@@ -109,6 +113,7 @@ std::string EmulatorCommands::stateLine() const {
         for (std::uint8_t type : device_->modulesOff()) off.push_back(emulatorModuleName(type));
         state.set("modulesOff", std::move(off));
     }
+    if (transfer_) state.set("transfer", transfer_->stateValue());
     return fnd::json::serialize(fnd::Value(std::move(state)));
 }
 

@@ -2,6 +2,7 @@
 // The commands typed on the emulator's standard input (by hand, or passed
 // on by the application that started it) and the lines it answers with.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@ class EmulatorVideoSource;
 namespace emulator {
 
 class EmulatorProtocolDevice;
+class EmulatorTransfer;
 
 extern const char* const kCommandList;
 
@@ -29,6 +31,8 @@ public:
         : emulator_(emulator), video_(video), device_(device) {}
 
     Reply perform(std::string_view command);
+    // The ground converter's firmware transfer (`transfer …`, in `state`).
+    void setTransfer(std::shared_ptr<EmulatorTransfer> transfer) { transfer_ = std::move(transfer); }
     // "emulator: link up, …": the link, its greetings and the bytes both ways.
     std::string statusLine() const;
     // One JSON line: the link, greetings, the aircraft model, the modules that are off.
@@ -40,6 +44,7 @@ private:
     Emulator& emulator_;
     EmulatorVideoSource& video_;
     EmulatorProtocolDevice* device_;
+    std::shared_ptr<EmulatorTransfer> transfer_;
 };
 
 }  // namespace emulator
