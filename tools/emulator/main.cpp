@@ -15,6 +15,7 @@
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/protocol/EmulatorVersions.h"
+#include "tools/emulator/protocol/EmulatorTransfer.h"
 #include "tools/emulator/src/Emulator.h"
 #include "tools/emulator/src/EmulatorCommands.h"
 #include "tools/emulator/src/EmulatorControl.h"
@@ -38,7 +39,9 @@ const char* kUsage =
     "Commands on standard input: drop, reconnect, pause-video, resume-video, status,\n"
     "  state (one JSON line: link, greetings, the aircraft, the modules that are off),\n"
     "  module NAME|TYPE off|on (camera 1, mc 3, gimbal 4, center 5, rc 6, air-encoder 8,\n"
-    "  air-radio 9, battery 11, ground-encoder 13, ground-radio 14), help, quit\n";
+    "  air-radio 9, battery 11, ground-encoder 13, ground-radio 14),\n"
+    "  transfer ready-after N|never, transfer block-size S, transfer resync INDEX, transfer reset\n"
+    "  (the ground converter's firmware transfer; state shows what it received), help, quit\n";
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) { quitRequested = 1; }
@@ -145,6 +148,7 @@ int main(int argc, char** argv) {
     auto& loop = fnd::RunLoop::main();
     emulator::EmulatorCommands commands(emu, video, device.get());
     commands.addExtension(std::make_shared<emulator::EmulatorControl>(*device, versions, table));
+    commands.setTransfer(emulator::EmulatorTransfer::install(*device));
     fnd::ConsoleLineReader reader;
     bool stdinOpen = true;
     bool quitting = false;

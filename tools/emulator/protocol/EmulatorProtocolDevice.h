@@ -119,6 +119,10 @@ public:
     void clearRule(std::uint8_t cmdSet, std::uint8_t cmdID);
     // The rule of (set, id) as text ("result 5, delay 0.5 s"); empty: none.
     std::string ruleText(std::uint8_t cmdSet, std::uint8_t cmdID) const;
+    // Sends the reply to a request with this result byte and body.
+    void sendReply(const Request& request, std::uint8_t result, fnd::ByteView body) {
+        send(replyFrame(request, result, body));
+    }
     // The hardware text of a module's version reply (default "EMU-<type>");
     // the ground radio's (type 14) tells the application which product it is.
     void setVersionHardware(std::uint8_t deviceType, std::string text);

@@ -6,12 +6,14 @@
 #include "fnd/Format.h"
 #include "fnd/PropertyList.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+#include "tools/emulator/protocol/EmulatorTransfer.h"
 #include "tools/emulator/video/EmulatorVideoSource.h"
 
 namespace emulator {
 
 const char* const kCommandList =
-    "drop, reconnect, pause-video, resume-video, status, state, module NAME|TYPE off|on, help, quit";
+    "drop, reconnect, pause-video, resume-video, status, state, module NAME|TYPE off|on, "
+    "transfer ready-after N|never|block-size S|resync INDEX|reset, help, quit";
 
 std::vector<std::string_view> commandWords(std::string_view s) {
     std::vector<std::string_view> words;
@@ -69,6 +71,8 @@ EmulatorCommands::Reply EmulatorCommands::perform(std::string_view command) {
     if (command == "help") return {false, helpText()};
     for (const auto& e : extensions_)
         if (auto line = e->perform(command)) return {false, std::move(*line)};
+    if (transfer_ && (command == "transfer" || command.substr(0, 9) == "transfer " || command.substr(0, 9) == "transfer\t"))
+        return {false, transfer_->perform(command.substr(8))};
     // Only the start of an unknown line is echoed: it may be anything.
     return {false, fnd::format("emulator: unknown command \"%@\"; commands: %@", fnd::printable(command.substr(0, 40)),
                                kCommandList)};
@@ -122,6 +126,7 @@ std::string EmulatorCommands::stateLine() const {
         state.set("modulesOff", std::move(off));
     }
     for (const auto& e : extensions_) e->addState(state);
+    if (transfer_) state.set("transfer", transfer_->stateValue());
     return fnd::json::serialize(fnd::Value(std::move(state)));
 }
 

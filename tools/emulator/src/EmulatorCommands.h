@@ -17,6 +17,7 @@ class EmulatorVideoSource;
 namespace emulator {
 
 class EmulatorProtocolDevice;
+class EmulatorTransfer;
 
 extern const char* const kCommandList;
 
@@ -53,6 +54,8 @@ public:
     void addExtension(std::shared_ptr<EmulatorCommandExtension> extension) { extensions_.push_back(std::move(extension)); }
     // The commands, one a line, with the extensions' lines.
     std::string helpText() const;
+    // The ground converter's firmware transfer (`transfer …`, in `state`).
+    void setTransfer(std::shared_ptr<EmulatorTransfer> transfer) { transfer_ = std::move(transfer); }
     // "emulator: link up, …": the link, its greetings and the bytes both ways.
     std::string statusLine() const;
     // One JSON line: the link, greetings, the aircraft model, the modules that are off.
@@ -65,6 +68,7 @@ private:
     EmulatorVideoSource& video_;
     EmulatorProtocolDevice* device_;
     std::vector<std::shared_ptr<EmulatorCommandExtension>> extensions_;
+    std::shared_ptr<EmulatorTransfer> transfer_;
 };
 
 }  // namespace emulator
