@@ -36,7 +36,8 @@ const char* kUsage =
     "Commands on standard input: drop, reconnect, pause-video, resume-video, status,\n"
     "  state (one JSON line: link, greetings, the aircraft, the modules that are off),\n"
     "  module NAME|TYPE off|on (camera 1, mc 3, gimbal 4, center 5, rc 6, air-encoder 8,\n"
-    "  air-radio 9, battery 11, ground-encoder 13, ground-radio 14), quit\n";
+    "  air-radio 9, battery 11, ground-encoder 13, ground-radio 14),\n"
+    "  upgrade run [RESULT] | phase P [BYTE...] | stop | notice CODE (the aircraft's upgrade), quit\n";
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) { quitRequested = 1; }

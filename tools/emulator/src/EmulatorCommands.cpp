@@ -11,7 +11,8 @@
 namespace emulator {
 
 const char* const kCommandList =
-    "drop, reconnect, pause-video, resume-video, status, state, module NAME|TYPE off|on, quit";
+    "drop, reconnect, pause-video, resume-video, status, state, module NAME|TYPE off|on, "
+    "upgrade run [RESULT]|phase P [BYTE...]|stop|notice CODE, quit";
 
 namespace {
 
@@ -66,6 +67,8 @@ EmulatorCommands::Reply EmulatorCommands::perform(std::string_view command) {
     if (command == "state") return {false, stateLine()};
     if (command == "module" || command.substr(0, 7) == "module " || command.substr(0, 7) == "module\t")
         return module(command.substr(6));
+    if (command == "upgrade" || command.substr(0, 8) == "upgrade " || command.substr(0, 8) == "upgrade\t")
+        return {false, upgrade_ ? upgrade_->perform(command.substr(7)) : "emulator: no modules are played"};
     // Only the start of an unknown line is echoed: it may be anything.
     return {false, fnd::format("emulator: unknown command \"%@\"; commands: %@", fnd::printable(command.substr(0, 40)),
                                kCommandList)};
@@ -108,6 +111,7 @@ std::string EmulatorCommands::stateLine() const {
         fnd::Array off;
         for (std::uint8_t type : device_->modulesOff()) off.push_back(emulatorModuleName(type));
         state.set("modulesOff", std::move(off));
+        if (upgrade_) state.set("upgrade", upgrade_->state());
     }
     return fnd::json::serialize(fnd::Value(std::move(state)));
 }

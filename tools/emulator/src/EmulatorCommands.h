@@ -2,9 +2,11 @@
 // The commands typed on the emulator's standard input (by hand, or passed
 // on by the application that started it) and the lines it answers with.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "tools/emulator/protocol/EmulatorUpgrade.h"
 #include "tools/emulator/src/Emulator.h"
 
 class EmulatorVideoSource;
@@ -26,7 +28,8 @@ public:
     // `device` (the modules and the aircraft model) may be null: then
     // `module` and `state` say there is none.
     EmulatorCommands(Emulator& emulator, EmulatorVideoSource& video, EmulatorProtocolDevice* device = nullptr)
-        : emulator_(emulator), video_(video), device_(device) {}
+        : emulator_(emulator), video_(video), device_(device),
+          upgrade_(device ? std::make_unique<EmulatorUpgrade>(*device) : nullptr) {}
 
     Reply perform(std::string_view command);
     // "emulator: link up, …": the link, its greetings and the bytes both ways.
@@ -40,6 +43,10 @@ private:
     Emulator& emulator_;
     EmulatorVideoSource& video_;
     EmulatorProtocolDevice* device_;
+    std::unique_ptr<EmulatorUpgrade> upgrade_;  // the aircraft-driven upgrade (`upgrade …`)
+
+public:
+    EmulatorUpgrade* upgrade() const { return upgrade_.get(); }
 };
 
 }  // namespace emulator
