@@ -64,9 +64,9 @@ public:
     void setButtonsBorderColor(ui::Color c);
     void removeAllButtons();
 
-    void show();
+    virtual void show();
     void showWithPOPAnimation(const std::shared_ptr<ui::PropertyAnimation>& animation, Completion completion = {});
-    void close();
+    virtual void close();
     void closeWithPOPAnimation(const std::shared_ptr<ui::PropertyAnimation>& animation, Completion completion = {});
     void buttonsAction(ui::Control& button);
 

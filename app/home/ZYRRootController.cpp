@@ -23,6 +23,7 @@
 #include "app/home/ZYRSignalLightView.h"
 #include "app/home/ZYRStatusView.h"
 #include "app/home/ZYRWeatherView.h"
+#include "app/upgrade/ZYRUpgradeViewController.h"
 #include "community/ZYRAccountManager.h"
 #include "community/ZYRCollegeContentManager.h"
 #include "community/ZYRCollegeController.h"
@@ -180,7 +181,8 @@ void ZYRRootController::initObject() {
     if (objectsCreated_) return;
     objectsCreated_ = true;
     for (const auto& singleton : startupSingletons()) singleton.create();
-    // [the upgrade screen: created here, kept, and told to start listening]
+    upgradeVC_ = std::make_shared<ZYRUpgradeViewController>();
+    upgradeVC_->startListenEvents();
 
     // Listeners (this controller, the product manager, the parameter store),
     // the commands delegate, then listening.

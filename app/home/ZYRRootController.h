@@ -41,6 +41,7 @@ class Label;
 class ZYRBackgroundItem;
 class ZYRButton;
 class ZYRServiceViewController;
+class ZYRUpgradeViewController;
 class ZYRSimpleWebViewController;
 class ZYRWeatherView;
 class ZYRImageView;
@@ -117,6 +118,7 @@ public:
         return forgotPasswordController_;
     }
     const std::shared_ptr<ZYRServiceViewController>& serviceVC() const { return serviceVC_; }
+    const std::shared_ptr<ZYRUpgradeViewController>& upgradeVC() const { return upgradeVC_; }
     void dismissMainViewAnimation(std::function<void()> completion = {});
 
     // ---- Signal light, academy badge, refreshes
@@ -208,6 +210,7 @@ private:
     std::shared_ptr<ZYRLoginView> loginView_;
     std::shared_ptr<ZYRSimpleWebViewController> forgotPasswordController_;
     std::shared_ptr<ZYRServiceViewController> serviceVC_;
+    std::shared_ptr<ZYRUpgradeViewController> upgradeVC_;  // listens for the whole run
 
     // Home screen state.
     bool isStatusView_ = false;

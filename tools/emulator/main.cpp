@@ -41,7 +41,8 @@ const char* kUsage =
     "  module NAME|TYPE off|on (camera 1, mc 3, gimbal 4, center 5, rc 6, air-encoder 8,\n"
     "  air-radio 9, battery 11, ground-encoder 13, ground-radio 14),\n"
     "  transfer ready-after N|never, transfer block-size S, transfer resync INDEX, transfer reset\n"
-    "  (the ground converter's firmware transfer; state shows what it received), help, quit\n";
+    "  (the ground converter's firmware transfer; state shows what it received),\n"
+    "  upgrade run [RESULT] | phase P [BYTE...] | stop | notice CODE (the aircraft's upgrade), help, quit\n";
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) { quitRequested = 1; }

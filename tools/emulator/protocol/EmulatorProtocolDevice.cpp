@@ -178,6 +178,11 @@ std::string EmulatorProtocolDevice::versionHardware(std::uint8_t deviceType) con
     return it != versionHardware_.end() ? it->second : "EMU-" + std::to_string(deviceType);
 }
 
+void EmulatorProtocolDevice::addFrameHook(RequestHandler hook) {
+    std::lock_guard lock(mutex_);
+    frameHooks_.push_back(std::move(hook));
+}
+
 void EmulatorProtocolDevice::clearRules() {
     std::lock_guard lock(mutex_);
     rules_.clear();
@@ -265,26 +270,33 @@ void EmulatorProtocolDevice::handleFrame(const std::uint8_t* frame, int length) 
     if (readU16(frame + 1) >> 10 != 1 || length < kPackMinLengthV1) return;  // the app sends version 1 only
     Request request;
     std::memcpy(&request.ext, frame + kPackHeaderSize, sizeof request.ext);
-    if (request.ext.isResponse()) return;  // the app's answer to a device request
     const int bodyStart = kPackHeaderSize + kPackExtHeaderSize;
     request.body = fnd::Data(frame + bodyStart, static_cast<std::size_t>(length - bodyStart - 2));
     request.frame = fnd::Data(frame, static_cast<std::size_t>(length));
     RequestHandler handler;
     std::vector<RequestHandler> extra;
+    std::vector<RequestHandler> hooks;
     std::vector<std::function<void(const Request&)>> observers;
     {
         std::lock_guard lock(mutex_);
-        requests_.push_back(request);
-        observers = observers_;
+        hooks = frameHooks_;
+        // The app's answer to a device request is seen by the hooks only.
+        if (!request.ext.isResponse()) {
+            requests_.push_back(request);
+            observers = observers_;
+        }
     }
     for (const auto& o : observers) o(request);
-    {
+    if (!request.ext.isResponse()) {
         std::lock_guard lock(mutex_);
         // A module that is off answers nothing, by rule or by handler.
         if (modulesOff_.count(static_cast<std::uint8_t>(request.ext.receiverType()))) return;
         handler = handler_;
         extra = extraHandlers_;
     }
+    for (const auto& hook : hooks)
+        if (hook(request, *this)) return;
+    if (request.ext.isResponse()) return;
     for (const auto& h : extra)
         if (h(request, *this)) return;
     if (handler && handler(request, *this)) return;
@@ -398,8 +410,8 @@ void EmulatorProtocolDevice::send(const fnd::Data& frame) {
     }
 }
 
-void EmulatorProtocolDevice::sendFrame(std::uint8_t senderType, std::uint8_t cmdSet, std::uint8_t cmdID,
-                                       fnd::ByteView body, bool needsReply) {
+std::uint16_t EmulatorProtocolDevice::sendFrame(std::uint8_t senderType, std::uint8_t cmdSet, std::uint8_t cmdID,
+                                                fnd::ByteView body, bool needsReply) {
     PackExtHeader ext;
     ext.sender = PackDevice::make(senderType, 0);
     ext.receiver = PackDevice::make(kApp, 0);
@@ -411,6 +423,7 @@ void EmulatorProtocolDevice::sendFrame(std::uint8_t senderType, std::uint8_t cmd
     ext.cmdSet = cmdSet;
     ext.cmdID = cmdID;
     send(encodeFrame(ext, nullptr, body));
+    return ext.seqNum();
 }
 
 // ---- pushes -----------------------------------------------------------------

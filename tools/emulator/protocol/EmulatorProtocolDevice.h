@@ -123,6 +123,9 @@ public:
     void sendReply(const Request& request, std::uint8_t result, fnd::ByteView body) {
         send(replyFrame(request, result, body));
     }
+    // Also sees every frame from the app, responses included, before the
+    // handler and the rules (a module that is off sees no requests); true: answered.
+    void addFrameHook(RequestHandler hook);
     // The hardware text of a module's version reply (default "EMU-<type>");
     // the ground radio's (type 14) tells the application which product it is.
     void setVersionHardware(std::uint8_t deviceType, std::string text);
@@ -151,8 +154,8 @@ public:
     void updateModel(const std::function<void(AircraftModel&)>& change);
 
     // ---- frames -------------------------------------------------------------
-    // Sends a version-1 frame from `senderType` to the app.
-    void sendFrame(std::uint8_t senderType, std::uint8_t cmdSet, std::uint8_t cmdID, fnd::ByteView body,
+    // Sends a version-1 frame from `senderType` to the app; its sequence number.
+    std::uint16_t sendFrame(std::uint8_t senderType, std::uint8_t cmdSet, std::uint8_t cmdID, fnd::ByteView body,
                    bool needsReply = false);
     // The reply to a request, as the device builds it.
     fnd::Data replyFrame(const Request& request, std::uint8_t result, fnd::ByteView body) const;
@@ -183,6 +186,7 @@ private:
     RequestHandler handler_;
     std::vector<RequestHandler> extraHandlers_;
     std::vector<std::function<void(const Request&)>> observers_;
+    std::vector<RequestHandler> frameHooks_;
     std::map<std::uint8_t, std::string> versionHardware_;
     std::set<std::uint8_t> modulesOff_;
     std::vector<Request> requests_;

@@ -13,7 +13,8 @@ namespace emulator {
 
 const char* const kCommandList =
     "drop, reconnect, pause-video, resume-video, status, state, module NAME|TYPE off|on, "
-    "transfer ready-after N|never|block-size S|resync INDEX|reset, help, quit";
+    "transfer ready-after N|never|block-size S|resync INDEX|reset, upgrade run [RESULT]|phase P [BYTE...]|stop|notice "
+    "CODE, help, quit";
 
 std::vector<std::string_view> commandWords(std::string_view s) {
     std::vector<std::string_view> words;
@@ -73,6 +74,8 @@ EmulatorCommands::Reply EmulatorCommands::perform(std::string_view command) {
         if (auto line = e->perform(command)) return {false, std::move(*line)};
     if (transfer_ && (command == "transfer" || command.substr(0, 9) == "transfer " || command.substr(0, 9) == "transfer\t"))
         return {false, transfer_->perform(command.substr(8))};
+    if (command == "upgrade" || command.substr(0, 8) == "upgrade " || command.substr(0, 8) == "upgrade\t")
+        return {false, upgrade_ ? upgrade_->perform(command.substr(7)) : "emulator: no modules are played"};
     // Only the start of an unknown line is echoed: it may be anything.
     return {false, fnd::format("emulator: unknown command \"%@\"; commands: %@", fnd::printable(command.substr(0, 40)),
                                kCommandList)};
@@ -124,6 +127,7 @@ std::string EmulatorCommands::stateLine() const {
         fnd::Array off;
         for (std::uint8_t type : device_->modulesOff()) off.push_back(emulatorModuleName(type));
         state.set("modulesOff", std::move(off));
+        if (upgrade_) state.set("upgrade", upgrade_->state());
     }
     for (const auto& e : extensions_) e->addState(state);
     if (transfer_) state.set("transfer", transfer_->stateValue());

@@ -10,6 +10,7 @@
 
 #include "fnd/Value.h"
 
+#include "tools/emulator/protocol/EmulatorUpgrade.h"
 #include "tools/emulator/src/Emulator.h"
 
 class EmulatorVideoSource;
@@ -48,7 +49,8 @@ public:
     // `device` (the modules and the aircraft model) may be null: then
     // `module` and `state` say there is none.
     EmulatorCommands(Emulator& emulator, EmulatorVideoSource& video, EmulatorProtocolDevice* device = nullptr)
-        : emulator_(emulator), video_(video), device_(device) {}
+        : emulator_(emulator), video_(video), device_(device),
+          upgrade_(device ? std::make_unique<EmulatorUpgrade>(*device) : nullptr) {}
 
     Reply perform(std::string_view command);
     void addExtension(std::shared_ptr<EmulatorCommandExtension> extension) { extensions_.push_back(std::move(extension)); }
@@ -69,6 +71,10 @@ private:
     EmulatorProtocolDevice* device_;
     std::vector<std::shared_ptr<EmulatorCommandExtension>> extensions_;
     std::shared_ptr<EmulatorTransfer> transfer_;
+    std::unique_ptr<EmulatorUpgrade> upgrade_;  // the aircraft-driven upgrade (`upgrade …`)
+
+public:
+    EmulatorUpgrade* upgrade() const { return upgrade_.get(); }
 };
 
 }  // namespace emulator
