@@ -23,10 +23,6 @@ constexpr double kBlockingGraceSeconds = 2.0;   // past the request's own time-o
 std::mutex gAuthorityMutex;
 std::string gAuthorityFile;  // empty: the system store
 
-std::string authorityFile() {
-    std::lock_guard lock(gAuthorityMutex);
-    return gAuthorityFile;
-}
 
 // Where a request's ending goes: the main queue (send) or a waiting thread (sendBlocking).
 struct Delivery {
@@ -126,7 +122,7 @@ std::shared_ptr<TaskImpl> startTask(Request request, Delivery delivery) {
     auto transfer = std::make_unique<HttpTransfer>(std::move(request));
     auto task = std::make_shared<TaskImpl>(std::move(delivery), transfer->id());
     transfer->setTask(task);
-    if (auto error = transfer->configure(userAgent, authorityFile())) {
+    if (auto error = transfer->configure(userAgent, detail::certificateAuthorityFile())) {
         Response response = transfer->takeResponse();
         task->complete(std::move(response), std::move(error));
         return task;
@@ -138,6 +134,11 @@ std::shared_ptr<TaskImpl> startTask(Request request, Delivery delivery) {
 }
 
 }  // namespace
+
+std::string detail::certificateAuthorityFile() {
+    std::lock_guard lock(gAuthorityMutex);
+    return gAuthorityFile;
+}
 
 std::string percentEncode(const std::string& s) {
     static constexpr char kHex[] = "0123456789ABCDEF";

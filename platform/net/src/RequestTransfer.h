@@ -18,6 +18,8 @@ std::string lowered(std::string_view s);
 std::string trimmed(std::string_view s);
 bool sameName(std::string_view a, std::string_view b);
 bool isAsciiAlnum(unsigned char c);
+// The PEM file of setCertificateAuthorityFile (empty: the system store).
+std::string certificateAuthorityFile();
 
 class RequestTransfer : public Transfer {
 public:
