@@ -193,7 +193,8 @@ std::string EmulatorControl::param(std::string_view arguments) {
     if (w.size() == 2) {
         const std::size_t n = bytes->size();
         fnd::Data value(n);
-        const bool point = w[1].find_first_of(".eE") != std::string_view::npos && w[1].substr(0, 2) != "0x";
+        const bool hex = w[1].size() > 1 && w[1][0] == '0' && (w[1][1] == 'x' || w[1][1] == 'X');
+        const bool point = !hex && w[1].find_first_of(".eE") != std::string_view::npos;
         if (point && (n == 4 || n == 8)) {
             const double d = fnd::doubleValue(w[1]);
             if (w[1].find_first_not_of("+-0123456789.eE") != std::string_view::npos || !std::isfinite(d))

@@ -253,7 +253,7 @@ TEST_F(EmulatorControlTest, ParamReadsAndSetsTableValuesByFullName) {
     EXPECT_EQ(run(lock), "emulator: param MC_g_config.device.is_locked_0 = 0 (bytes 00)");
     EXPECT_EQ(run(lock + " 1"), "emulator: param MC_g_config.device.is_locked_0 = 1 (bytes 01)");
     EXPECT_EQ(table->value("MC_g_config.device.is_locked_0"), fnd::Data{1});
-    EXPECT_EQ(run("param MC_VoltageWarning 0x2a"), "emulator: param MC_VoltageWarning = 42 (bytes 2a)");
+    EXPECT_EQ(run("param MC_VoltageWarning 0X2A"), "emulator: param MC_VoltageWarning = 42 (bytes 2a)");
     EXPECT_EQ(run("param Camera_ShutterSpeed -2"), "emulator: param Camera_ShutterSpeed = 4294967294 (bytes fe ff ff ff)");
     EXPECT_NE(run("param MC_g_real.imu.az_0 1.5").find("(bytes 00 00 c0 3f)"), std::string::npos) << "a float";
 
