@@ -60,7 +60,7 @@ public:
         events.push_back("error");
         error = e;
     }
-    bool ended() const { return events.size() > 1; }
+    bool ended() const { return !events.empty() && events.back() != "started"; }
 
     std::vector<std::string> events;
     std::vector<float> progress;
@@ -160,7 +160,7 @@ protected:
 
 TEST_F(FirmwareStoreDownload, AFreshDownloadIsListedAndReadable) {
     server_.get("/pack.bin", [&](const TestRequest&) {
-        return TestResponse{200, "application/octet-stream", container_.toString(), {}, false};
+        return TestResponse{200, "application/octet-stream", container_.toString(), {}, false, std::nullopt};
     });
     const auto pack = packOf(server_.url("pack.bin"), "pack.bin");
     ASSERT_TRUE(downloadAndWait(pack));
@@ -179,22 +179,10 @@ TEST_F(FirmwareStoreDownload, AFreshDownloadIsListedAndReadable) {
 }
 
 TEST_F(FirmwareStoreDownload, APartialFileIsResumedWithARangeAndA200StartsItAgain) {
-    // The server answers ranges on /ranged and ignores them on /whole.
-    const auto answer = [&](bool honourRange) {
-        return [&, honourRange](const TestRequest& r) {
-            const std::string range = r.header("Range");
-            if (!honourRange || range.rfind("bytes=", 0) != 0)
-                return TestResponse{200, "application/octet-stream", container_.toString(), {}, false};
-            const std::size_t from = std::stoul(range.substr(6));
-            TestResponse partial{206, "application/octet-stream", container_.toString().substr(from), {}, false};
-            partial.headers.push_back({"Content-Range", "bytes " + std::to_string(from) + "-" +
-                                                            std::to_string(container_.size() - 1) + "/" +
-                                                            std::to_string(container_.size())});
-            return partial;
-        };
-    };
-    server_.get("/ranged", answer(true));
-    server_.get("/whole", answer(false));
+    server_.get("/ranged", [&](const TestRequest& r) { return TestResponse::ranged(r, container_.toString()); });
+    server_.get("/whole", [&](const TestRequest&) {
+        return TestResponse{200, "application/octet-stream", container_.toString(), {}, false, std::nullopt};
+    });
 
     ASSERT_TRUE(fnd::files::writeAtomically(storePath("resumed.bin"), container_.subdata(0, 50).view()));
     ASSERT_TRUE(downloadAndWait(packOf(server_.url("ranged"), "resumed.bin")));
@@ -208,19 +196,21 @@ TEST_F(FirmwareStoreDownload, APartialFileIsResumedWithARangeAndA200StartsItAgai
     EXPECT_EQ(recorder_->events.back(), "completed");
     EXPECT_EQ(server_.requests().back().header("Range"), "bytes=12-");
     EXPECT_EQ(stored("restarted.bin"), container_) << "the 200 body alone, never appended";
+    ASSERT_TRUE(manager_->getFirmwarePacks().at(1)->getSplitedFirmwareList());
 }
 
-TEST_F(FirmwareStoreDownload, PauseCancelAndASecondDownloadWhileOneRuns) {
-    std::atomic<bool> stallFirst{true};
-    server_.get("/pack.bin", [&](const TestRequest&) {
-        if (stallFirst.exchange(false)) server_.stall(10);
-        return TestResponse{200, "application/octet-stream", container_.toString(), {}, false};
+TEST_F(FirmwareStoreDownload, PausedMidwayAndDownloadedAgainItContinues) {
+    std::atomic<bool> first{true};
+    server_.get("/pack.bin", [&](const TestRequest& r) {
+        TestResponse response = TestResponse::ranged(r, container_.toString());
+        if (first.exchange(false)) response.stallAfter = 200;  // then silence: the pause comes mid-body
+        return response;
     });
     const auto pack = packOf(server_.url("pack.bin"), "pack.bin");
     EXPECT_FALSE(manager_->pauseDownloadFirmwarePack()) << "nothing to pause";
     EXPECT_FALSE(manager_->cancelDownloadFirmwarePack()) << "nothing to cancel";
     ASSERT_TRUE(manager_->downloadFirmwarePack(pack));
-    ASSERT_TRUE(server_.waitForRequests(1));
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return fnd::files::size(storePath("pack.bin")).value_or(0) >= 200; }));
     EXPECT_TRUE(manager_->isDownloading());
     EXPECT_FALSE(manager_->downloadFirmwarePack(packOf(server_.url("pack.bin"), "other.bin"))) << "one at a time";
     EXPECT_EQ(manager_->downloadingFirmwarePack(), pack);
@@ -228,20 +218,27 @@ TEST_F(FirmwareStoreDownload, PauseCancelAndASecondDownloadWhileOneRuns) {
     EXPECT_TRUE(manager_->pauseDownloadFirmwarePack());
     EXPECT_FALSE(manager_->isDownloading());
     EXPECT_FALSE(manager_->pauseDownloadFirmwarePack()) << "already paused";
-    // Downloading the pack again continues it; the paused one says nothing more.
+    // Downloading the pack again continues the file; the paused one says nothing more.
     ASSERT_TRUE(downloadAndWait(pack));
+    EXPECT_EQ(server_.requests().back().header("Range"), "bytes=200-");
     EXPECT_EQ(recorder_->events, (std::vector<std::string>{"started", "started", "completed"}));
     EXPECT_EQ(stored("pack.bin"), container_);
+}
 
-    recorder_->events.clear();
-    stallFirst = true;
-    ASSERT_TRUE(manager_->downloadFirmwarePack(packOf(server_.url("pack.bin"), "cancelled.bin")));
-    ASSERT_TRUE(server_.waitForRequests(3));
+TEST_F(FirmwareStoreDownload, ACancelledDownloadSaysSoOnce) {
+    server_.get("/pack.bin", [&](const TestRequest&) {
+        server_.stall(10);
+        return TestResponse::text("late");
+    });
+    const auto pack = packOf(server_.url("pack.bin"), "pack.bin");
+    ASSERT_TRUE(manager_->downloadFirmwarePack(pack));
+    ASSERT_TRUE(server_.waitForRequests(1));
     EXPECT_TRUE(manager_->cancelDownloadFirmwarePack());
     EXPECT_FALSE(manager_->cancelDownloadFirmwarePack()) << "once";
     ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return recorder_->ended(); }));
     fnd::testing::pumpMainUntil([] { return false; }, 0.2);
     EXPECT_EQ(recorder_->events, (std::vector<std::string>{"started", "canceled"}));
+    EXPECT_FALSE(manager_->isDownloading());
 }
 
 TEST_F(FirmwareStoreDownload, FailuresAndInsecureAddressesEndWithAnError) {
