@@ -124,12 +124,10 @@ void ZYRUpgradeManager::startListenUpgradeStatus() {
         ZYRCommonUpgradePushStatusPack::staticPackClass(), shared_from_this(), [weak](const ZYRPackPtr& pack) {
             if (auto self = weak.lock()) self->onReceiveUpgradeStatus(pack);
         });
-    listening_ = true;
 }
 
 void ZYRUpgradeManager::stopListenUpgradeStatus() {
     ZYRPackManager::sharedInstance()->removeListenPackClass(ZYRCommonUpgradePushStatusPack::staticPackClass(), this);
-    listening_ = false;
 }
 
 void ZYRUpgradeManager::onReceiveUpgradeStatus(const ZYRPackPtr& pack) {

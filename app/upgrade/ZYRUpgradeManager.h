@@ -205,5 +205,4 @@ private:
     std::string groundUpgradeFilePath_;
     std::uint64_t run_ = 0;  // bumps on each start and end: stale completions do nothing
     std::shared_ptr<fnd::Timer> pollTimer_;
-    bool listening_ = false;
 };
