@@ -1,22 +1,57 @@
 #pragma once
 // The flight-controller logic: telemetry copies, function commands, the motor lock.
-// So far the bare singleton: the start-up creates it in its place in the
-// order of the application's singletons; what it does comes later.
+// So far the copy of the last OSD record and the motor lock that the version
+// check asks for ("kVersionCheckDidMCLockStateChanged"); the rest comes later.
 
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "fnd/Observation.h"
+#include "protocol/commands/ZYRMCRecords.h"
 #include "protocol/product/ZYRLogic.h"
 
 namespace fnd {
 class SingletonRegistry;
+class Timer;
 }
+
+inline constexpr const char* kVersionCheckDidMCLockStateChanged = "kVersionCheckDidMCLockStateChanged";
 
 class ZYRMCLogic : public ZYRLogic {
 public:
     static std::shared_ptr<ZYRMCLogic> sharedInstance();
     ~ZYRMCLogic() override;
 
+    // The last OSD record of the flight controller (direct or relayed by the
+    // radio), or null before the first push. Main thread.
+    const ZYROsdStruct* osdInfo() const { return osdInfo_ ? &*osdInfo_ : nullptr; }
+
+    // Observer of "kVersionCheckDidMCLockStateChanged". YES: stops the unlock
+    // timer and starts the repeating 1 s lock timer, which writes 1 to
+    // "MC_g_config.device.is_locked_0" while the OSD record shows the motors
+    // off, unless a valid read already gives 1. NO: startUnlockMotor().
+    void receiveMCLockStateChange(bool lock);
+    // Stops the lock timer; unless an unlock timer runs, starts a repeating
+    // 1 s timer that reads the lock parameter and writes 0 until a valid
+    // read gives 0.
+    void startUnlockMotor();
+
+    bool isLockTimerRunning() const { return lockTimer_ != nullptr; }
+    bool isUnlockTimerRunning() const { return unlockTimer_ != nullptr; }
+
 private:
     friend class fnd::SingletonRegistry;
     ZYRMCLogic();
+    void stopLockTimer();
+    void stopUnlockTimer();
+    void lockTick();
+    void unlockTick();
+
+    std::optional<ZYROsdStruct> osdInfo_;
+    std::shared_ptr<fnd::Timer> lockTimer_;
+    std::shared_ptr<fnd::Timer> unlockTimer_;
+    // Reads and writes of the lock parameter answer to this target.
+    std::shared_ptr<int> paramTarget_ = std::make_shared<int>(0);
+    std::vector<fnd::Observation> observations_;
 };

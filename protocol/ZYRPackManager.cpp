@@ -461,9 +461,14 @@ void ZYRPackManager::cancelPackWithMaskData(const fnd::Data& mask, const ZYRPack
 }
 
 void ZYRPackManager::clearAllPackInSyncQueue() {
-    std::lock_guard lock(syncMutex_);
-    syncWaitingQueue_.clear();
-    syncWaiting_.store(!syncWaitingQueue_.empty(), std::memory_order_release);
+    // Every dropped request still hears of it (cancelled), so no caller waits for ever.
+    std::deque<ZYRPackPtr> dropped;
+    {
+        std::lock_guard lock(syncMutex_);
+        dropped.swap(syncWaitingQueue_);
+        syncWaiting_.store(false, std::memory_order_release);
+    }
+    for (const ZYRPackPtr& p : dropped) postCompletion(p->takeCompletion(), nullptr, PackStateCancelled);
 }
 
 void ZYRPackManager::resetCache() {

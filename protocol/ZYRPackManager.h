@@ -63,6 +63,8 @@ public:
     void cancelPackWithFliter(const std::function<bool(const ZYRPackPtr&)>& filter);
     void cancelPack(const ZYRPackPtr& pack, unsigned option);
     void cancelPackWithMaskData(const fnd::Data& mask, const ZYRPackPtr& pack);
+    // Empties the synchronous waiting queue; each dropped packet completes
+    // with PackStateCancelled on the main queue.
     void clearAllPackInSyncQueue();
     void resetCache();
     // Writes one packet as it is. True when the frame reached the link.

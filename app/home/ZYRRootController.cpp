@@ -17,6 +17,7 @@
 #include "app/ZYRAppDelegate.h"
 #include "app/ZYRAppViewClasses.h"
 #include "app/ZYRLinkStartup.h"
+#include "app/ZYRVersionLogic.h"
 #include "app/home/ZYRBackgroundItem.h"
 #include "app/home/ZYRHomeClasses.h"
 #include "app/home/ZYRSignalLightView.h"
@@ -115,7 +116,7 @@ const std::vector<ZYRRootController::StartupSingleton>& ZYRRootController::start
         singletonEntry<ZYRGimbalLogic>("ZYRGimbalLogic"),
         singletonEntry<ZYRPlaybackLogic>("ZYRPlaybackLogic"),
         singletonEntry<ZYRFlightRecordReceiverBinary>("ZYRFlightRecordReceiverBinary"),
-        // singletonEntry<ZYRVersionLogic>("ZYRVersionLogic"),
+        singletonEntry<ZYRVersionLogic>("ZYRVersionLogic"),
     };
     return table;
 }

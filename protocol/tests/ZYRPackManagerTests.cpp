@@ -272,18 +272,34 @@ TEST_F(PackManagerTest, MaskAndFilterCancelOnlyTheAsynchronousQueue) {
     EXPECT_EQ(manager->syncWaitingCount(), 1u);
 }
 
-TEST_F(PackManagerTest, ClearingTheQueuesCompletesNothing) {
-    Outcome o1, o2;
+TEST_F(PackManagerTest, ClearingTheSyncQueueCancelsItsPacketsOnMainAndResetCompletesNothing) {
+    Outcome o1, o2, o3;
     auto s = ZYRBasePack::createRequest<TestGetPack>();
     s->setRetryType(RetryTypeSync);
+    auto s2 = ZYRBasePack::createRequest<TestGetPack>();
+    s2->setRetryType(RetryTypeSync);
     manager->sendPack(s, recordInto(o1));
+    manager->sendPack(s2, recordInto(o3));
     manager->sendPack(ZYRBasePack::createRequest<TestGetPack>(), recordInto(o2));
     manager->clearAllPackInSyncQueue();
     EXPECT_EQ(manager->syncWaitingCount(), 0u);
     EXPECT_EQ(manager->asyncWaitingCount(), 1u);
+    // Completed later, on the main queue, as cancelled: a waiting caller is freed.
+    EXPECT_EQ(o1.calls + o3.calls, 0);
+    fnd::testing::pumpMain();
+    for (const Outcome* o : {&o1, &o3}) {
+        EXPECT_EQ(o->calls, 1);
+        EXPECT_EQ(o->state, PackStateCancelled);
+        EXPECT_EQ(o->reply, nullptr);
+    }
+    // A late reply to a dropped packet completes nothing more.
+    feed(replyTo<TestGetPack>(writer->frames[0]));
+    manager->clearAllPackInSyncQueue();
     manager->resetCache();
     for (int i = 0; i < 30; ++i) advance(0.1);
-    EXPECT_EQ(o1.calls + o2.calls, 0);
+    EXPECT_EQ(o1.calls, 1);
+    EXPECT_EQ(o3.calls, 1);
+    EXPECT_EQ(o2.calls, 0);
 }
 
 TEST_F(PackManagerTest, LateReplyReachesOnlyListeners) {
