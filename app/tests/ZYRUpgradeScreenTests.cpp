@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ZYRWidget/ZYRViewController.h"
+#include "aircraft/ZYRMCLogic.h"
 #include "app/upgrade/ZYRUpgradeModel.h"
 #include "app/upgrade/ZYRUpgradeViewController.h"
 #include "fnd/Format.h"
@@ -170,6 +171,15 @@ TEST_F(UpgradeScreen, SuccessUnlocksCountsDownAndRebootsOnce) {
     push({4, 1, 0});
     EXPECT_EQ(unlocks, 2);
     EXPECT_TRUE(upgrade->model().isCountingDown());
+}
+
+TEST_F(UpgradeScreen, ByDefaultSuccessStartsTheFlightControllerLogicsUnlock) {
+    auto fresh = std::make_shared<ZYRUpgradeViewController>();  // the default unlock
+    fresh->startListenEvents();
+    upgrade.reset();
+    EXPECT_FALSE(ZYRMCLogic::sharedInstance()->isUnlockTimerRunning());
+    push({4, 1, 0});
+    EXPECT_TRUE(ZYRMCLogic::sharedInstance()->isUnlockTimerRunning());
 }
 
 TEST_F(UpgradeScreen, ResultsShowTheirImageAndText) {
