@@ -80,6 +80,7 @@ bool ZYRUpgradeMessageView::initWithDefaultNib(fnd::Error* error) {
 }
 
 void ZYRUpgradeMessageView::showImage(const char* name) {
+    imageName_ = name;
     if (auto v = headerImageView()) v->setImage(imageFileName(name));
 }
 

@@ -40,10 +40,13 @@ public:
     void showUpgradeError();
     void startAnimation();
     bool isAnimating() const { return spinner_.isAnimating(); }
+    // The header image's resource name (empty before any).
+    const std::string& imageName() const { return imageName_; }
 
 private:
     void showImage(const char* name);
     std::weak_ptr<ZYRImageView> headerImageView_;
+    std::string imageName_;
     ZYRUpgradeSpinner spinner_;
 };
 

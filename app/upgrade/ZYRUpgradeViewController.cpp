@@ -1,6 +1,5 @@
 #include "app/upgrade/ZYRUpgradeViewController.h"
 
-#include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
 #include "aircraft/ZYRMCLogic.h"
 #include "fnd/NotificationCenter.h"
 #include "protocol/ZYRPackManager.h"
@@ -8,10 +7,7 @@
 #include "protocol/product/ZYRProductManager.h"
 
 ZYRUpgradeViewController::ZYRUpgradeViewController() : model_(*this) {
-    unlockMotor_ = [] {
-        // Switched to ZYRMCLogic::sharedInstance()->startUnlockMotor() when it lands.
-        ZYRLog("ZYRUpgradeViewController: unlock the motors");
-    };
+    unlockMotor_ = [] { ZYRMCLogic::sharedInstance()->startUnlockMotor(); };
     connectionToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
         kZYRDeviceConnectionNotification,
         [this](const fnd::Notification& note) {
