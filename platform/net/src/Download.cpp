@@ -130,9 +130,8 @@ public:
         if (generation != generation_ || state_ != State::Executing) return;
         state_ = State::Finished;
         ++generation_;
-        auto callbacks = std::exchange(callbacks_, DownloadCallbacks{});
         lock.unlock();
-        dispatch::asyncMain([callbacks = std::move(callbacks)] {});
+        dispatch::asyncMain([self = shared_from_this()] { self->releaseCallbacks(); });
     }
 
     // Worker thread.
@@ -157,43 +156,47 @@ private:
     }
 
     // Ends the download: 1 then the completion on main, once; the callbacks are released there.
+    // Progress queued before it still arrives first; progress queued after it is dropped.
     void endLocked(std::unique_lock<std::mutex>& lock, std::optional<fnd::Error> error) {
         state_ = State::Finished;
         ++generation_;
         transferId_ = 0;
-        auto callbacks = std::exchange(callbacks_, DownloadCallbacks{});
         lock.unlock();
-        dispatch::asyncMain([self = shared_from_this(), callbacks = std::move(callbacks), error = std::move(error)] {
+        dispatch::asyncMain([self = shared_from_this(), error = std::move(error)] {
+            auto callbacks = self->releaseCallbacks();
             if (!error && callbacks.progress && self->lastProgress_ < 1) callbacks.progress(1.0);
             if (callbacks.completion) callbacks.completion(error);
         });
     }
 
     // Main thread.
+    DownloadCallbacks releaseCallbacks() {
+        ended_ = true;
+        return std::exchange(callbacks_, DownloadCallbacks{});
+    }
+
+    // Main thread.
     void deliverProgress(double fraction) {
-        std::function<void(double)> progress;
-        {
-            std::lock_guard lock(mutex_);
-            if (state_ == State::Finished || fraction <= lastProgress_) return;
-            progress = callbacks_.progress;
-        }
+        if (ended_ || fraction <= lastProgress_) return;
         lastProgress_ = fraction;
-        if (progress) progress(fraction);
+        if (callbacks_.progress) callbacks_.progress(fraction);
     }
 
     Request request_;
     const std::string path_;
     const std::string userAgent_, authority_;  // as at the start
 
-    mutable std::mutex mutex_;  // guards what follows but lastProgress_
-    DownloadCallbacks callbacks_;
+    DownloadCallbacks callbacks_;  // main thread only (set before the first start)
+    bool ended_ = false;           // main thread only: the completion ran or the callbacks went
+    double lastProgress_ = 0;      // main thread only
+
+    mutable std::mutex mutex_;  // guards what follows
     State state_ = State::Executing;
     bool cancelled_ = false;
     bool doneWhilePaused_ = false;
     std::uint64_t generation_ = 1;  // bumped at every start, pause and end: older transfers are ignored
     std::uint64_t pausedGeneration_ = 0;
     std::uint64_t transferId_ = 0;  // the running transfer (0: none)
-    double lastProgress_ = 0;       // main thread only
 };
 
 // One GET of the download: the body goes straight to the file.

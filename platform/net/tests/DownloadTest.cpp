@@ -4,6 +4,7 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "fnd/testing/Testing.h"
 #include "fnd/RunLoop.h"
@@ -127,8 +128,12 @@ TEST_F(DownloadTest, FreshDownloadWritesTheWholeBodyWithRisingProgress) {
 
 TEST_F(DownloadTest, PauseKeepsThePartialFileAndResumeContinuesWithARange) {
     static constexpr std::size_t kFirstPart = 1u << 20;
-    server.get("/fw", [this](const TestRequest& r) {
-        if (r.rangeStart()) return TestResponse::ranged(r, body);
+    std::atomic<bool> released{false};  // holds the resumed answer until the state is checked
+    server.get("/fw", [this, &released](const TestRequest& r) {
+        if (r.rangeStart()) {
+            for (int i = 0; i < 5000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return TestResponse::ranged(r, body);
+        }
         TestResponse out{200, "application/octet-stream", body};
         out.stallAfter = kFirstPart;
         return out;
@@ -147,6 +152,7 @@ TEST_F(DownloadTest, PauseKeepsThePartialFileAndResumeContinuesWithARange) {
 
     d->resume();
     EXPECT_TRUE(d->isExecuting());
+    released = true;
     ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return outcome->calls > 0; }, 20));
     EXPECT_EQ(outcome->code(), 0) << outcome->error->description();
     expectWholeFile();
