@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 
 #include "app/ZYRAppConfig.h"
 #include "app/ZYRAppDelegate.h"
@@ -93,26 +94,48 @@ bool upgradeServiceURLAllowed(const std::string& url) {
     return host == "localhost" || host.rfind("127.", 0) == 0;
 }
 
+}  // namespace
+
+// Lets the logic's end free a job that waits for the service.
+struct ZYRVersionFetchControl {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool stopped = false;
+};
+
+namespace {
+
 // The blocking send of a background thread: the one place that changes
-// when the client's own blocking form is used.
-std::pair<net::Response, std::optional<fnd::Error>> upgradeServiceSendBlocking(net::Request request) {
+// when the client's own blocking form is used. Ends early (cancelled) when
+// the logic is gone.
+std::pair<net::Response, std::optional<fnd::Error>> upgradeServiceSendBlocking(
+    net::Request request, const std::shared_ptr<ZYRVersionFetchControl>& control) {
     struct Result {
-        dispatch::Semaphore done;
+        bool done = false;
         net::Response response;
         std::optional<fnd::Error> error;
     };
     auto result = std::make_shared<Result>();
-    net::send(std::move(request), [result](const net::Response& r, const std::optional<fnd::Error>& e) {
+    auto task = net::send(std::move(request), [result, control](const net::Response& r, const std::optional<fnd::Error>& e) {
+        std::lock_guard lock(control->mutex);
         result->response = r;
         result->error = e;
-        result->done.signal();
+        result->done = true;
+        control->cv.notify_all();
     });
-    result->done.wait();  // the client's own time-out ends every request
+    std::unique_lock lock(control->mutex);
+    // The client's own time-out ends every request.
+    control->cv.wait(lock, [&] { return result->done || control->stopped; });
+    if (!result->done) {
+        lock.unlock();
+        if (task) task->cancel();
+        return {net::Response{}, fnd::Error{net::kErrorDomain, net::kErrorCancelled, "the version logic ended"}};
+    }
     return {std::move(result->response), std::move(result->error)};
 }
 
 // The JSON object of a GET under the upgrade service's address, or nullopt.
-std::optional<fnd::Dictionary> upgradeServiceGet(const char* path) {
+std::optional<fnd::Dictionary> upgradeServiceGet(const char* path, const std::shared_ptr<ZYRVersionFetchControl>& control) {
     std::string base = fnd::UserDefaults::standard().stringForKey(kZYRUpgradeServiceURLKey);
     while (!base.empty() && base.back() == '/') base.pop_back();
     if (base.empty()) {
@@ -127,7 +150,7 @@ std::optional<fnd::Dictionary> upgradeServiceGet(const char* path) {
     }
     request.timeout = kUpgradeServiceTimeout;
     request.maxBodyBytes = kUpgradeServiceMaxBody;
-    auto [response, error] = upgradeServiceSendBlocking(std::move(request));
+    auto [response, error] = upgradeServiceSendBlocking(std::move(request), control);
     if (error) {
         fnd::consoleLog("ZYRVersionLogic: %@ failed: %@", path, error->description());
         return std::nullopt;
@@ -136,6 +159,49 @@ std::optional<fnd::Dictionary> upgradeServiceGet(const char* path) {
                                                   response.body.size()));
     if (!json || !json->isDictionary()) return std::nullopt;
     return json->dictionary();
+}
+
+// "/getday": the "data" value (a number or a numeric text), or nullopt.
+std::optional<fnd::Value> publishedDate(const std::shared_ptr<ZYRVersionFetchControl>& control) {
+    auto json = upgradeServiceGet(kVersionPublishedDatePath, control);
+    if (!json || !json->contains("data")) return std::nullopt;
+    const fnd::Value& data = (*json)["data"];
+    if (data.isNumber() && !data.isBool()) return data;
+    if (data.isString() && !data.string().empty()) return fnd::Value(fnd::longLongValue(data.string()));
+    return std::nullopt;
+}
+
+// "/redirect/links/vroel": the list sorted newest first, or nullopt; stores
+// the minimum app version and posts the announcement on the way.
+std::optional<ZYRVersionLogic::VersionList> publishedList(const std::shared_ptr<ZYRVersionFetchControl>& control) {
+    auto json = upgradeServiceGet(kVersionPublishedListPath, control);
+    if (!json) return std::nullopt;
+    const fnd::Value& application = (*json)["application"];
+    if (application.isDictionary() && application.dictionary().contains("ios")) {
+        auto& defaults = fnd::UserDefaults::standard();
+        defaults.setObject(kZYRMinAppVersionKey, application["ios"]);
+        defaults.synchronize();
+    }
+    const fnd::Value& announcement = (*json)["announcement"];
+    if (announcement.isDictionary() && !announcement.dictionary().empty()) {
+        // The screen that shows it lives on the main thread.
+        dispatch::asyncMain([texts = announcement.dictionary()] {
+            fnd::NotificationCenter::defaultCenter().post(kFetchAnnouncementNotification, fnd::Value(texts), texts);
+        });
+    }
+    const fnd::Value& versions = (*json)["versionlist"];
+    if (!versions.isArray()) return std::nullopt;
+    ZYRVersionLogic::VersionList list;
+    for (const auto& entry : versions.array()) {
+        // The list can lock the motors: only objects with an integer date count.
+        if (!entry.isDictionary() || !entry["date"].isInteger()) continue;
+        list.push_back(entry.dictionary());
+    }
+    if (list.empty()) return std::nullopt;
+    std::stable_sort(list.begin(), list.end(), [](const fnd::Dictionary& a, const fnd::Dictionary& b) {
+        return versionEntryDate(a) > versionEntryDate(b);
+    });
+    return list;
 }
 
 }  // namespace
@@ -150,9 +216,13 @@ std::shared_ptr<ZYRVersionLogic> ZYRVersionLogic::sharedInstance() {
     });
 }
 
-ZYRVersionLogic::ZYRVersionLogic() = default;
+ZYRVersionLogic::ZYRVersionLogic() : fetchControl_(std::make_shared<ZYRVersionFetchControl>()) {}
 
-ZYRVersionLogic::~ZYRVersionLogic() = default;
+ZYRVersionLogic::~ZYRVersionLogic() {
+    std::lock_guard lock(fetchControl_->mutex);
+    fetchControl_->stopped = true;
+    fetchControl_->cv.notify_all();
+}
 
 void ZYRVersionLogic::setUp() {
     if (auto list = loadHistoryVersionFromFile()) mServerVersionList_ = std::move(*list);
@@ -440,85 +510,54 @@ void ZYRVersionLogic::onNetworkConnectionStatusChanged(const fnd::Notification& 
 bool ZYRVersionLogic::checkLatestVersionFromInternet() {
     bool idle = false;
     if (!mCheckingVersion_.compare_exchange_strong(idle, true)) return false;
-    auto self = shared_from_this();
-    dispatch::globalQueue(dispatch::Priority::Background)->async([self] {
-        self->runFetchJob();
-        self->mCheckingVersion_.store(false);
+    std::weak_ptr<ZYRVersionLogic> weak = weak_from_this();
+    dispatch::globalQueue(dispatch::Priority::Background)->async([weak, control = fetchControl_] {
+        runFetchJob(weak, control);
+        if (auto self = weak.lock()) self->mCheckingVersion_.store(false);
     });
     return true;
 }
 
-void ZYRVersionLogic::runFetchJob() {
+void ZYRVersionLogic::runFetchJob(const std::weak_ptr<ZYRVersionLogic>& weak,
+                                  const std::shared_ptr<ZYRVersionFetchControl>& control) {
     auto& defaults = fnd::UserDefaults::standard();
     std::uint64_t stamp = 0;
     if (defaults.hasKey(kLastFetchDataTimeKey)) {
         const auto stored = static_cast<std::uint32_t>(defaults.objectForKey(kLastFetchDataTimeKey).toUInt());
-        if (auto date = getLatestVersionPublishedDateFromServer()) {
+        if (auto date = publishedDate(control)) {
             const auto served = static_cast<std::uint64_t>(date->toInt());
             if (static_cast<std::uint32_t>(served) == stored) return;
             stamp = served;
         }
     }
-    auto list = getAllVersionPublishedListFromServer();
+    auto list = publishedList(control);
     if (!list || list->empty()) return;
+    auto self = weak.lock();
+    if (!self) return;
     defaults.setObject(kLastFetchDataTimeKey, fnd::Value(static_cast<unsigned long long>(stamp)));
     defaults.synchronize();
     bool newFirmware = false;
     {
-        std::lock_guard lock(listMutex_);
-        newFirmware = !mServerVersionList_.empty() &&
-                      versionEntryDate(mServerVersionList_.front()) < versionEntryDate(list->front());
-        mServerVersionList_ = std::move(*list);
+        std::lock_guard lock(self->listMutex_);
+        newFirmware = !self->mServerVersionList_.empty() &&
+                      versionEntryDate(self->mServerVersionList_.front()) < versionEntryDate(list->front());
+        self->mServerVersionList_ = std::move(*list);
     }
-    saveHistoryVersionToFile();
-    std::weak_ptr<ZYRVersionLogic> weak = weak_from_this();
+    self->saveHistoryVersionToFile();
     dispatch::asyncMain([weak, newFirmware] {
-        auto self = weak.lock();
-        if (!self) return;
-        if (newFirmware) self->showAlert(ui::localizedString("check_new_firmware_for_upgrade"));
-        self->onServerVersionsUpdated();
+        auto logic = weak.lock();
+        if (!logic) return;
+        if (newFirmware) logic->showAlert(ui::localizedString("check_new_firmware_for_upgrade"));
+        logic->onServerVersionsUpdated();
     });
 }
 
 std::optional<fnd::Value> ZYRVersionLogic::getLatestVersionPublishedDateFromServer() {
-    auto json = upgradeServiceGet(kVersionPublishedDatePath);
-    if (!json || !json->contains("data")) return std::nullopt;
-    const fnd::Value& data = (*json)["data"];
-    // A number or a numeric text; anything else is no answer.
-    if (data.isInteger() || (data.isNumber() && !data.isBool())) return data;
-    if (data.isString() && !data.string().empty()) return fnd::Value(fnd::longLongValue(data.string()));
-    return std::nullopt;
+    return publishedDate(fetchControl_);
 }
 
 std::optional<ZYRVersionLogic::VersionList> ZYRVersionLogic::getAllVersionPublishedListFromServer() {
-    auto json = upgradeServiceGet(kVersionPublishedListPath);
-    if (!json) return std::nullopt;
-    const fnd::Value& application = (*json)["application"];
-    if (application.isDictionary() && application.dictionary().contains("ios")) {
-        auto& defaults = fnd::UserDefaults::standard();
-        defaults.setObject(kZYRMinAppVersionKey, application["ios"]);
-        defaults.synchronize();
-    }
-    const fnd::Value& announcement = (*json)["announcement"];
-    if (announcement.isDictionary() && !announcement.dictionary().empty()) {
-        // The screen that shows it lives on the main thread.
-        dispatch::asyncMain([texts = announcement.dictionary()] {
-            fnd::NotificationCenter::defaultCenter().post(kFetchAnnouncementNotification, fnd::Value(texts), texts);
-        });
-    }
-    const fnd::Value& versions = (*json)["versionlist"];
-    if (!versions.isArray()) return std::nullopt;
-    VersionList list;
-    for (const auto& entry : versions.array()) {
-        // The list can lock the motors: only objects with an integer date count.
-        if (!entry.isDictionary() || !entry["date"].isInteger()) continue;
-        list.push_back(entry.dictionary());
-    }
-    if (list.empty()) return std::nullopt;
-    std::stable_sort(list.begin(), list.end(), [](const fnd::Dictionary& a, const fnd::Dictionary& b) {
-        return versionEntryDate(a) > versionEntryDate(b);
-    });
-    return list;
+    return publishedList(fetchControl_);
 }
 
 std::string ZYRVersionLogic::historyVersionFilePath() {
