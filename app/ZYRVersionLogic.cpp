@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 
 #include "app/ZYRAppConfig.h"
 #include "app/ZYRAppDelegate.h"
@@ -82,60 +81,8 @@ void postLockState(bool lock) {
 
 // ---- the upgrade service ----------------------------------------------------------
 
-// Plain http only to this machine (tests); everything else must be https.
-// Stands in for the request's secure-only flag of the HTTP client.
-bool upgradeServiceURLAllowed(const std::string& url) {
-    if (url.rfind("https://", 0) == 0) return true;
-    if (url.rfind("http://", 0) != 0) return false;
-    std::string host = url.substr(7);
-    host = host.substr(0, host.find_first_of("/?#"));
-    if (!host.empty() && host.front() == '[') return host.rfind("[::1]", 0) == 0;
-    host = host.substr(0, host.find(':'));
-    return host == "localhost" || host.rfind("127.", 0) == 0;
-}
-
-}  // namespace
-
-// Lets the logic's end free a job that waits for the service.
-struct ZYRVersionFetchControl {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool stopped = false;
-};
-
-namespace {
-
-// The blocking send of a background thread: the one place that changes
-// when the client's own blocking form is used. Ends early (cancelled) when
-// the logic is gone.
-std::pair<net::Response, std::optional<fnd::Error>> upgradeServiceSendBlocking(
-    net::Request request, const std::shared_ptr<ZYRVersionFetchControl>& control) {
-    struct Result {
-        bool done = false;
-        net::Response response;
-        std::optional<fnd::Error> error;
-    };
-    auto result = std::make_shared<Result>();
-    auto task = net::send(std::move(request), [result, control](const net::Response& r, const std::optional<fnd::Error>& e) {
-        std::lock_guard lock(control->mutex);
-        result->response = r;
-        result->error = e;
-        result->done = true;
-        control->cv.notify_all();
-    });
-    std::unique_lock lock(control->mutex);
-    // The client's own time-out ends every request.
-    control->cv.wait(lock, [&] { return result->done || control->stopped; });
-    if (!result->done) {
-        lock.unlock();
-        if (task) task->cancel();
-        return {net::Response{}, fnd::Error{net::kErrorDomain, net::kErrorCancelled, "the version logic ended"}};
-    }
-    return {std::move(result->response), std::move(result->error)};
-}
-
 // The JSON object of a GET under the upgrade service's address, or nullopt.
-std::optional<fnd::Dictionary> upgradeServiceGet(const char* path, const std::shared_ptr<ZYRVersionFetchControl>& control) {
+std::optional<fnd::Dictionary> upgradeServiceGet(const char* path) {
     std::string base = fnd::UserDefaults::standard().stringForKey(kZYRUpgradeServiceURLKey);
     while (!base.empty() && base.back() == '/') base.pop_back();
     if (base.empty()) {
@@ -144,13 +91,11 @@ std::optional<fnd::Dictionary> upgradeServiceGet(const char* path, const std::sh
     }
     net::Request request;
     request.url = base + path;
-    if (!upgradeServiceURLAllowed(request.url)) {
-        fnd::consoleLog("ZYRVersionLogic: the upgrade service must be https (plain http only to this machine)");
-        return std::nullopt;
-    }
+    // The list can lock the motors: verified https only (plain http to this machine, for tests).
+    request.secureOnly = true;
     request.timeout = kUpgradeServiceTimeout;
     request.maxBodyBytes = kUpgradeServiceMaxBody;
-    auto [response, error] = upgradeServiceSendBlocking(std::move(request), control);
+    auto [response, error] = net::sendBlocking(std::move(request));
     if (error) {
         fnd::consoleLog("ZYRVersionLogic: %@ failed: %@", path, error->description());
         return std::nullopt;
@@ -162,8 +107,8 @@ std::optional<fnd::Dictionary> upgradeServiceGet(const char* path, const std::sh
 }
 
 // "/getday": the "data" value (a number or a numeric text), or nullopt.
-std::optional<fnd::Value> publishedDate(const std::shared_ptr<ZYRVersionFetchControl>& control) {
-    auto json = upgradeServiceGet(kVersionPublishedDatePath, control);
+std::optional<fnd::Value> publishedDate() {
+    auto json = upgradeServiceGet(kVersionPublishedDatePath);
     if (!json || !json->contains("data")) return std::nullopt;
     const fnd::Value& data = (*json)["data"];
     if (data.isNumber() && !data.isBool()) return data;
@@ -173,8 +118,8 @@ std::optional<fnd::Value> publishedDate(const std::shared_ptr<ZYRVersionFetchCon
 
 // "/redirect/links/vroel": the list sorted newest first, or nullopt; stores
 // the minimum app version and posts the announcement on the way.
-std::optional<ZYRVersionLogic::VersionList> publishedList(const std::shared_ptr<ZYRVersionFetchControl>& control) {
-    auto json = upgradeServiceGet(kVersionPublishedListPath, control);
+std::optional<ZYRVersionLogic::VersionList> publishedList() {
+    auto json = upgradeServiceGet(kVersionPublishedListPath);
     if (!json) return std::nullopt;
     const fnd::Value& application = (*json)["application"];
     if (application.isDictionary() && application.dictionary().contains("ios")) {
@@ -216,13 +161,9 @@ std::shared_ptr<ZYRVersionLogic> ZYRVersionLogic::sharedInstance() {
     });
 }
 
-ZYRVersionLogic::ZYRVersionLogic() : fetchControl_(std::make_shared<ZYRVersionFetchControl>()) {}
+ZYRVersionLogic::ZYRVersionLogic() = default;
 
-ZYRVersionLogic::~ZYRVersionLogic() {
-    std::lock_guard lock(fetchControl_->mutex);
-    fetchControl_->stopped = true;
-    fetchControl_->cv.notify_all();
-}
+ZYRVersionLogic::~ZYRVersionLogic() = default;
 
 void ZYRVersionLogic::setUp() {
     if (auto list = loadHistoryVersionFromFile()) mServerVersionList_ = std::move(*list);
@@ -511,26 +452,25 @@ bool ZYRVersionLogic::checkLatestVersionFromInternet() {
     bool idle = false;
     if (!mCheckingVersion_.compare_exchange_strong(idle, true)) return false;
     std::weak_ptr<ZYRVersionLogic> weak = weak_from_this();
-    dispatch::globalQueue(dispatch::Priority::Background)->async([weak, control = fetchControl_] {
-        runFetchJob(weak, control);
+    dispatch::globalQueue(dispatch::Priority::Background)->async([weak] {
+        runFetchJob(weak);
         if (auto self = weak.lock()) self->mCheckingVersion_.store(false);
     });
     return true;
 }
 
-void ZYRVersionLogic::runFetchJob(const std::weak_ptr<ZYRVersionLogic>& weak,
-                                  const std::shared_ptr<ZYRVersionFetchControl>& control) {
+void ZYRVersionLogic::runFetchJob(const std::weak_ptr<ZYRVersionLogic>& weak) {
     auto& defaults = fnd::UserDefaults::standard();
     std::uint64_t stamp = 0;
     if (defaults.hasKey(kLastFetchDataTimeKey)) {
         const auto stored = static_cast<std::uint32_t>(defaults.objectForKey(kLastFetchDataTimeKey).toUInt());
-        if (auto date = publishedDate(control)) {
+        if (auto date = publishedDate()) {
             const auto served = static_cast<std::uint64_t>(date->toInt());
             if (static_cast<std::uint32_t>(served) == stored) return;
             stamp = served;
         }
     }
-    auto list = publishedList(control);
+    auto list = publishedList();
     if (!list || list->empty()) return;
     auto self = weak.lock();
     if (!self) return;
@@ -553,11 +493,11 @@ void ZYRVersionLogic::runFetchJob(const std::weak_ptr<ZYRVersionLogic>& weak,
 }
 
 std::optional<fnd::Value> ZYRVersionLogic::getLatestVersionPublishedDateFromServer() {
-    return publishedDate(fetchControl_);
+    return publishedDate();
 }
 
 std::optional<ZYRVersionLogic::VersionList> ZYRVersionLogic::getAllVersionPublishedListFromServer() {
-    return publishedList(fetchControl_);
+    return publishedList();
 }
 
 std::string ZYRVersionLogic::historyVersionFilePath() {

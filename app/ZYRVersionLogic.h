@@ -39,7 +39,6 @@ struct Notification;
 namespace ui {
 class AlertView;
 }
-struct ZYRVersionFetchControl;
 
 inline constexpr const char* kForceUpgradeTimestampKey = "Force_Upgarde_Timestamp";
 inline constexpr const char* kLastFetchDataTimeKey = "Last_Fetch_Data_Time";
@@ -129,10 +128,9 @@ private:
     ZYRVersionLogic();
     void setUp();
     void resetForConnection();
-    // The job holds the logic weakly: a logic that goes away (the
-    // application's reset) ends a job that waits for the service.
-    static void runFetchJob(const std::weak_ptr<ZYRVersionLogic>& weak,
-                            const std::shared_ptr<ZYRVersionFetchControl>& control);
+    // The job holds the logic weakly: a logic gone meanwhile (the
+    // application's reset) is not kept alive by it, and its results are dropped.
+    static void runFetchJob(const std::weak_ptr<ZYRVersionLogic>& weak);
     // The walk of the lock rules over a copy of the list: `older` says whether
     // an entry is a newer release than what the module runs and whether it is
     // forced; nullopt when the entry has no value for the module.
@@ -164,6 +162,5 @@ private:
     std::weak_ptr<ZYRVersionLogicDelegate> delegate_;
     std::shared_ptr<ZYRTotalPackage> totalPackage_;
     std::vector<std::shared_ptr<ui::AlertView>> alerts_;
-    std::shared_ptr<ZYRVersionFetchControl> fetchControl_;
     std::vector<fnd::Observation> observations_;
 };

@@ -86,7 +86,7 @@ protected:
     }
     void TearDown() override {
         dismissAlert();
-        logic.reset();  // the reset ends the logic, and with it any job still waiting
+        logic.reset();  // a job still running keeps no logic alive
         ScreenTest::TearDown();
     }
 
@@ -402,6 +402,7 @@ protected:
     std::unique_ptr<net::testing::HttpTestServer> server;
     std::mutex mutex;
     net::testing::TestResponse dateReply, listReply;
+    std::atomic<bool> release{true};  // lets a slow handler answer
 };
 
 TEST_F(VersionListFetchTest, StoresTheListSortedAndDownloadsOncePerPublication) {
@@ -516,8 +517,8 @@ TEST_F(VersionListFetchTest, FailuresAndHostileAnswersChangeNothing) {
 }
 
 TEST_F(VersionListFetchTest, ReachableReportsStartOneJobAtATime) {
-    std::atomic<bool> release{false};
-    server->get("/slow/redirect/links/vroel", [&](const net::testing::TestRequest&) {
+    release = false;
+    server->get("/slow/redirect/links/vroel", [this](const net::testing::TestRequest&) {
         for (int i = 0; i < 2000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return net::testing::TestResponse::json(R"({"versionlist": [{"date": 4}]})");
     });
