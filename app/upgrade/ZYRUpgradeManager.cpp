@@ -416,7 +416,8 @@ void ZYRUpgradeManager::writeFirmwareBlockData() {
         if (replied && reply->result() == 0) {
             m.mTransBlockRetryTime_ = kStepRetries;
             m.transferBlock();
-        } else if (replied && reply->result() == kResultResync) {
+        } else if (replied && reply->result() == kResultResync && reply->bodyLength() >= 4) {
+            // (A resync reply too short to carry its index is a failed attempt.)
             m.mTransBlockRetryTime_ = kStepRetries;
             m.mCurrentBlockIndex_ = static_cast<std::int64_t>(reply->u32At(0));
             m.transferBlock();

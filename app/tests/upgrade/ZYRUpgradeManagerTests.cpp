@@ -352,6 +352,7 @@ TEST_F(UpgradeManagerTest, StepFailuresEndWithTheirCodes) {
         {"receive answers one byte", when(8, {0, fnd::Data{4}}), 1, 8, 4},
         {"receive refused", when(8, {3, u16le(4)}), 1, 8, 4},
         {"blocks refused", when(9, {1, {}}), 2, 9, 4},
+        {"a resync reply without its index", when(9, {240, fnd::Data{1, 0}}), 2, 9, 4},
         {"finish times out", when(10, {.drop = true}), 3, 10, 4},
     };
     for (const Case& c : cases) {
