@@ -107,9 +107,12 @@ public:
     // Custom answer: return true when the handler answered (or chose not to).
     using RequestHandler = std::function<bool(const Request& request, EmulatorProtocolDevice& device)>;
     void setRequestHandler(RequestHandler handler);
-    // Also sees every frame from the app, responses included, before the
-    // handler and the rules (a module that is off sees no requests); true: answered.
-    void addFrameHook(RequestHandler hook);
+    // More handlers, tried in the order added before the one above.
+    void addRequestHandler(RequestHandler handler);
+    // Sends the reply to a request with this result byte and body.
+    void sendReply(const Request& request, std::uint8_t result, fnd::ByteView body) {
+        send(replyFrame(request, result, body));
+    }
     // The hardware text of a module's version reply (default "EMU-<type>");
     // the ground radio's (type 14) tells the application which product it is.
     void setVersionHardware(std::uint8_t deviceType, std::string text);
@@ -139,7 +142,9 @@ public:
     // ---- frames -------------------------------------------------------------
     // Sends a version-1 frame from `senderType` to the app; its sequence number.
     std::uint16_t sendFrame(std::uint8_t senderType, std::uint8_t cmdSet, std::uint8_t cmdID, fnd::ByteView body,
-                   bool needsReply = false);
+                            bool needsReply = false);
+    // Hears the app's responses to device requests (their headers), on the thread the bytes came in on.
+    void addResponseListener(std::function<void(const PackExtHeader& response)> listener);
     // The reply to a request, as the device builds it.
     fnd::Data replyFrame(const Request& request, std::uint8_t result, fnd::ByteView body) const;
     static fnd::Data encodeFrame(const PackExtHeader& ext, const std::uint8_t* result, fnd::ByteView body);
@@ -153,6 +158,7 @@ private:
         fnd::Data body;
     };
     void handleFrame(const std::uint8_t* frame, int length);
+    void heardResponse(const PackExtHeader& ext);
     void answer(const Request& request);
     void send(const fnd::Data& frame);
     void pushTick();
@@ -167,7 +173,8 @@ private:
     fnd::Data input_;
     std::map<std::pair<std::uint8_t, std::uint8_t>, Rule> rules_;
     RequestHandler handler_;
-    std::vector<RequestHandler> frameHooks_;
+    std::vector<RequestHandler> extraHandlers_;
+    std::vector<std::function<void(const PackExtHeader&)>> responseListeners_;
     std::map<std::uint8_t, std::string> versionHardware_;
     std::set<std::uint8_t> modulesOff_;
     std::vector<Request> requests_;
