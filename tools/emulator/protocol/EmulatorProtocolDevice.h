@@ -174,7 +174,6 @@ private:
     std::map<std::pair<std::uint8_t, std::uint8_t>, Rule> rules_;
     RequestHandler handler_;
     std::vector<RequestHandler> extraHandlers_;
-    std::vector<std::function<void(const PackExtHeader&)>> responseListeners_;
     std::map<std::uint8_t, std::string> versionHardware_;
     std::set<std::uint8_t> modulesOff_;
     std::vector<Request> requests_;
@@ -185,6 +184,7 @@ private:
     std::shared_ptr<fnd::Timer> pushTimer_;
     // Keeps delayed replies from running after the device is gone.
     std::shared_ptr<EmulatorProtocolDevice*> alive_;
+    std::vector<std::function<void(const PackExtHeader&)>> responseListeners_;
 };
 
 }  // namespace emulator
