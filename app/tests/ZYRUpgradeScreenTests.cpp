@@ -15,6 +15,7 @@
 #include "protocol/params/tests/ParamTestSupport.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "ui/Strings.h"
+#include "ui/ViewController.h"
 #include "ui/testing/ScreenTest.h"
 
 namespace {
@@ -261,6 +262,21 @@ TEST_F(UpgradeScreen, UnknownPhaseIsStoredAndOnlyANewPhaseActs) {
     push({1, 0});
     ASSERT_TRUE(upgrade->upgradeMessageView());
     EXPECT_NE(upgrade->upgradeMessageView(), checking);  // a new checking popup
+}
+
+TEST_F(UpgradeScreen, WithoutAnAppScreenOnTopThePopupsStayOffAndTheMachineGoesOn) {
+    show(std::make_shared<ui::ViewController>());  // not of the app's controller family
+    push({2, 0});
+    ASSERT_TRUE(upgrade->upgradeConfirmView());
+    EXPECT_FALSE(onScreen(upgrade->upgradeConfirmView()));
+    push({3, 40});
+    ASSERT_TRUE(upgrade->upgradeProgressView());
+    EXPECT_FALSE(onScreen(upgrade->upgradeProgressView()));
+    EXPECT_EQ(upgrade->upgradeProgressView()->progressLabel()->text(), "40%");
+    push({4, 1, 0});
+    step(5.0);
+    EXPECT_EQ(actions(), std::vector<int>{5});
+    EXPECT_EQ(unlocks, 1);
 }
 
 TEST_F(UpgradeScreen, AGoneControllerHearsNothing) {

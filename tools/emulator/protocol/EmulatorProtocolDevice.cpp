@@ -132,6 +132,11 @@ void EmulatorProtocolDevice::setReplyBody(std::uint8_t cmdSet, std::uint8_t cmdI
     r.body = std::move(body);
 }
 
+void EmulatorProtocolDevice::addRequestHandler(RequestHandler handler) {
+    std::lock_guard lock(mutex_);
+    extraHandlers_.push_back(std::move(handler));
+}
+
 void EmulatorProtocolDevice::setRequestHandler(RequestHandler handler) {
     std::lock_guard lock(mutex_);
     handler_ = std::move(handler);
@@ -176,11 +181,6 @@ std::string EmulatorProtocolDevice::versionHardware(std::uint8_t deviceType) con
     std::lock_guard lock(mutex_);
     auto it = versionHardware_.find(deviceType);
     return it != versionHardware_.end() ? it->second : "EMU-" + std::to_string(deviceType);
-}
-
-void EmulatorProtocolDevice::addFrameHook(RequestHandler hook) {
-    std::lock_guard lock(mutex_);
-    frameHooks_.push_back(std::move(hook));
 }
 
 void EmulatorProtocolDevice::clearRules() {
@@ -270,33 +270,29 @@ void EmulatorProtocolDevice::handleFrame(const std::uint8_t* frame, int length) 
     if (readU16(frame + 1) >> 10 != 1 || length < kPackMinLengthV1) return;  // the app sends version 1 only
     Request request;
     std::memcpy(&request.ext, frame + kPackHeaderSize, sizeof request.ext);
+    if (request.ext.isResponse()) {  // the app's answer to a device request
+        heardResponse(request.ext);
+        return;
+    }
     const int bodyStart = kPackHeaderSize + kPackExtHeaderSize;
     request.body = fnd::Data(frame + bodyStart, static_cast<std::size_t>(length - bodyStart - 2));
     request.frame = fnd::Data(frame, static_cast<std::size_t>(length));
     RequestHandler handler;
     std::vector<RequestHandler> extra;
-    std::vector<RequestHandler> hooks;
     std::vector<std::function<void(const Request&)>> observers;
     {
         std::lock_guard lock(mutex_);
-        hooks = frameHooks_;
-        // The app's answer to a device request is seen by the hooks only.
-        if (!request.ext.isResponse()) {
-            requests_.push_back(request);
-            observers = observers_;
-        }
+        requests_.push_back(request);
+        observers = observers_;
     }
     for (const auto& o : observers) o(request);
-    if (!request.ext.isResponse()) {
+    {
         std::lock_guard lock(mutex_);
         // A module that is off answers nothing, by rule or by handler.
         if (modulesOff_.count(static_cast<std::uint8_t>(request.ext.receiverType()))) return;
         handler = handler_;
         extra = extraHandlers_;
     }
-    for (const auto& hook : hooks)
-        if (hook(request, *this)) return;
-    if (request.ext.isResponse()) return;
     for (const auto& h : extra)
         if (h(request, *this)) return;
     if (handler && handler(request, *this)) return;
@@ -408,6 +404,20 @@ void EmulatorProtocolDevice::send(const fnd::Data& frame) {
     } else if (output) {
         output(frame);
     }
+}
+
+void EmulatorProtocolDevice::addResponseListener(std::function<void(const PackExtHeader&)> listener) {
+    std::lock_guard lock(mutex_);
+    responseListeners_.push_back(std::move(listener));
+}
+
+void EmulatorProtocolDevice::heardResponse(const PackExtHeader& ext) {
+    std::vector<std::function<void(const PackExtHeader&)>> listeners;
+    {
+        std::lock_guard lock(mutex_);
+        listeners = responseListeners_;
+    }
+    for (const auto& l : listeners) l(ext);
 }
 
 std::uint16_t EmulatorProtocolDevice::sendFrame(std::uint8_t senderType, std::uint8_t cmdSet, std::uint8_t cmdID,

@@ -123,9 +123,6 @@ public:
     void sendReply(const Request& request, std::uint8_t result, fnd::ByteView body) {
         send(replyFrame(request, result, body));
     }
-    // Also sees every frame from the app, responses included, before the
-    // handler and the rules (a module that is off sees no requests); true: answered.
-    void addFrameHook(RequestHandler hook);
     // The hardware text of a module's version reply (default "EMU-<type>");
     // the ground radio's (type 14) tells the application which product it is.
     void setVersionHardware(std::uint8_t deviceType, std::string text);
@@ -156,7 +153,9 @@ public:
     // ---- frames -------------------------------------------------------------
     // Sends a version-1 frame from `senderType` to the app; its sequence number.
     std::uint16_t sendFrame(std::uint8_t senderType, std::uint8_t cmdSet, std::uint8_t cmdID, fnd::ByteView body,
-                   bool needsReply = false);
+                            bool needsReply = false);
+    // Hears the app's responses to device requests (their headers), on the thread the bytes came in on.
+    void addResponseListener(std::function<void(const PackExtHeader& response)> listener);
     // The reply to a request, as the device builds it.
     fnd::Data replyFrame(const Request& request, std::uint8_t result, fnd::ByteView body) const;
     static fnd::Data encodeFrame(const PackExtHeader& ext, const std::uint8_t* result, fnd::ByteView body);
@@ -170,6 +169,7 @@ private:
         fnd::Data body;
     };
     void handleFrame(const std::uint8_t* frame, int length);
+    void heardResponse(const PackExtHeader& ext);
     void answer(const Request& request);
     void send(const fnd::Data& frame);
     void pushTick();
@@ -186,7 +186,6 @@ private:
     RequestHandler handler_;
     std::vector<RequestHandler> extraHandlers_;
     std::vector<std::function<void(const Request&)>> observers_;
-    std::vector<RequestHandler> frameHooks_;
     std::map<std::uint8_t, std::string> versionHardware_;
     std::set<std::uint8_t> modulesOff_;
     std::vector<Request> requests_;
@@ -197,6 +196,7 @@ private:
     std::shared_ptr<fnd::Timer> pushTimer_;
     // Keeps delayed replies from running after the device is gone.
     std::shared_ptr<EmulatorProtocolDevice*> alive_;
+    std::vector<std::function<void(const PackExtHeader&)>> responseListeners_;
 };
 
 }  // namespace emulator

@@ -59,20 +59,20 @@ EmulatorUpgrade::EmulatorUpgrade(EmulatorProtocolDevice& device)
     : device_(device), alive_(std::make_shared<EmulatorUpgrade*>(this)) {
     std::weak_ptr<EmulatorUpgrade*> alive = alive_;
     // Frames arrive on the link's thread; the run lives on the main queue.
-    device_.addFrameHook([alive](const EmulatorProtocolDevice::Request& r, EmulatorProtocolDevice&) {
-        if (r.ext.cmdSet != 0) return false;
-        if (r.ext.cmdID == 65 && !r.ext.isResponse() && r.ext.receiverType() == kUpgradeCamera) {
-            const int value = r.body.empty() ? -1 : r.body.bytes()[0];
-            dispatch::asyncMain([alive, value] {
-                if (auto self = alive.lock()) (*self)->action(value);
-            });
-        } else if (r.ext.cmdID == 67 && r.ext.isResponse()) {
-            const std::uint16_t seq = r.ext.seqNum();
-            dispatch::asyncMain([alive, seq] {
-                if (auto self = alive.lock()) (*self)->noticeAnswered(seq);
-            });
-        }
+    device_.addRequestHandler([alive](const EmulatorProtocolDevice::Request& r, EmulatorProtocolDevice&) {
+        if (r.ext.cmdSet != 0 || r.ext.cmdID != 65 || r.ext.receiverType() != kUpgradeCamera) return false;
+        const int value = r.body.empty() ? -1 : r.body.bytes()[0];
+        dispatch::asyncMain([alive, value] {
+            if (auto self = alive.lock()) (*self)->action(value);
+        });
         return false;  // the ordinary reply still goes out
+    });
+    device_.addResponseListener([alive](const PackExtHeader& ext) {
+        if (ext.cmdSet != 0 || ext.cmdID != 67) return;
+        const std::uint16_t seq = ext.seqNum();
+        dispatch::asyncMain([alive, seq] {
+            if (auto self = alive.lock()) (*self)->noticeAnswered(seq);
+        });
     });
 }
 
