@@ -142,11 +142,6 @@ void EmulatorProtocolDevice::setRequestHandler(RequestHandler handler) {
     handler_ = std::move(handler);
 }
 
-void EmulatorProtocolDevice::addRequestHandler(RequestHandler handler) {
-    std::lock_guard lock(mutex_);
-    extraHandlers_.push_back(std::move(handler));
-}
-
 void EmulatorProtocolDevice::addRequestObserver(std::function<void(const Request&)> observer) {
     std::lock_guard lock(mutex_);
     observers_.push_back(std::move(observer));
