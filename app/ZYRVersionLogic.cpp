@@ -484,6 +484,8 @@ void ZYRVersionLogic::runFetchJob(const std::weak_ptr<ZYRVersionLogic>& weak) {
         self->mServerVersionList_ = std::move(*list);
     }
     self->saveHistoryVersionToFile();
+    // Were this the last reference, the logic's end (its alerts are views) belongs on the main thread.
+    dispatch::asyncMain([last = std::move(self)] {});
     dispatch::asyncMain([weak, newFirmware] {
         auto logic = weak.lock();
         if (!logic) return;
