@@ -81,36 +81,6 @@ void postLockState(bool lock) {
 
 // ---- the upgrade service ----------------------------------------------------------
 
-// Plain http only to this machine (tests); everything else must be https.
-// Stands in for the request's secure-only flag of the HTTP client.
-bool upgradeServiceURLAllowed(const std::string& url) {
-    if (url.rfind("https://", 0) == 0) return true;
-    if (url.rfind("http://", 0) != 0) return false;
-    std::string host = url.substr(7);
-    host = host.substr(0, host.find_first_of("/?#"));
-    if (!host.empty() && host.front() == '[') return host.rfind("[::1]", 0) == 0;
-    host = host.substr(0, host.find(':'));
-    return host == "localhost" || host.rfind("127.", 0) == 0;
-}
-
-// The blocking send of a background thread: the one place that changes
-// when the client's own blocking form is used.
-std::pair<net::Response, std::optional<fnd::Error>> upgradeServiceSendBlocking(net::Request request) {
-    struct Result {
-        dispatch::Semaphore done;
-        net::Response response;
-        std::optional<fnd::Error> error;
-    };
-    auto result = std::make_shared<Result>();
-    net::send(std::move(request), [result](const net::Response& r, const std::optional<fnd::Error>& e) {
-        result->response = r;
-        result->error = e;
-        result->done.signal();
-    });
-    result->done.wait();  // the client's own time-out ends every request
-    return {std::move(result->response), std::move(result->error)};
-}
-
 // The JSON object of a GET under the upgrade service's address, or nullopt.
 std::optional<fnd::Dictionary> upgradeServiceGet(const char* path) {
     std::string base = fnd::UserDefaults::standard().stringForKey(kZYRUpgradeServiceURLKey);
@@ -121,13 +91,11 @@ std::optional<fnd::Dictionary> upgradeServiceGet(const char* path) {
     }
     net::Request request;
     request.url = base + path;
-    if (!upgradeServiceURLAllowed(request.url)) {
-        fnd::consoleLog("ZYRVersionLogic: the upgrade service must be https (plain http only to this machine)");
-        return std::nullopt;
-    }
+    // The list can lock the motors: verified https only (plain http to this machine, for tests).
+    request.secureOnly = true;
     request.timeout = kUpgradeServiceTimeout;
     request.maxBodyBytes = kUpgradeServiceMaxBody;
-    auto [response, error] = upgradeServiceSendBlocking(std::move(request));
+    auto [response, error] = net::sendBlocking(std::move(request));
     if (error) {
         fnd::consoleLog("ZYRVersionLogic: %@ failed: %@", path, error->description());
         return std::nullopt;
@@ -136,6 +104,49 @@ std::optional<fnd::Dictionary> upgradeServiceGet(const char* path) {
                                                   response.body.size()));
     if (!json || !json->isDictionary()) return std::nullopt;
     return json->dictionary();
+}
+
+// "/getday": the "data" value (a number or a numeric text), or nullopt.
+std::optional<fnd::Value> publishedDate() {
+    auto json = upgradeServiceGet(kVersionPublishedDatePath);
+    if (!json || !json->contains("data")) return std::nullopt;
+    const fnd::Value& data = (*json)["data"];
+    if (data.isNumber() && !data.isBool()) return data;
+    if (data.isString() && !data.string().empty()) return fnd::Value(fnd::longLongValue(data.string()));
+    return std::nullopt;
+}
+
+// "/redirect/links/vroel": the list sorted newest first, or nullopt; stores
+// the minimum app version and posts the announcement on the way.
+std::optional<ZYRVersionLogic::VersionList> publishedList() {
+    auto json = upgradeServiceGet(kVersionPublishedListPath);
+    if (!json) return std::nullopt;
+    const fnd::Value& application = (*json)["application"];
+    if (application.isDictionary() && application.dictionary().contains("ios")) {
+        auto& defaults = fnd::UserDefaults::standard();
+        defaults.setObject(kZYRMinAppVersionKey, application["ios"]);
+        defaults.synchronize();
+    }
+    const fnd::Value& announcement = (*json)["announcement"];
+    if (announcement.isDictionary() && !announcement.dictionary().empty()) {
+        // The screen that shows it lives on the main thread.
+        dispatch::asyncMain([texts = announcement.dictionary()] {
+            fnd::NotificationCenter::defaultCenter().post(kFetchAnnouncementNotification, fnd::Value(texts), texts);
+        });
+    }
+    const fnd::Value& versions = (*json)["versionlist"];
+    if (!versions.isArray()) return std::nullopt;
+    ZYRVersionLogic::VersionList list;
+    for (const auto& entry : versions.array()) {
+        // The list can lock the motors: only objects with an integer date count.
+        if (!entry.isDictionary() || !entry["date"].isInteger()) continue;
+        list.push_back(entry.dictionary());
+    }
+    if (list.empty()) return std::nullopt;
+    std::stable_sort(list.begin(), list.end(), [](const fnd::Dictionary& a, const fnd::Dictionary& b) {
+        return versionEntryDate(a) > versionEntryDate(b);
+    });
+    return list;
 }
 
 }  // namespace
@@ -440,85 +451,53 @@ void ZYRVersionLogic::onNetworkConnectionStatusChanged(const fnd::Notification& 
 bool ZYRVersionLogic::checkLatestVersionFromInternet() {
     bool idle = false;
     if (!mCheckingVersion_.compare_exchange_strong(idle, true)) return false;
-    auto self = shared_from_this();
-    dispatch::globalQueue(dispatch::Priority::Background)->async([self] {
-        self->runFetchJob();
-        self->mCheckingVersion_.store(false);
+    std::weak_ptr<ZYRVersionLogic> weak = weak_from_this();
+    dispatch::globalQueue(dispatch::Priority::Background)->async([weak] {
+        runFetchJob(weak);
+        if (auto self = weak.lock()) self->mCheckingVersion_.store(false);
     });
     return true;
 }
 
-void ZYRVersionLogic::runFetchJob() {
+void ZYRVersionLogic::runFetchJob(const std::weak_ptr<ZYRVersionLogic>& weak) {
     auto& defaults = fnd::UserDefaults::standard();
     std::uint64_t stamp = 0;
     if (defaults.hasKey(kLastFetchDataTimeKey)) {
         const auto stored = static_cast<std::uint32_t>(defaults.objectForKey(kLastFetchDataTimeKey).toUInt());
-        if (auto date = getLatestVersionPublishedDateFromServer()) {
+        if (auto date = publishedDate()) {
             const auto served = static_cast<std::uint64_t>(date->toInt());
             if (static_cast<std::uint32_t>(served) == stored) return;
             stamp = served;
         }
     }
-    auto list = getAllVersionPublishedListFromServer();
+    auto list = publishedList();
     if (!list || list->empty()) return;
+    auto self = weak.lock();
+    if (!self) return;
     defaults.setObject(kLastFetchDataTimeKey, fnd::Value(static_cast<unsigned long long>(stamp)));
     defaults.synchronize();
     bool newFirmware = false;
     {
-        std::lock_guard lock(listMutex_);
-        newFirmware = !mServerVersionList_.empty() &&
-                      versionEntryDate(mServerVersionList_.front()) < versionEntryDate(list->front());
-        mServerVersionList_ = std::move(*list);
+        std::lock_guard lock(self->listMutex_);
+        newFirmware = !self->mServerVersionList_.empty() &&
+                      versionEntryDate(self->mServerVersionList_.front()) < versionEntryDate(list->front());
+        self->mServerVersionList_ = std::move(*list);
     }
-    saveHistoryVersionToFile();
-    std::weak_ptr<ZYRVersionLogic> weak = weak_from_this();
+    self->saveHistoryVersionToFile();
     dispatch::asyncMain([weak, newFirmware] {
-        auto self = weak.lock();
-        if (!self) return;
-        if (newFirmware) self->showAlert(ui::localizedString("check_new_firmware_for_upgrade"));
-        self->onServerVersionsUpdated();
+        auto logic = weak.lock();
+        if (!logic) return;
+        if (newFirmware) logic->showAlert(ui::localizedString("check_new_firmware_for_upgrade"));
+        logic->onServerVersionsUpdated();
     });
 }
 
 std::optional<fnd::Value> ZYRVersionLogic::getLatestVersionPublishedDateFromServer() {
-    auto json = upgradeServiceGet(kVersionPublishedDatePath);
-    if (!json || !json->contains("data")) return std::nullopt;
-    const fnd::Value& data = (*json)["data"];
-    // A number or a numeric text; anything else is no answer.
-    if (data.isInteger() || (data.isNumber() && !data.isBool())) return data;
-    if (data.isString() && !data.string().empty()) return fnd::Value(fnd::longLongValue(data.string()));
-    return std::nullopt;
+    return publishedDate();
 }
 
 std::optional<ZYRVersionLogic::VersionList> ZYRVersionLogic::getAllVersionPublishedListFromServer() {
-    auto json = upgradeServiceGet(kVersionPublishedListPath);
-    if (!json) return std::nullopt;
-    const fnd::Value& application = (*json)["application"];
-    if (application.isDictionary() && application.dictionary().contains("ios")) {
-        auto& defaults = fnd::UserDefaults::standard();
-        defaults.setObject(kZYRMinAppVersionKey, application["ios"]);
-        defaults.synchronize();
-    }
-    const fnd::Value& announcement = (*json)["announcement"];
-    if (announcement.isDictionary() && !announcement.dictionary().empty()) {
-        // The screen that shows it lives on the main thread.
-        dispatch::asyncMain([texts = announcement.dictionary()] {
-            fnd::NotificationCenter::defaultCenter().post(kFetchAnnouncementNotification, fnd::Value(texts), texts);
-        });
-    }
-    const fnd::Value& versions = (*json)["versionlist"];
-    if (!versions.isArray()) return std::nullopt;
-    VersionList list;
-    for (const auto& entry : versions.array()) {
-        // The list can lock the motors: only objects with an integer date count.
-        if (!entry.isDictionary() || !entry["date"].isInteger()) continue;
-        list.push_back(entry.dictionary());
-    }
-    if (list.empty()) return std::nullopt;
-    std::stable_sort(list.begin(), list.end(), [](const fnd::Dictionary& a, const fnd::Dictionary& b) {
-        return versionEntryDate(a) > versionEntryDate(b);
-    });
-    return list;
+    return publishedList();
 }
 
 std::string ZYRVersionLogic::historyVersionFilePath() {

@@ -128,7 +128,9 @@ private:
     ZYRVersionLogic();
     void setUp();
     void resetForConnection();
-    void runFetchJob();
+    // The job holds the logic weakly: a logic gone meanwhile (the
+    // application's reset) is not kept alive by it, and its results are dropped.
+    static void runFetchJob(const std::weak_ptr<ZYRVersionLogic>& weak);
     // The walk of the lock rules over a copy of the list: `older` says whether
     // an entry is a newer release than what the module runs and whether it is
     // forced; nullopt when the entry has no value for the module.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "fnd/PropertyList.h"
 #include "fnd/RunLoop.h"
@@ -386,4 +387,110 @@ TEST_F(HttpTest, ResetDropsRequestsInFlightWithoutCallingThem) {
     settle();
     EXPECT_EQ(out->calls, 0);
     EXPECT_EQ(out.use_count(), 1);  // the completion is gone, not kept somewhere
+}
+
+TEST(HttpSecureOnlyTest, OnlyHttpsOrLoopbackHttpPasses) {
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"https://updates.example.com/getday", true},
+        {"HTTPS://updates.example.com:8443/x?y=1", true},
+        {"http://127.0.0.1:8080/getday", true},
+        {"http://127.200.3.4/", true},
+        {"http://localhost:9/", true},
+        {"http://LocalHost/", true},
+        {"http://[::1]:8080/", true},
+        {"http://updates.example.com/getday", false},
+        {"http://128.0.0.1/", false},
+        {"http://10.0.0.1/", false},
+        {"http://localhost.example.com/", false},
+        {"http://127.0.0.1.example.com/", false},
+        {"http://[::2]/", false},
+        {"http://[::ffff:127.0.0.1]/", false},
+        {"ftp://127.0.0.1/", false},
+        {"", false},
+        {"not a url", false},
+    };
+    for (const auto& [url, allowed] : cases) EXPECT_EQ(net::isSecureOnlyAllowed(url), allowed) << url;
+}
+
+TEST_F(HttpTest, SecureOnlyRefusesOpenAddressesAndRedirectsToThem) {
+    server.get("/ok", [](const TestRequest&) { return TestResponse::text("ok"); });
+    const std::string okURL = server.url("ok");
+    server.get("/hop", [okURL](const TestRequest& r) {
+        TestResponse out = TestResponse::text("", 302);
+        const std::string to = r.param("to");
+        out.headers = {{"Location", to == "loopback" ? okURL : to == "relative" ? std::string("/ok") : std::string("http://updates.example.com/ok")}};
+        return out;
+    });
+    struct Case {
+        const char* what;
+        std::string url;
+        int code;
+        std::size_t requests;  // reaching the server
+    };
+    const std::vector<Case> cases = {
+        {"loopback http", okURL, 0, 1},
+        {"open http, refused before any I/O", "http://updates.example.com/ok", net::kErrorInsecure, 0},
+        {"redirect to an open http address", server.url("hop?to=open"), net::kErrorInsecure, 1},
+        {"redirect within loopback", server.url("hop?to=loopback"), 0, 2},
+        {"relative redirect", server.url("hop?to=relative"), 0, 2},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = server.requestCount();
+        net::Request request = requestTo(c.url);
+        request.secureOnly = true;
+        Outcome out = perform(request);
+        ASSERT_EQ(out.calls, 1) << c.what;
+        EXPECT_EQ(out.code(), c.code) << c.what << ": " << (out.error ? out.error->description() : "");
+        EXPECT_TRUE(out.onMain) << c.what;
+        EXPECT_EQ(server.requestCount() - before, c.requests) << c.what;
+        if (c.code == 0) {
+            EXPECT_EQ(out.response.body.toString(), "ok") << c.what;
+        }
+    }
+    // Without the flag the open redirect is followed as before (it fails to resolve here, not as insecure).
+    Outcome open = perform(requestTo(server.url("hop?to=open")));
+    EXPECT_NE(open.code(), net::kErrorInsecure);
+}
+
+TEST(HttpSecureOnlyTlsTest, VerifiedHttpsPasses) {
+    fnd::testing::TempDir dir;
+    const auto identity = net::testing::makeSelfSignedIdentity(dir.path());
+    HttpTestServer tls(identity);
+    tls.get("/hello", [](const TestRequest&) { return TestResponse::text("secure"); });
+    net::setCertificateAuthorityFile(identity.certificatePath);
+    net::Request request = requestTo(tls.url("hello"));
+    request.secureOnly = true;
+    Outcome out = perform(request);
+    EXPECT_FALSE(out.error) << out.error->description();
+    EXPECT_EQ(out.response.body.toString(), "secure");
+    net::setCertificateAuthorityFile("");
+    fnd::testing::resetApplication();
+}
+
+TEST_F(HttpTest, SendBlockingFromAThreadAndItsTimeOut) {
+    server.get("/ok", [](const TestRequest& r) { return TestResponse::text("hello " + r.param("n")); });
+    server.get("/stall", [this](const TestRequest&) {
+        server.stall();
+        return TestResponse::text("late");
+    });
+    std::pair<net::Response, std::optional<fnd::Error>> ok, late, insecure;
+    std::thread worker([&] {
+        net::Request request = requestTo(server.url("ok"));
+        request.query = {{"n", "1"}};
+        ok = net::sendBlocking(request);
+        request = requestTo(server.url("stall"));
+        request.timeout = 0.3;
+        late = net::sendBlocking(request);
+        request = requestTo("http://updates.example.com/");
+        request.secureOnly = true;
+        insecure = net::sendBlocking(request);
+    });
+    worker.join();  // the main loop is not pumped: nothing goes through it
+    EXPECT_FALSE(ok.second) << ok.second->description();
+    EXPECT_EQ(ok.first.status, 200);
+    EXPECT_EQ(ok.first.body.toString(), "hello 1");
+    ASSERT_TRUE(late.second);
+    EXPECT_EQ(late.second->code, net::kErrorTimedOut);
+    ASSERT_TRUE(insecure.second);
+    EXPECT_EQ(insecure.second->code, net::kErrorInsecure);
 }

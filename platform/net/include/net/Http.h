@@ -23,11 +23,15 @@ inline constexpr int kErrorTooLarge = -1103;      // body over Request::maxBodyB
 inline constexpr int kErrorBadStatus = -1011;     // status outside 200-299 (Response still filled)
 inline constexpr int kErrorBadJson = -1016;       // JSON wanted but content type / parse failed
 inline constexpr int kErrorFailed = -1;           // transport failure (message from the library)
+inline constexpr int kErrorInsecure = -1022;      // secureOnly: not https and not to a loopback address
+inline constexpr int kErrorCannotWrite = -3003;   // a download could not write its file
 
 // The user default holding the "User-Agent" header's text.
 inline constexpr const char* kUserAgentDefaultsKey = "UserAgent";
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+inline constexpr std::size_t kDefaultMaxBodyBytes = 4u << 20;
 
 struct Request {
     std::string method = "GET";                    // GET POST PUT DELETE (HEAD, PATCH also)
@@ -39,8 +43,11 @@ struct Request {
     std::optional<fnd::Value> json;                // application/json body
     fnd::Data body; std::string contentType;       // raw body when neither of the above
     double timeout = 60;                           // seconds, whole request; <= 0: none
-    std::size_t maxBodyBytes = 4u << 20;
+    std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
     bool expectJson = false;                       // parse the reply as JSON (only JSON content types, 200-299)
+    // https (always verified) required; plain http only to 127.0.0.0/8, ::1 or "localhost".
+    // Anything else ends with kErrorInsecure before any I/O; redirects are held to the same rule.
+    bool secureOnly = false;
 };
 
 struct Response {
@@ -69,6 +76,14 @@ public:
 // Dropping the returned handle does not cancel the request. Any thread.
 // "User-Agent" comes from the user default "UserAgent" (read at each send).
 std::shared_ptr<Task> send(Request request, Completion completion);
+
+// The blocking form for background threads (never the main thread: asserts).
+// The engine's worker does the I/O; the caller waits, at most the request's
+// time-out (and a moment), then gets kErrorTimedOut. Engine reset: kErrorCancelled.
+std::pair<Response, std::optional<fnd::Error>> sendBlocking(Request request);
+
+// True when secureOnly lets this URL through: https, or http to a loopback address.
+bool isSecureOnlyAllowed(const std::string& url);
 
 // Trusts the certificates of this PEM file in place of the system store
 // (tests with a certificate of their own); empty restores the system store.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -31,6 +32,35 @@ constexpr std::size_t kChunkBytes = 16 * 1024;
 }  // namespace
 
 std::string TestRequest::param(const std::string& name) const { return firstOf(params, name); }
+
+std::optional<std::size_t> TestRequest::rangeStart() const {
+    const std::string range = header("Range");
+    static constexpr std::string_view kPrefix = "bytes=";
+    if (range.rfind(kPrefix, 0) != 0) return std::nullopt;
+    std::size_t start = 0;
+    const char* first = range.data() + kPrefix.size();
+    const auto [end, ec] = std::from_chars(first, range.data() + range.size(), start);
+    if (ec != std::errc() || end == first || *end != '-') return std::nullopt;
+    return start;
+}
+
+TestResponse TestResponse::partial(const std::string& whole, std::size_t start) {
+    TestResponse out{206, "application/octet-stream", start < whole.size() ? whole.substr(start) : std::string(), {}, false, std::nullopt};
+    const std::size_t last = whole.empty() ? 0 : whole.size() - 1;
+    out.headers = {{"Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(last) + "/" + std::to_string(whole.size())}};
+    return out;
+}
+
+TestResponse TestResponse::ranged(const TestRequest& request, const std::string& whole) {
+    const auto start = request.rangeStart();
+    if (!start) return TestResponse{200, "application/octet-stream", whole, {}, false, std::nullopt};
+    if (*start >= whole.size()) {
+        TestResponse out{416, "text/plain", "", {}, false, std::nullopt};
+        out.headers = {{"Content-Range", "bytes */" + std::to_string(whole.size())}};
+        return out;
+    }
+    return partial(whole, *start);
+}
 
 std::string TestRequest::header(const std::string& name) const {
     for (const auto& [key, value] : headers)
@@ -103,9 +133,24 @@ struct HttpTestServer::Impl {
 
     httplib::Server::Handler wrap(TestHandler handler) {
         return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+            // The server would cut the handler's body to the asked range itself; tests answer ranges on their own.
+            const_cast<httplib::Request&>(req).ranges.clear();
             const TestResponse out = handler(record(req));
             res.status = out.status;
             for (const auto& [k, v] : out.headers) res.set_header(k, v);
+            if (out.stallAfter) {
+                auto body = std::make_shared<std::string>(out.body);
+                const std::size_t stop = std::min(*out.stallAfter, out.body.size());
+                res.set_content_provider(body->size(), out.contentType, [this, body, stop](size_t offset, size_t length, httplib::DataSink& sink) {
+                    if (offset >= stop) {
+                        std::unique_lock lock(mutex);
+                        changed.wait_for(lock, std::chrono::seconds(10), [&] { return stopping; });
+                        return false;  // drops the connection
+                    }
+                    return sink.write(body->data() + offset, std::min({length, stop - offset, kChunkBytes}));
+                });
+                return;
+            }
             if (!out.chunked) {
                 res.set_content(out.body, out.contentType.c_str());
                 return;

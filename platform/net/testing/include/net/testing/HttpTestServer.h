@@ -1,11 +1,14 @@
 #pragma once
 // A real HTTP server on 127.0.0.1, on a port the system gives, for tests of
 // code that talks HTTP. Handlers run on the server's own threads (keep what
-// they touch thread-safe); every request is recorded.
+// they touch thread-safe); every request is recorded. The server never applies
+// a Range header itself: the handler's answer goes out as it is
+// (TestResponse::ranged and partial answer ranges).
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +29,8 @@ struct TestRequest {
     // First value or empty.
     std::string param(const std::string& name) const;
     std::string header(const std::string& name) const;  // case-insensitive
+    // S of a "Range: bytes=S-" (or "bytes=S-E") header; nullopt without one or in another form.
+    std::optional<std::size_t> rangeStart() const;
 };
 
 struct TestResponse {
@@ -34,13 +39,22 @@ struct TestResponse {
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     bool chunked = false;  // send the body in chunks without a Content-Length
+    // With its Content-Length, send only this many bytes of the body, then
+    // stall until the server is destroyed and drop the connection (a pause mid-body).
+    std::optional<std::size_t> stallAfter;
 
     static TestResponse json(std::string body, int status = 200) {
-        return TestResponse{status, "application/json", std::move(body), {}, false};
+        return TestResponse{status, "application/json", std::move(body), {}, false, std::nullopt};
     }
     static TestResponse text(std::string body, int status = 200) {
-        return TestResponse{status, "text/plain", std::move(body), {}, false};
+        return TestResponse{status, "text/plain", std::move(body), {}, false, std::nullopt};
     }
+    // 206 with the bytes of `whole` from `start` and "Content-Range: bytes start-end/size"
+    // (`start` is not checked: a test may send a range other than the one asked for).
+    static TestResponse partial(const std::string& whole, std::size_t start);
+    // Answers `whole` as a server that honours Range: 206 from S, 416 when S is
+    // at or past the end, 200 with everything without a Range.
+    static TestResponse ranged(const TestRequest& request, const std::string& whole);
 };
 
 using TestHandler = std::function<TestResponse(const TestRequest&)>;
