@@ -279,6 +279,35 @@ TEST_F(UpgradeScreen, WithoutAnAppScreenOnTopThePopupsStayOffAndTheMachineGoesOn
     EXPECT_EQ(unlocks, 1);
 }
 
+TEST_F(UpgradeScreen, PopupsAreCentredAndWhollyOnEveryScreenSize) {
+    for (ui::ScreenType type : {ui::ScreenType::IPhone4, ui::ScreenType::IPhone6, ui::ScreenType::IPad}) {
+        SCOPED_TRACE(int(type));
+        setScreenType(type);
+        show(std::make_shared<ZYRViewController>());
+        push({2, 0});
+        settle();
+        ui::Rect w = window().bounds();
+        auto confirm = upgrade->upgradeConfirmView();
+        ASSERT_TRUE(onScreen(confirm));
+        ui::Rect f = frameInWindow(*confirm);
+        EXPECT_NEAR(f.midX(), w.midX(), 0.5);
+        EXPECT_NEAR(f.midY(), w.midY(), 0.5);
+        EXPECT_GE(f.minX(), 0);
+        EXPECT_LE(f.maxX(), w.width());
+        EXPECT_EQ(frameInWindow(*confirm->maskAlertView()), w);  // the mask covers the screen
+        for (const auto& b : confirm->buttons()) EXPECT_LE(frameInWindow(*b).maxY(), f.maxY() + 0.5);
+        push({3, 50});
+        settle();
+        auto progress = upgrade->upgradeProgressView();
+        ASSERT_TRUE(onScreen(progress));
+        ui::Rect p = frameInWindow(*progress);
+        EXPECT_NEAR(p.midX(), w.midX(), 0.5);
+        EXPECT_LE(p.maxY(), w.height());
+        push({5, 0});  // back to a fresh phase for the next size
+    }
+    writeScreenshot("upgrade-progress-ipad");
+}
+
 TEST_F(UpgradeScreen, AGoneControllerHearsNothing) {
     upgrade.reset();
     push({1, 0});

@@ -59,11 +59,11 @@ void ZYRUpgradeSpinner::stepFrom(std::weak_ptr<ui::View> weak) {
 
 void ZYRUpgradeSpinner::setUpright(ui::View* view) {
     animating_ = false;
-    angle_ = 0;
     if (view) {
-        view->layer()->removeAllAnimations();
+        view->layer()->removeAllAnimations();  // its completion still steps the angle once
         view->setTransform(ui::AffineTransform::identity());
     }
+    angle_ = 0;
 }
 
 // ---- message popup
