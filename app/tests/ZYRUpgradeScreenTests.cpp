@@ -16,6 +16,7 @@
 #include "protocol/product/ZYRProductManager.h"
 #include "ui/Strings.h"
 #include "ui/ViewController.h"
+#include "ui/Window.h"
 #include "ui/testing/ScreenTest.h"
 
 namespace {

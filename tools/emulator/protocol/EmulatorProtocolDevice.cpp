@@ -202,14 +202,13 @@ std::vector<std::uint8_t> EmulatorProtocolDevice::modulesOff() const {
 
 std::vector<EmulatorProtocolDevice::Request> EmulatorProtocolDevice::requests() const {
     std::lock_guard lock(mutex_);
-    return requests_;
+    return {requests_.begin(), requests_.end()};
 }
 
 std::size_t EmulatorProtocolDevice::requestCount(std::uint8_t cmdSet, std::uint8_t cmdID) const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::count_if(requests_.begin(), requests_.end(), [&](const Request& r) {
-        return r.ext.cmdSet == cmdSet && r.ext.cmdID == cmdID;
-    }));
+    auto it = requestCounts_.find({cmdSet, cmdID});
+    return it == requestCounts_.end() ? 0 : it->second;
 }
 
 std::size_t EmulatorProtocolDevice::badFrameCount() const {
@@ -220,6 +219,7 @@ std::size_t EmulatorProtocolDevice::badFrameCount() const {
 void EmulatorProtocolDevice::clearRequests() {
     std::lock_guard lock(mutex_);
     requests_.clear();
+    requestCounts_.clear();
 }
 
 // ---- receiving --------------------------------------------------------------
@@ -278,6 +278,8 @@ void EmulatorProtocolDevice::handleFrame(const std::uint8_t* frame, int length) 
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
+        if (requests_.size() > kRequestLogLength) requests_.pop_front();
+        ++requestCounts_[{request.ext.cmdSet, request.ext.cmdID}];
         observers = observers_;
     }
     for (const auto& o : observers) o(request);

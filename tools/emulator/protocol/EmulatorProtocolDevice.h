@@ -11,6 +11,7 @@
 // bytes-in, bytes-out object (setOutput).
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -136,6 +137,9 @@ public:
     bool isModuleOn(std::uint8_t deviceType) const;
     std::vector<std::uint8_t> modulesOff() const;
 
+    // The last kRequestLogLength requests (a long run keeps no more); the
+    // counts cover every request since the last clear.
+    static constexpr std::size_t kRequestLogLength = 4096;
     std::vector<Request> requests() const;
     std::size_t requestCount(std::uint8_t cmdSet, std::uint8_t cmdID) const;
     std::size_t badFrameCount() const;
@@ -188,7 +192,8 @@ private:
     std::vector<std::function<void(const Request&)>> observers_;
     std::map<std::uint8_t, std::string> versionHardware_;
     std::set<std::uint8_t> modulesOff_;
-    std::vector<Request> requests_;
+    std::deque<Request> requests_;
+    std::map<std::pair<std::uint8_t, std::uint8_t>, std::size_t> requestCounts_;
     std::size_t badFrames_ = 0;
     AircraftModel model_;
     std::uint16_t pushSeq_ = 0;

@@ -166,3 +166,15 @@ TEST_F(EmulatorModuleTest, BadModuleCommandsSayWhatIsWanted) {
 }
 
 }  // namespace
+
+TEST_F(EmulatorModuleTest, ALongRunKeepsTheLastRequestsAndCountsThemAll) {
+    const auto n = EmulatorProtocolDevice::kRequestLogLength + 100;
+    for (std::size_t i = 0; i < n; ++i) askVersion(4, static_cast<std::uint16_t>(i));
+    const auto log = device->requests();
+    ASSERT_EQ(log.size(), EmulatorProtocolDevice::kRequestLogLength);
+    EXPECT_EQ(log.back().ext.seqNum(), static_cast<std::uint16_t>(n - 1)) << "the newest is kept";
+    EXPECT_EQ(device->requestCount(0, 1), n);
+    device->clearRequests();
+    EXPECT_TRUE(device->requests().empty());
+    EXPECT_EQ(device->requestCount(0, 1), 0u);
+}
