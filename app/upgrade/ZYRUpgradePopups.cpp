@@ -21,7 +21,8 @@ constexpr double kUpgradeMaskAlpha = 0.4;
 constexpr double kUpgradeFade = 0.3;
 
 void styleUpgradePopup(ZYRAlertView& popup) {
-    popup.setBackgroundColor(ui::Color(0, 0, 0, 0.7));
+    // Near opaque: the home screen's buttons must not show through the text.
+    popup.setBackgroundColor(ui::Color(0.08, 0.08, 0.1, 0.95));
     popup.layer()->setCornerRadius(6);
     popup.layer()->setMasksToBounds(true);
 }
