@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fnd/Format.h"
+#include "tools/emulator/src/EmulatorCommands.h"
 
 namespace emulator {
 
@@ -27,19 +28,6 @@ std::optional<long long> transferNumber(std::string_view word) {
     auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
     if (ec != std::errc{} || end != word.data() + word.size()) return std::nullopt;
     return v;
-}
-
-std::vector<std::string_view> transferWords(std::string_view s) {
-    std::vector<std::string_view> words;
-    while (!s.empty()) {
-        const auto start = s.find_first_not_of(" \t");
-        if (start == std::string_view::npos) break;
-        s.remove_prefix(start);
-        const auto end = std::min(s.find_first_of(" \t"), s.size());
-        words.push_back(s.substr(0, end));
-        s.remove_prefix(end);
-    }
-    return words;
 }
 
 const char* const kTransferUsage =
@@ -180,7 +168,7 @@ fnd::Value EmulatorTransfer::stateValue() const {
 }
 
 std::string EmulatorTransfer::perform(std::string_view arguments) {
-    const auto words = transferWords(arguments);
+    const auto words = commandWords(arguments);
     if (words.size() == 1 && words[0] == "reset") {
         reset();
         return "emulator: transfer reset";

@@ -5,6 +5,7 @@
 #include "dispatch/Dispatch.h"
 #include "fnd/Format.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+#include "tools/emulator/src/EmulatorCommands.h"
 
 namespace emulator {
 
@@ -28,19 +29,6 @@ const char* stageName(EmulatorUpgrade::Stage s) {
         case EmulatorUpgrade::Stage::Finished: return "finished";
     }
     return "idle";
-}
-
-std::vector<std::string_view> upgradeWords(std::string_view s) {
-    std::vector<std::string_view> words;
-    while (!s.empty()) {
-        const auto start = s.find_first_not_of(" \t");
-        if (start == std::string_view::npos) break;
-        s.remove_prefix(start);
-        const auto end = std::min(s.find_first_of(" \t"), s.size());
-        words.push_back(s.substr(0, end));
-        s.remove_prefix(end);
-    }
-    return words;
 }
 
 std::optional<unsigned> upgradeNumber(std::string_view word, unsigned max) {
@@ -200,7 +188,7 @@ fnd::Dictionary EmulatorUpgrade::state() const {
 }
 
 std::string EmulatorUpgrade::perform(std::string_view arguments) {
-    const auto words = upgradeWords(arguments);
+    const auto words = commandWords(arguments);
     if (words.empty()) return kUpgradeUsage;
     const auto verb = words[0];
     if (verb == "run" && words.size() <= 2) {
