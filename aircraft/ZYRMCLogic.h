@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "flight/kit/ZYRFlightNotifications.h"
 #include "fnd/Observation.h"
 #include "protocol/commands/ZYRMCRecords.h"
 #include "protocol/product/ZYRLogic.h"
@@ -15,8 +16,6 @@ namespace fnd {
 class SingletonRegistry;
 class Timer;
 }
-
-inline constexpr const char* kVersionCheckDidMCLockStateChanged = "kVersionCheckDidMCLockStateChanged";
 
 class ZYRMCLogic : public ZYRLogic {
 public:

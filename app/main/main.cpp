@@ -15,6 +15,7 @@
 #include "app/ZYRLocationSetup.h"
 #include "app/ZYRScriptAppHost.h"
 #include "app/ZYRScriptDriver.h"
+#include "flight/ZYRFlightClasses.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/Format.h"
@@ -104,6 +105,7 @@ int badOption(const std::string& message) {
 int main(int argc, char** argv) {
     fnd::RunLoop::main();  // the entry thread is the main thread
     std::signal(SIGPIPE, SIG_IGN);
+    ZYRRegisterFlightClasses();  // the home screen reaches the flight screen by class name
 
     // Our own options; the window's (--headless, --screenshot, …) go on.
     ZYRLaunchOptions options;

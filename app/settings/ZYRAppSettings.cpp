@@ -1,4 +1,4 @@
-#include "app/ZYRAppSettings.h"
+#include "app/settings/ZYRAppSettings.h"
 
 #include "ZYRMidware/ZYRData.h"
 #include "fnd/Console.h"

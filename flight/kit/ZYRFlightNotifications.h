@@ -1,0 +1,15 @@
+#pragma once
+// Notification names of the flight screen that screens below and beside it
+// post or observe (each defined once here).
+
+// The panel framework's re-sync broadcast (no object).
+inline constexpr const char* kZYRFPVMutexUIElementNotification = "ZYRFPVMutexUIElementNotification";
+// Spot metering is to end (the panel framework, the control channel).
+inline constexpr const char* kEndSpotMeteringNotification = "kEndSpotMeteringNotification";
+// The pilot re-centred the gimbal while the simulator runs.
+inline constexpr const char* kResetSimulatorGimbalNotification = "kResetSimulatorGimbalNotification";
+// The tips centre's tips: object the text ("title:content", "title__content").
+inline constexpr const char* kShowWarningNotification = "kShowWarningNotification";
+inline constexpr const char* kShowTipsNotification = "kShowTipsNotification";
+// The version check's forced-upgrade lock changed (object: a bool value).
+inline constexpr const char* kVersionCheckDidMCLockStateChanged = "kVersionCheckDidMCLockStateChanged";

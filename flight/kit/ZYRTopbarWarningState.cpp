@@ -1,0 +1,4 @@
+#include "flight/kit/ZYRTopbarWarningState.h"
+
+ZYRTopbarWarningDisplay::~ZYRTopbarWarningDisplay() = default;
+ZYRTopbarWarningHost::~ZYRTopbarWarningHost() = default;
