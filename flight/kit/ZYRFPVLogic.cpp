@@ -1,0 +1,263 @@
+#include "flight/kit/ZYRFPVLogic.h"
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
+#include "flight/kit/ZYRFlightNotifications.h"
+#include "fnd/NotificationCenter.h"
+#include "fnd/RunLoop.h"
+#include "fnd/Singleton.h"
+#include "fnd/ThreadCheck.h"
+#include "protocol/ZYRPackManager.h"
+#include "protocol/commands/ZYRControlSetCommands.h"
+#include "protocol/commands/ZYRMCCommands.h"
+#include "protocol/commands/ZYRRecordBits.h"
+#include "records/ZYRFlightRecordReceiverBinary.h"
+#include "remote/ZYRRCLogic.h"
+
+namespace {
+
+// Camera command words.
+constexpr unsigned kFPVWordStartVideo = 12;
+constexpr unsigned kFPVWordStopVideo = 4;
+constexpr unsigned kFPVWordStopTimeLapse = 16;
+constexpr unsigned kFPVWordEnterPlayback = 3;
+constexpr unsigned kFPVWordExitPlayback = 1;
+// Photo types with a count, and the timed shots with their interval.
+constexpr int kFPVPhotoTypeTimed = 6;
+constexpr std::uint16_t kFPVTimedShotsData = 0xFF00;
+
+constexpr std::uint8_t kFPVGimbalRecentre = 1;
+constexpr std::uint8_t kFPVFlightIdle = 1;
+constexpr std::uint8_t kFPVFlightGoHome = 2;
+constexpr std::uint8_t kFPVFlightStopGoHome = 3;
+
+constexpr double kFPVHomepointRetryInterval = 0.7;
+constexpr unsigned kFPVHomepointRetryTime = 2;
+
+void fpvPostNotification(const char* name) { fnd::NotificationCenter::defaultCenter().post(name); }
+
+// The tips centre's warning and notice. TODO(i16-tips): ZYRTipsManager.
+void fpvShowWarning(const std::string& key) { (void)key; }
+void fpvShowNotice(const std::string& key) { (void)key; }
+
+// 1e-7 degree to radians.
+double fpvRCGPSRadians(std::int32_t value) { return value * 1e-7 * M_PI / 180.0; }
+
+}  // namespace
+
+std::shared_ptr<ZYRFPVLogic> ZYRFPVLogic::sharedInstance() { return fnd::singleton<ZYRFPVLogic>(); }
+
+ZYRFPVLogic::ZYRFPVLogic() {
+    ZYR_ASSERT_MAIN_THREAD();
+    // Any answer of the ground radio acknowledges the last record.
+    observations_.push_back(ZYRPackManager::sharedInstance()->listenPackClass<ZYRSpecialControllPack>(
+        [this](const std::shared_ptr<ZYRSpecialControllPack>&) { isNeedControllStatusAck_ = false; }));
+    resetAllBtn();
+    // Posted on the link's thread: handled on the main queue.
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    observations_.push_back(center.addObserver(
+        ZYRServiceNotificationBroken, [this](const fnd::Notification&) { resetAllBtn(); }, fnd::Delivery::MainQueue));
+    observations_.push_back(center.addObserver(
+        ZYRServiceNotificationSuccess, [this](const fnd::Notification&) { sendNeedControllStatus(); },
+        fnd::Delivery::MainQueue));
+    startTimer();
+}
+
+ZYRFPVLogic::~ZYRFPVLogic() { stopTimer(); }
+
+// ---------------------------------------------------------------- camera
+
+void ZYRFPVLogic::takePhoto() {
+    const unsigned word = static_cast<unsigned>(32 * takePhotoType_ + 16);
+    if (takePhotoType_ == kFPVPhotoTypeTimed) {
+        setupCameraControl(word, static_cast<std::uint16_t>(kFPVTimedShotsData + takePhotoInterval_));
+    } else if (takePhotoType_ == 4 || takePhotoType_ == 5) {
+        setupCameraControl(word, takePhotoNum_);
+    } else {
+        setupCameraControl(word);
+    }
+}
+
+void ZYRFPVLogic::startVideo() {
+    fpvPostNotification(kEndSpotMeteringNotification);
+    setupCameraControl(kFPVWordStartVideo);
+}
+
+void ZYRFPVLogic::stopVideo() {
+    fpvPostNotification(kEndSpotMeteringNotification);
+    setupCameraControl(kFPVWordStopVideo);
+}
+
+void ZYRFPVLogic::stopTimeLapse() {
+    setupCameraControl(kFPVWordStopTimeLapse);
+    fpvPostNotification(kEndSpotMeteringNotification);
+}
+
+void ZYRFPVLogic::enterPlayback() { setupCameraControl(kFPVWordEnterPlayback); }
+
+void ZYRFPVLogic::exitPlayback() { setupCameraControl(kFPVWordExitPlayback); }
+
+void ZYRFPVLogic::setupCameraControl(unsigned word) { setupCameraControl(word, 0); }
+
+void ZYRFPVLogic::setupCameraControl(unsigned word, std::uint16_t data) {
+    ZYR_ASSERT_MAIN_THREAD();
+    controllStatus_.cameraCommand = word;
+    controllStatus_.cameraData = data;
+    cameraControlResetCount_ = kControlHoldTicks;
+}
+
+// ---------------------------------------------------------------- gimbal, flight
+
+void ZYRFPVLogic::setupGimbalMode(unsigned mode) {
+    ZYR_ASSERT_MAIN_THREAD();
+    controllStatus_.gimbalCommand = static_cast<std::uint8_t>(4 * mode + 2);
+    gimbalControlResetCount_ = kControlHoldTicks;
+}
+
+void ZYRFPVLogic::resetGimbal() {
+    ZYR_ASSERT_MAIN_THREAD();
+    controllStatus_.gimbalCommand = kFPVGimbalRecentre;
+    gimbalControlResetCount_ = kControlHoldTicks;
+    if (ZYRFlightRecordReceiverBinary::sharedInstance()->simulatorIsOn())
+        fpvPostNotification(kResetSimulatorGimbalNotification);
+}
+
+void ZYRFPVLogic::gohome() {
+    ZYR_ASSERT_MAIN_THREAD();
+    controllStatus_.flightCommand = kFPVFlightGoHome;
+    flightControlResetCount_ = kControlHoldTicks;
+}
+
+void ZYRFPVLogic::stopGohome() {
+    ZYR_ASSERT_MAIN_THREAD();
+    controllStatus_.flightCommand = kFPVFlightStopGoHome;
+    flightControlResetCount_ = kControlHoldTicks;
+}
+
+// ---------------------------------------------------------------- resets
+
+void ZYRFPVLogic::resetCameraControl() {
+    controllStatus_.cameraCommand = 0;
+    cameraControlResetCount_ = 0;
+}
+
+void ZYRFPVLogic::resetGimbalControl() {
+    controllStatus_.gimbalCommand = 0;
+    gimbalControlResetCount_ = 0;
+}
+
+void ZYRFPVLogic::resetFlightControl() {
+    controllStatus_.flightCommand = kFPVFlightIdle;
+    flightControlResetCount_ = 0;
+}
+
+void ZYRFPVLogic::resetAllBtn() {
+    ZYR_ASSERT_MAIN_THREAD();
+    resetCameraControl();
+    resetGimbalControl();
+    resetFlightControl();
+    controllStatus_.reserved = 0;
+    controllStatus_.checksum = 0;
+    isNeedControllStatusAck_ = false;
+}
+
+void ZYRFPVLogic::sendNeedControllStatus() {
+    ZYR_ASSERT_MAIN_THREAD();
+    isNeedControllStatusAck_ = true;
+}
+
+// ---------------------------------------------------------------- timer and send
+
+void ZYRFPVLogic::startTimer() {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (timer_) return;
+    timer_ = fnd::Timer::scheduled(kControlTimerInterval, true, [this](fnd::Timer&) { fpvTimerAction(); });
+}
+
+void ZYRFPVLogic::stopTimer() {
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+}
+
+void ZYRFPVLogic::fpvTimerAction() {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (cameraControlResetCount_ < 1) resetCameraControl();
+    else --cameraControlResetCount_;
+    if (gimbalControlResetCount_ < 1) resetGimbalControl();
+    else --gimbalControlResetCount_;
+    if (flightControlResetCount_ < 1) resetFlightControl();
+    else --flightControlResetCount_;
+    sendSpecialControllPack();
+}
+
+std::uint8_t ZYRFPVLogic::calculChecksum() const { return controllStatus_.computeChecksum(); }
+
+void ZYRFPVLogic::sendSpecialControllPack() {
+    ZYR_ASSERT_MAIN_THREAD();
+    constexpr std::size_t kCompared = sizeof(ControllStatusData) - 1;
+    if (!pack_) {
+        pack_ = ZYRBasePack::createRequest<ZYRSpecialControllPack>();
+        pack_->setRequestRecord(controllStatus_);
+    }
+    ControllStatusData* body = pack_->requestBody();
+    if (!body) return;
+    if (std::memcmp(zyrRecordBytes(*body), zyrRecordBytes(controllStatus_), kCompared) != 0) {
+        std::memcpy(body, &controllStatus_, kCompared);
+        isNeedControllStatusAck_ = true;
+    }
+    if (!isNeedControllStatusAck_) return;
+    body->checksum = calculChecksum();
+    controllStatus_.checksum = body->checksum;
+    ZYRPackManager::sharedInstance()->sendPack(pack_);
+}
+
+// ---------------------------------------------------------------- home point
+
+void ZYRFPVLogic::setupHomepoint(unsigned source, std::function<void(bool)> completion) {
+    ZYR_ASSERT_MAIN_THREAD();
+    std::shared_ptr<ZYRMCSetHomepointPack> pack;
+    const char* subject = nullptr;
+    if (source == kHomepointSourceAircraft) {
+        pack = ZYRMCSetHomepointPack::packForAircraftLoc();
+        subject = "aircraft";
+    } else if (source == kHomepointSourceRC) {
+        subject = "rc";
+        const RCGPSInfo* gps = ZYRRCLogic::sharedInstance()->gpsInfo();
+        if (!gps) {
+            // No position of the remote controller yet: nothing to send.
+            fpvShowWarning("home_point_set_rc_failed");
+            if (completion) completion(false);
+            return;
+        }
+        pack = ZYRMCSetHomepointPack::packForRCLoc();
+        HomePointSetting* body = pack->requestBody();
+        if (!body) return;
+        body->latitude = fpvRCGPSRadians(gps->latitude);
+        body->longitude = fpvRCGPSRadians(gps->longitude);
+        body->flagByte = 1;
+    } else {
+        return;
+    }
+    pack->setRetryInterval(kFPVHomepointRetryInterval);
+    pack->setRetryTime(kFPVHomepointRetryTime);
+    const std::string prefix = std::string("home_point_set_") + subject;
+    ZYRPackManager::sharedInstance()->sendPack(
+        pack, CancelOptionSameCommand,
+        [prefix, completion = std::move(completion)](const ZYRPackPtr& reply, unsigned state) {
+            if (state == PackStateCancelled) return;
+            bool ok = false;
+            if (state == PackStateTimeout) {
+                fpvShowWarning(prefix + "_timeout");
+            } else if (!reply || reply->result() != 0) {
+                fpvShowWarning(prefix + "_failed");
+            } else {
+                fpvShowNotice(prefix + "_successful");
+                ok = true;
+            }
+            if (completion) completion(ok);
+        });
+}
