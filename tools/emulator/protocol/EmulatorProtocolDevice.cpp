@@ -469,6 +469,11 @@ void EmulatorProtocolDevice::updateModel(const std::function<void(AircraftModel&
     change(model_);
 }
 
+void EmulatorProtocolDevice::setCameraStatus(std::function<void(ZYRCameraPushStatusInfoStruct&)> fill) {
+    std::lock_guard lock(mutex_);
+    cameraStatus_ = std::move(fill);
+}
+
 void EmulatorProtocolDevice::pushTick() {
     {
         std::lock_guard lock(mutex_);
@@ -481,9 +486,11 @@ void EmulatorProtocolDevice::pushTick() {
 void EmulatorProtocolDevice::pushAll() {
     AircraftModel m;
     bool slow;
+    std::function<void(ZYRCameraPushStatusInfoStruct&)> fillCameraStatus;
     {
         std::lock_guard lock(mutex_);
         m = model_;
+        fillCameraStatus = cameraStatus_;
         // The slow records go out with the first round and then once a second.
         slow = (tick_ == 0) || ((tick_ - 1) % kSlowPushEvery == 0);
     }
@@ -535,6 +542,7 @@ void EmulatorProtocolDevice::pushAll() {
 
     ZYRCameraPushStatusInfoStruct cameraStatus;
     std::memset(static_cast<void*>(&cameraStatus), 0, sizeof cameraStatus);
+    if (fillCameraStatus) fillCameraStatus(cameraStatus);
     sendFrame(kCamera, 2, 128, viewOf(cameraStatus));
     CaptureParamInfo capture;
     std::memset(static_cast<void*>(&capture), 0, sizeof capture);

@@ -27,6 +27,8 @@
 #include "protocol/frame/PackFrame.h"
 #include "tools/emulator/src/EmulatorDevice.h"
 
+struct ZYRCameraPushStatusInfoStruct;
+
 namespace emulator {
 
 // Where the emulated aircraft is and how it does. Angles in degrees,
@@ -153,6 +155,9 @@ public:
     void pushAll();
     AircraftModel model() const;
     void updateModel(const std::function<void(AircraftModel&)>& change);
+    // Fills the camera status push (2, 128) before each send (default: zeros);
+    // called without the device's lock.
+    void setCameraStatus(std::function<void(ZYRCameraPushStatusInfoStruct&)> fill);
 
     // ---- frames -------------------------------------------------------------
     // Sends a version-1 frame from `senderType` to the app; its sequence number.
@@ -199,6 +204,7 @@ private:
     std::uint16_t pushSeq_ = 0;
     unsigned tick_ = 0;
     std::shared_ptr<fnd::Timer> pushTimer_;
+    std::function<void(ZYRCameraPushStatusInfoStruct&)> cameraStatus_;
     // Keeps delayed replies from running after the device is gone.
     std::shared_ptr<EmulatorProtocolDevice*> alive_;
     std::vector<std::function<void(const PackExtHeader&)>> responseListeners_;
