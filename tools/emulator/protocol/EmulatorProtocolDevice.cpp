@@ -66,7 +66,7 @@ void AircraftModel::step(double dt) {
         // since one step's share is far below a whole percent.
         static constexpr double kPercentPerSecond = 100.0 / 1200.0;
         batteryDrained += kPercentPerSecond * dt;
-        while (batteryDrained >= 1.0 && batteryPercent > 0) {
+        while (batteryDrained >= 1.0 - 1e-9 && batteryPercent > 0) {  // sums of tenths fall just short
             --batteryPercent;
             batteryDrained -= 1.0;
         }
