@@ -7,6 +7,7 @@
 #include "protocol/commands/ZYRControlSetRecords.h"
 #include "protocol/commands/ZYRRecordBits.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
+#include "tools/emulator/protocol/EmulatorFlight.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 
 namespace emulator {
@@ -48,6 +49,10 @@ std::optional<std::string_view> ctlArguments(std::string_view command, std::stri
 std::shared_ptr<EmulatorControlRecord> EmulatorControlRecord::install(EmulatorProtocolDevice& device,
                                                                       std::shared_ptr<EmulatorParameterTable> table) {
     std::shared_ptr<EmulatorControlRecord> control(new EmulatorControlRecord(device, std::move(table)));
+    control->goHome_ = [&device](bool goHome) {
+        if (goHome) device.flight().goHome();
+        else device.flight().stopGoHome();
+    };
     std::weak_ptr<EmulatorControlRecord> weak = control;
     device.addRequestHandler([weak](const EmulatorProtocolDevice::Request& request, EmulatorProtocolDevice& d) {
         if (request.ext.cmdSet != kCtlControlSet || request.ext.cmdID != kCtlControlID ||

@@ -49,7 +49,8 @@ public:
     static std::shared_ptr<EmulatorControlRecord> install(EmulatorProtocolDevice& device,
                                                           std::shared_ptr<EmulatorParameterTable> table = nullptr);
 
-    // What the flight byte asks of the aircraft (default: nothing).
+    // What the flight byte asks of the aircraft (default: the device's
+    // flight goes home or stops going home).
     void setGoHomeHandler(std::function<void(bool goHome)> handler);
 
     void setAcknowledging(bool on);

@@ -55,6 +55,8 @@ struct AircraftModel {
     double longitude = 113.9468;
     double homeLatitude = 22.5431;
     double homeLongitude = 113.9468;
+    bool homeRecorded = true;
+    double goHomeHeight = 30;
     double height = 0;
     double speedNorth = 0, speedEast = 0, speedDown = 0;
     double pitch = 0, roll = 0, yaw = 0;
@@ -62,7 +64,14 @@ struct AircraftModel {
     int gpsCount = 12;
     int flightMode = 6;       // GPS attitude
     bool motorsOn = false;
+    bool isTakeoffFail = false;
+    std::uint8_t takeoffFailReason = 0;
+    // The remote controller's GPS (its push only while known).
+    bool pilotKnown = true;
+    double pilotLatitude = 22.5426;
+    double pilotLongitude = 113.9468;
     int batteryPercent = 96;
+    double batteryDrained = 0;    // percent short of the next whole step down
     int batteryVoltage = 15800;   // mV
     int fullCapacity = 4480;      // mAh
     int batteryCurrent = 0;       // mA, negative while discharging
@@ -74,6 +83,8 @@ struct AircraftModel {
     // battery drains while the motors run.
     void step(double dt);
 };
+
+class EmulatorFlight;
 
 class EmulatorProtocolDevice : public EmulatorDevice {
 public:
@@ -116,8 +127,9 @@ public:
     // Sees every request as it arrives, whoever answers it (or nobody).
     void addRequestObserver(std::function<void(const Request&)> observer);
     // Answers `request` with this result and body, under the rules of its
-    // command: a set result or body wins, delay and drop apply.
-    void answerWith(const Request& request, std::uint8_t result, fnd::Data body);
+    // command: a set result or body wins, delay and drop apply. The result
+    // the reply carries; nullopt when it was dropped.
+    std::optional<std::uint8_t> answerWith(const Request& request, std::uint8_t result, fnd::Data body);
     // (set, id) answers normally again: no result, delay, drop or body rule.
     void clearRule(std::uint8_t cmdSet, std::uint8_t cmdID);
     // The rule of (set, id) as text ("result 5, delay 0.5 s"); empty: none.
@@ -158,6 +170,8 @@ public:
     // Fills the camera status push (2, 128) before each send (default: zeros);
     // called without the device's lock.
     void setCameraStatus(std::function<void(ZYRCameraPushStatusInfoStruct&)> fill);
+    // The aircraft in the air: take-off, sticks, landing, going home, the home point.
+    EmulatorFlight& flight() { return *flight_; }
 
     // ---- frames -------------------------------------------------------------
     // Sends a version-1 frame from `senderType` to the app; its sequence number.
@@ -208,6 +222,7 @@ private:
     // Keeps delayed replies from running after the device is gone.
     std::shared_ptr<EmulatorProtocolDevice*> alive_;
     std::vector<std::function<void(const PackExtHeader&)>> responseListeners_;
+    std::unique_ptr<EmulatorFlight> flight_;
 };
 
 }  // namespace emulator

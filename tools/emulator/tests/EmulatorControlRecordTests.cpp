@@ -15,6 +15,7 @@
 #include "protocol/frame/PackFrame.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/protocol/EmulatorControlRecord.h"
+#include "tools/emulator/protocol/EmulatorFlight.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 
 namespace {
@@ -198,6 +199,18 @@ TEST_F(EmulatorControlRecordTest, ActsOnEachNewCommandOnceAndNotOnResends) {
     send(record(0, 0, 1));
     send(record(0, 0, 3));
     EXPECT_EQ(asked, (std::vector<bool>{true, false}));
+}
+
+TEST_F(EmulatorControlRecordTest, TheFlightByteFliesTheAircraftHomeAndStopsIt) {
+    device->updateModel([](emulator::AircraftModel& m) {
+        m.motorsOn = true;
+        m.height = 20;
+    });
+    send(record(0, 0, 2));
+    EXPECT_EQ(device->model().flightMode, emulator::EmulatorFlight::kModeGoHome);
+    send(record(0, 0, 1));
+    send(record(0, 0, 3));
+    EXPECT_EQ(device->model().flightMode, emulator::EmulatorFlight::kModeGPS);
 }
 
 TEST_F(EmulatorControlRecordTest, PhotosStopAtAnEmptyCard) {
