@@ -7,6 +7,7 @@
 
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "flight/kit/ZYRFlightNotifications.h"
+#include "flight/kit/ZYRTipsManager.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/RunLoop.h"
 #include "fnd/Singleton.h"
@@ -40,10 +41,6 @@ constexpr unsigned kFPVHomepointRetryTime = 2;
 
 void fpvPostNotification(const char* name) { fnd::NotificationCenter::defaultCenter().post(name); }
 
-// The tips centre's warning and notice. TODO(i16-tips): ZYRTipsManager.
-void fpvShowWarning(const std::string& key) { (void)key; }
-void fpvShowNotice(const std::string& key) { (void)key; }
-
 // 1e-7 degree to radians.
 double fpvRCGPSRadians(std::int32_t value) { return value * 1e-7 * M_PI / 180.0; }
 
@@ -57,6 +54,11 @@ ZYRFPVLogic::ZYRFPVLogic() {
     observations_.push_back(ZYRPackManager::sharedInstance()->listenPackClass<ZYRSpecialControllPack>(
         [this](const std::shared_ptr<ZYRSpecialControllPack>&) { isNeedControllStatusAck_ = false; }));
     resetAllBtn();
+    // The packet holds the idle record from the start: made at the first
+    // send, it would take a command pressed before the first tick as the
+    // record already sent, and the command would never go out.
+    pack_ = ZYRBasePack::createRequest<ZYRSpecialControllPack>();
+    pack_->setRequestRecord(controllStatus_);
     // Posted on the link's thread: handled on the main queue.
     auto& center = fnd::NotificationCenter::defaultCenter();
     observations_.push_back(center.addObserver(
@@ -199,11 +201,7 @@ std::uint8_t ZYRFPVLogic::calculChecksum() const { return controllStatus_.comput
 void ZYRFPVLogic::sendSpecialControllPack() {
     ZYR_ASSERT_MAIN_THREAD();
     constexpr std::size_t kCompared = sizeof(ControllStatusData) - 1;
-    if (!pack_) {
-        pack_ = ZYRBasePack::createRequest<ZYRSpecialControllPack>();
-        pack_->setRequestRecord(controllStatus_);
-    }
-    ControllStatusData* body = pack_->requestBody();
+    ControllStatusData* body = pack_ ? pack_->requestBody() : nullptr;
     if (!body) return;
     if (std::memcmp(zyrRecordBytes(*body), zyrRecordBytes(controllStatus_), kCompared) != 0) {
         std::memcpy(body, &controllStatus_, kCompared);
@@ -229,7 +227,7 @@ void ZYRFPVLogic::setupHomepoint(unsigned source, std::function<void(bool)> comp
         const RCGPSInfo* gps = ZYRRCLogic::sharedInstance()->gpsInfo();
         if (!gps) {
             // No position of the remote controller yet: nothing to send.
-            fpvShowWarning("home_point_set_rc_failed");
+            ZYRTipsManager::showWarning("home_point_set_rc_failed");
             if (completion) completion(false);
             return;
         }
@@ -251,11 +249,11 @@ void ZYRFPVLogic::setupHomepoint(unsigned source, std::function<void(bool)> comp
             if (state == PackStateCancelled) return;
             bool ok = false;
             if (state == PackStateTimeout) {
-                fpvShowWarning(prefix + "_timeout");
+                ZYRTipsManager::showWarning(prefix + "_timeout");
             } else if (!reply || reply->result() != 0) {
-                fpvShowWarning(prefix + "_failed");
+                ZYRTipsManager::showWarning(prefix + "_failed");
             } else {
-                fpvShowNotice(prefix + "_successful");
+                ZYRTipsManager::showTipsWithTitle(prefix + "_successful", std::nullopt);
                 ok = true;
             }
             if (completion) completion(ok);
