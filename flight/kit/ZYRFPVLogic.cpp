@@ -21,21 +21,6 @@
 
 namespace {
 
-// Camera command words.
-constexpr unsigned kFPVWordStartVideo = 12;
-constexpr unsigned kFPVWordStopVideo = 4;
-constexpr unsigned kFPVWordStopTimeLapse = 16;
-constexpr unsigned kFPVWordEnterPlayback = 3;
-constexpr unsigned kFPVWordExitPlayback = 1;
-// Photo types with a count, and the timed shots with their interval.
-constexpr int kFPVPhotoTypeTimed = 6;
-constexpr std::uint16_t kFPVTimedShotsData = 0xFF00;
-
-constexpr std::uint8_t kFPVGimbalRecentre = 1;
-constexpr std::uint8_t kFPVFlightIdle = 1;
-constexpr std::uint8_t kFPVFlightGoHome = 2;
-constexpr std::uint8_t kFPVFlightStopGoHome = 3;
-
 constexpr double kFPVHomepointRetryInterval = 0.7;
 constexpr unsigned kFPVHomepointRetryTime = 2;
 
@@ -74,10 +59,10 @@ ZYRFPVLogic::~ZYRFPVLogic() { stopTimer(); }
 // ---------------------------------------------------------------- camera
 
 void ZYRFPVLogic::takePhoto() {
-    const unsigned word = static_cast<unsigned>(32 * takePhotoType_ + 16);
-    if (takePhotoType_ == kFPVPhotoTypeTimed) {
-        setupCameraControl(word, static_cast<std::uint16_t>(kFPVTimedShotsData + takePhotoInterval_));
-    } else if (takePhotoType_ == 4 || takePhotoType_ == 5) {
+    const std::uint32_t word = controllPhotoWord(takePhotoType_);
+    if (takePhotoType_ == kControllPhotoTypeTimed) {
+        setupCameraControl(word, static_cast<std::uint16_t>(kControllTimedShotsData + takePhotoInterval_));
+    } else if (takePhotoType_ == kControllPhotoTypeBurst || takePhotoType_ == kControllPhotoTypeBracket) {
         setupCameraControl(word, takePhotoNum_);
     } else {
         setupCameraControl(word);
@@ -86,22 +71,22 @@ void ZYRFPVLogic::takePhoto() {
 
 void ZYRFPVLogic::startVideo() {
     fpvPostNotification(kEndSpotMeteringNotification);
-    setupCameraControl(kFPVWordStartVideo);
+    setupCameraControl(kControllWordStartVideo);
 }
 
 void ZYRFPVLogic::stopVideo() {
     fpvPostNotification(kEndSpotMeteringNotification);
-    setupCameraControl(kFPVWordStopVideo);
+    setupCameraControl(kControllWordStopVideo);
 }
 
 void ZYRFPVLogic::stopTimeLapse() {
-    setupCameraControl(kFPVWordStopTimeLapse);
+    setupCameraControl(kControllWordStopTimeLapse);
     fpvPostNotification(kEndSpotMeteringNotification);
 }
 
-void ZYRFPVLogic::enterPlayback() { setupCameraControl(kFPVWordEnterPlayback); }
+void ZYRFPVLogic::enterPlayback() { setupCameraControl(kControllWordEnterPlayback); }
 
-void ZYRFPVLogic::exitPlayback() { setupCameraControl(kFPVWordExitPlayback); }
+void ZYRFPVLogic::exitPlayback() { setupCameraControl(kControllWordExitPlayback); }
 
 void ZYRFPVLogic::setupCameraControl(unsigned word) { setupCameraControl(word, 0); }
 
@@ -116,13 +101,13 @@ void ZYRFPVLogic::setupCameraControl(unsigned word, std::uint16_t data) {
 
 void ZYRFPVLogic::setupGimbalMode(unsigned mode) {
     ZYR_ASSERT_MAIN_THREAD();
-    controllStatus_.gimbalCommand = static_cast<std::uint8_t>(4 * mode + 2);
+    controllStatus_.gimbalCommand = controllGimbalModeCommand(mode);
     gimbalControlResetCount_ = kControlHoldTicks;
 }
 
 void ZYRFPVLogic::resetGimbal() {
     ZYR_ASSERT_MAIN_THREAD();
-    controllStatus_.gimbalCommand = kFPVGimbalRecentre;
+    controllStatus_.gimbalCommand = kControllGimbalRecentre;
     gimbalControlResetCount_ = kControlHoldTicks;
     if (ZYRFlightRecordReceiverBinary::sharedInstance()->simulatorIsOn())
         fpvPostNotification(kResetSimulatorGimbalNotification);
@@ -130,13 +115,13 @@ void ZYRFPVLogic::resetGimbal() {
 
 void ZYRFPVLogic::gohome() {
     ZYR_ASSERT_MAIN_THREAD();
-    controllStatus_.flightCommand = kFPVFlightGoHome;
+    controllStatus_.flightCommand = kControllFlightGoHome;
     flightControlResetCount_ = kControlHoldTicks;
 }
 
 void ZYRFPVLogic::stopGohome() {
     ZYR_ASSERT_MAIN_THREAD();
-    controllStatus_.flightCommand = kFPVFlightStopGoHome;
+    controllStatus_.flightCommand = kControllFlightStopGoHome;
     flightControlResetCount_ = kControlHoldTicks;
 }
 
@@ -153,7 +138,7 @@ void ZYRFPVLogic::resetGimbalControl() {
 }
 
 void ZYRFPVLogic::resetFlightControl() {
-    controllStatus_.flightCommand = kFPVFlightIdle;
+    controllStatus_.flightCommand = kControllFlightIdle;
     flightControlResetCount_ = 0;
 }
 

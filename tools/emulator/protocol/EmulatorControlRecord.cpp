@@ -24,25 +24,11 @@ constexpr const char* kCtlCameraModeParam = "Camera_Mode";
 constexpr unsigned kCtlVideoRecordingShift = 6;
 constexpr unsigned kCtlVideoRecordingWidth = 2;
 
-// Camera words of the control record.
-constexpr std::uint32_t kCtlWordSinglePhoto = 48;
-constexpr std::uint32_t kCtlWordBurstPhotos = 144;
-constexpr std::uint32_t kCtlWordBracketPhotos = 176;
-constexpr std::uint32_t kCtlWordTimedPhotos = 208;
-constexpr std::uint32_t kCtlWordStartRecording = 12;
-constexpr std::uint32_t kCtlWordStopRecording = 4;
-constexpr std::uint32_t kCtlWordEnterPlayback = 3;
-constexpr std::uint32_t kCtlWordLeavePlayback = 1;
-constexpr std::uint8_t kCtlGimbalRecentre = 1;
-constexpr std::uint8_t kCtlFlightGoHome = 2;
-constexpr std::uint8_t kCtlFlightStopGoHome = 3;
-
-std::optional<std::string_view> ctlArguments(std::string_view command, std::string_view name) {
-    if (command.substr(0, name.size()) != name) return std::nullopt;
-    const auto rest = command.substr(name.size());
-    if (!rest.empty() && rest[0] != ' ' && rest[0] != '\t') return std::nullopt;
-    return rest;
-}
+// Photo words of the control record.
+constexpr std::uint32_t kCtlWordSinglePhoto = controllPhotoWord(1);
+constexpr std::uint32_t kCtlWordBurstPhotos = controllPhotoWord(kControllPhotoTypeBurst);
+constexpr std::uint32_t kCtlWordBracketPhotos = controllPhotoWord(kControllPhotoTypeBracket);
+constexpr std::uint32_t kCtlWordTimedPhotos = controllPhotoWord(kControllPhotoTypeTimed);
 
 }  // namespace
 
@@ -113,16 +99,16 @@ bool EmulatorControlRecord::take(const fnd::Data& body, const std::function<void
                 case kCtlWordTimedPhotos: shots = 1; break;
                 case kCtlWordBurstPhotos:
                 case kCtlWordBracketPhotos: shots = std::max<std::uint32_t>(1, record.cameraDataByte(0)); break;
-                case kCtlWordStartRecording:
+                case kControllWordStartVideo:
                     if (workMode_ == kWorkModeCapture) recording_ = true;
                     break;
-                case kCtlWordStopRecording: recording_ = false; break;
-                case kCtlWordEnterPlayback:
+                case kControllWordStopVideo: recording_ = false; break;
+                case kControllWordEnterPlayback:
                     recording_ = false;
                     workMode_ = kWorkModePlayback;
                     newWorkMode = workMode_;
                     break;
-                case kCtlWordLeavePlayback:
+                case kControllWordExitPlayback:
                     workMode_ = kWorkModeCapture;
                     newWorkMode = workMode_;
                     break;
@@ -136,13 +122,13 @@ bool EmulatorControlRecord::take(const fnd::Data& body, const std::function<void
             }
         }
         if (record.gimbalCommand != before.gimbalCommand) {
-            if (record.gimbalCommand == kCtlGimbalRecentre) recentre = true;
+            if (record.gimbalCommand == kControllGimbalRecentre) recentre = true;
             else if (record.gimbalCommand >= 2 && (record.gimbalCommand - 2) % 4 == 0)
                 gimbalMode_ = (record.gimbalCommand - 2u) / 4u;
         }
         if (record.flightCommand != before.flightCommand) {
-            if (record.flightCommand == kCtlFlightGoHome) goHome = true;
-            else if (record.flightCommand == kCtlFlightStopGoHome) goHome = false;
+            if (record.flightCommand == kControllFlightGoHome) goHome = true;
+            else if (record.flightCommand == kControllFlightStopGoHome) goHome = false;
         }
         goHomeHandler = goHome_;
     }
@@ -208,13 +194,13 @@ std::optional<unsigned> EmulatorControlRecord::gimbalMode() const {
 }
 
 std::optional<std::string> EmulatorControlRecord::perform(std::string_view command) {
-    if (auto a = ctlArguments(command, "ack")) {
+    if (auto a = commandArguments(command, "ack")) {
         const auto w = commandWords(*a);
         if (w.size() != 1 || (w[0] != "on" && w[0] != "off")) return std::string("emulator: ack needs off or on");
         setAcknowledging(w[0] == "on");
         return fnd::format("emulator: ack %@", std::string(w[0]));
     }
-    if (auto a = ctlArguments(command, "control")) {
+    if (auto a = commandArguments(command, "control")) {
         if (!commandWords(*a).empty()) return std::string("emulator: control takes no arguments");
         std::lock_guard lock(mutex_);
         return fnd::format("emulator: control %@, %llu received, %llu dropped",
