@@ -162,7 +162,10 @@ void ZYRFPVLogic::sendNeedControllStatus() {
 void ZYRFPVLogic::startTimer() {
     ZYR_ASSERT_MAIN_THREAD();
     if (timer_) return;
-    timer_ = fnd::Timer::scheduled(kControlTimerInterval, true, [this](fnd::Timer&) { fpvTimerAction(); });
+    // In every mode: a finger dragging over the screen must not hold back a
+    // command already written, nor its clearing.
+    timer_ = fnd::Timer::scheduled(
+        kControlTimerInterval, true, [this](fnd::Timer&) { fpvTimerAction(); }, true);
 }
 
 void ZYRFPVLogic::stopTimer() {

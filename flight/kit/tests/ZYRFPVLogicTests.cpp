@@ -17,6 +17,7 @@
 #include "flight/kit/ZYRFPVLogic.h"
 #include "flight/kit/ZYRFlightNotifications.h"
 #include "fnd/NotificationCenter.h"
+#include "fnd/RunLoop.h"
 #include "fnd/testing/Testing.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRMCRecords.h"
@@ -209,6 +210,14 @@ TEST_F(FPVLogicTest, HoldsACommandForSixTicksAndASecondPressReplacesItAndRestart
     EXPECT_EQ(logic->controllStatus().cameraCommand, 0u);
     EXPECT_EQ(wire->controls, (std::vector<std::string>{"30 00 00 00 00 01 00 00 00 31", "0c 00 00 00 00 01 00 00 00 0d",
                                                         kIdleRecord}));
+
+    // A touch tracking a control holds back no tick.
+    fnd::RunLoop::main().setMode(fnd::RunLoopMode::Tracking);
+    wire->controls.clear();
+    logic->gohome();
+    ticks(7);
+    fnd::RunLoop::main().setMode(fnd::RunLoopMode::Default);
+    EXPECT_EQ(wire->controls, (std::vector<std::string>{"00 00 00 00 00 02 00 00 00 02", kIdleRecord}));
 
     // The groups count down each on its own.
     logic->gohome();
