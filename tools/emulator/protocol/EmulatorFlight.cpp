@@ -270,9 +270,10 @@ void EmulatorFlight::control(AircraftModel& m, double dt) {
             m.isTakeoffFail = false;
         }
     }
+    // With the motors off the model is left as it was set (tests and the
+    // commands place it directly); the flight only moves what it flies.
     if (!m.motorsOn) {
         phase_ = Phase::Idle;
-        still(m);
         return;
     }
     // An empty battery brings the aircraft down wherever it is.
@@ -321,6 +322,9 @@ void EmulatorFlight::control(AircraftModel& m, double dt) {
                 m.height = 0;
                 m.flightMode = kModeGPS;
                 phase_ = Phase::Idle;
+                still(m);
+                m.pitch = m.roll = 0;
+                return;
             } else {
                 down = std::min(kLandSpeed, m.height / dt);
             }
