@@ -74,7 +74,7 @@ const char* const kFlightHelp =
     "  pilot LAT LON|none  where the remote controller's GPS push places the pilot (none: no push)\n";
 
 EmulatorFlight::EmulatorFlight(EmulatorProtocolDevice& device) : device_(device) {
-    device_.addRequestHandler([this](const EmulatorProtocolDevice::Request& request, EmulatorProtocolDevice& d) {
+    device_.addRequestHandler([](const EmulatorProtocolDevice::Request& request, EmulatorProtocolDevice& d) {
         if (request.ext.cmdSet != 3 || request.ext.cmdID != 49) return false;
         const std::uint8_t result = homePointResult(request.body);
         // The home moves only when the answer says so: a refusal or a dropped

@@ -22,8 +22,10 @@
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+#include "tools/emulator/protocol/EmulatorVersions.h"
 #include "tools/emulator/src/Emulator.h"
 #include "tools/emulator/src/EmulatorCommands.h"
+#include "tools/emulator/src/EmulatorControl.h"
 #include "tools/emulator/video/EmulatorVideoSource.h"
 
 namespace {
@@ -72,6 +74,8 @@ protected:
         });
         commands = std::make_unique<emulator::EmulatorCommands>(link, video, device.get());
         commands->addExtension(std::make_shared<emulator::EmulatorFlightCommands>(device->flight()));
+        commands->addExtension(
+            std::make_shared<emulator::EmulatorControl>(*device, std::make_shared<emulator::EmulatorVersions>(), table));
         device->startPushing();
     }
     void TearDown() override {
@@ -388,11 +392,12 @@ TEST_F(EmulatorFlightTest, TheHomePointTakesTheAircraftsPositionOrTheBodysAndCan
     EXPECT_TRUE(frames[0].reply);
     EXPECT_EQ(frames[0].body, fnd::Data{1}) << "refused, result 1";
 
-    device->setResult(3, 49, 2);
+    // The generic reply rules hold for it.
+    EXPECT_EQ(run("reply 3 49 result 2"), "emulator: reply (3,49): result 2");
     o = send(ZYRMCSetHomepointPack::packForAircraftLoc(), 0.2);
     EXPECT_EQ(o.reply->result(), 2);
-    device->clearRule(3, 49);
-    device->dropReplies(3, 49, -1);
+    run("reply 3 49 normal");
+    EXPECT_EQ(run("reply 3 49 drop all"), "emulator: reply (3,49): drop all");
     auto timed = ZYRMCSetHomepointPack::packForAircraftLoc();
     timed->setRetryInterval(0.7);
     o = send(timed, 1.0);
