@@ -411,9 +411,9 @@ TEST_F(EmulatorFlightTest, TheRemoteControllersGpsIsPushedOnceASecondAtThePilot)
     auto gps = pushes<RCGPSInfo>(6, 27);
     ASSERT_EQ(gps.size(), 3u);
     const auto m = device->model();
-    EXPECT_EQ(gps.back().latitude, std::lround((m.homeLatitude - EmulatorFlight::kPilotSouthOfHome) * 1e7))
+    EXPECT_EQ(+gps.back().latitude, std::lround((m.homeLatitude - EmulatorFlight::kPilotSouthOfHome) * 1e7))
         << "0.0005 degrees south of home";
-    EXPECT_EQ(gps.back().longitude, std::lround(m.homeLongitude * 1e7));
+    EXPECT_EQ(+gps.back().longitude, std::lround(m.homeLongitude * 1e7));
     EXPECT_TRUE(ZYRRCPack::checkGPSInfo(gps.back())) << "a record the application keeps";
 
     EXPECT_EQ(run("pilot -33.8568 151.2153"), "emulator: pilot at -33.8568000, 151.2153000");
@@ -421,8 +421,8 @@ TEST_F(EmulatorFlightTest, TheRemoteControllersGpsIsPushedOnceASecondAtThePilot)
     runSeconds(1);
     gps = pushes<RCGPSInfo>(6, 27);
     ASSERT_EQ(gps.size(), 1u);
-    EXPECT_EQ(gps[0].latitude, -338568000);
-    EXPECT_EQ(gps[0].longitude, 1512153000);
+    EXPECT_EQ(+gps[0].latitude, -338568000);
+    EXPECT_EQ(+gps[0].longitude, 1512153000);
 
     EXPECT_EQ(run("pilot none"), "emulator: pilot none (no remote-controller GPS push)");
     frames.clear();
