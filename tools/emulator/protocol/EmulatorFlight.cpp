@@ -74,7 +74,7 @@ const char* const kFlightHelp =
     "  pilot LAT LON|none  where the remote controller's GPS push places the pilot (none: no push)\n";
 
 EmulatorFlight::EmulatorFlight(EmulatorProtocolDevice& device) : device_(device) {
-    device_.addRequestHandler([this](const EmulatorProtocolDevice::Request& request, EmulatorProtocolDevice& d) {
+    device_.addRequestHandler([](const EmulatorProtocolDevice::Request& request, EmulatorProtocolDevice& d) {
         if (request.ext.cmdSet != 3 || request.ext.cmdID != 49) return false;
         const std::uint8_t result = homePointResult(request.body);
         // The home moves only when the answer says so: a refusal or a dropped
@@ -270,9 +270,10 @@ void EmulatorFlight::control(AircraftModel& m, double dt) {
             m.isTakeoffFail = false;
         }
     }
+    // With the motors off the model is left as it was set (tests and the
+    // commands place it directly); the flight only moves what it flies.
     if (!m.motorsOn) {
         phase_ = Phase::Idle;
-        still(m);
         return;
     }
     // An empty battery brings the aircraft down wherever it is.
@@ -321,6 +322,9 @@ void EmulatorFlight::control(AircraftModel& m, double dt) {
                 m.height = 0;
                 m.flightMode = kModeGPS;
                 phase_ = Phase::Idle;
+                still(m);
+                m.pitch = m.roll = 0;
+                return;
             } else {
                 down = std::min(kLandSpeed, m.height / dt);
             }

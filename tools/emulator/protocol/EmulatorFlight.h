@@ -63,7 +63,7 @@ public:
     // installParameterTable() sets it. Called without the device's lock.
     void setLockCheck(std::function<bool()> isLocked);
 
-    // With the device's lock held: sets the model's speeds and attitude for
+    // With the device's lock held, while the motors run: sets the model's speeds and attitude for
     // the next dt seconds and moves the automatic phases on.
     void control(AircraftModel& model, double dt);
     // The remote controller's GPS push body for the model's pilot, if any.

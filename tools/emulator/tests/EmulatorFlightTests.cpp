@@ -22,8 +22,10 @@
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+#include "tools/emulator/protocol/EmulatorVersions.h"
 #include "tools/emulator/src/Emulator.h"
 #include "tools/emulator/src/EmulatorCommands.h"
+#include "tools/emulator/src/EmulatorControl.h"
 #include "tools/emulator/video/EmulatorVideoSource.h"
 
 namespace {
@@ -72,6 +74,8 @@ protected:
         });
         commands = std::make_unique<emulator::EmulatorCommands>(link, video, device.get());
         commands->addExtension(std::make_shared<emulator::EmulatorFlightCommands>(device->flight()));
+        commands->addExtension(
+            std::make_shared<emulator::EmulatorControl>(*device, std::make_shared<emulator::EmulatorVersions>(), table));
         device->startPushing();
     }
     void TearDown() override {
@@ -388,11 +392,12 @@ TEST_F(EmulatorFlightTest, TheHomePointTakesTheAircraftsPositionOrTheBodysAndCan
     EXPECT_TRUE(frames[0].reply);
     EXPECT_EQ(frames[0].body, fnd::Data{1}) << "refused, result 1";
 
-    device->setResult(3, 49, 2);
+    // The generic reply rules hold for it.
+    EXPECT_EQ(run("reply 3 49 result 2"), "emulator: reply (3,49): result 2");
     o = send(ZYRMCSetHomepointPack::packForAircraftLoc(), 0.2);
     EXPECT_EQ(o.reply->result(), 2);
-    device->clearRule(3, 49);
-    device->dropReplies(3, 49, -1);
+    run("reply 3 49 normal");
+    EXPECT_EQ(run("reply 3 49 drop all"), "emulator: reply (3,49): drop all");
     auto timed = ZYRMCSetHomepointPack::packForAircraftLoc();
     timed->setRetryInterval(0.7);
     o = send(timed, 1.0);
@@ -406,9 +411,9 @@ TEST_F(EmulatorFlightTest, TheRemoteControllersGpsIsPushedOnceASecondAtThePilot)
     auto gps = pushes<RCGPSInfo>(6, 27);
     ASSERT_EQ(gps.size(), 3u);
     const auto m = device->model();
-    EXPECT_EQ(gps.back().latitude, std::lround((m.homeLatitude - EmulatorFlight::kPilotSouthOfHome) * 1e7))
+    EXPECT_EQ(+gps.back().latitude, std::lround((m.homeLatitude - EmulatorFlight::kPilotSouthOfHome) * 1e7))
         << "0.0005 degrees south of home";
-    EXPECT_EQ(gps.back().longitude, std::lround(m.homeLongitude * 1e7));
+    EXPECT_EQ(+gps.back().longitude, std::lround(m.homeLongitude * 1e7));
     EXPECT_TRUE(ZYRRCPack::checkGPSInfo(gps.back())) << "a record the application keeps";
 
     EXPECT_EQ(run("pilot -33.8568 151.2153"), "emulator: pilot at -33.8568000, 151.2153000");
@@ -416,8 +421,8 @@ TEST_F(EmulatorFlightTest, TheRemoteControllersGpsIsPushedOnceASecondAtThePilot)
     runSeconds(1);
     gps = pushes<RCGPSInfo>(6, 27);
     ASSERT_EQ(gps.size(), 1u);
-    EXPECT_EQ(gps[0].latitude, -338568000);
-    EXPECT_EQ(gps[0].longitude, 1512153000);
+    EXPECT_EQ(+gps[0].latitude, -338568000);
+    EXPECT_EQ(+gps[0].longitude, 1512153000);
 
     EXPECT_EQ(run("pilot none"), "emulator: pilot none (no remote-controller GPS push)");
     frames.clear();
