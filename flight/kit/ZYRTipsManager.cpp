@@ -9,6 +9,7 @@
 #include "dispatch/Dispatch.h"
 #include "flight/kit/ZYRErrorTipsGroupView.h"
 #include "flight/kit/ZYRFlightNotifications.h"
+#include "flight/kit/ZYRVoiceManager.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/Format.h"
@@ -19,10 +20,6 @@
 #include "protocol/product/ZYRProductManager.h"
 #include "ui/Strings.h"
 #include "video/VideoPreviewer.h"
-#if __has_include("flight/kit/ZYRVoiceManager.h")
-#include "flight/kit/ZYRVoiceManager.h"
-#define ZYR_TIPS_HAS_VOICE 1
-#endif
 
 namespace {
 
@@ -299,11 +296,7 @@ std::string ZYRTipsManager::voiceFileName(const std::string& name) {
 }
 
 void ZYRTipsManager::playTipsVoiceByName(const std::string& name) {
-#ifdef ZYR_TIPS_HAS_VOICE
     ZYRVoiceManager::playOnlyOneVoice(voiceFileName(name));
-#else
-    (void)name;
-#endif
 }
 
 // ---- Top-bar warning -----------------------------------------------------------------------
