@@ -116,6 +116,13 @@ TEST_F(ErrorTips, ASeventhCardFadesOutTheOldestAndSixStay) {
     step(0.31);
     EXPECT_EQ(oldest->superviewPtr(), nullptr);
     EXPECT_EQ(overlay->subviews().size(), 6u);
+    // A lowered maximum takes effect at the next push.
+    overlay->setMaxTipsNum(3);
+    ZYRErrorTipsGroupView::pushErrorTips("Card 7", std::nullopt);
+    EXPECT_EQ(overlay->tipsCount(), 3u);
+    EXPECT_EQ(overlay->tipsAtIndex(0)->titleLabel()->text(), "Card 5");
+    settle();
+    EXPECT_EQ(overlay->subviews().size(), 3u);
 }
 
 TEST_F(ErrorTips, CardsLeaveOnePerSecondThreeToFourSecondsAfterTheyCame) {
