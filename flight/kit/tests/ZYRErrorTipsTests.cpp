@@ -11,7 +11,7 @@
 namespace {
 
 // The card layout's sizes (resources/layouts/ZYRErrorTipsView.json).
-constexpr double kCardWidth = 240, kCardHeight = 56, kTitleHeight = 28, kContentHeight = 26;
+constexpr double kCardWidth = 280, kCardHeight = 56, kTitleHeight = 28, kContentHeight = 26;
 
 class ErrorTips : public ui::testing::ScreenTest {
 protected:
@@ -74,7 +74,7 @@ TEST_F(ErrorTips, CardsAreAsTallAsTheirTextsAndMarkErrorsByTheIcon) {
 
     auto longCard = ZYRErrorTipsView::viewWithType(ZYRErrorTipsTypeError, "Warning", longText());
     auto label = longCard->contentLabel();
-    const ui::Size measured = label->font().boundingSize(longText(), {204.0, 600.0});
+    const ui::Size measured = label->font().boundingSize(longText(), {244.0, 600.0});
     EXPECT_GT(measured.height, kContentHeight);
     EXPECT_EQ(label->frame().height(), measured.height + 10);
     EXPECT_EQ(longCard->frame().height(), kCardHeight + measured.height + 10 - kContentHeight);
