@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 extern "C" {
@@ -64,6 +65,9 @@ struct Opened {
 };
 
 bool openAudio(const std::string& path, Opened& out, fnd::Error* error) {
+    // The reason goes into the error; the libraries' own lines would only repeat it.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return fail(error, kLoadNotFound, path, std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return fail(error, kLoadNotFound, path, "not a file");
