@@ -53,7 +53,7 @@ public:
     std::vector<fnd::Data> homepoints;
 };
 
-constexpr const char* kIdleRecord = "00 00 00 00 00 01 00 00 00 01";
+constexpr const char* kFPVIdleRecord = "00 00 00 00 00 01 00 00 00 01";
 
 class FPVLogicTest : public fnd::testing::AppTest {
 protected:
@@ -156,7 +156,7 @@ TEST_F(FPVLogicTest, EachButtonSendsItsRecordOnceAndTheClearedRecordAfterTheHold
         {"playback word with data", [](ZYRFPVLogic& l) { l.setupCameraControl(0x0100, 0x0203); },
          "00 01 00 00 00 01 00 03 02 01"},
     };
-    std::string cleared = kIdleRecord;
+    std::string cleared = kFPVIdleRecord;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         wire->controls.clear();
@@ -209,7 +209,7 @@ TEST_F(FPVLogicTest, HoldsACommandForSixTicksAndASecondPressReplacesItAndRestart
     ticks(1);
     EXPECT_EQ(+logic->controllStatus().cameraCommand, 0u);
     EXPECT_EQ(wire->controls, (std::vector<std::string>{"30 00 00 00 00 01 00 00 00 31", "0c 00 00 00 00 01 00 00 00 0d",
-                                                        kIdleRecord}));
+                                                        kFPVIdleRecord}));
 
     // A touch tracking a control holds back no tick.
     fnd::RunLoop::main().setMode(fnd::RunLoopMode::Tracking);
@@ -217,7 +217,7 @@ TEST_F(FPVLogicTest, HoldsACommandForSixTicksAndASecondPressReplacesItAndRestart
     logic->gohome();
     ticks(7);
     fnd::RunLoop::main().setMode(fnd::RunLoopMode::Default);
-    EXPECT_EQ(wire->controls, (std::vector<std::string>{"00 00 00 00 00 02 00 00 00 02", kIdleRecord}));
+    EXPECT_EQ(wire->controls, (std::vector<std::string>{"00 00 00 00 00 02 00 00 00 02", kFPVIdleRecord}));
 
     // The groups count down each on its own.
     logic->gohome();
@@ -248,7 +248,7 @@ TEST_F(FPVLogicTest, ResendsEveryTickUntilTheGroundRadioAnswers) {
     device->setModuleOn(EmulatorControlRecord::kGroundRadio, false);
     wire->controls.clear();
     ticks(20);
-    EXPECT_EQ(wire->controls, std::vector<std::string>(20, kIdleRecord));
+    EXPECT_EQ(wire->controls, std::vector<std::string>(20, kFPVIdleRecord));
 }
 
 TEST_F(FPVLogicTest, AConnectSendsTheIdleRecordUntilAnsweredAndABreakClearsEveryCommand) {
@@ -261,11 +261,11 @@ TEST_F(FPVLogicTest, AConnectSendsTheIdleRecordUntilAnsweredAndABreakClearsEvery
     advance(0);
     EXPECT_TRUE(logic->isNeedControllStatusAck());
     ticks(3);
-    EXPECT_EQ(wire->controls, std::vector<std::string>(3, kIdleRecord));
+    EXPECT_EQ(wire->controls, std::vector<std::string>(3, kFPVIdleRecord));
     radio->setAcknowledging(true);
     ticks(3);
     EXPECT_EQ(wire->controls.size(), 4u);
-    EXPECT_EQ(radio->lastRecord()->toHex(true), kIdleRecord);
+    EXPECT_EQ(radio->lastRecord()->toHex(true), kFPVIdleRecord);
 
     // A break clears the command that was active; the cleared record goes out once.
     logic->gohome();
@@ -276,7 +276,7 @@ TEST_F(FPVLogicTest, AConnectSendsTheIdleRecordUntilAnsweredAndABreakClearsEvery
     broken.join();
     advance(0);
     ticks(1);
-    EXPECT_EQ(wire->controls, std::vector<std::string>{kIdleRecord});
+    EXPECT_EQ(wire->controls, std::vector<std::string>{kFPVIdleRecord});
     EXPECT_EQ(logic->cameraControlResetCount(), 0);
     EXPECT_EQ(logic->flightControlResetCount(), 0);
     ticks(5);
