@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdlib>
@@ -64,6 +65,7 @@ public:
     std::deque<Event> events;  // the last kMaxNullEvents
     std::mutex hookMutex;
     NullBlockHook hook;
+    std::atomic<bool> hookSet{false};  // blocks are copied for the hook only
 
     Engine() {
         active.reserve(kMaxVoices);
@@ -238,7 +240,8 @@ public:
                 block.fill(0.0f);
                 int voices = render(block.data(), kNullBlockFrames);
                 ++blocksDone;
-                if (report && voices > 0) report->blocks.push_back({{block.begin(), block.end()}, voices});
+                if (report && voices > 0 && hookSet.load(std::memory_order_relaxed))
+                    report->blocks.push_back({{block.begin(), block.end()}, voices});
             }
             if (active.empty()) nullRunning = false;
         }
@@ -332,10 +335,15 @@ public:
             finished.clear();
             nullRunning = false;
         }
-        std::lock_guard dl(deviceMutex);
-        closePortAudio();
-        std::lock_guard lk(m);
-        device = Device::None;
+        {
+            std::lock_guard dl(deviceMutex);
+            closePortAudio();
+            std::lock_guard lk(m);
+            device = Device::None;
+        }
+        // A fresh application has heard nothing yet.
+        std::lock_guard el(eventsMutex);
+        events.clear();
     }
 };
 
@@ -382,6 +390,7 @@ void clearNullEvents() {
 void setNullBlockHook(NullBlockHook hook) {
     auto& e = Engine::shared();
     std::lock_guard hl(e.hookMutex);
+    e.hookSet = static_cast<bool>(hook);
     e.hook = std::move(hook);
 }
 
