@@ -224,7 +224,6 @@ public:
             int voices;
         };
         std::vector<Block> blocks;
-        std::vector<std::function<void()>> finishes;
     };
 
     // The null device consumes every block that has begun by `now`. Under m.
@@ -245,14 +244,16 @@ public:
             }
             if (active.empty()) nullRunning = false;
         }
-        collectFinished(report);
+        collectFinished();
     }
 
-    void collectFinished(Report* report) {
-        if (!report) return;
+    // Queues the finished players' did-finish on the main queue. Under m, so
+    // that whoever sees a player stopped by its end finds its did-finish
+    // queued already (the queue only takes the work; nothing runs here).
+    void collectFinished() {
         for (VoiceState* v : finished) {
             v->finishPending = false;
-            report->finishes.push_back(v->didFinish);
+            dispatch::asyncMain(v->didFinish);
         }
         finished.clear();
     }
@@ -268,7 +269,6 @@ public:
             if (h)
                 for (auto& b : report.blocks) h(b.samples.data(), kNullBlockFrames, b.voices);
         }
-        for (auto& f : report.finishes) dispatch::asyncMain(std::move(f));
         report = {};
     }
 
@@ -290,7 +290,7 @@ public:
             if (device == Device::Null && nullRunning) {
                 Report report;
                 catchUp(fnd::Clock::monotonicNow(), &report);
-                if (!report.blocks.empty() || !report.finishes.empty()) {
+                if (!report.blocks.empty()) {
                     lk.unlock();
                     deliver(report);
                     lk.lock();
@@ -298,13 +298,7 @@ public:
                 }
                 if (nullRunning) fnd::Clock::current().waitUntil(lk, cv, gridStart + blocksDone * kNullBlockMicros);
             } else if (device == Device::PortAudio && (!active.empty() || !finished.empty())) {
-                Report report;
-                collectFinished(&report);
-                if (!report.finishes.empty()) {
-                    lk.unlock();
-                    deliver(report);
-                    lk.lock();
-                }
+                collectFinished();
                 cv.wait_for(lk, std::chrono::milliseconds(20));
             } else {
                 cv.wait(lk);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -288,6 +289,34 @@ TEST_F(AudioTest, TheOutputIsChosenByName) {
     EXPECT_FALSE(audio::isOutputName("speaker"));
     audio::selectOutput("speaker");  // ignored
     EXPECT_EQ(audio::outputName(), "null");
+}
+
+// The PortAudio path end to end: ALSA's own null plugin stands in for the
+// card (it takes samples as fast as they come), chosen by a configuration
+// in the home folder, so the run is the same on any machine.
+TEST_F(AudioTest, TheSoundCardPathPlaysAndFinishesThroughTheCallback) {
+    std::ofstream(dir.path() + "/.asoundrc") << "pcm.!default { type null }\nctl.!default { type hw card 0 }\n";
+    std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", dir.path().c_str(), 1);
+    audio::selectOutput("default");
+    setenv("HOME", savedHome.c_str(), 1);
+    if (audio::outputName() != "default") GTEST_SKIP() << "PortAudio opens no ALSA device here";
+    auto a = audio::Player::create(sound("shutter_5.wav"));
+    auto b = audio::Player::create(sound("click.mp3"));
+    ASSERT_TRUE(a && b);
+    int finished = 0;
+    a->setDidFinish([&] { ++finished; });
+    b->setDidFinish([&] { ++finished; });
+    ASSERT_TRUE(a->play());
+    ASSERT_TRUE(b->play());
+    EXPECT_TRUE(fnd::testing::pumpMainUntil([&] { return finished == 2; }, 10.0));
+    EXPECT_FALSE(a->isPlaying());
+    EXPECT_TRUE(audio::nullEvents().empty());  // the card records nothing
+    // Back to the null device: the stream closes, players go on there.
+    audio::selectOutput("null");
+    EXPECT_EQ(audio::outputName(), "null");
+    ASSERT_TRUE(a->play());
+    EXPECT_EQ(audio::nullEvents().size(), 1u);
 }
 
 TEST_F(AudioTest, ThePlainDecodeReferenceCountsSamples) {
