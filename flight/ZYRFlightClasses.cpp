@@ -1,5 +1,10 @@
 #include "flight/ZYRFlightClasses.h"
 
+#include "flight/kit/ZYRDynamicHomePointAlertView.h"
+#include "flight/kit/ZYRFlightTipsView.h"
+#include "flight/kit/ZYRFlyLimitStateView.h"
+#include "flight/kit/ZYRNewbieAlertView.h"
+#include "flight/kit/ZYRTakeoffAlertView.h"
 #include "ZYRWidget/ZYRWidgetClasses.h"
 #include "ui/ClassRegistry.h"
 
@@ -10,4 +15,9 @@ void ZYRRegisterFlightClasses() {
     registerZYRWidgetClasses();
     [[maybe_unused]] auto& r = ui::ClassRegistry::shared();
     // One line per view class that a layout names.
+    r.registerClass<ZYRTakeoffAlertView>("ZYRTakeoffAlertView");
+    r.registerClass<ZYRDynamicHomePointAlertView>("ZYRDynamicHomePointAlertView");
+    r.registerClass<ZYRNewbieAlertView>("ZYRNewbieAlertView");
+    r.registerClass<ZYRFlightTipsView>("ZYRFlightTipsView");
+    r.registerClass<ZYRFlyLimitStateView>("ZYRFlyLimitStateView");
 }
