@@ -1,6 +1,7 @@
 #include "flight/kit/ZYRTakeoffAlertView.h"
 
 #include "app/settings/ZYRAppSettings.h"
+#include "ui/Label.h"
 #include "ui/Strings.h"
 #include "ZYRWidget/ZYRUIKit.h"
 
@@ -22,6 +23,11 @@ bool ZYRTakeoffAlertView::initWithDefaultNib(fnd::Error* error) {
     layer()->setMasksToBounds(true);
     // The alert owns the slider; the slider holds it weakly as its delegate.
     if (auto s = slideButton()) {
+        // The kit's track has a fixed take-off text; the alert's own slide
+        // tips, which hosts re-title for landing and going home, lie on the
+        // track behind the slider instead.
+        for (auto& v : s->findAll([](const ui::View& x) { return dynamic_cast<const ui::Label*>(&x) != nullptr; }))
+            v->setHidden(true);
         auto me = std::static_pointer_cast<ZYRTakeoffAlertView>(self());
         s->setDelegate(std::static_pointer_cast<ZYRSlideButtonDelegate>(me));
     }

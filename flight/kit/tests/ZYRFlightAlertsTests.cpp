@@ -16,6 +16,7 @@
 #include "flight/kit/ZYRFlyLimitStateView.h"
 #include "flight/kit/ZYRNewbieAlertView.h"
 #include "flight/kit/ZYRTakeoffAlertView.h"
+#include "ui/Label.h"
 #include "ui/Strings.h"
 #include "ui/testing/ScreenTest.h"
 #include "ZYRWidget/ZYRUIKit.h"
@@ -185,6 +186,14 @@ TEST_F(FlightAlerts, AHostMayRetitleTheAlertBeforeShowingIt) {
     a->show();
     settle();
     EXPECT_EQ(a->titleLabel()->text(), "Auto Landing");
+    // The only slide text on screen is the host's: the track's fixed take-off text is hidden.
+    for (auto& v : a->findAll([](const ui::View& x) { return dynamic_cast<const ui::Label*>(&x) != nullptr; })) {
+        auto& l = static_cast<ui::Label&>(*v);
+        if (l.text().find("Slide") != std::string::npos && !l.isHidden()) {
+            EXPECT_EQ(&l, a->slideTips().get());
+        }
+    }
+    EXPECT_EQ(a->slideTips()->text(), "Slide to land");
     slideThumb(*a, 220);
     EXPECT_EQ(host->indexes(), std::vector<unsigned>{1});
 }
@@ -394,6 +403,46 @@ TEST_F(FlightAlerts, FlyLimitBarHiddenByItsButtonStillCountsAsShown) {
     top->setConstant(plain->originConstrantValue() + 20);
     EXPECT_EQ(plain->originConstrantValue(), 44.0f);
     EXPECT_EQ(plain->topConstraint(), top);
+}
+
+}  // namespace
+
+namespace {
+
+// One layout per view serves the small phone, the common phone and the pad
+// (scaled 1.4 there); every alert fits on the screen, the banner's icon stays centred.
+TEST_F(FlightAlerts, TheViewsFitOnScreenTypesOneThreeAndFive) {
+    for (auto type : {ui::ScreenType::IPhone4, ui::ScreenType::IPhone6, ui::ScreenType::IPad}) {
+        setScreenType(type, true);
+        UIDeviceZYRUIKit::resetCaches();
+        show(std::make_shared<ZYRViewController>());
+        ui::Size screen = ui::Screen::main().bounds().size;
+        double scale = type == ui::ScreenType::IPad ? 1.4 : 1.0;
+        std::vector<std::shared_ptr<ui::View>> views{
+            ZYRTakeoffAlertView::initWithDelegate(host), ZYRDynamicHomePointAlertView::initWithDelegate(host),
+            ZYRNewbieAlertView::newbieAlertForGPS(), ZYRFlightTipsView::create(), ZYRFlyLimitStateView::create()};
+        for (auto& v : views) {
+            ASSERT_TRUE(v);
+            SCOPED_TRACE(v->className());
+            EXPECT_LE(v->frame().width(), screen.width);
+            EXPECT_LE(v->frame().height(), screen.height);
+        }
+        EXPECT_NEAR(views[0]->frame().width(), 300 * scale, 1e-6);
+        auto takeoff = std::static_pointer_cast<ZYRTakeoffAlertView>(views[0]);
+        takeoff->show();
+        settle();
+        ui::Rect f = frameInWindow(*takeoff);
+        EXPECT_GE(f.x(), 0);
+        EXPECT_GE(f.y(), 0);
+        EXPECT_LE(f.maxX(), screen.width);
+        EXPECT_LE(f.maxY(), screen.height);
+        takeoff->close();
+        settle();
+        auto banner = std::static_pointer_cast<ZYRFlightTipsView>(views[3]);
+        banner->setType(kZYRFlightTipsTypeGoHome);
+        ui::Rect icon = banner->iconView()->frame();
+        EXPECT_NEAR(icon.x() + icon.width() / 2, banner->frame().width() / 2, 1e-6);
+    }
 }
 
 }  // namespace
