@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -55,28 +56,28 @@ protected:
         UIDeviceZYRUIKit::resetCaches();
     }
     void add(const std::shared_ptr<ui::View>& v) { root->addSubview(v); }
-    void place(const std::shared_ptr<ui::View>& v, double x, double y) {
+    void text(const ui::Rect& r, const std::string& t, ui::Color color, ui::Font font) {
+        auto l = std::make_shared<ui::Label>(r);
+        l->setText(t);
+        l->setTextColor(color);
+        l->setFont(font);
+        add(l);
+    }
+    // The view at (x, y) at its own size, its caption under it.
+    void place(const std::shared_ptr<ui::View>& v, double x, double y, const std::string& what) {
         ASSERT_TRUE(v);
         v->setFrame({x, y, v->frame().width(), v->frame().height()});
         add(v);
+        text({x, v->frame().maxY() + 4, std::max(v->frame().width(), 160.0), 14}, what, ui::Color(0.62, 0.66, 0.72),
+             ui::Font::systemFont(10));
     }
-    void caption(double x, double y, const std::string& text, double w = 300) {
-        auto l = std::make_shared<ui::Label>(ui::Rect(x, y, w, 14));
-        l->setText(text);
-        l->setTextColor(ui::Color(0.62, 0.66, 0.72));
-        l->setFont(ui::Font::systemFont(10));
-        add(l);
-    }
-    void section(double x, double y, double w, double h, const std::string& title) {
-        auto panel = std::make_shared<ZYRRectView>(ui::Rect(x, y, w, h));
+    void section(const ui::Rect& r, const std::string& title) {
+        auto panel = std::make_shared<ZYRRectView>(r);
         panel->setTintColor(ui::Color(1, 1, 1, 0.14));
         panel->setBackgroundColor(ui::Color(1, 1, 1, 0.035));
         add(panel);
-        auto l = std::make_shared<ui::Label>(ui::Rect(x + 10, y + 6, w - 20, 16));
-        l->setText(title);
-        l->setTextColor(UIColorZYRUIKit::zyrBrilliantBlueColor());
-        setFontByCustom(*l, ZYRCustomFontDemi, 12);
-        add(l);
+        text({r.x() + 10, r.y() + 6, r.width() - 20, 16}, title, UIColorZYRUIKit::zyrBrilliantBlueColor(),
+             UIFontZYRUIKit::fontWithCustom(ZYRCustomFontDemi, 12));
     }
 
     void alerts(double y);
@@ -88,25 +89,20 @@ protected:
 // Each alert laid on the page as it looks on screen (not shown: only one
 // alert is on screen at a time), then the banners and the fly-limit bar.
 void FlightGallery::alerts(double y) {
-    section(10, y, kGalleryWidth - 20, 400, "Flight alerts and banners");
+    section({10, y, kGalleryWidth - 20, 400}, "Flight alerts and banners");
     const double top = y + 30;
     auto takeoff = ZYRTakeoffAlertView::initWithDelegate({});
-    place(takeoff, 20, top);
-    caption(20, top + 228, "take-off (slide to confirm)");
+    place(takeoff, 20, top, "take-off (slide to confirm)");
     auto atti = ZYRTakeoffAlertView::initWarningWithDelegate({});
-    place(atti, 334, top);
-    caption(334, top + 228, "take-off in attitude mode");
+    place(atti, 334, top, "take-off in attitude mode");
     auto home = ZYRDynamicHomePointAlertView::initWithDelegate({});
     ASSERT_TRUE(home);
     home->textField()->setText("30");
-    place(home, 648, top);
-    caption(648, top + 194, "dynamic home point");
+    place(home, 648, top, "dynamic home point");
     auto gps = ZYRNewbieAlertView::newbieAlertForGPS();
-    place(gps, 962, top);
-    caption(962, top + 240, "beginner mode, GPS");
+    place(gps, 962, top, "beginner mode, GPS");
     auto noGps = ZYRNewbieAlertView::newbieAlertForNoGPS();
-    place(noGps, 1276, top);
-    caption(1276, top + 240, "beginner mode, no GPS");
+    place(noGps, 1276, top, "beginner mode, no GPS");
 
     const double row = top + 262;
     const struct {
@@ -127,16 +123,14 @@ void FlightGallery::alerts(double y) {
         banner->setHeight(b.height);
         banner->setHidden(false);
         banner->setAlpha(1);
-        place(banner, x, row);
-        caption(x, row + 106, b.text, 180);
+        place(banner, x, row, b.text);
         x += 194;
     }
     auto bar = ZYRFlyLimitStateView::create();
     ASSERT_TRUE(bar);
     bar->titleLabel()->setText("Approaching a no-fly zone: the aircraft slows down.");
     bar->actionButton()->setTitle(ui::localizedString("ok"));
-    place(bar, x + 10, row + 30);
-    caption(x + 10, row + 70, "fly-limit bar", 180);
+    place(bar, x + 10, row + 30, "fly-limit bar");
 }
 
 void FlightGallery::writePicture(const std::shared_ptr<ui::Image>& picture) {
@@ -153,11 +147,8 @@ void FlightGallery::writePicture(const std::shared_ptr<ui::Image>& picture) {
 }
 
 TEST_F(FlightGallery, TheBuildingBlocksInTheirStates) {
-    auto title = std::make_shared<ui::Label>(ui::Rect(16, 8, 800, 26));
-    title->setText("Flight-screen building blocks");
-    title->setTextColor(ui::Color::white());
-    setFontByCustom(*title, ZYRCustomFontDemi, 18);
-    add(title);
+    text({16, 8, 800, 26}, "Flight-screen building blocks", ui::Color::white(),
+         UIFontZYRUIKit::fontWithCustom(ZYRCustomFontDemi, 18));
     alerts(580);
     settle(3);
     auto picture = render();
