@@ -36,7 +36,8 @@ bool ZYRTakeoffAlertView::initWithDefaultNib(fnd::Error* error) {
 
 void ZYRTakeoffAlertView::setUp(const char* metricMessage, const char* imperialMessage, const char* icon,
                                 std::weak_ptr<ZYRAlertViewDelegate> delegate) {
-    bool metric = ZYRAppSettings::instance()->unit() == 1;
+    // Any non-zero unit is metric, as for every other read-out (the banner would say metres).
+    bool metric = ZYRAppSettings::instance()->unit() != 0;
     if (auto m = messageLabel()) m->setText(ui::localizedString(metric ? metricMessage : imperialMessage));
     warningIconName_ = icon;
     if (auto w = warningIcon()) w->setImage(imageFileName(icon));

@@ -105,7 +105,7 @@ TEST_F(FlightAlerts, TakeoffAlertTextsFollowTheVariantAndTheUnit) {
         {0, false, "takeoff_control_takeoff_warning_imperialUnit", "fpv_alert_icon_takeoff"},
         {1, true, "takeoff_control_takeoff_warning_atti", "fpv_alert_icon_takeoff_warning"},
         {0, true, "takeoff_control_takeoff_warning_atti_imperialUnit", "fpv_alert_icon_takeoff_warning"},
-        {2, false, "takeoff_control_takeoff_warning_imperialUnit", "fpv_alert_icon_takeoff"},
+        {2, true, "takeoff_control_takeoff_warning_atti", "fpv_alert_icon_takeoff_warning"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message + std::string(" unit ") + std::to_string(c.unit));
