@@ -14,10 +14,12 @@
 #include "flight/ZYRFlightClasses.h"
 #include "fnd/Container.h"
 #include "flight/kit/ZYRDynamicHomePointAlertView.h"
+#include "flight/kit/ZYRErrorTipsGroupView.h"
 #include "flight/kit/ZYRFlightTipsView.h"
 #include "flight/kit/ZYRFlyLimitStateView.h"
 #include "flight/kit/ZYRNewbieAlertView.h"
 #include "flight/kit/ZYRTakeoffAlertView.h"
+#include "flight/kit/ZYRTipsManager.h"
 #include "ui/Image.h"
 #include "ui/Label.h"
 #include "ui/Screen.h"
@@ -81,6 +83,7 @@ protected:
     }
 
     void alerts(double y);
+    void overlay(const ui::Rect& r);
     void writePicture(const std::shared_ptr<ui::Image>& picture);
 
     std::shared_ptr<ui::View> root;
@@ -133,6 +136,25 @@ void FlightGallery::alerts(double y) {
     place(bar, x + 10, row + 30, "fly-limit bar");
 }
 
+// The shared tips overlay fed by the tips centre: an error code, a warning
+// and a notice, newest on top.
+void FlightGallery::overlay(const ui::Rect& r) {
+    section(r, "Tips overlay");
+    auto box = std::make_shared<ui::View>(ui::Rect(r.x() + 20, r.y() + 30, 320, 200));
+    add(box);
+    ZYRErrorTipsGroupView::placeInView(box);
+    auto cards = ZYRErrorTipsGroupView::shared();
+    ASSERT_TRUE(cards);
+    cards->setHiddenInterval(1e6);  // the picture keeps them
+    ZYRTipsManager::showErrorCode(229);
+    step(0.5);
+    ZYRTipsManager::showWarning("takeoff_failed_tips_compass_error");
+    step(0.5);
+    ZYRTipsManager::showTips("flight_action_tips_app_auto_gohome");
+    settle(2);
+    EXPECT_EQ(cards->tipsCount(), 3u);
+}
+
 void FlightGallery::writePicture(const std::shared_ptr<ui::Image>& picture) {
     ASSERT_TRUE(picture);
     std::string local = writeScreenshot("flight-blocks");
@@ -149,6 +171,7 @@ void FlightGallery::writePicture(const std::shared_ptr<ui::Image>& picture) {
 TEST_F(FlightGallery, TheBuildingBlocksInTheirStates) {
     text({16, 8, 800, 26}, "Flight-screen building blocks", ui::Color::white(),
          UIFontZYRUIKit::fontWithCustom(ZYRCustomFontDemi, 18));
+    overlay({1060, 40, 530, 250});
     alerts(580);
     settle(3);
     auto picture = render();
