@@ -1,6 +1,9 @@
 #include "flight/ZYRFlightClasses.h"
 
 #include "ZYRWidget/ZYRWidgetClasses.h"
+#include "aircraft/ZYRSmartElectricityView.h"
+#include "flight/ZYROsdTopBarView.h"
+#include "flight/kit/ZYRSignalView.h"
 #include "flight/kit/ZYRExpandedView.h"
 #include "flight/kit/ZYRFPVMutexView.h"
 #include "flight/kit/ZYROsdParamSettingView.h"
@@ -13,6 +16,9 @@ void ZYRRegisterFlightClasses() {
     registerZYRWidgetClasses();
     [[maybe_unused]] auto& r = ui::ClassRegistry::shared();
     // One line per view class that a layout names.
+    r.registerClass<ZYROsdTopBarView>("ZYROsdTopBarView");
+    r.registerClass<ZYRSignalView>("ZYRSignalView");
+    r.registerClass<ZYRSmartElectricityView>("ZYRSmartElectricityView");
     r.registerClass<ZYRFPVMutexView>("ZYRFPVMutexView");
     r.registerClass<ZYROsdParamSettingView>("ZYROsdParamSettingView");
     r.registerClass<ZYRExpandedView>("ZYRExpandedView");

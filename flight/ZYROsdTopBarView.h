@@ -13,7 +13,6 @@
 #include <string>
 
 #include "ZYRWidget/ZYRButton.h"
-#include "ZYRWidget/ZYRCustomButton.h"
 #include "ZYRWidget/ZYRImageView.h"
 #include "ZYRWidget/ZYRLabel.h"
 #include "ZYRWidget/ZYRView.h"
@@ -122,7 +121,7 @@ public:
     // ---- Outlets
     std::shared_ptr<ZYRView> view() const { return view_; }
     std::shared_ptr<ZYRLabel> modeLabel() const { return modeLabel_.lock(); }
-    std::shared_ptr<ZYRCustomButton> iocButton() const { return iocButton_.lock(); }
+    std::shared_ptr<ZYRButton> iocButton() const { return iocButton_.lock(); }
     std::shared_ptr<ZYRLabel> gpsNumLabel() const { return gpsNumLabel_.lock(); }
     std::shared_ptr<ZYRImageView> gpsIcon() const { return gpsIcon_.lock(); }
     std::shared_ptr<ui::ImageView> gpsVisionIcon() const { return gpsVisionIcon_.lock(); }
@@ -183,7 +182,7 @@ private:
     std::weak_ptr<ZYRLabel> modeLabel_, gpsNumLabel_, rcSignalLabel_, radioSignalLabel_, electricLabel_, flyTimeLabel_,
         photoNumLabel_, videoTimeLabel_, sdcardErrorLabel_, captureFormatLabel_, videoFormatLabel_, colorLabel_,
         isoNumLabel_, shutterValueLabel_, evValueLabel_, currentRemoteControlParamLabel_, aeLockTitle_;
-    std::weak_ptr<ZYRCustomButton> iocButton_;
+    std::weak_ptr<ZYRButton> iocButton_;
     std::weak_ptr<ZYRImageView> gpsIcon_, batteryWarningView_, sdcardErrorIcon_, aeLockIcon_;
     std::weak_ptr<ui::ImageView> gpsVisionIcon_;
     std::weak_ptr<ZYRSignalView> gpsSignalView_, rcSignalView_, radioSignalView_;
