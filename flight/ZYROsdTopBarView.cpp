@@ -19,6 +19,7 @@
 #include "protocol/product/ZYRProductManager.h"
 #include "remote/ZYRCustomFunctionNotifications.h"
 #include "ui/Image.h"
+#include "ui/Strings.h"
 #include "ui/Window.h"
 
 namespace {
@@ -231,7 +232,9 @@ void ZYROsdTopBarView::updateDataWithZYRCameraPushStatusInfoStructObject(const Z
                                                        std::uint16_t(t % 60)));
     unsigned state = s.SDCardState();
     bool card = s.hasSDCard();
-    setLabelText(sdcardErrorLabel(), stringWithSDState(int(state), card));
+    // The card state's key read from the default table here: the protocol's
+    // text hook is not installed by every host.
+    setLabelText(sdcardErrorLabel(), ui::localizedString(sdStateKey(int(state), card), ""));
     bool normal = card && (state == 0 || state == 7);
     if (!normal) {
         bool pad = layoutScreenType() == ZYRScreenTypeIPad;

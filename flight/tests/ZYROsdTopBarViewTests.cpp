@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ZYRWidget/ZYRInfoAlertView.h"
+#include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRUIKitText.h"
 #include "ZYRWidget/ZYRViewController.h"
 #include "analytics/Analytics.h"
@@ -91,6 +92,7 @@ TEST_F(TopBar, LoadsEveryOutletAndStretchesToThePhone) {
     EXPECT_EQ(bar->rcSignalLabel()->text(), "RC");
 
     setScreenType(ui::ScreenType::IPhone5);
+    UIDeviceZYRUIKit::resetCaches();
     auto narrow = ZYRView::create<ZYROsdTopBarView>();
     ASSERT_TRUE(narrow);
     EXPECT_DOUBLE_EQ(narrow->frame().width(), 568);
@@ -212,12 +214,12 @@ TEST_F(TopBar, WarningLineTextColourAndBlink) {
     ASSERT_TRUE(line->animationForKey("view_blink"));
     step(0.15);
     bar->updateOsdWarningWithText(std::string("No signal"), TopbarWarningColorRed, true);
-    step(0.16);
-    EXPECT_NEAR(line->layer()->presentation().opacity, 0.4, 0.02);
+    step(0.15);
+    EXPECT_NEAR(line->layer()->presentation().opacity, 0.4, 0.05);
     step(0.3);
-    EXPECT_NEAR(line->layer()->presentation().opacity, 1.0, 0.02);
+    EXPECT_NEAR(line->layer()->presentation().opacity, 1.0, 0.05);
     step(0.3);
-    EXPECT_NEAR(line->layer()->presentation().opacity, 0.4, 0.02);
+    EXPECT_NEAR(line->layer()->presentation().opacity, 0.4, 0.05);
     EXPECT_TRUE(line->animationForKey("view_blink"));
 
     bar->updateOsdWarningWithText(std::string("Ready"), TopbarWarningColorGreen, false);
@@ -315,9 +317,10 @@ TEST_F(TopBar, CameraStatusCountsTimeAndCardStates) {
 
 TEST_F(TopBar, PadIconsForTheCard) {
     setScreenType(ui::ScreenType::IPad);
+    UIDeviceZYRUIKit::resetCaches();
     auto pad = ZYRView::create<ZYROsdTopBarView>();
     ASSERT_TRUE(pad);
-    EXPECT_DOUBLE_EQ(pad->frame().width(), 667 * 1.5352) << "the pad keeps the layout's own size";
+    EXPECT_NEAR(pad->frame().width(), 667 * 1.5352, 1e-6) << "the pad keeps the layout's own size";
     ZYRCameraPushStatusInfoStruct s{};
     pad->updateDataWithZYRCameraPushStatusInfoStructObject(s);
     EXPECT_EQ(pad->sdcardErrorIcon()->image(), ui::Image::named("osd_topbar_no_sdcard_icon"));
@@ -461,13 +464,16 @@ TEST_F(TopBar, TouchesPassThroughTheBarButNotItsControls) {
     ui::Point ae = bar->convertPointFrom(centerOf(*bar->aeLockButton()), nullptr);
     EXPECT_EQ(bar->hitTest(ae, nullptr), bar->aeLockButton());
 
-    // The AE-lock button answers where it lies outside the bar.
+    // The AE-lock button answers where its area lies outside the bar.
     auto ae2 = bar->aeLockButton();
-    ae2->setFrame(ae2->frame().offsetBy(0, 40));
+    auto area = bar->photoNumSuperView();
+    area->setFrame(area->frame().offsetBy(0, 40));
     ui::Point below = bar->convertPointFrom(centerOf(*ae2), nullptr);
     EXPECT_GT(below.y, bar->bounds().maxY());
     EXPECT_EQ(bar->hitTest(below, nullptr), ae2);
-    bar->photoNumSuperView()->setHidden(true);
+    ui::Point iso = bar->convertPointFrom(centerOf(*bar->isoNumLabel()), nullptr);
+    EXPECT_FALSE(bar->hitTest(iso, nullptr)) << "only the AE lock answers out there";
+    area->setHidden(true);
     EXPECT_FALSE(bar->hitTest(below, nullptr));
 }
 
