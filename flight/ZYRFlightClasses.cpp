@@ -6,6 +6,12 @@
 #include "flight/kit/ZYRNewbieAlertView.h"
 #include "flight/kit/ZYRTakeoffAlertView.h"
 #include "ZYRWidget/ZYRWidgetClasses.h"
+#include "aircraft/ZYRSmartElectricityView.h"
+#include "flight/ZYROsdTopBarView.h"
+#include "flight/kit/ZYRSignalView.h"
+#include "flight/kit/ZYRExpandedView.h"
+#include "flight/kit/ZYRFPVMutexView.h"
+#include "flight/kit/ZYROsdParamSettingView.h"
 #include "ui/ClassRegistry.h"
 
 void ZYRRegisterFlightClasses() {
@@ -20,4 +26,10 @@ void ZYRRegisterFlightClasses() {
     r.registerClass<ZYRNewbieAlertView>("ZYRNewbieAlertView");
     r.registerClass<ZYRFlightTipsView>("ZYRFlightTipsView");
     r.registerClass<ZYRFlyLimitStateView>("ZYRFlyLimitStateView");
+    r.registerClass<ZYROsdTopBarView>("ZYROsdTopBarView");
+    r.registerClass<ZYRSignalView>("ZYRSignalView");
+    r.registerClass<ZYRSmartElectricityView>("ZYRSmartElectricityView");
+    r.registerClass<ZYRFPVMutexView>("ZYRFPVMutexView");
+    r.registerClass<ZYROsdParamSettingView>("ZYROsdParamSettingView");
+    r.registerClass<ZYRExpandedView>("ZYRExpandedView");
 }
