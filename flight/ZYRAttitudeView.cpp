@@ -15,6 +15,7 @@
 #include "flight/ZYRAttitudeReadouts.h"
 #include "flight/ZYRAttitudeVisionView.h"
 #include "flight/ZYRFlightClasses.h"
+#include "flight/kit/ZYRTipsManager.h"
 #include "fnd/ThreadCheck.h"
 #include "map/ZYRAircraftView.h"
 #include "protocol/params/ZYRDataManager.h"
@@ -407,7 +408,4 @@ void ZYRAttitudeView::reset() {
     }
 }
 
-void ZYRAttitudeView::showBehindWarning() {
-    // TODO(i16-tips): ZYRTipsManager::showWarning(kBehindWarning) once merged.
-    (void)kBehindWarning;
-}
+void ZYRAttitudeView::showBehindWarning() { ZYRTipsManager::showWarning(kBehindWarning); }
