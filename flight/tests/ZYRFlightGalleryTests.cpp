@@ -1,8 +1,9 @@
 // The flight screen's building blocks on one picture, fed as the hub will
 // feed them: the top bar's warning line in four states through the tips
-// centre, the attitude view at three positions, the tips overlay with three
-// cards, and the alerts and banners. Written to the test's folder; with ZYR_GALLERY_OUT=<path> also
-// there (a relative path such as docs/flight-blocks.png is in the source tree).
+// centre, the attitude view at four positions, the tips overlay with three
+// cards, and the alerts and banners. Written to the build folder
+// (flight-blocks.png); with ZYR_GALLERY_OUT=<path> also there (a relative
+// path such as docs/flight-blocks.png is in the source tree).
 
 #include <gtest/gtest.h>
 
@@ -280,8 +281,8 @@ void FlightGallery::attitudes(const ui::Rect& r) {
 
 void FlightGallery::writePicture(const std::shared_ptr<ui::Image>& picture) {
     ASSERT_TRUE(picture);
-    std::string local = writeScreenshot("flight-blocks");
-    EXPECT_FALSE(local.empty());
+    // The build folder (the test's working directory) keeps one.
+    EXPECT_TRUE(picture->writePng((std::filesystem::current_path() / "flight-blocks.png").string()));
     const char* out = std::getenv("ZYR_GALLERY_OUT");
     if (!out || !*out) return;
     std::filesystem::path path(out);
