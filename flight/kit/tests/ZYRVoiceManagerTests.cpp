@@ -76,7 +76,7 @@ TEST_F(ZYRVoiceManagerTest, AnEffectPlayedAgainRestartsItsOneCachedPlayer) {
     EXPECT_TRUE(ZYRVoiceManager::playVoice("shutter_7.wav"));
     EXPECT_EQ(ZYRVoiceManager::sharedInstance()->voiceDict().size(), 1u);
     EXPECT_EQ(ZYRVoiceManager::sharedInstance()->voiceDict().at("shutter_7.wav"), player);
-    EXPECT_LT(player->currentTime(), 0.011);
+    EXPECT_LT(player->currentTime(), 0.003);
     // Once it has ended, playing it again starts it.
     advance(player->duration() + 0.02);
     EXPECT_TRUE(ZYRVoiceManager::playVoice("shutter_7.wav"));
@@ -110,6 +110,7 @@ TEST_F(ZYRVoiceManagerTest, SoundsThatCannotBeLoadedAnswerNoAndAreNotCached) {
     EXPECT_NE(console.find("声音文件tips_voice_gohome_en.aac不存在"), std::string::npos) << console;
     EXPECT_NE(console.find("声音文件tips_voice_landing_en.aac不存在"), std::string::npos) << console;
     EXPECT_NE(console.find("not a sound file"), std::string::npos) << console;
+    EXPECT_NE(console.find("audio: stop click.wav"), std::string::npos) << console;
 }
 
 }  // namespace

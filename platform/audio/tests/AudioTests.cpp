@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,24 +37,33 @@ void put16(std::vector<std::uint8_t>& b, std::uint16_t v) {
     b.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
-// 8-bit mono PCM of silence at a low rate.
-std::vector<std::uint8_t> silentWav(double seconds, std::uint32_t rate = 4000) {
+// PCM: 8-bit mono silence at a low rate, or 16-bit frames of fixed values.
+std::vector<std::uint8_t> wav(double seconds, std::uint32_t rate, const std::vector<std::int16_t>& frame) {
     auto frames = static_cast<std::uint32_t>(seconds * rate);
+    const std::uint16_t channels = frame.empty() ? 1 : static_cast<std::uint16_t>(frame.size());
+    const std::uint16_t bytes = frame.empty() ? 1 : 2;
     std::vector<std::uint8_t> b{'R', 'I', 'F', 'F'};
-    put32(b, 36 + frames);
+    put32(b, 36 + frames * channels * bytes);
     for (char c : std::string("WAVEfmt ")) b.push_back(static_cast<std::uint8_t>(c));
     put32(b, 16);
     put16(b, 1);
-    put16(b, 1);
+    put16(b, channels);
     put32(b, rate);
-    put32(b, rate);
-    put16(b, 1);
-    put16(b, 8);
+    put32(b, rate * channels * bytes);
+    put16(b, static_cast<std::uint16_t>(channels * bytes));
+    put16(b, static_cast<std::uint16_t>(8 * bytes));
     for (char c : std::string("data")) b.push_back(static_cast<std::uint8_t>(c));
-    put32(b, frames);
-    b.insert(b.end(), frames, 0x80);
+    put32(b, frames * channels * bytes);
+    if (frame.empty()) b.insert(b.end(), frames, 0x80);
+    for (std::uint32_t f = 0; !frame.empty() && f < frames; ++f)
+        for (auto v : frame) put16(b, static_cast<std::uint16_t>(v));
     return b;
 }
+std::vector<std::uint8_t> silentWav(double seconds) { return wav(seconds, 4000, {}); }
+
+// Blocks are handed to the hook by whichever thread consumed them, just
+// after; a short real wait covers the null device's own thread.
+bool hookSaw(const std::function<bool()>& done) { return fnd::testing::pumpMainUntil(done, 5.0); }
 
 class AudioTest : public fnd::testing::AppTest {
 protected:
@@ -128,10 +139,10 @@ TEST_F(AudioTest, TheNullDeviceRecordsStartStopAndRestartOnTheClock) {
     EXPECT_TRUE(player->isPlaying());
     advance(0.2);
     EXPECT_TRUE(player->isPlaying());
-    // The null device consumes 10 ms blocks as they begin.
-    EXPECT_NEAR(player->currentTime(), 0.2, 0.011);
+    // The null device consumes its blocks as they begin.
+    EXPECT_NEAR(player->currentTime(), 0.2, 0.003);
     player->setCurrentTime(0);
-    EXPECT_LT(player->currentTime(), 0.011);
+    EXPECT_LT(player->currentTime(), 0.003);
     advance(0.1);
     player->stop();
     EXPECT_FALSE(player->isPlaying());
@@ -180,8 +191,8 @@ TEST_F(AudioTest, PlayersMixIntoOneStreamEachToItsOwnEnd) {
     auto b = audio::Player::create(sound("click.wav"));
     ASSERT_TRUE(a && b);
     std::atomic<int> most{0}, blocks{0};
-    audio::setNullBlockHook([&](std::size_t frames, int voices) {
-        EXPECT_EQ(frames, static_cast<std::size_t>(audio::kSampleRate / 100));
+    audio::setNullBlockHook([&](const float*, std::size_t frames, int voices) {
+        EXPECT_EQ(frames, audio::kNullBlockFrames);
         ++blocks;
         if (voices > most) most = voices;
     });
@@ -190,10 +201,38 @@ TEST_F(AudioTest, PlayersMixIntoOneStreamEachToItsOwnEnd) {
     advance(b->duration() + 0.02);
     EXPECT_TRUE(a->isPlaying());
     EXPECT_FALSE(b->isPlaying());
-    EXPECT_EQ(most.load(), 2);
+    EXPECT_TRUE(hookSaw([&] { return most.load() == 2; }));
     advance(a->duration());
     EXPECT_FALSE(a->isPlaying());
-    EXPECT_GE(blocks.load(), static_cast<int>(a->duration() * 100));
+    EXPECT_GE(blocks.load(), static_cast<int>(a->duration() * audio::kSampleRate / audio::kNullBlockFrames));
+}
+
+TEST_F(AudioTest, MonoReachesBothSidesAndVolumesScaleTheSum) {
+    writeFile(dir.path() + "/mono.wav", wav(0.2, 48000, {8192}));           // 0.25
+    writeFile(dir.path() + "/stereo.wav", wav(0.2, 48000, {16384, -8192}));  // 0.5, -0.25
+    auto mono = audio::Player::create(dir.path() + "/mono.wav");
+    auto stereo = audio::Player::create(dir.path() + "/stereo.wav");
+    ASSERT_TRUE(mono && stereo);
+    std::mutex m;
+    std::vector<std::pair<float, float>> firstFrames;
+    audio::setNullBlockHook([&](const float* samples, std::size_t, int voices) {
+        std::lock_guard lock(m);
+        if (voices == 2) firstFrames.emplace_back(samples[0], samples[1]);
+    });
+    mono->setVolume(0.5f);
+    ASSERT_TRUE(mono->play());
+    ASSERT_TRUE(stereo->play());
+    advance(0.05);
+    // The null device's own thread may be the one that consumed them.
+    EXPECT_TRUE(hookSaw([&] {
+        std::lock_guard lock(m);
+        return !firstFrames.empty();
+    }));
+    std::lock_guard lock(m);
+    for (auto [left, right] : firstFrames) {
+        EXPECT_NEAR(left, 0.125f + 0.5f, 1e-3);
+        EXPECT_NEAR(right, 0.125f - 0.25f, 1e-3);
+    }
 }
 
 TEST_F(AudioTest, LoopsRepeatAndTheMixerHasABoundedNumberOfVoices) {
