@@ -21,21 +21,21 @@
 
 namespace {
 
-struct Record {
+struct PanelRecord {
     uint32_t t = 0, c = 2, e = 0;
-    bool operator==(const Record&) const = default;
+    bool operator==(const PanelRecord&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Record& r) {
+std::ostream& operator<<(std::ostream& os, const PanelRecord& r) {
     return os << "T=" << r.t << " C=" << r.c << " E=" << r.e;
 }
 
-Record readRecord() {
+PanelRecord readPanelRecord() {
     auto m = ZYRFPVModelManager::sharedInstance();
     return {m->topbarElementIsShown(), m->cameraControlElementIsShown(), m->expandedElementIsShown()};
 }
 
-void writeRecord(const Record& r) {
+void writePanelRecord(const PanelRecord& r) {
     auto m = ZYRFPVModelManager::sharedInstance();
     m->setTopbarElementIsShown(r.t);
     m->setCameraControlElementIsShown(r.c);
@@ -71,13 +71,13 @@ public:
 };
 
 // The check list: other panels must not close it.
-class CheckListPanel : public RecordingPanel {
+class PanelTestCheckList : public RecordingPanel {
 public:
     using RecordingPanel::RecordingPanel;
     void updateMutexUIView() override {}
 };
 
-class PanelTest : public ui::testing::ScreenTest {
+class FPVPanelTest : public ui::testing::ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
@@ -108,128 +108,128 @@ protected:
 
 // ---------------------------------------------------------------- the record's transitions
 
-enum class Kind { Topbar, Camera, Expanded, Neither };
-enum class Call {
+enum class PanelKind { Topbar, Camera, Expanded, Neither };
+enum class PanelCall {
     Show, Hide, Expand, Collapse, AdvancedOn, AdvancedOff, CloseTopbar, CloseSide, ResetTopbar, ResetExpanded,
     ResetAll
 };
 
-struct Transition {
+struct PanelTransitionRow {
     const char* name;
-    Record before;
-    Kind kind;
+    PanelRecord before;
+    PanelKind kind;
     uint32_t id;
-    Call call;
-    Record after;
+    PanelCall call;
+    PanelRecord after;
     int posts;
     int spots = 0;
 };
 
-const Transition kTransitions[] = {
-    {"top-bar panel opens", {0, 2, 0}, Kind::Topbar, 1, Call::Show, {1, 2, 0}, 1},
-    {"top-bar panel with C 0 leaves C 0", {0, 0, 0}, Kind::Topbar, 1, Call::Show, {1, 0, 0}, 1},
-    {"top-bar panel collapses the side, closes FN, brings the bar", {1, 5, 3}, Kind::Topbar, 8, Call::Show, {8, 3, 0}, 1},
-    {"hiding the panel the record names", {8, 2, 0}, Kind::Topbar, 8, Call::Hide, {0, 2, 0}, 1},
-    {"hiding a panel the record does not name", {1, 2, 0}, Kind::Topbar, 8, Call::Hide, {1, 2, 0}, 0},
-    {"FN opens: top bar and side close, bar shows", {3, 0, 2}, Kind::Camera, 4, Call::Show, {0, 6, 0}, 1},
-    {"advanced bit adds the bar, posts nothing", {0, 0, 0}, Kind::Camera, 1, Call::Show, {0, 3, 0}, 0},
-    {"advanced bit while 6 is expanded keeps the bar off", {0, 0, 6}, Kind::Camera, 1, Call::Show, {0, 1, 6}, 0},
-    {"another bit shows without a post", {0, 0, 0}, Kind::Camera, 2, Call::Show, {0, 2, 0}, 0},
-    {"hiding a camera bit posts", {0, 7, 0}, Kind::Camera, 2, Call::Hide, {0, 5, 0}, 1},
-    {"a panel with neither id only records", {4, 2, 0}, Kind::Neither, 0, Call::Show, {4, 2, 0}, 0},
-    {"a side element expands: top bar and FN close, bar shows", {5, 4, 0}, Kind::Expanded, 2, Call::Expand, {0, 2, 2}, 1},
-    {"the advanced panel expands and hides the bar", {0, 7, 0}, Kind::Expanded, 6, Call::Expand, {0, 1, 6}, 1},
-    {"the advanced panel collapses and brings the bar", {0, 1, 6}, Kind::Expanded, 6, Call::Collapse, {0, 3, 0}, 1},
-    {"the advanced panel collapses with C 0", {0, 0, 6}, Kind::Expanded, 6, Call::Collapse, {0, 0, 0}, 1},
-    {"collapsing an element the record does not name", {0, 2, 4}, Kind::Expanded, 2, Call::Collapse, {0, 2, 4}, 0},
-    {"expanding without a side id", {3, 2, 0}, Kind::Neither, 0, Call::Expand, {3, 2, 0}, 0},
-    {"advanced on", {0, 2, 0}, Kind::Neither, 0, Call::AdvancedOn, {0, 3, 0}, 1, 1},
-    {"advanced on, nothing changes: spot metering only", {0, 3, 0}, Kind::Neither, 0, Call::AdvancedOn, {0, 3, 0}, 0, 1},
-    {"advanced on while 6 is expanded", {0, 2, 6}, Kind::Neither, 0, Call::AdvancedOn, {0, 1, 6}, 1, 1},
-    {"advanced off", {0, 1, 0}, Kind::Neither, 0, Call::AdvancedOff, {0, 2, 0}, 1},
-    {"advanced off, nothing changes", {0, 2, 0}, Kind::Neither, 0, Call::AdvancedOff, {0, 2, 0}, 0},
-    {"close the top bar", {4, 2, 0}, Kind::Neither, 0, Call::CloseTopbar, {0, 2, 0}, 1},
-    {"close the top bar when none is shown", {0, 2, 0}, Kind::Neither, 0, Call::CloseTopbar, {0, 2, 0}, 0},
-    {"close the side bar", {0, 2, 3}, Kind::Neither, 0, Call::CloseSide, {0, 2, 0}, 1},
-    {"the advanced panel is not a side bar", {0, 1, 6}, Kind::Neither, 0, Call::CloseSide, {0, 1, 6}, 0},
-    {"reset the top bar posts even at 0", {0, 2, 0}, Kind::Neither, 0, Call::ResetTopbar, {0, 2, 0}, 1},
-    {"reset the side elements", {0, 1, 6}, Kind::Neither, 0, Call::ResetExpanded, {0, 1, 0}, 1},
-    {"reset all posts nothing", {5, 7, 3}, Kind::Neither, 0, Call::ResetAll, {0, 2, 0}, 0},
+const PanelTransitionRow kPanelTransitions[] = {
+    {"top-bar panel opens", {0, 2, 0}, PanelKind::Topbar, 1, PanelCall::Show, {1, 2, 0}, 1},
+    {"top-bar panel with C 0 leaves C 0", {0, 0, 0}, PanelKind::Topbar, 1, PanelCall::Show, {1, 0, 0}, 1},
+    {"top-bar panel collapses the side, closes FN, brings the bar", {1, 5, 3}, PanelKind::Topbar, 8, PanelCall::Show, {8, 3, 0}, 1},
+    {"hiding the panel the record names", {8, 2, 0}, PanelKind::Topbar, 8, PanelCall::Hide, {0, 2, 0}, 1},
+    {"hiding a panel the record does not name", {1, 2, 0}, PanelKind::Topbar, 8, PanelCall::Hide, {1, 2, 0}, 0},
+    {"FN opens: top bar and side close, bar shows", {3, 0, 2}, PanelKind::Camera, 4, PanelCall::Show, {0, 6, 0}, 1},
+    {"advanced bit adds the bar, posts nothing", {0, 0, 0}, PanelKind::Camera, 1, PanelCall::Show, {0, 3, 0}, 0},
+    {"advanced bit while 6 is expanded keeps the bar off", {0, 0, 6}, PanelKind::Camera, 1, PanelCall::Show, {0, 1, 6}, 0},
+    {"another bit shows without a post", {0, 0, 0}, PanelKind::Camera, 2, PanelCall::Show, {0, 2, 0}, 0},
+    {"hiding a camera bit posts", {0, 7, 0}, PanelKind::Camera, 2, PanelCall::Hide, {0, 5, 0}, 1},
+    {"a panel with neither id only records", {4, 2, 0}, PanelKind::Neither, 0, PanelCall::Show, {4, 2, 0}, 0},
+    {"a side element expands: top bar and FN close, bar shows", {5, 4, 0}, PanelKind::Expanded, 2, PanelCall::Expand, {0, 2, 2}, 1},
+    {"the advanced panel expands and hides the bar", {0, 7, 0}, PanelKind::Expanded, 6, PanelCall::Expand, {0, 1, 6}, 1},
+    {"the advanced panel collapses and brings the bar", {0, 1, 6}, PanelKind::Expanded, 6, PanelCall::Collapse, {0, 3, 0}, 1},
+    {"the advanced panel collapses with C 0", {0, 0, 6}, PanelKind::Expanded, 6, PanelCall::Collapse, {0, 0, 0}, 1},
+    {"collapsing an element the record does not name", {0, 2, 4}, PanelKind::Expanded, 2, PanelCall::Collapse, {0, 2, 4}, 0},
+    {"expanding without a side id", {3, 2, 0}, PanelKind::Neither, 0, PanelCall::Expand, {3, 2, 0}, 0},
+    {"advanced on", {0, 2, 0}, PanelKind::Neither, 0, PanelCall::AdvancedOn, {0, 3, 0}, 1, 1},
+    {"advanced on, nothing changes: spot metering only", {0, 3, 0}, PanelKind::Neither, 0, PanelCall::AdvancedOn, {0, 3, 0}, 0, 1},
+    {"advanced on while 6 is expanded", {0, 2, 6}, PanelKind::Neither, 0, PanelCall::AdvancedOn, {0, 1, 6}, 1, 1},
+    {"advanced off", {0, 1, 0}, PanelKind::Neither, 0, PanelCall::AdvancedOff, {0, 2, 0}, 1},
+    {"advanced off, nothing changes", {0, 2, 0}, PanelKind::Neither, 0, PanelCall::AdvancedOff, {0, 2, 0}, 0},
+    {"close the top bar", {4, 2, 0}, PanelKind::Neither, 0, PanelCall::CloseTopbar, {0, 2, 0}, 1},
+    {"close the top bar when none is shown", {0, 2, 0}, PanelKind::Neither, 0, PanelCall::CloseTopbar, {0, 2, 0}, 0},
+    {"close the side bar", {0, 2, 3}, PanelKind::Neither, 0, PanelCall::CloseSide, {0, 2, 0}, 1},
+    {"the advanced panel is not a side bar", {0, 1, 6}, PanelKind::Neither, 0, PanelCall::CloseSide, {0, 1, 6}, 0},
+    {"reset the top bar posts even at 0", {0, 2, 0}, PanelKind::Neither, 0, PanelCall::ResetTopbar, {0, 2, 0}, 1},
+    {"reset the side elements", {0, 1, 6}, PanelKind::Neither, 0, PanelCall::ResetExpanded, {0, 1, 0}, 1},
+    {"reset all posts nothing", {5, 7, 3}, PanelKind::Neither, 0, PanelCall::ResetAll, {0, 2, 0}, 0},
 };
 
-TEST_F(PanelTest, RecordTransitions) {
-    for (const auto& row : kTransitions) {
+TEST_F(FPVPanelTest, RecordTransitions) {
+    for (const auto& row : kPanelTransitions) {
         SCOPED_TRACE(row.name);
-        writeRecord(row.before);
+        writePanelRecord(row.before);
         // Not observing: the row counts the call's own posts.
         auto panel = std::make_shared<RecordingPanel>(ui::Rect(0, 0, 10, 10));
-        if (row.kind == Kind::Topbar) panel->setTopbarElement(row.id);
-        if (row.kind == Kind::Camera) panel->setCameraControlElement(row.id);
-        if (row.kind == Kind::Expanded) panel->setExpandedElement(row.id);
-        if (row.call == Call::Hide) panel->storeIsShow(true);
-        if (row.call == Call::Collapse) panel->storeIsExpanded(true);
+        if (row.kind == PanelKind::Topbar) panel->setTopbarElement(row.id);
+        if (row.kind == PanelKind::Camera) panel->setCameraControlElement(row.id);
+        if (row.kind == PanelKind::Expanded) panel->setExpandedElement(row.id);
+        if (row.call == PanelCall::Hide) panel->storeIsShow(true);
+        if (row.call == PanelCall::Collapse) panel->storeIsExpanded(true);
         posts = spots = 0;
         switch (row.call) {
-            case Call::Show: panel->setIsShow(true); break;
-            case Call::Hide: panel->setIsShow(false); break;
-            case Call::Expand: panel->setIsExpanded(true); break;
-            case Call::Collapse: panel->setIsExpanded(false); break;
-            case Call::AdvancedOn: ZYRFPVMutexView::enableCameraControlViewAdvanced(true); break;
-            case Call::AdvancedOff: ZYRFPVMutexView::enableCameraControlViewAdvanced(false); break;
-            case Call::CloseTopbar: ZYRFPVMutexView::closeTopbarView(); break;
-            case Call::CloseSide: ZYRFPVMutexView::closeLeftOrRightBarExpandedView(); break;
-            case Call::ResetTopbar: ZYRFPVMutexView::resetAllTopBarView(); break;
-            case Call::ResetExpanded: ZYRFPVMutexView::resetAllExpandedView(); break;
-            case Call::ResetAll: ZYRFPVMutexView::resetAllElements(); break;
+            case PanelCall::Show: panel->setIsShow(true); break;
+            case PanelCall::Hide: panel->setIsShow(false); break;
+            case PanelCall::Expand: panel->setIsExpanded(true); break;
+            case PanelCall::Collapse: panel->setIsExpanded(false); break;
+            case PanelCall::AdvancedOn: ZYRFPVMutexView::enableCameraControlViewAdvanced(true); break;
+            case PanelCall::AdvancedOff: ZYRFPVMutexView::enableCameraControlViewAdvanced(false); break;
+            case PanelCall::CloseTopbar: ZYRFPVMutexView::closeTopbarView(); break;
+            case PanelCall::CloseSide: ZYRFPVMutexView::closeLeftOrRightBarExpandedView(); break;
+            case PanelCall::ResetTopbar: ZYRFPVMutexView::resetAllTopBarView(); break;
+            case PanelCall::ResetExpanded: ZYRFPVMutexView::resetAllExpandedView(); break;
+            case PanelCall::ResetAll: ZYRFPVMutexView::resetAllElements(); break;
         }
-        EXPECT_EQ(readRecord(), row.after);
+        EXPECT_EQ(readPanelRecord(), row.after);
         EXPECT_EQ(posts, row.posts);
         EXPECT_EQ(spots, row.spots);
-        if (row.call == Call::Show || row.call == Call::Hide) {
-            EXPECT_EQ(panel->isUserInteractionEnabled(), row.call == Call::Show) << "touches follow the state";
+        if (row.call == PanelCall::Show || row.call == PanelCall::Hide) {
+            EXPECT_EQ(panel->isUserInteractionEnabled(), row.call == PanelCall::Show) << "touches follow the state";
         }
     }
 }
 
-TEST_F(PanelTest, AnUnchangedStateReturnsAtOnce) {
+TEST_F(FPVPanelTest, AnUnchangedStateReturnsAtOnce) {
     auto panel = std::make_shared<RecordingPanel>(ui::Rect(0, 0, 10, 10));
     panel->setTopbarElement(1);
     panel->setExpandedElement(2);
     panel->setIsShow(true);
     panel->setIsExpanded(true);
-    writeRecord({7, 0, 0});
+    writePanelRecord({7, 0, 0});
     posts = 0;
     panel->setIsShow(true);
     panel->setIsExpanded(true);
     panel->setIsExpanded(true, true);
-    EXPECT_EQ(readRecord(), (Record{7, 0, 0}));
+    EXPECT_EQ(readPanelRecord(), (PanelRecord{7, 0, 0}));
     EXPECT_EQ(posts, 0);
     EXPECT_EQ(panel->calls, (std::vector<std::string>{"show", "expand"}));
 }
 
-TEST_F(PanelTest, QueriesOnTheRecord) {
-    writeRecord({0, 2, 0});
+TEST_F(FPVPanelTest, QueriesOnTheRecord) {
+    writePanelRecord({0, 2, 0});
     EXPECT_FALSE(ZYRFPVMutexView::isTopbarViewShow());
     EXPECT_FALSE(ZYRFPVMutexView::isLeftOrRightBarExpanded());
-    writeRecord({9, 2, 6});
+    writePanelRecord({9, 2, 6});
     EXPECT_TRUE(ZYRFPVMutexView::isTopbarViewShow());
     EXPECT_FALSE(ZYRFPVMutexView::isLeftOrRightBarExpanded()) << "a tap on the live view keeps the advanced panel";
     for (uint32_t e : {1u, 2u, 3u, 4u, 7u}) {
-        writeRecord({0, 2, e});
+        writePanelRecord({0, 2, e});
         EXPECT_TRUE(ZYRFPVMutexView::isLeftOrRightBarExpanded()) << e;
     }
 }
 
 // ---------------------------------------------------------------- the re-sync
 
-TEST_F(PanelTest, OneTopBarPanelAtATimeAndTheCheckListStays) {
+TEST_F(FPVPanelTest, OneTopBarPanelAtATimeAndTheCheckListStays) {
     auto mc = observingPanel(1, 0, 0);
     auto general = observingPanel(8, 0, 0);
-    auto checkList = observingPanel<CheckListPanel>(9, 0, 0);
+    auto checkList = observingPanel<PanelTestCheckList>(9, 0, 0);
     auto gimbal = observingPanel(0, 0, 1);
     checkList->setIsShow(true, true);
     mc->setIsShow(true, true);
-    EXPECT_EQ(readRecord().t, 1u);
+    EXPECT_EQ(readPanelRecord().t, 1u);
     EXPECT_TRUE(checkList->isShow()) << "the check list ignores the broadcast";
     gimbal->setIsExpanded(true, true);
     EXPECT_FALSE(mc->isShow()) << "expanding a side element closes the top-bar panel";
@@ -238,14 +238,14 @@ TEST_F(PanelTest, OneTopBarPanelAtATimeAndTheCheckListStays) {
     EXPECT_FALSE(gimbal->isExpanded()) << "opening a top-bar panel collapses the side element";
     EXPECT_EQ(gimbal->calls.back(), "collapse animated");
     general->setIsShow(true, true);
-    EXPECT_EQ(readRecord().t, 8u);
+    EXPECT_EQ(readPanelRecord().t, 8u);
     EXPECT_FALSE(mc->isShow());
     EXPECT_EQ(mc->calls.back(), "hide animated");
     EXPECT_TRUE(general->isShow());
     EXPECT_TRUE(checkList->isShow());
 }
 
-TEST_F(PanelTest, ANestedPassEndsWithEveryPanelMatchingTheRecord) {
+TEST_F(FPVPanelTest, ANestedPassEndsWithEveryPanelMatchingTheRecord) {
     // The FN panel and the control bar shown, then the advanced panel
     // expands: the FN panel hides and posts inside the first pass, the bar
     // hides and posts inside that one, and the inner passes finish first.
@@ -254,13 +254,13 @@ TEST_F(PanelTest, ANestedPassEndsWithEveryPanelMatchingTheRecord) {
     auto advanced = observingPanel(0, 1, 6);
     fn->setIsShow(true, true);
     bar->setIsShow(true, true);
-    EXPECT_EQ(readRecord(), (Record{0, 6, 0}));
+    EXPECT_EQ(readPanelRecord(), (PanelRecord{0, 6, 0}));
     std::vector<std::string> log;
     fn->log = bar->log = &log;
     auto postLog = fnd::NotificationCenter::defaultCenter().addObserver(
         kZYRFPVMutexUIElementNotification, [&](const fnd::Notification&) { log.push_back("post"); });
     advanced->setIsExpanded(true, true);
-    EXPECT_EQ(readRecord(), (Record{0, 0, 6}));
+    EXPECT_EQ(readPanelRecord(), (PanelRecord{0, 0, 6}));
     // The log's observer comes last, so each pass writes "post" as it ends:
     // the bar's pass ends inside the bar's hide, the FN panel's pass inside
     // the FN panel's hide, the expansion's pass last.
@@ -271,16 +271,16 @@ TEST_F(PanelTest, ANestedPassEndsWithEveryPanelMatchingTheRecord) {
     EXPECT_TRUE(advanced->isExpanded());
     // Collapsing brings the bar back only when some camera element is shown.
     advanced->setIsExpanded(false, true);
-    EXPECT_EQ(readRecord(), (Record{0, 0, 0}));
+    EXPECT_EQ(readPanelRecord(), (PanelRecord{0, 0, 0}));
     EXPECT_FALSE(bar->isShow());
 }
 
-TEST_F(PanelTest, APanelReleasedHearsNothing) {
+TEST_F(FPVPanelTest, APanelReleasedHearsNothing) {
     auto panel = observingPanel(1, 0, 0);
     std::weak_ptr<RecordingPanel> weak = panel;
     panel.reset();
     EXPECT_TRUE(weak.expired());
-    writeRecord({1, 2, 0});
+    writePanelRecord({1, 2, 0});
     ZYRFPVMutexView::updateMutexUIViewStatus();  // the sanitizer run catches a stale observer
     EXPECT_EQ(posts, 1);
 }
@@ -288,9 +288,9 @@ TEST_F(PanelTest, APanelReleasedHearsNothing) {
 // ---------------------------------------------------------------- the settings panel
 
 // A page that records its part in the panel's life into a shared log.
-class Page : public ui::View, public ZYROsdParamSettingViewProtocol {
+class PanelPage : public ui::View, public ZYROsdParamSettingViewProtocol {
 public:
-    Page(std::string name, std::vector<std::string>& log) : ui::View(ui::Rect(0, 0, 300, 220)), name_(std::move(name)), log_(log) {}
+    PanelPage(std::string name, std::vector<std::string>& log) : ui::View(ui::Rect(0, 0, 300, 220)), name_(std::move(name)), log_(log) {}
     void setTopSettingView(const std::shared_ptr<ZYROsdParamSettingView>& panel) override {
         panel_ = panel;
         log_.push_back(name_ + " hand");
@@ -305,7 +305,7 @@ private:
     std::weak_ptr<ZYROsdParamSettingView> panel_;
 };
 
-class GeneralSettingPanel : public ZYROsdParamSettingView {
+class PanelTestGeneralSetting : public ZYROsdParamSettingView {
 public:
     // The base layout serves the test.
     std::string className() const override { return "ZYROsdParamSettingView"; }
@@ -315,32 +315,32 @@ public:
     }
 };
 
-class SettingPanelTest : public PanelTest {
+class FPVSettingPanelTest : public FPVPanelTest {
 protected:
     void SetUp() override {
-        PanelTest::SetUp();
-        panel = ZYRView::create<GeneralSettingPanel>();
+        FPVPanelTest::SetUp();
+        panel = ZYRView::create<PanelTestGeneralSetting>();
         ASSERT_TRUE(panel) << ZYRView::lastLayoutError();
         showView(panel);
         panel->setIsShow(true, false);
         panel->topBarTitle()->setText("Settings");
-        a = std::make_shared<Page>("A", log);
-        b = std::make_shared<Page>("B", log);
-        c = std::make_shared<Page>("C", log);
+        a = std::make_shared<PanelPage>("A", log);
+        b = std::make_shared<PanelPage>("B", log);
+        c = std::make_shared<PanelPage>("C", log);
     }
     bool transitioning(const std::shared_ptr<ui::View>& v) const { return v->layer()->animationForKey("ZYRHidden") != nullptr; }
-    std::shared_ptr<GeneralSettingPanel> panel;
+    std::shared_ptr<PanelTestGeneralSetting> panel;
     std::vector<std::string> log;
-    std::shared_ptr<Page> a, b, c;
+    std::shared_ptr<PanelPage> a, b, c;
 };
 
-TEST_F(SettingPanelTest, StartsHiddenWithTheRootCurrent) {
-    auto fresh = ZYRView::create<GeneralSettingPanel>();
+TEST_F(FPVSettingPanelTest, StartsHiddenWithTheRootCurrent) {
+    auto fresh = ZYRView::create<PanelTestGeneralSetting>();
     ASSERT_TRUE(fresh);
     EXPECT_TRUE(fresh->isHidden());
     EXPECT_EQ(fresh->alpha(), 0.0);
     EXPECT_FALSE(fresh->isShow());
-    EXPECT_EQ(readRecord().t, 8u) << "the record is the one the fixture's panel set; a new panel leaves it";
+    EXPECT_EQ(readPanelRecord().t, 8u) << "the record is the one the fixture's panel set; a new panel leaves it";
     EXPECT_TRUE(fresh->currentView());
     EXPECT_EQ(fresh->currentView(), fresh->rootView());
     EXPECT_TRUE(fresh->viewStack().empty());
@@ -355,7 +355,7 @@ TEST_F(SettingPanelTest, StartsHiddenWithTheRootCurrent) {
     EXPECT_TRUE(fresh->backButton()->isHidden());
 }
 
-TEST_F(SettingPanelTest, PushPopAndPopToRoot) {
+TEST_F(FPVSettingPanelTest, PushPopAndPopToRoot) {
     panel->pushView(a, "Alpha");
     EXPECT_EQ(log, (std::vector<std::string>{"A show", "A hand"})) << "the root is no page";
     EXPECT_EQ(a->panel(), panel);
@@ -416,7 +416,7 @@ TEST_F(SettingPanelTest, PushPopAndPopToRoot) {
     EXPECT_TRUE(c->isHidden());
 }
 
-TEST_F(SettingPanelTest, EmptyStackAndMissingArgumentsDoNothing) {
+TEST_F(FPVSettingPanelTest, EmptyStackAndMissingArgumentsDoNothing) {
     int actions = 0;
     panel->setSettingViewPopButtonAction([&] { ++actions; });
     panel->popView();
@@ -428,9 +428,17 @@ TEST_F(SettingPanelTest, EmptyStackAndMissingArgumentsDoNothing) {
     EXPECT_EQ(panel->currentView(), panel->rootView());
     EXPECT_EQ(panel->topBarTitle()->text(), "Settings");
     EXPECT_TRUE(panel->viewStack().empty());
+    // A pop action that already went back leaves the pop nothing to do.
+    panel->pushView(a, "Alpha");
+    panel->pushView(b, "Beta");
+    panel->setSettingViewPopButtonAction([&] { panel->popToRootView(); });
+    panel->popView();
+    EXPECT_EQ(panel->currentView(), panel->rootView());
+    EXPECT_TRUE(panel->viewStack().empty());
+    EXPECT_TRUE(panel->titleStack().empty());
 }
 
-TEST_F(SettingPanelTest, TheBackButtonPopsWithAFade) {
+TEST_F(FPVSettingPanelTest, TheBackButtonPopsWithAFade) {
     panel->pushView(a, "Alpha");
     settle();
     log.clear();
@@ -444,13 +452,13 @@ TEST_F(SettingPanelTest, TheBackButtonPopsWithAFade) {
     EXPECT_TRUE(panel->backButton()->isHidden());
 }
 
-TEST_F(SettingPanelTest, ShowAndHideAnimateAndTellTheCurrentPage) {
+TEST_F(FPVSettingPanelTest, ShowAndHideAnimateAndTellTheCurrentPage) {
     panel->pushView(a, "Alpha");
     settle();
     log.clear();
     tap(*panel->closeButton());
     EXPECT_FALSE(panel->isShow());
-    EXPECT_EQ(readRecord().t, 0u) << "closing clears the top-bar id";
+    EXPECT_EQ(readPanelRecord().t, 0u) << "closing clears the top-bar id";
     EXPECT_EQ(log, (std::vector<std::string>{"A hide"}));
     step(0.15);
     EXPECT_FALSE(panel->isHidden()) << "hidden when the scale finishes";
@@ -462,7 +470,7 @@ TEST_F(SettingPanelTest, ShowAndHideAnimateAndTellTheCurrentPage) {
     panel->setIsShow(true, true);
     EXPECT_EQ(log, (std::vector<std::string>{"A show"}));
     EXPECT_FALSE(panel->isHidden());
-    EXPECT_EQ(readRecord().t, 8u);
+    EXPECT_EQ(readPanelRecord().t, 8u);
     settle();
     EXPECT_NEAR(panel->alpha(), 1.0, 1e-9);
     EXPECT_NEAR(std::get<ui::Size>(*panel->layer()->valueForKeyPath("transform.scale")).width, 1.0, 1e-6);
@@ -485,7 +493,7 @@ TEST_F(SettingPanelTest, ShowAndHideAnimateAndTellTheCurrentPage) {
     EXPECT_NEAR(panel->transform().a, 1.0, 1e-9);
 }
 
-TEST_F(SettingPanelTest, AnotherTopBarPanelClosesThisOne) {
+TEST_F(FPVSettingPanelTest, AnotherTopBarPanelClosesThisOne) {
     auto mc = observingPanel(1, 0, 0);
     mc->setIsShow(true, true);
     EXPECT_FALSE(panel->isShow());
@@ -495,7 +503,7 @@ TEST_F(SettingPanelTest, AnotherTopBarPanelClosesThisOne) {
 
 // ---------------------------------------------------------------- the expandable group
 
-class HomePointGroup : public ZYRExpandedView {
+class PanelTestHomePointGroup : public ZYRExpandedView {
 public:
     std::string className() const override { return "ZYRExpandedView"; }
     void viewDidInit() override {
@@ -504,19 +512,19 @@ public:
     }
 };
 
-class LocateGroup : public HomePointGroup {
+class PanelTestLocateGroup : public PanelTestHomePointGroup {
 public:
     void viewDidInit() override {
-        HomePointGroup::viewDidInit();
+        PanelTestHomePointGroup::viewDidInit();
         setExpandedElement(kZYRExpandedElementGSLocate);
     }
 };
 
-TEST_F(PanelTest, TheGroupStartsCollapsedAndShownWithoutTouchingTheRecord) {
-    auto group = ZYRView::create<HomePointGroup>();
+TEST_F(FPVPanelTest, TheGroupStartsCollapsedAndShownWithoutTouchingTheRecord) {
+    auto group = ZYRView::create<PanelTestHomePointGroup>();
     ASSERT_TRUE(group) << ZYRView::lastLayoutError();
     EXPECT_EQ(posts, 0);
-    EXPECT_EQ(readRecord(), Record{});
+    EXPECT_EQ(readPanelRecord(), PanelRecord{});
     EXPECT_FALSE(group->isExpanded());
     EXPECT_TRUE(group->isShow());
     EXPECT_FALSE(group->isHidden());
@@ -528,8 +536,8 @@ TEST_F(PanelTest, TheGroupStartsCollapsedAndShownWithoutTouchingTheRecord) {
     EXPECT_EQ(group->expandedButtons().size(), 3u);
 }
 
-TEST_F(PanelTest, TheTriggerExpandsAndTheButtonsReportTheirIndexes) {
-    auto group = ZYRView::create<HomePointGroup>();
+TEST_F(FPVPanelTest, TheTriggerExpandsAndTheButtonsReportTheirIndexes) {
+    auto group = ZYRView::create<PanelTestHomePointGroup>();
     ASSERT_TRUE(group);
     group->setFrame(ui::Rect(20, 100, 44, 44));
     showView(group);
@@ -540,7 +548,7 @@ TEST_F(PanelTest, TheTriggerExpandsAndTheButtonsReportTheirIndexes) {
 
     tap(*group->triggerButton());
     EXPECT_TRUE(group->isExpanded());
-    EXPECT_EQ(readRecord(), (Record{0, 2, 2}));
+    EXPECT_EQ(readPanelRecord(), (PanelRecord{0, 2, 2}));
     settle();
     EXPECT_EQ(group->frame(), ui::Rect(20, 100, 188, 44)) << "the origin stays, the size is the strip's";
     EXPECT_FALSE(group->expandedView()->isHidden());
@@ -548,11 +556,11 @@ TEST_F(PanelTest, TheTriggerExpandsAndTheButtonsReportTheirIndexes) {
     EXPECT_EQ(presses, (std::vector<unsigned>{2, 1, 0}));
 
     // Another side element collapses this one through the broadcast.
-    auto locate = ZYRView::create<LocateGroup>();
+    auto locate = ZYRView::create<PanelTestLocateGroup>();
     ASSERT_TRUE(locate);
     locate->setIsExpanded(true, true);
     EXPECT_FALSE(group->isExpanded());
-    EXPECT_EQ(readRecord().e, 4u);
+    EXPECT_EQ(readPanelRecord().e, 4u);
     settle();
     EXPECT_EQ(group->frame(), ui::Rect(20, 100, 44, 44));
     EXPECT_TRUE(group->expandedView()->isHidden());
@@ -560,22 +568,22 @@ TEST_F(PanelTest, TheTriggerExpandsAndTheButtonsReportTheirIndexes) {
     tap(*group->triggerButton());
     tap(*group->triggerButton());
     EXPECT_EQ(states, (std::vector<bool>{true, true, false}));
-    EXPECT_EQ(readRecord().e, 0u);
+    EXPECT_EQ(readPanelRecord().e, 0u);
 }
 
-TEST_F(PanelTest, OnlyTheLiveViewGroupHidesWithTheControlBar) {
-    auto live = ZYRView::create<HomePointGroup>();
-    auto station = ZYRView::create<HomePointGroup>();
+TEST_F(FPVPanelTest, OnlyTheLiveViewGroupHidesWithTheControlBar) {
+    auto live = ZYRView::create<PanelTestHomePointGroup>();
+    auto station = ZYRView::create<PanelTestHomePointGroup>();
     ASSERT_TRUE(live && station);
     station->setControllerType(1);
     EXPECT_EQ(station->cameraControlElement(), 0u);
-    EXPECT_EQ(readRecord(), Record{}) << "a ground-station group shows without touching the record";
+    EXPECT_EQ(readPanelRecord(), PanelRecord{}) << "a ground-station group shows without touching the record";
     showView(live);
     showView(station);
     auto bar = observingPanel(0, kZYRCameraControlElementControlBar, 0);
     bar->storeIsShow(true);
     bar->setIsShow(false, true);
-    EXPECT_EQ(readRecord().c, 0u);
+    EXPECT_EQ(readPanelRecord().c, 0u);
     EXPECT_FALSE(live->isShow());
     EXPECT_TRUE(station->isShow());
     settle();
@@ -590,7 +598,7 @@ TEST_F(PanelTest, OnlyTheLiveViewGroupHidesWithTheControlBar) {
 
 // ---------------------------------------------------------------- the record itself
 
-TEST_F(PanelTest, TheTopControllerTypeIsObservedUnderItsKey) {
+TEST_F(FPVPanelTest, TheTopControllerTypeIsObservedUnderItsKey) {
     auto m = ZYRFPVModelManager::sharedInstance();
     EXPECT_EQ(m->mainControllerTopControllerType(), 0u);
     std::vector<std::pair<uint32_t, uint32_t>> seen;
@@ -615,13 +623,13 @@ TEST_F(PanelTest, TheTopControllerTypeIsObservedUnderItsKey) {
 namespace {
 
 // The base layouts on the small phone, the common phone and the pad (scaled).
-TEST_F(PanelTest, TheBaseLayoutsDrawOnEveryScreen) {
+TEST_F(FPVPanelTest, TheBaseLayoutsDrawOnEveryScreen) {
     for (auto type : {ui::ScreenType::IPhone4, ui::ScreenType::IPhone6, ui::ScreenType::IPad}) {
         SCOPED_TRACE(static_cast<int>(type));
         setScreenType(type, true);
         UIDeviceZYRUIKit::resetCaches();
-        auto panel = ZYRView::create<GeneralSettingPanel>();
-        auto group = ZYRView::create<HomePointGroup>();
+        auto panel = ZYRView::create<PanelTestGeneralSetting>();
+        auto group = ZYRView::create<PanelTestHomePointGroup>();
         ASSERT_TRUE(panel && group);
         const double k = type == ui::ScreenType::IPad ? 1.3 : 1.0;
         EXPECT_NEAR(panel->frame().size.width, 300 * k, 1e-6);
