@@ -30,14 +30,6 @@ int g_blinkToggle = 0;
 constexpr const char* kBlinkKey = "view_blink";
 constexpr double kTopBarAnimation = 0.3;
 
-// The panels of the top bar as the panel record numbers them.
-constexpr uint32_t kTopbarElementMC = 1;
-constexpr uint32_t kTopbarElementIOC = 2;
-constexpr uint32_t kTopbarElementRC = 5;
-constexpr uint32_t kTopbarElementRadio = 6;
-constexpr uint32_t kTopbarElementBattery = 7;
-constexpr uint32_t kTopbarElementSetting = 8;
-
 int mcHideVersionOfDevice() {
     auto mc = std::dynamic_pointer_cast<ZYRMC>(ZYRProductManager::deviceByName(ZYRMC::typeName()));
     return mc ? mc->hideVersion() : 0;
@@ -207,7 +199,7 @@ void ZYROsdTopBarView::updateIOCState(unsigned mode) {
         if (auto d = delegate_.lock()) d->buttonActionInZYROsdTopBarView(*this, ZYROsdTopBarButtonIOC);
     } else if (!shown) {
         auto model = ZYRFPVModelManager::sharedInstance();
-        if (model->topbarElementIsShown() == kTopbarElementIOC) {
+        if (model->topbarElementIsShown() == kZYRTopbarElementIOCSetting) {
             model->setTopbarElementIsShown(0);
             ZYRFPVMutexView::updateMutexUIViewStatus();
         }
@@ -435,9 +427,12 @@ void ZYROsdTopBarView::backButtonUp() {
 void ZYROsdTopBarView::selectViewChange() {
     uint32_t open = ZYRFPVModelManager::sharedInstance()->topbarElementIsShown();
     const std::pair<std::shared_ptr<ZYRView>, uint32_t> marks[] = {
-        {MCSelectView(), kTopbarElementMC},         {iocSelectView(), kTopbarElementIOC},
-        {rcSignalSelectView(), kTopbarElementRC},   {radioSignalSelectView(), kTopbarElementRadio},
-        {aircraftBatterySelectView(), kTopbarElementBattery}, {settingSelectView(), kTopbarElementSetting},
+        {MCSelectView(), kZYRTopbarElementMCSetting},
+        {iocSelectView(), kZYRTopbarElementIOCSetting},
+        {rcSignalSelectView(), kZYRTopbarElementRCSetting},
+        {radioSignalSelectView(), kZYRTopbarElementRadioSetting},
+        {aircraftBatterySelectView(), kZYRTopbarElementAircraftBattery},
+        {settingSelectView(), kZYRTopbarElementGeneralSetting},
     };
     for (auto& [mark, id] : marks) {
         if (!mark) continue;

@@ -7,7 +7,7 @@
 #include "ZYRWidget/ZYRUIKit.h"
 
 namespace {
-constexpr float kExpandSeconds = 0.3f;
+constexpr float kExpandedGroupSeconds = 0.3f;
 }  // namespace
 
 void ZYRExpandedView::registerOutlets(ui::OutletRegistry& outlets) {
@@ -73,7 +73,7 @@ void ZYRExpandedView::setIsExpanded(bool expanded, bool animated) {
         if (auto trigger = triggerView()) size = trigger->frame().size;
     }
     const ui::Rect target(now.origin, size);
-    if (animated) animateFrameByBoundsTo(*this, target, kExpandSeconds);
+    if (animated) animateFrameByBoundsTo(*this, target, kExpandedGroupSeconds);
     else setFrameByBounds(*this, target);
 }
 

@@ -8,12 +8,12 @@
 
 namespace {
 constexpr float kPanelTransitionSeconds = 0.3f;
-constexpr const char* kPush = "push";
-constexpr const char* kFade = "fade";
-constexpr const char* kFromLeft = "fromLeft";
-constexpr const char* kFromRight = "fromRight";
+constexpr const char* kPanelPush = "push";
+constexpr const char* kPanelFade = "fade";
+constexpr const char* kPanelFromLeft = "fromLeft";
+constexpr const char* kPanelFromRight = "fromRight";
 
-ZYROsdParamSettingViewProtocol* settingPage(const std::shared_ptr<ui::View>& view) {
+ZYROsdParamSettingViewProtocol* panelSettingPage(const std::shared_ptr<ui::View>& view) {
     return dynamic_cast<ZYROsdParamSettingViewProtocol*>(view.get());
 }
 }  // namespace
@@ -74,15 +74,15 @@ void ZYROsdParamSettingView::initView() {
 }
 
 void ZYROsdParamSettingView::announceShow(const std::shared_ptr<ui::View>& view) {
-    if (auto page = settingPage(view); page && !isHidden()) page->viewWillShowByTopSettingView(*this);
+    if (auto page = panelSettingPage(view); page && !isHidden()) page->viewWillShowByTopSettingView(*this);
 }
 
 void ZYROsdParamSettingView::announceHide(const std::shared_ptr<ui::View>& view) {
-    if (auto page = settingPage(view); page && !isHidden()) page->viewWillHideByTopSettingView(*this);
+    if (auto page = panelSettingPage(view); page && !isHidden()) page->viewWillHideByTopSettingView(*this);
 }
 
 void ZYROsdParamSettingView::handPanel(const std::shared_ptr<ui::View>& view) {
-    if (auto page = settingPage(view)) page->setTopSettingView(selfPanel());
+    if (auto page = panelSettingPage(view)) page->setTopSettingView(selfPanel());
 }
 
 // The stack operations change the stacks under the lock and call the pages
@@ -100,16 +100,16 @@ void ZYROsdParamSettingView::pushView(const std::shared_ptr<ui::View>& view, con
     }
     if (old) {
         announceHide(old);
-        ::setHidden(*old, true, std::string(kPush), std::string(kFromRight), kPanelTransitionSeconds);
+        ::setHidden(*old, true, std::string(kPanelPush), std::string(kPanelFromRight), kPanelTransitionSeconds);
     }
     // A page not yet placed goes into the container.
     if (!view->superview())
         if (auto container = viewContainer()) container->addSubview(view);
     announceShow(view);
-    ::setHidden(*view, false, std::string(kPush), std::string(kFromLeft), kPanelTransitionSeconds);
+    ::setHidden(*view, false, std::string(kPanelPush), std::string(kPanelFromLeft), kPanelTransitionSeconds);
     if (firstLevel)
         if (auto back = backButton())
-            ::setHidden(*back, false, std::string(kFade), std::string(kFromLeft), kPanelTransitionSeconds);
+            ::setHidden(*back, false, std::string(kPanelFade), std::string(kPanelFromLeft), kPanelTransitionSeconds);
     {
         std::lock_guard lock(stackLock_);
         viewStack_.push_back(old);
@@ -168,11 +168,11 @@ void ZYROsdParamSettingView::popFinish() {
     handPanel(current);
     if (current) {
         announceHide(current);
-        ::setHidden(*current, true, std::string(kPush), std::string(kFromLeft), kPanelTransitionSeconds);
+        ::setHidden(*current, true, std::string(kPanelPush), std::string(kPanelFromLeft), kPanelTransitionSeconds);
     }
     if (previous) {
         announceShow(previous);
-        ::setHidden(*previous, false, std::string(kPush), std::string(kFromRight), kPanelTransitionSeconds);
+        ::setHidden(*previous, false, std::string(kPanelPush), std::string(kPanelFromRight), kPanelTransitionSeconds);
     }
     {
         std::lock_guard lock(stackLock_);
@@ -184,7 +184,7 @@ void ZYROsdParamSettingView::popFinish() {
     changeCurrentTitle(title, true);
     if (emptied)
         if (auto back = backButton())
-            ::setHidden(*back, true, std::string(kFade), std::string(kFromLeft), kPanelTransitionSeconds);
+            ::setHidden(*back, true, std::string(kPanelFade), std::string(kPanelFromLeft), kPanelTransitionSeconds);
 }
 
 void ZYROsdParamSettingView::changeCurrentTitle(const std::string& text, bool back) {
@@ -196,9 +196,9 @@ void ZYROsdParamSettingView::changeCurrentTitle(const std::string& text, bool ba
     }
     title->setHidden(true);
     title->setText(text);
-    ::setHidden(*title, false, std::string(kPush), std::string(back ? kFromRight : kFromLeft), kPanelTransitionSeconds);
+    ::setHidden(*title, false, std::string(kPanelPush), std::string(back ? kPanelFromRight : kPanelFromLeft), kPanelTransitionSeconds);
     if (topBarAnimationTitle_)
-        ::setHidden(*topBarAnimationTitle_, true, std::string(kPush), std::string(back ? kFromLeft : kFromRight),
+        ::setHidden(*topBarAnimationTitle_, true, std::string(kPanelPush), std::string(back ? kPanelFromLeft : kPanelFromRight),
                     kPanelTransitionSeconds);
 }
 
@@ -207,7 +207,7 @@ void ZYROsdParamSettingView::closeBtnAction() { setIsShow(false, true); }
 void ZYROsdParamSettingView::setIsShow(bool show, bool animated) {
     if (show == isShow()) return;
     ZYRFPVMutexView::setIsShow(show, animated);
-    auto page = settingPage(currentView_);
+    auto page = panelSettingPage(currentView_);
     auto announce = [&](bool willShow) {
         if (!page) return;
         if (willShow) page->viewWillShowByTopSettingView(*this);

@@ -105,6 +105,7 @@ void ScrollingLabel::restart() {
         fade_->setLocations({0, edge, 1 - edge, 1});
         fade_->setStartPoint({0, 0.5});
         fade_->setEndPoint({1, 0.5});
+        fade_->setShouldRasterize(true);
         layer()->setMask(fade_);
     }
     scrolling_ = true;
