@@ -500,3 +500,52 @@ TEST_F(AttitudeViewTest, CameraStripFollowsTheParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fed as in flight, on the small phone, the common phone and the pad: the
+// cluster fits the screen and draws its instruments (the PNGs stay in the
+// test's folder for a look).
+TEST_F(AttitudeViewTest, DrawnOnThreeScreenTypes) {
+    for (ui::ScreenType type : {ui::ScreenType::IPhone4, ui::ScreenType::IPhone6, ui::ScreenType::IPad}) {
+        setScreenType(type);
+        UIDeviceZYRUIKit::resetCaches();
+        auto v = ZYRAttitudeView::create();
+        ASSERT_NE(v, nullptr);
+        const ui::Size screen = ui::Screen::main().size();
+        v->setFrame({(screen.width - v->frame().size.width) / 2, screen.height - v->frame().size.height,
+                     v->frame().size.width, v->frame().size.height});
+        GimbalData g{};
+        g.yawAngleValue = -350;
+        g.yawAngleOppositeDrone = 2100;  // steady red past 190 degrees
+        g.pitchAngleValue = -300;
+        v->updateGimbalAtti(g);
+        v->updateHeading({300, -1, -1, 0});
+        v->updateDeviceCoordinate(kPilot);
+        v->updateHomePoint(homeAt(offset(kPilot, -40, 20)));
+        ZYROsdStruct osd = osdAt(offset(kPilot, 180, 120), 60);
+        osd.pitch = 80;
+        osd.roll = 120;
+        osd.speedX = 52;
+        osd.speedZ = -18;
+        osd.barometerHeight = 356;
+        osd.setIsUltrasonicUsed(true);
+        osd.visionHieght = 24;
+        v->updateOsdData(osd);
+        showView(v);
+        settle();
+        layout();
+        EXPECT_LE(v->frame().size.width, screen.width);
+        EXPECT_GE(v->frame().origin.y, 0);
+        // The ball's fill lies low at this pitch; the yaw arcs ring the ball.
+        const ui::Point ball = centerOf(*v->attitudeBall());
+        const double r = v->attitudeBall()->radius();
+        EXPECT_GT(colorDistance(pixelAt({ball.x, ball.y + r - 3}), pixelAt({ball.x, ball.y - r + 3})), 0.02);
+        const ui::Rect arcs = frameInWindow(*v->attitudeBallYawDrawView());
+        const ui::Color top = pixelAt({arcs.origin.x + arcs.size.width / 2, arcs.origin.y + 1});
+        EXPECT_GT(top.b, 0.8) << "blue arc at the nose";
+        writeScreenshot(std::string("attitude-") + std::to_string(static_cast<int>(type)));
+    }
+}
+
+}  // namespace
