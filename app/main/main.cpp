@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "app/ZYRLocationSetup.h"
 #include "app/ZYRScriptAppHost.h"
 #include "app/ZYRScriptDriver.h"
+#include "audio/Audio.h"
 #include "flight/ZYRFlightClasses.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
@@ -42,6 +44,9 @@ const char* kUsage =
     "  --location LAT,LON[,HEADING]  the phone's fixed location (default: the setting\n"
     "                      \"ZYRLocation\", else gpsd)\n"
     "  --reachability auto|none|wifi|cellular  fix the network's reachability\n"
+    "  --audio default|null  the sound card (default; the null device when none opens)\n"
+    "                      or the null device, which writes what plays on the console\n"
+    "                      (without it: ZYR_AUDIO, else null when headless, else default)\n"
     "  --help              show this text\n"
     "Lines typed here go to the device emulator: drop, reconnect, pause-video,\n"
     "resume-video, status, state, module NAME|TYPE off|on, quit (quit ends the\n"
@@ -109,7 +114,7 @@ int main(int argc, char** argv) {
 
     // Our own options; the window's (--headless, --screenshot, …) go on.
     ZYRLaunchOptions options;
-    std::string scriptPath, locationOption, reachabilityOption;
+    std::string scriptPath, locationOption, reachabilityOption, audioOption;
     std::vector<std::string> settings;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
@@ -137,6 +142,8 @@ int main(int argc, char** argv) {
             if (!value(locationOption)) return badOption("--location needs LAT,LON[,HEADING]");
         } else if (a == "--reachability") {
             if (!value(reachabilityOption)) return badOption("--reachability needs auto, none, wifi or cellular");
+        } else if (a == "--audio") {
+            if (!value(audioOption) || !audio::isOutputName(audioOption)) return badOption("--audio needs default or null");
         } else {
             if (a == "--headless") options.headless = true;
             rest.push_back(argv[i]);
@@ -158,6 +165,8 @@ int main(int argc, char** argv) {
         if (!script) return badOption(error);
     }
     if (!options.home.empty()) fnd::container::setHome(options.home);
+    if (audioOption.empty() && !std::getenv("ZYR_AUDIO")) audioOption = options.headless ? "null" : "default";
+    if (!audioOption.empty()) audio::selectOutput(audioOption);
     {
         std::string error;
         ZYRRegisterAppConfig();

@@ -1,5 +1,7 @@
 #include "flight/kit/ZYRErrorTipsGroupView.h"
 
+#include <algorithm>
+
 #include "ZYRWidget/ZYRPopAnimation.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "fnd/Clock.h"
@@ -108,11 +110,11 @@ void ZYRErrorTipsGroupView::pushTipsWithType(unsigned type, const std::string& t
         animateFrameTo(*old, {0, y, f.width(), f.height()}, static_cast<float>(kErrorTipsMoveDuration));
         y += f.height() + intervalHeight_;
     }
-    if (tipsQueue_.count() >= maxTipsNum_) {
-        if (auto oldest = tipsQueue_.front()) {
-            tipsQueue_.dequeue();
-            fadeOutTips(oldest, kErrorTipsPushOutDuration);
-        }
+    // A lowered maximum takes out every card above it, not only one.
+    while (tipsQueue_.count() > 0 && tipsQueue_.count() >= std::max(maxTipsNum_, 1u)) {
+        auto oldest = tipsQueue_.front();
+        tipsQueue_.dequeue();
+        if (oldest) fadeOutTips(oldest, kErrorTipsPushOutDuration);
     }
     addSubview(card);
     tipsQueue_.enqueue(card);

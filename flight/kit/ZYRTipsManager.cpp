@@ -23,7 +23,7 @@
 
 namespace {
 
-using Second = ZYRTopbarWarningRow::Second;
+using TipsSecond = ZYRTopbarWarningRow::Second;
 
 // The voices of the three battery states, spoken when the state is newly set.
 struct TipsVoiceOnSet {
@@ -36,7 +36,7 @@ constexpr TipsVoiceOnSet kTipsVoicesOnSet[] = {
     {TopbarWarningSeriousLowBattery, "tips_voice_seriou_low_power"},
 };
 
-std::string tipsText(const std::string& keyOrText) { return ui::localizedString(keyOrText); }
+std::string tipsTextOf(const std::string& keyOrText) { return ui::localizedString(keyOrText); }
 
 }  // namespace
 
@@ -44,45 +44,45 @@ std::string tipsText(const std::string& keyOrText) { return ui::localizedString(
 
 const std::vector<ZYRTopbarWarningRow>& ZYRTipsManager::priorityTable() {
     static const std::vector<ZYRTopbarWarningRow> table = {
-        {TopbarWarningDisconnect, "topbar_wanring_disconnect", nullptr, Second::None, TopbarWarningColorGray, false},
-        {TopbarWarningNoSignal, "topbar_warning_no_signal", nullptr, Second::None, TopbarWarningColorRed, false},
-        {TopbarWarningMCDataError, "topbar_warning_mc_data_error", nullptr, Second::None, TopbarWarningColorRed, false},
-        {TopbarWarningIMUNeedCalibration, "topbar_warning_imu_need_calibration", nullptr, Second::None,
+        {TopbarWarningDisconnect, "topbar_wanring_disconnect", nullptr, TipsSecond::None, TopbarWarningColorGray, false},
+        {TopbarWarningNoSignal, "topbar_warning_no_signal", nullptr, TipsSecond::None, TopbarWarningColorRed, false},
+        {TopbarWarningMCDataError, "topbar_warning_mc_data_error", nullptr, TipsSecond::None, TopbarWarningColorRed, false},
+        {TopbarWarningIMUNeedCalibration, "topbar_warning_imu_need_calibration", nullptr, TipsSecond::None,
          TopbarWarningColorRed, false},
-        {TopbarWarningMCReadSDMode, "topbar_warning_mc_read_sd_mode", nullptr, Second::None, TopbarWarningColorYellow,
+        {TopbarWarningMCReadSDMode, "topbar_warning_mc_read_sd_mode", nullptr, TipsSecond::None, TopbarWarningColorYellow,
          false},
-        {TopbarWarningCompassError, "topbar_warning_compass_error", nullptr, Second::None, TopbarWarningColorRed, true},
-        {TopbarWarningBatteryBroken, "topbar_warning_battery_broken", nullptr, Second::None, TopbarWarningColorRed, true},
-        {TopbarWarningBatteryOverCurrent, "topbar_warning_battery_over_current", nullptr, Second::None,
+        {TopbarWarningCompassError, "topbar_warning_compass_error", nullptr, TipsSecond::None, TopbarWarningColorRed, true},
+        {TopbarWarningBatteryBroken, "topbar_warning_battery_broken", nullptr, TipsSecond::None, TopbarWarningColorRed, true},
+        {TopbarWarningBatteryOverCurrent, "topbar_warning_battery_over_current", nullptr, TipsSecond::None,
          TopbarWarningColorRed, true},
-        {TopbarWarningBatteryOverTemperature, "topbar_warning_battery_over_temperature", nullptr, Second::None,
+        {TopbarWarningBatteryOverTemperature, "topbar_warning_battery_over_temperature", nullptr, TipsSecond::None,
          TopbarWarningColorRed, true},
-        {TopbarWarningBatteryLowTemperature, "topbar_warning_battery_low_temperature", nullptr, Second::None,
+        {TopbarWarningBatteryLowTemperature, "topbar_warning_battery_low_temperature", nullptr, TipsSecond::None,
          TopbarWarningColorRed, true},
-        {TopbarWarningAircraftWarmingUp, "topbar_warning_aircraft_warning_up", nullptr, Second::None,
+        {TopbarWarningAircraftWarmingUp, "topbar_warning_aircraft_warning_up", nullptr, TipsSecond::None,
          TopbarWarningColorYellow, true},
-        {TopbarWarningSeriousLowVoltage, "topbar_warning_seriou_low_voltage", nullptr, Second::Landing,
+        {TopbarWarningSeriousLowVoltage, "topbar_warning_seriou_low_voltage", nullptr, TipsSecond::Landing,
          TopbarWarningColorRed, true},
-        {TopbarWarningSeriousLowBattery, "topbar_warning_seriou_low_battery", nullptr, Second::Landing,
+        {TopbarWarningSeriousLowBattery, "topbar_warning_seriou_low_battery", nullptr, TipsSecond::Landing,
          TopbarWarningColorRed, true},
-        {TopbarWarningSmartLowBattery, "topbar_warning_smart_low_battery", nullptr, Second::Landing,
+        {TopbarWarningSmartLowBattery, "topbar_warning_smart_low_battery", nullptr, TipsSecond::Landing,
          TopbarWarningColorRed, true},
-        {TopbarWarningFirmwareNoMatch, "topbar_warning_firmware_no_match", nullptr, Second::None, TopbarWarningColorRed,
+        {TopbarWarningFirmwareNoMatch, "topbar_warning_firmware_no_match", nullptr, TipsSecond::None, TopbarWarningColorRed,
          true},
-        {TopbarWarningGoHomeFailed, "topbar_warning_gohome_failed", nullptr, Second::None, TopbarWarningColorRed, false},
+        {TopbarWarningGoHomeFailed, "topbar_warning_gohome_failed", nullptr, TipsSecond::None, TopbarWarningColorRed, false},
         {TopbarWarningFailsafe, "topbar_warning_failsafe", "topbar_warning_failsafe_gohome",
-         Second::DistanceWhileGoingHome, TopbarWarningColorRed, true},
+         TipsSecond::DistanceWhileGoingHome, TopbarWarningColorRed, true},
         {TopbarWarningLowBattery, "topbar_warning_low_battery", "topbar_warning_low_battery_gohome",
-         Second::DistanceWhileGoingHome, TopbarWarningColorRed, true},
-        {TopbarWarningRCLowBattery, "topbar_warning_rc_low_battery", nullptr, Second::None, TopbarWarningColorRed, true},
-        {TopbarWarningRCWeakSignal, "topbar_warning_rc_weak_signal", nullptr, Second::None, TopbarWarningColorRed, true},
-        {TopbarWarningRadioWeakSignal, "topbar_warning_radio_weak_signal", nullptr, Second::None, TopbarWarningColorRed,
+         TipsSecond::DistanceWhileGoingHome, TopbarWarningColorRed, true},
+        {TopbarWarningRCLowBattery, "topbar_warning_rc_low_battery", nullptr, TipsSecond::None, TopbarWarningColorRed, true},
+        {TopbarWarningRCWeakSignal, "topbar_warning_rc_weak_signal", nullptr, TipsSecond::None, TopbarWarningColorRed, true},
+        {TopbarWarningRadioWeakSignal, "topbar_warning_radio_weak_signal", nullptr, TipsSecond::None, TopbarWarningColorRed,
          true},
-        {TopbarWarningSafeFlyNonGPS, "topbar_warning_safe_fly_non_gps", nullptr, Second::None, TopbarWarningColorYellow,
+        {TopbarWarningSafeFlyNonGPS, "topbar_warning_safe_fly_non_gps", nullptr, TipsSecond::None, TopbarWarningColorYellow,
          false},
-        {TopbarWarningAtti, "topbar_warning_atti", nullptr, Second::None, TopbarWarningColorYellow, false},
-        {TopbarWarningGoingHome, "topbar_warning_going_home", nullptr, Second::Distance, TopbarWarningColorGreen, false},
-        {0, "topbar_warning_normal", nullptr, Second::None, TopbarWarningColorGreen, false},
+        {TopbarWarningAtti, "topbar_warning_atti", nullptr, TipsSecond::None, TopbarWarningColorYellow, false},
+        {TopbarWarningGoingHome, "topbar_warning_going_home", nullptr, TipsSecond::Distance, TopbarWarningColorGreen, false},
+        {0, "topbar_warning_normal", nullptr, TipsSecond::None, TopbarWarningColorGreen, false},
     };
     return table;
 }
@@ -157,9 +157,9 @@ ZYRTopbarWarningRender ZYRTipsManager::renderForState(uint32_t state) {
     ZYRTopbarWarningRender render;
     render.row = row;
     render.textKey = (goingHome && row->goingHomeTextKey) ? row->goingHomeTextKey : row->textKey;
-    render.landingSecondText = row->second == Second::Landing && (state & TopbarWarningLanding);
+    render.landingSecondText = row->second == TipsSecond::Landing && (state & TopbarWarningLanding);
     render.distanceSecondText =
-        row->second == Second::Distance || (row->second == Second::DistanceWhileGoingHome && goingHome);
+        row->second == TipsSecond::Distance || (row->second == TipsSecond::DistanceWhileGoingHome && goingHome);
     return render;
 }
 
@@ -249,8 +249,8 @@ void ZYRTipsManager::showTips(const std::string& key) { showTipsWithTitle(std::s
 void ZYRTipsManager::showWarningWithTitle(const std::optional<std::string>& title,
                                           const std::optional<std::string>& content) {
     if (!title) return;
-    const std::string t = tipsText(*title);
-    const std::optional<std::string> c = content ? std::optional<std::string>(tipsText(*content)) : std::nullopt;
+    const std::string t = tipsTextOf(*title);
+    const std::optional<std::string> c = content ? std::optional<std::string>(tipsTextOf(*content)) : std::nullopt;
     ZYRErrorTipsGroupView::pushErrorTips(t, c);
     fnd::NotificationCenter::defaultCenter().post(kShowWarningNotification, std::string(c ? t + ":" + *c : t));
 }
@@ -258,8 +258,8 @@ void ZYRTipsManager::showWarningWithTitle(const std::optional<std::string>& titl
 void ZYRTipsManager::showTipsWithTitle(const std::optional<std::string>& title,
                                        const std::optional<std::string>& content) {
     if (!title) return;
-    const std::string t = tipsText(*title);
-    const std::optional<std::string> c = content ? std::optional<std::string>(tipsText(*content)) : std::nullopt;
+    const std::string t = tipsTextOf(*title);
+    const std::optional<std::string> c = content ? std::optional<std::string>(tipsTextOf(*content)) : std::nullopt;
     ZYRErrorTipsGroupView::pushNotifyTips(t, c);
     fnd::NotificationCenter::defaultCenter().post(kShowTipsNotification, std::string(c ? t + "__" + *c : t));
 }
@@ -272,7 +272,7 @@ std::optional<std::string> ZYRTipsManager::tipsForErrorCode(unsigned code) {
     const auto& dict = sharedInstance()->errorDict_;
     auto it = dict.find(fnd::format("%u", code));
     if (it == dict.end()) return std::nullopt;
-    return tipsText(it->second);
+    return tipsTextOf(it->second);
 }
 
 void ZYRTipsManager::showTipsWithTakeoffFailReason(int reason) {

@@ -10,6 +10,8 @@ namespace {
 
 // A player of the bundle file; every player is made at volume 1 with no repeats.
 std::shared_ptr<audio::Player> makeVoicePlayer(const std::string& fileName) {
+    // Sounds are bundle files by bare name; a path never reaches outside the bundle.
+    if (fileName.find('/') != std::string::npos) return nullptr;
     std::string path = fnd::bundle::pathForResource(fileName, "");
     if (path.empty()) return nullptr;
     fnd::Error error;

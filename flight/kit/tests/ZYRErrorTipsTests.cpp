@@ -11,7 +11,7 @@
 namespace {
 
 // The card layout's sizes (resources/layouts/ZYRErrorTipsView.json).
-constexpr double kCardWidth = 240, kCardHeight = 56, kTitleHeight = 28, kContentHeight = 26;
+constexpr double kTipsCardWidth = 280, kTipsCardHeight = 56, kTipsTitleHeight = 28, kTipsContentHeight = 26;
 
 class ErrorTips : public ui::testing::ScreenTest {
 protected:
@@ -60,24 +60,24 @@ TEST_F(ErrorTips, TheSharedOverlayFillsItsViewPassesTouchesAndMovesBetweenViews)
 TEST_F(ErrorTips, CardsAreAsTallAsTheirTextsAndMarkErrorsByTheIcon) {
     auto bare = ZYRErrorTipsView::viewWithType(ZYRErrorTipsTypeNotice, "Notice", std::nullopt);
     ASSERT_TRUE(bare);
-    EXPECT_EQ(bare->frame(), (ui::Rect{0, 0, kCardWidth, kTitleHeight}));
+    EXPECT_EQ(bare->frame(), (ui::Rect{0, 0, kTipsCardWidth, kTipsTitleHeight}));
     EXPECT_FALSE(bare->iconView()->isHighlighted());
     EXPECT_EQ(bare->layer()->cornerRadius(), 5.0);
     EXPECT_TRUE(bare->clipsToBounds());
 
     auto shortCard = ZYRErrorTipsView::viewWithType(ZYRErrorTipsTypeError, "Warning", std::string("Low battery."));
-    EXPECT_EQ(shortCard->frame(), (ui::Rect{0, 0, kCardWidth, kCardHeight}));
+    EXPECT_EQ(shortCard->frame(), (ui::Rect{0, 0, kTipsCardWidth, kTipsCardHeight}));
     EXPECT_TRUE(shortCard->iconView()->isHighlighted());
-    EXPECT_EQ(shortCard->contentLabel()->frame().height(), kContentHeight);
+    EXPECT_EQ(shortCard->contentLabel()->frame().height(), kTipsContentHeight);
     EXPECT_EQ(shortCard->titleLabel()->text(), "Warning");
     EXPECT_EQ(shortCard->contentLabel()->text(), "Low battery.");
 
     auto longCard = ZYRErrorTipsView::viewWithType(ZYRErrorTipsTypeError, "Warning", longText());
     auto label = longCard->contentLabel();
-    const ui::Size measured = label->font().boundingSize(longText(), {204.0, 600.0});
-    EXPECT_GT(measured.height, kContentHeight);
+    const ui::Size measured = label->font().boundingSize(longText(), {244.0, 600.0});
+    EXPECT_GT(measured.height, kTipsContentHeight);
     EXPECT_EQ(label->frame().height(), measured.height + 10);
-    EXPECT_EQ(longCard->frame().height(), kCardHeight + measured.height + 10 - kContentHeight);
+    EXPECT_EQ(longCard->frame().height(), kTipsCardHeight + measured.height + 10 - kTipsContentHeight);
     // The whole text is drawn: no line is cut off.
     EXPECT_EQ(label->displayedLines().size(), label->font().layoutLines(longText(), label->frame().width(),
                                                                         ui::LineBreakMode::WordWrap, 0).size());
@@ -85,7 +85,7 @@ TEST_F(ErrorTips, CardsAreAsTallAsTheirTextsAndMarkErrorsByTheIcon) {
     std::string huge;
     for (int i = 0; i < 40; ++i) huge += longText();
     auto hugeCard = ZYRErrorTipsView::viewWithType(ZYRErrorTipsTypeError, "Warning", huge);
-    EXPECT_LE(hugeCard->frame().height(), kCardHeight + 600 + 10 - kContentHeight);
+    EXPECT_LE(hugeCard->frame().height(), kTipsCardHeight + 600 + 10 - kTipsContentHeight);
 }
 
 TEST_F(ErrorTips, ANewCardPushesTheOthersDownByItsHeightAndTheGap) {
@@ -96,10 +96,10 @@ TEST_F(ErrorTips, ANewCardPushesTheOthersDownByItsHeightAndTheGap) {
     overlay->pushTipsWithType(ZYRErrorTipsTypeNotice, "Third", std::string("Low battery."), ZYRErrorTipsDirectionTop);
     settle();
     ASSERT_EQ(overlay->tipsCount(), 3u);
-    EXPECT_EQ(overlay->tipsAtIndex(2)->frame(), (ui::Rect{0, 0, kCardWidth, kCardHeight}));
-    EXPECT_EQ(overlay->tipsAtIndex(1)->frame(), (ui::Rect{0, kCardHeight + 5, kCardWidth, kTitleHeight}));
+    EXPECT_EQ(overlay->tipsAtIndex(2)->frame(), (ui::Rect{0, 0, kTipsCardWidth, kTipsCardHeight}));
+    EXPECT_EQ(overlay->tipsAtIndex(1)->frame(), (ui::Rect{0, kTipsCardHeight + 5, kTipsCardWidth, kTipsTitleHeight}));
     EXPECT_EQ(overlay->tipsAtIndex(0)->frame(),
-              (ui::Rect{0, kCardHeight + 5 + kTitleHeight + 5, kCardWidth, kCardHeight}));
+              (ui::Rect{0, kTipsCardHeight + 5 + kTipsTitleHeight + 5, kTipsCardWidth, kTipsCardHeight}));
     for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(overlay->tipsAtIndex(i)->alpha(), 1.0);
 }
 
@@ -116,6 +116,13 @@ TEST_F(ErrorTips, ASeventhCardFadesOutTheOldestAndSixStay) {
     step(0.31);
     EXPECT_EQ(oldest->superviewPtr(), nullptr);
     EXPECT_EQ(overlay->subviews().size(), 6u);
+    // A lowered maximum takes effect at the next push.
+    overlay->setMaxTipsNum(3);
+    ZYRErrorTipsGroupView::pushErrorTips("Card 7", std::nullopt);
+    EXPECT_EQ(overlay->tipsCount(), 3u);
+    EXPECT_EQ(overlay->tipsAtIndex(0)->titleLabel()->text(), "Card 5");
+    settle();
+    EXPECT_EQ(overlay->subviews().size(), 3u);
 }
 
 TEST_F(ErrorTips, CardsLeaveOnePerSecondThreeToFourSecondsAfterTheyCame) {

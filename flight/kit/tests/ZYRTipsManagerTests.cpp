@@ -22,41 +22,41 @@
 namespace {
 
 // What the top bar was told.
-struct WarningLine {
+struct TipsWarningLine {
     std::string text;
     std::optional<std::string> second;
     uint32_t color;
     bool blink;
-    friend bool operator==(const WarningLine&, const WarningLine&) = default;
+    friend bool operator==(const TipsWarningLine&, const TipsWarningLine&) = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const WarningLine& w) {
+std::ostream& operator<<(std::ostream& os, const TipsWarningLine& w) {
     return os << "{" << w.text << ", " << w.second.value_or("<none>") << ", " << w.color << ", " << w.blink << "}";
 }
 
-class FakeTopBar : public ZYRTopbarWarningDisplay {
+class TipsFakeTopBar : public ZYRTopbarWarningDisplay {
 public:
     void updateOsdWarningWithText(const std::optional<std::string>& text, const std::optional<std::string>& second,
                                   uint32_t state, bool blink) override {
         lines.push_back({text.value_or(""), second, state, blink});
     }
-    std::vector<WarningLine> lines;
+    std::vector<TipsWarningLine> lines;
 };
 
-class FakeHost : public ZYRTopbarWarningHost {
+class TipsFakeHost : public ZYRTopbarWarningHost {
 public:
     std::shared_ptr<ZYRTopbarWarningDisplay> osdTopBarView() const override { return topBar; }
-    std::shared_ptr<FakeTopBar> topBar = std::make_shared<FakeTopBar>();
+    std::shared_ptr<TipsFakeTopBar> topBar = std::make_shared<TipsFakeTopBar>();
 };
 
-std::string text(const char* key) { return ui::localizedString(key); }
+std::string tipsText(const char* key) { return ui::localizedString(key); }
 
-WarningLine line(const char* key, std::optional<std::string> second, uint32_t color, bool blink) {
-    return {text(key), std::move(second), color, blink};
+TipsWarningLine tipsLine(const char* key, std::optional<std::string> second, uint32_t color, bool blink) {
+    return {tipsText(key), std::move(second), color, blink};
 }
 
 // Runs `post` on another thread, as the link and the decoder post.
-void postFromThread(const std::function<void()>& post) { std::thread(post).join(); }
+void tipsPostFromThread(const std::function<void()>& post) { std::thread(post).join(); }
 
 class TipsCentre : public fnd::testing::AppTest {
 protected:
@@ -69,13 +69,13 @@ protected:
     }
     // The flight screen's display registers and flashes, as the hub does.
     void attach() {
-        host = std::make_shared<FakeHost>();
+        host = std::make_shared<TipsFakeHost>();
         ZYRTipsManager::sharedInstance()->setOsdController(host);
         ZYRTipsManager::flashTopbarState();
         advance(0);
     }
-    const std::vector<WarningLine>& lines() { return host->topBar->lines; }
-    WarningLine last() { return lines().empty() ? WarningLine{} : lines().back(); }
+    const std::vector<TipsWarningLine>& lines() { return host->topBar->lines; }
+    TipsWarningLine last() { return lines().empty() ? TipsWarningLine{} : lines().back(); }
     // Only `bits` set, rendered.
     void setState(uint32_t bits) {
         ZYRTipsManager::hideTopbarState(~0u);
@@ -95,7 +95,7 @@ protected:
         return files;
     }
 
-    std::shared_ptr<FakeHost> host;
+    std::shared_ptr<TipsFakeHost> host;
     float distance = 120;
 };
 
@@ -103,17 +103,17 @@ TEST_F(TipsCentre, StartsDisconnectedGrayThenNoSignalRedOnceTheLinkIsUpThenNorma
     EXPECT_EQ(ZYRTipsManager::currentState(), 0x3u);
     attach();
     ASSERT_EQ(lines().size(), 1u);
-    EXPECT_EQ(last(), line("topbar_wanring_disconnect", std::nullopt, TopbarWarningColorGray, false));
+    EXPECT_EQ(last(), tipsLine("topbar_wanring_disconnect", std::nullopt, TopbarWarningColorGray, false));
 
-    postFromThread([] { fnd::NotificationCenter::defaultCenter().post(ZYRServiceNotificationSuccess); });
+    tipsPostFromThread([] { fnd::NotificationCenter::defaultCenter().post(ZYRServiceNotificationSuccess); });
     advance(0);
     EXPECT_EQ(ZYRTipsManager::currentState(), 0x2u);
-    EXPECT_EQ(last(), line("topbar_warning_no_signal", std::nullopt, TopbarWarningColorRed, false));
+    EXPECT_EQ(last(), tipsLine("topbar_warning_no_signal", std::nullopt, TopbarWarningColorRed, false));
 
-    postFromThread([] { fnd::NotificationCenter::defaultCenter().post(kVideoPreviewEventNotification, fnd::Value(1u)); });
+    tipsPostFromThread([] { fnd::NotificationCenter::defaultCenter().post(kVideoPreviewEventNotification, fnd::Value(1u)); });
     advance(0);
     EXPECT_EQ(ZYRTipsManager::currentState(), 0u);
-    EXPECT_EQ(last(), line("topbar_warning_normal", std::nullopt, TopbarWarningColorGreen, false));
+    EXPECT_EQ(last(), tipsLine("topbar_warning_normal", std::nullopt, TopbarWarningColorGreen, false));
 
     // Picture lost again; the safe-resume event (2) changes nothing.
     fnd::NotificationCenter::defaultCenter().post(kVideoPreviewEventNotification, fnd::Value(0u));
@@ -132,13 +132,13 @@ TEST_F(TipsCentre, NothingRendersWithoutADisplayAndTheStateShowsOnceOneRegisters
     advance(0);
     EXPECT_EQ(ZYRTipsManager::currentState(), uint32_t(TopbarWarningAtti));
     // A display whose top bar is not built yet gets nothing either.
-    auto empty = std::make_shared<FakeHost>();
+    auto empty = std::make_shared<TipsFakeHost>();
     empty->topBar.reset();
     ZYRTipsManager::sharedInstance()->setOsdController(empty);
     ZYRTipsManager::flashTopbarState();
     advance(0);
     attach();
-    EXPECT_EQ(lines(), std::vector<WarningLine>{line("topbar_warning_atti", std::nullopt, TopbarWarningColorYellow, false)});
+    EXPECT_EQ(lines(), std::vector<TipsWarningLine>{tipsLine("topbar_warning_atti", std::nullopt, TopbarWarningColorYellow, false)});
     // A display that is gone is dropped, not called.
     host.reset();
     ZYRTipsManager::showTopbarState(TopbarWarningCompassError);
@@ -153,37 +153,37 @@ TEST_F(TipsCentre, TheRenderIsLaterOnTheMainQueueWithTheStateOfEachRequest) {
     EXPECT_EQ(lines().size(), before);
     advance(0);
     ASSERT_EQ(lines().size(), before + 2);
-    EXPECT_EQ(lines()[before], line("topbar_wanring_disconnect", std::nullopt, TopbarWarningColorGray, false));
-    EXPECT_EQ(lines()[before + 1], line("topbar_warning_normal", std::nullopt, TopbarWarningColorGreen, false));
+    EXPECT_EQ(lines()[before], tipsLine("topbar_wanring_disconnect", std::nullopt, TopbarWarningColorGray, false));
+    EXPECT_EQ(lines()[before + 1], tipsLine("topbar_warning_normal", std::nullopt, TopbarWarningColorGreen, false));
 }
 
-struct PriorityCase {
+struct TipsPriorityCase {
     uint32_t state;
     bool imperial;
-    WarningLine expected;
+    TipsWarningLine expected;
 };
 
 TEST_F(TipsCentre, RendersTheRowOfHighestPriorityWithItsSecondTextColourAndBlink) {
     attach();
-    const std::string landing = text("topbar_warning_landing");
-    const PriorityCase cases[] = {
-        {0x4000 | 0x2000, false, line("topbar_warning_seriou_low_voltage", landing, TopbarWarningColorRed, true)},
-        {0x100 | 0x2000, false, line("topbar_warning_seriou_low_battery", landing, TopbarWarningColorRed, true)},
-        {0x8000 | 0x2000, false, line("topbar_warning_smart_low_battery", landing, TopbarWarningColorRed, true)},
-        {0x8000, false, line("topbar_warning_smart_low_battery", std::nullopt, TopbarWarningColorRed, true)},
-        {0x1000, false, line("topbar_warning_going_home", ":120M", TopbarWarningColorGreen, false)},
-        {0x1000, true, line("topbar_warning_going_home", ":394FT", TopbarWarningColorGreen, false)},
-        {0x40 | 0x1000, false, line("topbar_warning_low_battery_gohome", ":120M", TopbarWarningColorRed, true)},
-        {0x40, false, line("topbar_warning_low_battery", std::nullopt, TopbarWarningColorRed, true)},
-        {0x10000 | 0x1000, true, line("topbar_warning_failsafe_gohome", ":394FT", TopbarWarningColorRed, true)},
-        {0x10000, false, line("topbar_warning_failsafe", std::nullopt, TopbarWarningColorRed, true)},
-        {0x200 | 0x1000, false, line("topbar_warning_compass_error", std::nullopt, TopbarWarningColorRed, true)},
-        {0x1 | 0x1000000, false, line("topbar_wanring_disconnect", std::nullopt, TopbarWarningColorGray, false)},
-        {0x400000 | 0x200, false, line("topbar_warning_mc_read_sd_mode", std::nullopt, TopbarWarningColorYellow, false)},
-        {0x2000, false, line("topbar_warning_normal", std::nullopt, TopbarWarningColorGreen, false)},
-        {0x2000 | 0x4, false, line("topbar_warning_atti", std::nullopt, TopbarWarningColorYellow, false)},
-        {0x8 | 0x4, false, line("topbar_warning_safe_fly_non_gps", std::nullopt, TopbarWarningColorYellow, false)},
-        {0xfe000000, false, line("topbar_warning_normal", std::nullopt, TopbarWarningColorGreen, false)},
+    const std::string landing = tipsText("topbar_warning_landing");
+    const TipsPriorityCase cases[] = {
+        {0x4000 | 0x2000, false, tipsLine("topbar_warning_seriou_low_voltage", landing, TopbarWarningColorRed, true)},
+        {0x100 | 0x2000, false, tipsLine("topbar_warning_seriou_low_battery", landing, TopbarWarningColorRed, true)},
+        {0x8000 | 0x2000, false, tipsLine("topbar_warning_smart_low_battery", landing, TopbarWarningColorRed, true)},
+        {0x8000, false, tipsLine("topbar_warning_smart_low_battery", std::nullopt, TopbarWarningColorRed, true)},
+        {0x1000, false, tipsLine("topbar_warning_going_home", ":120M", TopbarWarningColorGreen, false)},
+        {0x1000, true, tipsLine("topbar_warning_going_home", ":394FT", TopbarWarningColorGreen, false)},
+        {0x40 | 0x1000, false, tipsLine("topbar_warning_low_battery_gohome", ":120M", TopbarWarningColorRed, true)},
+        {0x40, false, tipsLine("topbar_warning_low_battery", std::nullopt, TopbarWarningColorRed, true)},
+        {0x10000 | 0x1000, true, tipsLine("topbar_warning_failsafe_gohome", ":394FT", TopbarWarningColorRed, true)},
+        {0x10000, false, tipsLine("topbar_warning_failsafe", std::nullopt, TopbarWarningColorRed, true)},
+        {0x200 | 0x1000, false, tipsLine("topbar_warning_compass_error", std::nullopt, TopbarWarningColorRed, true)},
+        {0x1 | 0x1000000, false, tipsLine("topbar_wanring_disconnect", std::nullopt, TopbarWarningColorGray, false)},
+        {0x400000 | 0x200, false, tipsLine("topbar_warning_mc_read_sd_mode", std::nullopt, TopbarWarningColorYellow, false)},
+        {0x2000, false, tipsLine("topbar_warning_normal", std::nullopt, TopbarWarningColorGreen, false)},
+        {0x2000 | 0x4, false, tipsLine("topbar_warning_atti", std::nullopt, TopbarWarningColorYellow, false)},
+        {0x8 | 0x4, false, tipsLine("topbar_warning_safe_fly_non_gps", std::nullopt, TopbarWarningColorYellow, false)},
+        {0xfe000000, false, tipsLine("topbar_warning_normal", std::nullopt, TopbarWarningColorGreen, false)},
     };
     for (const auto& c : cases) {
         ZYRAppSettings::instance()->setUnit(c.imperial ? 0 : 1);
@@ -237,10 +237,10 @@ TEST_F(TipsCentre, GoingHomeRefreshesItsDistanceOnEveryShowOtherRepeatsRenderNot
     distance = 90;
     ZYRTipsManager::showTopbarState(TopbarWarningGoingHome);
     advance(0);
-    EXPECT_EQ(last(), line("topbar_warning_low_battery_gohome", ":90M", TopbarWarningColorRed, true));
+    EXPECT_EQ(last(), tipsLine("topbar_warning_low_battery_gohome", ":90M", TopbarWarningColorRed, true));
     ZYRTipsManager::hideTopbarState(TopbarWarningGoingHome);
     advance(0);
-    EXPECT_EQ(last(), line("topbar_warning_low_battery", std::nullopt, TopbarWarningColorRed, true));
+    EXPECT_EQ(last(), tipsLine("topbar_warning_low_battery", std::nullopt, TopbarWarningColorRed, true));
     EXPECT_FALSE(ZYRTipsManager::sharedInstance()->needUpdateDistance());
 
     // A row without the distance: repeats of its bits or of going home render nothing.
@@ -255,7 +255,7 @@ TEST_F(TipsCentre, GoingHomeRefreshesItsDistanceOnEveryShowOtherRepeatsRenderNot
     // A distance that is not known shows no number.
     distance = std::numeric_limits<float>::quiet_NaN();
     setState(TopbarWarningGoingHome);
-    EXPECT_EQ(last(), line("topbar_warning_going_home", std::nullopt, TopbarWarningColorGreen, false));
+    EXPECT_EQ(last(), tipsLine("topbar_warning_going_home", std::nullopt, TopbarWarningColorGreen, false));
 }
 
 TEST_F(TipsCentre, SpeaksTheBatteryPromptsOnceWhenNewlySet) {
@@ -265,7 +265,7 @@ TEST_F(TipsCentre, SpeaksTheBatteryPromptsOnceWhenNewlySet) {
     setState(TopbarWarningLanding);
     ZYRTipsManager::showTopbarState(TopbarWarningSeriousLowVoltage);
     advance(0);
-    EXPECT_EQ(last(), line("topbar_warning_seriou_low_voltage", text("topbar_warning_landing"), TopbarWarningColorRed, true));
+    EXPECT_EQ(last(), tipsLine("topbar_warning_seriou_low_voltage", tipsText("topbar_warning_landing"), TopbarWarningColorRed, true));
     ZYRTipsManager::showTopbarState(TopbarWarningSeriousLowVoltage);
     advance(0);
     EXPECT_EQ(startedVoices(), std::vector<std::string>{"tips_voice_seriou_low_voltage_en.aac"});
@@ -305,7 +305,7 @@ TEST_F(TipsCentre, FlightControllerLostKeepsOnlyTheLinkAndRemoteBits) {
     EXPECT_EQ(ZYRTipsManager::currentState(), 0x1014u);
     postDevice("MC", false);
     EXPECT_EQ(ZYRTipsManager::currentState(), 0x10u);
-    EXPECT_EQ(last(), line("topbar_warning_rc_weak_signal", std::nullopt, TopbarWarningColorRed, true));
+    EXPECT_EQ(last(), tipsLine("topbar_warning_rc_weak_signal", std::nullopt, TopbarWarningColorRed, true));
 
     setState(0x1ffffff);
     postDevice("MC", false);
@@ -328,9 +328,9 @@ TEST_F(TipsCentre, TheLockRaisesTheFirmwareBitUntilTheLinkBreaksKeepingTheCardMo
     advance(0);
     EXPECT_EQ(ZYRTipsManager::currentState(), 0x600000u);
     setState(TopbarWarningFirmwareNoMatch | TopbarWarningMCReadSDMode | TopbarWarningAtti);
-    EXPECT_EQ(last(), line("topbar_warning_mc_read_sd_mode", std::nullopt, TopbarWarningColorYellow, false));
+    EXPECT_EQ(last(), tipsLine("topbar_warning_mc_read_sd_mode", std::nullopt, TopbarWarningColorYellow, false));
 
-    postFromThread([] { fnd::NotificationCenter::defaultCenter().post(ZYRServiceNotificationBroken); });
+    tipsPostFromThread([] { fnd::NotificationCenter::defaultCenter().post(ZYRServiceNotificationBroken); });
     advance(0);
     EXPECT_EQ(ZYRTipsManager::currentState(), 0x400003u);
 
@@ -342,8 +342,8 @@ TEST_F(TipsCentre, TheLockRaisesTheFirmwareBitUntilTheLinkBreaksKeepingTheCardMo
 }
 
 // Records the objects of the two tip notifications.
-struct TipNotes {
-    TipNotes() {
+struct TipsNotes {
+    TipsNotes() {
         auto& center = fnd::NotificationCenter::defaultCenter();
         for (const char* name : {kShowWarningNotification, kShowTipsNotification}) {
             tokens.push_back(center.addObserver(name, [this](const fnd::Notification& n) {
@@ -357,7 +357,7 @@ struct TipNotes {
 };
 
 TEST_F(TipsCentre, TipsPostTheirTextsAndNoTitleOrUnknownReasonShowsNothing) {
-    TipNotes notes;
+    TipsNotes notes;
     ZYRTipsManager::showWarningWithTitle(std::string("warning"), std::string("takeoff_failed_tips_esc_error"));
     ZYRTipsManager::showTipsWithTitle(std::string("Plain title"), std::nullopt);
     ZYRTipsManager::showWarningWithTitle(std::string("warning"), std::nullopt);
@@ -369,17 +369,17 @@ TEST_F(TipsCentre, TipsPostTheirTextsAndNoTitleOrUnknownReasonShowsNothing) {
     ZYRTipsManager::showTipsWithTakeoffFailReason(3);
     ZYRTipsManager::showTipsWithFlightActionReason(8);
     ZYRTipsManager::showErrorCode(224);  // a card only, no notification
-    const std::string warning = text("warning"), tips = text("tips");
+    const std::string warning = tipsText("warning"), tips = tipsText("tips");
     EXPECT_EQ(notes.posted, (std::vector<std::string>{
                                 std::string(kShowWarningNotification) + "|" + warning + ":" +
-                                    text("takeoff_failed_tips_esc_error"),
+                                    tipsText("takeoff_failed_tips_esc_error"),
                                 std::string(kShowTipsNotification) + "|Plain title",
                                 std::string(kShowWarningNotification) + "|" + warning,
                                 std::string(kShowTipsNotification) + "|" + tips + "__a text that is no key",
                                 std::string(kShowWarningNotification) + "|" + warning + ":" +
-                                    text("takeoff_failed_tips_device_locked"),
+                                    tipsText("takeoff_failed_tips_device_locked"),
                                 std::string(kShowTipsNotification) + "|" + tips + "__" +
-                                    text("flight_action_tips_rc_onekey_gohome"),
+                                    tipsText("flight_action_tips_rc_onekey_gohome"),
                             }));
 }
 
@@ -397,11 +397,11 @@ TEST_F(TipsCentre, TipsGoIntoTheOverlayAsErrorAndNoticeCardsAndUnknownCodesShowN
     ASSERT_EQ(overlay->tipsCount(), 2u);
     auto error = overlay->tipsAtIndex(0), notice = overlay->tipsAtIndex(1);
     EXPECT_EQ(error->type(), ZYRErrorTipsTypeError);
-    EXPECT_EQ(error->titleLabel()->text(), text("error_code_225"));
+    EXPECT_EQ(error->titleLabel()->text(), tipsText("error_code_225"));
     EXPECT_EQ(error->contentLabel()->text(), "");
     EXPECT_EQ(notice->type(), ZYRErrorTipsTypeNotice);
-    EXPECT_EQ(notice->titleLabel()->text(), text("tips"));
-    EXPECT_EQ(notice->contentLabel()->text(), text("flight_action_tips_app_auto_gohome"));
+    EXPECT_EQ(notice->titleLabel()->text(), tipsText("tips"));
+    EXPECT_EQ(notice->contentLabel()->text(), tipsText("flight_action_tips_app_auto_gohome"));
 }
 
 }  // namespace

@@ -13,13 +13,14 @@
 
 namespace audio {
 
-// A whole decoded file in the output format.
+// A whole decoded file at the output's rate: mono, or stereo interleaved.
 struct Track {
-    std::vector<float> samples;  // interleaved, kChannels per frame
+    std::vector<float> samples;
     std::size_t frames = 0;
+    int channels = 0;  // 1 or 2
 };
 
-// Decodes a file to kSampleRate/kChannels float; null with the reason on failure.
+// Decodes a file to kSampleRate float; null with the reason on failure.
 std::shared_ptr<const Track> decodeFile(const std::string& path, fnd::Error* error);
 
 // Guarded by the engine's mutex, which the output's callback only try-locks.

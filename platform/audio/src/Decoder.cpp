@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 extern "C" {
@@ -63,7 +64,14 @@ struct Opened {
     int stream = -1;
 };
 
-bool openAudio(const std::string& path, Opened& out, fnd::Error* error) {
+// `probe`: read ahead to fill in what the header leaves open (the plain
+// reference does, as a plain program would); without it the decoder's
+// frames give the format, and only a file whose header names no audio
+// stream is read ahead.
+bool openAudio(const std::string& path, Opened& out, fnd::Error* error, bool probe, double* seconds) {
+    // The reason goes into the error; the libraries' own lines would only repeat it.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return fail(error, kLoadNotFound, path, std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return fail(error, kLoadNotFound, path, "not a file");
@@ -74,18 +82,22 @@ bool openAudio(const std::string& path, Opened& out, fnd::Error* error) {
     int err = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
     if (err < 0) return fail(error, kLoadNotAudio, path, "not a sound file (" + avText(err) + ")");
     out.format.reset(raw);
-    if ((err = avformat_find_stream_info(raw, nullptr)) < 0)
-        return fail(error, kLoadDamaged, path, "unreadable (" + avText(err) + ")");
     const AVCodec* decoder = nullptr;
-    out.stream = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    out.stream = probe ? -1 : av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (out.stream < 0 || !decoder) {
+        if ((err = avformat_find_stream_info(raw, nullptr)) < 0)
+            return fail(error, kLoadDamaged, path, "unreadable (" + avText(err) + ")");
+        out.stream = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    }
     if (out.stream < 0 || !decoder) return fail(error, kLoadNotAudio, path, "no audio in it");
     AVStream* stream = raw->streams[out.stream];
-    double seconds = -1;
+    double length = -1;
     if (stream->duration != AV_NOPTS_VALUE && stream->time_base.den > 0)
-        seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+        length = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
     else if (raw->duration != AV_NOPTS_VALUE)
-        seconds = static_cast<double>(raw->duration) / AV_TIME_BASE;
-    if (seconds > kMaxDuration) return fail(error, kLoadTooLong, path, fnd::format("lasts %@ s, more than %@ s", seconds, kMaxDuration));
+        length = static_cast<double>(raw->duration) / AV_TIME_BASE;
+    if (length > kMaxDuration) return fail(error, kLoadTooLong, path, fnd::format("lasts %@ s, more than %@ s", length, kMaxDuration));
+    if (seconds) *seconds = length;
     out.codec.reset(avcodec_alloc_context3(decoder));
     if (!out.codec || avcodec_parameters_to_context(out.codec.get(), stream->codecpar) < 0)
         return fail(error, kLoadDamaged, path, "no decoder");
@@ -93,57 +105,100 @@ bool openAudio(const std::string& path, Opened& out, fnd::Error* error) {
     out.codec->err_recognition |= AV_EF_EXPLODE;
     if ((err = avcodec_open2(out.codec.get(), decoder, nullptr)) < 0)
         return fail(error, kLoadDamaged, path, "the decoder refuses it (" + avText(err) + ")");
-    if (out.codec->sample_rate <= 0 || out.codec->ch_layout.nb_channels <= 0)
-        return fail(error, kLoadDamaged, path, "no sample rate or channels");
     return true;
 }
+
+// Converts the decoder's frames to kSampleRate float, mono kept mono and
+// everything else made stereo; set up from the first frame.
+class Converter {
+public:
+    // Frames from then on must keep the first one's format.
+    bool accept(const AVFrame* f, std::string& why) {
+        if (swr_) {
+            if (f->sample_rate == rate_ && f->format == format_ && f->ch_layout.nb_channels == inChannels_) return true;
+            why = "its format changes";
+            return false;
+        }
+        if (f->sample_rate <= 0 || f->ch_layout.nb_channels <= 0) {
+            why = "no sample rate or channels";
+            return false;
+        }
+        rate_ = f->sample_rate;
+        format_ = f->format;
+        inChannels_ = f->ch_layout.nb_channels;
+        channels_ = inChannels_ == 1 ? 1 : 2;
+        AVChannelLayout in{};
+        if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&in, inChannels_);
+        else
+            av_channel_layout_copy(&in, &f->ch_layout);
+        AVChannelLayout out{};
+        av_channel_layout_default(&out, channels_);
+        SwrContext* raw = nullptr;
+        int err = swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_FLT, kSampleRate, &in, static_cast<AVSampleFormat>(format_),
+                                      rate_, 0, nullptr);
+        av_channel_layout_uninit(&in);
+        av_channel_layout_uninit(&out);
+        swr_.reset(raw);
+        // A short filter: a prompt is loaded as it is asked for, and a voice needs no more.
+        if (err >= 0) {
+            av_opt_set_int(raw, "filter_size", 8, 0);
+            av_opt_set_int(raw, "phase_shift", 8, 0);
+        }
+        if (err < 0 || swr_init(raw) < 0) {
+            swr_.reset();
+            why = "its sample format cannot be converted";
+            return false;
+        }
+        return true;
+    }
+    int channels() const { return channels_; }
+    // Appends the frame (null: what the resampler still holds); false on failure.
+    bool convert(const AVFrame* f, std::vector<float>& samples) {
+        if (!swr_) return true;
+        int inFrames = f ? f->nb_samples : 0;
+        int room = swr_get_out_samples(swr_.get(), inFrames);
+        if (room <= 0) return true;
+        std::size_t old = samples.size();
+        samples.resize(old + static_cast<std::size_t>(room) * channels_);
+        auto* dst = reinterpret_cast<std::uint8_t*>(samples.data() + old);
+        int got = swr_convert(swr_.get(), &dst, room, f ? const_cast<const std::uint8_t**>(f->extended_data) : nullptr, inFrames);
+        if (got < 0) return false;
+        samples.resize(old + static_cast<std::size_t>(got) * channels_);
+        return true;
+    }
+
+private:
+    std::unique_ptr<SwrContext, SwrFreer> swr_;
+    int rate_ = 0, format_ = -1, inChannels_ = 0, channels_ = 0;
+};
 
 }  // namespace
 
 std::shared_ptr<const Track> decodeFile(const std::string& path, fnd::Error* error) {
     Opened in;
-    if (!openAudio(path, in, error)) return nullptr;
+    double seconds = -1;
+    if (!openAudio(path, in, error, false, &seconds)) return nullptr;
     AVCodecContext* codec = in.codec.get();
 
-    AVChannelLayout inLayout{};
-    if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&inLayout, codec->ch_layout.nb_channels);
-    else
-        av_channel_layout_copy(&inLayout, &codec->ch_layout);
-    AVChannelLayout outLayout = AV_CHANNEL_LAYOUT_STEREO;
-    SwrContext* rawSwr = nullptr;
-    int err = swr_alloc_set_opts2(&rawSwr, &outLayout, AV_SAMPLE_FMT_FLT, kSampleRate, &inLayout, codec->sample_fmt,
-                                  codec->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&inLayout);
-    std::unique_ptr<SwrContext, SwrFreer> swr(rawSwr);
-    if (err < 0 || swr_init(swr.get()) < 0) {
-        fail(error, kLoadDamaged, path, "its sample format cannot be converted");
-        return nullptr;
-    }
-
     auto track = std::make_shared<Track>();
+    Converter converter;
     // A little past the limit: a file without a duration in its header is cut here.
     const std::size_t maxFrames = static_cast<std::size_t>(kMaxDuration * kSampleRate) + kSampleRate / 10;
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
-    bool tooLong = false, damaged = false;
+    bool tooLong = false;
     std::string why;
 
     auto convert = [&](const AVFrame* f) {
-        int inFrames = f ? f->nb_samples : 0;
-        int room = swr_get_out_samples(swr.get(), inFrames);
-        if (room <= 0) return true;
-        std::size_t old = track->samples.size();
-        track->samples.resize(old + static_cast<std::size_t>(room) * kChannels);
-        auto* dst = reinterpret_cast<std::uint8_t*>(track->samples.data() + old);
-        int got = swr_convert(swr.get(), &dst, room, f ? const_cast<const std::uint8_t**>(f->extended_data) : nullptr, inFrames);
-        if (got < 0) {
-            damaged = true;
+        // Room for what the header says, once: no copies while it grows.
+        if (seconds > 0 && track->samples.capacity() == 0 && converter.channels())
+            track->samples.reserve(static_cast<std::size_t>((seconds + 0.1) * kSampleRate) * converter.channels());
+        if (!converter.convert(f, track->samples)) {
             why = "conversion failed";
             return false;
         }
-        track->samples.resize(old + static_cast<std::size_t>(got) * kChannels);
-        if (track->samples.size() / kChannels > maxFrames) {
+        if (converter.channels() && track->samples.size() / converter.channels() > maxFrames) {
             tooLong = true;
             return false;
         }
@@ -154,11 +209,10 @@ std::shared_ptr<const Track> decodeFile(const std::string& path, fnd::Error* err
             int r = avcodec_receive_frame(codec, frame.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
             if (r < 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) || frame->decode_error_flags) {
-                damaged = true;
                 why = r < 0 ? avText(r) : "corrupt frame";
                 return false;
             }
-            bool ok = convert(frame.get());
+            bool ok = converter.accept(frame.get(), why) && convert(frame.get());
             av_frame_unref(frame.get());
             if (!ok) return false;
         }
@@ -166,21 +220,18 @@ std::shared_ptr<const Track> decodeFile(const std::string& path, fnd::Error* err
 
     bool ok = true;
     for (;;) {
-        err = av_read_frame(in.format.get(), packet.get());
+        int err = av_read_frame(in.format.get(), packet.get());
         if (err == AVERROR_EOF) break;
         if (err < 0) {
-            damaged = true;
             why = avText(err);
             ok = false;
             break;
         }
         if (packet->stream_index == in.stream) {
             if (packet->flags & AV_PKT_FLAG_CORRUPT) {
-                damaged = true;
                 why = "corrupt packet";
                 ok = false;
             } else if ((err = avcodec_send_packet(codec, packet.get())) < 0 && err != AVERROR(EAGAIN)) {
-                damaged = true;
                 why = avText(err);
                 ok = false;
             } else {
@@ -196,16 +247,16 @@ std::shared_ptr<const Track> decodeFile(const std::string& path, fnd::Error* err
         fail(error, kLoadTooLong, path, fnd::format("lasts more than %@ s", kMaxDuration));
         return nullptr;
     }
-    if (damaged || !ok) {
+    if (!ok) {
         fail(error, kLoadDamaged, path, "damaged (" + why + ")");
         return nullptr;
     }
-    track->frames = track->samples.size() / kChannels;
+    track->channels = converter.channels();
+    track->frames = track->channels ? track->samples.size() / track->channels : 0;
     if (track->frames == 0) {
         fail(error, kLoadDamaged, path, "no samples in it");
         return nullptr;
     }
-    track->samples.shrink_to_fit();
     return track;
 }
 
@@ -213,7 +264,7 @@ namespace bench {
 
 long plainDecode(const std::string& path) {
     Opened in;
-    if (!openAudio(path, in, nullptr)) return -1;
+    if (!openAudio(path, in, nullptr, true, nullptr)) return -1;
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
     long samples = 0;

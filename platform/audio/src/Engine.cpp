@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -22,12 +24,13 @@ namespace audio {
 
 namespace {
 
-// The null device consumes blocks of 10 ms.
-constexpr std::size_t kNullBlockFrames = kSampleRate / 100;
-constexpr fnd::Micros kNullBlockMicros = 10'000;
+constexpr fnd::Micros kNullBlockMicros = fnd::kMicrosPerSecond * static_cast<fnd::Micros>(kNullBlockFrames) / kSampleRate;
 // Further behind than this (a test clock's jump) the null device skips
 // ahead without mixing.
 constexpr fnd::Micros kNullMixWindow = fnd::kMicrosPerSecond;
+
+// A long headless run keeps the latest events only.
+constexpr std::size_t kMaxNullEvents = 4096;
 
 enum class Device { None, Null, PortAudio };
 
@@ -59,9 +62,10 @@ public:
     bool fallbackSaid = false;
 
     std::mutex eventsMutex;
-    std::vector<Event> events;
+    std::deque<Event> events;  // the last kMaxNullEvents
     std::mutex hookMutex;
     NullBlockHook hook;
+    std::atomic<bool> hookSet{false};  // blocks are copied for the hook only
 
     Engine() {
         active.reserve(kMaxVoices);
@@ -142,6 +146,21 @@ public:
         return paContinue;
     }
 
+    // Adds n frames of the voice from its position (mono to both sides).
+    static void mixInto(float* dst, const VoiceState& v, std::size_t n) {
+        const float gain = v.volume;
+        if (v.track->channels == 1) {
+            const float* src = v.track->samples.data() + v.position;
+            for (std::size_t f = 0; f < n; ++f) {
+                dst[2 * f] += src[f] * gain;
+                dst[2 * f + 1] += src[f] * gain;
+            }
+            return;
+        }
+        const float* src = v.track->samples.data() + v.position * 2;
+        for (std::size_t s = 0; s < n * 2; ++s) dst[s] += src[s] * gain;
+    }
+
     // Mixes `frames` of every playing voice into `out` (null: only moves them
     // on); answers how many had samples in it. Under m; never allocates.
     int render(float* out, std::size_t frames) {
@@ -166,11 +185,7 @@ public:
             while (!ended && done < frames) {
                 std::size_t left = length - v.position;
                 std::size_t n = std::min(left, frames - done);
-                if (out) {
-                    const float* src = v.track->samples.data() + v.position * kChannels;
-                    float* dst = out + done * kChannels;
-                    for (std::size_t s = 0; s < n * kChannels; ++s) dst[s] += src[s] * v.volume;
-                }
+                if (out) mixInto(out + done * kChannels, v, n);
                 v.position += n;
                 done += n;
                 if (v.position < length) continue;
@@ -204,7 +219,11 @@ public:
     }
 
     struct Report {
-        std::vector<std::pair<std::size_t, int>> blocks;
+        struct Block {
+            std::vector<float> samples;
+            int voices;
+        };
+        std::vector<Block> blocks;
         std::vector<std::function<void()>> finishes;
     };
 
@@ -221,7 +240,8 @@ public:
                 block.fill(0.0f);
                 int voices = render(block.data(), kNullBlockFrames);
                 ++blocksDone;
-                if (report && voices > 0) report->blocks.emplace_back(kNullBlockFrames, voices);
+                if (report && voices > 0 && hookSet.load(std::memory_order_relaxed))
+                    report->blocks.push_back({{block.begin(), block.end()}, voices});
             }
             if (active.empty()) nullRunning = false;
         }
@@ -246,7 +266,7 @@ public:
                 h = hook;
             }
             if (h)
-                for (auto& [frames, voices] : report.blocks) h(frames, voices);
+                for (auto& b : report.blocks) h(b.samples.data(), kNullBlockFrames, b.voices);
         }
         for (auto& f : report.finishes) dispatch::asyncMain(std::move(f));
         report = {};
@@ -298,6 +318,7 @@ public:
         {
             std::lock_guard el(eventsMutex);
             events.push_back({kind, file, fnd::microsToSeconds(fnd::Clock::monotonicNow())});
+            if (events.size() > kMaxNullEvents) events.pop_front();
         }
         fnd::consoleLog("audio: %@ %@", kind, file);
     }
@@ -314,10 +335,15 @@ public:
             finished.clear();
             nullRunning = false;
         }
-        std::lock_guard dl(deviceMutex);
-        closePortAudio();
-        std::lock_guard lk(m);
-        device = Device::None;
+        {
+            std::lock_guard dl(deviceMutex);
+            closePortAudio();
+            std::lock_guard lk(m);
+            device = Device::None;
+        }
+        // A fresh application has heard nothing yet.
+        std::lock_guard el(eventsMutex);
+        events.clear();
     }
 };
 
@@ -352,7 +378,7 @@ std::string outputName() {
 std::vector<Event> nullEvents() {
     auto& e = Engine::shared();
     std::lock_guard el(e.eventsMutex);
-    return e.events;
+    return {e.events.begin(), e.events.end()};
 }
 
 void clearNullEvents() {
@@ -364,6 +390,7 @@ void clearNullEvents() {
 void setNullBlockHook(NullBlockHook hook) {
     auto& e = Engine::shared();
     std::lock_guard hl(e.hookMutex);
+    e.hookSet = static_cast<bool>(hook);
     e.hook = std::move(hook);
 }
 

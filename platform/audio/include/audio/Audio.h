@@ -22,6 +22,9 @@ constexpr int kChannels = 2;
 constexpr double kMaxDuration = 60.0;
 // Files larger than this are refused before they are read.
 constexpr std::size_t kMaxFileBytes = 16u << 20;
+// The null device consumes blocks of 2.5 ms as they begin on fnd::Clock,
+// as a low-latency card would: a player's time runs up to a block ahead.
+constexpr std::size_t kNullBlockFrames = kSampleRate / 400;
 // Players playing at once; play() answers false past it.
 constexpr int kMaxVoices = 64;
 
@@ -55,9 +58,11 @@ struct Event {
 std::vector<Event> nullEvents();  // oldest first
 void clearNullEvents();
 
-// Called on the null device's thread for every block it consumes: the block's
-// frames and how many players had samples in it (benchmarks, tests).
-using NullBlockHook = std::function<void(std::size_t frames, int voices)>;
+// Called for every block the null device consumes with a player in it
+// (benchmarks, tests): its interleaved stereo samples, its frames and how
+// many players had samples in it. On the thread that consumed it, outside
+// every lock of the layer.
+using NullBlockHook = std::function<void(const float* samples, std::size_t frames, int voices)>;
 void setNullBlockHook(NullBlockHook hook);
 
 struct VoiceState;
