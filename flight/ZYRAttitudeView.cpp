@@ -224,9 +224,10 @@ void ZYRAttitudeView::updateHomePoint(const OsdHomeData& home) {
 
 void ZYRAttitudeView::updateHeading(const geo::Heading& heading) {
     ZYR_ASSERT_MAIN_THREAD();
+    const double m = heading.magneticHeading;
+    if (!std::isfinite(m)) return;  // no NaN into the disc's turn
     hasMotion_ = true;
     updateYaw();
-    const double m = heading.magneticHeading;
     deviceHeading_ = static_cast<float>(ui::Device::statusBarOrientation() == 4 ? std::fmod(m - 90.0, 360.0)
                                                                                : std::fmod(m + 90.0, 360.0));
     updateAttitude();

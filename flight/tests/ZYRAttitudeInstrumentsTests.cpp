@@ -49,11 +49,15 @@ TEST_F(AttitudeInstruments, BallSegmentAngles) {
         {-20.0f, false, false, 145, 34},    // f 44 over r: a = arcsin(16 / 28) + 90; the end wraps past 360
         {+40.0f, false, true, 0, 0},
         {-80.0f, true, false, 0, 0},
+        {NAN, false, true, 0, 0},  // never truncated
+        {-1e30f, true, false, 0, 0},
     };
     for (const Case& c : cases) {
         AttitudeBall ball(ui::Rect{0, 0, 56, 56});
         ball.setPitch(c.pitchInput);
-        EXPECT_FLOAT_EQ(ball.pitch(), -c.pitchInput);
+        if (!std::isnan(c.pitchInput)) {
+            EXPECT_FLOAT_EQ(ball.pitch(), -c.pitchInput);
+        }
         const AttitudeBallSegment s = ball.segment();
         EXPECT_EQ(s.full, c.full) << c.pitchInput;
         EXPECT_EQ(s.empty, c.empty) << c.pitchInput;
@@ -106,6 +110,10 @@ TEST_F(AttitudeInstruments, YawArcsSteadyRedThenGone) {
     EXPECT_FALSE(pathIsEmpty(*arcs.redLayer()));
     arcs.updateGimbalYawAngle(static_cast<float>(-80 * kDeg));
     EXPECT_TRUE(pathIsEmpty(*arcs.redLayer()));
+    // Not a number changes nothing.
+    const double blue = arcs.blueLayer()->path()->length();
+    arcs.updateGimbalYawAngle(NAN);
+    EXPECT_DOUBLE_EQ(arcs.blueLayer()->path()->length(), blue);
 }
 
 TEST_F(AttitudeInstruments, YawArcsBlinkPast270Degrees) {

@@ -173,6 +173,10 @@ TEST_F(AttitudeViewTest, PhoneHeadingTurnsTheDiscAndTheHomeSpot) {
     EXPECT_FLOAT_EQ(view_->deviceHeading(), 90.0f);
     view_->updateHeading({30, -1, -1, 0});
     EXPECT_FLOAT_EQ(view_->deviceHeading(), -60.0f);
+    // A heading that is not a number is not taken.
+    view_->updateHeading({NAN, -1, -1, 0});
+    EXPECT_FLOAT_EQ(view_->deviceHeading(), -60.0f);
+    EXPECT_FALSE(std::isnan(view_->aircraftSuperView()->transform().a));
 }
 
 TEST_F(AttitudeViewTest, BearingClampsARatioThatRoundsOverOne) {
