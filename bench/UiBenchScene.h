@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/Canvas.h"
+#include "ui/Compositor.h"
 #include "ui/Image.h"
 #include "ui/Label.h"
 #include "ui/Layer.h"
@@ -62,5 +63,11 @@ struct UiBenchScene {
             tiles.push_back(badge);
         }
         window->render(2);
+    }
+
+    // One frame in which one badge changes colour (the partial-redraw reference).
+    void oneBadgeFrame(int i) {
+        tiles[std::size_t(i % 25)]->setBackgroundColor(i % 2 ? ui::Color::red() : ui::Color::blue());
+        window->compositor().render(*window->layer(), 2);
     }
 };

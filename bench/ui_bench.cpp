@@ -37,11 +37,7 @@ void BM_PartialRedrawOneBadge(benchmark::State& state) {
     Scene s;
     auto& comp = s.window->compositor();
     int i = 0;
-    for (auto _ : state) {
-        s.tiles[std::size_t(i % 25)]->setBackgroundColor(i % 2 ? ui::Color::red() : ui::Color::blue());
-        ++i;
-        comp.render(*s.window->layer(), 2);
-    }
+    for (auto _ : state) s.oneBadgeFrame(i++);
     state.counters["redrawnPoints2"] = comp.lastStats().redrawnArea;
 }
 BENCHMARK(BM_PartialRedrawOneBadge)->Unit(benchmark::kMicrosecond);

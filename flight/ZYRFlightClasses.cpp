@@ -1,6 +1,25 @@
 #include "flight/ZYRFlightClasses.h"
 
+#include "flight/kit/ZYRDynamicHomePointAlertView.h"
+#include "flight/kit/ZYRFlightTipsView.h"
+#include "flight/kit/ZYRFlyLimitStateView.h"
+#include "flight/kit/ZYRNewbieAlertView.h"
+#include "flight/kit/ZYRTakeoffAlertView.h"
 #include "ZYRWidget/ZYRWidgetClasses.h"
+#include "aircraft/ZYRSmartElectricityView.h"
+#include "flight/ZYROsdTopBarView.h"
+#include "flight/kit/ZYRSignalView.h"
+#include "flight/kit/ZYRExpandedView.h"
+#include "flight/kit/ZYRFPVMutexView.h"
+#include "flight/kit/ZYROsdParamSettingView.h"
+#include "aircraft/ZYRGimbalScaleView.h"
+#include "camera/ZYRCameraOsdView.h"
+#include "flight/AttitudeBall.h"
+#include "flight/ZYRAttitudeBallYawDrawView.h"
+#include "flight/ZYRAttitudeRadarScaleView.h"
+#include "flight/ZYRAttitudeView.h"
+#include "flight/ZYRAttitudeVisionView.h"
+#include "map/ZYRAircraftView.h"
 #include "ui/ClassRegistry.h"
 
 void ZYRRegisterFlightClasses() {
@@ -10,4 +29,23 @@ void ZYRRegisterFlightClasses() {
     registerZYRWidgetClasses();
     [[maybe_unused]] auto& r = ui::ClassRegistry::shared();
     // One line per view class that a layout names.
+    r.registerClass<ZYRTakeoffAlertView>("ZYRTakeoffAlertView");
+    r.registerClass<ZYRDynamicHomePointAlertView>("ZYRDynamicHomePointAlertView");
+    r.registerClass<ZYRNewbieAlertView>("ZYRNewbieAlertView");
+    r.registerClass<ZYRFlightTipsView>("ZYRFlightTipsView");
+    r.registerClass<ZYRFlyLimitStateView>("ZYRFlyLimitStateView");
+    r.registerClass<ZYROsdTopBarView>("ZYROsdTopBarView");
+    r.registerClass<ZYRSignalView>("ZYRSignalView");
+    r.registerClass<ZYRSmartElectricityView>("ZYRSmartElectricityView");
+    r.registerClass<ZYRFPVMutexView>("ZYRFPVMutexView");
+    r.registerClass<ZYROsdParamSettingView>("ZYROsdParamSettingView");
+    r.registerClass<ZYRExpandedView>("ZYRExpandedView");
+    r.registerClass<AttitudeBall>("AttitudeBall");
+    r.registerClass<ZYRAircraftView>("ZYRAircraftView");
+    r.registerClass<ZYRAttitudeBallYawDrawView>("ZYRAttitudeBallYawDrawView");
+    r.registerClass<ZYRAttitudeRadarScaleView>("ZYRAttitudeRadarScaleView");
+    r.registerClass<ZYRAttitudeView>("ZYRAttitudeView");
+    r.registerClass<ZYRAttitudeVisionView>("ZYRAttitudeVisionView");
+    r.registerClass<ZYRCameraOsdView>("ZYRCameraOsdView");
+    r.registerClass<ZYRGimbalScaleView>("ZYRGimbalScaleView");
 }

@@ -33,6 +33,7 @@
 #include "dispatch/Dispatch.h"
 #include "flight/kit/ZYRFPVLogic.h"
 #include "flight/kit/ZYRTipsManager.h"
+#include "flight/kit/ZYRFPVModelManager.h"
 #include "fnd/Clock.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
@@ -109,7 +110,7 @@ const std::vector<ZYRRootController::StartupSingleton>& ZYRRootController::start
         singletonEntry<ZYRDataManager>("ZYRDataManager"),
         singletonEntry<ZYRTestTool>("ZYRTestTool"),
         singletonEntry<ZYRTipsManager>("ZYRTipsManager"),
-        // singletonEntry<ZYRFPVModelManager>("ZYRFPVModelManager"),
+        singletonEntry<ZYRFPVModelManager>("ZYRFPVModelManager"),
         singletonEntry<ZYRMainModelManager>("ZYRMainModelManager"),
         singletonEntry<ZYRFPVLogic>("ZYRFPVLogic"),
         singletonEntry<ZYRMCLogic>("ZYRMCLogic"),

@@ -76,6 +76,10 @@ public:
     void setBounds(const Rect& bounds) override;
     void setFrame(const Rect& frame) override;
 
+protected:
+    // After the text, its look or the size changed (subclasses that draw it their own way).
+    virtual void contentChanged() {}
+
 private:
     void changed();
     Color drawColor() const;

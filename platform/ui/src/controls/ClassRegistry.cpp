@@ -9,6 +9,7 @@
 #include "ui/PageControl.h"
 #include "ui/ProgressView.h"
 #include "ui/ScrollView.h"
+#include "ui/ScrollingLabel.h"
 #include "ui/SegmentedControl.h"
 #include "ui/Slider.h"
 #include "ui/Switch.h"
@@ -36,6 +37,7 @@ ClassRegistry::ClassRegistry() {
     both("View", static_cast<View*>(nullptr));
     both("Control", static_cast<Control*>(nullptr));
     both("Label", static_cast<Label*>(nullptr));
+    both("ScrollingLabel", static_cast<ScrollingLabel*>(nullptr));
     both("Button", static_cast<Button*>(nullptr));
     both("ImageView", static_cast<ImageView*>(nullptr));
     both("TextField", static_cast<TextField*>(nullptr));

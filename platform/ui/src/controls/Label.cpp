@@ -26,6 +26,7 @@ Label::Label(const Rect& frame) : Label() { setFrame(frame); }
 void Label::changed() {
     setNeedsDisplay();
     invalidateIntrinsicContentSize();
+    contentChanged();
 }
 
 void Label::setText(std::string text) {
@@ -73,13 +74,19 @@ void Label::setShadowOffset(Size s) { shadowOffset_ = s; setNeedsDisplay(); }
 void Label::setBounds(const Rect& bounds) {
     bool resized = bounds.size != this->bounds().size;
     View::setBounds(bounds);
-    if (resized) setNeedsDisplay();
+    if (resized) {
+        setNeedsDisplay();
+        contentChanged();
+    }
 }
 
 void Label::setFrame(const Rect& frame) {
     bool resized = frame.size != this->frame().size;
     View::setFrame(frame);
-    if (resized) setNeedsDisplay();
+    if (resized) {
+        setNeedsDisplay();
+        contentChanged();
+    }
 }
 
 Color Label::drawColor() const {

@@ -1,0 +1,7 @@
+#pragma once
+// Notifications of the remote controller's custom buttons (object none).
+
+// A custom button bound to showing the battery panel fired.
+inline constexpr const char* kZYRCustomFunctionNotificationNameShowBattery = "ZYRCustomFunctionNotificationNameShowBattery";
+// A custom button bound to switching the live view and the ground station fired.
+inline constexpr const char* kZYRCustomFunctionNotificationNameSwitchFPVGS = "ZYRCustomFunctionNotificationNameSwitchFPVGS";
