@@ -16,6 +16,7 @@
 #include "analytics/Analytics.h"
 #include "app/ZYRAppDelegate.h"
 #include "app/ZYRAppViewClasses.h"
+#include "app/ZYRCommandsTextSetup.h"
 #include "app/ZYRLinkStartup.h"
 #include "app/ZYRVersionLogic.h"
 #include "app/home/ZYRBackgroundItem.h"
@@ -184,6 +185,7 @@ void ZYRRootController::initObject() {
     if (objectsCreated_) return;
     objectsCreated_ = true;
     for (const auto& singleton : startupSingletons()) singleton.create();
+    ZYRInstallCommandsTextProviders();
     upgradeVC_ = std::make_shared<ZYRUpgradeViewController>();
     upgradeVC_->startListenEvents();
 

@@ -843,7 +843,9 @@ TEST_F(HomeNavigation, ContentRefreshesOnceInTwelveHoursAndTheBadgeFollowsNotice
     EXPECT_EQ(content->refreshCount(), 1);
     leaveAndComeBack(root);
     EXPECT_EQ(content->refreshCount(), 1);  // within 12 h
-    step(43200.5);
+    // Half a day away: the repeating timers (the accessory scan, the control channel) fire once, late.
+    clock().jumpSeconds(43200.5);
+    step(0);
     leaveAndComeBack(root);
     EXPECT_EQ(content->refreshCount(), 2);
 

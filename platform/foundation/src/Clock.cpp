@@ -101,6 +101,11 @@ void ManualClock::advanceTo(Micros target) {
     if (onMain) RunLoop::main().runUntilIdle();
 }
 
+void ManualClock::jump(Micros us) {
+    if (us > 0) now_.store(now_.load() + us);
+    if (RunLoop::isMainThread()) RunLoop::main().runUntilIdle();
+}
+
 ScopedManualClock::ScopedManualClock() : clock_(std::make_shared<ManualClock>()) { Clock::install(clock_); }
 ScopedManualClock::~ScopedManualClock() { Clock::install(nullptr); }
 

@@ -66,6 +66,10 @@ public:
     void advance(Micros us);
     void advanceSeconds(double s) { advance(secondsToMicros(s)); }
     void advanceTo(Micros t);
+    // Moves time on at once, as a phone that slept: each due timer then fires
+    // once, late (a repeating one keeps its phase), instead of at every beat.
+    void jump(Micros us);
+    void jumpSeconds(double s) { jump(secondsToMicros(s)); }
     void setWallNow(double secondsSince1970);
 
     // Number of threads currently blocked in waitUntil (lets a test know a
