@@ -89,6 +89,14 @@ EmulatorTelemetry::EmulatorTelemetry(EmulatorProtocolDevice& device) : device_(d
             if (action == EmulatorBatteryReturn::Action::GoHome) d.flight().goHome();
             return true;
         }
+        if (set == 4 && id == 8) {  // the gimbal's automatic calibration
+            if (answered(0, {}))
+                d.updateModel([](AircraftModel& m) {
+                    m.telemetry.gimbalCalibrating = true;
+                    m.telemetry.gimbalCalibrationSeconds = 0;
+                });
+            return true;
+        }
         if (set == 6 && id == 7) {  // the remote controller's role, bits 6-7
             const std::uint8_t role = d.model().telemetry.rcRole;
             answered(0, fnd::Data{static_cast<std::uint8_t>(role << 6)});
@@ -148,6 +156,14 @@ void EmulatorTelemetry::tick(double dt) {
                 t.compassRunSeconds = -1;
             } else if (t.compassRunSeconds >= kCompassSecondStep - kTelemetrySlack) {
                 t.compassState = 1;
+            }
+        }
+        if (t.gimbalCalibrationSeconds >= 0) {
+            t.gimbalCalibrationSeconds += dt;
+            if (t.gimbalCalibrationSeconds >= kGimbalCalibrationSeconds - kTelemetrySlack) {
+                t.gimbalCalibrating = false;
+                t.gimbalCalibrated = true;
+                t.gimbalCalibrationSeconds = -1;
             }
         }
         // A flight's reason ends with it.

@@ -12,7 +12,8 @@
 // The flight controller's own acts: the low-battery return (EmulatorBatteryReturn),
 // the home recorded where the motors first start with six or more
 // satellites, function control (3,42) 9/21 (compass calibration) and 13/14
-// (cancel a take-off or a landing), the remote controller's role (6,7).
+// (cancel a take-off or a landing), the gimbal's automatic calibration (4,8),
+// which succeeds after 5 s, the remote controller's role (6,7) and (6,6).
 //
 // The state lives in the aircraft model (AircraftModel::telemetry), under
 // the device's lock; the device calls tick() without it before each step.
@@ -63,6 +64,7 @@ struct AircraftTelemetry {
     // Gimbal record (4,5).
     bool gimbalCalibrating = false;
     bool gimbalCalibrated = false;  // the last calibration succeeded
+    double gimbalCalibrationSeconds = -1;  // the one started by (4,8); -1: none timed
     int gimbalYawLimit = 0;         // -1 left, 1 right, 0 none
     // Radio (9,8) and remote controller (6,30), (6,7).
     std::uint8_t videoSignalRaw = 40;  // 7-bit code; 40 reads 100 %
@@ -92,6 +94,7 @@ struct AircraftTelemetry {
 class EmulatorTelemetry {
 public:
     static constexpr double kCompassSecondStep = 5, kCompassDone = 10;  // seconds
+    static constexpr double kGimbalCalibrationSeconds = 5;
     static constexpr int kHomeSatellites = 6;
 
     explicit EmulatorTelemetry(EmulatorProtocolDevice& device);

@@ -280,6 +280,7 @@ std::optional<std::string> EmulatorTelemetryCommands::performGimbalAndCamera(std
             return "emulator: gimbal-cal needs start|ok|fail";
         device_.updateModel([&](AircraftModel& m) {
             m.telemetry.gimbalCalibrating = w[0] == "start";
+            m.telemetry.gimbalCalibrationSeconds = -1;  // held as typed
             if (w[0] != "start") m.telemetry.gimbalCalibrated = w[0] == "ok";
         });
         return fnd::format("emulator: gimbal calibration %@", std::string(w[0]));

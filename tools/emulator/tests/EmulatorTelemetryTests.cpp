@@ -15,6 +15,7 @@
 #include "fnd/testing/Testing.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRCameraRecords.h"
+#include "protocol/commands/ZYRGimbalCommands.h"
 #include "protocol/commands/ZYRGimbalRecords.h"
 #include "protocol/commands/ZYRMCCommands.h"
 #include "protocol/commands/ZYRMCRecords.h"
@@ -359,6 +360,18 @@ TEST_F(EmulatorTelemetryTest, CompassCalibrationStepsAndCancel) {
     EXPECT_EQ(send(ZYRMCFunctionControlPack::packWithType(FunctionControlCompassCalibration)), PackStateReplied);
     runSeconds(1);
     EXPECT_FALSE(home().isCompassAdjust());
+}
+
+TEST_F(EmulatorTelemetryTest, TheGimbalsCalibrationSucceedsAfterFiveSeconds) {
+    runSeconds(1);
+    EXPECT_FALSE(last<GimbalData>(4, 5).isAutoCalibration());
+    EXPECT_EQ(send(ZYRBasePack::createRequest<ZYRGimbalAutoCalibrationPack>()), PackStateReplied);
+    runSeconds(4.5);
+    EXPECT_TRUE(last<GimbalData>(4, 5).isAutoCalibration());
+    EXPECT_FALSE(last<GimbalData>(4, 5).calibrationState());
+    runSeconds(0.5);
+    EXPECT_FALSE(last<GimbalData>(4, 5).isAutoCalibration());
+    EXPECT_TRUE(last<GimbalData>(4, 5).calibrationState());
 }
 
 TEST_F(EmulatorTelemetryTest, CancelTakeoffAndLandingHover) {
