@@ -408,7 +408,7 @@ TEST_F(FPVHomepointTest, FromTheRemoteControllerOnlyWithItsGPSRecord) {
     device->sendFrame(6, 6, 27, fnd::ByteView(reinterpret_cast<const std::uint8_t*>(&noFix), sizeof noFix));
     advance(0);
     ASSERT_NE(ZYRRCLogic::sharedInstance()->gpsInfo(), nullptr);
-    EXPECT_EQ(ZYRRCLogic::sharedInstance()->gpsInfo()->longitude, -1139468000);
+    EXPECT_EQ(static_cast<std::int32_t>(ZYRRCLogic::sharedInstance()->gpsInfo()->longitude), -1139468000);  // by value: packed
 
     Outcome done;
     logic->setupHomepoint(ZYRFPVLogic::kHomepointSourceRC, into(done));
@@ -416,8 +416,8 @@ TEST_F(FPVHomepointTest, FromTheRemoteControllerOnlyWithItsGPSRecord) {
     HomePointSetting sent{};
     std::memcpy(&sent, wire->homepoints[0].bytes(), sizeof sent);
     EXPECT_EQ(sent.source, 1);
-    EXPECT_EQ(sent.latitude, radiansOf(225426000));
-    EXPECT_EQ(sent.longitude, radiansOf(-1139468000));
+    EXPECT_EQ(static_cast<double>(sent.latitude), radiansOf(225426000));  // by value: packed
+    EXPECT_EQ(static_cast<double>(sent.longitude), radiansOf(-1139468000));
     EXPECT_EQ(sent.flagByte, 1);
     advance(0);
     EXPECT_EQ(done.ok, true);

@@ -101,7 +101,8 @@ public:
     EmulatorTelemetry(const EmulatorTelemetry&) = delete;
     EmulatorTelemetry& operator=(const EmulatorTelemetry&) = delete;
 
-    // The table the warning levels, flags and product come from (may be none).
+    // The table the warning levels, flags and product come from (may be none);
+    // set once at installation, before the pushes start.
     void setParameterTable(std::weak_ptr<EmulatorParameterTable> table);
     std::shared_ptr<EmulatorParameterTable> parameterTable() const { return table_.lock(); }
 

@@ -228,7 +228,7 @@ TEST_F(EmulatorControlRecordTest, TheCameraStatusPushAndTheStateLineShowTheCamer
     device->pushAll();
     auto status = cameraStatus();
     ASSERT_TRUE(status);
-    EXPECT_EQ(status->remainPhotoNum, EmulatorControlRecord::kInitialPhotos - 1);
+    EXPECT_EQ(static_cast<std::uint32_t>(status->remainPhotoNum), EmulatorControlRecord::kInitialPhotos - 1);  // by value: packed
     EXPECT_EQ(status->isVideoRecording(), 1);
     EXPECT_EQ(status->workMode, 0);
     send(record(3, 0, 1));

@@ -232,8 +232,8 @@ TEST_F(EmulatorTelemetryTest, TheEnergyRecordFollowsTheBatteryAndTheFlight) {
     runSeconds(0.5);
     PushedBatteryData e = energy();
     EXPECT_EQ(e.powerPercent, 50);
-    EXPECT_EQ(e.remainFlyTime, 600) << "20 minutes for a full battery";
-    EXPECT_EQ(e.gohomeElectricity, 0) << "nothing to bring home on the ground";
+    EXPECT_EQ(static_cast<long>(e.remainFlyTime), 600) << "20 minutes for a full battery";
+    EXPECT_EQ(static_cast<long>(e.gohomeElectricity), 0) << "nothing to bring home on the ground";
     EXPECT_EQ(e.batteryWarningValue(), 30);
     EXPECT_TRUE(e.isBatteryWarningEnable());
     EXPECT_EQ(e.seriousBatteryWarningValue(), 10);
@@ -249,14 +249,14 @@ TEST_F(EmulatorTelemetryTest, TheEnergyRecordFollowsTheBatteryAndTheFlight) {
     EXPECT_TRUE(energy().isFirstChargeIncomplete());
     run("battery-state 0x3");
     runSeconds(0.5);
-    EXPECT_EQ(energy().smartBatteryState, 3u) << "the whole word replaced";
+    EXPECT_EQ(static_cast<long>(energy().smartBatteryState), 3) << "the whole word replaced";
 
     run("battery 80");
     flyAt(20);
     e = energy();
-    EXPECT_EQ(e.landElectricity, 3) << "25 s down at 0.8 m/s, 12 s a percent";
-    EXPECT_EQ(e.gohomeElectricity, 4) << "up to 30 m, then 37.5 s down";
-    EXPECT_EQ(e.needLandTime, 25);
+    EXPECT_EQ(static_cast<long>(e.landElectricity), 3) << "25 s down at 0.8 m/s, 12 s a percent";
+    EXPECT_EQ(static_cast<long>(e.gohomeElectricity), 4) << "up to 30 m, then 37.5 s down";
+    EXPECT_EQ(static_cast<long>(e.needLandTime), 25);
 }
 
 TEST_F(EmulatorTelemetryTest, TheLowBatteryReturnCountsThenGoesHome) {
