@@ -4,6 +4,9 @@
 // is not a number. The input is lines; a line starting with "#" is sent as a
 // home point body (its bytes after the "#") in a frame with a good check;
 // "!gohome" and "!stop" are the ground radio's go-home and stop commands.
+// The telemetry's typed commands join the flight's; a line starting with "&"
+// is a function-control body (3,42), "$" a low-battery answer (3,82), "%" a
+// remote-controller role body (6,6), each in a frame with a good check.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -14,6 +17,7 @@
 
 #include "tools/emulator/protocol/EmulatorFlight.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+#include "tools/emulator/protocol/EmulatorTelemetryCommands.h"
 
 namespace {
 
@@ -22,6 +26,7 @@ void checkModel(const emulator::AircraftModel& m) {
                      m.speedDown, m.pitch, m.roll, m.yaw, m.pilotLatitude, m.pilotLongitude})
         if (!std::isfinite(v)) std::abort();
     if (m.height < 0 || m.batteryPercent < 0) std::abort();
+    if (m.telemetry.cancelCount > 10 || m.telemetry.compassState > 3) std::abort();
 }
 
 }  // namespace
@@ -31,19 +36,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t replies = 0;
     device->setOutput([&replies](const fnd::Data&) { ++replies; });
     emulator::EmulatorFlightCommands commands(device->flight());
+    emulator::EmulatorTelemetryCommands telemetry(*device);
     std::string_view input(reinterpret_cast<const char*>(data), size);
     int lines = 0;
     while (!input.empty() && lines++ < 64) {
         const auto end = std::min(input.find('\n'), input.size());
         const std::string_view line = input.substr(0, end);
         input.remove_prefix(std::min(end + 1, input.size()));
-        if (!line.empty() && line[0] == '#') {
+        const char kind = line.empty() ? 0 : line[0];
+        if (kind == '#' || kind == '&' || kind == '$' || kind == '%') {
             PackExtHeader ext;
             ext.sender = PackDevice::make(2, 0);
-            ext.receiver = PackDevice::make(3, 0);
+            ext.receiver = PackDevice::make(kind == '%' ? 6 : 3, 0);
             ext.setIsNeedRes(2);
-            ext.cmdSet = 3;
-            ext.cmdID = 49;
+            ext.cmdSet = kind == '%' ? 6 : 3;
+            ext.cmdID = kind == '#' ? 49 : kind == '&' ? 42 : kind == '$' ? 82 : 6;
             const auto body = line.substr(1, 200);  // a frame holds no more
             const std::size_t before = replies;
             device->commandBytesFromApp(emulator::EmulatorProtocolDevice::encodeFrame(
@@ -55,15 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             device->flight().stopGoHome();
         } else if (auto answer = commands.perform(line); answer && answer->empty()) {
             std::abort();  // a command of its own always says something
+        } else if (auto said = telemetry.perform(line); said && said->empty()) {
+            std::abort();
         }
         // A few model steps, as the device's push timer takes them.
-        device->updateModel([&device](emulator::AircraftModel& m) {
-            for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 20; ++i) {
+            device->telemetry().tick(0.1);
+            device->updateModel([&device](emulator::AircraftModel& m) {
                 device->flight().control(m, 0.1);
                 m.step(0.1);
-            }
-            checkModel(m);
-        });
+                checkModel(m);
+            });
+        }
     }
     return 0;
 }

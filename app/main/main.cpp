@@ -53,7 +53,11 @@ const char* kUsage =
     "emulator and the application).\n"
     "The aircraft flies with: motors on|off, takeoff [METRES], land, hover,\n"
     "stick PITCH ROLL THROTTLE YAW, pilot LAT LON|none.\n"
-    "The ground radio's control records: ack off|on, control.\n";
+    "The ground radio's control records: ack off|on, control.\n"
+    "What the flight screen's warnings read (zyr-emulator --help): battery, battery-warning, battery-state,\n"
+    "first-charge, gps, mode, failsafe, compass-error, imu-warm, compass-cal, beginner, near-limit,\n"
+    "limit-state, takeoff-fail, flight-action, common-status, osd-version, tripod, gimbal, gimbal-cal,\n"
+    "gimbal-yaw-limit, signal, rc-battery, card, camera-mode, ultrasonic, rc role, product.\n";
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) { quitRequested = 1; }

@@ -16,6 +16,7 @@
 #include "tools/emulator/protocol/EmulatorControlRecord.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+#include "tools/emulator/protocol/EmulatorTelemetryCommands.h"
 #include "tools/emulator/protocol/EmulatorVersions.h"
 #include "tools/emulator/protocol/EmulatorTransfer.h"
 #include "tools/emulator/src/Emulator.h"
@@ -47,7 +48,11 @@ const char* kUsage =
     "  upgrade run [RESULT] | phase P [BYTE...] | stop | notice CODE (the aircraft's upgrade), help, quit\n"
     "  motors on|off, takeoff [METRES], land, hover, stick PITCH ROLL THROTTLE YAW, pilot LAT LON|none\n"
     "  (the aircraft in the air and where the pilot stands; below)\n"
-    "  ack off|on, control (the ground radio's control records; below)\n";
+    "  ack off|on, control (the ground radio's control records; below)\n"
+    "  battery, battery-warning, battery-state, first-charge, gps, mode, failsafe, compass-error,\n"
+    "  imu-warm, compass-cal, beginner, near-limit, limit-state, takeoff-fail, flight-action,\n"
+    "  common-status, osd-version, tripod, gimbal, gimbal-cal, gimbal-yaw-limit, signal, rc-battery,\n"
+    "  card, camera-mode, ultrasonic, rc role, product (what the flight screen's warnings read; below)\n";
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) { quitRequested = 1; }
@@ -83,6 +88,7 @@ int main(int argc, char** argv) {
             std::fputs(emulator::kControlHelp, stdout);
             std::fputs(emulator::kFlightHelp, stdout);
             std::fputs(emulator::kControlRecordHelp, stdout);
+            std::fputs(emulator::kTelemetryHelp, stdout);
             return 0;
         } else if (a == "--pilot-location") {
             const emulator::AircraftModel m;
@@ -160,6 +166,7 @@ int main(int argc, char** argv) {
     commands.setTransfer(emulator::EmulatorTransfer::install(*device));
     auto controlRecord = emulator::EmulatorControlRecord::install(*device, table);
     commands.addExtension(controlRecord);
+    commands.addExtension(std::make_shared<emulator::EmulatorTelemetryCommands>(*device, controlRecord));
     fnd::ConsoleLineReader reader;
     bool stdinOpen = true;
     bool quitting = false;

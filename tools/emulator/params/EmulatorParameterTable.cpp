@@ -69,6 +69,8 @@ fnd::Data initialValue(const std::string& name, int length, int type, const fnd:
         std::memcpy(bytes.mutableBytes(), &t, 4);
     } else if (name == kParam_MC_imu_app_temp_cali_temp_ready_0) {
         putInt(1);
+    } else if (name == kParam_MC_SeriousVoltageWarning) {
+        putInt(10);  // the flight controller's own default, the list's lowest
     }
     return bytes;
 }
@@ -438,6 +440,7 @@ void installParameterTable(EmulatorProtocolDevice& device, const std::shared_ptr
         const auto lock = t ? t->value("MC_g_config.device.is_locked_0") : std::nullopt;
         return lock && !lock->empty() && (*lock)[0] != 0;
     });
+    device.telemetry().setParameterTable(table);
     EmulatorProtocolDevice* raw = &device;
     table->setPushSink([raw](std::uint8_t sender, std::uint8_t cmdSet, std::uint8_t cmdID, const fnd::Data& body) {
         raw->sendFrame(sender, cmdSet, cmdID, body);

@@ -173,6 +173,15 @@ std::uint8_t EmulatorControlRecord::workMode() const {
     return workMode_;
 }
 
+void EmulatorControlRecord::setWorkMode(std::uint8_t mode) {
+    {
+        std::lock_guard lock(mutex_);
+        workMode_ = mode;
+        if (mode != kWorkModeCapture) recording_ = false;
+    }
+    if (table_) table_->setValue(kCtlCameraModeParam, fnd::Data{mode});
+}
+
 std::uint32_t EmulatorControlRecord::remainingPhotos() const {
     std::lock_guard lock(mutex_);
     return remainingPhotos_;

@@ -61,6 +61,8 @@ public:
     std::size_t droppedCount() const;  // records dropped (length or check byte)
 
     std::uint8_t workMode() const;
+    // The camera's work mode as `camera-mode N` sets it (also "Camera_Mode").
+    void setWorkMode(std::uint8_t mode);
     std::uint32_t remainingPhotos() const;
     std::uint32_t photosTaken() const;
     bool isRecording() const;

@@ -1,7 +1,6 @@
 #include "tools/emulator/protocol/EmulatorFlight.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -41,16 +40,6 @@ double wrapDegrees(double a) {
 bool airborne(const AircraftModel& m) { return m.height > kHeightSlack; }
 
 void still(AircraftModel& m) { m.speedNorth = m.speedEast = m.speedDown = 0; }
-
-// A plain decimal number (no hex, no words such as "nan" or "inf").
-std::optional<double> decimalOf(std::string_view text) {
-    if (text.empty() || text.find_first_not_of("+-0123456789.eE") != std::string_view::npos) return std::nullopt;
-    if (text.front() == '+') text.remove_prefix(1);
-    double v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
 
 std::string shownWord(std::string_view word) { return fnd::printable(word.substr(0, 40)); }
 
@@ -106,10 +95,50 @@ std::uint8_t EmulatorFlight::homePointResult(const fnd::Data& body) {
 
 void EmulatorFlight::setLockCheck(std::function<bool()> isLocked) { isLocked_ = std::move(isLocked); }
 
-void EmulatorFlight::refuseTakeoff(AircraftModel& m) {
+void EmulatorFlight::refuseTakeoff(AircraftModel& m, std::uint8_t reason) {
     m.isTakeoffFail = true;
-    m.takeoffFailReason = kReasonLocked;
+    m.takeoffFailReason = reason;
     takeoffFailLeft_ = kTakeoffFailSeconds;
+}
+
+std::string EmulatorFlight::failTakeoff(std::uint8_t reason) {
+    if (reason > 0x7F) return "emulator: takeoff-fail needs a REASON 0-127";
+    device_.updateModel([&](AircraftModel& m) {
+        if (reason == 0) {
+            m.isTakeoffFail = false;
+            m.takeoffFailReason = 0;
+            takeoffFailLeft_ = 0;
+        } else {
+            refuseTakeoff(m, reason);
+        }
+    });
+    return reason == 0 ? std::string("emulator: take-off failure cleared")
+                       : fnd::format("emulator: take-off failure, reason %d, for %.0f s", static_cast<int>(reason),
+                                     kTakeoffFailSeconds);
+}
+
+bool EmulatorFlight::cancelTakeoff() {
+    bool cancelled = false;
+    device_.updateModel([&](AircraftModel& m) {
+        if (phase_ != Phase::Takeoff) return;
+        phase_ = Phase::Idle;
+        m.flightMode = kModeGPS;
+        still(m);
+        cancelled = true;
+    });
+    return cancelled;
+}
+
+bool EmulatorFlight::cancelLanding() {
+    bool cancelled = false;
+    device_.updateModel([&](AircraftModel& m) {
+        if (phase_ != Phase::Landing && phase_ != Phase::GoHomeLand) return;
+        phase_ = Phase::Idle;
+        m.flightMode = kModeGPS;
+        still(m);
+        cancelled = true;
+    });
+    return cancelled;
 }
 
 std::string EmulatorFlight::motors(bool on) {
@@ -430,7 +459,7 @@ std::optional<std::string> EmulatorFlightCommands::perform(std::string_view comm
     if (auto a = commandArguments(command, "takeoff")) {
         const auto w = commandWords(*a);
         if (w.empty()) return flight_.takeoff();
-        const auto metres = w.size() == 1 ? decimalOf(w[0]) : std::nullopt;
+        const auto metres = w.size() == 1 ? commandDecimal(w[0]) : std::nullopt;
         if (!metres) return fnd::format("emulator: takeoff needs [METRES], not \"%@\"", shownWord(*a));
         return flight_.takeoff(*metres);
     }
@@ -446,15 +475,15 @@ std::optional<std::string> EmulatorFlightCommands::perform(std::string_view comm
         const auto w = commandWords(*a);
         std::vector<double> v;
         for (const auto& word : w)
-            if (auto d = decimalOf(word)) v.push_back(*d);
+            if (auto d = commandDecimal(word)) v.push_back(*d);
         if (w.size() != 4 || v.size() != 4) return "emulator: stick needs PITCH ROLL THROTTLE YAW, each -1...1";
         return flight_.stick(v[0], v[1], v[2], v[3]);
     }
     if (auto a = commandArguments(command, "pilot")) {
         const auto w = commandWords(*a);
         if (w.size() == 1 && w[0] == "none") return flight_.pilot(std::nullopt, std::nullopt);
-        const auto lat = w.size() == 2 ? decimalOf(w[0]) : std::nullopt;
-        const auto lon = w.size() == 2 ? decimalOf(w[1]) : std::nullopt;
+        const auto lat = w.size() == 2 ? commandDecimal(w[0]) : std::nullopt;
+        const auto lon = w.size() == 2 ? commandDecimal(w[1]) : std::nullopt;
         if (!lat || !lon) return "emulator: pilot needs LAT (-90...90) LON (-180...180) or none";
         return flight_.pilot(lat, lon);
     }

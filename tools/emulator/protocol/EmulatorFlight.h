@@ -56,6 +56,12 @@ public:
     // The ground radio's flight commands 2 and 3; nothing on the ground.
     void goHome();
     void stopGoHome();
+    // Function control 13 and 14: an automatic take-off or landing (also the
+    // go-home descent) stops and hovers; false when none runs.
+    bool cancelTakeoff();
+    bool cancelLanding();
+    // The take-off refusal with this reason for kTakeoffFailSeconds (0 clears it).
+    std::string failTakeoff(std::uint8_t reason);
     // Where the remote controller's GPS push (6,27) places the pilot; none: no push.
     std::string pilot(std::optional<double> latitude, std::optional<double> longitude);
 
@@ -79,7 +85,7 @@ private:
     static const char* phaseName(Phase phase);
     // The answer's result to a home point request body: 0 sets the home.
     static std::uint8_t homePointResult(const fnd::Data& body);
-    void refuseTakeoff(AircraftModel& model);
+    void refuseTakeoff(AircraftModel& model, std::uint8_t reason = kReasonLocked);
 
     EmulatorProtocolDevice& device_;
     std::function<bool()> isLocked_;  // set once at installation

@@ -78,7 +78,8 @@ void AircraftModel::step(double dt) {
 }
 
 EmulatorProtocolDevice::EmulatorProtocolDevice()
-    : alive_(std::make_shared<EmulatorProtocolDevice*>(this)), flight_(std::make_unique<EmulatorFlight>(*this)) {}
+    : alive_(std::make_shared<EmulatorProtocolDevice*>(this)), flight_(std::make_unique<EmulatorFlight>(*this)),
+      telemetry_(std::make_unique<EmulatorTelemetry>(*this)) {}
 
 EmulatorProtocolDevice::~EmulatorProtocolDevice() {
     stopPushing();
@@ -483,6 +484,7 @@ void EmulatorProtocolDevice::setCameraStatus(std::function<void(ZYRCameraPushSta
 }
 
 void EmulatorProtocolDevice::pushTick() {
+    telemetry_->tick(kPushInterval);
     {
         std::lock_guard lock(mutex_);
         flight_->control(model_, kPushInterval);
@@ -495,11 +497,13 @@ void EmulatorProtocolDevice::pushTick() {
 void EmulatorProtocolDevice::pushAll() {
     AircraftModel m;
     bool slow;
+    unsigned tick;
     std::function<void(ZYRCameraPushStatusInfoStruct&)> fillCameraStatus;
     {
         std::lock_guard lock(mutex_);
         m = model_;
         fillCameraStatus = cameraStatus_;
+        tick = tick_;
         // The slow records go out with the first round and then once a second.
         slow = (tick_ == 0) || ((tick_ - 1) % kSlowPushEvery == 0);
     }
@@ -520,17 +524,20 @@ void EmulatorProtocolDevice::pushAll() {
     osd.setGroundOrSky(m.height > 0.5 ? 2 : 0);
     osd.gpsNum = static_cast<std::uint8_t>(m.gpsCount);
     osd.lastFlightTime = static_cast<std::uint16_t>(m.flightSeconds * 10.0);
+    EmulatorTelemetry::fillOsd(m, osd);
     sendFrame(kMC, 3, 67, viewOf(osd));
 
     GimbalData gimbal{};
     gimbal.pitchAngleValue = tenths(m.gimbalPitch);
     gimbal.rollAngleValue = tenths(m.gimbalRoll);
     gimbal.yawAngleValue = tenths(m.gimbalYaw);
+    EmulatorTelemetry::fillGimbal(m, gimbal);
     sendFrame(kGimbal, 4, 5, viewOf(gimbal));
 
     RcParamData rc{};
     for (int i = 0; i < 4; ++i) rc.channels[i] = m.rcChannels[i];
     sendFrame(kRC, 6, 5, viewOf(rc));
+    telemetry_->push(m, tick);
 
     if (!slow) return;
     if (auto gps = EmulatorFlight::pilotRecord(m)) sendFrame(kRC, 6, 27, gps->view());
@@ -539,6 +546,7 @@ void EmulatorProtocolDevice::pushAll() {
     home.latitude = m.homeLatitude * kDegToRad;
     home.goHomeHeight = static_cast<std::uint16_t>(std::clamp(std::lround(m.goHomeHeight), 0L, 65535L));
     home.setRecordCount(m.homeRecorded);
+    EmulatorTelemetry::fillHome(m, home);
     sendFrame(kMC, 3, 68, viewOf(home));
 
     ZYRCenterPushBatteryCommonInfoStruct battery{};
@@ -554,15 +562,19 @@ void EmulatorProtocolDevice::pushAll() {
 
     ZYRCameraPushStatusInfoStruct cameraStatus;
     std::memset(static_cast<void*>(&cameraStatus), 0, sizeof cameraStatus);
+    EmulatorTelemetry::fillCameraStatus(m, cameraStatus);
     if (fillCameraStatus) fillCameraStatus(cameraStatus);
     sendFrame(kCamera, 2, 128, viewOf(cameraStatus));
     CaptureParamInfo capture;
     std::memset(static_cast<void*>(&capture), 0, sizeof capture);
     sendFrame(kCamera, 2, 129, viewOf(capture));
 
-    // Each module's status word, so the application hears from every one.
-    const std::uint32_t commonStatus = 0;
-    for (std::uint8_t type : kStatusPushTypes) sendFrame(type, 0, 241, viewOf(commonStatus));
+    // Each module's status word, so the application hears from every one;
+    // the flight controller's carries the injected bits.
+    for (std::uint8_t type : kStatusPushTypes) {
+        const std::uint32_t commonStatus = type == kMC ? m.telemetry.commonStatus : 0;
+        sendFrame(type, 0, 241, viewOf(commonStatus));
+    }
 }
 
 }  // namespace emulator

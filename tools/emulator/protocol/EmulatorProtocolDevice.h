@@ -25,6 +25,7 @@
 #include "fnd/Data.h"
 #include "fnd/RunLoop.h"
 #include "protocol/frame/PackFrame.h"
+#include "tools/emulator/protocol/EmulatorTelemetry.h"
 #include "tools/emulator/src/EmulatorDevice.h"
 
 struct ZYRCameraPushStatusInfoStruct;
@@ -55,7 +56,7 @@ struct AircraftModel {
     double longitude = 113.9468;
     double homeLatitude = 22.5431;
     double homeLongitude = 113.9468;
-    bool homeRecorded = true;
+    bool homeRecorded = false;  // where the motors first start with enough satellites
     double goHomeHeight = 30;
     double height = 0;
     double speedNorth = 0, speedEast = 0, speedDown = 0;
@@ -78,6 +79,7 @@ struct AircraftModel {
     int batteryTemperature = 2981;  // 0.1 K
     double flightSeconds = 0;
     std::uint16_t rcChannels[4] = {1024, 1024, 1024, 1024};
+    AircraftTelemetry telemetry;  // the flight screen's warnings and prompts
 
     // Moves the model on by dt seconds: positions follow the speeds, the
     // battery drains while the motors run.
@@ -172,6 +174,8 @@ public:
     void setCameraStatus(std::function<void(ZYRCameraPushStatusInfoStruct&)> fill);
     // The aircraft in the air: take-off, sticks, landing, going home, the home point.
     EmulatorFlight& flight() { return *flight_; }
+    // The records and acts behind the flight screen's warnings and prompts.
+    EmulatorTelemetry& telemetry() { return *telemetry_; }
 
     // ---- frames -------------------------------------------------------------
     // Sends a version-1 frame from `senderType` to the app; its sequence number.
@@ -223,6 +227,7 @@ private:
     std::shared_ptr<EmulatorProtocolDevice*> alive_;
     std::vector<std::function<void(const PackExtHeader&)>> responseListeners_;
     std::unique_ptr<EmulatorFlight> flight_;
+    std::unique_ptr<EmulatorTelemetry> telemetry_;
 };
 
 }  // namespace emulator

@@ -1,6 +1,8 @@
 #include "tools/emulator/src/EmulatorCommands.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <vector>
 
 #include "fnd/Format.h"
@@ -21,6 +23,29 @@ std::optional<std::string_view> commandArguments(std::string_view command, std::
     const auto rest = command.substr(name.size());
     if (!rest.empty() && rest[0] != ' ' && rest[0] != '\t') return std::nullopt;
     return rest;
+}
+
+std::optional<double> commandDecimal(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("+-0123456789.eE") != std::string_view::npos) return std::nullopt;
+    if (text.front() == '+') text.remove_prefix(1);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<long long> commandInteger(std::string_view text, long long min, long long max) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    if (text.empty() || text[0] == '+' || text[0] == '-') return std::nullopt;
+    unsigned long long v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, base);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (v > static_cast<unsigned long long>(max) || static_cast<long long>(v) < min) return std::nullopt;
+    return static_cast<long long>(v);
 }
 
 std::vector<std::string_view> commandWords(std::string_view s) {

@@ -26,6 +26,10 @@ extern const char* const kCommandList;
 std::vector<std::string_view> commandWords(std::string_view line);
 // The rest of `command` after its first word when that word is `name`.
 std::optional<std::string_view> commandArguments(std::string_view command, std::string_view name);
+// A plain decimal number (no hex, no words such as "nan" or "inf").
+std::optional<double> commandDecimal(std::string_view text);
+// A whole number, not negative, in [min, max]: decimal or 0x… hexadecimal.
+std::optional<long long> commandInteger(std::string_view text, long long min, long long max);
 
 // Further commands joined to the emulator's own (versions, reply rules, …):
 // each is asked in the order added, before a line counts as unknown.

@@ -330,7 +330,10 @@ TEST_F(EmulatorFlightTest, TheBatteryDrainsOnlyWhileTheMotorsRun) {
     EXPECT_EQ(device->model().batteryPercent, start - 5) << "20 minutes from full to empty";
     EXPECT_NEAR(lastOsd().lastFlightTime, 600, 1);
 
-    // Empty in the air: it lands where it is.
+    // Empty in the air: it lands where it is (with no warning levels, which
+    // would land it before).
+    run("param MC_VoltageWarning 0");
+    run("param MC_SeriousVoltageWarning 0");
     device->updateModel([](emulator::AircraftModel& m) { m.batteryPercent = 1; });
     run("takeoff 3");
     runSeconds(12.5);
