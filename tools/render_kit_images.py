@@ -212,13 +212,17 @@ IMAGES = {
 }
 
 
-def main():
+def write_images(images):
     os.makedirs(OUT, exist_ok=True)
-    for name, (size, shapes) in IMAGES.items():
+    for name, (size, shapes) in images.items():
         for scale in (2, 3):
             w, h, buf = render(size, shapes, scale)
             write_png(os.path.join(OUT, "%s@%dx.png" % (name, scale)), w, h, buf)
-    print("wrote %d images to %s" % (len(IMAGES) * 2, OUT))
+    print("wrote %d images to %s" % (len(images) * 2, OUT))
+
+
+def main():
+    write_images(IMAGES)
 
 
 if __name__ == "__main__":

@@ -32,6 +32,7 @@
 #include "community/ZYRUserCenterController.h"
 #include "dispatch/Dispatch.h"
 #include "flight/kit/ZYRFPVModelManager.h"
+#include "flight/kit/ZYRTipsManager.h"
 #include "fnd/Clock.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
@@ -107,7 +108,7 @@ const std::vector<ZYRRootController::StartupSingleton>& ZYRRootController::start
         singletonEntry<ZYRProductManager>("ZYRProductManager"),
         singletonEntry<ZYRDataManager>("ZYRDataManager"),
         singletonEntry<ZYRTestTool>("ZYRTestTool"),
-        // singletonEntry<ZYRTipsManager>("ZYRTipsManager"),
+        singletonEntry<ZYRTipsManager>("ZYRTipsManager"),
         singletonEntry<ZYRFPVModelManager>("ZYRFPVModelManager"),
         singletonEntry<ZYRMainModelManager>("ZYRMainModelManager"),
         // singletonEntry<ZYRFPVLogic>("ZYRFPVLogic"),
