@@ -1,9 +1,11 @@
 #include "flight/ZYRFlightClasses.h"
 
 #include "ZYRWidget/ZYRWidgetClasses.h"
+#include "aircraft/ZYRAircraftClasses.h"
 #include "flight/kit/ZYRExpandedView.h"
 #include "flight/kit/ZYRFPVMutexView.h"
 #include "flight/kit/ZYROsdParamSettingView.h"
+#include "remote/panels/ZYRRemotePanelClasses.h"
 #include "ui/ClassRegistry.h"
 
 void ZYRRegisterFlightClasses() {
@@ -11,6 +13,8 @@ void ZYRRegisterFlightClasses() {
     if (done) return;
     done = true;
     registerZYRWidgetClasses();
+    ZYRRegisterAircraftClasses();
+    ZYRRegisterRemotePanelClasses();
     [[maybe_unused]] auto& r = ui::ClassRegistry::shared();
     // One line per view class that a layout names.
     r.registerClass<ZYRFPVMutexView>("ZYRFPVMutexView");
