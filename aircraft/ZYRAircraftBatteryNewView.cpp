@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "analytics/Analytics.h"
 #include "fnd/NotificationCenter.h"
@@ -12,6 +11,7 @@
 #include "protocol/params/ZYRDataManager.h"
 #include "protocol/params/ZYRParamNames.h"
 #include "protocol/product/ZYRProductManager.h"
+#include "remote/ZYRLinkState.h"
 #include "ui/Control.h"
 #include "ui/Strings.h"
 
@@ -29,11 +29,6 @@ std::string batteryFormat(const char* format, A... args) {
 
 void batterySetText(const std::shared_ptr<ZYRLabel>& label, const std::string& text) {
     if (label) label->setText(text);
-}
-
-bool batteryLinkConnected() {
-    auto manager = ZYRServiceManager::existingInstance();
-    return manager && manager->hasStatus(ZYRServiceStatusBit::isConnected);
 }
 
 // The cached one-byte level of the parameter store, when valid.
@@ -124,7 +119,7 @@ void ZYRAircraftBatteryNewView::updateFlightTime(std::uint16_t tenths) {
 }
 
 void ZYRAircraftBatteryNewView::updateVoltageWarningValue(std::uint8_t percent) {
-    if (!batteryLinkConnected()) return;
+    if (!ZYRLinkState::isConnected()) return;
     lowBatteryVoltagePercent_ = percent;
     if (isPressingLowBatterySlider_ || isPressingSeriousBatterySlider_) return;
     changeLowBatteryVoltagePercent_ = percent;
@@ -133,7 +128,7 @@ void ZYRAircraftBatteryNewView::updateVoltageWarningValue(std::uint8_t percent) 
 }
 
 void ZYRAircraftBatteryNewView::updateSeriousVoltageWarningValue(std::uint8_t percent) {
-    if (!batteryLinkConnected()) return;
+    if (!ZYRLinkState::isConnected()) return;
     seriousLowBatteryVoltagePercent_ = percent;
     if (isPressingLowBatterySlider_ || isPressingSeriousBatterySlider_) return;
     changeSeriousLowBatteryVoltagePercent_ = percent;

@@ -1,6 +1,7 @@
 #include "remote/ZYRRCLogic.h"
 
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
+#include "remote/ZYRLinkState.h"
 #include "dispatch/Dispatch.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/Singleton.h"
@@ -95,8 +96,7 @@ void ZYRRCLogic::setDefaults() {
 
 void ZYRRCLogic::syncData() {
     ZYR_ASSERT_MAIN_THREAD();
-    auto service = ZYRServiceManager::existingInstance();
-    if (!service || !service->hasStatus(ZYRServiceStatusBit::isConnected)) {
+    if (!ZYRLinkState::isConnected()) {
         setDefaults();
         return;
     }
