@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ZYRWidget/ZYRUIKitText.h"
 #include "fnd/ThreadCheck.h"
 #include "ui/Color.h"
 #include "ui/Label.h"
@@ -94,8 +95,10 @@ std::shared_ptr<ui::TableViewCell> ZYRCheckListView::tableViewCellForRowAtIndexP
     const ZYRCheckItem& item = checkItems_[static_cast<std::size_t>(ip.row)];
     cell->textLabel()->setText(item.title);
     cell->textLabel()->setTextColor(ui::Color::white());
+    setFontByCustom(*cell->textLabel(), ZYRCustomFontBook, 14);
     if (auto detail = cell->detailTextLabel()) {
         detail->setText(item.dataContent);
+        setFontByCustom(*detail, ZYRCustomFontDemi, 14);
         detail->setTextColor(item.isWarn ? ui::Color(1, 0, 0) : ui::Color::white());
     }
     return cell;
