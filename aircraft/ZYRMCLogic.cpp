@@ -1,7 +1,5 @@
 #include "aircraft/ZYRMCLogic.h"
 
-#include <cstdint>
-
 #include "flight/kit/ZYRTipsManager.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/RunLoop.h"

@@ -4,6 +4,7 @@
 // and landing cancellations, and the motor lock that the version check asks
 // for ("kVersionCheckDidMCLockStateChanged"); the rest comes later.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -62,8 +63,8 @@ private:
 
     void sendFunctionCommand(std::uint8_t function, const char* successTipsKey);
 
-    std::optional<ZYROsdStruct> osdInfo_;
     std::optional<FlightLimitState> limitStateInfo_;
+    std::optional<ZYROsdStruct> osdInfo_;
     std::shared_ptr<fnd::Timer> lockTimer_;
     std::shared_ptr<fnd::Timer> unlockTimer_;
     // Reads and writes of the lock parameter answer to this target.
