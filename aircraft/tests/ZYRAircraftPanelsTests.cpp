@@ -21,6 +21,8 @@
 #include "aircraft/ZYRMCSettingView.h"
 #include "app/settings/ZYRAppSettings.h"
 #include "flight/kit/ZYRFPVMutexView.h"
+#include "fnd/NotificationCenter.h"
+#include "protocol/product/ZYRProductManager.h"
 #include "protocol/params/tests/ParamTestSupport.h"
 #include "remote/ZYRLinkState.h"
 #include "ui/Control.h"
@@ -203,6 +205,23 @@ TEST_F(BatteryPanelTest, TheRecordAndTheFlightTimeAreShownWithTheirUnits) {
         panel->updateFlightTime(tenths);
         EXPECT_EQ(panel->flightTimeLabel()->text(), text);
     }
+
+    // Another module's loss changes nothing; the flight controller's resets every value.
+    report(30, 20);
+    auto lost = [](const char* module) {
+        fnd::Dictionary connection;
+        connection.set("isConnected", fnd::Value(false));
+        fnd::NotificationCenter::defaultCenter().post(kZYRDeviceConnectionNotification, std::any(std::string(module)),
+                                                      connection);
+        fnd::testing::pumpMain();
+    };
+    lost("Gimbal");
+    EXPECT_EQ(panel->batteryVoltageLabel()->text(), "12.3V");
+    lost("MC");
+    EXPECT_EQ(panel->batteryVoltageLabel()->text(), "N/A");
+    EXPECT_EQ(panel->lowBatteryWarningLabel()->text(), "N/A");
+    EXPECT_EQ(panel->lowBatteryVoltagePercent(), -1);
+    EXPECT_FALSE(panel->lowBatteryWarningSlider()->isUserInteractionEnabled());
 }
 
 TEST_F(BatteryPanelTest, TheLowSliderSpansFifteenToFiftyAndDragsTheCriticalLevelAlong) {
