@@ -7,10 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "aircraft/ZYRAircraftClasses.h"
 #include "aircraft/ZYRGimbalControlView.h"
 #include "aircraft/ZYRGimbalLogic.h"
 #include "ZYRWidget/ZYRWidgetClasses.h"
 #include "protocol/params/tests/ParamTestSupport.h"
+#include "ui/LayoutResource.h"
 #include "ui/testing/ScreenTest.h"
 
 namespace {
@@ -148,6 +150,26 @@ TEST_F(GimbalSteeringTest, ThePadKeepsTheDotInsideItsRingOnlyWithBoundsAndNormal
     pad->setShowBounds(true);
     EXPECT_DOUBLE_EQ(pad->layer()->borderWidth(), 2.0);
     EXPECT_DOUBLE_EQ(pad->layer()->cornerRadius(), 50.0);
+}
+
+TEST_F(GimbalSteeringTest, APadNamedInAScreenLayoutLoadsItsOwnDot) {
+    registerZYRWidgetClasses();
+    ZYRRegisterAircraftClasses();
+    auto r = ui::LayoutResource::loadFromString(
+        R"({"format": 1, "objects": [{"class": "View", "frame": [0, 0, 400, 300], "subviews": [
+            {"class": "ZYRGimbalControlView", "id": "pad", "frame": [100, 100, 150, 150]}]}]})",
+        "GimbalPadScreen");
+    ASSERT_TRUE(r.contentView()) << (r.error ? r.error->message : "");
+    ASSERT_EQ(r.contentView()->subviews().size(), 1u);
+    auto pad = std::dynamic_pointer_cast<ZYRGimbalControlView>(r.contentView()->subviews()[0]);
+    ASSERT_TRUE(pad);
+    ASSERT_TRUE(pad->pointView());
+    EXPECT_EQ(pad->frame(), ui::Rect(100, 100, 150, 150));
+    EXPECT_EQ(pad->alpha(), 0.0);
+    showView(r.contentView());
+    pad->setPointOffset({20, -10});
+    EXPECT_NEAR(pad->pointView()->center().x, 95, 1e-9);
+    EXPECT_NEAR(pad->pointView()->center().y, 65, 1e-9);
 }
 
 }  // namespace
