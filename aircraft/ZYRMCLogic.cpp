@@ -6,6 +6,7 @@
 #include "fnd/Singleton.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRMCCommands.h"
+#include "protocol/commands/ZYRMCParamCommands.h"
 #include "protocol/commands/ZYROFDMCommands.h"
 #include "protocol/params/ZYRDataManager.h"
 #include "protocol/params/ZYRParamNames.h"
@@ -32,6 +33,13 @@ ZYRMCLogic::ZYRMCLogic() {
     observations_.push_back(ZYRPackManager::sharedInstance()->listenPackClass(
         ZYROFDMPushOsdPack::staticPackClass(), [this](const ZYRPackPtr& p) {
             if (p) osdInfo_ = p->bodyRecord<ZYROsdStruct>();
+        }));
+    // Posted on every push, changed or not: the readers redraw from the copy.
+    observations_.push_back(ZYRPackManager::sharedInstance()->listenPackClass(
+        ZYRMCPushFlightLimitStatePack::staticPackClass(), [this](const ZYRPackPtr& p) {
+            if (!p) return;
+            limitStateInfo_ = p->bodyRecord<FlightLimitState>();
+            fnd::NotificationCenter::defaultCenter().post(kZYRFlightLimitUpdateNotificationName);
         }));
     observations_.push_back(fnd::NotificationCenter::defaultCenter().addObserver(
         kVersionCheckDidMCLockStateChanged,
@@ -95,4 +103,21 @@ void ZYRMCLogic::unlockTick() {
                                    ZYRDataManager::writeByName(kParam_MC_g_config_device_is_locked_0, fnd::Value(0),
                                                                paramTarget_, nullptr);
                                });
+}
+
+void ZYRMCLogic::cancelTakeoff() { sendFunctionCommand(FunctionControlCancelTakeOff, nullptr); }
+
+void ZYRMCLogic::cancelLanding() { sendFunctionCommand(FunctionControlCancelLanding, "cancel_landing_success"); }
+
+void ZYRMCLogic::sendFunctionCommand(std::uint8_t function, const char* successTipsKey) {
+    auto manager = ZYRPackManager::sharedInstance();
+    manager->cancelPackWithFliter(ZYRMCFunctionControlPack::functionFilterBy(function));
+    manager->sendPack(ZYRMCFunctionControlPack::packWithType(function), [successTipsKey](const ZYRPackPtr& reply,
+                                                                                       unsigned state) {
+        if (state == PackStateTimeout) {
+            ZYRTipsManager::showWarning("tips_cmd_timeout");
+        } else if (state == PackStateReplied && successTipsKey && reply && reply->result() == 0) {
+            ZYRTipsManager::showTips(successTipsKey);
+        }
+    });
 }

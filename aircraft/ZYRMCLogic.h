@@ -1,8 +1,10 @@
 #pragma once
 // The flight-controller logic: telemetry copies, function commands, the motor lock.
-// So far the copy of the last OSD record and the motor lock that the version
-// check asks for ("kVersionCheckDidMCLockStateChanged"); the rest comes later.
+// So far the copies of the last OSD record and fly-limit state, the take-off
+// and landing cancellations, and the motor lock that the version check asks
+// for ("kVersionCheckDidMCLockStateChanged"); the rest comes later.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +19,9 @@ class SingletonRegistry;
 class Timer;
 }
 
+// Posted (no object) after every fly-limit state push has been copied.
+inline constexpr const char* kZYRFlightLimitUpdateNotificationName = "ZYRFlightLimitUpdateNotificationName";
+
 class ZYRMCLogic : public ZYRLogic {
 public:
     static std::shared_ptr<ZYRMCLogic> sharedInstance();
@@ -25,6 +30,15 @@ public:
     // The last OSD record of the flight controller (direct or relayed by the
     // radio), or null before the first push. Main thread.
     const ZYROsdStruct* osdInfo() const { return osdInfo_ ? &*osdInfo_ : nullptr; }
+    // The last fly-limit state push (MC 85), or null before the first. Main thread.
+    const FlightLimitState* limitStateInfo() const { return limitStateInfo_ ? &*limitStateInfo_ : nullptr; }
+
+    // Function commands 13 and 14: each first cancels a queued command of the
+    // same function (which then completes silently), then sends. A time-out
+    // shows the warning "tips_cmd_timeout"; a landing cancel replied with
+    // result 0 shows the notice "cancel_landing_success".
+    void cancelTakeoff();
+    void cancelLanding();
 
     // Observer of "kVersionCheckDidMCLockStateChanged". YES: stops the unlock
     // timer and starts the repeating 1 s lock timer, which writes 1 to
@@ -53,6 +67,9 @@ private:
     void lockTick();
     void unlockTick();
 
+    void sendFunctionCommand(std::uint8_t function, const char* successTipsKey);
+
+    std::optional<FlightLimitState> limitStateInfo_;
     std::optional<ZYROsdStruct> osdInfo_;
     float currentDistance_ = 0;
     std::shared_ptr<fnd::Timer> lockTimer_;

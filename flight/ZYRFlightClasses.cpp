@@ -6,20 +6,22 @@
 #include "flight/kit/ZYRNewbieAlertView.h"
 #include "flight/kit/ZYRTakeoffAlertView.h"
 #include "ZYRWidget/ZYRWidgetClasses.h"
+#include "aircraft/ZYRAircraftClasses.h"
+#include "aircraft/ZYRGimbalScaleView.h"
 #include "aircraft/ZYRSmartElectricityView.h"
-#include "flight/ZYROsdTopBarView.h"
-#include "flight/kit/ZYRSignalView.h"
+#include "camera/ZYRCameraOsdView.h"
+#include "flight/AttitudeBall.h"
 #include "flight/kit/ZYRExpandedView.h"
 #include "flight/kit/ZYRFPVMutexView.h"
 #include "flight/kit/ZYROsdParamSettingView.h"
-#include "aircraft/ZYRGimbalScaleView.h"
-#include "camera/ZYRCameraOsdView.h"
-#include "flight/AttitudeBall.h"
+#include "flight/kit/ZYRSignalView.h"
 #include "flight/ZYRAttitudeBallYawDrawView.h"
 #include "flight/ZYRAttitudeRadarScaleView.h"
 #include "flight/ZYRAttitudeView.h"
 #include "flight/ZYRAttitudeVisionView.h"
+#include "flight/ZYROsdTopBarView.h"
 #include "map/ZYRAircraftView.h"
+#include "remote/panels/ZYRRemotePanelClasses.h"
 #include "ui/ClassRegistry.h"
 
 void ZYRRegisterFlightClasses() {
@@ -27,6 +29,8 @@ void ZYRRegisterFlightClasses() {
     if (done) return;
     done = true;
     registerZYRWidgetClasses();
+    ZYRRegisterAircraftClasses();
+    ZYRRegisterRemotePanelClasses();
     [[maybe_unused]] auto& r = ui::ClassRegistry::shared();
     // One line per view class that a layout names.
     r.registerClass<ZYRTakeoffAlertView>("ZYRTakeoffAlertView");

@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "aircraft/ZYRMCLogic.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/testing/Testing.h"
 #include "protocol/params/MCParamHashList.h"
 #include "protocol/params/ZYRDataManager.h"
 #include "protocol/params/tests/ParamTestSupport.h"
+#include "ui/Strings.h"
 
 namespace {
 
 using paramtest::Device;
 using paramtest::SentFrame;
 
-constexpr std::uint8_t kSetMC = 3, kReadHash = 248, kWriteHash = 249;
+constexpr std::uint8_t kSetMC = 3, kReadHash = 248, kWriteHash = 249, kFunctionControl = 42, kFlightLimitState = 85;
 constexpr const char* kLockShortName = "g_config.device.is_locked_0";
 
 fnd::Data lockRecord(std::uint8_t value) {
@@ -154,6 +159,101 @@ TEST_F(MCLogicTest, UnlockStopsTheLockAndWritesZeroUntilAValidReadGivesZero) {
     postLock(true);
     EXPECT_FALSE(logic->isUnlockTimerRunning());
     EXPECT_TRUE(logic->isLockTimerRunning());
+}
+
+// ---------------------------------------------------------------- fly-limit state and function commands
+
+// Counts the tips centre's warnings and notices, with their texts.
+class MCLogicCommandTest : public MCLogicTest {
+protected:
+    void SetUp() override {
+        MCLogicTest::SetUp();
+        auto& center = fnd::NotificationCenter::defaultCenter();
+        tokens.push_back(center.addObserver(kShowWarningNotification, [this](const fnd::Notification& n) {
+            if (auto t = n.objectAs<std::string>()) warnings.push_back(*t);
+        }));
+        tokens.push_back(center.addObserver(kShowTipsNotification, [this](const fnd::Notification& n) {
+            if (auto t = n.objectAs<std::string>()) notices.push_back(*t);
+        }));
+        tokens.push_back(center.addObserver(kZYRFlightLimitUpdateNotificationName,
+                                            [this](const fnd::Notification&) { ++limitPosts; }));
+    }
+    void TearDown() override {
+        tokens.clear();
+        MCLogicTest::TearDown();
+    }
+    std::vector<paramtest::SentFrame> functionFrames() const { return device->sent(kSetMC, kFunctionControl); }
+    static bool mentions(const std::vector<std::string>& texts, const char* key) {
+        const std::string text = ui::localizedString(key);
+        return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(text) != std::string::npos; });
+    }
+
+    std::vector<std::string> warnings, notices;
+    int limitPosts = 0;
+    std::vector<fnd::Observation> tokens;
+};
+
+TEST_F(MCLogicCommandTest, EveryFlyLimitPushIsCopiedAndPostedChangedOrNot) {
+    EXPECT_EQ(logic->limitStateInfo(), nullptr);
+    FlightLimitState state{};
+    state.latitude = 0.5;
+    state.innerRadius = 1200;
+    state.areaState = 2;
+    state.actionState = 1;
+    device->push(3, kSetMC, kFlightLimitState, fnd::Data(&state, sizeof state));
+    ASSERT_NE(logic->limitStateInfo(), nullptr);
+    EXPECT_EQ(logic->limitStateInfo()->innerRadius, 1200);
+    EXPECT_EQ(logic->limitStateInfo()->areaState, 2);
+    device->push(3, kSetMC, kFlightLimitState, fnd::Data(&state, sizeof state));
+    EXPECT_EQ(limitPosts, 2);
+    // A short body: the rest of the record is zero.
+    device->push(3, kSetMC, kFlightLimitState, fnd::Data(&state, 18));
+    EXPECT_EQ(limitPosts, 3);
+    EXPECT_DOUBLE_EQ(logic->limitStateInfo()->latitude, 0.5);
+    EXPECT_EQ(logic->limitStateInfo()->areaState, 0);
+    EXPECT_EQ(logic->limitStateInfo()->actionState, 0);
+}
+
+TEST_F(MCLogicCommandTest, ACancelReplacesAQueuedOneOfItsFunctionAndWarnsOnlyWhenTheLastTimesOut) {
+    logic->cancelTakeoff();
+    logic->cancelTakeoff();  // cancels the first: it completes silently
+    logic->cancelLanding();  // another function: the take-off stays queued
+    fnd::testing::pumpMain();
+    auto frames = functionFrames();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].body, paramtest::bytesOf({13}));
+    EXPECT_EQ(frames[1].body, paramtest::bytesOf({13}));
+    EXPECT_EQ(frames[2].body, paramtest::bytesOf({14}));
+    EXPECT_TRUE(warnings.empty());
+
+    device->clear();
+    device->reply(frames[2], 0, {});  // the landing cancel is answered
+    EXPECT_TRUE(mentions(notices, "cancel_landing_success"));
+    for (int i = 0; i < 30; ++i) advance(0.1);
+    fnd::testing::pumpMain();
+    EXPECT_EQ(device->sent(kSetMC, kFunctionControl).size(), 2u);  // two resends of the take-off cancel only
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(mentions(warnings, "tips_cmd_timeout"));
+}
+
+TEST_F(MCLogicCommandTest, RepliesShowANoticeOnlyForALandingCancelWithResultZero) {
+    struct Row {
+        bool landing;
+        std::uint8_t result;
+        bool notice;
+    };
+    for (const Row& row : {Row{true, 0, true}, Row{true, 1, false}, Row{false, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << "landing " << row.landing << " result " << int(row.result));
+        notices.clear();
+        device->clear();
+        if (row.landing) logic->cancelLanding();
+        else logic->cancelTakeoff();
+        auto frames = functionFrames();
+        ASSERT_EQ(frames.size(), 1u);
+        device->reply(frames[0], row.result, {});
+        EXPECT_EQ(!notices.empty(), row.notice);
+        EXPECT_TRUE(warnings.empty());
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The bare logic singletons: one instance each through the registry, and
-// creating them creates nothing else (the start-up order stays the root
-// controller's to decide).
+// The logic singletons: one instance each through the registry, and
+// creating them creates nothing but the pack manager their listeners need
+// (the start-up order stays the root controller's to decide).
 #include <gtest/gtest.h>
 
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
@@ -29,15 +29,15 @@ void expectOneInstance() {
 
 TEST_F(LogicSingletons, OneEachAndNothingElse) {
     expectOneInstance<ZYRRadioLogic>();
-    expectOneInstance<ZYRGimbalLogic>();
     expectOneInstance<ZYRPlaybackLogic>();
     auto& registry = fnd::SingletonRegistry::instance();
     EXPECT_FALSE(registry.exists<ZYRPackManager>());
-    // The flight-controller logic listens to the OSD push, the remote
-    // controller's to its GPS push: the pack manager only.
-    expectOneInstance<ZYRMCLogic>();
+    // The remote-controller, gimbal and flight-controller logic listen to
+    // their pushes: the pack manager only.
     expectOneInstance<ZYRRCLogic>();
     EXPECT_TRUE(registry.exists<ZYRPackManager>());
+    expectOneInstance<ZYRGimbalLogic>();
+    expectOneInstance<ZYRMCLogic>();
     EXPECT_FALSE(registry.exists<ZYRProductManager>());
     EXPECT_FALSE(registry.exists<ZYRDataManager>());
     EXPECT_FALSE(registry.exists<ZYRServiceManager>());

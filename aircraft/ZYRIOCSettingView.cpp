@@ -1,0 +1,9 @@
+#include "aircraft/ZYRIOCSettingView.h"
+
+#include "ui/Strings.h"
+
+void ZYRIOCSettingView::viewDidInit() {
+    ZYROsdParamSettingView::viewDidInit();
+    setTopbarElement(kZYRTopbarElementIOCSetting);
+    if (auto title = topBarTitle()) title->setText(ui::localizedString("ioc_setting"));
+}

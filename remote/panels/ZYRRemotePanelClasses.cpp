@@ -1,0 +1,14 @@
+#include "remote/panels/ZYRRemotePanelClasses.h"
+
+#include "remote/panels/ZYRRCSignalView.h"
+#include "remote/panels/ZYRRadioSignalView.h"
+#include "ui/ClassRegistry.h"
+
+void ZYRRegisterRemotePanelClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    auto& r = ui::ClassRegistry::shared();
+    r.registerClass<ZYRRCSignalView>("ZYRRCSignalView");
+    r.registerClass<ZYRRadioSignalView>("ZYRRadioSignalView");
+}
