@@ -31,6 +31,7 @@
 #include "community/ZYRSimpleWebViewController.h"
 #include "community/ZYRUserCenterController.h"
 #include "dispatch/Dispatch.h"
+#include "flight/kit/ZYRFPVModelManager.h"
 #include "flight/kit/ZYRTipsManager.h"
 #include "fnd/Clock.h"
 #include "fnd/Console.h"
@@ -108,7 +109,7 @@ const std::vector<ZYRRootController::StartupSingleton>& ZYRRootController::start
         singletonEntry<ZYRDataManager>("ZYRDataManager"),
         singletonEntry<ZYRTestTool>("ZYRTestTool"),
         singletonEntry<ZYRTipsManager>("ZYRTipsManager"),
-        // singletonEntry<ZYRFPVModelManager>("ZYRFPVModelManager"),
+        singletonEntry<ZYRFPVModelManager>("ZYRFPVModelManager"),
         singletonEntry<ZYRMainModelManager>("ZYRMainModelManager"),
         // singletonEntry<ZYRFPVLogic>("ZYRFPVLogic"),
         singletonEntry<ZYRMCLogic>("ZYRMCLogic"),
