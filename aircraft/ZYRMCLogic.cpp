@@ -1,5 +1,6 @@
 #include "aircraft/ZYRMCLogic.h"
 
+#include "flight/kit/ZYRTipsManager.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/RunLoop.h"
 #include "fnd/Singleton.h"
@@ -23,6 +24,10 @@ bool mcLockReadGives(const std::shared_ptr<ZYRParamValue>& v, ParamState state, 
 std::shared_ptr<ZYRMCLogic> ZYRMCLogic::sharedInstance() { return fnd::singleton<ZYRMCLogic>(); }
 
 ZYRMCLogic::ZYRMCLogic() {
+    // The going-home texts of the tips centre read the distance the attitude view computed.
+    ZYRTipsManager::setDistanceSource([] {
+        return fnd::SingletonRegistry::instance().exists<ZYRMCLogic>() ? sharedInstance()->currentDistance() : 0.0f;
+    });
     // The radio's relay of the record reaches this listener too.
     observations_.push_back(ZYRPackManager::sharedInstance()->listenPackClass(
         ZYROFDMPushOsdPack::staticPackClass(), [this](const ZYRPackPtr& p) {

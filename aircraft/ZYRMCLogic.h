@@ -36,6 +36,12 @@ public:
     // read gives 0.
     void startUnlockMotor();
 
+    // The aircraft's distance to its home point in metres, as the attitude
+    // view computes it; other screens (and the tips centre's going-home
+    // texts) read it back. 0 until the first distance.
+    void setCurrentDistance(float metres) { currentDistance_ = metres; }
+    float currentDistance() const { return currentDistance_; }
+
     bool isLockTimerRunning() const { return lockTimer_ != nullptr; }
     bool isUnlockTimerRunning() const { return unlockTimer_ != nullptr; }
 
@@ -48,6 +54,7 @@ private:
     void unlockTick();
 
     std::optional<ZYROsdStruct> osdInfo_;
+    float currentDistance_ = 0;
     std::shared_ptr<fnd::Timer> lockTimer_;
     std::shared_ptr<fnd::Timer> unlockTimer_;
     // Reads and writes of the lock parameter answer to this target.

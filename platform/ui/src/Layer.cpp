@@ -515,10 +515,18 @@ std::shared_ptr<Image> Layer::renderToImage(double scale, bool pres) {
 
 // ---------------------------------------------------------------- shape layer
 
+namespace {
+// What a rasterized shape layer drew is stale: drop it and redraw.
+void shapeLayerContentChanged(ShapeLayer& l) {
+    l.internal().raster.reset();
+    l.setNeedsComposite();
+}
+}  // namespace
+
 void ShapeLayer::setPath(std::optional<Path> p) {
     path_ = std::move(p);
     internal().shadowKey.clear();
-    setNeedsComposite();
+    shapeLayerContentChanged(*this);
 }
 void ShapeLayer::setFillColor(Color c) { setProp(*this, "fillColor", &LayerProps::fillColor, c); }
 void ShapeLayer::setStrokeColor(Color c) { setProp(*this, "strokeColor", &LayerProps::strokeColor, c); }
@@ -527,19 +535,19 @@ void ShapeLayer::setStrokeStart(double s) { setProp(*this, "strokeStart", &Layer
 void ShapeLayer::setStrokeEnd(double e) { setProp(*this, "strokeEnd", &LayerProps::strokeEnd, std::clamp(e, 0.0, 1.0)); }
 void ShapeLayer::setFillRule(ShapeFillRule r) {
     fillRule_ = r;
-    setNeedsComposite();
+    shapeLayerContentChanged(*this);
 }
 void ShapeLayer::setLineCap(const std::string& c) {
     cap_ = c;
-    setNeedsComposite();
+    shapeLayerContentChanged(*this);
 }
 void ShapeLayer::setLineJoin(const std::string& j) {
     join_ = j;
-    setNeedsComposite();
+    shapeLayerContentChanged(*this);
 }
 void ShapeLayer::setLineDashPattern(std::vector<double> p) {
     dash_ = std::move(p);
-    setNeedsComposite();
+    shapeLayerContentChanged(*this);
 }
 
 bool ShapeLayer::containsPoint(Point local) const {

@@ -279,6 +279,34 @@ TEST_F(Pixels, RasterizedSubtreeFollowsChangesInside) {
     EXPECT_NEAR(pixelAt({280, 180}).g, 0.5, 0.03);
 }
 
+TEST_F(Pixels, RasterizedShapeFollowsItsPathAndDash) {
+    auto root = std::make_shared<View>(window().bounds());
+    root->setBackgroundColor(Color::black());
+    auto shape = ShapeLayer::make();
+    shape->setFrame({0, 0, 200, 200});
+    shape->setFillColor(Color::red());
+    shape->setPath(Path::rect({10, 10, 40, 40}));
+    shape->setShouldRasterize(true);
+    root->layer()->addSublayer(shape);
+    showView(root);
+    EXPECT_TRUE(near(pixelAt({30, 30}), Color::red()));
+    // The shape moves inside its own layer: the rasterized copy must follow.
+    shape->setPath(Path::rect({100, 100, 40, 40}));
+    EXPECT_TRUE(near(pixelAt({30, 30}), Color::black()));
+    EXPECT_TRUE(near(pixelAt({120, 120}), Color::red()));
+    shape->setFillColor(Color::clear());
+    shape->setStrokeColor(Color::green());
+    shape->setLineWidth(6);
+    Path stroke;
+    stroke.moveTo({20, 20});
+    stroke.lineTo({180, 20});
+    shape->setPath(stroke);
+    EXPECT_TRUE(near(pixelAt({35, 20}), Color::green()));
+    shape->setLineDashPattern({10, 10});
+    EXPECT_TRUE(near(pixelAt({25, 20}), Color::green()));
+    EXPECT_TRUE(near(pixelAt({35, 20}), Color::black()));
+}
+
 TEST_F(Pixels, SingleSidedLayerTurnedAwayIsNotDrawn) {
     auto root = std::make_shared<View>(window().bounds());
     root->setBackgroundColor(Color::black());
