@@ -31,6 +31,7 @@
 #include "community/ZYRSimpleWebViewController.h"
 #include "community/ZYRUserCenterController.h"
 #include "dispatch/Dispatch.h"
+#include "flight/kit/ZYRFPVLogic.h"
 #include "flight/kit/ZYRFPVModelManager.h"
 #include "flight/kit/ZYRTipsManager.h"
 #include "fnd/Clock.h"
@@ -111,7 +112,7 @@ const std::vector<ZYRRootController::StartupSingleton>& ZYRRootController::start
         singletonEntry<ZYRTipsManager>("ZYRTipsManager"),
         singletonEntry<ZYRFPVModelManager>("ZYRFPVModelManager"),
         singletonEntry<ZYRMainModelManager>("ZYRMainModelManager"),
-        // singletonEntry<ZYRFPVLogic>("ZYRFPVLogic"),
+        singletonEntry<ZYRFPVLogic>("ZYRFPVLogic"),
         singletonEntry<ZYRMCLogic>("ZYRMCLogic"),
         singletonEntry<ZYRRCLogic>("ZYRRCLogic"),
         singletonEntry<ZYRRadioLogic>("ZYRRadioLogic"),

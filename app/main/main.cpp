@@ -50,7 +50,10 @@ const char* kUsage =
     "  --help              show this text\n"
     "Lines typed here go to the device emulator: drop, reconnect, pause-video,\n"
     "resume-video, status, state, module NAME|TYPE off|on, quit (quit ends the\n"
-    "emulator and the application).\n";
+    "emulator and the application).\n"
+    "The aircraft flies with: motors on|off, takeoff [METRES], land, hover,\n"
+    "stick PITCH ROLL THROTTLE YAW, pilot LAT LON|none.\n"
+    "The ground radio's control records: ack off|on, control.\n";
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) { quitRequested = 1; }

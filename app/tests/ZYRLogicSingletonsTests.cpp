@@ -28,14 +28,15 @@ void expectOneInstance() {
 }
 
 TEST_F(LogicSingletons, OneEachAndNothingElse) {
-    expectOneInstance<ZYRRCLogic>();
     expectOneInstance<ZYRRadioLogic>();
     expectOneInstance<ZYRGimbalLogic>();
     expectOneInstance<ZYRPlaybackLogic>();
     auto& registry = fnd::SingletonRegistry::instance();
     EXPECT_FALSE(registry.exists<ZYRPackManager>());
-    // The flight-controller logic listens to the OSD push: the pack manager only.
+    // The flight-controller logic listens to the OSD push, the remote
+    // controller's to its GPS push: the pack manager only.
     expectOneInstance<ZYRMCLogic>();
+    expectOneInstance<ZYRRCLogic>();
     EXPECT_TRUE(registry.exists<ZYRPackManager>());
     EXPECT_FALSE(registry.exists<ZYRProductManager>());
     EXPECT_FALSE(registry.exists<ZYRDataManager>());

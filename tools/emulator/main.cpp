@@ -13,6 +13,8 @@
 #include "fnd/Container.h"
 #include "fnd/RunLoop.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
+#include "tools/emulator/protocol/EmulatorControlRecord.h"
+#include "tools/emulator/protocol/EmulatorFlight.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/protocol/EmulatorVersions.h"
 #include "tools/emulator/protocol/EmulatorTransfer.h"
@@ -42,7 +44,10 @@ const char* kUsage =
     "  air-radio 9, battery 11, ground-encoder 13, ground-radio 14),\n"
     "  transfer ready-after N|never, transfer block-size S, transfer resync INDEX, transfer reset\n"
     "  (the ground converter's firmware transfer; state shows what it received),\n"
-    "  upgrade run [RESULT] | phase P [BYTE...] | stop | notice CODE (the aircraft's upgrade), help, quit\n";
+    "  upgrade run [RESULT] | phase P [BYTE...] | stop | notice CODE (the aircraft's upgrade), help, quit\n"
+    "  motors on|off, takeoff [METRES], land, hover, stick PITCH ROLL THROTTLE YAW, pilot LAT LON|none\n"
+    "  (the aircraft in the air and where the pilot stands; below)\n"
+    "  ack off|on, control (the ground radio's control records; below)\n";
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) { quitRequested = 1; }
@@ -76,6 +81,8 @@ int main(int argc, char** argv) {
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             std::fputs(emulator::kControlHelp, stdout);
+            std::fputs(emulator::kFlightHelp, stdout);
+            std::fputs(emulator::kControlRecordHelp, stdout);
             return 0;
         } else if (a == "--pilot-location") {
             const emulator::AircraftModel m;
@@ -149,7 +156,10 @@ int main(int argc, char** argv) {
     auto& loop = fnd::RunLoop::main();
     emulator::EmulatorCommands commands(emu, video, device.get());
     commands.addExtension(std::make_shared<emulator::EmulatorControl>(*device, versions, table));
+    commands.addExtension(std::make_shared<emulator::EmulatorFlightCommands>(device->flight()));
     commands.setTransfer(emulator::EmulatorTransfer::install(*device));
+    auto controlRecord = emulator::EmulatorControlRecord::install(*device, table);
+    commands.addExtension(controlRecord);
     fnd::ConsoleLineReader reader;
     bool stdinOpen = true;
     bool quitting = false;

@@ -6,6 +6,7 @@
 #include "fnd/Container.h"
 #include "fnd/PropertyList.h"
 #include "protocol/params/ZYRParamNames.h"
+#include "tools/emulator/protocol/EmulatorFlight.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 
 namespace emulator {
@@ -431,6 +432,11 @@ void installParameterTable(EmulatorProtocolDevice& device, const std::shared_ptr
         // (a result, delay or drop set by command still holds).
         if (request.ext.isNeedRes() != 0) d.answerWith(request, reply->result, std::move(reply->body));
         return true;
+    });
+    device.flight().setLockCheck([weak] {
+        auto t = weak.lock();
+        const auto lock = t ? t->value("MC_g_config.device.is_locked_0") : std::nullopt;
+        return lock && !lock->empty() && (*lock)[0] != 0;
     });
     EmulatorProtocolDevice* raw = &device;
     table->setPushSink([raw](std::uint8_t sender, std::uint8_t cmdSet, std::uint8_t cmdID, const fnd::Data& body) {

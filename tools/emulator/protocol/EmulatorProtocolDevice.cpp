@@ -15,6 +15,7 @@
 #include "protocol/commands/ZYRGimbalRecords.h"
 #include "protocol/commands/ZYRMCRecords.h"
 #include "protocol/commands/ZYRRCRecords.h"
+#include "tools/emulator/protocol/EmulatorFlight.h"
 
 using namespace zyr::pack;
 
@@ -61,18 +62,23 @@ void AircraftModel::step(double dt) {
     if (motorsOn) {
         flightSeconds += dt;
         batteryCurrent = -12000;
-        // About 20 minutes from full to empty.
+        // About 20 minutes from full to empty; the fraction is carried over,
+        // since one step's share is far below a whole percent.
         static constexpr double kPercentPerSecond = 100.0 / 1200.0;
-        const double before = batteryPercent;
-        const double after = std::max(0.0, before - kPercentPerSecond * dt);
-        batteryPercent = static_cast<int>(std::floor(after + 0.999));
+        batteryDrained += kPercentPerSecond * dt;
+        while (batteryDrained >= 1.0 - 1e-9 && batteryPercent > 0) {  // sums of tenths fall just short
+            --batteryPercent;
+            batteryDrained -= 1.0;
+        }
+        if (batteryPercent <= 0) batteryDrained = 0;
         batteryVoltage = 13200 + batteryPercent * 26;
     } else {
         batteryCurrent = 0;
     }
 }
 
-EmulatorProtocolDevice::EmulatorProtocolDevice() : alive_(std::make_shared<EmulatorProtocolDevice*>(this)) {}
+EmulatorProtocolDevice::EmulatorProtocolDevice()
+    : alive_(std::make_shared<EmulatorProtocolDevice*>(this)), flight_(std::make_unique<EmulatorFlight>(*this)) {}
 
 EmulatorProtocolDevice::~EmulatorProtocolDevice() {
     stopPushing();
@@ -329,7 +335,8 @@ fnd::Data EmulatorProtocolDevice::defaultReplyBody(const Request& request) const
 
 void EmulatorProtocolDevice::answer(const Request& request) { answerWith(request, 0, defaultReplyBody(request)); }
 
-void EmulatorProtocolDevice::answerWith(const Request& request, std::uint8_t result, fnd::Data body) {
+std::optional<std::uint8_t> EmulatorProtocolDevice::answerWith(const Request& request, std::uint8_t result,
+                                                               fnd::Data body) {
     Rule rule;
     {
         std::lock_guard lock(mutex_);
@@ -337,7 +344,7 @@ void EmulatorProtocolDevice::answerWith(const Request& request, std::uint8_t res
         if (it != rules_.end()) {
             if (it->second.drop != 0) {
                 if (it->second.drop > 0) --it->second.drop;
-                return;
+                return std::nullopt;
             }
             rule = it->second;
         }
@@ -347,12 +354,13 @@ void EmulatorProtocolDevice::answerWith(const Request& request, std::uint8_t res
     fnd::Data frame = replyFrame(request, result, body.view());
     if (rule.delay <= 0) {
         send(frame);
-        return;
+        return result;
     }
     std::weak_ptr<EmulatorProtocolDevice*> alive = alive_;
     fnd::Timer::scheduledOn(*loop(), rule.delay, false, [alive, frame](fnd::Timer&) {
         if (auto self = alive.lock()) (*self)->send(frame);
     });
+    return result;
 }
 
 fnd::Data EmulatorProtocolDevice::replyFrame(const Request& request, std::uint8_t result, fnd::ByteView body) const {
@@ -469,9 +477,15 @@ void EmulatorProtocolDevice::updateModel(const std::function<void(AircraftModel&
     change(model_);
 }
 
+void EmulatorProtocolDevice::setCameraStatus(std::function<void(ZYRCameraPushStatusInfoStruct&)> fill) {
+    std::lock_guard lock(mutex_);
+    cameraStatus_ = std::move(fill);
+}
+
 void EmulatorProtocolDevice::pushTick() {
     {
         std::lock_guard lock(mutex_);
+        flight_->control(model_, kPushInterval);
         model_.step(kPushInterval);
         ++tick_;
     }
@@ -481,9 +495,11 @@ void EmulatorProtocolDevice::pushTick() {
 void EmulatorProtocolDevice::pushAll() {
     AircraftModel m;
     bool slow;
+    std::function<void(ZYRCameraPushStatusInfoStruct&)> fillCameraStatus;
     {
         std::lock_guard lock(mutex_);
         m = model_;
+        fillCameraStatus = cameraStatus_;
         // The slow records go out with the first round and then once a second.
         slow = (tick_ == 0) || ((tick_ - 1) % kSlowPushEvery == 0);
     }
@@ -500,6 +516,7 @@ void EmulatorProtocolDevice::pushAll() {
     osd.yaw = tenths(m.yaw);
     osd.setMode(static_cast<std::uint8_t>(m.flightMode));
     osd.setIsMotorUp(m.motorsOn);
+    osd.takeoffByte = static_cast<std::uint8_t>((m.takeoffFailReason & 0x7F) | (m.isTakeoffFail ? 0x80 : 0));
     osd.setGroundOrSky(m.height > 0.5 ? 2 : 0);
     osd.gpsNum = static_cast<std::uint8_t>(m.gpsCount);
     osd.lastFlightTime = static_cast<std::uint16_t>(m.flightSeconds * 10.0);
@@ -516,10 +533,12 @@ void EmulatorProtocolDevice::pushAll() {
     sendFrame(kRC, 6, 5, viewOf(rc));
 
     if (!slow) return;
+    if (auto gps = EmulatorFlight::pilotRecord(m)) sendFrame(kRC, 6, 27, gps->view());
     OsdHomeData home{};
     home.longitude = m.homeLongitude * kDegToRad;
     home.latitude = m.homeLatitude * kDegToRad;
-    home.goHomeHeight = 30;
+    home.goHomeHeight = static_cast<std::uint16_t>(std::clamp(std::lround(m.goHomeHeight), 0L, 65535L));
+    home.setRecordCount(m.homeRecorded);
     sendFrame(kMC, 3, 68, viewOf(home));
 
     ZYRCenterPushBatteryCommonInfoStruct battery{};
@@ -535,6 +554,7 @@ void EmulatorProtocolDevice::pushAll() {
 
     ZYRCameraPushStatusInfoStruct cameraStatus;
     std::memset(static_cast<void*>(&cameraStatus), 0, sizeof cameraStatus);
+    if (fillCameraStatus) fillCameraStatus(cameraStatus);
     sendFrame(kCamera, 2, 128, viewOf(cameraStatus));
     CaptureParamInfo capture;
     std::memset(static_cast<void*>(&capture), 0, sizeof capture);

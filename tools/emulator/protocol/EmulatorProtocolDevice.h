@@ -27,6 +27,8 @@
 #include "protocol/frame/PackFrame.h"
 #include "tools/emulator/src/EmulatorDevice.h"
 
+struct ZYRCameraPushStatusInfoStruct;
+
 namespace emulator {
 
 // Where the emulated aircraft is and how it does. Angles in degrees,
@@ -53,6 +55,8 @@ struct AircraftModel {
     double longitude = 113.9468;
     double homeLatitude = 22.5431;
     double homeLongitude = 113.9468;
+    bool homeRecorded = true;
+    double goHomeHeight = 30;
     double height = 0;
     double speedNorth = 0, speedEast = 0, speedDown = 0;
     double pitch = 0, roll = 0, yaw = 0;
@@ -60,7 +64,14 @@ struct AircraftModel {
     int gpsCount = 12;
     int flightMode = 6;       // GPS attitude
     bool motorsOn = false;
+    bool isTakeoffFail = false;
+    std::uint8_t takeoffFailReason = 0;
+    // The remote controller's GPS (its push only while known).
+    bool pilotKnown = true;
+    double pilotLatitude = 22.5426;
+    double pilotLongitude = 113.9468;
     int batteryPercent = 96;
+    double batteryDrained = 0;    // percent short of the next whole step down
     int batteryVoltage = 15800;   // mV
     int fullCapacity = 4480;      // mAh
     int batteryCurrent = 0;       // mA, negative while discharging
@@ -72,6 +83,8 @@ struct AircraftModel {
     // battery drains while the motors run.
     void step(double dt);
 };
+
+class EmulatorFlight;
 
 class EmulatorProtocolDevice : public EmulatorDevice {
 public:
@@ -114,8 +127,9 @@ public:
     // Sees every request as it arrives, whoever answers it (or nobody).
     void addRequestObserver(std::function<void(const Request&)> observer);
     // Answers `request` with this result and body, under the rules of its
-    // command: a set result or body wins, delay and drop apply.
-    void answerWith(const Request& request, std::uint8_t result, fnd::Data body);
+    // command: a set result or body wins, delay and drop apply. The result
+    // the reply carries; nullopt when it was dropped.
+    std::optional<std::uint8_t> answerWith(const Request& request, std::uint8_t result, fnd::Data body);
     // (set, id) answers normally again: no result, delay, drop or body rule.
     void clearRule(std::uint8_t cmdSet, std::uint8_t cmdID);
     // The rule of (set, id) as text ("result 5, delay 0.5 s"); empty: none.
@@ -153,6 +167,11 @@ public:
     void pushAll();
     AircraftModel model() const;
     void updateModel(const std::function<void(AircraftModel&)>& change);
+    // Fills the camera status push (2, 128) before each send (default: zeros);
+    // called without the device's lock.
+    void setCameraStatus(std::function<void(ZYRCameraPushStatusInfoStruct&)> fill);
+    // The aircraft in the air: take-off, sticks, landing, going home, the home point.
+    EmulatorFlight& flight() { return *flight_; }
 
     // ---- frames -------------------------------------------------------------
     // Sends a version-1 frame from `senderType` to the app; its sequence number.
@@ -199,9 +218,11 @@ private:
     std::uint16_t pushSeq_ = 0;
     unsigned tick_ = 0;
     std::shared_ptr<fnd::Timer> pushTimer_;
+    std::function<void(ZYRCameraPushStatusInfoStruct&)> cameraStatus_;
     // Keeps delayed replies from running after the device is gone.
     std::shared_ptr<EmulatorProtocolDevice*> alive_;
     std::vector<std::function<void(const PackExtHeader&)>> responseListeners_;
+    std::unique_ptr<EmulatorFlight> flight_;
 };
 
 }  // namespace emulator

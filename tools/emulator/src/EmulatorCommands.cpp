@@ -16,6 +16,13 @@ const char* const kCommandList =
     "transfer ready-after N|never|block-size S|resync INDEX|reset, upgrade run [RESULT]|phase P [BYTE...]|stop|notice "
     "CODE, help, quit";
 
+std::optional<std::string_view> commandArguments(std::string_view command, std::string_view name) {
+    if (command.substr(0, name.size()) != name) return std::nullopt;
+    const auto rest = command.substr(name.size());
+    if (!rest.empty() && rest[0] != ' ' && rest[0] != '\t') return std::nullopt;
+    return rest;
+}
+
 std::vector<std::string_view> commandWords(std::string_view s) {
     std::vector<std::string_view> words;
     while (!s.empty()) {

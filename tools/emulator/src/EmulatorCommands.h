@@ -24,6 +24,8 @@ extern const char* const kCommandList;
 
 // The blank-separated words of a command line.
 std::vector<std::string_view> commandWords(std::string_view line);
+// The rest of `command` after its first word when that word is `name`.
+std::optional<std::string_view> commandArguments(std::string_view command, std::string_view name);
 
 // Further commands joined to the emulator's own (versions, reply rules, …):
 // each is asked in the order added, before a line counts as unknown.

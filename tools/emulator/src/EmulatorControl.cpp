@@ -29,14 +29,6 @@ const char* const kControlHelp =
 
 namespace {
 
-// The arguments after `name` when `command` is that command.
-std::optional<std::string_view> argumentsOf(std::string_view command, std::string_view name) {
-    if (command.substr(0, name.size()) != name) return std::nullopt;
-    const auto rest = command.substr(name.size());
-    if (!rest.empty() && rest[0] != ' ' && rest[0] != '\t') return std::nullopt;
-    return rest;
-}
-
 template <class T>
 std::optional<T> numberOf(std::string_view text, T min, T max) {
     T v{};
@@ -100,10 +92,10 @@ void EmulatorControl::setTraceOutput(std::function<void(const std::string&)> out
 std::string EmulatorControl::help() const { return kControlHelp; }
 
 std::optional<std::string> EmulatorControl::perform(std::string_view command) {
-    if (auto a = argumentsOf(command, "version")) return version(*a);
-    if (auto a = argumentsOf(command, "reply")) return reply(*a);
-    if (auto a = argumentsOf(command, "trace")) return trace(*a);
-    if (auto a = argumentsOf(command, "param")) return param(*a);
+    if (auto a = commandArguments(command, "version")) return version(*a);
+    if (auto a = commandArguments(command, "reply")) return reply(*a);
+    if (auto a = commandArguments(command, "trace")) return trace(*a);
+    if (auto a = commandArguments(command, "param")) return param(*a);
     return std::nullopt;
 }
 

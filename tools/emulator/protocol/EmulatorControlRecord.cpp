@@ -1,0 +1,228 @@
+#include "tools/emulator/protocol/EmulatorControlRecord.h"
+
+#include <algorithm>
+
+#include "fnd/Format.h"
+#include "protocol/commands/ZYRCameraRecords.h"
+#include "protocol/commands/ZYRControlSetRecords.h"
+#include "protocol/commands/ZYRRecordBits.h"
+#include "tools/emulator/params/EmulatorParameterTable.h"
+#include "tools/emulator/protocol/EmulatorFlight.h"
+#include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+
+namespace emulator {
+
+const char* const kControlRecordHelp =
+    "  ack off|on          whether the ground radio answers the control records (default on)\n"
+    "  control             the last control record received, in hex, and how many were received\n";
+
+namespace {
+
+constexpr std::uint8_t kCtlControlSet = 1;
+constexpr std::uint8_t kCtlControlID = 1;
+constexpr const char* kCtlCameraModeParam = "Camera_Mode";
+constexpr unsigned kCtlVideoRecordingShift = 6;
+constexpr unsigned kCtlVideoRecordingWidth = 2;
+
+// Photo words of the control record.
+constexpr std::uint32_t kCtlWordSinglePhoto = controllPhotoWord(1);
+constexpr std::uint32_t kCtlWordBurstPhotos = controllPhotoWord(kControllPhotoTypeBurst);
+constexpr std::uint32_t kCtlWordBracketPhotos = controllPhotoWord(kControllPhotoTypeBracket);
+constexpr std::uint32_t kCtlWordTimedPhotos = controllPhotoWord(kControllPhotoTypeTimed);
+
+}  // namespace
+
+std::shared_ptr<EmulatorControlRecord> EmulatorControlRecord::install(EmulatorProtocolDevice& device,
+                                                                      std::shared_ptr<EmulatorParameterTable> table) {
+    std::shared_ptr<EmulatorControlRecord> control(new EmulatorControlRecord(device, std::move(table)));
+    control->goHome_ = [&device](bool goHome) {
+        if (goHome) device.flight().goHome();
+        else device.flight().stopGoHome();
+    };
+    std::weak_ptr<EmulatorControlRecord> weak = control;
+    device.addRequestHandler([weak](const EmulatorProtocolDevice::Request& request, EmulatorProtocolDevice& d) {
+        if (request.ext.cmdSet != kCtlControlSet || request.ext.cmdID != kCtlControlID ||
+            request.ext.receiverType() != kGroundRadio)
+            return false;
+        auto self = weak.lock();
+        if (!self) return false;
+        return self->take(request.body, [&] { d.answerWith(request, 0, request.body); });
+    });
+    device.setCameraStatus([weak](ZYRCameraPushStatusInfoStruct& status) {
+        auto self = weak.lock();
+        if (!self) return;
+        std::lock_guard lock(self->mutex_);
+        status.workMode = self->workMode_;
+        status.remainPhotoNum = self->remainingPhotos_;
+        status.setStateBits(kCtlVideoRecordingShift, kCtlVideoRecordingWidth, self->recording_ ? 1 : 0);
+    });
+    return control;
+}
+
+EmulatorControlRecord::EmulatorControlRecord(EmulatorProtocolDevice& device, std::shared_ptr<EmulatorParameterTable> table)
+    : device_(device), table_(std::move(table)) {}
+
+void EmulatorControlRecord::setGoHomeHandler(std::function<void(bool)> handler) {
+    std::lock_guard lock(mutex_);
+    goHome_ = std::move(handler);
+}
+
+bool EmulatorControlRecord::take(const fnd::Data& body, const std::function<void()>& reply) {
+    if (body.size() != kRecordLength) {
+        std::lock_guard lock(mutex_);
+        ++dropped_;
+        return true;
+    }
+    const ControllStatusData record = zyrRecordFromBytes<ControllStatusData>(body.bytes(), body.size());
+    if (record.computeChecksum() != record.checksum) {
+        std::lock_guard lock(mutex_);
+        ++dropped_;
+        return true;
+    }
+    // The previous record tells a new command from a resend of the same one.
+    ControllStatusData before = ControllStatusData::idle();
+    bool answer;
+    bool recentre = false;
+    std::optional<bool> goHome;
+    std::optional<std::uint8_t> newWorkMode;
+    std::function<void(bool)> goHomeHandler;
+    {
+        std::lock_guard lock(mutex_);
+        if (last_) before = zyrRecordFromBytes<ControllStatusData>(last_->bytes(), last_->size());
+        last_ = body;
+        ++records_;
+        answer = acknowledging_;
+        if (record.cameraCommand != before.cameraCommand) {
+            std::uint32_t shots = 0;
+            switch (record.cameraCommand) {
+                case kCtlWordSinglePhoto:
+                case kCtlWordTimedPhotos: shots = 1; break;
+                case kCtlWordBurstPhotos:
+                case kCtlWordBracketPhotos: shots = std::max<std::uint32_t>(1, record.cameraDataByte(0)); break;
+                case kControllWordStartVideo:
+                    if (workMode_ == kWorkModeCapture) recording_ = true;
+                    break;
+                case kControllWordStopVideo: recording_ = false; break;
+                case kControllWordEnterPlayback:
+                    recording_ = false;
+                    workMode_ = kWorkModePlayback;
+                    newWorkMode = workMode_;
+                    break;
+                case kControllWordExitPlayback:
+                    workMode_ = kWorkModeCapture;
+                    newWorkMode = workMode_;
+                    break;
+                default: break;
+            }
+            // No photos in playback or while recording; never below none left.
+            if (workMode_ == kWorkModeCapture && !recording_) {
+                shots = std::min(shots, remainingPhotos_);
+                remainingPhotos_ -= shots;
+                photosTaken_ += shots;
+            }
+        }
+        if (record.gimbalCommand != before.gimbalCommand) {
+            if (record.gimbalCommand == kControllGimbalRecentre) recentre = true;
+            else if (record.gimbalCommand >= 2 && (record.gimbalCommand - 2) % 4 == 0)
+                gimbalMode_ = (record.gimbalCommand - 2u) / 4u;
+        }
+        if (record.flightCommand != before.flightCommand) {
+            if (record.flightCommand == kControllFlightGoHome) goHome = true;
+            else if (record.flightCommand == kControllFlightStopGoHome) goHome = false;
+        }
+        goHomeHandler = goHome_;
+    }
+    // The device's and the table's own locks are taken after this one is let go.
+    if (recentre) device_.updateModel([](AircraftModel& m) {
+        m.gimbalPitch = 0;
+        m.gimbalYaw = 0;
+    });
+    if (newWorkMode && table_) table_->setValue(kCtlCameraModeParam, fnd::Data{*newWorkMode});
+    if (goHome && goHomeHandler) goHomeHandler(*goHome);
+    if (answer) reply();
+    return true;
+}
+
+void EmulatorControlRecord::setAcknowledging(bool on) {
+    std::lock_guard lock(mutex_);
+    acknowledging_ = on;
+}
+
+bool EmulatorControlRecord::isAcknowledging() const {
+    std::lock_guard lock(mutex_);
+    return acknowledging_;
+}
+
+std::optional<fnd::Data> EmulatorControlRecord::lastRecord() const {
+    std::lock_guard lock(mutex_);
+    return last_;
+}
+
+std::size_t EmulatorControlRecord::recordCount() const {
+    std::lock_guard lock(mutex_);
+    return records_;
+}
+
+std::size_t EmulatorControlRecord::droppedCount() const {
+    std::lock_guard lock(mutex_);
+    return dropped_;
+}
+
+std::uint8_t EmulatorControlRecord::workMode() const {
+    std::lock_guard lock(mutex_);
+    return workMode_;
+}
+
+std::uint32_t EmulatorControlRecord::remainingPhotos() const {
+    std::lock_guard lock(mutex_);
+    return remainingPhotos_;
+}
+
+std::uint32_t EmulatorControlRecord::photosTaken() const {
+    std::lock_guard lock(mutex_);
+    return photosTaken_;
+}
+
+bool EmulatorControlRecord::isRecording() const {
+    std::lock_guard lock(mutex_);
+    return recording_;
+}
+
+std::optional<unsigned> EmulatorControlRecord::gimbalMode() const {
+    std::lock_guard lock(mutex_);
+    return gimbalMode_;
+}
+
+std::optional<std::string> EmulatorControlRecord::perform(std::string_view command) {
+    if (auto a = commandArguments(command, "ack")) {
+        const auto w = commandWords(*a);
+        if (w.size() != 1 || (w[0] != "on" && w[0] != "off")) return std::string("emulator: ack needs off or on");
+        setAcknowledging(w[0] == "on");
+        return fnd::format("emulator: ack %@", std::string(w[0]));
+    }
+    if (auto a = commandArguments(command, "control")) {
+        if (!commandWords(*a).empty()) return std::string("emulator: control takes no arguments");
+        std::lock_guard lock(mutex_);
+        return fnd::format("emulator: control %@, %llu received, %llu dropped",
+                           last_ ? last_->toHex(true) : std::string("none"),
+                           static_cast<unsigned long long>(records_), static_cast<unsigned long long>(dropped_));
+    }
+    return std::nullopt;
+}
+
+void EmulatorControlRecord::addState(fnd::Dictionary& state) const {
+    std::lock_guard lock(mutex_);
+    state.set("camera", fnd::Dictionary{{"mode", static_cast<int>(workMode_)},
+                                        {"photos", static_cast<long long>(remainingPhotos_)},
+                                        {"photosTaken", static_cast<long long>(photosTaken_)},
+                                        {"recording", recording_}});
+    state.set("gimbalMode", gimbalMode_ ? fnd::Value(static_cast<int>(*gimbalMode_)) : fnd::Value());
+    state.set("control", fnd::Dictionary{{"records", static_cast<long long>(records_)},
+                                         {"dropped", static_cast<long long>(dropped_)},
+                                         {"ack", acknowledging_},
+                                         {"last", last_ ? fnd::Value(last_->toHex(true)) : fnd::Value()}});
+}
+
+std::string EmulatorControlRecord::help() const { return kControlRecordHelp; }
+
+}  // namespace emulator

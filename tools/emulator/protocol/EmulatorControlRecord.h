@@ -1,0 +1,93 @@
+#pragma once
+// The ground radio's side of the flight screen's control channel: the 10-byte
+// control record (1, 1) addressed to the ground radio (type 14). A record
+// whose check byte (byte 9) is not the XOR of bytes 0 to 8, or that is not 10
+// bytes long, is dropped; every other one is answered with the same command
+// from the ground radio echoing it, unless acknowledging is off. A command
+// that differs from the one before (not a resend) is acted on:
+//   camera words 48, 144, 176, 208   photos (the remaining count goes down)
+//                12, 4               start, stop recording
+//                3, 1                enter playback (work mode 2), leave it (0)
+//   gimbal byte  4 × mode + 2        stores the mode; 1 re-centres pitch and yaw
+//   flight byte  2, 3                goes home, stops going home
+// The camera status push (2, 128) shows the work mode, the photo count and
+// the recording; "Camera_Mode" follows the work mode.
+// Standard input: `ack off|on`, `control`; the `state` line gains the camera
+// and gimbal fields and the record count.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fnd/Data.h"
+#include "tools/emulator/src/EmulatorCommands.h"
+
+namespace emulator {
+
+class EmulatorProtocolDevice;
+class EmulatorParameterTable;
+
+extern const char* const kControlRecordHelp;
+
+class EmulatorControlRecord final : public EmulatorCommandExtension,
+                                    public std::enable_shared_from_this<EmulatorControlRecord> {
+public:
+    static constexpr std::uint8_t kGroundRadio = 14;
+    static constexpr std::size_t kRecordLength = 10;
+    static constexpr std::uint32_t kInitialPhotos = 1000;
+    static constexpr std::uint8_t kWorkModeCapture = 0;
+    static constexpr std::uint8_t kWorkModePlayback = 2;
+
+    // Takes the device's control records and fills its camera status push.
+    // `table` may be null (then no "Camera_Mode"). The device must outlive
+    // the returned object's use.
+    static std::shared_ptr<EmulatorControlRecord> install(EmulatorProtocolDevice& device,
+                                                          std::shared_ptr<EmulatorParameterTable> table = nullptr);
+
+    // What the flight byte asks of the aircraft (default: the device's
+    // flight goes home or stops going home).
+    void setGoHomeHandler(std::function<void(bool goHome)> handler);
+
+    void setAcknowledging(bool on);
+    bool isAcknowledging() const;
+    // The last record taken (all 10 bytes), none before the first.
+    std::optional<fnd::Data> lastRecord() const;
+    std::size_t recordCount() const;   // records taken
+    std::size_t droppedCount() const;  // records dropped (length or check byte)
+
+    std::uint8_t workMode() const;
+    std::uint32_t remainingPhotos() const;
+    std::uint32_t photosTaken() const;
+    bool isRecording() const;
+    std::optional<unsigned> gimbalMode() const;  // none until a mode was set
+
+    std::optional<std::string> perform(std::string_view command) override;
+    void addState(fnd::Dictionary& state) const override;
+    std::string help() const override;
+
+private:
+    EmulatorControlRecord(EmulatorProtocolDevice& device, std::shared_ptr<EmulatorParameterTable> table);
+    // The device's request handler: true when the request was a control record.
+    bool take(const fnd::Data& body, const std::function<void()>& reply);
+
+    EmulatorProtocolDevice& device_;
+    std::shared_ptr<EmulatorParameterTable> table_;
+    mutable std::mutex mutex_;
+    std::function<void(bool)> goHome_;
+    bool acknowledging_ = true;
+    std::optional<fnd::Data> last_;
+    std::size_t records_ = 0;
+    std::size_t dropped_ = 0;
+    std::uint8_t workMode_ = kWorkModeCapture;
+    std::uint32_t remainingPhotos_ = kInitialPhotos;
+    std::uint32_t photosTaken_ = 0;
+    bool recording_ = false;
+    std::optional<unsigned> gimbalMode_;
+};
+
+}  // namespace emulator
