@@ -4,8 +4,16 @@
 // itself with a slide to the left. Its settings come with the camera screens.
 
 #include <string>
+#include <vector>
 
+#include "camera/ZYRCameraSettingObject.h"
 #include "flight/kit/ZYRFPVMutexView.h"
+
+inline constexpr const char* kZYRCameraAdvancedSettingResource = "ZYRCameraAdvancedSettingDict";
+
+// The settings of the "more" array of "ZYRCameraAdvancedSettingDict.plist";
+// empty (with one console line) when the file is missing or damaged.
+std::vector<ZYRCameraSettingObjectPtr> ZYRCameraAdvancedMoreObjects();
 
 class ZYRCameraAdvancedView : public ZYRFPVMutexView {
 public:
@@ -17,4 +25,10 @@ public:
     using ZYRFPVMutexView::setIsShow;
     void setIsShow(bool show, bool animated) override;
     void setIsExpanded(bool expanded, bool animated) override;
+
+    // The more list's settings, loaded once the panel is made.
+    const std::vector<ZYRCameraSettingObjectPtr>& moreObject() const { return moreObject_; }
+
+private:
+    std::vector<ZYRCameraSettingObjectPtr> moreObject_;
 };

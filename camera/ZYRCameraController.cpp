@@ -4,6 +4,7 @@
 #include "camera/ZYRCameraLogic.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/ThreadCheck.h"
+#include "ui/LayoutResource.h"
 #include "fnd/UserDefaults.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRCameraCaptureCommands.h"

@@ -17,8 +17,6 @@
 #include "flight/kit/ZYRFlightNotifications.h"
 #include "ui/Layer.h"
 
-inline constexpr const char* kOpenCloseMeteringNotification = "kOpenCloseMeteringNotification";
-inline constexpr const char* kEnableSpotMeteringNotification = "kEnableSpotMeteringNotification";
 
 class ZYRGridView : public ZYRView {
 public:

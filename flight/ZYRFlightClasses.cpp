@@ -5,6 +5,7 @@
 #include "flight/kit/ZYRFPVMutexView.h"
 #include "flight/kit/ZYROsdParamSettingView.h"
 #include "aircraft/ZYRGimbalScaleView.h"
+#include "camera/ZYRCameraClasses.h"
 #include "camera/ZYRCameraOsdView.h"
 #include "flight/AttitudeBall.h"
 #include "flight/ZYRAttitudeBallYawDrawView.h"
@@ -19,6 +20,7 @@ void ZYRRegisterFlightClasses() {
     if (done) return;
     done = true;
     registerZYRWidgetClasses();
+    ZYRRegisterCameraClasses();
     [[maybe_unused]] auto& r = ui::ClassRegistry::shared();
     // One line per view class that a layout names.
     r.registerClass<ZYRFPVMutexView>("ZYRFPVMutexView");
