@@ -27,7 +27,7 @@ void ZYRCameraLogic::bindQuickViewTime() {
     quickViewTime_->setReadingBlock([](const std::shared_ptr<ZYRData>& data) {
         std::weak_ptr<ZYRData> weak = data;
         ZYRPackManager::sharedInstance()->sendPack(
-            std::make_shared<ZYRCameraGetQuickViewPack>(), [weak](const ZYRPackPtr& reply, unsigned state) {
+            ZYRBasePack::createRequest<ZYRCameraGetQuickViewPack>(), [weak](const ZYRPackPtr& reply, unsigned state) {
                 auto d = weak.lock();
                 if (!d) return;
                 if (state == PackStateTimeout) {
@@ -35,9 +35,8 @@ void ZYRCameraLogic::bindQuickViewTime() {
                     return;
                 }
                 std::int64_t seconds = 0;
-                if (reply && reply->isKindOf<ZYRCameraGetQuickViewPack>()) {
-                    seconds = std::static_pointer_cast<ZYRCameraGetQuickViewPack>(reply)->responseRecord().seconds();
-                }
+                // Bit 7 set: the duration in the low bits; clear: off. No reply (cancelled) reads as off.
+                if (reply && reply->bodyLength() >= 1) seconds = reply->bodyRecord<CameraQuickView>().seconds();
                 d->completeReadingWithData(fnd::Value(seconds), ZYRDataErrorNone);
             });
     });
@@ -60,7 +59,7 @@ void ZYRCameraLogic::bindAreaNumber() {
     areaNumber_->setReadingBlock([](const std::shared_ptr<ZYRData>& data) {
         std::weak_ptr<ZYRData> weak = data;
         ZYRPackManager::sharedInstance()->sendPack(
-            std::make_shared<ZYRCameraGetSpotMeteringAreaPack>(), [weak](const ZYRPackPtr& reply, unsigned state) {
+            ZYRBasePack::createRequest<ZYRCameraGetSpotMeteringAreaPack>(), [weak](const ZYRPackPtr& reply, unsigned state) {
                 auto d = weak.lock();
                 if (!d) return;
                 if (state == PackStateTimeout || !reply) {
@@ -90,7 +89,7 @@ void ZYRCameraLogic::bindAreaNumber() {
 
 void ZYRCameraLogic::setQuickViewTime(std::int64_t seconds) {
     ZYR_ASSERT_MAIN_THREAD();
-    quickViewTime_->writeData(fnd::Value(seconds), nullptr, nullptr);
+    quickViewTime_->writeData(fnd::Value(seconds), writeTarget_, nullptr);
 }
 
 void ZYRCameraLogic::setCameraCenterMeteringType() {

@@ -57,6 +57,8 @@ private:
 
     std::shared_ptr<ZYRData> quickViewTime_;
     std::shared_ptr<ZYRData> areaNumber_;
+    // The writer of the logic's own writes (a value needs a living target).
+    std::shared_ptr<int> writeTarget_ = std::make_shared<int>(0);
     std::int32_t currentMeteringType_ = 0;
     std::optional<ZYRCameraPushStatusInfoStruct> lastStatus_;
     fnd::Observation statusListener_;

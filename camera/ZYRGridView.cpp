@@ -165,7 +165,7 @@ void ZYRGridView::handleSingleTap(ui::Point point) {
 }
 
 void ZYRGridView::sendArea(std::uint8_t area) {
-    ZYRCameraLogic::sharedInstance()->areaNumber()->writeData(fnd::Value(fnd::Data(&area, 1)), nullptr, nullptr);
+    ZYRCameraLogic::sharedInstance()->areaNumber()->writeData(fnd::Value(fnd::Data(&area, 1)), alive_, nullptr);
 }
 
 void ZYRGridView::showSpotFocusAnimation(ui::Point p) {
