@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ZYRWidget/ZYRPopAnimation.h"
+#include "ZYRWidget/ZYRWidgetClasses.h"
 #include "fnd/ThreadCheck.h"
 #include "ui/LayoutResource.h"
 #include "fnd/UserDefaults.h"
@@ -26,6 +27,7 @@ std::string gsBoolArg(bool b) { return b ? "YES" : "NO"; }
 }  // namespace
 
 ZYRGSController::ZYRGSController() {
+    registerZYRWidgetClasses();
     registerAirLineDefault();
     initWithDefaultNib();
 }
