@@ -49,8 +49,12 @@ void ZYRCameraController::layoutAdvancedHint() {
     if (!hint || !label) return;
     const std::string text = ui::localizedString("fpv_advanced_hide_intro");
     label->setText(text);
+    const double width = 1.1 * label->font().widthOfText(text);
+    ui::Rect l = label->frame();
+    l.size.width = width;
+    label->setFrame(l);
     ui::Rect f = hint->frame();
-    f.size.width = label->frame().origin.x + 1.1 * label->font().widthOfText(text);
+    f.size.width = l.origin.x + width;
     hint->setFrame(f);
 }
 

@@ -77,14 +77,20 @@ void ZYRGSController::addMapGestureToView(const std::shared_ptr<ui::View>& view)
     mapGestureView_ = view;
 }
 
+std::vector<std::shared_ptr<ui::View>> ZYRGSController::widgetButtons() const {
+    std::vector<std::shared_ptr<ui::View>> out;
+    for (auto v : {std::shared_ptr<ui::View>(pitchButton_.lock()), widgetCompassView_.lock(),
+                   std::shared_ptr<ui::View>(earaserButton_.lock())}) {
+        if (v) out.push_back(std::move(v));
+    }
+    return out;
+}
+
 void ZYRGSController::switchToGroundStation() {
     ZYR_ASSERT_MAIN_THREAD();
     record("switchToGroundStation");
     groundStation_ = true;
-    for (const auto& b : {std::shared_ptr<ui::View>(pitchButton_.lock()), widgetCompassView_.lock(),
-                          std::shared_ptr<ui::View>(earaserButton_.lock())}) {
-        if (b) b->setHidden(true);
-    }
+    for (const auto& b : widgetButtons()) b->setHidden(true);
     layoutMap(view()->bounds().size);
 }
 
@@ -93,10 +99,7 @@ void ZYRGSController::switchToWidget() {
     record("switchToWidget");
     groundStation_ = false;
     setControlsHidden(true, false);
-    for (const auto& b : {std::shared_ptr<ui::View>(pitchButton_.lock()), widgetCompassView_.lock(),
-                          std::shared_ptr<ui::View>(earaserButton_.lock())}) {
-        if (b) b->setHidden(false);
-    }
+    for (const auto& b : widgetButtons()) b->setHidden(false);
     if (auto pitch = pitchButton_.lock()) pitch->setSelected(false);
     widgetButtonHidden_ = false;
     layoutMap(view()->bounds().size);
@@ -106,9 +109,7 @@ void ZYRGSController::setWidgetButtonHidden(bool hidden, bool animated) {
     ZYR_ASSERT_MAIN_THREAD();
     record("setWidgetButtonHidden " + gsBoolArg(hidden) + " " + gsBoolArg(animated));
     widgetButtonHidden_ = hidden;
-    for (const auto& b : {std::shared_ptr<ui::View>(pitchButton_.lock()), widgetCompassView_.lock(),
-                          std::shared_ptr<ui::View>(earaserButton_.lock())}) {
-        if (!b) continue;
+    for (const auto& b : widgetButtons()) {
         if (animated) ::setHidden(*b, hidden, ZYRPopTransitionFade);
         else ::setHidden(*b, hidden, 0.0, ZYRPopTransitionFade, nullptr);
     }

@@ -70,6 +70,8 @@ public:
 private:
     void record(std::string call) { calls_.push_back(std::move(call)); }
     void layoutMap(ui::Size size);
+    // The overview, compass and erase buttons of the widget presentation.
+    std::vector<std::shared_ptr<ui::View>> widgetButtons() const;
 
     std::weak_ptr<ZYRGSOsdControllerInterface> osdController_;
     std::weak_ptr<ZYRView> errorTipsPlaceView_;
