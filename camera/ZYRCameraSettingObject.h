@@ -1,21 +1,25 @@
 #pragma once
 // One camera setting as the camera panels show it: its device values, the
-// name (or image name) and intro text of each value and the current position
-// in the list; it sends nothing itself. So far without the sub-values, the
-// value groups and the enable table. Main thread only.
+// name (or image name) and intro text of each value, optional sub-values per
+// value (keyed by the value's name), alternative value lists ("groups"),
+// the exposure and work modes in which it is disabled, and the current
+// position in the list; it sends nothing itself. Main thread only.
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "fnd/Data.h"
 #include "fnd/Value.h"
 
 class ZYRCameraSettingObject {
 public:
     // initWithDict: "name", "displayName", "icon", "selectedIcon", "valueNames",
-    // "values", "value", "isValueImage", "isIconSync".
+    // "values", "subValueNames", "subValues", "value", "otherValues",
+    // "isValueImage", "isIconSync".
     explicit ZYRCameraSettingObject(const fnd::Value& dict);
 
     const std::string& name() const { return name_; }
@@ -40,6 +44,8 @@ public:
     int maxValueNum() const { return maxValueNum_; }
     // Refused above valueNum; below curValue it lowers curValue too.
     void setMaxValueNum(int n);
+    // The highest usable index for a 5-byte "Camera_VideoFormat" value (its second byte).
+    int maxValueNumWithVideoFormat(const fnd::Data& videoFormat) const;
     // The value list on a slider: 0..1 per index and back to the nearest index.
     float percentForIndex(unsigned index) const;
     float currentPercent() const { return percentForIndex(curValue_); }
@@ -55,8 +61,30 @@ public:
     // valueNames[curValue], or empty when the index lies outside the list.
     std::string curValueName() const;
 
+    // ---- Sub-values, keyed by the value's name
+    bool hasSubValueWithCurIndex() const;
+    // The current value's sub-value names; none without any.
+    std::optional<std::vector<std::string>> curSubValueNames() const;
+    // The current sub-value index kept for the value at `index`; -1 without one.
+    int curSubValueIndexWithIndex(unsigned index) const;
+    bool setCurSubValueIndex(int subIndex, unsigned index);
+    // The sub-value's index in the current value's list becomes current (YES).
+    bool setCurSubValueWithNumber(const fnd::Value& number);
+    // The current value's sub-value at its current index; null when there is none.
+    fnd::Value curSubValue() const;
+
+    // ---- Value groups: 0 the lists as created, g >= 1 entry g - 1 of "otherValues"
+    unsigned curValueGroup() const { return curValueGroup_; }
+    void setCurValueGroup(unsigned group);
+
+    // ---- Where the setting is disabled (exposure mode, camera work mode); enabled without an entry
+    bool isEnableInExposure(unsigned exposureMode, unsigned workMode) const;
+    void setEnable(bool enable, unsigned exposureMode, unsigned workMode);
+
 private:
+    void loadGroup(unsigned group);
     void loadIntros();
+    std::string valueNameAt(unsigned index) const;
 
     std::string name_;
     std::string displayName_;
@@ -72,8 +100,19 @@ private:
     std::vector<std::int64_t> values_;
     bool isValueImage_ = false;
     unsigned curValue_ = 0;
+    unsigned curValueGroup_ = 0xFFFFFFFFu;
+    // The item's own sub-value dictionaries (from creation) and the groups.
+    fnd::Value subValueNames_;
+    fnd::Value subValues_;
+    fnd::Value otherValues_;
+    // Value name -> current sub-value index (the boxes).
+    std::map<std::string, int> curSubValues_;
     // Device value -> index; a value listed twice maps to its later index.
     std::map<std::int64_t, unsigned> valueIndex_;
+    // Value name -> (sub-value -> index), from the lists of the group in force.
+    std::map<std::string, std::map<std::int64_t, unsigned>> subValueIndex_;
+    // Exposure mode + 255 x work mode -> enabled.
+    std::map<std::int64_t, bool> enableTable_;
 };
 
 using ZYRCameraSettingObjectPtr = std::shared_ptr<ZYRCameraSettingObject>;

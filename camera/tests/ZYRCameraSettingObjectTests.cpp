@@ -1,5 +1,6 @@
 // One setting item: the device value to index mapping, the intros per value,
-// the highest usable index and the slider positions.
+// the highest usable index and the slider positions, groups, sub-values and
+// the enable table.
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,78 @@ TEST_F(CameraSettingObjectTest, MaxValueNumAndSliderPositions) {
     s.setMaxValueNum(0);
     EXPECT_FLOAT_EQ(s.percentForIndex(0), 0.5f);
     EXPECT_EQ(s.indexWithPercent(0.7f), 0u);
+}
+
+// A shutter-like item: value "Auto" has sub-values, "Fixed" none; group 1
+// holds other values, one of them the device value 20 of group 0.
+fnd::Value groupedDict() {
+    fnd::Dictionary subNames, subValues, group;
+    subNames["Auto"] = fnd::Value(fnd::Array{fnd::Value("1/30"), fnd::Value("1/60")});
+    subValues["Auto"] = fnd::Value(fnd::Array{fnd::Value(30), fnd::Value(60)});
+    group["values"] = fnd::Value(fnd::Array{fnd::Value(20), fnd::Value(40)});
+    group["valueNames"] = fnd::Value(fnd::Array{fnd::Value("Auto"), fnd::Value("Slow")});
+    group["subValueNames"] = fnd::Value(subNames);
+    group["subValues"] = fnd::Value(subValues);
+    fnd::Value d = settingDict(false, {fnd::Value(10), fnd::Value(20)}, {fnd::Value("Fixed"), fnd::Value("Auto")});
+    fnd::Dictionary dict = d.dictionary();
+    dict["subValueNames"] = fnd::Value(subNames);
+    dict["subValues"] = fnd::Value(subValues);
+    dict["otherValues"] = fnd::Value(fnd::Array{fnd::Value(group), fnd::Value(group)});
+    return fnd::Value(std::move(dict));
+}
+
+TEST_F(CameraSettingObjectTest, SubValuesBelongToTheirValuesName) {
+    ZYRCameraSettingObject s(groupedDict());
+    EXPECT_FALSE(s.hasSubValueWithCurIndex());  // "Fixed"
+    EXPECT_FALSE(s.curSubValueNames().has_value());
+    EXPECT_EQ(s.curSubValueIndexWithIndex(0), -1);
+    EXPECT_FALSE(s.setCurSubValueWithNumber(fnd::Value(60)));
+    ASSERT_TRUE(s.setCurValueWithNumber(fnd::Value(20)));
+    EXPECT_EQ(s.curSubValueNames(), (std::vector<std::string>{"1/30", "1/60"}));
+    EXPECT_EQ(s.curSubValue().toInt(), 30);
+    EXPECT_TRUE(s.setCurSubValueWithNumber(fnd::Value(60)));
+    EXPECT_EQ(s.curSubValueIndexWithIndex(1), 1);
+    EXPECT_EQ(s.curSubValue().toInt(), 60);
+    EXPECT_FALSE(s.setCurSubValueWithNumber(fnd::Value(90)));
+    // An index past the list has no sub-value (rather than reading beyond it).
+    s.setCurSubValueIndex(7, 1);
+    EXPECT_TRUE(s.curSubValue().isNull());
+}
+
+TEST_F(CameraSettingObjectTest, GroupsKeepTheDeviceValueAndResetSubValues) {
+    ZYRCameraSettingObject s(groupedDict());
+    s.setCurValueWithNumber(fnd::Value(20));
+    s.setCurSubValueWithNumber(fnd::Value(60));
+    s.setCurValueGroup(1);
+    EXPECT_EQ(s.values(), (std::vector<std::int64_t>{20, 40}));
+    EXPECT_EQ(s.curValue(), 0u);  // 20 kept, at its new index
+    EXPECT_EQ(s.curSubValueIndexWithIndex(0), 0);  // every sub-value index back to 0
+    EXPECT_EQ(s.valueIntro().back(), "Digital filter: Slow");
+    // A value not in the new list keeps the index until one arrives.
+    s.setCurValue(1);
+    s.setCurValueGroup(0);  // group 0 rebuilds over the lists in force
+    EXPECT_EQ(s.values(), (std::vector<std::int64_t>{20, 40}));
+    EXPECT_EQ(s.curValue(), 1u);
+    // A group the item lacks is recorded and changes nothing, even when selected again.
+    s.setCurValueGroup(3);
+    EXPECT_EQ(s.curValueGroup(), 3u);
+    EXPECT_EQ(s.values(), (std::vector<std::int64_t>{20, 40}));
+}
+
+TEST_F(CameraSettingObjectTest, EnableTableAndVideoFormatMaximum) {
+    ZYRCameraSettingObject s(groupedDict());
+    EXPECT_TRUE(s.isEnableInExposure(4, 1));
+    s.setEnable(false, 4, 1);
+    EXPECT_FALSE(s.isEnableInExposure(4, 1));
+    EXPECT_TRUE(s.isEnableInExposure(4, 0));
+    struct Case {
+        std::uint8_t second;
+        int max;
+    };
+    for (const Case c : {Case{1, 25}, Case{2, 25}, Case{3, 24}, Case{4, 22}, Case{5, 22}, Case{6, 21}, Case{9, 1}}) {
+        EXPECT_EQ(s.maxValueNumWithVideoFormat(fnd::Data{0, c.second, 0, 0, 0}), c.max) << int(c.second);
+    }
+    EXPECT_EQ(s.maxValueNumWithVideoFormat(fnd::Data{}), 1);
 }
 
 }  // namespace
