@@ -1,20 +1,29 @@
 #pragma once
 // The camera bar on the right of the live view, least: what the flight
 // screen calls of it. It keeps the last camera status it was given (none
-// once the camera is gone) and counts the refreshes; the real buttons come
-// with the camera screens.
+// once the camera is gone), counts the refreshes and shows the running
+// recording's time; the real buttons come with the camera screens.
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "ZYRWidget/ZYRPopAnimation.h"
 #include "ZYRWidget/ZYRView.h"
 #include "protocol/commands/ZYRCameraRecords.h"
+#include "ui/Label.h"
 
 class ZYRCameraControllView : public ZYRView {
 public:
     using ZYRView::ZYRView;
     std::string className() const override { return "ZYRCameraControllView"; }
+    void registerOutlets(ui::OutletRegistry& outlets) override;
+
+    // Hidden while nothing records; else the recording's time.
+    std::shared_ptr<ui::Label> timeLabel() const { return timeLabel_.lock(); }
+    // "hh:mm:ss", or "mm:ss" below an hour.
+    static std::string recordTimeText(std::uint16_t seconds);
 
     // Null: the camera is gone (the buttons disable themselves).
     void updateCameraControllButtonStatus(const ZYRCameraPushStatusInfoStruct* status);
@@ -26,6 +35,7 @@ public:
     void setHidden(bool hidden, ZYRPopTransitionType type) { ::setHidden(*this, hidden, type); }
 
 private:
+    std::weak_ptr<ui::Label> timeLabel_;
     std::optional<ZYRCameraPushStatusInfoStruct> lastStatus_;
     unsigned statusUpdateCount_ = 0;
 };

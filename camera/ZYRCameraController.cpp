@@ -2,6 +2,7 @@
 
 #include "camera/ZYRCameraClasses.h"
 #include "camera/ZYRCameraLogic.h"
+#include "flight/kit/ZYRVoiceManager.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/ThreadCheck.h"
 #include "ui/LayoutResource.h"
@@ -95,6 +96,13 @@ void ZYRCameraController::handleStatusPush(const ZYRCameraPushStatusInfoStruct& 
     ZYR_ASSERT_MAIN_THREAD();
     showGridInCaptureMode(&status);
     if (auto bar = cameraControllView()) bar->updateCameraControllButtonStatus(&status);
+    const std::uint8_t recording = status.isVideoRecording();
+    if (recording != keptIsVideoRecording_) {
+        // 1 (starting) plays nothing; recording plays the start chime, stopping and idle the end chime.
+        if (recording == 2) ZYRVoiceManager::playVoice("video_voice.mp3");
+        else if (recording == 0 || recording == 3) ZYRVoiceManager::playVoice("end_video_record.mp3");
+    }
+    keptIsVideoRecording_ = recording;
 }
 
 void ZYRCameraController::showGridInCaptureMode(const ZYRCameraPushStatusInfoStruct* status) {

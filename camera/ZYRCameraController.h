@@ -4,8 +4,9 @@
 // hint, as the flight screen uses them. It reads the grid kind and the
 // quick-view duration each time its view is about to show, follows
 // "grid_switch_notification", and on every camera status push asks its host
-// (the live-view screen) to show the grid in photo and video work only and
-// refreshes the camera bar. Main thread only.
+// (the live-view screen) to show the grid in photo and video work only,
+// refreshes the camera bar and plays the recording's start and end chimes.
+// Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -88,6 +89,8 @@ private:
     std::weak_ptr<ZYRGroupView> leftBarView_;
     std::weak_ptr<ZYRGroupView> rightBarView_;
     std::weak_ptr<ZYRCameraControllerHost> host_;
+    // The last status push's recording state, to find its changes (0 at load).
+    std::uint8_t keptIsVideoRecording_ = 0;
     bool controlsHidden_ = false;
     int showGrid_ = 0;
     fnd::Observation gridObserver_;

@@ -1,13 +1,14 @@
 // The camera layer in a window: what it reads when its view will show, the
 // grid notification, the grid its host is asked for per work mode, the bar's
-// refresh and the lost picture, the focus-mode packet, the advanced panel's
-// settings file.
+// refresh and the lost picture, the recording chimes and time, the
+// focus-mode packet, the advanced panel's settings file.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
+#include "audio/Audio.h"
 #include "camera/ZYRCameraController.h"
 #include "camera/ZYRCameraLogic.h"
 #include "fnd/NotificationCenter.h"
@@ -40,9 +41,11 @@ protected:
         fnd::testing::pumpMain();
         return vc;
     }
-    void pushStatus(std::uint8_t workMode) {
+    void pushStatus(std::uint8_t workMode, std::uint8_t recording = 0, std::uint16_t recordTime = 0) {
         ZYRCameraPushStatusInfoStruct status{};
         status.workMode = workMode;
+        status.setStateBits(6, 2, recording);
+        status.recordTime = recordTime;
         device->push(1, 2, 128, fnd::Data(&status, sizeof status));
     }
 
@@ -98,6 +101,36 @@ TEST_F(CameraControllerTest, StatusRefreshesTheBarAndALostPictureDisablesIt) {
     vc->viewDidDisappear(false);
     pushStatus(1);
     EXPECT_EQ(bar->statusUpdateCount(), updates);
+}
+
+TEST_F(CameraControllerTest, RecordingChimesAndTime) {
+    audio::selectOutput("null");
+    auto vc = showController();
+    auto label = vc->cameraControllView()->timeLabel();
+    ASSERT_NE(label, nullptr);
+    auto chimes = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : audio::nullEvents()) {
+            if (e.kind == "start" || e.kind == "restart") out.push_back(e.file);
+        }
+        audio::clearNullEvents();
+        return out;
+    };
+    audio::clearNullEvents();
+    pushStatus(1, 1, 0);  // starting: no chime
+    EXPECT_TRUE(chimes().empty());
+    EXPECT_FALSE(label->isHidden());
+    pushStatus(1, 2, 125);
+    EXPECT_EQ(chimes(), (std::vector<std::string>{"video_voice.mp3"}));
+    EXPECT_EQ(label->text(), "02:05");
+    pushStatus(1, 2, 3725);
+    EXPECT_TRUE(chimes().empty());  // no change, no chime
+    EXPECT_EQ(label->text(), "01:02:05");
+    pushStatus(1, 3, 3726);
+    EXPECT_EQ(chimes(), (std::vector<std::string>{"end_video_record.mp3"}));
+    pushStatus(1, 0, 0);
+    EXPECT_EQ(chimes(), (std::vector<std::string>{"end_video_record.mp3"}));
+    EXPECT_TRUE(label->isHidden());
 }
 
 TEST_F(CameraControllerTest, OutletsControlsAndFocus) {
