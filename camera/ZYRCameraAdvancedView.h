@@ -28,7 +28,10 @@ public:
 
     // The more list's settings, loaded once the panel is made.
     const std::vector<ZYRCameraSettingObjectPtr>& moreObject() const { return moreObject_; }
+    int exposureMode() const { return exposureMode_; }
+    void setExposureMode(int mode) { exposureMode_ = mode; }
 
 private:
     std::vector<ZYRCameraSettingObjectPtr> moreObject_;
+    int exposureMode_ = 0;
 };

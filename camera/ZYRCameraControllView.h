@@ -31,6 +31,11 @@ public:
     unsigned statusUpdateCount() const { return statusUpdateCount_; }
     bool buttonsEnabled() const { return lastStatus_.has_value(); }
 
+    int exposureMode() const { return exposureMode_; }
+    void setExposureMode(int mode) { exposureMode_ = mode; }
+    bool isAELock() const { return isAELock_; }
+    void setIsAELock(bool locked) { isAELock_ = locked; }
+
     using ui::View::setHidden;
     void setHidden(bool hidden, ZYRPopTransitionType type) { ::setHidden(*this, hidden, type); }
 
@@ -38,4 +43,6 @@ private:
     std::weak_ptr<ui::Label> timeLabel_;
     std::optional<ZYRCameraPushStatusInfoStruct> lastStatus_;
     unsigned statusUpdateCount_ = 0;
+    int exposureMode_ = 0;
+    bool isAELock_ = false;
 };

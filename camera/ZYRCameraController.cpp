@@ -1,7 +1,10 @@
 #include "camera/ZYRCameraController.h"
 
+#include "app/settings/ZYRAppSettings.h"
 #include "camera/ZYRCameraClasses.h"
 #include "camera/ZYRCameraLogic.h"
+#include "camera/ZYRGridView.h"
+#include "flight/kit/ZYRFlightNotifications.h"
 #include "flight/kit/ZYRVoiceManager.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/ThreadCheck.h"
@@ -10,6 +13,8 @@
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRCameraCaptureCommands.h"
 #include "protocol/commands/ZYRCameraCommands.h"
+#include "protocol/params/ZYRDataManager.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "ui/Strings.h"
 
 ZYRCameraController::ZYRCameraController() {
@@ -77,11 +82,46 @@ void ZYRCameraController::viewDidAppear(bool animated) {
     ZYRViewController::viewDidAppear(animated);
     statusListener_ = ZYRPackManager::sharedInstance()->listenPackClass<ZYRCameraPushStatusInfoPack>(
         [this](const std::shared_ptr<ZYRCameraPushStatusInfoPack>& pack) { handleStatusPush(pack->requestRecord()); });
+    exposureRefresh_ = ZYRDataManager::autoRefreshByName(
+        kParam_Camera_ExposureMode, [this](const std::shared_ptr<ZYRParamValue>& v, ParamState) {
+            if (!v || !v->isInit()) return;
+            std::uint8_t bytes[2] = {0, 0};
+            v->readBytesValue(bytes, 2);
+            exposureModeChanged(bytes[0]);
+        });
+    // Not yet known, or not readable: unlocked.
+    aeLockRefresh_ = ZYRDataManager::autoRefreshByName(
+        kParam_Camera_AELock, [this](const std::shared_ptr<ZYRParamValue>& v, ParamState) {
+            auto bar = cameraControllView();
+            if (!bar) return;
+            bar->setIsAELock(v && v->isInit() && v->numberValue().toInt() != 0);
+        });
 }
 
 void ZYRCameraController::viewDidDisappear(bool animated) {
     ZYRViewController::viewDidDisappear(animated);
     statusListener_.reset();
+    exposureRefresh_.reset();
+    aeLockRefresh_.reset();
+}
+
+void ZYRCameraController::exposureModeChanged(int mode) {
+    ZYR_ASSERT_MAIN_THREAD();
+    // Touch metering is possible but in manual exposure.
+    fnd::NotificationCenter::defaultCenter().post(kOpenCloseMeteringNotification, fnd::Value(mode != 4));
+    if (mode == 4) {
+        if (ZYRCameraControllerHost* h = host()) {
+            if (auto grid = h->cameraFocusGridView()) grid->enableSpotMeteringMode(false);
+        }
+    }
+    if (mode != 1) {
+        ZYRAppSettings::sharedInstance()->setLastAdvancedExposureMode(mode);
+        ZYRFPVMutexView::enableCameraControlViewAdvanced(true);
+    } else {
+        ZYRFPVMutexView::enableCameraControlViewAdvanced(false);
+    }
+    if (auto panel = advancedSettingView()) panel->setExposureMode(mode);
+    if (auto bar = cameraControllView()) bar->setExposureMode(mode);
 }
 
 void ZYRCameraController::switchGridNotification(const fnd::Notification& note) {

@@ -30,11 +30,15 @@ inline constexpr const char* kSelectQuickViewDurationKey = "SelectQuickViewDurat
 // Object: the new grid kind (0 none, 1 grid, 2 grid and diagonals).
 inline constexpr const char* kGridSwitchNotification = "grid_switch_notification";
 
+class ZYRGridView;
+
 // The screen that holds the camera layer and draws the grid over the picture.
 class ZYRCameraControllerHost {
 public:
     virtual ~ZYRCameraControllerHost() = default;
     virtual void showGridView(int kind) = 0;
+    // The grid and metering overlay over the picture, when the screen has one.
+    virtual std::shared_ptr<ZYRGridView> cameraFocusGridView() const { return nullptr; }
 };
 
 class ZYRCameraController : public ZYRViewController, public VideoPreviewerDelegate {
@@ -61,6 +65,8 @@ public:
     // The host shows showGrid in photo and video work, nothing in playback or without a status.
     void showGridInCaptureMode(const ZYRCameraPushStatusInfoStruct* status);
     void handleStatusPush(const ZYRCameraPushStatusInfoStruct& status);
+    // The camera's exposure mode (1 automatic, 4 manual): metering by touch, the advanced panel.
+    void exposureModeChanged(int mode);
 
     // Event 0 (picture lost) disables the camera bar until the next status push.
     void previewDidReceiveEvent(unsigned event) override;
@@ -95,4 +101,6 @@ private:
     int showGrid_ = 0;
     fnd::Observation gridObserver_;
     fnd::Observation statusListener_;
+    fnd::Observation exposureRefresh_;
+    fnd::Observation aeLockRefresh_;
 };

@@ -10,7 +10,11 @@
 
 #include "audio/Audio.h"
 #include "camera/ZYRCameraController.h"
+#include "app/settings/ZYRAppSettings.h"
 #include "camera/ZYRCameraLogic.h"
+#include "camera/ZYRGridView.h"
+#include "flight/kit/ZYRFPVModelManager.h"
+#include "protocol/params/ZYRDataManager.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/UserDefaults.h"
 #include "protocol/params/tests/ParamTestSupport.h"
@@ -22,7 +26,9 @@ using paramtest::Device;
 
 struct GridHost : ZYRCameraControllerHost {
     void showGridView(int kind) override { kinds.push_back(kind); }
+    std::shared_ptr<ZYRGridView> cameraFocusGridView() const override { return grid; }
     std::vector<int> kinds;
+    std::shared_ptr<ZYRGridView> grid = std::make_shared<ZYRGridView>(ui::Rect{0, 0, 667, 375});
 };
 
 class CameraControllerTest : public ui::testing::ScreenTest {
@@ -31,6 +37,7 @@ protected:
         ScreenTest::SetUp();
         device = std::make_unique<Device>();
         ZYRCameraLogic::sharedInstance();
+        ZYRDataManager::sharedInstance();
         fnd::testing::pumpMain();
         device->clear();
     }
@@ -131,6 +138,34 @@ TEST_F(CameraControllerTest, RecordingChimesAndTime) {
     pushStatus(1, 0, 0);
     EXPECT_EQ(chimes(), (std::vector<std::string>{"end_video_record.mp3"}));
     EXPECT_TRUE(label->isHidden());
+}
+
+TEST_F(CameraControllerTest, TheExposureModeGovernsMeteringAndTheAdvancedPanel) {
+    auto vc = showController();
+    std::vector<bool> allowed;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        kOpenCloseMeteringNotification, [&](const fnd::Notification& note) {
+            allowed.push_back(note.objectAs<fnd::Value>()->toBool(true));
+        });
+    auto pushExposure = [&](std::uint8_t mode) {
+        fnd::Data capture(57);
+        capture[20] = mode;
+        device->push(1, 2, 129, capture);
+        step(0.01);
+    };
+    host->grid->openCloseSpotMetering(true);
+    ASSERT_TRUE(host->grid->isUserInteractionEnabled());
+    pushExposure(4);  // manual: no metering by touch; the advanced panel on
+    EXPECT_EQ(allowed, (std::vector<bool>{false}));
+    EXPECT_FALSE(host->grid->isUserInteractionEnabled());
+    EXPECT_EQ(ZYRAppSettings::sharedInstance()->lastAdvancedExposureMode(), 4);
+    EXPECT_TRUE(ZYRFPVModelManager::sharedInstance()->cameraControlElementIsShown() & kZYRCameraControlElementAdvanced);
+    EXPECT_EQ(vc->cameraControllView()->exposureMode(), 4);
+    pushExposure(1);  // automatic: metering allowed, the panel off, the last advanced mode kept
+    EXPECT_EQ(allowed, (std::vector<bool>{false, true}));
+    EXPECT_EQ(ZYRAppSettings::sharedInstance()->lastAdvancedExposureMode(), 4);
+    EXPECT_FALSE(ZYRFPVModelManager::sharedInstance()->cameraControlElementIsShown() & kZYRCameraControlElementAdvanced);
+    EXPECT_EQ(vc->advancedSettingView()->exposureMode(), 1);
 }
 
 TEST_F(CameraControllerTest, OutletsControlsAndFocus) {
