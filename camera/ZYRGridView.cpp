@@ -100,7 +100,6 @@ std::vector<ZYRGridView::Segment> ZYRGridView::gridSegments() const {
 void ZYRGridView::drawRect(ui::Canvas& canvas, const ui::Rect& rect) {
     (void)rect;
     if (!show3x3Grid_) return;
-    setHidden(false);
     canvas.setLineWidth(0.5);
     canvas.setStrokeColor(ui::Color::white());
     for (const Segment& s : gridSegments()) canvas.drawLine(s.from, s.to);

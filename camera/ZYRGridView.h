@@ -34,7 +34,11 @@ public:
 
     // 0 none, else the grid; the flight screen stores its grid kind (0, 1, 2) here.
     std::uint8_t show3x3Grid() const { return show3x3Grid_; }
-    void setShow3x3Grid(std::uint8_t kind) { show3x3Grid_ = kind; }
+    // A grid shows the view (it may have been hidden with no grid).
+    void setShow3x3Grid(std::uint8_t kind) {
+        show3x3Grid_ = kind;
+        if (kind) setHidden(false);
+    }
     bool show3x3GridSlash() const { return show3x3GridSlash_; }
     void setShow3x3GridSlash(bool on) { show3x3GridSlash_ = on; }
 
