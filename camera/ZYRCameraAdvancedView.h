@@ -28,10 +28,17 @@ public:
 
     // The more list's settings, loaded once the panel is made.
     const std::vector<ZYRCameraSettingObjectPtr>& moreObject() const { return moreObject_; }
+    bool isVideoRecord() const { return isVideoRecord_; }
+    void setIsVideoRecord(bool video) { isVideoRecord_ = video; }
+    // The video system (0 and 1: the two television systems of the camera).
+    int ntscPalType() const { return ntscPalType_; }
+    void setNTSCPALType(int type) { ntscPalType_ = type; }
     int exposureMode() const { return exposureMode_; }
     void setExposureMode(int mode) { exposureMode_ = mode; }
 
 private:
     std::vector<ZYRCameraSettingObjectPtr> moreObject_;
     int exposureMode_ = 0;
+    int ntscPalType_ = 0;
+    bool isVideoRecord_ = false;
 };

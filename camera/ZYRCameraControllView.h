@@ -31,6 +31,9 @@ public:
     unsigned statusUpdateCount() const { return statusUpdateCount_; }
     bool buttonsEnabled() const { return lastStatus_.has_value(); }
 
+    // The camera's work mode: 0 photo, 1 video, 2 playback; -1 before the first report.
+    int workMode() const { return workMode_; }
+    void setWorkMode(int mode) { workMode_ = mode; }
     int exposureMode() const { return exposureMode_; }
     void setExposureMode(int mode) { exposureMode_ = mode; }
     bool isAELock() const { return isAELock_; }
@@ -44,5 +47,6 @@ private:
     std::optional<ZYRCameraPushStatusInfoStruct> lastStatus_;
     unsigned statusUpdateCount_ = 0;
     int exposureMode_ = 0;
+    int workMode_ = -1;
     bool isAELock_ = false;
 };

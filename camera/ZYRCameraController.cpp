@@ -89,6 +89,19 @@ void ZYRCameraController::viewDidAppear(bool animated) {
             v->readBytesValue(bytes, 2);
             exposureModeChanged(bytes[0]);
         });
+    modeRefresh_ = ZYRDataManager::autoRefreshByName(
+        kParam_Camera_Mode, [this](const std::shared_ptr<ZYRParamValue>& v, ParamState) {
+            if (!v || !v->isInit()) return;
+            const int mode = static_cast<int>(v->numberValue().toInt());
+            if (auto panel = advancedSettingView()) panel->setIsVideoRecord(mode == 1);
+            if (auto bar = cameraControllView()) bar->setWorkMode(mode);
+        });
+    // Not yet known: the first system (0).
+    ntscPalRefresh_ = ZYRDataManager::autoRefreshByName(
+        kParam_Camera_NTSCPAL, [this](const std::shared_ptr<ZYRParamValue>& v, ParamState) {
+            const int type = v && v->isInit() ? static_cast<int>(v->numberValue().toInt() & 0xFF) : 0;
+            if (auto panel = advancedSettingView()) panel->setNTSCPALType(type);
+        });
     // Not yet known, or not readable: unlocked.
     aeLockRefresh_ = ZYRDataManager::autoRefreshByName(
         kParam_Camera_AELock, [this](const std::shared_ptr<ZYRParamValue>& v, ParamState) {
@@ -103,6 +116,8 @@ void ZYRCameraController::viewDidDisappear(bool animated) {
     statusListener_.reset();
     exposureRefresh_.reset();
     aeLockRefresh_.reset();
+    modeRefresh_.reset();
+    ntscPalRefresh_.reset();
 }
 
 void ZYRCameraController::exposureModeChanged(int mode) {

@@ -103,4 +103,6 @@ private:
     fnd::Observation statusListener_;
     fnd::Observation exposureRefresh_;
     fnd::Observation aeLockRefresh_;
+    fnd::Observation modeRefresh_;
+    fnd::Observation ntscPalRefresh_;
 };

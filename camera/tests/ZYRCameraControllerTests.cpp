@@ -168,6 +168,19 @@ TEST_F(CameraControllerTest, TheExposureModeGovernsMeteringAndTheAdvancedPanel) 
     EXPECT_EQ(vc->advancedSettingView()->exposureMode(), 1);
 }
 
+TEST_F(CameraControllerTest, TheWorkModeReachesTheBarAndThePanel) {
+    auto vc = showController();
+    EXPECT_EQ(vc->cameraControllView()->workMode(), -1);  // nothing reported yet
+    pushStatus(1);
+    step(0.01);
+    EXPECT_EQ(vc->cameraControllView()->workMode(), 1);
+    EXPECT_TRUE(vc->advancedSettingView()->isVideoRecord());
+    pushStatus(0);
+    step(0.01);
+    EXPECT_EQ(vc->cameraControllView()->workMode(), 0);
+    EXPECT_FALSE(vc->advancedSettingView()->isVideoRecord());
+}
+
 TEST_F(CameraControllerTest, OutletsControlsAndFocus) {
     auto vc = showController();
     EXPECT_NE(vc->takeoffControl(), nullptr);
