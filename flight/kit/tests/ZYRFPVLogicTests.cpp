@@ -53,7 +53,7 @@ public:
     std::vector<fnd::Data> homepoints;
 };
 
-constexpr const char* kIdleRecord = "00 00 00 00 00 01 00 00 00 01";
+constexpr const char* kFPVIdleRecord = "00 00 00 00 00 01 00 00 00 01";
 
 class FPVLogicTest : public fnd::testing::AppTest {
 protected:
@@ -156,7 +156,7 @@ TEST_F(FPVLogicTest, EachButtonSendsItsRecordOnceAndTheClearedRecordAfterTheHold
         {"playback word with data", [](ZYRFPVLogic& l) { l.setupCameraControl(0x0100, 0x0203); },
          "00 01 00 00 00 01 00 03 02 01"},
     };
-    std::string cleared = kIdleRecord;
+    std::string cleared = kFPVIdleRecord;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         wire->controls.clear();
@@ -172,9 +172,9 @@ TEST_F(FPVLogicTest, EachButtonSendsItsRecordOnceAndTheClearedRecordAfterTheHold
         const ControllStatusData now = logic->controllStatus();
         cleared = fnd::Data(&now, sizeof now).toHex(true);
         EXPECT_EQ(wire->controls[1], cleared);
-        EXPECT_EQ(now.cameraCommand, 0u);
-        EXPECT_EQ(now.gimbalCommand, 0);
-        EXPECT_EQ(now.flightCommand, 1);  // the flight group's idle value
+        EXPECT_EQ(+now.cameraCommand, 0u);
+        EXPECT_EQ(+now.gimbalCommand, 0);
+        EXPECT_EQ(+now.flightCommand, 1);  // the flight group's idle value
         ticks(3);
         EXPECT_EQ(wire->controls.size(), 2u);
     }
@@ -191,11 +191,11 @@ TEST_F(FPVLogicTest, HoldsACommandForSixTicksAndASecondPressReplacesItAndRestart
     EXPECT_EQ(logic->cameraControlResetCount(), ZYRFPVLogic::kControlHoldTicks);
     for (int t = 1; t <= 6; ++t) {
         ticks(1);
-        EXPECT_EQ(logic->controllStatus().cameraCommand, 48u) << "tick " << t;
+        EXPECT_EQ(+logic->controllStatus().cameraCommand, 48u) << "tick " << t;
         EXPECT_EQ(logic->cameraControlResetCount(), 6 - t);
     }
     ticks(1);
-    EXPECT_EQ(logic->controllStatus().cameraCommand, 0u);
+    EXPECT_EQ(+logic->controllStatus().cameraCommand, 0u);
 
     // Two buttons 0.15 s apart: one word at a time, the hold from the second.
     wire->controls.clear();
@@ -204,12 +204,12 @@ TEST_F(FPVLogicTest, HoldsACommandForSixTicksAndASecondPressReplacesItAndRestart
     logic->startVideo();
     for (int t = 1; t <= 6; ++t) {
         ticks(1);
-        EXPECT_EQ(logic->controllStatus().cameraCommand, 12u) << "tick " << t;
+        EXPECT_EQ(+logic->controllStatus().cameraCommand, 12u) << "tick " << t;
     }
     ticks(1);
-    EXPECT_EQ(logic->controllStatus().cameraCommand, 0u);
+    EXPECT_EQ(+logic->controllStatus().cameraCommand, 0u);
     EXPECT_EQ(wire->controls, (std::vector<std::string>{"30 00 00 00 00 01 00 00 00 31", "0c 00 00 00 00 01 00 00 00 0d",
-                                                        kIdleRecord}));
+                                                        kFPVIdleRecord}));
 
     // A touch tracking a control holds back no tick.
     fnd::RunLoop::main().setMode(fnd::RunLoopMode::Tracking);
@@ -217,17 +217,17 @@ TEST_F(FPVLogicTest, HoldsACommandForSixTicksAndASecondPressReplacesItAndRestart
     logic->gohome();
     ticks(7);
     fnd::RunLoop::main().setMode(fnd::RunLoopMode::Default);
-    EXPECT_EQ(wire->controls, (std::vector<std::string>{"00 00 00 00 00 02 00 00 00 02", kIdleRecord}));
+    EXPECT_EQ(wire->controls, (std::vector<std::string>{"00 00 00 00 00 02 00 00 00 02", kFPVIdleRecord}));
 
     // The groups count down each on its own.
     logic->gohome();
     ticks(2);
     logic->setupGimbalMode(2);
     ticks(5);
-    EXPECT_EQ(logic->controllStatus().flightCommand, 1);
-    EXPECT_EQ(logic->controllStatus().gimbalCommand, 10);
+    EXPECT_EQ(+logic->controllStatus().flightCommand, 1);
+    EXPECT_EQ(+logic->controllStatus().gimbalCommand, 10);
     ticks(2);
-    EXPECT_EQ(logic->controllStatus().gimbalCommand, 0);
+    EXPECT_EQ(+logic->controllStatus().gimbalCommand, 0);
 }
 
 TEST_F(FPVLogicTest, ResendsEveryTickUntilTheGroundRadioAnswers) {
@@ -248,7 +248,7 @@ TEST_F(FPVLogicTest, ResendsEveryTickUntilTheGroundRadioAnswers) {
     device->setModuleOn(EmulatorControlRecord::kGroundRadio, false);
     wire->controls.clear();
     ticks(20);
-    EXPECT_EQ(wire->controls, std::vector<std::string>(20, kIdleRecord));
+    EXPECT_EQ(wire->controls, std::vector<std::string>(20, kFPVIdleRecord));
 }
 
 TEST_F(FPVLogicTest, AConnectSendsTheIdleRecordUntilAnsweredAndABreakClearsEveryCommand) {
@@ -261,11 +261,11 @@ TEST_F(FPVLogicTest, AConnectSendsTheIdleRecordUntilAnsweredAndABreakClearsEvery
     advance(0);
     EXPECT_TRUE(logic->isNeedControllStatusAck());
     ticks(3);
-    EXPECT_EQ(wire->controls, std::vector<std::string>(3, kIdleRecord));
+    EXPECT_EQ(wire->controls, std::vector<std::string>(3, kFPVIdleRecord));
     radio->setAcknowledging(true);
     ticks(3);
     EXPECT_EQ(wire->controls.size(), 4u);
-    EXPECT_EQ(radio->lastRecord()->toHex(true), kIdleRecord);
+    EXPECT_EQ(radio->lastRecord()->toHex(true), kFPVIdleRecord);
 
     // A break clears the command that was active; the cleared record goes out once.
     logic->gohome();
@@ -276,7 +276,7 @@ TEST_F(FPVLogicTest, AConnectSendsTheIdleRecordUntilAnsweredAndABreakClearsEvery
     broken.join();
     advance(0);
     ticks(1);
-    EXPECT_EQ(wire->controls, std::vector<std::string>{kIdleRecord});
+    EXPECT_EQ(wire->controls, std::vector<std::string>{kFPVIdleRecord});
     EXPECT_EQ(logic->cameraControlResetCount(), 0);
     EXPECT_EQ(logic->flightControlResetCount(), 0);
     ticks(5);
@@ -408,17 +408,17 @@ TEST_F(FPVHomepointTest, FromTheRemoteControllerOnlyWithItsGPSRecord) {
     device->sendFrame(6, 6, 27, fnd::ByteView(reinterpret_cast<const std::uint8_t*>(&noFix), sizeof noFix));
     advance(0);
     ASSERT_NE(ZYRRCLogic::sharedInstance()->gpsInfo(), nullptr);
-    EXPECT_EQ(ZYRRCLogic::sharedInstance()->gpsInfo()->longitude, -1139468000);
+    EXPECT_EQ(+ZYRRCLogic::sharedInstance()->gpsInfo()->longitude, -1139468000);
 
     Outcome done;
     logic->setupHomepoint(ZYRFPVLogic::kHomepointSourceRC, into(done));
     ASSERT_EQ(wire->homepoints.size(), 1u);
     HomePointSetting sent{};
     std::memcpy(&sent, wire->homepoints[0].bytes(), sizeof sent);
-    EXPECT_EQ(sent.source, 1);
-    EXPECT_EQ(sent.latitude, radiansOf(225426000));
-    EXPECT_EQ(sent.longitude, radiansOf(-1139468000));
-    EXPECT_EQ(sent.flagByte, 1);
+    EXPECT_EQ(+sent.source, 1);
+    EXPECT_EQ(+sent.latitude, radiansOf(225426000));
+    EXPECT_EQ(+sent.longitude, radiansOf(-1139468000));
+    EXPECT_EQ(+sent.flagByte, 1);
     advance(0);
     EXPECT_EQ(done.ok, true);
     EXPECT_EQ(tips, std::vector<std::string>{noticeOf("home_point_set_rc_successful")});

@@ -52,13 +52,6 @@ std::optional<double> decimalOf(std::string_view text) {
     return v;
 }
 
-std::optional<std::string_view> flightArguments(std::string_view command, std::string_view name) {
-    if (command.substr(0, name.size()) != name) return std::nullopt;
-    const auto rest = command.substr(name.size());
-    if (!rest.empty() && rest[0] != ' ' && rest[0] != '\t') return std::nullopt;
-    return rest;
-}
-
 std::string shownWord(std::string_view word) { return fnd::printable(word.substr(0, 40)); }
 
 }  // namespace
@@ -429,27 +422,27 @@ std::string EmulatorFlightCommands::help() const { return kFlightHelp; }
 void EmulatorFlightCommands::addState(fnd::Dictionary& state) const { state.set("flight", flight_.state()); }
 
 std::optional<std::string> EmulatorFlightCommands::perform(std::string_view command) {
-    if (auto a = flightArguments(command, "motors")) {
+    if (auto a = commandArguments(command, "motors")) {
         const auto w = commandWords(*a);
         if (w.size() != 1 || (w[0] != "on" && w[0] != "off")) return "emulator: motors needs on|off";
         return flight_.motors(w[0] == "on");
     }
-    if (auto a = flightArguments(command, "takeoff")) {
+    if (auto a = commandArguments(command, "takeoff")) {
         const auto w = commandWords(*a);
         if (w.empty()) return flight_.takeoff();
         const auto metres = w.size() == 1 ? decimalOf(w[0]) : std::nullopt;
         if (!metres) return fnd::format("emulator: takeoff needs [METRES], not \"%@\"", shownWord(*a));
         return flight_.takeoff(*metres);
     }
-    if (auto a = flightArguments(command, "land")) {
+    if (auto a = commandArguments(command, "land")) {
         if (!commandWords(*a).empty()) return "emulator: land takes no arguments";
         return flight_.land();
     }
-    if (auto a = flightArguments(command, "hover")) {
+    if (auto a = commandArguments(command, "hover")) {
         if (!commandWords(*a).empty()) return "emulator: hover takes no arguments";
         return flight_.hover();
     }
-    if (auto a = flightArguments(command, "stick")) {
+    if (auto a = commandArguments(command, "stick")) {
         const auto w = commandWords(*a);
         std::vector<double> v;
         for (const auto& word : w)
@@ -457,7 +450,7 @@ std::optional<std::string> EmulatorFlightCommands::perform(std::string_view comm
         if (w.size() != 4 || v.size() != 4) return "emulator: stick needs PITCH ROLL THROTTLE YAW, each -1...1";
         return flight_.stick(v[0], v[1], v[2], v[3]);
     }
-    if (auto a = flightArguments(command, "pilot")) {
+    if (auto a = commandArguments(command, "pilot")) {
         const auto w = commandWords(*a);
         if (w.size() == 1 && w[0] == "none") return flight_.pilot(std::nullopt, std::nullopt);
         const auto lat = w.size() == 2 ? decimalOf(w[0]) : std::nullopt;

@@ -228,15 +228,15 @@ TEST_F(EmulatorControlRecordTest, TheCameraStatusPushAndTheStateLineShowTheCamer
     device->pushAll();
     auto status = cameraStatus();
     ASSERT_TRUE(status);
-    EXPECT_EQ(status->remainPhotoNum, EmulatorControlRecord::kInitialPhotos - 1);
+    EXPECT_EQ(+status->remainPhotoNum, EmulatorControlRecord::kInitialPhotos - 1);
     EXPECT_EQ(status->isVideoRecording(), 1);
-    EXPECT_EQ(status->workMode, 0);
+    EXPECT_EQ(+status->workMode, 0);
     send(record(3, 0, 1));
     device->pushAll();
     status = cameraStatus();
     ASSERT_TRUE(status);
     EXPECT_EQ(status->isVideoRecording(), 0);
-    EXPECT_EQ(status->workMode, 2);
+    EXPECT_EQ(+status->workMode, 2);
 
     send(record(0, 10, 1));
     fnd::Dictionary state;
