@@ -45,6 +45,12 @@ void AttitudeBall::setFrame(const ui::Rect& frame) {
 
 AttitudeBallSegment AttitudeBall::segmentForPitch(float storedPitch, float radius) {
     AttitudeBallSegment seg;
+    // Out of range for the truncation (or not a number): nothing to fill from.
+    if (!std::isfinite(storedPitch) || std::fabs(storedPitch) > 1e6f) {
+        seg.empty = !(storedPitch > 0);
+        seg.full = storedPitch > 0;
+        return seg;
+    }
     if (static_cast<int>(storedPitch - kBallPitchRange) >= 0) {
         seg.full = true;
         return seg;

@@ -1,5 +1,6 @@
 #include "flight/ZYRAttitudeBallYawDrawView.h"
 
+#include <cmath>
 #include <numbers>
 
 #include "fnd/ThreadCheck.h"
@@ -76,6 +77,7 @@ void ZYRAttitudeBallYawDrawView::flashRed() {
 
 void ZYRAttitudeBallYawDrawView::updateGimbalYawAngle(float rads) {
     ZYR_ASSERT_MAIN_THREAD();
+    if (!std::isfinite(rads)) return;  // an arc to NaN has no end
     const double x = rads;
     auto steadyRed = [&] {
         ui::Color c = redLayer_->strokeColor();

@@ -7,10 +7,10 @@
 #include "ui/Image.h"
 
 namespace {
-constexpr const char* kSpeedUpNormal = "osd_attitude_speed_up_normal";
-constexpr const char* kSpeedUpHighlighted = "osd_attitude_speed_up_highlighted";
-constexpr const char* kSpeedDownNormal = "osd_attitude_speed_down_normal";
-constexpr const char* kSpeedDownHighlighted = "osd_attitude_speed_down_highlighted";
+constexpr const char* kGaugeUpNormal = "osd_attitude_speed_up_normal";
+constexpr const char* kGaugeUpHighlighted = "osd_attitude_speed_up_highlighted";
+constexpr const char* kGaugeDownNormal = "osd_attitude_speed_down_normal";
+constexpr const char* kGaugeDownHighlighted = "osd_attitude_speed_down_highlighted";
 // The gauges' read-outs are pad-sized on every screen (they exist on the pad only).
 constexpr ZYRReadoutFontSizes kGaugeReadoutSizes{18, 13};
 }  // namespace
@@ -29,10 +29,10 @@ ZYRAttitudeIndicateView::ZYRAttitudeIndicateView(const ui::Rect& frame) : ui::Vi
     numberLabel_->setLineBreakMode(ui::LineBreakMode::Clip);
     numberLabel_->setTextColor(ui::Color::white());
     addSubview(numberLabel_);
-    positiveIcon_ = std::make_shared<ui::ImageView>(ui::Image::named(kSpeedUpNormal));
+    positiveIcon_ = std::make_shared<ui::ImageView>(ui::Image::named(kGaugeUpNormal));
     positiveIcon_->setFrame({4, 2, 8, 14});
     addSubview(positiveIcon_);
-    negativeIcon_ = std::make_shared<ui::ImageView>(ui::Image::named(kSpeedDownNormal));
+    negativeIcon_ = std::make_shared<ui::ImageView>(ui::Image::named(kGaugeDownNormal));
     negativeIcon_->setFrame({4, 18, 8, 14});
     addSubview(negativeIcon_);
     reset();
@@ -52,8 +52,8 @@ void ZYRAttitudeIndicateView::showPositiveAndNegativeIcon(bool show) {
 
 void ZYRAttitudeIndicateView::updateAttitudeViewWithSpeed(float speed) {
     if (indicateSectorViewType_ == 0) {
-        positiveIcon_->setImage(ui::Image::named(speed > 0 ? kSpeedUpHighlighted : kSpeedUpNormal));
-        negativeIcon_->setImage(ui::Image::named(speed < 0 ? kSpeedDownHighlighted : kSpeedDownNormal));
+        positiveIcon_->setImage(ui::Image::named(speed > 0 ? kGaugeUpHighlighted : kGaugeUpNormal));
+        negativeIcon_->setImage(ui::Image::named(speed < 0 ? kGaugeDownHighlighted : kGaugeDownNormal));
         sectorView_->setCurrentValue(speed);
         set_v_speed_text(speed);
     } else if (indicateSectorViewType_ == 1) {

@@ -31,14 +31,14 @@ constexpr double kAttDegree = kAttPi / 180.0;
 constexpr double kRadarRange = 500.0;          // metres to the rim
 constexpr double kVisionSimulatorCeiling = 3.0;  // metres: the simulator's sensor height limit
 constexpr float kVisionAnimation = 0.3f;
-constexpr const char* kNotAvailable = "N/A";
+constexpr const char* kAttitudeNotAvailable = "N/A";
 constexpr const char* kBehindWarning = "aircraft_isbehind_self";
 constexpr const char* kGimbalDegreeUnit = "\u02DA";  // ring above
 constexpr ZYRReadoutFontSizes kGimbalDegreeSizes{15, 13};
-constexpr ui::Size kIndicateSize{85, 35};
+constexpr ui::Size kAttitudeGaugeSize{85, 35};
 
 // Valid and not (0, 0): either magnitude 1e-10 or more.
-bool isUsable(const geo::Coordinate& c) {
+bool attitudeIsUsable(const geo::Coordinate& c) {
     return geo::isValid(c) && (std::fabs(c.latitude) >= 1e-10 || std::fabs(c.longitude) >= 1e-10);
 }
 
@@ -52,12 +52,12 @@ double bearingFromRatio(double f, double e, bool northOrLevel, bool eastOrLevel,
     return rad / kAttDegree;
 }
 
-void setImageNamed(const std::shared_ptr<ui::ImageView>& v, const char* name) {
+void attitudeSetImage(const std::shared_ptr<ui::ImageView>& v, const char* name) {
     if (v) v->setImage(ui::Image::named(name));
 }
 
 // The frame of a view in another's coordinates (the transforms are identity at setup).
-ui::Rect frameIn(const std::shared_ptr<ui::View>& v, const ui::View* in) {
+ui::Rect attitudeFrameIn(const std::shared_ptr<ui::View>& v, const ui::View* in) {
     return v ? v->convertRectTo(v->bounds(), in) : ui::Rect{};
 }
 }  // namespace
@@ -109,10 +109,10 @@ void ZYRAttitudeView::viewDidInit() {
 void ZYRAttitudeView::initView() {
     setUserInteractionEnabled(false);
     if (UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad && view_) {
-        const ui::Rect s = frameIn(speedBackgroundImageView(), view_.get());
+        const ui::Rect s = attitudeFrameIn(speedBackgroundImageView(), view_.get());
         auto gauge = [&](double dx, const char* head, int type) {
             auto g = std::make_shared<ZYRAttitudeIndicateView>(
-                ui::Rect{s.origin.x + dx, s.origin.y + 33, kIndicateSize.width, kIndicateSize.height});
+                ui::Rect{s.origin.x + dx, s.origin.y + 33, kAttitudeGaugeSize.width, kAttitudeGaugeSize.height});
             g->headTipLabel()->setText(head);
             g->headTipLabel()->setFont(ui::Font::systemFont(12));
             g->configureIndicateSectorViewType(type);
@@ -128,8 +128,8 @@ void ZYRAttitudeView::initView() {
     gimbalYaw_ = 0;
     if (auto disc = aircraftSuperView()) {
         radarRadius_ = static_cast<float>(disc->frame().size.width / 2);
-        topOffset_ = static_cast<float>(frameIn(radarScaleView(), view_.get()).origin.y -
-                                        frameIn(disc, view_.get()).origin.y);
+        topOffset_ = static_cast<float>(attitudeFrameIn(radarScaleView(), view_.get()).origin.y -
+                                        attitudeFrameIn(disc, view_.get()).origin.y);
     }
     rcCoordinate_ = deviceCoordinate_ = droneCoordinate_ = homeCoordinate_ = geo::kInvalidCoordinate;
 
@@ -194,7 +194,7 @@ void ZYRAttitudeView::updateOsdData(const ZYROsdStruct& osd) {
 
     const geo::Coordinate drone{osd.latitude * 180.0 / kAttPi, osd.longitude * 180.0 / kAttPi};
     droneCoordinate_ = drone;
-    if (isUsable(drone)) {
+    if (attitudeIsUsable(drone)) {
         hasAircraftPoint_ = true;
         aircraftLocation_.coordinate = drone;
     }
@@ -224,9 +224,10 @@ void ZYRAttitudeView::updateHomePoint(const OsdHomeData& home) {
 
 void ZYRAttitudeView::updateHeading(const geo::Heading& heading) {
     ZYR_ASSERT_MAIN_THREAD();
+    const double m = heading.magneticHeading;
+    if (!std::isfinite(m)) return;  // no NaN into the disc's turn
     hasMotion_ = true;
     updateYaw();
-    const double m = heading.magneticHeading;
     deviceHeading_ = static_cast<float>(ui::Device::statusBarOrientation() == 4 ? std::fmod(m - 90.0, 360.0)
                                                                                : std::fmod(m + 90.0, 360.0));
     updateAttitude();
@@ -271,7 +272,7 @@ double ZYRAttitudeView::distanceOfHome() const {
 double ZYRAttitudeView::distanceOfDrone() const {
     if (!hasAircraftPoint_) return 0;
     for (const geo::Coordinate* from : {&rcCoordinate_, &deviceCoordinate_, &homeCoordinate_})
-        if (isUsable(*from)) return std::max(0.0, geo::distance(*from, aircraftLocation_.coordinate));
+        if (attitudeIsUsable(*from)) return std::max(0.0, geo::distance(*from, aircraftLocation_.coordinate));
     return 0;
 }
 
@@ -293,8 +294,8 @@ void ZYRAttitudeView::updateDistance() {
         return;
     const double d = geo::distance(aircraftLocation_.coordinate, homeLocation_.coordinate);
     double shown = d;
-    if (isUsable(rcCoordinate_)) shown = geo::distance(rcCoordinate_, aircraftLocation_.coordinate);
-    else if (isUsable(deviceCoordinate_)) shown = geo::distance(deviceCoordinate_, aircraftLocation_.coordinate);
+    if (attitudeIsUsable(rcCoordinate_)) shown = geo::distance(rcCoordinate_, aircraftLocation_.coordinate);
+    else if (attitudeIsUsable(deviceCoordinate_)) shown = geo::distance(deviceCoordinate_, aircraftLocation_.coordinate);
     if (auto l = distanceLabel())
         l->setAttributedText(attitudeMeterReadout(static_cast<float>(shown), attitudeReadoutSizes()));
     if (auto d2 = delegate_.lock()) d2->attitudeViewDidUpdateDistance(*this, static_cast<float>(d));
@@ -384,10 +385,10 @@ void ZYRAttitudeView::changeBgType(unsigned type) {
                                    "fpv_attitude_speed_bg_right_iPhone", "fpv_attitude_speed_bg_middle_iPhone"};
     const ZYRScreenType screen = UIDeviceZYRUIKit::currentScreen();
     const Art& art = screen == ZYRScreenTypeIPad ? kPad[type] : screen == ZYRScreenTypeIPhone6Plus ? kPlus : kPhone;
-    setImageNamed(radarBackgroundImageView(), art.radar);
-    setImageNamed(speedBackgroundImageView(), art.speed);
-    setImageNamed(rightBgView(), art.right);
-    setImageNamed(visionBackgroundImageView(), art.vision);
+    attitudeSetImage(radarBackgroundImageView(), art.radar);
+    attitudeSetImage(speedBackgroundImageView(), art.speed);
+    attitudeSetImage(rightBgView(), art.right);
+    attitudeSetImage(visionBackgroundImageView(), art.vision);
 }
 
 void ZYRAttitudeView::reset() {
@@ -396,8 +397,8 @@ void ZYRAttitudeView::reset() {
     if (hsAttitudeIndicateView_) hsAttitudeIndicateView_->reset();
     hasHomePoint_ = hasAircraftPoint_ = hasMotion_ = false;
     for (auto label : {distanceLabel(), heightLabel(), gimbalDegreeLabel()})
-        if (label) label->setText(kNotAvailable);
-    if (auto vision = visionView(); vision && vision->heightLabel()) vision->heightLabel()->setText(kNotAvailable);
+        if (label) label->setText(kAttitudeNotAvailable);
+    if (auto vision = visionView(); vision && vision->heightLabel()) vision->heightLabel()->setText(kAttitudeNotAvailable);
     aircraftYaw_ = gimbalYaw_ = yawAngleOppositeDrone_ = 0;
     rcCoordinate_ = deviceCoordinate_ = droneCoordinate_ = homeCoordinate_ = geo::kInvalidCoordinate;
     updateAttitude();

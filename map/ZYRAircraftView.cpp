@@ -7,7 +7,7 @@
 namespace {
 // Degrees to radians in double precision, narrowed to float.
 float aircraftRadians(float degrees) { return static_cast<float>(degrees / 180.0 * std::numbers::pi); }
-void rotateLayerOf(const std::shared_ptr<ui::View>& v, float rads) {
+void aircraftRotateLayer(const std::shared_ptr<ui::View>& v, float rads) {
     if (v) v->layer()->setAffineTransform(ui::AffineTransform::rotation(rads));
 }
 }  // namespace
@@ -27,7 +27,7 @@ void ZYRAircraftView::aircraftRotateWithAngle(float degrees) { aircraftRotateWit
 void ZYRAircraftView::aircraftRotateWithRads(float rads) {
     ZYR_ASSERT_MAIN_THREAD();
     savedHeading_ = rads;
-    rotateLayerOf(aircraft(), rads);
+    aircraftRotateLayer(aircraft(), rads);
 }
 
 void ZYRAircraftView::directionViewRotateWithAngle(float degrees) {
@@ -36,7 +36,7 @@ void ZYRAircraftView::directionViewRotateWithAngle(float degrees) {
 
 void ZYRAircraftView::directionViewRotateWithRads(float rads) {
     ZYR_ASSERT_MAIN_THREAD();
-    rotateLayerOf(directionView(), rads);
+    aircraftRotateLayer(directionView(), rads);
 }
 
 void ZYRAircraftView::directionViewRotateWithAgainstAngle(float degrees) {

@@ -18,15 +18,15 @@ namespace {
 
 class CameraOsdViewTest : public ui::testing::ScreenTest {};
 
-const std::vector<std::string> kEight = {"Camera_ImageSize",   "Camera_ImageQuality", "Camera_ImageFormat",
+const std::vector<std::string> kStripEight = {"Camera_ImageSize",   "Camera_ImageQuality", "Camera_ImageFormat",
                                          "Camera_WhiteBalance", "Camera_VideoFormat", "Camera_VideoQuality",
                                          "Camera_Metering",     "Camera_DigitalFilter"};
 
 TEST_F(CameraOsdViewTest, TheResourceKnowsTheEightNamesAndEveryImageExists) {
     ZYRCameraOsdView strip(ui::Rect{0, 0, 130, 22});
-    strip.setNeedDisplayParams(kEight);
+    strip.setNeedDisplayParams(kStripEight);
     ASSERT_EQ(strip.paramIcons().size(), 8u);
-    for (const std::string& name : kEight) {
+    for (const std::string& name : kStripEight) {
         auto setting = strip.settingForParam(name);
         ASSERT_NE(setting, nullptr) << name;
         ASSERT_EQ(setting->values().size(), setting->valueNames().size()) << name;
@@ -46,7 +46,7 @@ TEST_F(CameraOsdViewTest, ValuesSwapOnlyChangedIcons) {
     // Before the first list nothing happens.
     strip.refreshOsdParam("Camera_ImageFormat", fnd::Value(2));
     EXPECT_TRUE(strip.paramIcons().empty());
-    strip.setNeedDisplayParams(kEight);
+    strip.setNeedDisplayParams(kStripEight);
     auto icon = strip.iconForParam("Camera_ImageFormat");
     EXPECT_EQ(icon->image(), ui::Image::named("camera_osd_format_jpeg"));
     strip.refreshOsdParam("Camera_ImageFormat", fnd::Value(2));
@@ -71,7 +71,7 @@ TEST_F(CameraOsdViewTest, UnknownNamesLeaveTheirCellsEmptyAndTheResourceIsReadOn
     // The third name keeps the third cell.
     EXPECT_NEAR(strip.iconForParam("Camera_Metering")->center().x, 0.05 * 100 + 0.225 * 100 * 2.5, 1e-9);
     auto first = strip.paramIcons()[0];
-    strip.setNeedDisplayParams(kEight);
+    strip.setNeedDisplayParams(kStripEight);
     EXPECT_EQ(strip.paramIcons().size(), 8u);
     EXPECT_EQ(first->superview(), nullptr);  // the old icons are gone
     EXPECT_EQ(strip.subviews().size(), 8u);
@@ -110,7 +110,7 @@ TEST_F(CameraOsdViewTest, ADamagedResourceGivesNoIcons) {
     const std::string saved = fnd::bundle::resourcePath();
     fnd::bundle::setResourcePath(folder);
     ZYRCameraOsdView strip(ui::Rect{0, 0, 130, 22});
-    strip.setNeedDisplayParams(kEight);
+    strip.setNeedDisplayParams(kStripEight);
     fnd::bundle::setResourcePath(saved);
     EXPECT_TRUE(strip.paramIcons().empty());
     strip.refreshOsdParam("Camera_ImageFormat", fnd::Value(2));

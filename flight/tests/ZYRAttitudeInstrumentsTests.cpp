@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kDeg = kPi / 180.0;
+constexpr double kInstPi = std::numbers::pi;
+constexpr double kInstDeg = kInstPi / 180.0;
 
 class AttitudeInstruments : public ui::testing::ScreenTest {
 protected:
@@ -33,7 +33,7 @@ protected:
     }
 };
 
-bool pathIsEmpty(const ui::ShapeLayer& layer) { return !layer.path() || layer.path()->length() < 1e-6; }
+bool arcPathIsEmpty(const ui::ShapeLayer& layer) { return !layer.path() || layer.path()->length() < 1e-6; }
 
 TEST_F(AttitudeInstruments, BallSegmentAngles) {
     struct Case {
@@ -49,11 +49,15 @@ TEST_F(AttitudeInstruments, BallSegmentAngles) {
         {-20.0f, false, false, 145, 34},    // f 44 over r: a = arcsin(16 / 28) + 90; the end wraps past 360
         {+40.0f, false, true, 0, 0},
         {-80.0f, true, false, 0, 0},
+        {NAN, false, true, 0, 0},  // never truncated
+        {-1e30f, true, false, 0, 0},
     };
     for (const Case& c : cases) {
         AttitudeBall ball(ui::Rect{0, 0, 56, 56});
         ball.setPitch(c.pitchInput);
-        EXPECT_FLOAT_EQ(ball.pitch(), -c.pitchInput);
+        if (!std::isnan(c.pitchInput)) {
+            EXPECT_FLOAT_EQ(ball.pitch(), -c.pitchInput);
+        }
         const AttitudeBallSegment s = ball.segment();
         EXPECT_EQ(s.full, c.full) << c.pitchInput;
         EXPECT_EQ(s.empty, c.empty) << c.pitchInput;
@@ -72,7 +76,7 @@ TEST_F(AttitudeInstruments, BallRollTurnsHalfATurnAndANewFrameKeepsIt) {
     EXPECT_NEAR(ball->transform().a, -1.0, 1e-9);
     EXPECT_FLOAT_EQ(ball->radius(), 40.0f);
     ball->setRoll(30);
-    EXPECT_NEAR(std::atan2(ball->transform().b, ball->transform().a), (30 + 180 - 360) * kDeg, 1e-6);
+    EXPECT_NEAR(std::atan2(ball->transform().b, ball->transform().a), (30 + 180 - 360) * kInstDeg, 1e-6);
     // Pitch alone does not redraw; the ball is drawn when asked and the pixels show the fill.
     ball->setPitch(-10);
     showView(ball);
@@ -84,28 +88,32 @@ TEST_F(AttitudeInstruments, BallRollTurnsHalfATurnAndANewFrameKeepsIt) {
 
 TEST_F(AttitudeInstruments, YawArcsSteadyRedThenGone) {
     ZYRAttitudeBallYawDrawView arcs(ui::Rect{0, 0, 64, 64});
-    ASSERT_TRUE(pathIsEmpty(*arcs.redLayer()));
+    ASSERT_TRUE(arcPathIsEmpty(*arcs.redLayer()));
     EXPECT_NEAR(arcs.redLayer()->affineTransform().b, -1.0, 1e-9);  // turned by -90 degrees: 0 points up
 
-    arcs.updateGimbalYawAngle(static_cast<float>(200 * kDeg));
-    EXPECT_FALSE(pathIsEmpty(*arcs.redLayer()));
+    arcs.updateGimbalYawAngle(static_cast<float>(200 * kInstDeg));
+    EXPECT_FALSE(arcPathIsEmpty(*arcs.redLayer()));
     EXPECT_DOUBLE_EQ(arcs.redLayer()->strokeColor().a, 1.0);
-    EXPECT_NEAR(arcs.blueLayer()->path()->length(), 31.0 * 200 * kDeg, 0.5);
+    EXPECT_NEAR(arcs.blueLayer()->path()->length(), 31.0 * 200 * kInstDeg, 0.5);
     const double redLength = arcs.redLayer()->path()->length();
-    EXPECT_NEAR(redLength, 31.0 * kPi / 6, 0.3);
+    EXPECT_NEAR(redLength, 31.0 * kInstPi / 6, 0.3);
 
-    arcs.updateGimbalYawAngle(static_cast<float>(150 * kDeg));  // between 90 and 190: as it was
-    EXPECT_FALSE(pathIsEmpty(*arcs.redLayer()));
-    arcs.updateGimbalYawAngle(static_cast<float>(80 * kDeg));
-    EXPECT_TRUE(pathIsEmpty(*arcs.redLayer()));
+    arcs.updateGimbalYawAngle(static_cast<float>(150 * kInstDeg));  // between 90 and 190: as it was
+    EXPECT_FALSE(arcPathIsEmpty(*arcs.redLayer()));
+    arcs.updateGimbalYawAngle(static_cast<float>(80 * kInstDeg));
+    EXPECT_TRUE(arcPathIsEmpty(*arcs.redLayer()));
 
     // The other side, the same rule.
-    arcs.updateGimbalYawAngle(static_cast<float>(-200 * kDeg));
-    EXPECT_FALSE(pathIsEmpty(*arcs.redLayer()));
-    arcs.updateGimbalYawAngle(static_cast<float>(-100 * kDeg));
-    EXPECT_FALSE(pathIsEmpty(*arcs.redLayer()));
-    arcs.updateGimbalYawAngle(static_cast<float>(-80 * kDeg));
-    EXPECT_TRUE(pathIsEmpty(*arcs.redLayer()));
+    arcs.updateGimbalYawAngle(static_cast<float>(-200 * kInstDeg));
+    EXPECT_FALSE(arcPathIsEmpty(*arcs.redLayer()));
+    arcs.updateGimbalYawAngle(static_cast<float>(-100 * kInstDeg));
+    EXPECT_FALSE(arcPathIsEmpty(*arcs.redLayer()));
+    arcs.updateGimbalYawAngle(static_cast<float>(-80 * kInstDeg));
+    EXPECT_TRUE(arcPathIsEmpty(*arcs.redLayer()));
+    // Not a number changes nothing.
+    const double blue = arcs.blueLayer()->path()->length();
+    arcs.updateGimbalYawAngle(NAN);
+    EXPECT_DOUBLE_EQ(arcs.blueLayer()->path()->length(), blue);
 }
 
 TEST_F(AttitudeInstruments, YawArcsBlinkPast270Degrees) {
@@ -113,16 +121,16 @@ TEST_F(AttitudeInstruments, YawArcsBlinkPast270Degrees) {
         ZYRAttitudeBallYawDrawView arcs(ui::Rect{0, 0, 64, 64});
         std::vector<double> alphas;
         for (int i = 0; i < 64; ++i) {
-            arcs.updateGimbalYawAngle(static_cast<float>(sign * 300 * kDeg));
+            arcs.updateGimbalYawAngle(static_cast<float>(sign * 300 * kInstDeg));
             alphas.push_back(arcs.redLayer()->strokeColor().a);
         }
         for (int i = 0; i < 64; ++i) {
             const double want = i < 22 ? 0.3 : i < 43 ? 1.0 : 0.3;
             EXPECT_NEAR(alphas[static_cast<std::size_t>(i)], want, 1e-9) << "update " << i + 1 << " sign " << sign;
         }
-        EXPECT_FALSE(pathIsEmpty(*arcs.redLayer()));
+        EXPECT_FALSE(arcPathIsEmpty(*arcs.redLayer()));
         // Back to a steady angle: solid, and the blink starts again from "off".
-        arcs.updateGimbalYawAngle(static_cast<float>(sign * 200 * kDeg));
+        arcs.updateGimbalYawAngle(static_cast<float>(sign * 200 * kInstDeg));
         EXPECT_DOUBLE_EQ(arcs.redLayer()->strokeColor().a, 1.0);
         EXPECT_FALSE(arcs.redFlashLight());
     }
@@ -157,7 +165,7 @@ TEST_F(AttitudeInstruments, RangeRings) {
 
 TEST_F(AttitudeInstruments, SpeedSectorSixtyPercentInRed) {
     const double s = ZYRIndicateSectorView::kSweep;
-    const double start = kPi / 2;
+    const double start = kInstPi / 2;
     struct Case {
         float value;
         int type;

@@ -35,36 +35,36 @@
 
 namespace {
 
-constexpr double kRad = std::numbers::pi / 180.0;
-const geo::Coordinate kPilot{47.0, 8.0};
+constexpr double kAttRad = std::numbers::pi / 180.0;
+const geo::Coordinate kAttPilot{47.0, 8.0};
 
 // A point `north` and `east` metres from a coordinate (small offsets).
-geo::Coordinate offset(const geo::Coordinate& c, double north, double east) {
-    const double m = 111132.954 - 559.822 * std::cos(2 * c.latitude * kRad);
-    const double p = 111412.84 * std::cos(c.latitude * kRad);
+geo::Coordinate attOffset(const geo::Coordinate& c, double north, double east) {
+    const double m = 111132.954 - 559.822 * std::cos(2 * c.latitude * kAttRad);
+    const double p = 111412.84 * std::cos(c.latitude * kAttRad);
     return {c.latitude + north / m, c.longitude + east / p};
 }
 
-ZYROsdStruct osdAt(const geo::Coordinate& c, double yawDegrees = 0) {
+ZYROsdStruct attOsdAt(const geo::Coordinate& c, double yawDegrees = 0) {
     ZYROsdStruct osd{};
-    osd.latitude = c.latitude * kRad;
-    osd.longitude = c.longitude * kRad;
+    osd.latitude = c.latitude * kAttRad;
+    osd.longitude = c.longitude * kAttRad;
     osd.yaw = static_cast<std::int16_t>(std::lround(yawDegrees * 10));
     return osd;
 }
 
-OsdHomeData homeAt(const geo::Coordinate& c, bool recorded = true) {
+OsdHomeData attHomeAt(const geo::Coordinate& c, bool recorded = true) {
     OsdHomeData home{};
-    home.latitude = c.latitude * kRad;
-    home.longitude = c.longitude * kRad;
+    home.latitude = c.latitude * kAttRad;
+    home.longitude = c.longitude * kAttRad;
     home.setRecordCount(recorded);
     return home;
 }
 
-double rotationDegrees(const ui::AffineTransform& t) { return std::atan2(t.b, t.a) / kRad; }
-double wrap(double degrees) { return std::remainder(degrees, 360.0); }
+double attRotationDegrees(const ui::AffineTransform& t) { return std::atan2(t.b, t.a) / kAttRad; }
+double attWrap(double degrees) { return std::remainder(degrees, 360.0); }
 
-struct DistanceSpy : ZYRAttitudeViewDelegate {
+struct AttDistanceSpy : ZYRAttitudeViewDelegate {
     std::vector<float> distances;
     void attitudeViewDidUpdateDistance(ZYRAttitudeView&, float d) override { distances.push_back(d); }
 };
@@ -136,14 +136,14 @@ TEST_F(AttitudeViewTest, RadarPlacements) {
     for (const Case& c : cases) {
         view_->reset();
         faceNorth();
-        view_->updateDeviceCoordinate(kPilot);
-        view_->updateOsdData(osdAt(offset(kPilot, c.north, c.east), c.aircraftYaw));
+        view_->updateDeviceCoordinate(kAttPilot);
+        view_->updateOsdData(attOsdAt(attOffset(kAttPilot, c.north, c.east), c.aircraftYaw));
         EXPECT_NEAR(aircraftCentre().x, 50, 1e-9) << c.what;
         EXPECT_NEAR(aircraftCentre().y, c.wantY, 0.05) << c.what;
-        EXPECT_NEAR(wrap(view_->angleOfDrone() - c.wantBearing), 0, 0.3) << c.what;
-        EXPECT_NEAR(wrap(rotationDegrees(view_->aircraftSuperView()->transform()) - c.wantBearing), 0, 0.3) << c.what;
+        EXPECT_NEAR(attWrap(view_->angleOfDrone() - c.wantBearing), 0, 0.3) << c.what;
+        EXPECT_NEAR(attWrap(attRotationDegrees(view_->aircraftSuperView()->transform()) - c.wantBearing), 0, 0.3) << c.what;
         // The icon turns by (yaw - K); its view keeps the identity.
-        EXPECT_NEAR(wrap(rotationDegrees(view_->aircraftView()->aircraft()->layer()->affineTransform()) -
+        EXPECT_NEAR(attWrap(attRotationDegrees(view_->aircraftView()->aircraft()->layer()->affineTransform()) -
                          (c.aircraftYaw - c.wantBearing)),
                     0, 0.3)
             << c.what;
@@ -152,9 +152,9 @@ TEST_F(AttitudeViewTest, RadarPlacements) {
 }
 
 TEST_F(AttitudeViewTest, PhoneHeadingTurnsTheDiscAndTheHomeSpot) {
-    view_->updateDeviceCoordinate(kPilot);
-    view_->updateHomePoint(homeAt(offset(kPilot, 250, 0)));
-    view_->updateOsdData(osdAt(offset(kPilot, 0, 100)));
+    view_->updateDeviceCoordinate(kAttPilot);
+    view_->updateHomePoint(attHomeAt(attOffset(kAttPilot, 250, 0)));
+    view_->updateOsdData(attOsdAt(attOffset(kAttPilot, 0, 100)));
     // Distance needs both positions: now home is the home coordinate of the radar.
     faceNorth();
     auto home = view_->homeView();
@@ -166,13 +166,17 @@ TEST_F(AttitudeViewTest, PhoneHeadingTurnsTheDiscAndTheHomeSpot) {
     EXPECT_FLOAT_EQ(view_->deviceHeading(), 90.0f);
     EXPECT_NEAR(home->center().x, 25, 0.05);
     EXPECT_NEAR(home->center().y, 50 - 7, 0.05);
-    EXPECT_NEAR(wrap(rotationDegrees(view_->aircraftSuperView()->transform())), 0, 0.3);
+    EXPECT_NEAR(attWrap(attRotationDegrees(view_->aircraftSuperView()->transform())), 0, 0.3);
     // Landscape left takes 90 off: magnetic 180 faces east as well; the modulo keeps the sign.
     ui::Device::setStatusBarOrientation(4);
     view_->updateHeading({180, -1, -1, 0});
     EXPECT_FLOAT_EQ(view_->deviceHeading(), 90.0f);
     view_->updateHeading({30, -1, -1, 0});
     EXPECT_FLOAT_EQ(view_->deviceHeading(), -60.0f);
+    // A heading that is not a number is not taken.
+    view_->updateHeading({NAN, -1, -1, 0});
+    EXPECT_FLOAT_EQ(view_->deviceHeading(), -60.0f);
+    EXPECT_FALSE(std::isnan(view_->aircraftSuperView()->transform().a));
 }
 
 TEST_F(AttitudeViewTest, BearingClampsARatioThatRoundsOverOne) {
@@ -187,8 +191,8 @@ TEST_F(AttitudeViewTest, BearingClampsARatioThatRoundsOverOne) {
     EXPECT_EQ(ZYRAttitudeView::bearingForDistances(0, 0, true, true), 0.0);
     // Straight north on the map: no NaN reaches the transforms.
     for (double north : {1e-3, 1.0, 35.0, 499.0}) {
-        view_->updateDeviceCoordinate(kPilot);
-        view_->updateOsdData(osdAt(offset(kPilot, north, 0)));
+        view_->updateDeviceCoordinate(kAttPilot);
+        view_->updateOsdData(attOsdAt(attOffset(kAttPilot, north, 0)));
         const double k = view_->angleOfDrone();
         EXPECT_FALSE(std::isnan(k)) << north;
         EXPECT_FALSE(std::isnan(view_->aircraftSuperView()->transform().a)) << north;
@@ -198,45 +202,45 @@ TEST_F(AttitudeViewTest, BearingClampsARatioThatRoundsOverOne) {
 
 TEST_F(AttitudeViewTest, BehindWarningOnceAndNotWithTheSimulator) {
     faceNorth();
-    view_->updateDeviceCoordinate(kPilot);
+    view_->updateDeviceCoordinate(kAttPilot);
     // 100 m ahead: not behind.
-    view_->updateOsdData(osdAt(offset(kPilot, 100, 0)));
+    view_->updateOsdData(attOsdAt(attOffset(kAttPilot, 100, 0)));
     EXPECT_FALSE(view_->isBehindSelf());
     // 100 m behind the phone's heading: one warning, then none while it stays.
-    view_->updateOsdData(osdAt(offset(kPilot, -100, 0)));
+    view_->updateOsdData(attOsdAt(attOffset(kAttPilot, -100, 0)));
     EXPECT_TRUE(view_->isBehindSelf());
     step(0.01);
     EXPECT_EQ(warningCount_, 1);
-    view_->updateOsdData(osdAt(offset(kPilot, -120, 3)));
+    view_->updateOsdData(attOsdAt(attOffset(kAttPilot, -120, 3)));
     faceNorth();
     step(0.01);
     EXPECT_EQ(warningCount_, 1);
     // Close by (within an eighth of the radius of the centre) nothing is behind.
-    view_->updateOsdData(osdAt(offset(kPilot, -50, 0)));
+    view_->updateOsdData(attOsdAt(attOffset(kAttPilot, -50, 0)));
     EXPECT_FALSE(view_->isBehindSelf());
     // Back behind with the simulator on: the flag, no warning.
     ZYRFlightRecordReceiverBinary::sharedInstance()->setSimulatorIsOn(true);
-    view_->updateOsdData(osdAt(offset(kPilot, -100, 0)));
+    view_->updateOsdData(attOsdAt(attOffset(kAttPilot, -100, 0)));
     EXPECT_TRUE(view_->isBehindSelf());
     step(0.01);
     EXPECT_EQ(warningCount_, 1);
     // Off again, a new change to behind warns again.
     ZYRFlightRecordReceiverBinary::sharedInstance()->setSimulatorIsOn(false);
-    view_->updateOsdData(osdAt(offset(kPilot, 100, 0)));
-    view_->updateOsdData(osdAt(offset(kPilot, -100, 0)));
+    view_->updateOsdData(attOsdAt(attOffset(kAttPilot, 100, 0)));
+    view_->updateOsdData(attOsdAt(attOffset(kAttPilot, -100, 0)));
     step(0.01);
     EXPECT_EQ(warningCount_, 2);
 }
 
 TEST_F(AttitudeViewTest, DistanceReferencePoint) {
-    auto spy = std::make_shared<DistanceSpy>();
+    auto spy = std::make_shared<AttDistanceSpy>();
     view_->setDelegate(spy);
-    const geo::Coordinate home = offset(kPilot, 0, 30);
-    const geo::Coordinate drone = offset(kPilot, 200, 30);
+    const geo::Coordinate home = attOffset(kAttPilot, 0, 30);
+    const geo::Coordinate drone = attOffset(kAttPilot, 200, 30);
     // The home point alone, or the aircraft alone, shows no distance.
-    view_->updateHomePoint(homeAt(home));
+    view_->updateHomePoint(attHomeAt(home));
     EXPECT_EQ(text(view_->distanceLabel()), "N/A");
-    view_->updateOsdData(osdAt(drone));
+    view_->updateOsdData(attOsdAt(drone));
     // No pilot position: the label shows home to aircraft, and the radar measures from home.
     ASSERT_EQ(spy->distances.size(), 1u);
     EXPECT_NEAR(spy->distances[0], 200, 0.5);
@@ -246,23 +250,23 @@ TEST_F(AttitudeViewTest, DistanceReferencePoint) {
     // A remote controller at exactly (0, 0): ignored for the label and the aircraft distance,
     // but valid for the bearings and the home distance.
     view_->updateRemoteControlCoordinate({0, 0});
-    view_->updateOsdData(osdAt(drone));
+    view_->updateOsdData(attOsdAt(drone));
     EXPECT_EQ(text(view_->distanceLabel()), "200.0 M");
     EXPECT_NEAR(view_->distanceOfDrone(), 200, 0.5);
     EXPECT_GT(view_->distanceOfHome(), 1e6);
     // The phone's position: the label measures from the pilot; the delegate still gets home to aircraft.
-    view_->updateDeviceCoordinate(kPilot);
-    view_->updateOsdData(osdAt(drone));
-    EXPECT_NEAR(std::stod(text(view_->distanceLabel())), geo::distance(kPilot, drone), 0.06);
+    view_->updateDeviceCoordinate(kAttPilot);
+    view_->updateOsdData(attOsdAt(drone));
+    EXPECT_NEAR(std::stod(text(view_->distanceLabel())), geo::distance(kAttPilot, drone), 0.06);
     EXPECT_NEAR(spy->distances.back(), 200, 0.5);
     // Imperial: the same distance in feet.
     ZYRAppSettings::instance()->setUnit(0);
-    view_->updateOsdData(osdAt(drone));
+    view_->updateOsdData(attOsdAt(drone));
     EXPECT_NE(text(view_->distanceLabel()).find(" FT"), std::string::npos);
-    EXPECT_NEAR(std::stod(text(view_->distanceLabel())), geo::distance(kPilot, drone) * 3.28, 0.2);
+    EXPECT_NEAR(std::stod(text(view_->distanceLabel())), geo::distance(kAttPilot, drone) * 3.28, 0.2);
     // The recorded flag clear changes nothing.
     const geo::Coordinate before = view_->homeCoordinate();
-    view_->updateHomePoint(homeAt(offset(kPilot, 900, 900), false));
+    view_->updateHomePoint(attHomeAt(attOffset(kAttPilot, 900, 900), false));
     EXPECT_EQ(view_->homeCoordinate().latitude, before.latitude);
     EXPECT_EQ(spy->distances.size(), 4u);
 }
@@ -276,7 +280,7 @@ TEST_F(AttitudeViewTest, VisionPanelOpensOnlyWhileTheSensorWorks) {
     EXPECT_EQ(vision->frame().size.width, 0);
     EXPECT_TRUE(view_->lineSeperatorView()->isHidden());
 
-    ZYROsdStruct osd = osdAt(kPilot);
+    ZYROsdStruct osd = attOsdAt(kAttPilot);
     osd.setIsUltrasonicUsed(true);
     osd.visionHieght = 15;
     view_->updateOsdData(osd);
@@ -324,7 +328,7 @@ TEST_F(AttitudeViewTest, SpeedHeightAndBallReadouts) {
     };
     for (const Case& c : cases) {
         ZYRAppSettings::instance()->setUnit(c.metric ? 1 : 0);
-        ZYROsdStruct osd = osdAt(kPilot);
+        ZYROsdStruct osd = attOsdAt(kAttPilot);
         osd.speedX = c.speedX;
         osd.speedY = c.speedY;
         osd.speedZ = c.speedZ;
@@ -376,9 +380,9 @@ TEST_F(AttitudeViewTest, GimbalHeadingNeedsBothInputs) {
 
 TEST_F(AttitudeViewTest, ResetDropsPositionsAndRecentres) {
     faceNorth();
-    view_->updateDeviceCoordinate(kPilot);
-    view_->updateHomePoint(homeAt(kPilot));
-    ZYROsdStruct osd = osdAt(offset(kPilot, 300, 0), 45);
+    view_->updateDeviceCoordinate(kAttPilot);
+    view_->updateHomePoint(attHomeAt(kAttPilot));
+    ZYROsdStruct osd = attOsdAt(attOffset(kAttPilot, 300, 0), 45);
     osd.pitch = 200;
     osd.roll = 100;
     view_->updateOsdData(osd);
@@ -433,7 +437,7 @@ TEST_F(AttitudeViewTest, PadGaugesAndArtwork) {
     EXPECT_EQ(hs->headTipLabel()->text(), "H.S");
     EXPECT_FALSE(vs->positiveIcon()->isHidden());
     EXPECT_TRUE(hs->positiveIcon()->isHidden());
-    ZYROsdStruct osd = osdAt(kPilot);
+    ZYROsdStruct osd = attOsdAt(kAttPilot);
     osd.speedZ = -40;  // climbing 4 m/s
     osd.speedX = 150;
     pad->updateOsdData(osd);
@@ -448,18 +452,18 @@ TEST_F(AttitudeViewTest, PadGaugesAndArtwork) {
     EXPECT_EQ(vs->numberLabel()->text(), "N/A");
 }
 
-struct WarningLine : ZYRTopbarWarningDisplay, ZYRTopbarWarningHost {
+struct AttWarningLine : ZYRTopbarWarningDisplay, ZYRTopbarWarningHost {
     std::optional<std::string> secondText;
     void updateOsdWarningWithText(const std::optional<std::string>&, const std::optional<std::string>& second,
                                   uint32_t, bool) override {
         secondText = second;
     }
     std::shared_ptr<ZYRTopbarWarningDisplay> osdTopBarView() const override { return self.lock(); }
-    std::weak_ptr<WarningLine> self;
+    std::weak_ptr<AttWarningLine> self;
 };
 
 TEST_F(AttitudeViewTest, TheTipsCentreReadsTheDistanceToHome) {
-    auto line = std::make_shared<WarningLine>();
+    auto line = std::make_shared<AttWarningLine>();
     line->self = line;
     auto mc = ZYRMCLogic::sharedInstance();
     EXPECT_FLOAT_EQ(mc->currentDistance(), 0);
@@ -521,9 +525,9 @@ TEST_F(AttitudeViewTest, DrawnOnThreeScreenTypes) {
         g.pitchAngleValue = -300;
         v->updateGimbalAtti(g);
         v->updateHeading({300, -1, -1, 0});
-        v->updateDeviceCoordinate(kPilot);
-        v->updateHomePoint(homeAt(offset(kPilot, -40, 20)));
-        ZYROsdStruct osd = osdAt(offset(kPilot, 180, 120), 60);
+        v->updateDeviceCoordinate(kAttPilot);
+        v->updateHomePoint(attHomeAt(attOffset(kAttPilot, -40, 20)));
+        ZYROsdStruct osd = attOsdAt(attOffset(kAttPilot, 180, 120), 60);
         osd.pitch = 80;
         osd.roll = 120;
         osd.speedX = 52;
