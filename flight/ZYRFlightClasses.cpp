@@ -9,6 +9,7 @@
 #include "aircraft/ZYRAircraftClasses.h"
 #include "aircraft/ZYRGimbalScaleView.h"
 #include "aircraft/ZYRSmartElectricityView.h"
+#include "camera/ZYRCameraClasses.h"
 #include "camera/ZYRCameraOsdView.h"
 #include "flight/AttitudeBall.h"
 #include "flight/kit/ZYRExpandedView.h"
@@ -31,6 +32,7 @@ void ZYRRegisterFlightClasses() {
     registerZYRWidgetClasses();
     ZYRRegisterAircraftClasses();
     ZYRRegisterRemotePanelClasses();
+    ZYRRegisterCameraClasses();
     [[maybe_unused]] auto& r = ui::ClassRegistry::shared();
     // One line per view class that a layout names.
     r.registerClass<ZYRTakeoffAlertView>("ZYRTakeoffAlertView");

@@ -6,6 +6,10 @@
 inline constexpr const char* kZYRFPVMutexUIElementNotification = "ZYRFPVMutexUIElementNotification";
 // Spot metering is to end (the panel framework, the control channel).
 inline constexpr const char* kEndSpotMeteringNotification = "kEndSpotMeteringNotification";
+// The touch mode of spot metering on or off (object: a bool value).
+inline constexpr const char* kEnableSpotMeteringNotification = "kEnableSpotMeteringNotification";
+// Spot metering allowed at all (object: a bool value; not in manual exposure).
+inline constexpr const char* kOpenCloseMeteringNotification = "kOpenCloseMeteringNotification";
 // The pilot re-centred the gimbal while the simulator runs.
 inline constexpr const char* kResetSimulatorGimbalNotification = "kResetSimulatorGimbalNotification";
 // The tips centre's tips: object the text ("title:content", "title__content").

@@ -1,0 +1,20 @@
+#include "camera/ZYRCameraClasses.h"
+
+#include "ZYRWidget/ZYRWidgetClasses.h"
+#include "camera/ZYRCameraAdvancedView.h"
+#include "camera/ZYRCameraControllView.h"
+#include "camera/ZYRCameraOsdView.h"
+#include "camera/ZYRGridView.h"
+#include "ui/ClassRegistry.h"
+
+void ZYRRegisterCameraClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    registerZYRWidgetClasses();
+    auto& r = ui::ClassRegistry::shared();
+    r.registerClass<ZYRCameraAdvancedView>("ZYRCameraAdvancedView");
+    r.registerClass<ZYRCameraControllView>("ZYRCameraControllView");
+    r.registerClass<ZYRCameraOsdView>("ZYRCameraOsdView");
+    r.registerClass<ZYRGridView>("ZYRGridView");
+}

@@ -1,0 +1,147 @@
+// One setting item: the device value to index mapping, the intros per value,
+// the highest usable index and the slider positions, groups, sub-values and
+// the enable table.
+
+#include <gtest/gtest.h>
+
+#include "camera/ZYRCameraSettingObject.h"
+#include "fnd/testing/Testing.h"
+
+namespace {
+
+class CameraSettingObjectTest : public fnd::testing::AppTest {};
+
+fnd::Value settingDict(bool image, fnd::Array values, fnd::Array names) {
+    fnd::Dictionary d;
+    d["name"] = fnd::Value("Camera_DigitalFilter");
+    d["isValueImage"] = fnd::Value(image);
+    d["values"] = fnd::Value(std::move(values));
+    d["valueNames"] = fnd::Value(std::move(names));
+    return fnd::Value(std::move(d));
+}
+
+TEST_F(CameraSettingObjectTest, DeviceValuesMapToIndexes) {
+    ZYRCameraSettingObject s(settingDict(false, {fnd::Value(10), fnd::Value(20), fnd::Value(10)},
+                                         {fnd::Value("A"), fnd::Value("B"), fnd::Value("C")}));
+    EXPECT_FALSE(s.isIconSync());
+    EXPECT_EQ(s.valueNum(), 3u);
+    EXPECT_EQ(s.maxValueNum(), 2);
+    EXPECT_TRUE(s.setCurValueWithNumber(fnd::Value(20)));
+    EXPECT_EQ(s.curValue(), 1u);
+    // Not in the list (or not a number): the index stays.
+    EXPECT_FALSE(s.setCurValueWithNumber(fnd::Value(30)));
+    EXPECT_FALSE(s.setCurValueWithNumber(fnd::Value("20")));
+    EXPECT_EQ(s.curValue(), 1u);
+    // A value listed twice maps to its later index.
+    EXPECT_EQ(s.findIndexWithValue(fnd::Value(10)), 2);
+}
+
+TEST_F(CameraSettingObjectTest, IntrosOfTextAndImageItems) {
+    ZYRCameraSettingObject text(settingDict(false, {fnd::Value(0), fnd::Value(1)}, {fnd::Value("None"), fnd::Value("Art")}));
+    EXPECT_EQ(text.intro(), "Digital filter");
+    EXPECT_EQ(text.valueIntro(), (std::vector<std::string>{"Digital filter: None", "Digital filter: Art"}));
+    EXPECT_TRUE(text.valueSeletedIconNames().empty());
+    ZYRCameraSettingObject image(settingDict(true, {fnd::Value(0)}, {fnd::Value("album_title")}));
+    EXPECT_EQ(image.valueIntro(), (std::vector<std::string>{"album_title_intro"}));  // no text: the key itself
+    EXPECT_EQ(image.valueSeletedIconNames(), (std::vector<std::string>{"album_title_selected"}));
+}
+
+TEST_F(CameraSettingObjectTest, MaxValueNumAndSliderPositions) {
+    fnd::Array values, names;
+    for (int i = 0; i < 5; ++i) {
+        values.push_back(fnd::Value(i));
+        names.push_back(fnd::Value(std::to_string(i)));
+    }
+    ZYRCameraSettingObject s(settingDict(false, values, names));
+    EXPECT_EQ(s.maxValueNum(), 4);
+    EXPECT_FLOAT_EQ(s.percentForIndex(0), 0.0f);
+    EXPECT_FLOAT_EQ(s.percentForIndex(2), 0.5f);
+    EXPECT_FLOAT_EQ(s.percentForIndex(4), 1.0f);
+    EXPECT_FLOAT_EQ(s.percentForIndex(9), 1.0f);
+    EXPECT_EQ(s.indexWithPercent(0.1f), 0u);
+    EXPECT_EQ(s.indexWithPercent(0.2f), 1u);
+    EXPECT_EQ(s.indexWithPercent(0.9f), 4u);
+    s.setCurValue(4);
+    s.setMaxValueNum(6);  // above valueNum: refused
+    EXPECT_EQ(s.maxValueNum(), 4);
+    s.setMaxValueNum(2);  // below curValue: lowers it
+    EXPECT_EQ(s.maxValueNum(), 2);
+    EXPECT_EQ(s.curValue(), 2u);
+    s.setMaxValueNum(0);
+    EXPECT_FLOAT_EQ(s.percentForIndex(0), 0.5f);
+    EXPECT_EQ(s.indexWithPercent(0.7f), 0u);
+}
+
+// A shutter-like item: value "Auto" has sub-values, "Fixed" none; group 1
+// holds other values, one of them the device value 20 of group 0.
+fnd::Value groupedDict() {
+    fnd::Dictionary subNames, subValues, group;
+    subNames["Auto"] = fnd::Value(fnd::Array{fnd::Value("1/30"), fnd::Value("1/60")});
+    subValues["Auto"] = fnd::Value(fnd::Array{fnd::Value(30), fnd::Value(60)});
+    group["values"] = fnd::Value(fnd::Array{fnd::Value(20), fnd::Value(40)});
+    group["valueNames"] = fnd::Value(fnd::Array{fnd::Value("Auto"), fnd::Value("Slow")});
+    group["subValueNames"] = fnd::Value(subNames);
+    group["subValues"] = fnd::Value(subValues);
+    fnd::Value d = settingDict(false, {fnd::Value(10), fnd::Value(20)}, {fnd::Value("Fixed"), fnd::Value("Auto")});
+    fnd::Dictionary dict = d.dictionary();
+    dict["subValueNames"] = fnd::Value(subNames);
+    dict["subValues"] = fnd::Value(subValues);
+    dict["otherValues"] = fnd::Value(fnd::Array{fnd::Value(group), fnd::Value(group)});
+    return fnd::Value(std::move(dict));
+}
+
+TEST_F(CameraSettingObjectTest, SubValuesBelongToTheirValuesName) {
+    ZYRCameraSettingObject s(groupedDict());
+    EXPECT_FALSE(s.hasSubValueWithCurIndex());  // "Fixed"
+    EXPECT_FALSE(s.curSubValueNames().has_value());
+    EXPECT_EQ(s.curSubValueIndexWithIndex(0), -1);
+    EXPECT_FALSE(s.setCurSubValueWithNumber(fnd::Value(60)));
+    ASSERT_TRUE(s.setCurValueWithNumber(fnd::Value(20)));
+    EXPECT_EQ(s.curSubValueNames(), (std::vector<std::string>{"1/30", "1/60"}));
+    EXPECT_EQ(s.curSubValue().toInt(), 30);
+    EXPECT_TRUE(s.setCurSubValueWithNumber(fnd::Value(60)));
+    EXPECT_EQ(s.curSubValueIndexWithIndex(1), 1);
+    EXPECT_EQ(s.curSubValue().toInt(), 60);
+    EXPECT_FALSE(s.setCurSubValueWithNumber(fnd::Value(90)));
+    // An index past the list has no sub-value (rather than reading beyond it).
+    s.setCurSubValueIndex(7, 1);
+    EXPECT_TRUE(s.curSubValue().isNull());
+}
+
+TEST_F(CameraSettingObjectTest, GroupsKeepTheDeviceValueAndResetSubValues) {
+    ZYRCameraSettingObject s(groupedDict());
+    s.setCurValueWithNumber(fnd::Value(20));
+    s.setCurSubValueWithNumber(fnd::Value(60));
+    s.setCurValueGroup(1);
+    EXPECT_EQ(s.values(), (std::vector<std::int64_t>{20, 40}));
+    EXPECT_EQ(s.curValue(), 0u);  // 20 kept, at its new index
+    EXPECT_EQ(s.curSubValueIndexWithIndex(0), 0);  // every sub-value index back to 0
+    EXPECT_EQ(s.valueIntro().back(), "Digital filter: Slow");
+    // A value not in the new list keeps the index until one arrives.
+    s.setCurValue(1);
+    s.setCurValueGroup(0);  // group 0 rebuilds over the lists in force
+    EXPECT_EQ(s.values(), (std::vector<std::int64_t>{20, 40}));
+    EXPECT_EQ(s.curValue(), 1u);
+    // A group the item lacks is recorded and changes nothing, even when selected again.
+    s.setCurValueGroup(3);
+    EXPECT_EQ(s.curValueGroup(), 3u);
+    EXPECT_EQ(s.values(), (std::vector<std::int64_t>{20, 40}));
+}
+
+TEST_F(CameraSettingObjectTest, EnableTableAndVideoFormatMaximum) {
+    ZYRCameraSettingObject s(groupedDict());
+    EXPECT_TRUE(s.isEnableInExposure(4, 1));
+    s.setEnable(false, 4, 1);
+    EXPECT_FALSE(s.isEnableInExposure(4, 1));
+    EXPECT_TRUE(s.isEnableInExposure(4, 0));
+    struct Case {
+        std::uint8_t second;
+        int max;
+    };
+    for (const Case c : {Case{1, 25}, Case{2, 25}, Case{3, 24}, Case{4, 22}, Case{5, 22}, Case{6, 21}, Case{9, 1}}) {
+        EXPECT_EQ(s.maxValueNumWithVideoFormat(fnd::Data{0, c.second, 0, 0, 0}), c.max) << int(c.second);
+    }
+    EXPECT_EQ(s.maxValueNumWithVideoFormat(fnd::Data{}), 1);
+}
+
+}  // namespace
