@@ -26,19 +26,23 @@ struct CurrentQueueScope {
 void nameThread(const std::string& label) { pthread_setname_np(pthread_self(), label.substr(0, 15).c_str()); }
 
 // A pool of `width` workers sharing one FIFO; width 1 is a serial queue.
+// The workers hold the pool's state, not the queue: when the last reference
+// to the queue goes away inside its own work (a captured pointer released as
+// the work ends), the queue is destroyed while its worker still runs, and the
+// worker must not touch it afterwards.
 class ThreadQueue final : public Queue {
 public:
     ThreadQueue(std::string label, QueueKind kind, int width)
-        : Queue(std::move(label), kind), width_(std::max(1, width)) {}
+        : Queue(std::move(label), kind), width_(std::max(1, width)), state_(std::make_shared<State>()) {}
     ~ThreadQueue() override { shutdown(); }
 
     void async(Work work) override {
         if (!work) return;
-        std::lock_guard lock(mutex_);
-        if (stopped_) return;
-        work_.push_back(std::move(work));
-        if (static_cast<int>(threads_.size()) < width_ && idle_ == 0) startWorker();
-        cv_.notify_one();
+        std::lock_guard lock(state_->mutex);
+        if (state_->stopped) return;
+        state_->work.push_back(std::move(work));
+        if (static_cast<int>(threads_.size()) < width_ && state_->idle == 0) startWorker();
+        state_->cv.notify_one();
     }
 
     void sync(Work work) override {
@@ -63,18 +67,18 @@ public:
     bool isCurrent() const override { return tlsCurrentQueue == this; }
 
     void drain() override {
-        std::unique_lock lock(mutex_);
-        idleCv_.wait(lock, [&] { return (work_.empty() && running_ == 0) || stopped_; });
+        std::unique_lock lock(state_->mutex);
+        state_->idleCv.wait(lock, [&] { return (state_->work.empty() && state_->running == 0) || state_->stopped; });
     }
 
     void shutdown() {
         std::vector<std::thread> threads;
         {
-            std::lock_guard lock(mutex_);
-            stopped_ = true;
+            std::lock_guard lock(state_->mutex);
+            state_->stopped = true;
             threads.swap(threads_);
         }
-        cv_.notify_all();
+        state_->cv.notify_all();
         for (auto& t : threads) {
             if (t.get_id() == std::this_thread::get_id())
                 t.detach();  // the last reference went away inside its own work
@@ -84,41 +88,46 @@ public:
     }
 
 private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::condition_variable idleCv;
+        std::deque<Work> work;
+        int idle = 0;
+        int running = 0;
+        bool stopped = false;
+    };
+
+    // Called with the state's lock held.
     void startWorker() {
-        threads_.emplace_back([this] {
-            nameThread(label());
-            CurrentQueueScope scope(this);
-            std::unique_lock lock(mutex_);
+        threads_.emplace_back([s = state_, self = static_cast<const Queue*>(this), name = label()] {
+            nameThread(name);
+            CurrentQueueScope scope(self);  // compared, never dereferenced
+            std::unique_lock lock(s->mutex);
             for (;;) {
-                ++idle_;
-                cv_.wait(lock, [&] { return stopped_ || !work_.empty(); });
-                --idle_;
-                if (work_.empty()) {
-                    if (stopped_) return;
+                ++s->idle;
+                s->cv.wait(lock, [&] { return s->stopped || !s->work.empty(); });
+                --s->idle;
+                if (s->work.empty()) {
+                    if (s->stopped) return;
                     continue;
                 }
-                Work w = std::move(work_.front());
-                work_.pop_front();
-                ++running_;
+                Work w = std::move(s->work.front());
+                s->work.pop_front();
+                ++s->running;
                 lock.unlock();
                 w();
-                w = nullptr;
+                w = nullptr;  // may drop the last reference to the queue
                 lock.lock();
-                --running_;
-                if (work_.empty() && running_ == 0) idleCv_.notify_all();
+                --s->running;
+                if (s->work.empty() && s->running == 0) s->idleCv.notify_all();
             }
         });
     }
 
     const int width_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::condition_variable idleCv_;
-    std::deque<Work> work_;
+    std::shared_ptr<State> state_;
     std::vector<std::thread> threads_;
-    int idle_ = 0;
-    int running_ = 0;
-    bool stopped_ = false;
 };
 
 class MainQueue final : public Queue {

@@ -116,3 +116,21 @@ TEST_F(DispatchTest, WaiterMayDestroyTheSemaphoreAndGroupAtOnce) {
     stop = true;
     signaler.join();
 }
+
+// A queue whose last reference is its own work's: it is destroyed on its own
+// worker as the work ends, and the worker must not touch it afterwards (the
+// sanitizer build saw it do so).
+TEST_F(DispatchTest, AQueueReleasedByItsOwnWorkEndsCleanly) {
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<bool> ran{false};
+        {
+            auto queue = dispatch::createSerialQueue("com.zyr.test.self-release");
+            std::weak_ptr<dispatch::Queue> weak = queue;
+            queue->async([q = queue, &ran] { ran = true; });
+            queue.reset();  // the work holds the only reference now
+            for (int i = 0; i < 2000 && !weak.expired(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(50));
+            EXPECT_TRUE(weak.expired());
+        }
+        EXPECT_TRUE(ran.load());
+    }
+}
