@@ -20,6 +20,7 @@
 #include "protocol/commands/ZYRRCRecords.h"
 #include "protocol/frame/PackFrame.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
+#include "tools/emulator/tests/DeviceFrames.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/protocol/EmulatorVersions.h"
@@ -32,27 +33,9 @@ namespace {
 
 using emulator::EmulatorFlight;
 using emulator::EmulatorProtocolDevice;
-using zyr::pack::kPackHeaderSize;
-using zyr::pack::kPackExtHeaderSize;
 
 constexpr double kFlightTestRad = 3.14159265358979323846 / 180.0;
 constexpr const char* kFlightLockName = "MC_g_config.device.is_locked_0";
-
-struct FlightFrame {
-    int sender, cmdSet, cmdID;
-    bool reply;
-    fnd::Data body;  // after the extended header, the result byte included
-};
-
-class FlightWriter final : public ZYRPackWriter {
-public:
-    explicit FlightWriter(EmulatorProtocolDevice& d) : device(d) {}
-    bool writePackData(const fnd::Data& frame) override {
-        device.commandBytesFromApp(frame.view());
-        return true;
-    }
-    EmulatorProtocolDevice& device;
-};
 
 class EmulatorFlightTest : public fnd::testing::AppTest {
 protected:
@@ -62,14 +45,10 @@ protected:
         table = emulator::EmulatorParameterTable::create();
         emulator::installParameterTable(*device, table);
         manager = std::make_shared<ZYRPackManager>();
-        writer = std::make_shared<FlightWriter>(*device);
+        writer = std::make_shared<emulator::testing::DeviceWriter>(*device);
         manager->setPackWriter(writer);
         device->setOutput([this](const fnd::Data& f) {
-            PackExtHeader ext;
-            std::memcpy(&ext, f.bytes() + kPackHeaderSize, sizeof ext);
-            const std::size_t start = kPackHeaderSize + kPackExtHeaderSize;
-            frames.push_back({ext.senderType(), ext.cmdSet, ext.cmdID, ext.isResponse() != 0,
-                              fnd::Data(f.bytes() + start, f.size() - start - 2)});
+            frames.push_back(emulator::testing::DeviceFrame::of(f));
             manager->receiveCommandData(f);
         });
         commands = std::make_unique<emulator::EmulatorCommands>(link, video, device.get());
@@ -95,14 +74,7 @@ protected:
     }
     template <class T>
     std::vector<T> pushes(int cmdSet, int cmdID) const {
-        std::vector<T> out;
-        for (const auto& f : frames)
-            if (!f.reply && f.cmdSet == cmdSet && f.cmdID == cmdID && f.body.size() >= sizeof(T)) {
-                T record;
-                std::memcpy(static_cast<void*>(&record), f.body.bytes(), sizeof record);
-                out.push_back(record);
-            }
-        return out;
+        return emulator::testing::pushedRecords<T>(frames, cmdSet, cmdID);
     }
     ZYROsdStruct lastOsd() const {
         const auto all = pushes<ZYROsdStruct>(3, 67);
@@ -136,9 +108,9 @@ protected:
     std::shared_ptr<EmulatorProtocolDevice> device;
     std::shared_ptr<emulator::EmulatorParameterTable> table;
     std::shared_ptr<ZYRPackManager> manager;
-    std::shared_ptr<FlightWriter> writer;
+    std::shared_ptr<emulator::testing::DeviceWriter> writer;
     std::unique_ptr<emulator::EmulatorCommands> commands;
-    std::vector<FlightFrame> frames;
+    std::vector<emulator::testing::DeviceFrame> frames;
 };
 
 TEST_F(EmulatorFlightTest, TakeoffClimbsAtOneMetreASecondInModeTenThenHoversInModeSix) {

@@ -24,6 +24,7 @@
 #include "protocol/commands/ZYRRCRecords.h"
 #include "protocol/frame/PackFrame.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
+#include "tools/emulator/tests/DeviceFrames.h"
 #include "tools/emulator/protocol/EmulatorControlRecord.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
@@ -37,25 +38,6 @@
 namespace {
 
 using emulator::EmulatorProtocolDevice;
-using zyr::pack::kPackExtHeaderSize;
-using zyr::pack::kPackHeaderSize;
-
-struct TelemetryFrame {
-    int sender, cmdSet, cmdID;
-    bool reply;
-    fnd::Data body;
-};
-
-// The application's pack manager writes straight into the emulated device.
-class TelemetryWriter final : public ZYRPackWriter {
-public:
-    explicit TelemetryWriter(EmulatorProtocolDevice& d) : device(d) {}
-    bool writePackData(const fnd::Data& frame) override {
-        device.commandBytesFromApp(frame.view());
-        return true;
-    }
-    EmulatorProtocolDevice& device;
-};
 
 class EmulatorTelemetryTest : public fnd::testing::AppTest {
 public:  // the cases' checks read the records
@@ -66,14 +48,10 @@ public:  // the cases' checks read the records
         emulator::installParameterTable(*device, table);
         camera = emulator::EmulatorControlRecord::install(*device, table);
         manager = std::make_shared<ZYRPackManager>();
-        writer = std::make_shared<TelemetryWriter>(*device);
+        writer = std::make_shared<emulator::testing::DeviceWriter>(*device);
         manager->setPackWriter(writer);
         device->setOutput([this](const fnd::Data& f) {
-            PackExtHeader ext;
-            std::memcpy(&ext, f.bytes() + kPackHeaderSize, sizeof ext);
-            const std::size_t start = kPackHeaderSize + kPackExtHeaderSize;
-            frames.push_back({ext.senderType(), ext.cmdSet, ext.cmdID, ext.isResponse() != 0,
-                              fnd::Data(f.bytes() + start, f.size() - start - 2)});
+            frames.push_back(emulator::testing::DeviceFrame::of(f));
             manager->receiveCommandData(f);
         });
         commands = std::make_unique<emulator::EmulatorCommands>(link, video, device.get());
@@ -102,15 +80,7 @@ public:  // the cases' checks read the records
     }
     template <class T>
     std::vector<T> pushes(int cmdSet, int cmdID, int sender = -1) const {
-        std::vector<T> out;
-        for (const auto& f : frames)
-            if (!f.reply && f.cmdSet == cmdSet && f.cmdID == cmdID && (sender < 0 || f.sender == sender) &&
-                f.body.size() >= sizeof(T)) {
-                T record;
-                std::memcpy(static_cast<void*>(&record), f.body.bytes(), sizeof record);
-                out.push_back(record);
-            }
-        return out;
+        return emulator::testing::pushedRecords<T>(frames, cmdSet, cmdID, sender);
     }
     template <class T>
     T last(int cmdSet, int cmdID, int sender = -1) const {
@@ -173,9 +143,9 @@ public:  // the cases' checks read the records
     std::shared_ptr<emulator::EmulatorParameterTable> table;
     std::shared_ptr<emulator::EmulatorControlRecord> camera;
     std::shared_ptr<ZYRPackManager> manager;
-    std::shared_ptr<TelemetryWriter> writer;
+    std::shared_ptr<emulator::testing::DeviceWriter> writer;
     std::unique_ptr<emulator::EmulatorCommands> commands;
-    std::vector<TelemetryFrame> frames;
+    std::vector<emulator::testing::DeviceFrame> frames;
 };
 
 TEST_F(EmulatorTelemetryTest, EachRecordAtItsRate) {
