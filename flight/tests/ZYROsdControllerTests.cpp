@@ -6,7 +6,9 @@
 
 #include <cmath>
 
+#include "ZYRWidget/ZYRAlertView.h"
 #include "ZYRWidget/ZYRStretchIntroView.h"
+#include "ZYRWidget/ZYRUIKit.h"
 #include "aircraft/ZYRIOCSettingView.h"
 #include "aircraft/ZYRMCLogic.h"
 #include "aircraft/ZYRMCSettingView.h"
@@ -91,6 +93,7 @@ TEST_F(OsdHub, LaysItsViewsIntoTheContainerInOrderAndPlace) {
     EXPECT_DOUBLE_EQ(hub->osdTopBarView()->frame().y(), 0);
     EXPECT_DOUBLE_EQ(hub->gimbalRollAdjustView()->center().y, 0.75 * H);
     EXPECT_TRUE(hub->gimbalRollAdjustView()->isHidden());
+    EXPECT_GT(hub->gimbalLeftLimitWarningView()->frame().width(), 0) << "the mark's image is there";
     EXPECT_DOUBLE_EQ(hub->gimbalLeftLimitWarningView()->frame().x(), 0);
     EXPECT_DOUBLE_EQ(hub->gimbalRightLimitWarningView()->frame().maxX(), W);
     EXPECT_EQ(hub->warningBgImageView()->frame(), ui::Rect(0, 0, W, H));
@@ -180,6 +183,18 @@ TEST_F(OsdHub, PushesReachTheViewsFromRadioAndFlightController) {
     pushLowFreq(homeAt(10, 20), /*fromMC=*/true);
     EXPECT_TRUE(hub->attitudeView()->hasHomePoint()) << "the flight controller's copy is heard too";
 
+    // The remote controller's position, when its record passes the GPS check.
+    RCGPSInfo gps{};
+    gps.latitude = 225000000;
+    gps.longitude = 1140000000;
+    gps.gpsFix = 0;
+    pushRecord<ZYRRCPushGPSInfoPack>(gps);
+    EXPECT_FALSE(geo::isValid(hub->attitudeView()->rcCoordinate())) << "no fix";
+    gps.gpsFix = 1;
+    pushRecord<ZYRRCPushGPSInfoPack>(gps);
+    EXPECT_NEAR(hub->attitudeView()->rcCoordinate().latitude, 22.5, 1e-5);
+    EXPECT_NEAR(hub->attitudeView()->rcCoordinate().longitude, 114.0, 1e-5);
+
     // The capture record's dial item (byte 7) picks the label the wheel changes.
     CaptureParamInfo capture{};
     capture.rcSelectedMenuValue = 1;
@@ -212,6 +227,21 @@ TEST_F(OsdHub, PlaybackAndDownloadHideTheDisplayOverTheLiveViewOnly) {
         EXPECT_EQ(shown(), std::make_pair(c.topBar, c.attitude))
             << "bg " << c.bgType << " mode " << c.mode << " hidden " << c.controlsHidden;
     }
+    // A phone hides the instruments behind the expanded camera settings (and not on the map).
+    auto model = ZYRFPVModelManager::sharedInstance();
+    hub->setBgType(0);
+    hub->setControlsHidden(false);
+    hub->setCameraWorkMode(0);
+    model->setCameraControlElementIsShown(1);
+    model->setExpandedElementIsShown(6);
+    hub->updateControllerViewStatus();
+    EXPECT_EQ(shown(), std::make_pair(true, false));
+    hub->setBgType(1);
+    EXPECT_EQ(shown(), std::make_pair(true, true));
+    model->setCameraControlElementIsShown(2);
+    model->setExpandedElementIsShown(0);
+    hub->setBgType(0);
+
     // The map hides the photo count on a phone.
     hub->setBgType(1);
     EXPECT_TRUE(hub->osdTopBarView()->photoNumSuperView()->isHidden());
@@ -229,6 +259,28 @@ TEST_F(OsdHub, PlaybackClosesAnOpenTopBarPanel) {
     EXPECT_FALSE(ZYRFPVMutexView::isTopbarViewShow());
     hub->setCameraWorkMode(0);
     EXPECT_EQ(shown(), std::make_pair(true, true));
+}
+
+TEST_F(OsdHub, OnThePadOnlyPlaybackAndTheHiddenControlsMoveTheDisplay) {
+    setScreenType(ui::ScreenType::IPad);
+    UIDeviceZYRUIKit::resetCaches();
+    hub->view()->removeFromSuperview();
+    hub->removeFromParent();
+    host = std::make_shared<ZYRViewController>();
+    show(host);
+    makeHub();
+    EXPECT_EQ(hub->cameraIntroLabelView()->frame(), ui::Rect(0, 150, 50, 20));
+    // A panel of the bar leaves the bar and the instruments where they are on the pad.
+    press(ZYROsdTopBarButtonRCSignal);
+    ASSERT_TRUE(hub->rcSignalView() && hub->rcSignalView()->isShow());
+    EXPECT_EQ(shown(), std::make_pair(true, true));
+    EXPECT_DOUBLE_EQ(hub->rcSignalView()->center().y, hub->view()->center().y - 20);
+    hub->setCameraWorkMode(6);
+    EXPECT_EQ(shown(), std::make_pair(false, false));
+    EXPECT_FALSE(hub->rcSignalView()->isShow());
+    hub->setCameraWorkMode(0);
+    hub->setBgType(1);
+    EXPECT_FALSE(hub->osdTopBarView()->photoNumSuperView()->isHidden()) << "the pad keeps the photo count";
 }
 
 TEST_F(OsdHub, CameraModeTwoIsRefusedWhileTheSimulatorRuns) {
@@ -447,6 +499,31 @@ TEST_F(OsdHub, ThePhonesPositionGoesToTheRadarAndTheFlightRecords) {
     provider->deliver(here);
     advance(0);
     EXPECT_NEAR(hub->attitudeView()->deviceCoordinate().latitude, 22.60, 1e-9);
+}
+
+TEST_F(OsdHub, TheRollViewTogglesByNotificationAndBySwitch) {
+    auto roll = hub->gimbalRollAdjustView();
+    fnd::NotificationCenter::defaultCenter().post("gimbal_roll_calibration_notification");
+    settle(2);
+    EXPECT_FALSE(roll->isHidden());
+    fnd::NotificationCenter::defaultCenter().post("gimbal_roll_calibration_notification");
+    settle(2);
+    EXPECT_TRUE(roll->isHidden());
+    hub->didSettingViewSwitchGimbalRollAdjustOn(true);
+    settle(2);
+    EXPECT_FALSE(roll->isHidden());
+    hub->didSettingViewSwitchGimbalRollAdjustOn(false);
+    settle(2);
+    EXPECT_TRUE(roll->isHidden());
+}
+
+TEST_F(OsdHub, AnAlertAboutToShowClosesTheBarsPanel) {
+    press(ZYROsdTopBarButtonRadioSignal);
+    ASSERT_TRUE(ZYRFPVMutexView::isTopbarViewShow());
+    fnd::NotificationCenter::defaultCenter().post(kZYRAlertViewWillAppearNotification);
+    settle(2);
+    EXPECT_FALSE(ZYRFPVMutexView::isTopbarViewShow());
+    EXPECT_FALSE(hub->radioSignalView()->isShow());
 }
 
 TEST_F(OsdHub, DistanceAndCancelFromTheInstruments) {
