@@ -47,7 +47,8 @@ TEST(OsdWarningRules, FlightStatusBitsBySatellitesModeAndGoingHome) {
     for (const auto& row : rows) {
         const auto bits = flightStatusBits(osdOf(row.mode, row.gpsNum, row.motorUp), row.goingHomeShown);
         EXPECT_EQ(bits, (ZYRTopbarBits{row.set, row.clear}))
-            << "mode " << row.mode << " gps " << row.gpsNum << " motors " << row.motorUp << " home " << row.goingHomeShown;
+            << "mode " << row.mode << " gps " << row.gpsNum << " motors " << row.motorUp << " home "
+            << row.goingHomeShown;
     }
 }
 
