@@ -246,6 +246,10 @@ protected:
     }
     // What a derived fixture sets up before the product manager exists.
     virtual void beforeHub() {}
+    static bool bit(std::uint32_t b) { return (topbarState() & b) != 0; }
+    // The file a prompt plays in English.
+    static std::string voice(const char* name) { return std::string(name) + "_en.aac"; }
+    ShownTips shown;
 };
 
 }  // namespace osdhub

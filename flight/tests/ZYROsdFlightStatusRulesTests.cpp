@@ -159,9 +159,6 @@ using osdhub::ShownTips;
 
 class FlightStatusRules : public osdhub::OsdRulesTest {
 protected:
-    bool bit(std::uint32_t b) const { return (topbarState() & b) != 0; }
-    static std::string voice(const char* name) { return std::string(name) + "_en.aac"; }
-    ShownTips shown;
 };
 
 ZYROsdStruct withBatteryLevel(ZYROsdStruct r, unsigned level) {
