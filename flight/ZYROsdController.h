@@ -202,8 +202,6 @@ public:
     void checkIsNeedCountGohome();
     void goHomeAlertClicked(ZYRAlertView& alert, unsigned index);
     bool goHomeAlertNeedsClose(ZYRAlertView& alert, unsigned index);
-    // Makes the two go-home alerts that do not exist yet (initView's share).
-    void initGoHomeAlerts();
     // The video-lost countdown's length and the count at which its alert shows.
     static constexpr unsigned kGohomeCountdownSeconds = 10;
     static constexpr unsigned kGohomeAlertSeconds = 5;
@@ -214,8 +212,6 @@ public:
     void showCheckListView();
     void hideCheckListView();
     void compassAlertClicked(ZYRAlertView& alert, unsigned index);
-    // The compass alert's product type: 1 for a ZYROrivane1, 2 for any other product.
-    static unsigned compassProductType();
 
 protected:
     // Weak reference to this hub for blocks, views and timers.

@@ -16,7 +16,6 @@
 #include "protocol/commands/ZYRMCPack.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "remote/ZYRLinkState.h"
-#include "ui/Image.h"
 #include "ui/Strings.h"
 
 namespace {
@@ -40,21 +39,6 @@ bool isTheVisibleAlert(const std::shared_ptr<ZYRImageAlertView>& alert) {
 
 }  // namespace
 
-void ZYROsdController::initGoHomeAlerts() {
-    auto make = [this](const char* front, const char* tail, const char* button) {
-        return ZYRImageAlertView::initWithIcon(ui::Image::named("fpv_alert_icon_gohome"),
-                                               countMessage(front, kGohomeCountdownSeconds, tail), weakSelf(),
-                                               {ui::localizedString("cancel"), ui::localizedString(button)});
-    };
-    if (!disconnectGohomeAlertView_)
-        disconnectGohomeAlertView_ = make("disconnect_gohome_alert_title_front", "disconnect_gohome_alert_title_tail",
-                                          "disconnect_gohome_alert_gohome_button");
-    if (!countGohomeAlertView_)
-        countGohomeAlertView_ = make("smart_electricity_gohome_alert_title_front",
-                                     "smart_electricity_gohome_alert_title_tail",
-                                     "smart_electricity_gohome_alert_gohome_button");
-}
-
 void ZYROsdController::receiveImageBreakNotification(const fnd::Notification& note) {
     if (!ZYRLinkState::isConnected()) return;
     const auto* value = note.objectAs<fnd::Value>();
@@ -67,7 +51,6 @@ void ZYROsdController::receiveImageBreakNotification(const fnd::Notification& no
         }
         case 1:
             // Once the alert shows, the pilot decides: the picture's return does not stop it.
-            initGoHomeAlerts();
             if (ZYRAlertView::visibleAlertView() != disconnectGohomeAlertView_) stopCountToGohome();
             break;
         default:
@@ -77,7 +60,6 @@ void ZYROsdController::receiveImageBreakNotification(const fnd::Notification& no
 
 void ZYROsdController::startCountToGohome() {
     if (gohomeTimer_) return;
-    initGoHomeAlerts();
     disconnectGohomeCount_ = kGohomeCountdownSeconds;
     std::weak_ptr<ZYROsdController> weak = weakSelf();
     gohomeTimer_ = fnd::Timer::scheduled(1.0, true, [weak](fnd::Timer& timer) {
@@ -124,7 +106,6 @@ void ZYROsdController::countToGoHome() {
 }
 
 void ZYROsdController::checkIsNeedCountGohome() {
-    initGoHomeAlerts();
     const auto alert = countGohomeAlertView_;
     const bool pending = lastOsdInfo_ && lastSmartElectricityData_ && !ZYRMCPack::checkIsNoNeedGohome(&*lastOsdInfo_) &&
                          lastSmartElectricityData_->cancelCount != 0;
@@ -134,7 +115,7 @@ void ZYROsdController::checkIsNeedCountGohome() {
     }
     setMessage(alert, countMessage("smart_electricity_gohome_alert_title_front", lastSmartElectricityData_->cancelCount,
                                    "smart_electricity_gohome_alert_title_tail"));
-    if (!isTheVisibleAlert(alert)) {
+    if (alert && !isTheVisibleAlert(alert)) {
         ZYRTipsManager::playTipsVoiceByName("tips_voice_smart_low_battery");
         alert->show();
     }

@@ -8,8 +8,6 @@
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRMCCommands.h"
 #include "protocol/commands/ZYRMCPack.h"
-#include "protocol/product/ZYROrivane1.h"
-#include "protocol/product/ZYRProductManager.h"
 #include "remote/ZYRLinkState.h"
 
 namespace {
@@ -25,10 +23,6 @@ void sendFunction(std::uint8_t function) {
 }
 
 }  // namespace
-
-unsigned ZYROsdController::compassProductType() {
-    return std::dynamic_pointer_cast<ZYROrivane1>(ZYRProductManager::currentProduct()) ? 1 : 2;
-}
 
 void ZYROsdController::runCheckListRules(const ZYROsdStruct& r) {
     const bool motorsOff = !r.isMotorUp();
@@ -65,8 +59,8 @@ void ZYROsdController::runLowFreqPromptRules(const OsdHomeData& h) {
         auto alert = ZYRView::create<ZYRCompassAdjustAlertView>();
         if (!alert) return;
         alert->setDelegate(weakSelf());
-        alert->setProductType(compassProductType());
         compassAdjustAlertView_ = alert;
+        updateProductType();
     }
     switch (h.compassState()) {
         case 0: compassAdjustAlertView_->setAdjustState(ZYRCompassAdjustFirst); break;
@@ -82,9 +76,7 @@ void ZYROsdController::showCheckListView() {
     if (!checkListView_) {
         auto list = ZYRView::create<ZYRCheckListView>();
         if (!list) return;
-        ui::Point c = view()->center();
-        if (UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad) c.y -= 20;
-        list->setCenter(c);
+        placePanel(*list);
         if (parent) parent->addSubview(list);
         list->setIsShow(false);
         list->setDelegate(weakSelf());

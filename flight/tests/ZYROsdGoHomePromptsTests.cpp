@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "ZYRWidget/ZYRImageAlertView.h"
-#include "flight/tests/OsdPromptsTestSupport.h"
+#include "flight/tests/OsdHubFixture.h"
 
 namespace {
 
-using prompts::flyingOsd;
+using osdhub::flyingOsd;
 
 // The control channel sends the record on its next beat.
 constexpr double kControlBeat = ZYRFPVLogic::kControlTimerInterval;
 
-class GoHomePrompts : public prompts::PromptsTest {
+class GoHomePrompts : public osdhub::PromptsTest {
 protected:
     std::shared_ptr<ZYRAlertView> countdownAlert() const { return hub->disconnectGohomeAlertView(); }
     std::shared_ptr<ZYRAlertView> batteryAlert() const { return hub->countGohomeAlertView(); }
@@ -48,8 +48,7 @@ TEST_F(GoHomePrompts, EveryTextTheAlertsShowHasAnEnglishText) {
                             "smart_electricity_gohome_alert_title_tail", "smart_electricity_gohome_alert_gohome_button",
                             "cancel"})
         EXPECT_NE(text(key), key) << key;
-    hub->initGoHomeAlerts();
-    EXPECT_EQ(messageOf(countdownAlert()), countdownText(10));
+        EXPECT_EQ(messageOf(countdownAlert()), countdownText(10));
     EXPECT_EQ(messageOf(batteryAlert()), batteryText(10));
     ASSERT_EQ(countdownAlert()->buttons().size(), 2u);
     EXPECT_EQ(countdownAlert()->buttons()[0]->currentTitle().value_or(""), "Cancel");
@@ -88,13 +87,13 @@ TEST_F(GoHomePrompts, ThePictureLostStartsTheCountdownOnlyInFlightWithTheLinkUp)
             pushOsd(r);
         }
         picture(c.event);
-        EXPECT_EQ(hub->countdownRunning(), c.starts);
+        EXPECT_EQ(prompts->countdownRunning(), c.starts);
         hub->stopCountToGohome();
     }
     // A notification whose object is not a number is ignored.
     fnd::NotificationCenter::defaultCenter().post(kVideoPreviewEventNotification, std::string("0"));
     step(0);
-    EXPECT_FALSE(hub->countdownRunning());
+    EXPECT_FALSE(prompts->countdownRunning());
 }
 
 // Four silent seconds, then the alert counts 5 to 1 and go home goes out at 10 s;
@@ -116,7 +115,7 @@ TEST_F(GoHomePrompts, TheCountdownWarnsAtFiveAndSendsGoHomeThroughTheControlChan
         EXPECT_FALSE(goHomeSent()) << left;
     }
     step(1.0);  // 10 s
-    EXPECT_FALSE(hub->countdownRunning());
+    EXPECT_FALSE(prompts->countdownRunning());
     step(kControlBeat);
     EXPECT_TRUE(goHomeSent());
     EXPECT_FALSE(showing(countdownAlert()));
@@ -129,7 +128,7 @@ TEST_F(GoHomePrompts, ThePictureBackStopsTheCountdownOnlyBeforeItsAlertShows) {
     step(3.0);
     picture(VideoPreviewerEventHasImage);
     step(8.0);
-    EXPECT_FALSE(hub->countdownRunning());
+    EXPECT_FALSE(prompts->countdownRunning());
     EXPECT_FALSE(showing(countdownAlert()));
     EXPECT_TRUE(voices().empty());
     EXPECT_FALSE(goHomeSent());
@@ -139,7 +138,7 @@ TEST_F(GoHomePrompts, ThePictureBackStopsTheCountdownOnlyBeforeItsAlertShows) {
     step(6.0);
     ASSERT_TRUE(showing(countdownAlert()));
     picture(VideoPreviewerEventHasImage);
-    EXPECT_TRUE(hub->countdownRunning());
+    EXPECT_TRUE(prompts->countdownRunning());
     step(4.0 + kControlBeat);
     EXPECT_TRUE(goHomeSent());
 }
@@ -148,7 +147,7 @@ TEST_F(GoHomePrompts, CancelStopsTheCountdownAndGoHomeSendsAtOnce) {
     loseThePictureInFlight();
     step(5.0);
     tapButton(countdownAlert(), 0);
-    EXPECT_FALSE(hub->countdownRunning());
+    EXPECT_FALSE(prompts->countdownRunning());
     EXPECT_FALSE(showing(countdownAlert()));
     step(10.0);
     EXPECT_FALSE(goHomeSent());
@@ -158,7 +157,7 @@ TEST_F(GoHomePrompts, CancelStopsTheCountdownAndGoHomeSendsAtOnce) {
     tapButton(countdownAlert(), 1);
     step(kControlBeat);
     EXPECT_TRUE(goHomeSent());
-    EXPECT_FALSE(hub->countdownRunning());
+    EXPECT_FALSE(prompts->countdownRunning());
     EXPECT_FALSE(showing(countdownAlert()));
 }
 
@@ -170,7 +169,7 @@ TEST_F(GoHomePrompts, AnAlertReplacingTheCountdownStopsItWithoutGoingHome) {
     ASSERT_TRUE(other);
     other->show();
     step(1.0);
-    EXPECT_FALSE(hub->countdownRunning());
+    EXPECT_FALSE(prompts->countdownRunning());
     step(5.0);
     EXPECT_FALSE(goHomeSent());
 }
@@ -208,9 +207,8 @@ TEST_F(GoHomePrompts, TheLowBatteryAlertFollowsTheFlightControllersCount) {
 }
 
 TEST_F(GoHomePrompts, TheLowBatteryButtonsAnswerTheFlightControllerAndKeepTheAlertOpen) {
-    flightControllerTalks();
-    ASSERT_TRUE(ZYRProductManager::isConnectedDevice("MC"));
     pushOsd(flyingOsd());
+    ASSERT_TRUE(ZYRProductManager::isConnectedDevice("MC"));
     pushEnergy(energy(9));
     tapButton(batteryAlert(), 1);
     auto sent = sentBodies(3, 82);
@@ -229,9 +227,12 @@ TEST_F(GoHomePrompts, TheLowBatteryButtonsAnswerTheFlightControllerAndKeepTheAle
 }
 
 TEST_F(GoHomePrompts, ALowBatteryButtonWithTheFlightControllerGoneOnlyCloses) {
-    ASSERT_FALSE(ZYRProductManager::isConnectedDevice("MC"));
     pushOsd(flyingOsd());
     pushEnergy(energy(9));
+    ASSERT_TRUE(showing(batteryAlert()));
+    // Three silent seconds: the flight controller is lost, the alert still shows.
+    advance(4.0);
+    ASSERT_FALSE(ZYRProductManager::isConnectedDevice("MC"));
     ASSERT_TRUE(showing(batteryAlert()));
     tapButton(batteryAlert(), 1);
     EXPECT_FALSE(showing(batteryAlert()));
