@@ -371,7 +371,7 @@ void ZYROsdController::onCameraRealOsd(ZYRParamValue& value) {
 void ZYROsdController::onCameraMode(ZYRParamValue& value) {
     const auto mode = static_cast<int>(value.numberValue().toUInt());
     if (mode == 2 && ZYRFlightRecordReceiverBinary::sharedInstance()->simulatorIsOn()) {
-        ZYRTipsManager::showWarning(ui::localizedString("simulator_playBackNotAllowed"));
+        ZYRTipsManager::showWarning("simulator_playBackNotAllowed");  // the tips centre localises
         return;
     }
     setCameraWorkMode(mode);
