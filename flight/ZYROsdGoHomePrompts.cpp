@@ -20,20 +20,20 @@
 
 namespace {
 
-constexpr std::uint8_t kModeGoingHome = 15;
+constexpr std::uint8_t kPromptModeGoingHome = 15;
 // Send options of the pack manager for the confirmation.
-constexpr unsigned kConfirmSendOption = 1;
+constexpr unsigned kPromptConfirmSendOption = 1;
 
-std::string countMessage(const char* frontKey, unsigned count, const char* tailKey) {
+std::string goHomeCountText(const char* frontKey, unsigned count, const char* tailKey) {
     return fnd::format("%@%d%@", ui::localizedString(frontKey), static_cast<int>(count), ui::localizedString(tailKey));
 }
 
-void setMessage(const std::shared_ptr<ZYRImageAlertView>& alert, const std::string& text) {
+void setGoHomeAlertText(const std::shared_ptr<ZYRImageAlertView>& alert, const std::string& text) {
     if (!alert) return;
     if (auto label = alert->messageLabel()) label->setText(text);
 }
 
-bool isTheVisibleAlert(const std::shared_ptr<ZYRImageAlertView>& alert) {
+bool isTheVisibleGoHomeAlert(const std::shared_ptr<ZYRImageAlertView>& alert) {
     return alert && ZYRAlertView::visibleAlertView() == alert;
 }
 
@@ -44,12 +44,12 @@ void ZYROsdController::receiveImageBreakNotification(const fnd::Notification& no
     const auto* value = note.objectAs<fnd::Value>();
     if (!value || !value->isNumber()) return;
     switch (value->toUInt(~0ull)) {
-        case 0: {
+        case 0: {  // picture lost
             const ZYROsdStruct* osd = ZYRMCLogic::sharedInstance()->osdInfo();
-            if (osd && osd->isMotorUp() && osd->mode() != kModeGoingHome) startCountToGohome();
+            if (osd && osd->isMotorUp() && osd->mode() != kPromptModeGoingHome) startCountToGohome();
             break;
         }
-        case 1:
+        case 1:  // picture back
             // Once the alert shows, the pilot decides: the picture's return does not stop it.
             if (ZYRAlertView::visibleAlertView() != disconnectGohomeAlertView_) stopCountToGohome();
             break;
@@ -84,20 +84,20 @@ void ZYROsdController::countToGoHome() {
     --disconnectGohomeCount_;
     const auto alert = disconnectGohomeAlertView_;
     const auto message = [this] {
-        return countMessage("disconnect_gohome_alert_title_front", disconnectGohomeCount_,
+        return goHomeCountText("disconnect_gohome_alert_title_front", disconnectGohomeCount_,
                             "disconnect_gohome_alert_title_tail");
     };
     if (disconnectGohomeCount_ == kGohomeAlertSeconds) {
-        setMessage(alert, message());
+        setGoHomeAlertText(alert, message());
         ZYRTipsManager::playTipsVoiceByName("tips_voice_disconnect_gohome");
         if (alert) alert->show();
     }
-    if (disconnectGohomeCount_ <= kGohomeAlertSeconds && !isTheVisibleAlert(alert)) {
+    if (disconnectGohomeCount_ <= kGohomeAlertSeconds && !isTheVisibleGoHomeAlert(alert)) {
         // The pilot closed it, or another alert took its place.
         stopCountToGohome();
         return;
     }
-    setMessage(alert, message());
+    setGoHomeAlertText(alert, message());
     if (disconnectGohomeCount_ == 0) {
         ZYRFPVLogic::sharedInstance()->gohome();
         stopCountToGohome();
@@ -110,12 +110,12 @@ void ZYROsdController::checkIsNeedCountGohome() {
     const bool pending = lastOsdInfo_ && lastSmartElectricityData_ && !ZYRMCPack::checkIsNoNeedGohome(&*lastOsdInfo_) &&
                          lastSmartElectricityData_->cancelCount != 0;
     if (!pending) {
-        if (isTheVisibleAlert(alert)) alert->close();
+        if (isTheVisibleGoHomeAlert(alert)) alert->close();
         return;
     }
-    setMessage(alert, countMessage("smart_electricity_gohome_alert_title_front", lastSmartElectricityData_->cancelCount,
+    setGoHomeAlertText(alert, goHomeCountText("smart_electricity_gohome_alert_title_front", lastSmartElectricityData_->cancelCount,
                                    "smart_electricity_gohome_alert_title_tail"));
-    if (alert && !isTheVisibleAlert(alert)) {
+    if (alert && !isTheVisibleGoHomeAlert(alert)) {
         ZYRTipsManager::playTipsVoiceByName("tips_voice_smart_low_battery");
         alert->show();
     }
@@ -135,7 +135,7 @@ void ZYROsdController::goHomeAlertClicked(ZYRAlertView& alert, unsigned index) {
     // It stays open: the flight controller's count closes it when it stops.
     if (index > 1) return;
     ZYRPackManager::sharedInstance()->sendPack(ZYRMCConfirmElectricityGohomePack::packForConfirm(index == 1),
-                                               kConfirmSendOption, nullptr);
+                                               kPromptConfirmSendOption, nullptr);
 }
 
 bool ZYROsdController::goHomeAlertNeedsClose(ZYRAlertView& alert, unsigned index) {

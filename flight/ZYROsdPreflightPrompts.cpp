@@ -17,7 +17,7 @@ constexpr unsigned kCompassSendOption = 3;
 // The restart follows the cancel after this delay.
 constexpr double kCompassRestartDelay = 0.3;
 
-void sendFunction(std::uint8_t function) {
+void sendCompassFunction(std::uint8_t function) {
     ZYRPackManager::sharedInstance()->sendPack(ZYRMCFunctionControlPack::packWithType(function), kCompassSendOption,
                                                nullptr);
 }
@@ -98,7 +98,7 @@ void ZYROsdController::compassAlertClicked(ZYRAlertView& alert, unsigned index) 
     if (!compassAdjustAlertView_ || &alert != compassAdjustAlertView_.get()) return;
     alert.close();
     if (!ZYRLinkState::isConnected()) return;
-    sendFunction(FunctionControlCompassWarningAnswer);
+    sendCompassFunction(FunctionControlCompassWarningAnswer);
     // Index 0 cancels the calibration; the other button restarts it.
-    if (index != 0) dispatch::afterMain(kCompassRestartDelay, [] { sendFunction(FunctionControlCompassCalibration); });
+    if (index != 0) dispatch::afterMain(kCompassRestartDelay, [] { sendCompassFunction(FunctionControlCompassCalibration); });
 }
