@@ -21,6 +21,10 @@
 #include "flight/ZYRAttitudeView.h"
 #include "flight/ZYRAttitudeVisionView.h"
 #include "flight/ZYROsdTopBarView.h"
+#include "flight/ZYRFPVInteractionView.h"
+#include "flight/ZYRFPVPitchView.h"
+#include "flight/ZYRNoImageView.h"
+#include "flight/ZYRPreviewController.h"
 #include "map/ZYRAircraftView.h"
 #include "remote/panels/ZYRRemotePanelClasses.h"
 #include "ui/ClassRegistry.h"
@@ -54,4 +58,9 @@ void ZYRRegisterFlightClasses() {
     r.registerClass<ZYRAttitudeVisionView>("ZYRAttitudeVisionView");
     r.registerClass<ZYRCameraOsdView>("ZYRCameraOsdView");
     r.registerClass<ZYRGimbalScaleView>("ZYRGimbalScaleView");
+    // The live view's pieces: the no-signal notice, the touch layer, the pitch indicator.
+    r.registerClass<ZYRNoImageView>("ZYRNoImageView");
+    r.registerClass<ZYRFPVInteractionView>("ZYRFPVInteractionView");
+    r.registerClass<ZYRFPVPitchView>("ZYRFPVPitchView");
+    r.registerControllerClass<ZYRPreviewController>("ZYRPreviewController");
 }
