@@ -421,7 +421,7 @@ void ZYRFPVController::tapAtPoint(ui::Point pointInGrid) {
 
 void ZYRFPVController::interactionViewActionLeftSwipeGesture(ZYRFPVInteractionView&, ui::SwipeGestureRecognizer&) {
     auto camera = cameraController();
-    if ((ZYRFPVModelManager::sharedInstance()->cameraControlElementIsShown() & 0x1) && camera) {
+    if ((ZYRFPVModelManager::sharedInstance()->cameraControlElementIsShown() & kZYRCameraControlElementAdvanced) && camera) {
         if (auto advanced = camera->advancedSettingView()) advanced->setIsExpanded(false, true);
         auto settings = ZYRAppSettings::sharedInstance();
         if (settings->needShowAdvancedHideIntro()) {
@@ -435,7 +435,7 @@ void ZYRFPVController::interactionViewActionLeftSwipeGesture(ZYRFPVInteractionVi
 
 void ZYRFPVController::interactionViewActionRightSwipeGesture(ZYRFPVInteractionView&, ui::SwipeGestureRecognizer&) {
     auto camera = cameraController();
-    if (!(ZYRFPVModelManager::sharedInstance()->cameraControlElementIsShown() & 0x1) || !camera) return;
+    if (!(ZYRFPVModelManager::sharedInstance()->cameraControlElementIsShown() & kZYRCameraControlElementAdvanced) || !camera) return;
     if (auto advanced = camera->advancedSettingView()) advanced->setIsExpanded(true, true);
 }
 

@@ -80,7 +80,7 @@ ViewsStatus viewsStatus(const ViewsInput& in) {
     out.cameraControlsHidden = in.controllerType == 1 || in.controlsHidden || out.playback;
     out.playbackHidden = !(out.playback && in.controllerType != 1);
     out.pitchHidden = out.cameraControlsHidden || in.expandedElement == kZYRExpandedElementCaptureSetting;
-    out.takeoffGohomeShown = (in.cameraControlElements & 0x2) != 0;
+    out.takeoffGohomeShown = (in.cameraControlElements & kZYRCameraControlElementControlBar) != 0;
     if (in.controllerType == 0) {
         // The playback tutorial belongs to the playback screen; the live view's is laid out here.
         out.tutorialViewType = out.playbackHidden ? 1 : 3;
