@@ -15,6 +15,7 @@
 #include "ui/ImageView.h"
 
 namespace fnd { struct Notification; }
+namespace ui { class ExternalContentLayer; }
 class VideoPreviewer;
 class ZYRNoImageView;
 class ZYRPreviewMovieHost;
@@ -26,6 +27,7 @@ public:
     std::string className() const override { return "ZYRPreviewController"; }
     void registerOutlets(ui::OutletRegistry& outlets) override;
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
@@ -50,6 +52,8 @@ public:
     std::shared_ptr<ZYRNoImageView> noImageView() const { return noImageView_.lock(); }
     const std::shared_ptr<ZYRImageView>& bgView() const { return bgView_; }
     const std::shared_ptr<ui::ImageView>& guideImageView() const { return guideImageView_; }
+    // The layer the previewer's pictures are shown in (null until it attaches).
+    std::shared_ptr<ui::ExternalContentLayer> movieLayer() const;
 
 private:
     void applyWorkMode(int workMode);
