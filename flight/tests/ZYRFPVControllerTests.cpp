@@ -15,11 +15,14 @@
 #include "analytics/Analytics.h"
 #include "aircraft/ZYRGimbalControlView.h"
 #include "aircraft/ZYRGimbalLogic.h"
+#include "app/ZYRTutorialManager.h"
 #include "app/settings/ZYRAppSettings.h"
 #include "camera/ZYRCameraLogic.h"
 #include "camera/ZYRGridView.h"
 #include "flight/ZYRFPVController.h"
 #include "flight/ZYRFPVPitchView.h"
+#include "flight/ZYROsdController.h"
+#include "flight/ZYROsdTopBarView.h"
 #include "flight/ZYRPreviewController.h"
 #include "flight/kit/ZYRFPVModelManager.h"
 #include "flight/kit/ZYRFPVMutexView.h"
@@ -318,6 +321,25 @@ TEST_F(FPVControllerTest, VisibilityFollowsModeLayoutAndPanels) {
     EXPECT_FALSE(vc->cameraController()->gohomeControl()->isShow());
 }
 
+TEST_F(FPVControllerTest, FullScreenLayoutTellsTheTutorialsWhatShows) {
+    auto tutorials = ZYRTutorialManager::sharedInstance();
+    tutorials->setLinkConnectedProvider([] { return true; });
+    auto main = std::make_shared<ui::View>(ui::Rect{0, 0, 667, 375});
+    vc->setMainControllerView(main);
+    vc->setCameraWorkMode(2);
+    EXPECT_EQ(tutorials->currentViewType(), ZYRTutorialManager::ViewPlayback);
+    EXPECT_TRUE(tutorials->currentTutorialKey().empty());
+    vc->setCameraWorkMode(0);
+    EXPECT_EQ(tutorials->currentViewType(), ZYRTutorialManager::ViewFPV);
+    EXPECT_EQ(tutorials->currentTutorialKey(), kZYRFinishShownFPVTutorial);
+    ASSERT_TRUE(tutorials->bgView());
+    EXPECT_EQ(tutorials->bgView()->superview(), main);
+    // In the widget the screen leaves the tutorials alone.
+    vc->setControllerType(1);
+    vc->setCameraWorkMode(2);
+    EXPECT_EQ(tutorials->currentViewType(), ZYRTutorialManager::ViewFPV);
+}
+
 TEST_F(FPVControllerTest, PlaybackBackReturnsToPhotoWorkAndRunsTheContainersBlock) {
     int returns = 0;
     vc->setPlaybackReturnButtonAction([&] { ++returns; });
@@ -447,6 +469,34 @@ TEST_F(FPVControllerTest, LongPressSteersTheGimbalOnTheSecondFamilyOnly) {
     EXPECT_FALSE(gimbal->isControllingGimbal());
 }
 
+TEST_F(FPVControllerTest, TouchesOnThePictureArriveThroughTheTouchLayer) {
+    ZYRProductManager::sharedInstance()->changeToProduct(1);
+    const ui::Point centre = centerOf(*vc->interactionView());
+    drag(centre, {centre.x, centre.y - 120}, 0.2, 6);
+    step(1.0);
+    EXPECT_TRUE(vc->controlsHidden());
+    drag(centre, {centre.x, centre.y + 120}, 0.2, 6);
+    step(1.0);
+    EXPECT_FALSE(vc->controlsHidden());
+    // A held press steers the gimbal until it ends, and is not also a tap.
+    auto gimbal = ZYRGimbalLogic::sharedInstance();
+    auto models = ZYRFPVModelManager::sharedInstance();
+    models->setExpandedElementIsShown(kZYRExpandedElementGimbal);
+    touchDown(centre);
+    step(0.4);
+    EXPECT_TRUE(gimbal->isControllingGimbal());
+    touchMove({centre.x + 20, centre.y});
+    EXPECT_GT(gimbal->controlOffsetPoint().x, 0);
+    touchUp({centre.x + 20, centre.y});
+    step(0.5);
+    EXPECT_FALSE(gimbal->isControllingGimbal());
+    EXPECT_EQ(models->expandedElementIsShown(), kZYRExpandedElementGimbal);
+    // A tap closes the side panel.
+    tap(centre);
+    step(1.0);
+    EXPECT_EQ(models->expandedElementIsShown(), 0u);
+}
+
 TEST_F(FPVControllerTest, GimbalControlRequestAsksThePilotAndSendsTheAnswer) {
     for (int index : {0, 1}) {
         SCOPED_TRACE(index);
@@ -555,6 +605,31 @@ TEST_F(FPVControllerTest, SimulatorHostBlinksUntilTheTipsButtonIsFirstTapped) {
     EXPECT_TRUE(vc->simulatorTipsContent()->isHidden());
     step(3.0);
     EXPECT_NEAR(button->alpha(), 1.0, 1e-6);
+}
+
+TEST_F(FPVControllerTest, OpenSimulatorTipsHideTheTopBarsPhotoCount) {
+    auto hub = ZYROsdController::create();
+    vc->setOsdController(hub);
+    auto photoNum = hub->osdTopBarView()->photoNumSuperView();
+    ASSERT_TRUE(photoNum);
+    photoNum->setHidden(false);
+    vc->setupSimulator();
+    vc->simulatorTipsClicked(nullptr);
+    step(1.0);
+    EXPECT_TRUE(photoNum->isHidden());
+    vc->simulatorTipsClicked(nullptr);
+    step(1.0);
+    EXPECT_FALSE(photoNum->isHidden());
+    // Up and down swipes reach the hub too.
+    auto gesture = std::make_shared<ui::SwipeGestureRecognizer>();
+    vc->interactionViewActionUpSwipeGesture(*vc->interactionView(), *gesture);
+    EXPECT_TRUE(hub->controlsHidden());
+    vc->interactionViewActionDownSwipeGesture(*vc->interactionView(), *gesture);
+    EXPECT_FALSE(hub->controlsHidden());
+    // Leaving playback sets the hub's work mode too.
+    hub->setCameraWorkMode(2);
+    vc->playBackController()->backAction();
+    EXPECT_EQ(hub->cameraWorkMode(), 0);
 }
 
 TEST_F(FPVControllerTest, SimulatorHostForwardsRestartAndTheApplicationsState) {
