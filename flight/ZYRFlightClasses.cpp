@@ -21,6 +21,7 @@
 #include "flight/ZYRAttitudeView.h"
 #include "flight/ZYRAttitudeVisionView.h"
 #include "flight/ZYROsdTopBarView.h"
+#include "flight/ZYRFPVController.h"
 #include "flight/ZYRFPVInteractionView.h"
 #include "flight/ZYRFPVPitchView.h"
 #include "flight/ZYRNoImageView.h"
@@ -63,4 +64,7 @@ void ZYRRegisterFlightClasses() {
     r.registerClass<ZYRFPVInteractionView>("ZYRFPVInteractionView");
     r.registerClass<ZYRFPVPitchView>("ZYRFPVPitchView");
     r.registerControllerClass<ZYRPreviewController>("ZYRPreviewController");
+    // The live-view screen and the places of its child screens.
+    r.registerClass<ZYRFPVChildContainerView>("ZYRFPVChildContainerView");
+    r.registerControllerClass<ZYRFPVController>("ZYRFPVController");
 }
