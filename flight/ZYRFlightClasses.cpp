@@ -20,6 +20,7 @@
 #include "flight/ZYRAttitudeRadarScaleView.h"
 #include "flight/ZYRAttitudeView.h"
 #include "flight/ZYRAttitudeVisionView.h"
+#include "flight/ZYRMapWidgetView.h"
 #include "flight/ZYROsdTopBarView.h"
 #include "map/ZYRAircraftView.h"
 #include "remote/panels/ZYRRemotePanelClasses.h"
@@ -54,4 +55,6 @@ void ZYRRegisterFlightClasses() {
     r.registerClass<ZYRAttitudeVisionView>("ZYRAttitudeVisionView");
     r.registerClass<ZYRCameraOsdView>("ZYRCameraOsdView");
     r.registerClass<ZYRGimbalScaleView>("ZYRGimbalScaleView");
+    // The container: the map widget.
+    r.registerClass<ZYRMapWidgetView>("ZYRMapWidgetView");
 }
