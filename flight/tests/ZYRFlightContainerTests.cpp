@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
@@ -380,6 +381,21 @@ TEST_F(FlightContainer, LeavingAfterASimulatorRunEndsItOnceAndPostsItsEnd) {
     settle();
     EXPECT_FALSE(host->presentedViewController());
     EXPECT_EQ(ends, 1);
+}
+
+TEST_F(FlightContainer, TheLinkComingUpLaysTheTutorialOfTheScreenOnTop) {
+    bool linked = false;
+    auto tutorial = ZYRTutorialManager::sharedInstance();
+    tutorial->setLinkConnectedProvider([&] { return linked; });
+    ASSERT_TRUE(present(1));
+    EXPECT_TRUE(tutorial->currentTutorialKey().empty());  // no link yet
+    linked = true;
+    // Posted on the link's thread; laid out on the main queue.
+    std::thread([] { fnd::NotificationCenter::defaultCenter().post(ZYRServiceNotificationSuccess); }).join();
+    step(0.01);
+    EXPECT_EQ(tutorial->currentTutorialKey(), kZYRFinishShownGroundStationTutorial);
+    ASSERT_TRUE(tutorial->bgView());
+    EXPECT_EQ(tutorial->bgView()->superview(), container->view());
 }
 
 TEST_F(FlightContainer, TheAlbumBlockRunsWhenSet) {
