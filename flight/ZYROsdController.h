@@ -118,7 +118,7 @@ public:
     std::shared_ptr<ZYRRadioSignalView> radioSignalView() const { return radioSignalView_; }
     std::shared_ptr<ZYRAircraftBatteryNewView> aircraftBatteryNewView() const { return aircraftBatteryNewView_; }
     std::shared_ptr<ZYRCheckListView> checkListView() const { return checkListView_; }
-    ZYRCameraSettingObject* colorSettingObject() const { return colorSettingObject_.get(); }
+    std::shared_ptr<ZYRCameraSettingObject> colorSettingObject() const { return colorSettingObject_; }
     const FlightLimitState& flightLimitState() const { return flightLimitState_; }
     bool needShowCameraAdvancedSwitchTips() const { return needShowCameraAdvancedSwitchTips_; }
     bool isAdvancedMode() const { return isAdvancedMode_; }
@@ -243,10 +243,10 @@ protected:
     void getCameraRealOsd();
     void getCameraWorkMode();
     void getPushStates();
-    void onCameraRealOsd(const ZYRParamValue& value);
-    void onCameraMode(const ZYRParamValue& value);
-    void onExposureMode(const ZYRParamValue& value);
-    void onDigitalFilter(const ZYRParamValue& value);
+    void onCameraRealOsd(ZYRParamValue& value);
+    void onCameraMode(ZYRParamValue& value);
+    void onExposureMode(ZYRParamValue& value);
+    void onDigitalFilter(ZYRParamValue& value);
     void switchGimbalRollAdjustViewVisible();
     void updateProductType();
     // The panel of a status-bar button, made on first use.
@@ -284,7 +284,7 @@ protected:
     std::shared_ptr<fnd::Timer> rcSnrTimer_;
     std::shared_ptr<fnd::Timer> gohomeTimer_;
     unsigned disconnectGohomeCount_ = 0;
-    std::unique_ptr<ZYRCameraSettingObject> colorSettingObject_;
+    std::shared_ptr<ZYRCameraSettingObject> colorSettingObject_;
     bool alreadyShowNoviceTips_ = false;
     bool needShowCameraAdvancedSwitchTips_ = false;
     bool isAdvancedMode_ = false;
