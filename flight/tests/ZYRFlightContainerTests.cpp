@@ -177,7 +177,12 @@ TEST_F(FlightContainer, EachStoryboardEmbedsBothContentsAndLaysTheMapInTheWidget
         EXPECT_EQ(original, container->widgetContainerView()->frame());
         EXPECT_TRUE(near(container->fpvContainerView()->frame(), root().bounds()));
         EXPECT_TRUE(near(container->gsContainerView()->frame(), containerRules::smallContainerFrame(original)));
-        EXPECT_NEAR(original.maxY(), root().bounds().height() - original.origin.x, 1e-6);  // bottom-left corner
+        // Bottom right, beside the hub's attitude view.
+        EXPECT_GT(original.minX(), root().bounds().width() / 2);
+        EXPECT_GT(original.minY(), root().bounds().height() / 2);
+        // The 480-point screen is too narrow for both side by side: there the widget covers the readouts' edge.
+        auto attitude = container->osdController()->attitudeView();
+        if (attitude && type != ui::ScreenType::IPhone4) EXPECT_GE(original.minX(), attitude->frame().maxX());
         EXPECT_EQ(root().indexOfSubview(container->fpvContainerView().get()), 0);
         EXPECT_LT(root().indexOfSubview(container->gsContainerView().get()),
                   root().indexOfSubview(container->widgetContainerView().get()));
