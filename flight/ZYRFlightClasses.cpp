@@ -20,6 +20,10 @@
 #include "flight/ZYRAttitudeRadarScaleView.h"
 #include "flight/ZYRAttitudeView.h"
 #include "flight/ZYRAttitudeVisionView.h"
+#include "flight/ZYRFPVContentController.h"
+#include "flight/ZYRMainController.h"
+#include "flight/ZYRMapWidgetView.h"
+#include "map/ZYRGSController.h"
 #include "flight/ZYROsdTopBarView.h"
 #include "map/ZYRAircraftView.h"
 #include "remote/panels/ZYRRemotePanelClasses.h"
@@ -54,4 +58,9 @@ void ZYRRegisterFlightClasses() {
     r.registerClass<ZYRAttitudeVisionView>("ZYRAttitudeVisionView");
     r.registerClass<ZYRCameraOsdView>("ZYRCameraOsdView");
     r.registerClass<ZYRGimbalScaleView>("ZYRGimbalScaleView");
+    // The container: the map widget, the container and its two contents (storyboards "Main_*").
+    r.registerClass<ZYRMapWidgetView>("ZYRMapWidgetView");
+    r.registerControllerClass<ZYRMainController>("ZYRMainController");
+    r.registerControllerClass<ZYRFPVContentController>("ZYRFPVContentController");
+    r.registerControllerClass<ZYRGSContentController>("ZYRGSContentController");
 }

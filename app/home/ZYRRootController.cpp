@@ -20,6 +20,7 @@
 #include "app/ZYRLinkStartup.h"
 #include "app/ZYRVersionLogic.h"
 #include "app/home/ZYRBackgroundItem.h"
+#include "app/home/ZYRFlightContainerEntry.h"
 #include "app/home/ZYRHomeClasses.h"
 #include "app/home/ZYRSignalLightView.h"
 #include "app/home/ZYRStatusView.h"
@@ -440,17 +441,42 @@ std::shared_ptr<ui::ViewController> ZYRRootController::flightContainer() {
         return nullptr;
     }
     auto storyboard = ui::Storyboard::load(name);
-    return storyboard ? storyboard->instantiateInitialViewController() : nullptr;
+    auto container = storyboard ? storyboard->instantiateInitialViewController() : nullptr;
+    auto* entry = dynamic_cast<ZYRFlightContainerEntry*>(container.get());
+    if (!entry) {
+        fnd::consoleLog("home: the flight screen's storyboard \"%@\" made no container; staying on the home screen", name);
+        return nullptr;
+    }
+    auto weak = weakSelf();
+    entry->setShowAlbumBlock([weak] {
+        if (auto me = weak.lock()) me->showAlbumFromFPV();
+    });
+    return container;
 }
 
+namespace {
+// After presenting: 0 the live view full screen, 1 the ground station.
+void switchFlightContainer(ui::ViewController& container, unsigned type) {
+    if (auto* entry = dynamic_cast<ZYRFlightContainerEntry*>(&container)) entry->switchToType(type);
+}
+}  // namespace
+
 void ZYRRootController::leaveHomeFor(const std::shared_ptr<ui::ViewController>& destination) {
+    leaveHomeFor(destination, {});
+}
+
+void ZYRRootController::leaveHomeFor(const std::shared_ptr<ui::ViewController>& destination,
+                                     std::function<void()> presented) {
     stopMotionManager({});
     setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
     destination->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
     // This platform's system is version 8 or later: presented with animation.
     auto weak = weakSelf();
-    dismissMainViewAnimation([weak, destination] {
-        if (auto me = weak.lock()) me->topController().present(destination, true);
+    dismissMainViewAnimation([weak, destination, presented = std::move(presented)] {
+        auto me = weak.lock();
+        if (!me) return;
+        me->topController().present(destination, true);
+        if (presented) presented();
     });
 }
 
@@ -461,7 +487,12 @@ void ZYRRootController::fpvButtonAction() {
 
 void ZYRRootController::gsButtonAction() {
     logDestination(Destination::GroundStation);
-    if (auto container = flightContainer()) leaveHomeFor(container);
+    auto container = flightContainer();
+    if (!container) return;
+    std::weak_ptr<ui::ViewController> weakContainer = container;
+    leaveHomeFor(container, [weakContainer] {
+        if (auto c = weakContainer.lock()) switchFlightContainer(*c, 1);
+    });
 }
 
 void ZYRRootController::assButtonAction() {
@@ -497,7 +528,10 @@ void ZYRRootController::enterFPVFromUserCenter(bool fromUserCenter) {
     auto container = flightContainer();
     if (!container) return;
     if (!fromUserCenter) {
-        leaveHomeFor(container);
+        std::weak_ptr<ui::ViewController> weakContainer = container;
+        leaveHomeFor(container, [weakContainer] {
+            if (auto c = weakContainer.lock()) switchFlightContainer(*c, 0);
+        });
         return;
     }
     // Back from the user centre: no exit animation; the container fades in.
@@ -505,6 +539,7 @@ void ZYRRootController::enterFPVFromUserCenter(bool fromUserCenter) {
     setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
     container->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
     topController().present(container, false);
+    switchFlightContainer(*container, 0);
     container->view()->setAlpha(0);
     animateAlphaTo(*container->view(), 1.0f, 0.3f);
 }

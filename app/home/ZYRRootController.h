@@ -188,6 +188,8 @@ private:
     // Leaves the home screen for a destination: motion stopped, cross-dissolve,
     // the exit animation, then presented.
     void leaveHomeFor(const std::shared_ptr<ui::ViewController>& destination);
+    // The same, then `presented` runs once the destination is presented.
+    void leaveHomeFor(const std::shared_ptr<ui::ViewController>& destination, std::function<void()> presented);
     // The controller that presents next (the top of the presented chain).
     ui::ViewController& topController();
 

@@ -743,8 +743,8 @@ TEST_F(HomeNavigation, EachDestinationLogsItsEventAndActs) {
     auto root = showHome();
     std::string console = fnd::testing::consoleOutputOf([&] { tap(*root->fpvButton()); });
     settle();
-    EXPECT_NE(console.find("\"Main_iPhone6\" does not exist yet"), std::string::npos) << console;
-    EXPECT_FALSE(presents(*root));  // the flight screen is not there yet: home stays
+    EXPECT_NE(console.find("\"Main_iPhone6\" made no container"), std::string::npos) << console;
+    EXPECT_FALSE(presents(*root));  // the flight screen's classes are not in this executable: home stays
     tap(*root->gsButton());
     settle();
     EXPECT_FALSE(presents(*root));
@@ -805,7 +805,7 @@ TEST_F(HomeNavigation, SignInOverlayRules) {
     ASSERT_TRUE(root->loginView());
     EXPECT_EQ(root->loginView()->tag(), 111);
     std::string console = fnd::testing::consoleOutputOf([&] { root->loginWithStatus(1); });
-    EXPECT_NE(console.find("flight screen's layout"), std::string::npos) << console;
+    EXPECT_NE(console.find("flight screen's storyboard"), std::string::npos) << console;
     settle();
 
     // Signed in from home: the user centre after the exit animation.

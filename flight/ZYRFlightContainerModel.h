@@ -1,0 +1,41 @@
+#pragma once
+// The flight screen container's plain rules, without views: the small
+// container's frame inside the widget, which "Camera_Mode" values it takes,
+// when the widget shows, the fold's transform and the widget's height over
+// the ground station's bottom controls.
+
+#include <cstdint>
+#include <optional>
+
+#include "ui/Geometry.h"
+
+namespace ZYRFlightContainerModel {
+
+// Which content is full screen: the live view (the map in the widget) or the ground station.
+inline constexpr unsigned kTypeFPV = 0;
+inline constexpr unsigned kTypeGroundStation = 1;
+// Camera work modes that hide the widget.
+inline constexpr int kCameraModePlayback = 2;
+inline constexpr int kCameraModeDownload = 6;
+// How far the widget rises while the ground station's bottom controls show.
+inline constexpr double kBottomControlsRise = 118.0;
+
+// The small container: the widget's frame inset by 1 point, so the widget's frame shows around it.
+ui::Rect smallContainerFrame(const ui::Rect& originalSmallViewFrame);
+
+// The new work mode from a "Camera_Mode" value, or none: an invalid value,
+// or playback while the simulator runs, leaves the mode as it is.
+std::optional<int> cameraWorkModeFrom(bool valid, std::uint64_t value, bool simulatorIsOn);
+
+// The widget shows unless the camera plays back or downloads; on phones, with
+// the live view full screen, the open capture-settings panel hides it too.
+bool isWidgetShown(int cameraWorkMode, unsigned type, bool isPad, bool captureSettingsOpen);
+
+// The small container shrinking into the widget's control button in the
+// bottom-right corner: a translation, then a scale to the button's size.
+ui::AffineTransform foldTransform(ui::Size widget, ui::Size controlButton, ui::Size container);
+
+// The widget's y over the ground station's bottom controls.
+double widgetY(const ui::Rect& originalSmallViewFrame, bool bottomControlsHidden);
+
+}  // namespace ZYRFlightContainerModel

@@ -1,0 +1,193 @@
+#pragma once
+// The on-screen display hub laid in a test controller on the manual clock,
+// fed by a device on the far side of the pack manager: pushes are encoded
+// into real frames and decoded by the real pack manager and parameter store;
+// the packets the hub sends, the voices it plays (the null audio device) and
+// the tips centre's top-bar state are read back.
+//
+// Each rules file's tests derive from OsdHubTest; helpers of their own go in a
+// section at the end of this file.
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "ZYRWidget/ZYRViewController.h"
+#include "audio/Audio.h"
+#include "flight/ZYRFlightClasses.h"
+#include "flight/ZYROsdController.h"
+#include "flight/kit/ZYRFPVModelManager.h"
+#include "flight/kit/ZYRFlightNotifications.h"
+#include "flight/kit/ZYRTipsManager.h"
+#include "fnd/DateFormatter.h"
+#include "fnd/NotificationCenter.h"
+#include "fnd/Value.h"
+#include "fnd/testing/Testing.h"
+#include "protocol/commands/ZYRCommandSet.h"
+#include "protocol/commands/ZYRMCCommands.h"
+#include "protocol/commands/ZYROFDMCommands.h"
+#include "protocol/params/ZYRDataManager.h"
+#include "protocol/params/tests/ParamTestSupport.h"
+#include "protocol/product/ZYRMC.h"
+#include "protocol/product/ZYRProductManager.h"
+#include "ui/Strings.h"
+#include "ui/testing/ScreenTest.h"
+
+namespace osdhub {
+
+// The module that pushes a command set's records.
+inline std::uint8_t senderForSet(std::uint8_t cmdSet) {
+    switch (cmdSet) {
+    case CommandSetCamera: return DeviceTypeCamera;
+    case CommandSetGimbal: return DeviceTypeGimbal;
+    case CommandSetCenter: return DeviceTypeCenter;
+    case CommandSetRC: return DeviceTypeRC;
+    case CommandSetOFDM: return DeviceTypeGroundOFDM;
+    default: return DeviceTypeMC;  // the flight controller's sets and the common status word
+    }
+}
+
+template <class T>
+fnd::Data bytesOfRecord(const T& record) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return fnd::Data(&record, sizeof record);
+}
+
+class OsdHubTest : public ui::testing::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        fnd::setPreferredLanguagesForTesting({"en"});
+        audio::selectOutput("null");
+        audio::clearNullEvents();
+        ZYRRegisterFlightClasses();
+        ZYRFPVModelManager::resetAllFlag();
+        ZYRFPVModelManager::sharedInstance()->setTopbarElementIsShown(0);
+        ZYROsdTopBarView::resetSharedState();
+        device = std::make_unique<paramtest::Device>();
+        ZYRDataManager::sharedInstance();
+        ZYRTipsManager::sharedInstance();
+        fnd::testing::pumpMain();
+        host = std::make_shared<ZYRViewController>();
+        show(host);
+        if (makeHubInSetUp) makeHub();
+    }
+    void TearDown() override {
+        if (hub) {
+            hub->view()->removeFromSuperview();
+            hub->removeFromParent();
+        }
+        hub.reset();
+        host.reset();
+        device.reset();
+        ScreenTest::TearDown();
+    }
+
+    // A hub in `host`, its view shown, the frames of its start forgotten.
+    void makeHub() {
+        hub = ZYROsdController::create();
+        ASSERT_TRUE(hub);
+        hub->layoutInController(*host);
+        layout();
+        advance(0);
+        device->clear();
+        audio::clearNullEvents();
+    }
+
+    // ---- Pushes (real frames through the pack manager)
+    // The OSD record from the ground radio (the flight controller's copy: `fromMC`).
+    void pushOsd(const ZYROsdStruct& osd, bool fromMC = false) {
+        if (fromMC) pushRecord<ZYRMCPushOsdPack>(osd);
+        else pushRecord<ZYROFDMPushOsdPack>(osd);
+    }
+    void pushLowFreq(const OsdHomeData& home, bool fromMC = false) {
+        if (fromMC) pushRecord<ZYRMCPushLowFreqOsdPack>(home);
+        else pushRecord<ZYROFDMPushLowFreqOsdPack>(home);
+    }
+    // A record as the body of `Pack` (its set and id), from the set's module.
+    template <class Pack, class Record>
+    void pushRecord(const Record& record, std::uint8_t sender = senderForSet(Pack::kCmdSet)) {
+        pushBytes<Pack>(bytesOfRecord(record), sender);
+    }
+    template <class Pack>
+    void pushBytes(const fnd::Data& body, std::uint8_t sender = senderForSet(Pack::kCmdSet)) {
+        device->push(sender, Pack::kCmdSet, Pack::kCmdID, body);
+        advance(0);
+    }
+
+    // ---- Parameters
+    // The device answers a read of `name` with `bytes` (the parameter
+    // becomes valid and its subscribers hear it). Parameters nobody reads
+    // ("MC_VoltageWarning", "MC_SeriousVoltageWarning") come only from their
+    // pushes (the OSD record on level 0, the electricity record from level 1).
+    void setParam(const std::string& name, const fnd::Data& bytes) { answerRead(name, 0, bytes); }
+    // The device refuses the read: subscribers hear a value that is not valid.
+    void failParam(const std::string& name) { answerRead(name, 1, {}); }
+    void answerRead(const std::string& name, std::uint8_t result, const fnd::Data& bytes) {
+        auto value = ZYRDataManager::paramValueByName(name);
+        ASSERT_TRUE(value) << name;
+        value->reset();
+        device->clear();
+        ZYRDataManager::readByName(name, readTarget, nullptr);
+        fnd::testing::pumpMain();
+        auto requests = device->sent();
+        ASSERT_FALSE(requests.empty()) << "no read of " << name;
+        device->reply(requests.back(), result, bytes);
+        advance(0);
+        device->clear();
+    }
+
+    // ---- Modules and product
+    void postDevice(const std::string& typeName, bool connected) {
+        fnd::Dictionary info;
+        info.set("isConnected", fnd::Value(connected));
+        fnd::NotificationCenter::defaultCenter().post(kZYRDeviceConnectionNotification, std::any(typeName), info);
+        advance(0);
+    }
+    // The flight controller's version level (-1 none yet).
+    void setHideVersion(int level) {
+        auto manager = ZYRProductManager::sharedInstance();
+        if (!ZYRProductManager::currentProduct()) manager->loadLastProduct();
+        auto mc = std::dynamic_pointer_cast<ZYRMC>(ZYRProductManager::deviceByName(ZYRMC::typeName()));
+        ASSERT_TRUE(mc);
+        mc->setHideVersion(level);
+    }
+
+    // ---- Read back
+    static std::uint32_t topbarState() { return ZYRTipsManager::currentState(); }
+    // The voice files started, oldest first.
+    static std::vector<std::string> voices() {
+        std::vector<std::string> files;
+        for (const auto& e : audio::nullEvents())
+            if (e.kind == "start") files.push_back(e.file);
+        return files;
+    }
+    std::vector<paramtest::SentFrame> sent(std::uint8_t cmdSet, std::uint8_t cmdID) const {
+        return device->sent(cmdSet, cmdID);
+    }
+    static std::string text(const char* key) { return ui::localizedString(key); }
+
+    // Derived fixtures that need something before the hub exists clear this
+    // and call makeHub() themselves.
+    bool makeHubInSetUp = true;
+    std::unique_ptr<paramtest::Device> device;
+    std::shared_ptr<ZYRViewController> host;
+    std::shared_ptr<ZYROsdController> hub;
+    std::shared_ptr<int> readTarget = std::make_shared<int>(0);
+};
+
+}  // namespace osdhub
+
+// ---- helpers of the flight status rules' tests ----
+
+// ---- helpers of the battery, link, card and gimbal rules' tests ----
+
+// ---- helpers of the go-home prompts' tests ----
+
+// ---- helpers of the pre-flight prompts' tests ----

@@ -1,0 +1,474 @@
+// The flight screen's container from its storyboards on the manual clock: its
+// plain rules, loading with both contents embedded, the animated switch that
+// drops a second request, the widget's visibility from the camera's
+// "Camera_Mode" pushes through the real decoder, the fold of the small content
+// into the widget's button, the ground station's bottom controls, leaving
+// after a simulator run, and the home screen's fly and ground-station buttons.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
+#include "ZYRWidget/ZYRButton.h"
+#include "ZYRWidget/ZYRUIKit.h"
+#include "ZYRWidget/ZYRViewController.h"
+#include "analytics/Analytics.h"
+#include "app/ZYRLinkStartup.h"
+#include "app/ZYRTutorialManager.h"
+#include "app/home/ZYRHomeModel.h"
+#include "app/home/ZYRRootController.h"
+#include "community/ZYRLoginView.h"
+#include "flight/ZYRFPVContentController.h"
+#include "flight/ZYRFPVController.h"
+#include "flight/ZYRFlightClasses.h"
+#include "flight/ZYRFlightContainerModel.h"
+#include "flight/ZYRMainController.h"
+#include "flight/ZYRMapWidgetView.h"
+#include "flight/kit/ZYRFPVModelManager.h"
+#include "flight/kit/ZYRErrorTipsGroupView.h"
+#include "flight/kit/ZYRFPVMutexView.h"
+#include "flight/kit/ZYRFlightNotifications.h"
+#include "fnd/NotificationCenter.h"
+#include "map/ZYRGSController.h"
+#include "protocol/params/tests/ParamTestSupport.h"
+#include "records/ZYRFlightRecordReceiverBinary.h"
+#include "ui/Storyboard.h"
+#include "ui/testing/ScreenTest.h"
+
+namespace model = ZYRFlightContainerModel;
+
+namespace {
+
+bool near(const ui::Rect& a, const ui::Rect& b, double eps = 1e-6) {
+    return std::abs(a.origin.x - b.origin.x) < eps && std::abs(a.origin.y - b.origin.y) < eps &&
+           std::abs(a.size.width - b.size.width) < eps && std::abs(a.size.height - b.size.height) < eps;
+}
+
+// ---------------------------------------------------------------- the rules
+
+TEST(ZYRFlightContainerModel, FramesModesVisibilityFoldAndBottomControls) {
+    EXPECT_EQ(model::smallContainerFrame({8, 257, 180, 110}), ui::Rect(9, 258, 178, 108));
+
+    struct ModeCase {
+        bool valid;
+        std::uint64_t value;
+        bool simulator;
+        std::optional<int> mode;
+    } modes[] = {
+        {true, 0, false, 0}, {true, 1, false, 1}, {true, 2, false, 2}, {true, 6, false, 6},
+        {true, 2, true, std::nullopt},  // the simulator's playback is not the camera's
+        {true, 6, true, 6},   {true, 1, true, 1}, {false, 2, false, std::nullopt},
+        {true, 0x1FF, false, std::nullopt},
+    };
+    for (const auto& c : modes)
+        EXPECT_EQ(model::cameraWorkModeFrom(c.valid, c.value, c.simulator), c.mode) << c.value << c.simulator;
+
+    struct ShownCase {
+        int mode;
+        unsigned type;
+        bool pad, capture, shown;
+    } shown[] = {
+        {0, 0, false, false, true},  {1, 0, false, false, true},  {2, 0, false, false, false},
+        {6, 1, false, false, false}, {2, 1, true, false, false},  {0, 0, false, true, false},
+        {0, 1, false, true, true},   {0, 0, true, true, true},    {3, 0, false, false, true},
+    };
+    for (const auto& c : shown)
+        EXPECT_EQ(model::isWidgetShown(c.mode, c.type, c.pad, c.capture), c.shown)
+            << c.mode << " " << c.type << " " << c.pad << " " << c.capture;
+
+    // The container, centred on the widget, lands on the button in the bottom-right corner.
+    const ui::Size widget{180, 110}, button{26, 26}, container{178, 108};
+    const auto t = model::foldTransform(widget, button, container);
+    const ui::Point centre = t.apply(ui::Point{0, 0});  // about the container's centre
+    EXPECT_DOUBLE_EQ(centre.x, (180 - 26) / 2.0);
+    EXPECT_DOUBLE_EQ(centre.y, (110 - 26) / 2.0);
+    const ui::Point corner = t.apply(ui::Point{178 / 2.0, 108 / 2.0});
+    EXPECT_DOUBLE_EQ(corner.x, 180 / 2.0);
+    EXPECT_DOUBLE_EQ(corner.y, 110 / 2.0);
+    EXPECT_TRUE(model::foldTransform(widget, button, {0, 0}).isIdentity());
+
+    EXPECT_DOUBLE_EQ(model::widgetY({8, 257, 180, 110}, true), 257);
+    EXPECT_DOUBLE_EQ(model::widgetY({8, 257, 180, 110}, false), 257 - 118);
+}
+
+// ---------------------------------------------------------------- the screen
+
+class FlightContainer : public ui::testing::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        ZYRRegisterFlightClasses();
+        ZYRFPVModelManager::resetAllFlag();
+        ZYRTutorialManager::sharedInstance()->setLinkConnectedProvider([] { return false; });
+    }
+    void TearDown() override {
+        container.reset();
+        host.reset();
+        ScreenTest::TearDown();
+    }
+    // The container from the screen type's storyboard, presented over a host, in layout 0.
+    std::shared_ptr<ZYRMainController> present(unsigned type = 0) {
+        auto board = ui::Storyboard::load(ZYRHomeModel::flightStoryboardName(UIDeviceZYRUIKit::currentScreen()));
+        EXPECT_TRUE(board);
+        if (!board) return nullptr;
+        container = std::dynamic_pointer_cast<ZYRMainController>(board->instantiateInitialViewController());
+        EXPECT_TRUE(container);
+        if (!container) return nullptr;
+        host = std::make_shared<ZYRViewController>();
+        show(host);
+        host->present(container, false);
+        container->switchToType(type);
+        layout();
+        return container;
+    }
+    void useScreen(ui::ScreenType type) {
+        setScreenType(type);
+        UIDeviceZYRUIKit::resetCaches();
+    }
+    ZYRGSController& gs() { return *container->gsController()->gsController(); }
+    ZYRMapWidgetView& widget() { return *container->widgetView(); }
+    ui::View& root() { return *container->view(); }
+    bool hasCall(const std::string& call) {
+        for (const auto& c : gs().calls())
+            if (c == call) return true;
+        return false;
+    }
+    // A camera status push with the work mode in byte 4, through the real decoder.
+    void pushCameraMode(std::uint8_t mode) {
+        fnd::Data body(34);
+        body.mutableBytes()[4] = mode;
+        device.push(1, 2, 128, body);
+        step(0.01);
+    }
+    void postMutex() {
+        fnd::NotificationCenter::defaultCenter().post(kZYRFPVMutexUIElementNotification);
+        step(0.01);
+    }
+
+    paramtest::Device device;
+    std::shared_ptr<ZYRViewController> host;
+    std::shared_ptr<ZYRMainController> container;
+};
+
+TEST_F(FlightContainer, EachStoryboardEmbedsBothContentsAndLaysTheMapInTheWidget) {
+    for (auto type : {ui::ScreenType::IPhone4, ui::ScreenType::IPhone6, ui::ScreenType::IPad}) {
+        SCOPED_TRACE(int(type));
+        container.reset();
+        host.reset();
+        useScreen(type);
+        ASSERT_TRUE(present());
+        ASSERT_TRUE(container->fpvController() && container->gsController());
+        ASSERT_TRUE(container->fpvController()->videoController());
+        ASSERT_TRUE(container->osdController());
+        EXPECT_EQ(container->osdController()->delegate().get(),
+                  static_cast<ZYROsdControllerDelegate*>(container.get()));
+        EXPECT_EQ(container->fpvController()->videoController()->osdController(), container->osdController());
+        EXPECT_EQ(container->fpvController()->videoController()->mainControllerView(), container->view());
+        EXPECT_EQ(widget().delegate().get(), static_cast<ZYRMapWidgetViewDelegate*>(container.get()));
+        EXPECT_EQ(container->type(), 0u);
+        EXPECT_FALSE(container->isSwitching());
+
+        // The live view fills the screen; the map sits inset in the widget, under its frame.
+        const ui::Rect original = container->originalSmallViewFrame();
+        EXPECT_EQ(original, container->widgetContainerView()->frame());
+        EXPECT_TRUE(near(container->fpvContainerView()->frame(), root().bounds()));
+        EXPECT_TRUE(near(container->gsContainerView()->frame(), model::smallContainerFrame(original)));
+        EXPECT_NEAR(original.maxY(), root().bounds().height() - original.origin.x, 1e-6);  // bottom-left corner
+        EXPECT_EQ(root().indexOfSubview(container->fpvContainerView().get()), 0);
+        EXPECT_LT(root().indexOfSubview(container->gsContainerView().get()),
+                  root().indexOfSubview(container->widgetContainerView().get()));
+        EXPECT_TRUE(near(widget().frame(), {0, 0, original.width(), original.height()}));
+        EXPECT_TRUE(widget().isShowMap());
+        EXPECT_TRUE(hasCall("setOsdController"));
+        EXPECT_TRUE(hasCall("setControlsHidden YES NO"));
+        EXPECT_TRUE(hasCall("setBottomControlsShinkHandler"));
+        EXPECT_TRUE(hasCall("switchToWidget"));
+        EXPECT_EQ(gs().mapGestureView(), container->widgetView());
+        writeScreenshot("container-" + std::to_string(int(type)));
+    }
+}
+
+TEST_F(FlightContainer, AWidgetTapSwitchesAnimatedAndASecondRequestMeanwhileIsDropped) {
+    ASSERT_TRUE(present());
+    gs().clearCalls();
+    tap(*widget().view());
+    ASSERT_TRUE(container->isSwitching());
+    EXPECT_FALSE(container->widgetContainerView()->isUserInteractionEnabled());
+    EXPECT_EQ(container->type(), 1u);
+    EXPECT_EQ(ZYRFPVModelManager::sharedInstance()->mainControllerTopControllerType(), 1u);
+    EXPECT_EQ(container->osdController()->bgType(), 1u);
+    EXPECT_EQ(container->fpvController()->videoController()->controllerType(), 1u);
+    EXPECT_FALSE(widget().isShowMap());
+    EXPECT_EQ(ZYRTutorialManager::sharedInstance()->currentViewType(), unsigned(ZYRTutorialManager::ViewGroundStation));
+
+    bool refusedFinished = true;
+    int refusedCalls = 0;
+    container->switchToType(0, true, [&](bool finished) {
+        refusedFinished = finished;
+        ++refusedCalls;
+    });
+    EXPECT_EQ(refusedCalls, 1);
+    EXPECT_FALSE(refusedFinished);
+    EXPECT_EQ(container->type(), 1u);
+
+    step(0.5);
+    // The ground station is full screen at the back; the live view fades into the widget.
+    EXPECT_EQ(root().indexOfSubview(container->gsContainerView().get()), 0);
+    EXPECT_TRUE(near(container->gsContainerView()->frame(), root().bounds()));
+    EXPECT_TRUE(near(container->fpvContainerView()->frame(),
+                     model::smallContainerFrame(container->originalSmallViewFrame())));
+    EXPECT_LT(container->fpvContainerView()->layer()->presentation().opacity, 0.5);  // fading in
+    EXPECT_TRUE(container->isSwitching());
+    EXPECT_TRUE(widget().isSwitchingContainor());
+    step(0.2);
+    EXPECT_DOUBLE_EQ(container->fpvContainerView()->alpha(), 1.0);
+    EXPECT_FALSE(container->isSwitching());
+    EXPECT_TRUE(container->widgetContainerView()->isUserInteractionEnabled());
+    EXPECT_FALSE(widget().isSwitchingContainor());
+    EXPECT_EQ(container->type(), 1u);
+    EXPECT_EQ(gs().calls(), (std::vector<std::string>{"willSwitchToGS", "updateMapViewFrameWithSuperViewSize 667x375",
+                                                      "setWidgetButtonHidden YES YES", "setControlsHidden NO YES",
+                                                      "switchToGroundStation"}));
+    EXPECT_EQ(ZYRErrorTipsGroupView::shared()->superview(), gs().errorTipsPlaceView());
+
+    // And back: the map returns to the widget with its gestures on the widget view.
+    gs().clearCalls();
+    tap(*widget().view());
+    settle();
+    EXPECT_EQ(container->type(), 0u);
+    EXPECT_EQ(root().indexOfSubview(container->fpvContainerView().get()), 0);
+    EXPECT_TRUE(widget().isShowMap());
+    EXPECT_EQ(gs().calls(), (std::vector<std::string>{"willSwitchToWidget", "addMapGestureToView", "switchToWidget",
+                                                      "setControlsHidden YES NO", "setWidgetButtonHidden NO YES"}));
+    EXPECT_EQ(ZYRTutorialManager::sharedInstance()->currentViewType(), unsigned(ZYRTutorialManager::ViewFPV));
+}
+
+TEST_F(FlightContainer, TheTopBarPanelIsClosedBeforeAWidgetSwap) {
+    ASSERT_TRUE(present());
+    ZYRFPVModelManager::sharedInstance()->setTopbarElementIsShown(kZYRTopbarElementMCSetting);
+    container->switchActionToBigViewController(widget(), [] {});
+    EXPECT_EQ(ZYRFPVModelManager::sharedInstance()->topbarElementIsShown(), 0u);
+    settle();
+    EXPECT_EQ(container->type(), 1u);
+}
+
+TEST_F(FlightContainer, PlaybackAndDownloadHideTheWidgetExceptInTheSimulator) {
+    ASSERT_TRUE(present());
+    auto wc = container->widgetContainerView();
+    auto small = container->gsContainerView();
+    auto big = container->fpvContainerView();
+    struct Case {
+        std::uint8_t mode;
+        bool simulator;
+        int expectedMode;
+        double alpha;
+    } cases[] = {
+        {2, false, 2, 0}, {0, false, 0, 1}, {6, false, 6, 0}, {1, false, 1, 1},
+        {2, true, 1, 1},  // ignored while the simulator runs
+        {6, true, 6, 0},
+    };
+    for (const auto& c : cases) {
+        ZYRFlightRecordReceiverBinary::sharedInstance()->setSimulatorIsOn(c.simulator);
+        pushCameraMode(c.mode);
+        step(0.3);
+        EXPECT_EQ(container->cameraWorkMode(), c.expectedMode) << int(c.mode) << c.simulator;
+        EXPECT_DOUBLE_EQ(widget().alpha(), c.alpha) << int(c.mode) << c.simulator;
+        EXPECT_DOUBLE_EQ(wc->alpha(), c.alpha);
+        EXPECT_DOUBLE_EQ(small->alpha(), c.alpha);
+        EXPECT_DOUBLE_EQ(big->alpha(), 1.0);
+    }
+    ZYRFlightRecordReceiverBinary::sharedInstance()->setSimulatorIsOn(false);
+
+    // The playback screen's return button sets the mode back to capture.
+    pushCameraMode(2);
+    step(0.3);
+    container->setCameraWorkMode(0);
+    step(0.3);
+    EXPECT_DOUBLE_EQ(widget().alpha(), 1.0);
+
+    // Phones hide it while the capture settings are open over the live view.
+    ZYRFPVModelManager::sharedInstance()->setExpandedElementIsShown(kZYRExpandedElementCaptureSetting);
+    postMutex();
+    step(0.3);
+    EXPECT_DOUBLE_EQ(widget().alpha(), 0.0);
+    ZYRFPVModelManager::sharedInstance()->setExpandedElementIsShown(0);
+    postMutex();
+    step(0.3);
+    EXPECT_DOUBLE_EQ(widget().alpha(), 1.0);
+
+    // A push after the container is gone reaches nobody.
+    std::weak_ptr<ZYRMainController> weak = container;
+    host->dismiss(false);
+    container.reset();
+    settle();
+    EXPECT_TRUE(weak.expired());
+    pushCameraMode(2);
+    postMutex();
+}
+
+TEST_F(FlightContainer, AFoldedWidgetShrinksTheSmallContentAndPlaybackFadesOnlyTheButton) {
+    ASSERT_TRUE(present());
+    auto small = container->gsContainerView();
+    auto wc = container->widgetContainerView();
+    tap(*widget().controlButton());
+    step(0.5);
+    ASSERT_TRUE(widget().isHideMapWidgetView());
+    EXPECT_DOUBLE_EQ(small->alpha(), 0.0);
+    // Shrunk onto the button in the widget's bottom-right corner.
+    const ui::Rect button = widget().controlButton()->frame();
+    const ui::Rect shrunk = small->frame();
+    const ui::Rect target = widget().convertRectTo(button, &root());
+    EXPECT_TRUE(near(shrunk, target, 1.01)) << shrunk.origin.x << "," << shrunk.origin.y << " " << shrunk.size.width;
+
+    pushCameraMode(2);
+    step(0.3);
+    EXPECT_DOUBLE_EQ(widget().alpha(), 0.0);
+    EXPECT_DOUBLE_EQ(wc->alpha(), 1.0);
+    EXPECT_DOUBLE_EQ(small->alpha(), 0.0);
+    pushCameraMode(0);
+    step(0.3);
+    EXPECT_DOUBLE_EQ(widget().alpha(), 1.0);
+    EXPECT_DOUBLE_EQ(small->alpha(), 0.0);
+
+    tap(*widget().controlButton());
+    step(0.5);
+    EXPECT_DOUBLE_EQ(small->alpha(), 1.0);
+    EXPECT_TRUE(small->transform().isIdentity());
+    EXPECT_TRUE(near(small->frame(), model::smallContainerFrame(container->originalSmallViewFrame())));
+}
+
+TEST_F(FlightContainer, TheGroundStationsBottomControlsMoveTheWidget) {
+    ASSERT_TRUE(present());
+    const ui::Rect original = container->originalSmallViewFrame();
+    const auto& handler = gs().bottomControlsShinkHandler();
+    ASSERT_TRUE(handler);
+    handler(false, 0.3);
+    step(0.3);
+    EXPECT_DOUBLE_EQ(container->widgetContainerView()->frame().origin.y, original.origin.y - 118);
+    EXPECT_DOUBLE_EQ(container->widgetContainerView()->frame().origin.x, original.origin.x);
+    EXPECT_DOUBLE_EQ(container->gsContainerView()->frame().origin.y, original.origin.y - 118 + 1);
+    EXPECT_DOUBLE_EQ(container->gsContainerView()->frame().size.height, original.height() - 2);
+    handler(true, 0.3);
+    step(0.3);
+    EXPECT_EQ(container->widgetContainerView()->frame(), original);
+    EXPECT_TRUE(near(container->gsContainerView()->frame(), model::smallContainerFrame(original)));
+}
+
+TEST_F(FlightContainer, LeavingAfterASimulatorRunEndsItOnceAndPostsItsEnd) {
+    analytics::RecordingSink sink;
+    int ends = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        kSimulatorEndNotification, [&](const fnd::Notification&) { ++ends; });
+    ASSERT_TRUE(present());
+    auto receiver = ZYRFlightRecordReceiverBinary::sharedInstance();
+    receiver->setSimulatorIsOn(true);
+    container->backButtonActionFromOsdController(*container->osdController());
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(receiver->simulatorIsOn());
+    EXPECT_FALSE(host->presentedViewController());
+    ASSERT_FALSE(sink.events().empty());
+    EXPECT_EQ(sink.events().back().name, "FPV_OsdTopBarView_Button_BackHome");
+
+    // Without the simulator: dismissed with animation, nothing posted.
+    container.reset();
+    settle();
+    ASSERT_TRUE(present());
+    container->backButtonActionFromOsdController(*container->osdController());
+    settle();
+    EXPECT_FALSE(host->presentedViewController());
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(FlightContainer, TheLinkComingUpLaysTheTutorialOfTheScreenOnTop) {
+    bool linked = false;
+    auto tutorial = ZYRTutorialManager::sharedInstance();
+    tutorial->setLinkConnectedProvider([&] { return linked; });
+    ASSERT_TRUE(present(1));
+    EXPECT_TRUE(tutorial->currentTutorialKey().empty());  // no link yet
+    linked = true;
+    // Posted on the link's thread; laid out on the main queue.
+    std::thread([] { fnd::NotificationCenter::defaultCenter().post(ZYRServiceNotificationSuccess); }).join();
+    step(0.01);
+    EXPECT_EQ(tutorial->currentTutorialKey(), kZYRFinishShownGroundStationTutorial);
+    ASSERT_TRUE(tutorial->bgView());
+    EXPECT_EQ(tutorial->bgView()->superview(), container->view());
+}
+
+TEST_F(FlightContainer, TheAlbumBlockRunsWhenSet) {
+    ASSERT_TRUE(present());
+    container->backToShowAlbum();  // none set: nothing
+    int runs = 0;
+    container->setShowAlbumBlock([&] { ++runs; });
+    container->backToShowAlbum();
+    EXPECT_EQ(runs, 1);
+}
+
+// ---------------------------------------------------------------- from the home screen
+
+class HomeToFlight : public FlightContainer {
+protected:
+    void SetUp() override {
+        FlightContainer::SetUp();
+        // System-given ports: no lock on the fixed ones.
+        ZYRServiceManager::Configuration config;
+        config.usbPort = 0;
+        config.usbVideoPort = 0;
+        createServiceManager(config);
+    }
+    void TearDown() override {
+        root.reset();
+        stopDeviceLinks();
+        FlightContainer::TearDown();
+        ZYRServiceManager::setDefaultConfiguration(ZYRServiceManager::Configuration{});
+    }
+    std::shared_ptr<ZYRMainController> presented() {
+        return std::dynamic_pointer_cast<ZYRMainController>(root->presentedViewController());
+    }
+    std::shared_ptr<ZYRRootController> root;
+};
+
+TEST_F(HomeToFlight, FlyAndGroundStationPresentTheContainerInTheirLayouts) {
+    for (auto type : {ui::ScreenType::IPhone4, ui::ScreenType::IPhone6, ui::ScreenType::IPad}) {
+        SCOPED_TRACE(int(type));
+        root.reset();
+        useScreen(type);
+        root = std::make_shared<ZYRRootController>();
+        show(root);
+        step(0.01);
+
+        tap(*root->fpvButton());
+        settle();
+        auto fly = presented();
+        ASSERT_TRUE(fly);
+        EXPECT_EQ(fly->type(), 0u);
+        EXPECT_EQ(fly->view()->indexOfSubview(fly->fpvContainerView().get()), 0);
+        writeScreenshot("home-fly-" + std::to_string(int(type)));
+        fly->backButtonActionFromOsdController(*fly->osdController());
+        settle();
+        EXPECT_FALSE(root->presentedViewController());
+
+        tap(*root->gsButton());
+        settle();
+        auto station = presented();
+        ASSERT_TRUE(station);
+        EXPECT_NE(station, fly);
+        EXPECT_EQ(station->type(), 1u);
+        EXPECT_EQ(station->view()->indexOfSubview(station->gsContainerView().get()), 0);
+        EXPECT_TRUE(near(station->gsContainerView()->frame(), station->view()->bounds()));
+        EXPECT_TRUE(station->gsController()->gsController()->isGroundStation());
+        writeScreenshot("home-gs-" + std::to_string(int(type)));
+
+        // The album from the flight screen: nobody signed in, so the sign-in overlay for the flight screen.
+        station->backToShowAlbum();
+        ASSERT_TRUE(root->loginView());
+        EXPECT_EQ(root->loginView()->tag(), ZYRHomeModel::kLoginFromFlightTag);
+        station->backButtonActionFromOsdController(*station->osdController());
+        settle();
+    }
+}
+
+}  // namespace
