@@ -18,10 +18,12 @@
 #include "ZYRWidget/ZYRView.h"
 #include "ZYRWidget/ZYRViewController.h"
 #include "camera/ZYRCameraController.h"
+#include "flight/ZYRFPVInteractionView.h"
 #include "fnd/Observation.h"
 #include "ui/AlertView.h"
 #include "ui/Button.h"
 #include "ui/GestureRecognizer.h"
+#include "ui/Gestures.h"
 #include "ui/ImageView.h"
 
 namespace fnd {
@@ -35,15 +37,24 @@ class ZYRPlayBackController;
 class ZYRFlySimulatorViewController;
 class ZYRFlightTipsView;
 class ZYRFPVPitchView;
-class ZYRFPVInteractionView;
 class ZYRGimbalControlView;
 class ZYRGridView;
 
 // The tag of the alert that answers another controller's gimbal-control request.
 inline constexpr int kZYRFPVGimbalControlAlertTag = 3324;
 
+// The place of a child screen over the picture: touches that land on no
+// control of the child (its own root view included) go on to what lies below.
+class ZYRFPVChildContainerView : public ZYRView {
+public:
+    using ZYRView::ZYRView;
+    std::string className() const override { return "ZYRFPVChildContainerView"; }
+    std::shared_ptr<ui::View> hitTest(ui::Point p, const ui::Event* event) override;
+};
+
 class ZYRFPVController : public ZYRViewController,
                          public ZYRCameraControllerHost,
+                         public ZYRFPVInteractionViewDelegate,
                          public ui::AlertViewDelegate {
 public:
     ZYRFPVController();
@@ -96,31 +107,37 @@ public:
     const std::shared_ptr<ZYRFlySimulatorViewController>& flySimulatorController() const { return flySimulatorController_; }
 
     // ---- Touches on the live picture (the touch layer's delegate)
-    void interactionViewActionTapGesture(ZYRFPVInteractionView& view, ui::GestureRecognizer& gesture);
-    void interactionViewActionLeftSwipeGesture(ZYRFPVInteractionView& view, ui::GestureRecognizer& gesture);
-    void interactionViewActionRightSwipeGesture(ZYRFPVInteractionView& view, ui::GestureRecognizer& gesture);
-    void interactionViewActionUpSwipeGesture(ZYRFPVInteractionView& view, ui::GestureRecognizer& gesture);
-    void interactionViewActionDownSwipeGesture(ZYRFPVInteractionView& view, ui::GestureRecognizer& gesture);
-    void interactionViewActionLongPressGesture(ZYRFPVInteractionView& view, ui::GestureRecognizer& gesture);
+    void interactionViewActionTapGesture(ZYRFPVInteractionView& view, ui::TapGestureRecognizer& g) override;
+    void interactionViewActionLongPressGesture(ZYRFPVInteractionView& view, ui::LongPressGestureRecognizer& g) override;
+    void interactionViewActionLeftSwipeGesture(ZYRFPVInteractionView& view, ui::SwipeGestureRecognizer& g) override;
+    void interactionViewActionRightSwipeGesture(ZYRFPVInteractionView& view, ui::SwipeGestureRecognizer& g) override;
+    void interactionViewActionDownSwipeGesture(ZYRFPVInteractionView& view, ui::SwipeGestureRecognizer& g) override;
+    void interactionViewActionUpSwipeGesture(ZYRFPVInteractionView& view, ui::SwipeGestureRecognizer& g) override;
+    // What the tap and the long press do with their point (in the grid
+    // overlay's and in this screen's view).
+    void tapAtPoint(ui::Point pointInGrid);
+    void longPressAtPoint(ui::GestureState state, ui::Point pointInView);
 
     // The gimbal-control request alert (tag kZYRFPVGimbalControlAlertTag): 0 agrees.
     void alertViewClickedButtonAtIndex(ui::AlertView& alertView, int buttonIndex) override;
     void updateFPVUIElementNotification(const fnd::Notification& note);
 
     // ---- Pitch indicator's dimming
+    // A gimbal attitude push's pitch (degrees): moves the marker, brightens or dims it.
+    void updateGimbalPitch(float pitch);
     float savedPitch() const { return savedPitch_; }
     bool gimbalIsDisappear() const { return gimbalIsDisappear_; }
 
     // ---- Outlets
-    std::shared_ptr<ZYRPreviewController> previewController() const;
+    std::shared_ptr<ZYRPreviewController> previewController() const { return previewController_.lock(); }
     std::shared_ptr<ZYRCameraController> cameraController() const { return cameraController_.lock(); }
     std::shared_ptr<ZYRPlayBackController> playBackController() const { return playBackController_.lock(); }
     std::shared_ptr<ui::ImageView> photoCoverView() const { return photoCoverView_.lock(); }
     std::shared_ptr<ZYRView> errorTipsPlaceView() const { return errorTipsPlaceView_.lock(); }
     std::shared_ptr<ZYRFlightTipsView> flightTipsView() const { return flightTipsView_.lock(); }
     std::shared_ptr<ui::ImageView> bgView() const { return bgView_.lock(); }
-    std::shared_ptr<ZYRFPVPitchView> fpvPitchView() const;
-    std::shared_ptr<ZYRFPVInteractionView> interactionView() const;
+    std::shared_ptr<ZYRFPVPitchView> fpvPitchView() const { return fpvPitchView_.lock(); }
+    std::shared_ptr<ZYRFPVInteractionView> interactionView() const { return interactionView_.lock(); }
     std::shared_ptr<ZYRGimbalControlView> gimbalControlView() const { return gimbalControlView_.lock(); }
     std::shared_ptr<ZYRView> simulatorView() const { return simulatorView_.lock(); }
     std::shared_ptr<ZYRView> simulatorRestartView() const { return simulatorRestartView_.lock(); }
@@ -152,9 +169,8 @@ private:
     std::shared_ptr<fnd::Timer> tipsShiningTimer_;
     std::shared_ptr<ZYRFlySimulatorViewController> flySimulatorController_;
 
-    // Outlets (weak: the layout owns them). The live picture and the touch
-    // layer are kept as their base types so this header stays light.
-    std::weak_ptr<ui::ViewController> previewController_;
+    // Outlets (weak: the layout and the children list own them).
+    std::weak_ptr<ZYRPreviewController> previewController_;
     std::weak_ptr<ZYRCameraController> cameraController_;
     std::weak_ptr<ZYRPlayBackController> playBackController_;
     std::weak_ptr<ui::ImageView> photoCoverView_;
@@ -162,8 +178,8 @@ private:
     std::weak_ptr<ZYRView> errorTipsPlaceView_;
     std::weak_ptr<ZYRFlightTipsView> flightTipsView_;
     std::weak_ptr<ui::ImageView> bgView_;
-    std::weak_ptr<ui::View> fpvPitchView_;
-    std::weak_ptr<ui::View> interactionView_;
+    std::weak_ptr<ZYRFPVPitchView> fpvPitchView_;
+    std::weak_ptr<ZYRFPVInteractionView> interactionView_;
     std::weak_ptr<ZYRGimbalControlView> gimbalControlView_;
     std::weak_ptr<ZYRView> simulatorView_;
     std::weak_ptr<ZYRView> simulatorRestartView_;

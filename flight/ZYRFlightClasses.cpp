@@ -25,6 +25,11 @@
 #include "flight/ZYRMapWidgetView.h"
 #include "map/ZYRGSController.h"
 #include "flight/ZYROsdTopBarView.h"
+#include "flight/ZYRFPVController.h"
+#include "flight/ZYRFPVInteractionView.h"
+#include "flight/ZYRFPVPitchView.h"
+#include "flight/ZYRNoImageView.h"
+#include "flight/ZYRPreviewController.h"
 #include "map/ZYRAircraftView.h"
 #include "remote/panels/ZYRRemotePanelClasses.h"
 #include "ui/ClassRegistry.h"
@@ -63,4 +68,12 @@ void ZYRRegisterFlightClasses() {
     r.registerControllerClass<ZYRMainController>("ZYRMainController");
     r.registerControllerClass<ZYRFPVContentController>("ZYRFPVContentController");
     r.registerControllerClass<ZYRGSContentController>("ZYRGSContentController");
+    // The live view's pieces: the no-signal notice, the touch layer, the pitch indicator.
+    r.registerClass<ZYRNoImageView>("ZYRNoImageView");
+    r.registerClass<ZYRFPVInteractionView>("ZYRFPVInteractionView");
+    r.registerClass<ZYRFPVPitchView>("ZYRFPVPitchView");
+    r.registerControllerClass<ZYRPreviewController>("ZYRPreviewController");
+    // The live-view screen and the places of its child screens.
+    r.registerClass<ZYRFPVChildContainerView>("ZYRFPVChildContainerView");
+    r.registerControllerClass<ZYRFPVController>("ZYRFPVController");
 }

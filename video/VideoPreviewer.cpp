@@ -291,10 +291,12 @@ void VideoPreviewer::clearVideoData() { dataQueue_->clear(); }
 void VideoPreviewer::setShouldVerifyVideoStream(bool verify) { videoExtractor_->setShouldVerifyVideoStream(verify); }
 
 void VideoPreviewer::enableOverExposedWarning(float threshold) {
+    overExposedThreshold_ = threshold;
     if (auto view = glView()) view->setOverExposedMark(threshold);
 }
 
 void VideoPreviewer::setLuminanceScale(float scale) {
+    luminanceScale_ = scale;
     if (auto view = glView()) view->setLuminanceScale(scale);
 }
 

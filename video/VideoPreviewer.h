@@ -89,8 +89,11 @@ public:
     // On the caller's thread.
     void push(const std::uint8_t* bytes, int length) override;
     void clearVideoData() override;
+    // Both also keep the value asked for (the view may come later).
     void enableOverExposedWarning(float threshold);
+    float overExposedThreshold() const { return overExposedThreshold_.load(); }
     void setLuminanceScale(float scale);
+    float luminanceScale() const { return luminanceScale_.load(); }
     void snapshotPreview(SnapshotBlock block);
     void snapshotThumnnail(SnapshotBlock block);
     VideoRect frame() const;
@@ -183,6 +186,7 @@ private:
     unsigned encoderType_ = 1;
     std::atomic<int> currentCameraMode_{0}, expoMode_{0};
     std::atomic<float> shutterSpeedCurrent_{0}, shutterSpeedMin_{0}, shutterSpeedMax_{0};
+    std::atomic<float> overExposedThreshold_{0}, luminanceScale_{1.0f};
     dispatch::QueuePtr controlQueue_;
     fnd::Observation backgroundToken_, foregroundToken_;
     std::atomic<std::uint64_t> decodedUnits_{0}, drawnFrames_{0};
