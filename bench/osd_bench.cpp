@@ -63,7 +63,7 @@ void pushFrame(std::uint8_t senderType, std::uint8_t cmdSet, std::uint8_t cmdID,
     ext.receiver = PackDevice::make(2, 0);
     ext.cmdSet = cmdSet;
     ext.cmdID = cmdID;
-    ZYRPackManager::sharedInstance()->receiveCommandData(EmulatorProtocolDevice::encodeFrame(ext, nullptr, body.view()));
+    ZYRPackManager::sharedInstance()->receiveCommandData(emulator::EmulatorProtocolDevice::encodeFrame(ext, nullptr, body.view()));
 }
 
 // The flight screen's container from its storyboard, presented over a host
