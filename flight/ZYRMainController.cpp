@@ -20,7 +20,7 @@
 #include "records/ZYRFlightRecordReceiverBinary.h"
 #include "ui/Storyboard.h"
 
-namespace model = ZYRFlightContainerModel;
+namespace containerRules = ZYRFlightContainerModel;
 
 namespace {
 
@@ -66,11 +66,11 @@ ZYRGSController* ZYRMainController::groundStation() const {
 }
 
 std::shared_ptr<ui::View> ZYRMainController::bigContainer(unsigned type) const {
-    return type == model::kTypeGroundStation ? gsContainerView() : fpvContainerView();
+    return type == containerRules::kTypeGroundStation ? gsContainerView() : fpvContainerView();
 }
 
 std::shared_ptr<ui::View> ZYRMainController::smallContainer(unsigned type) const {
-    return type == model::kTypeGroundStation ? fpvContainerView() : gsContainerView();
+    return type == containerRules::kTypeGroundStation ? fpvContainerView() : gsContainerView();
 }
 
 // ---------------------------------------------------------------- loading
@@ -103,7 +103,7 @@ void ZYRMainController::initObject() {
 
     auto widget = widgetView();
     if (widget) widget->setDelegate(weak);
-    type_ = model::kTypeFPV;
+    type_ = containerRules::kTypeFPV;
     ZYRTutorialManager::sharedInstance()->setMainControllerView(view());
     isSwitching_ = false;
 
@@ -114,7 +114,7 @@ void ZYRMainController::initObject() {
         });
     }
 
-    if (auto gsView = gsContainerView()) gsView->setFrame(model::smallContainerFrame(originalSmallViewFrame_));
+    if (auto gsView = gsContainerView()) gsView->setFrame(containerRules::smallContainerFrame(originalSmallViewFrame_));
     if (gsController_) gsController_->setControlsHidden(true, false);
     if (auto* gs = groundStation()) {
         gs->setBottomControlsShinkHandler([weak](bool hidden, double duration) {
@@ -131,7 +131,7 @@ void ZYRMainController::initObject() {
             auto me = weak.lock();
             if (!me || !value) return;
             const bool valid = value->isInit();
-            const auto mode = model::cameraWorkModeFrom(
+            const auto mode = containerRules::cameraWorkModeFrom(
                 valid, valid ? value->numberValue().toUInt() : 0,
                 ZYRFlightRecordReceiverBinary::sharedInstance()->simulatorIsOn());
             if (mode) me->setCameraWorkMode(*mode);
@@ -144,7 +144,7 @@ void ZYRMainController::switchToType(unsigned type, bool animated, SwitchComplet
     ZYR_ASSERT_MAIN_THREAD();
     loadViewIfNeeded();
     // A refused switch still ends its caller's wait (the widget's swap mark).
-    if (isSwitching_ || type > model::kTypeGroundStation) {
+    if (isSwitching_ || type > containerRules::kTypeGroundStation) {
         if (completion) completion(false);
         return;
     }
@@ -155,7 +155,7 @@ void ZYRMainController::switchToType(unsigned type, bool animated, SwitchComplet
     auto tutorial = ZYRTutorialManager::sharedInstance();
     auto* video = videoController();
     auto* gs = groundStation();
-    if (type == model::kTypeGroundStation) {
+    if (type == containerRules::kTypeGroundStation) {
         if (gs) ZYRErrorTipsGroupView::placeInView(gs->errorTipsPlaceView());
         tutorial->setCurrentViewType(ZYRTutorialManager::ViewGroundStation);
         tutorial->groundStationTutorialViewLayoutInView(view());
@@ -175,7 +175,7 @@ void ZYRMainController::switchChildViewControllers(unsigned type, bool animated,
     auto widget = widgetView();
     auto wc = widgetContainerView();
     auto* gs = groundStation();
-    const bool toGroundStation = type == model::kTypeGroundStation;
+    const bool toGroundStation = type == containerRules::kTypeGroundStation;
     if (widget) widget->setIsShowMap(!toGroundStation);
     if (gs) {
         if (toGroundStation) {
@@ -241,13 +241,13 @@ void ZYRMainController::finishSwitch(unsigned type, bool animated) {
     auto* gs = groundStation();
     if (big) view()->sendSubviewToBack(big.get());
     if (small) {
-        const ui::Rect inset = model::smallContainerFrame(originalSmallViewFrame_);
+        const ui::Rect inset = containerRules::smallContainerFrame(originalSmallViewFrame_);
         // Bounds and centre: a folded content keeps its shrink transform.
         small->setBounds({0, 0, inset.width(), inset.height()});
         small->setCenter(midOf(inset));
     }
     if (gs) {
-        if (type == model::kTypeGroundStation) {
+        if (type == containerRules::kTypeGroundStation) {
             gs->setControlsHidden(false, animated);
             gs->switchToGroundStation();
         } else {
@@ -267,7 +267,7 @@ void ZYRMainController::setIsSwitching(bool switching) {
 void ZYRMainController::switchActionToBigViewController(ZYRMapWidgetView&, std::function<void()> completion) {
     ZYRFPVModelManager::sharedInstance()->setTopbarElementIsShown(0);
     ZYRFPVMutexView::updateMutexUIViewStatus();
-    const unsigned other = type_ == model::kTypeFPV ? model::kTypeGroundStation : model::kTypeFPV;
+    const unsigned other = type_ == containerRules::kTypeFPV ? containerRules::kTypeGroundStation : containerRules::kTypeFPV;
     switchToType(other, true, [completion = std::move(completion)](bool) {
         if (completion) completion();
     });
@@ -284,9 +284,9 @@ void ZYRMainController::updateControllerViewsStatus() {
     const bool isPad = UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad;
     const bool captureSettingsOpen =
         ZYRFPVModelManager::sharedInstance()->expandedElementIsShown() == kZYRExpandedElementCaptureSetting;
-    const bool shown = model::isWidgetShown(cameraWorkMode_, type_, isPad, captureSettingsOpen);
+    const bool shown = containerRules::isWidgetShown(cameraWorkMode_, type_, isPad, captureSettingsOpen);
     if (osdController_) {
-        if (auto bar = osdController_->osdTopBarView()) bar->setIsShowAELock(type_ != model::kTypeGroundStation);
+        if (auto bar = osdController_->osdTopBarView()) bar->setIsShowAELock(type_ != containerRules::kTypeGroundStation);
     }
     setWidgetHidden(!shown);
 }
@@ -312,9 +312,9 @@ void ZYRMainController::controlAction(bool hide, double duration, double delay, 
     (void)delay;  // the fold runs at once, in step with the widget's own
     auto small = smallContainer(type_);
     auto widget = widgetView();
-    if (widget) widget->setIsShowMap(type_ == model::kTypeFPV);
+    if (widget) widget->setIsShowMap(type_ == containerRules::kTypeFPV);
     if (!small || !widget) return;
-    const ui::AffineTransform shrink = model::foldTransform(
+    const ui::AffineTransform shrink = containerRules::foldTransform(
         widget->bounds().size, widget->controlButtonOriginFrame().size, small->bounds().size);
     ui::View::animate(duration, 0, options, [small, hide, shrink] {
         if (hide) {
@@ -330,7 +330,7 @@ void ZYRMainController::controlAction(bool hide, double duration, double delay, 
 void ZYRMainController::bottomControlsShink(bool hidden, double duration) {
     auto wc = widgetContainerView();
     auto small = smallContainer(type_);
-    const double y = model::widgetY(originalSmallViewFrame_, hidden);
+    const double y = containerRules::widgetY(originalSmallViewFrame_, hidden);
     ui::View::animate(duration, 0, 0, [wc, small, y] {
         if (wc) {
             ui::Rect f = wc->frame();
@@ -347,8 +347,8 @@ void ZYRMainController::bottomControlsShink(bool hidden, double duration) {
 void ZYRMainController::layoutTutorialOfTopScreen() {
     auto tutorial = ZYRTutorialManager::sharedInstance();
     switch (ZYRFPVModelManager::sharedInstance()->mainControllerTopControllerType()) {
-    case model::kTypeFPV: tutorial->fpvTutorialViewLayoutInView(view()); break;
-    case model::kTypeGroundStation: tutorial->groundStationTutorialViewLayoutInView(view()); break;
+    case containerRules::kTypeFPV: tutorial->fpvTutorialViewLayoutInView(view()); break;
+    case containerRules::kTypeGroundStation: tutorial->groundStationTutorialViewLayoutInView(view()); break;
     default: break;
     }
 }

@@ -657,6 +657,12 @@ TEST_F(FPVControllerTest, SimulatorHostForwardsRestartAndTheApplicationsState) {
     // Restart asks nothing once the run is over.
     vc->restartSimulator(nullptr);
     EXPECT_EQ(sim->calls().size(), 3u);
+    // A second run has a simulator screen and tips of its own, in place of the first's.
+    vc->setupSimulator();
+    EXPECT_NE(vc->flySimulatorController(), sim);
+    EXPECT_EQ(vc->simulatorView()->subviews().size(), 1u);
+    EXPECT_EQ(vc->simulatorTipsContent()->subviews().size(), 1u);
+    vc->deleteShiningThread();
 }
 
 }  // namespace

@@ -39,7 +39,7 @@
 #include "ui/Storyboard.h"
 #include "ui/testing/ScreenTest.h"
 
-namespace model = ZYRFlightContainerModel;
+namespace containerRules = ZYRFlightContainerModel;
 
 namespace {
 
@@ -51,7 +51,7 @@ bool near(const ui::Rect& a, const ui::Rect& b, double eps = 1e-6) {
 // ---------------------------------------------------------------- the rules
 
 TEST(ZYRFlightContainerModel, FramesModesVisibilityFoldAndBottomControls) {
-    EXPECT_EQ(model::smallContainerFrame({8, 257, 180, 110}), ui::Rect(9, 258, 178, 108));
+    EXPECT_EQ(containerRules::smallContainerFrame({8, 257, 180, 110}), ui::Rect(9, 258, 178, 108));
 
     struct ModeCase {
         bool valid;
@@ -65,7 +65,7 @@ TEST(ZYRFlightContainerModel, FramesModesVisibilityFoldAndBottomControls) {
         {true, 0x1FF, false, std::nullopt},
     };
     for (const auto& c : modes)
-        EXPECT_EQ(model::cameraWorkModeFrom(c.valid, c.value, c.simulator), c.mode) << c.value << c.simulator;
+        EXPECT_EQ(containerRules::cameraWorkModeFrom(c.valid, c.value, c.simulator), c.mode) << c.value << c.simulator;
 
     struct ShownCase {
         int mode;
@@ -77,22 +77,22 @@ TEST(ZYRFlightContainerModel, FramesModesVisibilityFoldAndBottomControls) {
         {0, 1, false, true, true},   {0, 0, true, true, true},    {3, 0, false, false, true},
     };
     for (const auto& c : shown)
-        EXPECT_EQ(model::isWidgetShown(c.mode, c.type, c.pad, c.capture), c.shown)
+        EXPECT_EQ(containerRules::isWidgetShown(c.mode, c.type, c.pad, c.capture), c.shown)
             << c.mode << " " << c.type << " " << c.pad << " " << c.capture;
 
     // The container, centred on the widget, lands on the button in the bottom-right corner.
     const ui::Size widget{180, 110}, button{26, 26}, container{178, 108};
-    const auto t = model::foldTransform(widget, button, container);
+    const auto t = containerRules::foldTransform(widget, button, container);
     const ui::Point centre = t.apply(ui::Point{0, 0});  // about the container's centre
     EXPECT_DOUBLE_EQ(centre.x, (180 - 26) / 2.0);
     EXPECT_DOUBLE_EQ(centre.y, (110 - 26) / 2.0);
     const ui::Point corner = t.apply(ui::Point{178 / 2.0, 108 / 2.0});
     EXPECT_DOUBLE_EQ(corner.x, 180 / 2.0);
     EXPECT_DOUBLE_EQ(corner.y, 110 / 2.0);
-    EXPECT_TRUE(model::foldTransform(widget, button, {0, 0}).isIdentity());
+    EXPECT_TRUE(containerRules::foldTransform(widget, button, {0, 0}).isIdentity());
 
-    EXPECT_DOUBLE_EQ(model::widgetY({8, 257, 180, 110}, true), 257);
-    EXPECT_DOUBLE_EQ(model::widgetY({8, 257, 180, 110}, false), 257 - 118);
+    EXPECT_DOUBLE_EQ(containerRules::widgetY({8, 257, 180, 110}, true), 257);
+    EXPECT_DOUBLE_EQ(containerRules::widgetY({8, 257, 180, 110}, false), 257 - 118);
 }
 
 // ---------------------------------------------------------------- the screen
@@ -176,7 +176,7 @@ TEST_F(FlightContainer, EachStoryboardEmbedsBothContentsAndLaysTheMapInTheWidget
         const ui::Rect original = container->originalSmallViewFrame();
         EXPECT_EQ(original, container->widgetContainerView()->frame());
         EXPECT_TRUE(near(container->fpvContainerView()->frame(), root().bounds()));
-        EXPECT_TRUE(near(container->gsContainerView()->frame(), model::smallContainerFrame(original)));
+        EXPECT_TRUE(near(container->gsContainerView()->frame(), containerRules::smallContainerFrame(original)));
         EXPECT_NEAR(original.maxY(), root().bounds().height() - original.origin.x, 1e-6);  // bottom-left corner
         EXPECT_EQ(root().indexOfSubview(container->fpvContainerView().get()), 0);
         EXPECT_LT(root().indexOfSubview(container->gsContainerView().get()),
@@ -220,7 +220,7 @@ TEST_F(FlightContainer, AWidgetTapSwitchesAnimatedAndASecondRequestMeanwhileIsDr
     EXPECT_EQ(root().indexOfSubview(container->gsContainerView().get()), 0);
     EXPECT_TRUE(near(container->gsContainerView()->frame(), root().bounds()));
     EXPECT_TRUE(near(container->fpvContainerView()->frame(),
-                     model::smallContainerFrame(container->originalSmallViewFrame())));
+                     containerRules::smallContainerFrame(container->originalSmallViewFrame())));
     EXPECT_LT(container->fpvContainerView()->layer()->presentation().opacity, 0.5);  // fading in
     EXPECT_TRUE(container->isSwitching());
     EXPECT_TRUE(widget().isSwitchingContainor());
@@ -338,7 +338,7 @@ TEST_F(FlightContainer, AFoldedWidgetShrinksTheSmallContentAndPlaybackFadesOnlyT
     step(0.5);
     EXPECT_DOUBLE_EQ(small->alpha(), 1.0);
     EXPECT_TRUE(small->transform().isIdentity());
-    EXPECT_TRUE(near(small->frame(), model::smallContainerFrame(container->originalSmallViewFrame())));
+    EXPECT_TRUE(near(small->frame(), containerRules::smallContainerFrame(container->originalSmallViewFrame())));
 }
 
 TEST_F(FlightContainer, TheGroundStationsBottomControlsMoveTheWidget) {
@@ -355,7 +355,7 @@ TEST_F(FlightContainer, TheGroundStationsBottomControlsMoveTheWidget) {
     handler(true, 0.3);
     step(0.3);
     EXPECT_EQ(container->widgetContainerView()->frame(), original);
-    EXPECT_TRUE(near(container->gsContainerView()->frame(), model::smallContainerFrame(original)));
+    EXPECT_TRUE(near(container->gsContainerView()->frame(), containerRules::smallContainerFrame(original)));
 }
 
 TEST_F(FlightContainer, LeavingAfterASimulatorRunEndsItOnceAndPostsItsEnd) {

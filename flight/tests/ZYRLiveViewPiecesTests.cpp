@@ -458,6 +458,8 @@ TEST_F(PreviewPictureTest, ThePreviewerDrawsIntoTheScreensViewAndTheNoticeGoes) 
     ASSERT_TRUE(notice);
     ASSERT_FALSE(notice->isHidden());
     previewer->start2();
+    settle();  // input before the road runs is dropped
+    ASSERT_TRUE(previewer->status() & isRunning);
     pushAll(bytes);
     ASSERT_TRUE(fnd::testing::pumpMainUntil(
         [&] { return vc->movieLayer() && vc->movieLayer()->framesShown() > 0 && notice->isHidden(); }, 20))
@@ -465,6 +467,10 @@ TEST_F(PreviewPictureTest, ThePreviewerDrawsIntoTheScreensViewAndTheNoticeGoes) 
         << " hidden " << notice->isHidden() << " decoded " << previewer->decodedUnitCount() << " drawn "
         << previewer->drawnFrameCount() << " status " << int(previewer->status());
     EXPECT_TRUE(previewer->status() & hasImage);
+    // The first draws may be the decoder's own priming picture: wait for the stream's.
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return previewer->drawnFrameCount() >= 60; }, 20));
+    previewer->glView()->finish();
+    fnd::testing::pumpMain();
 
     // Fitted: the 16:9 picture fills the 667×375 view; its yellow bar is where the picture puts it.
     const auto frame = vc->movieLayer()->frame();
@@ -477,7 +483,8 @@ TEST_F(PreviewPictureTest, ThePreviewerDrawsIntoTheScreensViewAndTheNoticeGoes) 
     // A screen made while the previewer already has a picture hides the notice at once.
     auto second = std::make_shared<ZYRPreviewController>();
     second->setPreviewer(previewer);
-    show(second);
+    ASSERT_TRUE(previewer->status() & hasImage);
+    second->loadViewIfNeeded();
     ASSERT_TRUE(second->noImageView());
     EXPECT_TRUE(second->noImageView()->isHidden());
     previewer->close();

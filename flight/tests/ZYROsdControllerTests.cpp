@@ -19,6 +19,8 @@
 #include "geo/ManualLocationProvider.h"
 #include "protocol/commands/NSString+ZYRPack.h"
 #include "protocol/commands/ZYRCameraCaptureCommands.h"
+#include "protocol/commands/ZYRCenterCommands.h"
+#include "protocol/commands/ZYRGimbalCommands.h"
 #include "protocol/commands/ZYRRCCommands.h"
 #include "records/ZYRFlightRecordReceiverBinary.h"
 #include "remote/ZYRRCLogic.h"
@@ -548,7 +550,14 @@ TEST_F(OsdHub, VoltageSlidersWriteOneByteEach) {
 }
 
 TEST_F(OsdHub, ModuleDisconnectionResetsWhatItOwns) {
+    // Every record the rules copy, once.
+    pushOsd(ZYROsdStruct{});
     pushLowFreq(homeAt(22.5, 114.0));
+    pushRecord<ZYRMCPushTripodStatePack>(TripodStateData{});
+    pushRecord<ZYRMCPushElectricityDataPack>(PushedBatteryData{});
+    pushRecord<ZYRGimbalPushGimbalAttiPack>(GimbalData{});
+    pushRecord<ZYRCenterPushBatteryCommonInfoPack>(ZYRCenterPushBatteryCommonInfoStruct{});
+    pushRecord<ZYRCameraPushStatusInfoPack>(ZYRCameraPushStatusInfoStruct{});
     hub->flightTipsView()->setType(1);
     hub->flightTipsView()->show();
     hub->flyLimitStateView()->show();
