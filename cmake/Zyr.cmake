@@ -115,11 +115,38 @@ function(zyr_library name)
   zyr_unity(${name})
 endfunction()
 
-# zyr_test(<name> SOURCES ... DEPS ... [RESOURCE_LOCK lock] [TIMEOUT s])
-# One CTest entry per test case, so cases run in parallel. Tests that bind the
-# fixed USB ports pass RESOURCE_LOCK usb_ports.
+# Tests that bind the fixed USB ports 22345/22346 run each in a network
+# namespace of its own where the machine gives one (scripts/netns-exec, probed
+# here), so they run side by side; elsewhere they share the usb_ports lock.
+option(ZYR_NETNS "Run the tests that bind the fixed USB ports in network namespaces when the machine allows it" ON)
+set(ZYR_NETNS_EXEC ${CMAKE_SOURCE_DIR}/scripts/netns-exec)
+set(ZYR_PORTS_RUN "")
+if(ZYR_NETNS)
+  execute_process(COMMAND ${ZYR_NETNS_EXEC} true RESULT_VARIABLE netns_rc OUTPUT_QUIET ERROR_QUIET TIMEOUT 20)
+  if(netns_rc EQUAL 0)
+    set(ZYR_PORTS_RUN ${ZYR_NETNS_EXEC})
+    message(STATUS "Port tests: each in a network namespace of its own")
+  else()
+    message(STATUS "Port tests: no network namespace here (${netns_rc}), they share the usb_ports lock")
+  endif()
+endif()
+
+# zyr_ports_tests(<test>...): CTest entries whose command starts with
+# ${ZYR_PORTS_RUN} and binds the fixed ports; they take the lock when no
+# namespace wraps them.
+function(zyr_ports_tests)
+  if(NOT ZYR_PORTS_RUN)
+    set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK usb_ports)
+  endif()
+endfunction()
+
+# zyr_test(<name> SOURCES ... DEPS ... [USB_PORTS [PORT_CASES filter]] [RESOURCE_LOCK lock] [TIMEOUT s])
+# One CTest entry per test case, so cases run in parallel. USB_PORTS: cases
+# bind the fixed USB ports (all of them, or those of the gtest filter
+# PORT_CASES): the executable runs in a network namespace of its own, or
+# those cases take the usb_ports lock.
 function(zyr_test name)
-  cmake_parse_arguments(A "" "RESOURCE_LOCK;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "USB_PORTS" "RESOURCE_LOCK;TIMEOUT;PORT_CASES" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${ZYR_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} zyr_testmain GTest::gtest GTest::gmock)
@@ -133,6 +160,17 @@ function(zyr_test name)
   set(props TIMEOUT ${A_TIMEOUT})
   if(A_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK ${A_RESOURCE_LOCK})
+  endif()
+  if(A_USB_PORTS AND ZYR_PORTS_RUN)
+    # Discovery and every case run through the wrapper.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${ZYR_PORTS_RUN})
+  elseif(A_USB_PORTS AND A_PORT_CASES)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER ${A_PORT_CASES}
+                         PROPERTIES ${props} RESOURCE_LOCK usb_ports)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER -${A_PORT_CASES} PROPERTIES ${props})
+    return()
+  elseif(A_USB_PORTS)
+    list(APPEND props RESOURCE_LOCK usb_ports)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

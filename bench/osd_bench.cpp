@@ -1,0 +1,247 @@
+// The flight screen at work: one OSD push at 10 Hz through the hub (a real
+// frame decoded by the pack manager, dispatched on the main queue, the flight
+// status rules, the top bar and the attitude view, then the partial redraw),
+// and a full redraw of the flight screen over a 1280x720 live picture held as
+// an external image, beside the UI benchmark's full redraw of 100 views in
+// the same run. Goals (one core): push median 1 ms or less, flight screen
+// full redraw 4 ms or less.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "UiBenchScene.h"
+#include "ZYRWidget/ZYRUIKit.h"
+#include "ZYRWidget/ZYRViewController.h"
+#include "app/home/ZYRHomeModel.h"
+#include "audio/Audio.h"
+#include "flight/ZYRFPVContentController.h"
+#include "flight/ZYRFPVController.h"
+#include "flight/ZYRFlightClasses.h"
+#include "flight/ZYRMainController.h"
+#include "flight/ZYROsdController.h"
+#include "flight/ZYRPreviewController.h"
+#include "fnd/Clock.h"
+#include "fnd/Console.h"
+#include "fnd/Container.h"
+#include "fnd/RunLoop.h"
+#include "protocol/ZYRPackManager.h"
+#include "protocol/ZYRPackWriter.h"
+#include "protocol/commands/ZYRCommandSet.h"
+#include "protocol/commands/ZYROFDMCommands.h"
+#include "protocol/frame/PackFrame.h"
+#include "protocol/params/ZYRDataManager.h"
+#include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+#include "ui/Animation.h"
+#include "ui/Compositor.h"
+#include "ui/ExternalContentLayer.h"
+#include "ui/Image.h"
+#include "ui/Screen.h"
+#include "ui/Storyboard.h"
+#include "ui/View.h"
+#include "ui/Window.h"
+
+namespace {
+
+// What the screen sends goes nowhere: the benchmark times what comes in.
+class NullWriter final : public ZYRPackWriter {
+public:
+    bool writePackData(const fnd::Data&) override { return true; }
+};
+
+// A push from a module, as a real frame through the pack manager.
+void pushFrame(std::uint8_t senderType, std::uint8_t cmdSet, std::uint8_t cmdID, const fnd::Data& body) {
+    PackExtHeader ext;
+    ext.sender = PackDevice::make(senderType, 0);
+    ext.receiver = PackDevice::make(2, 0);
+    ext.cmdSet = cmdSet;
+    ext.cmdID = cmdID;
+    ZYRPackManager::sharedInstance()->receiveCommandData(emulator::EmulatorProtocolDevice::encodeFrame(ext, nullptr, body.view()));
+}
+
+// The flight screen's container from its storyboard, presented over a host
+// in a 667x375 window at 2x, fed real frames through the pack manager.
+struct FlightScene {
+    fnd::ScopedManualClock clock;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ZYRViewController> host;
+    std::shared_ptr<ZYRMainController> container;
+    std::shared_ptr<ZYROsdController> hub;
+    ZYROsdStruct osd{};
+    int pushes = 0;
+
+    FlightScene() {
+        ui::Screen::main().configure(ui::ScreenType::IPhone6, true);
+        UIDeviceZYRUIKit::resetCaches();
+        audio::selectOutput("null");
+        ZYRRegisterFlightClasses();
+        ZYRPackManager::sharedInstance()->setPackWriter(std::make_shared<NullWriter>());
+        ZYRDataManager::sharedInstance();
+        window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
+        window->makeKeyAndVisible();
+        host = std::make_shared<ZYRViewController>();
+        window->setRootViewController(host);
+        settle();
+        auto board = ui::Storyboard::load(ZYRHomeModel::flightStoryboardName(UIDeviceZYRUIKit::currentScreen()));
+        if (!board) return;
+        container = std::dynamic_pointer_cast<ZYRMainController>(board->instantiateInitialViewController());
+        if (!container) return;
+        host->present(container, false);
+        container->switchToType(0);
+        hub = container->osdController();
+        settle();
+        // In flight: GPS mode, motors up, in the air, eleven satellites.
+        osd.latitude = 22.5431 * M_PI / 180;
+        osd.longitude = 113.9 * M_PI / 180;
+        osd.setMode(6);
+        osd.setIsMotorUp(true);
+        osd.setGroundOrSky(2);
+        osd.gpsNum = 11;
+        osd.barometerHeight = 300;
+        for (int i = 0; i < 10; ++i) push();  // past the first push's prompts
+        settle();
+    }
+    ~FlightScene() {
+        if (window) window->setRootViewController(nullptr);
+        ui::Animator::reset();
+    }
+    bool ready() const { return container && hub && hub->osdTopBarView() && hub->attitudeView(); }
+
+    void settle() {
+        for (int i = 0; i < 120 && ui::Animator::runningCount() > 0; ++i) tick(1.0 / 60);
+        tick(0);
+        window->layoutAndDisplay();
+    }
+    void tick(double seconds) {
+        clock->advanceSeconds(seconds);
+        ui::Animator::tick();
+        fnd::RunLoop::main().runUntilIdle();
+    }
+    // One push of a slowly turning, climbing, moving aircraft, 0.1 s after the
+    // last, and the redraw of what it changed.
+    void push() {
+        ++pushes;
+        osd.pitch = static_cast<std::int16_t>(40 * std::sin(pushes * 0.1));
+        osd.roll = static_cast<std::int16_t>(30 * std::cos(pushes * 0.1));
+        osd.yaw = static_cast<std::int16_t>((pushes * 7) % 3600 - 1800);
+        osd.barometerHeight = static_cast<std::int16_t>(300 + pushes % 50);
+        osd.speedX = static_cast<std::int16_t>(20 + pushes % 10);
+        osd.latitude += 1e-8;
+        pushFrame(DeviceTypeGroundOFDM, ZYROFDMPushOsdPack::kCmdSet, ZYROFDMPushOsdPack::kCmdID,
+                  fnd::Data(&osd, sizeof osd));
+        tick(0.1);
+        window->layoutAndDisplay();
+        window->compositor().render(*window->layer(), 2);
+    }
+};
+
+// A 1280x720 picture standing in for a decoded video frame.
+std::shared_ptr<ui::Image> livePicture() {
+    const int w = 1280, h = 720;
+    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            auto* p = &rgba[(std::size_t(y) * w + x) * 4];
+            p[0] = std::uint8_t(x * 255 / w);
+            p[1] = std::uint8_t(y * 255 / h);
+            p[2] = std::uint8_t((x + y) % 256);
+            p[3] = 255;
+        }
+    return ui::Image::fromRGBA(rgba.data(), w, h, 0, 1);
+}
+
+void BM_FullRedraw100Views(benchmark::State& state) {
+    UiBenchScene s;
+    auto& comp = s.window->compositor();
+    for (auto _ : state) {
+        comp.invalidate();
+        comp.render(*s.window->layer(), 2);
+    }
+    state.counters["views"] = 100;
+}
+BENCHMARK(BM_FullRedraw100Views)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+void BM_OsdPushAt10Hz(benchmark::State& state) {
+    FlightScene s;
+    if (!s.ready()) {
+        state.SkipWithError("the flight screen did not load");
+        return;
+    }
+    for (auto _ : state) s.push();
+    state.counters["redrawnPoints2"] = s.window->compositor().lastStats().redrawnArea;
+}
+BENCHMARK(BM_OsdPushAt10Hz)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+void BM_FlightScreenFullRedraw(benchmark::State& state) {
+    FlightScene s;
+    if (!s.ready()) {
+        state.SkipWithError("the flight screen did not load");
+        return;
+    }
+    auto fpv = s.container->fpvController() ? s.container->fpvController()->videoController() : nullptr;
+    auto preview = fpv ? fpv->previewController() : nullptr;
+    auto movie = preview ? preview->movieLayer() : nullptr;
+    if (!movie) {
+        state.SkipWithError("the live view has no picture layer");
+        return;
+    }
+    movie->submitFrame(livePicture());
+    s.settle();
+    auto& comp = s.window->compositor();
+    for (auto _ : state) {
+        comp.invalidate();
+        comp.render(*s.window->layer(), 2);
+    }
+    state.counters["layersDrawn"] = comp.lastStats().layersDrawn;
+    state.counters["framesShown"] = double(movie->framesShown());
+}
+BENCHMARK(BM_FlightScreenFullRedraw)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+// Remembers each benchmark's median time per iteration for the summary line.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred)
+                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fnd::RunLoop::main();  // the hub and its views belong to the main thread
+    fnd::setConsoleEnabled(false);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Settings and caches the screen writes go to a folder of the run's own.
+    std::string home = (std::filesystem::temp_directory_path() / "zyrbench-XXXXXX").string();
+    if (!mkdtemp(home.data())) return 1;
+    fnd::container::setHome(home);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    auto value = [&](const char* name) {
+        auto it = reporter.medians.find(name);
+        return it == reporter.medians.end() ? -1.0 : it->second;
+    };
+    const double views = value("BM_FullRedraw100Views"), push = value("BM_OsdPushAt10Hz") / 1000,
+                 screen = value("BM_FlightScreenFullRedraw");
+    if (push >= 0 && screen >= 0)
+        std::printf("median: OSD push %.3f ms (goal 1 ms) %s; flight screen full redraw %.2f ms (goal 4 ms) %s; "
+                    "full redraw of 100 views %.2f ms\n",
+                    push, push <= 1.0 ? "MET" : "NOT MET", screen, screen <= 4.0 ? "MET" : "NOT MET", views);
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    return 0;
+}
