@@ -79,7 +79,10 @@ protected:
         if (makeHubInSetUp) makeHub();
     }
     void TearDown() override {
-        if (hub && hub->view()) hub->view()->removeFromSuperview();
+        if (hub) {
+            hub->view()->removeFromSuperview();
+            hub->removeFromParent();
+        }
         hub.reset();
         host.reset();
         device.reset();

@@ -1,37 +1,591 @@
 // The on-screen display hub on the manual clock, fed by real frames: its
-// listeners, the parameter gate, layout and visibility, the status-bar
-// buttons, the camera displays, the phone's position and the resets of a
-// module's disconnection.
+// layout, the parameter gate, a released hub, visibility, the status-bar
+// buttons and the AE lock, the camera displays and the tip balloon, the
+// phone's position and the resets of a module's disconnection.
 #include "flight/tests/OsdHubFixture.h"
 
+#include <cmath>
+
+#include "ZYRWidget/ZYRAlertView.h"
+#include "ZYRWidget/ZYRStretchIntroView.h"
+#include "ZYRWidget/ZYRUIKit.h"
+#include "aircraft/ZYRIOCSettingView.h"
+#include "aircraft/ZYRMCLogic.h"
+#include "aircraft/ZYRMCSettingView.h"
+#include "camera/ZYRCameraSettingObject.h"
+#include "flight/kit/ZYRFPVMutexView.h"
+#include "flight/kit/ZYRFlyLimitStateView.h"
+#include "geo/LocationManager.h"
+#include "geo/ManualLocationProvider.h"
 #include "protocol/commands/NSString+ZYRPack.h"
+#include "protocol/commands/ZYRCameraCaptureCommands.h"
+#include "protocol/commands/ZYRCenterCommands.h"
+#include "protocol/commands/ZYRGimbalCommands.h"
+#include "protocol/commands/ZYRRCCommands.h"
+#include "records/ZYRFlightRecordReceiverBinary.h"
+#include "remote/ZYRRCLogic.h"
+#include "remote/panels/ZYRRCSignalView.h"
+#include "remote/panels/ZYRRadioSignalView.h"
 
 namespace {
 
 using osdhub::OsdHubTest;
 
-class OsdHub : public OsdHubTest {};
+struct HubBackRecorder : ZYROsdControllerDelegate {
+    int backs = 0;
+    void backButtonActionFromOsdController(ZYROsdController&) override { ++backs; }
+};
 
-TEST_F(OsdHub, LaysItsViewsIntoTheContainerInOrder) {
+class OsdHub : public OsdHubTest {
+protected:
+    void TearDown() override {
+        geo::installLocationProvider(nullptr);
+        OsdHubTest::TearDown();
+    }
+    void press(unsigned type) {
+        hub->buttonActionInZYROsdTopBarView(*hub->osdTopBarView(), type);
+        settle(2);
+    }
+    // The shown state of the two views the visibility rule moves.
+    std::pair<bool, bool> shown() {
+        settle(2);
+        return {!hub->osdTopBarView()->isHidden(), !hub->attitudeView()->isHidden()};
+    }
+    OsdHomeData homeAt(double latDeg, double lonDeg) {
+        OsdHomeData h{};
+        h.latitude = latDeg * M_PI / 180;
+        h.longitude = lonDeg * M_PI / 180;
+        h.setRecordCount(true);
+        return h;
+    }
+    std::vector<paramtest::SentFrame> cameraWrites() {
+        std::vector<paramtest::SentFrame> out;
+        for (auto& f : device->sent())
+            if (f.ext.cmdSet == CommandSetCamera) out.push_back(f);
+        return out;
+    }
+    float balloonAlpha() { return static_cast<float>(hub->cameraIntroLabelView()->alpha()); }
+};
+
+TEST_F(OsdHub, LaysItsViewsIntoTheContainerInOrderAndPlace) {
     auto container = host->view();
-    ASSERT_TRUE(hub->view()->superview() == container);
+    const double W = container->bounds().width(), H = container->bounds().height();
+    EXPECT_EQ(hub->view()->superview(), container);
     EXPECT_TRUE(hub->view()->isHidden());
-    ASSERT_TRUE(hub->attitudeView() && hub->osdTopBarView() && hub->flightTipsView());
-    EXPECT_EQ(hub->attitudeView()->superview(), container);
-    EXPECT_EQ(hub->osdTopBarView()->superview(), container);
+    EXPECT_EQ(hub->parent(), host.get());
+
+    const std::vector<std::shared_ptr<ui::View>> order = {
+        hub->attitudeView(), hub->flightTipsView(), hub->flyLimitStateView(), hub->osdTopBarView(),
+        hub->gimbalRollAdjustView(), hub->gimbalLeftLimitWarningView(), hub->gimbalRightLimitWarningView(),
+        hub->warningBgImageView(), hub->cameraIntroLabelView()};
+    std::vector<std::size_t> positions;
+    const auto& subs = container->subviews();
+    for (const auto& v : order) {
+        ASSERT_TRUE(v);
+        auto it = std::find(subs.begin(), subs.end(), v);
+        ASSERT_NE(it, subs.end()) << v->className();
+        positions.push_back(static_cast<std::size_t>(it - subs.begin()));
+    }
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << "later ones lie on top";
+
+    const auto att = hub->attitudeView()->frame();
+    EXPECT_DOUBLE_EQ(att.x(), 0);
+    EXPECT_DOUBLE_EQ(att.maxY(), H);
+    EXPECT_DOUBLE_EQ(hub->osdTopBarView()->center().x, W / 2);
+    EXPECT_DOUBLE_EQ(hub->osdTopBarView()->frame().y(), 0);
+    EXPECT_DOUBLE_EQ(hub->gimbalRollAdjustView()->center().y, 0.75 * H);
+    EXPECT_TRUE(hub->gimbalRollAdjustView()->isHidden());
+    EXPECT_GT(hub->gimbalLeftLimitWarningView()->frame().width(), 0) << "the mark's image is there";
+    EXPECT_DOUBLE_EQ(hub->gimbalLeftLimitWarningView()->frame().x(), 0);
+    EXPECT_DOUBLE_EQ(hub->gimbalRightLimitWarningView()->frame().maxX(), W);
+    EXPECT_EQ(hub->warningBgImageView()->frame(), ui::Rect(0, 0, W, H));
+    EXPECT_TRUE(hub->warningBgImageView()->isHidden());
+    EXPECT_FALSE(hub->warningBgImageView()->isUserInteractionEnabled());
+    EXPECT_TRUE(hub->flyLimitStateView()->isHidden());
+    EXPECT_EQ(hub->cameraIntroLabelView()->alpha(), 0);
+    EXPECT_EQ(hub->cameraIntroLabelView()->frame(), ui::Rect(210, 100, 50, 15));
+
+    // Laid again into another controller: moved, not copied.
+    auto other = std::make_shared<ZYRViewController>();
+    other->view()->setFrame(ui::Rect(0, 0, 400, 300));
+    hub->layoutInController(*other);
+    EXPECT_EQ(hub->parent(), other.get());
+    EXPECT_EQ(hub->osdTopBarView()->superview(), other->view());
+    EXPECT_TRUE(std::find(subs.begin(), subs.end(), hub->osdTopBarView()) == container->subviews().end() ||
+                hub->osdTopBarView()->superview() != container);
+    EXPECT_DOUBLE_EQ(hub->attitudeView()->frame().maxY(), 300);
 }
 
-}  // namespace
+TEST_F(OsdHub, TheTipsCentreWritesIntoTheHubsTopBar) {
+    ASSERT_TRUE(ZYRTipsManager::sharedInstance()->osdController());
+    EXPECT_EQ(ZYRTipsManager::sharedInstance()->osdController()->osdTopBarView(), hub->osdTopBarView());
+    EXPECT_EQ(hub->osdTopBarView()->warningLabel()->text(), text("topbar_wanring_disconnect"));
+    // The registration ends with the hub.
+    hub->view()->removeFromSuperview();
+    hub->removeFromParent();
+    hub.reset();
+    EXPECT_FALSE(ZYRTipsManager::sharedInstance()->osdController());
+}
 
-namespace {
+TEST_F(OsdHub, ParametersFeedTheTopBarOnlyWhenValid) {
+    auto bar = hub->osdTopBarView();
+    setParam("Camera_ImageFormat", fnd::Data{1});
+    EXPECT_EQ(bar->captureFormatLabel()->text(), stringForCaptureFormat(1).value());
+    setParam("Camera_VideoFormat", fnd::Data{2, 3, 0, 0, 0});
+    EXPECT_EQ(bar->videoFormatLabel()->text(), stringForVideoFormat(2, 3).value_or(""));
+    setParam("Camera_AELock", fnd::Data{1});
+    EXPECT_TRUE(bar->isAELock());
 
-TEST_F(OsdHub, FixtureSmoke) {
-    setParam("Camera_ImageFormat", fnd::Data{0});
-    EXPECT_EQ(hub->osdTopBarView()->captureFormatLabel()->text(), stringForCaptureFormat(0).value_or("?"));
+    // A refused read reaches the subscribers with a value that is not valid: nothing changes.
+    const auto format = bar->captureFormatLabel()->text();
+    failParam("Camera_ImageFormat");
+    EXPECT_EQ(bar->captureFormatLabel()->text(), format);
+    failParam("Camera_AELock");
+    EXPECT_TRUE(bar->isAELock());
+    setParam("Camera_Mode", fnd::Data{6});
+    failParam("Camera_Mode");
+    EXPECT_EQ(hub->cameraWorkMode(), 6);
+}
+
+TEST_F(OsdHub, RealOsdShowsIsoShutterAndCompensation) {
+    // The parameter comes with the capture record (bytes 38-47): bytes 2-4 the
+    // shutter record (1/500), 5-8 the ISO, 9 the compensation index.
+    const auto shutter = ShutterSpeedValue::make(500, true, 0);
+    fnd::Data capture(57);
+    std::memcpy(capture.mutableBytes() + 38 + 2, &shutter, 3);
+    const std::uint32_t iso = 70000;  // wider than two bytes
+    for (int i = 0; i < 4; ++i) capture[38 + 5 + i] = static_cast<std::uint8_t>(iso >> (8 * i));
+    capture[38 + 9] = 19;
+    pushBytes<ZYRCameraPushCaptureParamPack>(capture);
+    auto bar = hub->osdTopBarView();
+    EXPECT_EQ(bar->isoNumLabel()->text(), "70000");
+    EXPECT_EQ(bar->shutterValueLabel()->text(), topbarStringWithShutterSpeed(shutter));
+    EXPECT_EQ(bar->evValueLabel()->text(), stringWithExposureCompensation(19));
+}
+
+TEST_F(OsdHub, AReleasedHubHearsNothing) {
+    auto attitude = hub->attitudeView();
+    auto bar = hub->osdTopBarView();
+    const auto format = bar->captureFormatLabel()->text();
+    host->view()->removeFromSuperview();
+    hub->view()->removeFromSuperview();
+    hub->removeFromParent();
+    hub.reset();
+    pushLowFreq(homeAt(22.5, 114.0));
+    setParam("Camera_ImageFormat", fnd::Data{2});
+    EXPECT_FALSE(attitude->hasHomePoint());
+    EXPECT_EQ(bar->captureFormatLabel()->text(), format);
+}
+
+TEST_F(OsdHub, PushesReachTheViewsFromRadioAndFlightController) {
+    pushLowFreq(homeAt(22.5, 114.0));
+    EXPECT_TRUE(hub->attitudeView()->hasHomePoint());
+    postDevice("MC", false);
+    EXPECT_FALSE(hub->attitudeView()->hasHomePoint());
+    pushLowFreq(homeAt(10, 20), /*fromMC=*/true);
+    EXPECT_TRUE(hub->attitudeView()->hasHomePoint()) << "the flight controller's copy is heard too";
+
+    // The remote controller's position, when its record passes the GPS check.
+    RCGPSInfo gps{};
+    gps.latitude = 225000000;
+    gps.longitude = 1140000000;
+    gps.gpsFix = 0;
+    pushRecord<ZYRRCPushGPSInfoPack>(gps);
+    EXPECT_FALSE(geo::isValid(hub->attitudeView()->rcCoordinate())) << "no fix";
+    gps.gpsFix = 1;
+    pushRecord<ZYRRCPushGPSInfoPack>(gps);
+    EXPECT_NEAR(hub->attitudeView()->rcCoordinate().latitude, 22.5, 1e-5);
+    EXPECT_NEAR(hub->attitudeView()->rcCoordinate().longitude, 114.0, 1e-5);
+
+    // The capture record's dial item (byte 7) picks the label the wheel changes.
+    CaptureParamInfo capture{};
+    capture.rcSelectedMenuValue = 1;
+    pushRecord<ZYRCameraPushCaptureParamPack>(capture);
+    auto bar = hub->osdTopBarView();
+    EXPECT_EQ(bar->currentRemoteControlParamLabel(), bar->shutterValueLabel());
+    // The wheel's change bit (byte 10, bit 7) makes it grow for a moment.
+    RcParamData channels{};
+    channels.wheelByte = 0x80;
+    pushRecord<ZYRRCPushChannelParamsPack>(channels);
+    step(0.1);
+    EXPECT_GT(bar->shutterValueLabel()->transform().a, 1.0);
+}
+
+TEST_F(OsdHub, PlaybackAndDownloadHideTheDisplayOverTheLiveViewOnly) {
+    struct Case {
+        unsigned bgType;
+        int mode;
+        bool controlsHidden;
+        bool topBar, attitude;
+    } cases[] = {
+        {0, 0, false, true, true},  {0, 1, false, true, true},  {0, 2, false, false, false},
+        {0, 6, false, false, false}, {0, 0, true, false, false}, {1, 2, false, true, true},
+        {1, 6, true, true, true},   {1, 0, true, true, true},
+    };
+    for (const auto& c : cases) {
+        hub->setBgType(c.bgType);
+        hub->setControlsHidden(c.controlsHidden);
+        hub->setCameraWorkMode(c.mode);
+        EXPECT_EQ(shown(), std::make_pair(c.topBar, c.attitude))
+            << "bg " << c.bgType << " mode " << c.mode << " hidden " << c.controlsHidden;
+    }
+    // A phone hides the instruments behind the expanded camera settings (and not on the map).
+    auto model = ZYRFPVModelManager::sharedInstance();
+    hub->setBgType(0);
+    hub->setControlsHidden(false);
+    hub->setCameraWorkMode(0);
+    model->setCameraControlElementIsShown(1);
+    model->setExpandedElementIsShown(6);
+    hub->updateControllerViewStatus();
+    EXPECT_EQ(shown(), std::make_pair(true, false));
+    hub->setBgType(1);
+    EXPECT_EQ(shown(), std::make_pair(true, true));
+    model->setCameraControlElementIsShown(2);
+    model->setExpandedElementIsShown(0);
+    hub->setBgType(0);
+
+    // The map hides the photo count on a phone.
+    hub->setBgType(1);
+    EXPECT_TRUE(hub->osdTopBarView()->photoNumSuperView()->isHidden());
+    hub->setBgType(0);
+    EXPECT_FALSE(hub->osdTopBarView()->photoNumSuperView()->isHidden());
+}
+
+TEST_F(OsdHub, PlaybackClosesAnOpenTopBarPanel) {
+    press(ZYROsdTopBarButtonRCSignal);
+    ASSERT_TRUE(hub->rcSignalView() && hub->rcSignalView()->isShow());
+    EXPECT_FALSE(shown().first) << "a panel of the bar hides the bar on a phone";
+    hub->setCameraWorkMode(2);
+    settle(2);
+    EXPECT_FALSE(hub->rcSignalView()->isShow());
+    EXPECT_FALSE(ZYRFPVMutexView::isTopbarViewShow());
+    hub->setCameraWorkMode(0);
+    EXPECT_EQ(shown(), std::make_pair(true, true));
+}
+
+TEST_F(OsdHub, OnThePadOnlyPlaybackAndTheHiddenControlsMoveTheDisplay) {
+    setScreenType(ui::ScreenType::IPad);
+    UIDeviceZYRUIKit::resetCaches();
+    hub->view()->removeFromSuperview();
+    hub->removeFromParent();
+    host = std::make_shared<ZYRViewController>();
+    show(host);
+    makeHub();
+    EXPECT_EQ(hub->cameraIntroLabelView()->frame(), ui::Rect(0, 150, 50, 20));
+    // A panel of the bar leaves the bar and the instruments where they are on the pad.
+    press(ZYROsdTopBarButtonRCSignal);
+    ASSERT_TRUE(hub->rcSignalView() && hub->rcSignalView()->isShow());
+    EXPECT_EQ(shown(), std::make_pair(true, true));
+    EXPECT_DOUBLE_EQ(hub->rcSignalView()->center().y, hub->view()->center().y - 20);
+    hub->setCameraWorkMode(6);
+    EXPECT_EQ(shown(), std::make_pair(false, false));
+    EXPECT_FALSE(hub->rcSignalView()->isShow());
+    hub->setCameraWorkMode(0);
+    hub->setBgType(1);
+    EXPECT_FALSE(hub->osdTopBarView()->photoNumSuperView()->isHidden()) << "the pad keeps the photo count";
+}
+
+TEST_F(OsdHub, CameraModeTwoIsRefusedWhileTheSimulatorRuns) {
+    std::vector<std::string> warnings;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        kShowWarningNotification, [&](const fnd::Notification& n) {
+            if (auto s = n.objectAs<std::string>()) warnings.push_back(*s);
+        });
+    ZYRFlightRecordReceiverBinary::sharedInstance()->setSimulatorIsOn(true);
+    setParam("Camera_Mode", fnd::Data{2});
+    EXPECT_EQ(hub->cameraWorkMode(), 0);
+    EXPECT_EQ(shown(), std::make_pair(true, true));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(text("simulator_playBackNotAllowed")), std::string::npos);
+    EXPECT_NE(text("simulator_playBackNotAllowed"), "simulator_playBackNotAllowed");
+    setParam("Camera_Mode", fnd::Data{6});
+    EXPECT_EQ(hub->cameraWorkMode(), 6) << "download is not refused";
+    ZYRFlightRecordReceiverBinary::sharedInstance()->setSimulatorIsOn(false);
     setParam("Camera_Mode", fnd::Data{2});
     EXPECT_EQ(hub->cameraWorkMode(), 2);
-    OsdHomeData home{};
-    pushLowFreq(home);
+}
+
+TEST_F(OsdHub, ButtonsOpenTheirPanelAndASecondPressClosesIt) {
+    struct Case {
+        unsigned type;
+        std::function<std::shared_ptr<ZYROsdParamSettingView>()> panel;
+    };
+    const std::vector<Case> cases = {
+        {ZYROsdTopBarButtonIOC, [&] { return hub->iocSettingView(); }},
+        {ZYROsdTopBarButtonMC, [&] { return hub->mcSettingView(); }},
+        {ZYROsdTopBarButtonRCSignal, [&] { return hub->rcSignalView(); }},
+        {ZYROsdTopBarButtonRadioSignal, [&] { return hub->radioSignalView(); }},
+        {ZYROsdTopBarButtonBattery, [&] { return hub->aircraftBatteryNewView(); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(c.panel()) << "made on first use: " << c.type;
+        press(c.type);
+        auto panel = c.panel();
+        ASSERT_TRUE(panel) << c.type;
+        EXPECT_TRUE(panel->isShow()) << c.type;
+        EXPECT_EQ(panel->superview(), host->view());
+        press(c.type);
+        EXPECT_FALSE(panel->isShow()) << c.type;
+        press(c.type);
+        EXPECT_EQ(c.panel(), panel) << "the same panel serves the next press";
+        EXPECT_TRUE(panel->isShow());
+        press(c.type);
+    }
+    // The panel taken out of the container goes back on the next press.
+    hub->rcSignalView()->removeFromSuperview();
+    press(ZYROsdTopBarButtonRCSignal);
+    EXPECT_EQ(hub->rcSignalView()->superview(), host->view());
+    EXPECT_TRUE(hub->rcSignalView()->isShow());
+}
+
+TEST_F(OsdHub, ASlaveControllerWithItsFunctionOpenOpensNoAircraftPanels) {
+    auto rc = ZYRRCLogic::sharedInstance();
+    rc->setIsSlaverFuncOpen(true);
+    rc->setRcType(1);
+    advance(0);
+    for (unsigned type : {ZYROsdTopBarButtonIOC, ZYROsdTopBarButtonMC, ZYROsdTopBarButtonBattery}) press(type);
+    EXPECT_FALSE(hub->iocSettingView() || hub->mcSettingView() || hub->aircraftBatteryNewView());
+    press(ZYROsdTopBarButtonRCSignal);
+    press(ZYROsdTopBarButtonRadioSignal);
+    EXPECT_TRUE(hub->rcSignalView() && hub->radioSignalView());
+    // A master, or a slave without the function, opens them.
+    rc->setRcType(0);
+    press(ZYROsdTopBarButtonIOC);
+    EXPECT_TRUE(hub->iocSettingView());
+    rc->setRcType(1);
+    rc->setIsSlaverFuncOpen(false);
+    press(ZYROsdTopBarButtonMC);
+    EXPECT_TRUE(hub->mcSettingView());
+}
+
+TEST_F(OsdHub, BackActsAtOnceOtherButtonsNeedTheViewInAContainer) {
+    auto recorder = std::make_shared<HubBackRecorder>();
+    hub->setDelegate(recorder);
+    hub->view()->removeFromSuperview();
+    press(ZYROsdTopBarButtonRCSignal);
+    press(ZYROsdTopBarButtonBack);
+    EXPECT_EQ(recorder->backs, 1);
+    EXPECT_FALSE(hub->rcSignalView());
+    host->view()->addSubview(hub->view());
+    press(42);  // above the last button
+    press(ZYROsdTopBarButtonTest);
+    press(ZYROsdTopBarButtonSetting);  // the general settings panel is not built yet
+    EXPECT_FALSE(ZYRFPVMutexView::isTopbarViewShow());
+    // A real tap on the bar's back button.
+    tap(*hub->osdTopBarView()->backButton());
+    EXPECT_EQ(recorder->backs, 2);
+}
+
+TEST_F(OsdHub, AELockReleasesAlwaysAndLocksOnlyOutsideExposureModeFour) {
+    struct Case {
+        const char* name;
+        std::optional<std::uint8_t> lock;      // nullopt: not valid
+        std::optional<std::uint8_t> exposure;  // nullopt: not valid
+        std::optional<std::uint8_t> written;   // nullopt: nothing sent
+    } cases[] = {
+        {"lock off, auto", 0, 1, 1},         {"lock off, mode 4", 0, 4, std::nullopt},
+        {"lock on, mode 4", 1, 4, 0},        {"lock on, exposure unknown", 1, std::nullopt, 0},
+        {"lock off, exposure unknown", 0, std::nullopt, std::nullopt},
+        {"lock unknown", std::nullopt, 1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        if (c.lock) setParam("Camera_AELock", fnd::Data{*c.lock});
+        else failParam("Camera_AELock");
+        if (c.exposure) setParam("Camera_ExposureMode", fnd::Data{*c.exposure, 0});
+        else failParam("Camera_ExposureMode");
+        device->clear();
+        press(ZYROsdTopBarButtonAELock);
+        auto writes = cameraWrites();
+        if (!c.written) {
+            EXPECT_TRUE(writes.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(writes.size(), 1u) << c.name;
+        EXPECT_EQ(writes[0].body, fnd::Data{*c.written}) << c.name;
+        // While that write is in flight a second press sends nothing.
+        device->clear();
+        hub->aelockAction();
+        EXPECT_TRUE(cameraWrites().empty()) << c.name;
+        device->reply(writes[0], 0, {});
+        advance(0);
+    }
+}
+
+TEST_F(OsdHub, ExposureModeChangesShowTheBalloonOnlyAfterTheFirstReading) {
+    setParam("Camera_ExposureMode", fnd::Data{1, 0});
+    step(2);
+    EXPECT_EQ(balloonAlpha(), 0) << "automatic as before";
+    EXPECT_TRUE(hub->needShowCameraAdvancedSwitchTips());
+    setParam("Camera_ExposureMode", fnd::Data{3, 0});
+    EXPECT_EQ(hub->cameraIntroLabelView()->intro(), text("tips_open_camera_advanced_mode"));
+    EXPECT_TRUE(hub->isAdvancedMode());
+    // In 0.3 s, stays 0.5 s, out in 0.3 s.
+    step(0.35);
+    EXPECT_NEAR(balloonAlpha(), 1, 0.01);
+    step(0.4);
+    EXPECT_NEAR(balloonAlpha(), 1, 0.01);
+    step(0.4);
+    EXPECT_NEAR(balloonAlpha(), 0, 0.01);
+    // Advanced to advanced: no tip; back to automatic: the closing text.
+    setParam("Camera_ExposureMode", fnd::Data{2, 0});
+    step(0.3);
+    EXPECT_EQ(balloonAlpha(), 0);
+    setParam("Camera_ExposureMode", fnd::Data{1, 0});
+    EXPECT_EQ(hub->cameraIntroLabelView()->intro(), text("tips_close_camera_advanced_mode"));
+
+    // A camera that went away makes the next reading a first one again.
+    step(2);
+    postDevice("Camera", false);
+    EXPECT_FALSE(hub->needShowCameraAdvancedSwitchTips());
+    setParam("Camera_ExposureMode", fnd::Data{3, 0});
+    step(0.3);
+    EXPECT_EQ(balloonAlpha(), 0);
+}
+
+TEST_F(OsdHub, AnInterruptedBalloonStepEndsItsChain) {
+    hub->showCameraIntroLabelTips("first");
+    step(0.5);  // shown, staying
+    hub->showCameraIntroLabelTips("second");  // replaces the staying step
+    step(0.35);
+    EXPECT_NEAR(balloonAlpha(), 1, 0.01);
+    // The first chain's fade-out (due at 1.1 s) does not come; the second's does at 1.6 s.
+    step(0.35);
+    EXPECT_NEAR(balloonAlpha(), 1, 0.01);
+    step(0.5);
+    EXPECT_NEAR(balloonAlpha(), 0, 0.01);
+    EXPECT_EQ(hub->cameraIntroLabelView()->intro(), "second");
+}
+
+TEST_F(OsdHub, DigitalFilterNamesTheColourAndHidesTheLabelForTheFirstStyle) {
+    auto setting = hub->colorSettingObject();
+    ASSERT_TRUE(setting);
+    ASSERT_GE(setting->values().size(), 3u);
+    auto label = hub->osdTopBarView()->colorLabel();
+    // The value of list entry 2, then the one of entry 1.
+    setParam("Camera_DigitalFilter", fnd::Data{static_cast<std::uint8_t>(setting->values()[2])});
+    EXPECT_EQ(setting->curValue(), 2u);
+    EXPECT_EQ(label->text(), text(setting->valueIntro()[2].c_str()));
+    EXPECT_FALSE(label->isHidden());
+    setParam("Camera_DigitalFilter", fnd::Data{static_cast<std::uint8_t>(setting->values()[1])});
+    EXPECT_TRUE(label->isHidden());
+    EXPECT_EQ(label->text(), text(setting->valueIntro()[1].c_str()));
+}
+
+TEST_F(OsdHub, ThePhonesPositionGoesToTheRadarAndTheFlightRecords) {
+    // The hub appeared with its container, before location services existed.
+    hub->beginAppearanceTransition(false, false);
+    hub->endAppearanceTransition();
+    auto provider = geo::makeManualProvider();
+    geo::installLocationProvider(provider);
+    hub->beginAppearanceTransition(true, false);
+    hub->endAppearanceTransition();
+    EXPECT_TRUE(hub->needShowCameraAdvancedSwitchTips());
+    EXPECT_EQ(provider->headingStarts, 1);
+    geo::Location here;
+    here.coordinate = {22.54, 113.95};
+    provider->deliver(here);
+    geo::Heading heading;
+    heading.magneticHeading = 30;
+    provider->deliverHeading(heading);
+    advance(0);
+    EXPECT_NEAR(hub->attitudeView()->deviceCoordinate().latitude, 22.54, 1e-9);
+    ASSERT_TRUE(ZYRFlightRecordReceiverBinary::sharedInstance()->rcLocation());
+    EXPECT_NEAR(ZYRFlightRecordReceiverBinary::sharedInstance()->rcLocation()->coordinate.longitude, 113.95, 1e-9);
+    EXPECT_TRUE(hub->attitudeView()->hasMotion());
+
+    // Leaving stops the heading only: the records keep the pilot's position.
+    hub->beginAppearanceTransition(false, false);
+    hub->endAppearanceTransition();
+    EXPECT_EQ(provider->headingStops, 1);
+    EXPECT_EQ(provider->locationStops, 0);
+    here.coordinate = {22.60, 113.90};
+    provider->deliver(here);
+    advance(0);
+    EXPECT_NEAR(hub->attitudeView()->deviceCoordinate().latitude, 22.60, 1e-9);
+}
+
+TEST_F(OsdHub, TheRollViewTogglesByNotificationAndBySwitch) {
+    auto roll = hub->gimbalRollAdjustView();
+    fnd::NotificationCenter::defaultCenter().post("gimbal_roll_calibration_notification");
+    settle(2);
+    EXPECT_FALSE(roll->isHidden());
+    fnd::NotificationCenter::defaultCenter().post("gimbal_roll_calibration_notification");
+    settle(2);
+    EXPECT_TRUE(roll->isHidden());
+    hub->didSettingViewSwitchGimbalRollAdjustOn(true);
+    settle(2);
+    EXPECT_FALSE(roll->isHidden());
+    hub->didSettingViewSwitchGimbalRollAdjustOn(false);
+    settle(2);
+    EXPECT_TRUE(roll->isHidden());
+}
+
+TEST_F(OsdHub, AnAlertAboutToShowClosesTheBarsPanel) {
+    press(ZYROsdTopBarButtonRadioSignal);
+    ASSERT_TRUE(ZYRFPVMutexView::isTopbarViewShow());
+    fnd::NotificationCenter::defaultCenter().post(kZYRAlertViewWillAppearNotification);
+    settle(2);
+    EXPECT_FALSE(ZYRFPVMutexView::isTopbarViewShow());
+    EXPECT_FALSE(hub->radioSignalView()->isShow());
+}
+
+TEST_F(OsdHub, DistanceAndCancelFromTheInstruments) {
+    hub->attitudeViewDidUpdateDistance(*hub->attitudeView(), 321.5f);
+    EXPECT_FLOAT_EQ(hub->flightTipsView()->distance(), 321.5f);
+    EXPECT_FLOAT_EQ(ZYRMCLogic::sharedInstance()->currentDistance(), 321.5f);
+}
+
+TEST_F(OsdHub, VoltageSlidersWriteOneByteEach) {
+    press(ZYROsdTopBarButtonBattery);
+    auto panel = hub->aircraftBatteryNewView();
+    ASSERT_TRUE(panel);
+    device->clear();
+    hub->didAircraftBatteryViewSetVoltageWarningValue(*panel, 30);
+    hub->didAircraftBatteryViewSetSeriouVoltageWarningValue(*panel, 15);
+    advance(0);
+    // The flight controller's warning command: type, value, function.
+    auto sentWarnings = sent(CommandSetMC, ZYRMCSetVoltageWarningPack::kCmdID);
+    ASSERT_EQ(sentWarnings.size(), 2u);
+    EXPECT_EQ(sentWarnings[0].body, (fnd::Data{1, 30, 1}));
+    EXPECT_EQ(sentWarnings[1].body, (fnd::Data{2, 15, 2}));
+}
+
+TEST_F(OsdHub, ModuleDisconnectionResetsWhatItOwns) {
+    // Every record the rules copy, once.
+    pushOsd(ZYROsdStruct{});
+    pushLowFreq(homeAt(22.5, 114.0));
+    pushRecord<ZYRMCPushTripodStatePack>(TripodStateData{});
+    pushRecord<ZYRMCPushElectricityDataPack>(PushedBatteryData{});
+    pushRecord<ZYRGimbalPushGimbalAttiPack>(GimbalData{});
+    pushRecord<ZYRCenterPushBatteryCommonInfoPack>(ZYRCenterPushBatteryCommonInfoStruct{});
+    pushRecord<ZYRCameraPushStatusInfoPack>(ZYRCameraPushStatusInfoStruct{});
+    hub->flightTipsView()->setType(1);
+    hub->flightTipsView()->show();
+    hub->flyLimitStateView()->show();
+    ZYROsdController::sCheckListWarmUp = false;
+    // Connected, or another module: nothing.
+    postDevice("MC", true);
+    postDevice("Wifi", false);
+    EXPECT_TRUE(hub->attitudeView()->hasHomePoint());
+    EXPECT_FALSE(ZYROsdController::sCheckListWarmUp);
+
+    postDevice("MC", false);
+    EXPECT_FALSE(hub->attitudeView()->hasHomePoint());
+    EXPECT_FALSE(hub->flightTipsView()->isShow());
+    EXPECT_FALSE(hub->flyLimitStateView()->isShow());
+    EXPECT_TRUE(ZYROsdController::sCheckListWarmUp);
+    EXPECT_FALSE(hub->lastOsdInfo() || hub->lastLowFreqOsdInfo() || hub->lastTripod() ||
+                 hub->lastSmartElectricityData());
+    EXPECT_FALSE(hub->alreadyShowNoviceTips());
+    EXPECT_EQ(hub->flightLimitState().enable, 0);
+
+    postDevice("Gimbal", false);
+    EXPECT_FALSE(hub->lastGimbalData());
+    postDevice("Battery", false);
+    EXPECT_FALSE(hub->lastBatteryCommonInfo());
+    postDevice("Camera", false);
+    EXPECT_FALSE(hub->lastCameraStatusInfo());
+    ZYROsdController::sCheckListWarmUp = false;
 }
 
 }  // namespace
