@@ -19,6 +19,8 @@
 #include "geo/ManualLocationProvider.h"
 #include "protocol/commands/NSString+ZYRPack.h"
 #include "protocol/commands/ZYRCameraCaptureCommands.h"
+#include "protocol/commands/ZYRCenterCommands.h"
+#include "protocol/commands/ZYRGimbalCommands.h"
 #include "protocol/commands/ZYRRCCommands.h"
 #include "records/ZYRFlightRecordReceiverBinary.h"
 #include "remote/ZYRRCLogic.h"
@@ -29,7 +31,7 @@ namespace {
 
 using osdhub::OsdHubTest;
 
-struct BackRecorder : ZYROsdControllerDelegate {
+struct HubBackRecorder : ZYROsdControllerDelegate {
     int backs = 0;
     void backButtonActionFromOsdController(ZYROsdController&) override { ++backs; }
 };
@@ -285,9 +287,10 @@ TEST_F(OsdHub, OnThePadOnlyPlaybackAndTheHiddenControlsMoveTheDisplay) {
 
 TEST_F(OsdHub, CameraModeTwoIsRefusedWhileTheSimulatorRuns) {
     std::vector<std::string> warnings;
-    auto token = fnd::NotificationCenter::defaultCenter().addObserver(kShowWarningNotification, [&](const fnd::Notification& n) {
-        if (auto s = n.objectAs<std::string>()) warnings.push_back(*s);
-    });
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        kShowWarningNotification, [&](const fnd::Notification& n) {
+            if (auto s = n.objectAs<std::string>()) warnings.push_back(*s);
+        });
     ZYRFlightRecordReceiverBinary::sharedInstance()->setSimulatorIsOn(true);
     setParam("Camera_Mode", fnd::Data{2});
     EXPECT_EQ(hub->cameraWorkMode(), 0);
@@ -356,7 +359,7 @@ TEST_F(OsdHub, ASlaveControllerWithItsFunctionOpenOpensNoAircraftPanels) {
 }
 
 TEST_F(OsdHub, BackActsAtOnceOtherButtonsNeedTheViewInAContainer) {
-    auto recorder = std::make_shared<BackRecorder>();
+    auto recorder = std::make_shared<HubBackRecorder>();
     hub->setDelegate(recorder);
     hub->view()->removeFromSuperview();
     press(ZYROsdTopBarButtonRCSignal);
@@ -548,7 +551,14 @@ TEST_F(OsdHub, VoltageSlidersWriteOneByteEach) {
 }
 
 TEST_F(OsdHub, ModuleDisconnectionResetsWhatItOwns) {
+    // Every record the rules copy, once.
+    pushOsd(ZYROsdStruct{});
     pushLowFreq(homeAt(22.5, 114.0));
+    pushRecord<ZYRMCPushTripodStatePack>(TripodStateData{});
+    pushRecord<ZYRMCPushElectricityDataPack>(PushedBatteryData{});
+    pushRecord<ZYRGimbalPushGimbalAttiPack>(GimbalData{});
+    pushRecord<ZYRCenterPushBatteryCommonInfoPack>(ZYRCenterPushBatteryCommonInfoStruct{});
+    pushRecord<ZYRCameraPushStatusInfoPack>(ZYRCameraPushStatusInfoStruct{});
     hub->flightTipsView()->setType(1);
     hub->flightTipsView()->show();
     hub->flyLimitStateView()->show();
