@@ -127,6 +127,10 @@ void embed(ui::ViewController& parent, const std::shared_ptr<ui::ViewController>
 }
 }  // namespace
 
+std::shared_ptr<ZYRFPVController> ZYRFPVController::self() {
+    return std::static_pointer_cast<ZYRFPVController>(weak_from_this().lock());
+}
+
 void ZYRFPVController::viewDidLoad() {
     ZYRViewController::viewDidLoad();
     initObject();
@@ -161,9 +165,7 @@ void ZYRFPVController::initObject() {
         album->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
         present(album, true);
     });
-    if (auto touches = interactionView()) {
-        touches->setDelegate(std::static_pointer_cast<ZYRFPVController>(shared_from_this()));
-    }
+    if (auto touches = interactionView()) touches->setDelegate(self());
     hideSimulator();
 }
 
@@ -303,7 +305,7 @@ void ZYRFPVController::viewWillAppear(bool animated) {
         auto camera = cameraController();
         if (auto bar = camera ? camera->cameraControllView() : nullptr) bar->updateCameraControllButtonStatus(nullptr);
     }
-    std::weak_ptr<ZYRFPVController> weakSelf = std::static_pointer_cast<ZYRFPVController>(shared_from_this());
+    std::weak_ptr<ZYRFPVController> weakSelf = self();
     ZYRRCLogic::sharedInstance()->needResponseGimbalControlRight([weakSelf](const std::string& name) {
         auto self = weakSelf.lock();
         if (!self) return;
@@ -494,7 +496,9 @@ void ZYRFPVController::setupSimulator() {
     ZYRFlightRecordReceiverBinary::sharedInstance()->setSimulatorIsOn(true);
     if (auto preview = previewController()) preview->setIsSimulatorOn(true);
     VideoPreviewer::instance()->pause();
-    if (!flySimulatorController_) flySimulatorController_ = std::make_shared<ZYRFlySimulatorViewController>();
+    // A new run: a new simulator screen and tips in place of a previous run's.
+    if (flySimulatorController_) flySimulatorController_->view()->removeFromSuperview();
+    flySimulatorController_ = std::make_shared<ZYRFlySimulatorViewController>();
     auto place = simulatorView();
     if (place) {
         const auto& v = flySimulatorController_->view();
@@ -512,6 +516,9 @@ void ZYRFPVController::setupSimulator() {
     if (content) {
         content->layer()->setCornerRadius(kSimulatorCornerRadius);
         content->setClipsToBounds(true);
+        for (const auto& old : std::vector<std::shared_ptr<ui::View>>(content->subviews())) {
+            if (std::dynamic_pointer_cast<ZYRFlySimulatorTipsView>(old)) old->removeFromSuperview();
+        }
         if (auto tips = ZYRView::create<ZYRFlySimulatorTipsView>()) {
             tips->setFrame(content->bounds());
             tips->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);

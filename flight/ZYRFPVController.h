@@ -148,6 +148,8 @@ public:
 
 private:
     struct Impl;
+    // Null while no shared_ptr owns the screen.
+    std::shared_ptr<ZYRFPVController> self();
     void initObject();
     void initUI();
     void gimbalTimerStart();

@@ -544,6 +544,10 @@ TEST_F(FPVControllerTest, GridModes) {
     EXPECT_EQ(grid->frame(), before);
     // The camera controls reach the grid through their host.
     EXPECT_EQ(vc->cameraController()->host(), static_cast<ZYRCameraControllerHost*>(vc.get()));
+    // And this screen asks them for the focus-mode packet.
+    device->clear();
+    vc->setFocusModeAction();
+    EXPECT_EQ(device->sent(2, 36).size(), 1u);
 }
 
 TEST_F(FPVControllerTest, LinkLossResetsTheCameraButtons) {
@@ -657,6 +661,12 @@ TEST_F(FPVControllerTest, SimulatorHostForwardsRestartAndTheApplicationsState) {
     // Restart asks nothing once the run is over.
     vc->restartSimulator(nullptr);
     EXPECT_EQ(sim->calls().size(), 3u);
+    // A second run has a simulator screen and tips of its own, in place of the first's.
+    vc->setupSimulator();
+    EXPECT_NE(vc->flySimulatorController(), sim);
+    EXPECT_EQ(vc->simulatorView()->subviews().size(), 1u);
+    EXPECT_EQ(vc->simulatorTipsContent()->subviews().size(), 1u);
+    vc->deleteShiningThread();
 }
 
 }  // namespace

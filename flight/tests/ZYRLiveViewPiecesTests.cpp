@@ -4,6 +4,9 @@
 // the pitch indicator's marker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -17,6 +20,8 @@
 #include "flight/ZYRFlightClasses.h"
 #include "flight/ZYRNoImageView.h"
 #include "flight/ZYRPreviewController.h"
+#include "fnd/Clock.h"
+#include "fnd/Container.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/Value.h"
 #include "protocol/commands/ZYRCameraRecords.h"
@@ -419,3 +424,69 @@ TEST_F(PitchTest, TheMoveTakesATenthOfASecond) {
 }
 
 }  // namespace
+
+// ---- The real road: decoded pictures drawn by GLES into the screen's view
+
+class PreviewPictureTest : public PreviewTest {
+protected:
+    void SetUp() override {
+        PreviewTest::SetUp();
+        // The decode thread paces itself on the clock: real time here.
+        fnd::Clock::install(std::make_shared<fnd::SteadyClock>());
+        previewer = VideoPreviewer::create();  // its queues on that clock
+    }
+    static std::vector<std::uint8_t> stream() {
+        std::ifstream in(fnd::bundle::resourcePath() + "/../video/tests/fixtures/bars_720p30.h264", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    // At the pace the decoder takes units (a backlog over 30 is thrown away).
+    void pushAll(const std::vector<std::uint8_t>& bytes) {
+        constexpr std::size_t kChunk = 96;
+        for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
+            previewer->push(bytes.data() + at, int(std::min(kChunk, bytes.size() - at)));
+            if (previewer->dataQueue()->count() >= 8)
+                fnd::testing::pumpMainUntil([&] { return previewer->dataQueue()->count() < 4; }, 20);
+        }
+    }
+};
+
+TEST_F(PreviewPictureTest, ThePreviewerDrawsIntoTheScreensViewAndTheNoticeGoes) {
+    const auto bytes = stream();
+    ASSERT_GT(bytes.size(), 1000u) << "fixture bars_720p30.h264 missing";
+    showPreview();
+    auto notice = vc->noImageView();
+    ASSERT_TRUE(notice);
+    ASSERT_FALSE(notice->isHidden());
+    previewer->start2();
+    settle();  // input before the road runs is dropped
+    ASSERT_TRUE(previewer->status() & isRunning);
+    pushAll(bytes);
+    ASSERT_TRUE(fnd::testing::pumpMainUntil(
+        [&] { return vc->movieLayer() && vc->movieLayer()->framesShown() > 0 && notice->isHidden(); }, 20))
+        << "layer " << bool(vc->movieLayer()) << " shown " << (vc->movieLayer() ? vc->movieLayer()->framesShown() : 0)
+        << " hidden " << notice->isHidden() << " decoded " << previewer->decodedUnitCount() << " drawn "
+        << previewer->drawnFrameCount() << " status " << int(previewer->status());
+    EXPECT_TRUE(previewer->status() & hasImage);
+    // The first draws may be the decoder's own priming picture: wait for the stream's.
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return previewer->drawnFrameCount() >= 60; }, 20));
+    previewer->glView()->finish();
+    fnd::testing::pumpMain();
+
+    // Fitted: the 16:9 picture fills the 667×375 view; its yellow bar is where the picture puts it.
+    const auto frame = vc->movieLayer()->frame();
+    EXPECT_NEAR(frame.size.width, vc->view()->bounds().size.width, 1.0);
+    const ui::Color yellow = pixelAt({1.5 * frame.size.width / 7, 60});
+    EXPECT_GT(yellow.r, 0.55);
+    EXPECT_GT(yellow.g, 0.55);
+    EXPECT_LT(yellow.b, 0.25);
+
+    // A screen made while the previewer already has a picture hides the notice at once.
+    auto second = std::make_shared<ZYRPreviewController>();
+    second->setPreviewer(previewer);
+    ASSERT_TRUE(previewer->status() & hasImage);
+    second->loadViewIfNeeded();
+    ASSERT_TRUE(second->noImageView());
+    EXPECT_TRUE(second->noImageView()->isHidden());
+    previewer->close();
+    settle();
+}
