@@ -37,6 +37,7 @@
 #include "protocol/params/tests/ParamTestSupport.h"
 #include "records/ZYRFlightRecordReceiverBinary.h"
 #include "ui/Storyboard.h"
+#include "ui/Window.h"
 #include "ui/testing/ScreenTest.h"
 
 namespace containerRules = ZYRFlightContainerModel;
@@ -188,6 +189,15 @@ TEST_F(FlightContainer, EachStoryboardEmbedsBothContentsAndLaysTheMapInTheWidget
                   root().indexOfSubview(container->widgetContainerView().get()));
         EXPECT_TRUE(near(widget().frame(), {0, 0, original.width(), original.height()}));
         EXPECT_TRUE(widget().isShowMap());
+        // Nothing of the hub lies over the widget's window.
+        {
+            const ui::Point p = centerOf(*widget().view());
+            auto hit = windowPtr()->hitTest(p, nullptr);
+            ASSERT_TRUE(hit);
+            EXPECT_TRUE(hit->isDescendantOf(container->widgetView().get()))
+                << hit->className() << " " << hit->frame().origin.x << "," << hit->frame().origin.y << " "
+                << hit->frame().size.width << "x" << hit->frame().size.height;
+        }
         EXPECT_TRUE(hasCall("setOsdController"));
         EXPECT_TRUE(hasCall("setControlsHidden YES NO"));
         EXPECT_TRUE(hasCall("setBottomControlsShinkHandler"));
