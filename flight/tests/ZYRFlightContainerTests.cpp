@@ -399,12 +399,13 @@ TEST_F(FlightContainer, LeavingAfterASimulatorRunEndsItOnceAndPostsItsEnd) {
 }
 
 TEST_F(FlightContainer, TheLinkComingUpLaysTheTutorialOfTheScreenOnTop) {
-    bool linked = false;
+    // Shared: the manager outlives the test's body (the teardown's panel reset asks it again).
+    auto linked = std::make_shared<bool>(false);
     auto tutorial = ZYRTutorialManager::sharedInstance();
-    tutorial->setLinkConnectedProvider([&] { return linked; });
+    tutorial->setLinkConnectedProvider([linked] { return *linked; });
     ASSERT_TRUE(present(1));
     EXPECT_TRUE(tutorial->currentTutorialKey().empty());  // no link yet
-    linked = true;
+    *linked = true;
     // Posted on the link's thread; laid out on the main queue.
     std::thread([] { fnd::NotificationCenter::defaultCenter().post(ZYRServiceNotificationSuccess); }).join();
     step(0.01);
