@@ -409,12 +409,12 @@ void ZYROsdController::showCameraIntroLabelTips(const std::string& text) {
     balloon->setIntro(text, kHubBalloonFade);
     std::weak_ptr<ZYRStretchIntroView> weak = balloon;
     // Fade in, stay, fade out; an interrupted step ends the chain.
-    animateAlphaTo(*balloon, 1.0, kHubBalloonFade, [weak](bool finished) {
-        auto b = weak.lock();
-        if (!finished || !b) return;
-        animateAlphaTo(*b, 1.0, kHubBalloonStay, [weak](bool finished) {
-            auto b = weak.lock();
-            if (finished && b) animateAlphaTo(*b, 0, kHubBalloonFade);
+    animateAlphaTo(*balloon, 1.0, kHubBalloonFade, [weak](bool shownIn) {
+        auto shown = weak.lock();
+        if (!shownIn || !shown) return;
+        animateAlphaTo(*shown, 1.0, kHubBalloonStay, [weak](bool stayed) {
+            auto staying = weak.lock();
+            if (stayed && staying) animateAlphaTo(*staying, 0, kHubBalloonFade);
         });
     });
 }
