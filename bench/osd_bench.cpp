@@ -31,7 +31,9 @@
 #include "fnd/Clock.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
+#include "fnd/NotificationCenter.h"
 #include "fnd/RunLoop.h"
+#include "fnd/Singleton.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/ZYRPackWriter.h"
 #include "protocol/commands/ZYRCommandSet.h"
@@ -108,9 +110,19 @@ struct FlightScene {
         for (int i = 0; i < 10; ++i) push();  // past the first push's prompts
         settle();
     }
+    // Every singleton and observer goes with the scene, as after a test, so
+    // the next scene starts afresh and nothing outlives the run loop.
     ~FlightScene() {
         if (window) window->setRootViewController(nullptr);
+        hub.reset();
+        container.reset();
+        host.reset();
+        window.reset();
         ui::Animator::reset();
+        fnd::RunLoop::main().runUntilIdle();
+        fnd::SingletonRegistry::instance().resetAll();
+        fnd::NotificationCenter::defaultCenter().removeAll();
+        fnd::RunLoop::main().reset();
     }
     bool ready() const { return container && hub && hub->osdTopBarView() && hub->attitudeView(); }
 
@@ -166,7 +178,7 @@ void BM_FullRedraw100Views(benchmark::State& state) {
     }
     state.counters["views"] = 100;
 }
-BENCHMARK(BM_FullRedraw100Views)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FullRedraw100Views)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(7)->ReportAggregatesOnly(true);
 
 void BM_OsdPushAt10Hz(benchmark::State& state) {
     FlightScene s;
@@ -174,10 +186,16 @@ void BM_OsdPushAt10Hz(benchmark::State& state) {
         state.SkipWithError("the flight screen did not load");
         return;
     }
+    if (std::getenv("ZYR_BENCH_DEBUG")) {
+        auto a = s.hub->attitudeView();
+        std::fprintf(stderr, "osd copy %d, attitude hidden %d visible-window %d height '%s' hub hidden %d\n",
+                     int(s.hub->lastOsdInfo().has_value()), int(a->isHidden()), int(a->window() != nullptr),
+                     a->heightLabel() ? a->heightLabel()->text().c_str() : "?", int(s.hub->view()->isHidden()));
+    }
     for (auto _ : state) s.push();
     state.counters["redrawnPoints2"] = s.window->compositor().lastStats().redrawnArea;
 }
-BENCHMARK(BM_OsdPushAt10Hz)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OsdPushAt10Hz)->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(7)->ReportAggregatesOnly(true);
 
 void BM_FlightScreenFullRedraw(benchmark::State& state) {
     FlightScene s;
@@ -202,7 +220,7 @@ void BM_FlightScreenFullRedraw(benchmark::State& state) {
     state.counters["layersDrawn"] = comp.lastStats().layersDrawn;
     state.counters["framesShown"] = double(movie->framesShown());
 }
-BENCHMARK(BM_FlightScreenFullRedraw)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FlightScreenFullRedraw)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(7)->ReportAggregatesOnly(true);
 
 // Remembers each benchmark's median time per iteration for the summary line.
 class MedianReporter : public benchmark::ConsoleReporter {
