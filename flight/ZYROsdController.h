@@ -178,9 +178,16 @@ public:
     void updateFlightLimitState();
     // The flight controller's `hideVersion` (-1 until known).
     int osdVersion() const;
+    // Sets the bits of `set` one call each (the tips centre speaks a battery
+    // prompt only for a single new bit), clears those of `clear`.
+    static void applyTopbarBits(std::uint32_t set, std::uint32_t clear);
+    // The tip of a take-off refusal and its alerts (upgrade, beginner without GPS, simulator).
+    void showTakeoffRefusal(int reason);
 
     // ---- battery, link, card and gimbal rules (ZYROsdBatteryLinkRules.cpp) ----
     void onBatteryCommonInfo(const ZYRCenterPushBatteryCommonInfoStruct& r);
+    // The top bar's battery fault, the battery and check-list panels, the battery's warning bits.
+    void updateBatteryInfoDataInOsdTopBarView(const ZYRCenterPushBatteryCommonInfoStruct& info);
     void onCameraStatusInfo(const ZYRCameraPushStatusInfoStruct& r);
     // The tree's record of the radio signal push is RadioSignalByte.
     void onRadioSignal(const RadioSignalByte& r);

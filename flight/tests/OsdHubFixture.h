@@ -186,6 +186,77 @@ protected:
 
 // ---- helpers of the flight status rules' tests ----
 
+#include "aircraft/ZYRMCLogic.h"
+
+namespace osdhub {
+
+// The tips and warnings the tips centre shows, as its notifications carry
+// them: "title:content" for warnings, "title__content" for tips, the title
+// alone without content.
+class ShownTips {
+public:
+    ShownTips() {
+        auto& centre = fnd::NotificationCenter::defaultCenter();
+        observations_.push_back(centre.addObserver(kShowWarningNotification, [this](const fnd::Notification& n) {
+            if (const auto* text = n.objectAs<std::string>()) warnings.push_back(*text);
+        }));
+        observations_.push_back(centre.addObserver(kShowTipsNotification, [this](const fnd::Notification& n) {
+            if (const auto* text = n.objectAs<std::string>()) tips.push_back(*text);
+        }));
+    }
+    bool empty() const { return warnings.empty() && tips.empty(); }
+    void clear() {
+        warnings.clear();
+        tips.clear();
+    }
+    // What showWarning / showTips of a key and a title-only tip carry.
+    static std::string warning(const char* key) {
+        return ui::localizedString("warning") + ":" + ui::localizedString(key);
+    }
+    static std::string tip(const char* key) { return ui::localizedString("tips") + "__" + ui::localizedString(key); }
+    static std::string title(const char* key) { return ui::localizedString(key); }
+
+    std::vector<std::string> warnings, tips;
+
+private:
+    std::vector<fnd::Observation> observations_;
+};
+
+// An OSD record of a flight controller of OSD version `version` in `mode`
+// with `gpsNum` satellites, its IMU warm and the mode switch at 2.
+inline ZYROsdStruct osdRecord(unsigned mode, unsigned gpsNum = 10, unsigned version = 4) {
+    ZYROsdStruct r{};
+    r.setMode(static_cast<std::uint8_t>(mode));
+    r.gpsNum = static_cast<std::uint8_t>(gpsNum);
+    r.setStateBits(12, 1, 1);  // isIMUHeatFinished
+    r.setModeChannel(2);
+    r.versionC = static_cast<std::uint8_t>(version);
+    return r;
+}
+
+// The rules' tests: the product manager and the flight-controller logic
+// listen before the hub (as at start-up), so the first OSD push gives the
+// version V and the fly-limit pushes reach the hub through the logic.
+class OsdRulesTest : public OsdHubTest {
+protected:
+    void SetUp() override {
+        makeHubInSetUp = false;
+        OsdHubTest::SetUp();
+        beforeHub();
+        ZYRProductManager::sharedInstance();
+        ZYRMCLogic::sharedInstance();
+        makeHub();
+    }
+    // What a derived fixture sets up before the product manager exists.
+    virtual void beforeHub() {}
+    static bool bit(std::uint32_t b) { return (topbarState() & b) != 0; }
+    // The file a prompt plays in English.
+    static std::string voice(const char* name) { return std::string(name) + "_en.aac"; }
+    ShownTips shown;
+};
+
+}  // namespace osdhub
+
 // ---- helpers of the battery, link, card and gimbal rules' tests ----
 
 // ---- helpers of the go-home prompts' tests ----
