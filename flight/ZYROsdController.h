@@ -209,6 +209,9 @@ public:
     void checkIsNeedCountGohome();
     void goHomeAlertClicked(ZYRAlertView& alert, unsigned index);
     bool goHomeAlertNeedsClose(ZYRAlertView& alert, unsigned index);
+    // The video-lost countdown's length and the count at which its alert shows.
+    static constexpr unsigned kGohomeCountdownSeconds = 10;
+    static constexpr unsigned kGohomeAlertSeconds = 5;
 
     // ---- pre-flight prompts (ZYROsdPreflightPrompts.cpp) ----
     void runCheckListRules(const ZYROsdStruct& r);

@@ -261,4 +261,139 @@ protected:
 
 // ---- helpers of the go-home prompts' tests ----
 
+// Shared with the pre-flight prompts' tests. The flight-status, low-frequency
+// and energy rules copy each push and then call the prompts; PromptsTest's
+// listeners stand in for them in that order, so the prompts are tested on
+// their own (where the rules run too, a second call changes nothing).
+
+#include "ZYRWidget/ZYRAlertView.h"
+#include "aircraft/ZYRMCLogic.h"
+#include "flight/kit/ZYRFPVLogic.h"
+#include "protocol/ZYRPackManager.h"
+#include "remote/ZYRLinkState.h"
+#include "video/VideoPreviewer.h"
+
+namespace osdhub {
+
+class PromptHub : public ZYROsdController {
+public:
+    static std::shared_ptr<PromptHub> make() {
+        auto hub = std::make_shared<PromptHub>();
+        hub->initObject();
+        hub->initView();
+        hub->initRefresh();
+        return hub;
+    }
+    void takeOsd(const ZYROsdStruct& r) {
+        lastOsdInfo_ = r;
+        checkIsNeedCountGohome();
+        runCheckListRules(r);
+    }
+    void takeLowFreq(const OsdHomeData& h) {
+        runLowFreqPromptRules(h);
+        lastLowFreqOsdInfo_ = h;
+    }
+    void takeEnergy(const PushedBatteryData& d) {
+        lastSmartElectricityData_ = d;
+        checkIsNeedCountGohome();
+    }
+    bool countdownRunning() const { return gohomeTimer_ != nullptr; }
+    std::shared_ptr<ZYRCompassAdjustAlertView> compassAlert() const { return compassAdjustAlertView_; }
+    std::shared_ptr<ZYRNewbieAlertView> noviceAlert() const { return noviceGPSAlertView_; }
+};
+
+// An OSD record in flight: motors running, in the air, GPS mode, IMU warm, GPS valid.
+inline ZYROsdStruct flyingOsd() {
+    ZYROsdStruct r{};
+    r.setIsMotorUp(true);
+    r.setGroundOrSky(2);
+    r.setMode(6);
+    r.setStateBits(12, 1, 1);
+    r.setStateBits(15, 1, 1);
+    r.gpsNum = 12;
+    return r;
+}
+
+class PromptsTest : public OsdHubTest {
+protected:
+    void SetUp() override {
+        makeHubInSetUp = false;
+        OsdHubTest::SetUp();
+        ZYRLinkState::setConnectedOverride(true);
+        ZYROsdController::sCheckListWarmUp = false;
+        ZYROsdController::sCheckListFirstLook = false;
+        ZYRProductManager::sharedInstance();
+        ZYRMCLogic::sharedInstance();
+        ZYRFPVLogic::sharedInstance();
+        prompts = PromptHub::make();
+        hub = prompts;
+        hub->layoutInController(*host);
+        layout();
+        advance(0);
+        device->clear();
+        audio::clearNullEvents();
+        auto pm = ZYRPackManager::sharedInstance();
+        std::weak_ptr<PromptHub> weak = prompts;
+        // The untyped form hears the flight controller's copies of the radio's records too.
+        listeners.push_back(pm->listenPackClass(ZYROFDMPushOsdPack::staticPackClass(), [weak](const ZYRPackPtr& p) {
+            if (auto h = weak.lock(); h && p) h->takeOsd(p->bodyRecord<ZYROsdStruct>());
+        }));
+        listeners.push_back(pm->listenPackClass(ZYROFDMPushLowFreqOsdPack::staticPackClass(), [weak](const ZYRPackPtr& p) {
+            if (auto h = weak.lock(); h && p) h->takeLowFreq(p->bodyRecord<OsdHomeData>());
+        }));
+        listeners.push_back(pm->listenPackClass(ZYRMCPushElectricityDataPack::staticPackClass(), [weak](const ZYRPackPtr& p) {
+            if (auto h = weak.lock(); h && p) h->takeEnergy(p->bodyRecord<PushedBatteryData>());
+        }));
+    }
+    void TearDown() override {
+        listeners.clear();
+        prompts.reset();
+        ZYRLinkState::setConnectedOverride(std::nullopt);
+        OsdHubTest::TearDown();
+    }
+
+    void pushEnergy(const PushedBatteryData& d) { pushRecord<ZYRMCPushElectricityDataPack>(d); }
+    // The picture's event, as the live video pipeline posts it.
+    void picture(unsigned event) {
+        fnd::NotificationCenter::defaultCenter().post(kVideoPreviewEventNotification, fnd::Value(event));
+        advance(0);
+    }
+
+    static std::string countText(const char* front, int count, const char* tail) {
+        return text(front) + std::to_string(count) + text(tail);
+    }
+    static std::string messageOf(const std::shared_ptr<ZYRAlertView>& alert) {
+        return alert && alert->messageLabel() ? alert->messageLabel()->text() : std::string();
+    }
+    static bool showing(const std::shared_ptr<ZYRAlertView>& alert) {
+        return alert && ZYRAlertView::visibleAlertView() == alert;
+    }
+    // Taps an alert's button by index, as the pilot does.
+    void tapButton(const std::shared_ptr<ZYRAlertView>& alert, unsigned index) {
+        ASSERT_TRUE(alert);
+        ASSERT_LT(index, alert->buttons().size());
+        settle();
+        tap(*alert->buttons()[index]);
+        advance(0);
+    }
+    // Bodies the application sent for a command, resends included.
+    std::vector<std::string> sentBodies(std::uint8_t cmdSet, std::uint8_t cmdID) const {
+        std::vector<std::string> out;
+        for (const auto& s : sent(cmdSet, cmdID)) out.push_back(s.body.toHex(true));
+        return out;
+    }
+    // Whether a control record went out with the go-home command.
+    bool goHomeSent() const {
+        for (const auto& s : sent(1, 1))
+            if (s.body.size() == sizeof(ControllStatusData) && s.body.bytes()[5] == kControllFlightGoHome) return true;
+        return false;
+    }
+
+    std::shared_ptr<PromptHub> prompts;
+    std::vector<fnd::Observation> listeners;
+};
+
+}  // namespace osdhub
+
 // ---- helpers of the pre-flight prompts' tests ----
+// PromptsTest, above, serves them too.
