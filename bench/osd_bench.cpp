@@ -31,7 +31,9 @@
 #include "fnd/Clock.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
+#include "fnd/NotificationCenter.h"
 #include "fnd/RunLoop.h"
+#include "fnd/Singleton.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/ZYRPackWriter.h"
 #include "protocol/commands/ZYRCommandSet.h"
@@ -108,9 +110,19 @@ struct FlightScene {
         for (int i = 0; i < 10; ++i) push();  // past the first push's prompts
         settle();
     }
+    // Every singleton and observer goes with the scene, as after a test, so
+    // the next scene starts afresh and nothing outlives the run loop.
     ~FlightScene() {
         if (window) window->setRootViewController(nullptr);
+        hub.reset();
+        container.reset();
+        host.reset();
+        window.reset();
         ui::Animator::reset();
+        fnd::RunLoop::main().runUntilIdle();
+        fnd::SingletonRegistry::instance().resetAll();
+        fnd::NotificationCenter::defaultCenter().removeAll();
+        fnd::RunLoop::main().reset();
     }
     bool ready() const { return container && hub && hub->osdTopBarView() && hub->attitudeView(); }
 
@@ -125,8 +137,8 @@ struct FlightScene {
         fnd::RunLoop::main().runUntilIdle();
     }
     // One push of a slowly turning, climbing, moving aircraft, 0.1 s after the
-    // last, and the redraw of what it changed.
-    void push() {
+    // last, and (with `redraw`) the redraw of what it changed.
+    void push(bool redraw = true) {
         ++pushes;
         osd.pitch = static_cast<std::int16_t>(40 * std::sin(pushes * 0.1));
         osd.roll = static_cast<std::int16_t>(30 * std::cos(pushes * 0.1));
@@ -138,7 +150,7 @@ struct FlightScene {
                   fnd::Data(&osd, sizeof osd));
         tick(0.1);
         window->layoutAndDisplay();
-        window->compositor().render(*window->layer(), 2);
+        if (redraw) window->compositor().render(*window->layer(), 2);
     }
 };
 
@@ -166,7 +178,7 @@ void BM_FullRedraw100Views(benchmark::State& state) {
     }
     state.counters["views"] = 100;
 }
-BENCHMARK(BM_FullRedraw100Views)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FullRedraw100Views)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(7)->ReportAggregatesOnly(true);
 
 void BM_OsdPushAt10Hz(benchmark::State& state) {
     FlightScene s;
@@ -177,7 +189,19 @@ void BM_OsdPushAt10Hz(benchmark::State& state) {
     for (auto _ : state) s.push();
     state.counters["redrawnPoints2"] = s.window->compositor().lastStats().redrawnArea;
 }
-BENCHMARK(BM_OsdPushAt10Hz)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OsdPushAt10Hz)->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(7)->ReportAggregatesOnly(true);
+
+// The same without the redraw: decoding, dispatch, the rules and the views'
+// updates alone (the redraw's share is the difference).
+void BM_OsdPushWithoutRedraw(benchmark::State& state) {
+    FlightScene s;
+    if (!s.ready()) {
+        state.SkipWithError("the flight screen did not load");
+        return;
+    }
+    for (auto _ : state) s.push(false);
+}
+BENCHMARK(BM_OsdPushWithoutRedraw)->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(7)->ReportAggregatesOnly(true);
 
 void BM_FlightScreenFullRedraw(benchmark::State& state) {
     FlightScene s;
@@ -202,18 +226,23 @@ void BM_FlightScreenFullRedraw(benchmark::State& state) {
     state.counters["layersDrawn"] = comp.lastStats().layersDrawn;
     state.counters["framesShown"] = double(movie->framesShown());
 }
-BENCHMARK(BM_FlightScreenFullRedraw)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FlightScreenFullRedraw)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(7)->ReportAggregatesOnly(true);
 
-// Remembers each benchmark's median time per iteration for the summary line.
+// Remembers each benchmark's median real and CPU time per iteration for the
+// summary line. The goals are judged on CPU time: on a shared machine the
+// real time also counts what other processes took from the core.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
+    struct Median {
+        double real = -1, cpu = -1;
+    };
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs)
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred)
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+                medians[r.run_name.function_name] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
     }
-    std::map<std::string, double> medians;
+    std::map<std::string, Median> medians;
 };
 
 }  // namespace
@@ -231,16 +260,18 @@ int main(int argc, char** argv) {
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    auto value = [&](const char* name) {
+    auto value = [&](const char* name, double scale) {
         auto it = reporter.medians.find(name);
-        return it == reporter.medians.end() ? -1.0 : it->second;
+        if (it == reporter.medians.end()) return MedianReporter::Median{};
+        return MedianReporter::Median{it->second.real * scale, it->second.cpu * scale};
     };
-    const double views = value("BM_FullRedraw100Views"), push = value("BM_OsdPushAt10Hz") / 1000,
-                 screen = value("BM_FlightScreenFullRedraw");
-    if (push >= 0 && screen >= 0)
-        std::printf("median: OSD push %.3f ms (goal 1 ms) %s; flight screen full redraw %.2f ms (goal 4 ms) %s; "
-                    "full redraw of 100 views %.2f ms\n",
-                    push, push <= 1.0 ? "MET" : "NOT MET", screen, screen <= 4.0 ? "MET" : "NOT MET", views);
+    const auto views = value("BM_FullRedraw100Views", 1), push = value("BM_OsdPushAt10Hz", 1e-3),
+               bare = value("BM_OsdPushWithoutRedraw", 1e-3), screen = value("BM_FlightScreenFullRedraw", 1);
+    if (push.cpu >= 0 && screen.cpu >= 0)
+        std::printf("median CPU (real): OSD push %.3f ms (%.3f), goal 1 ms: %s; of which without the redraw %.3f ms; "
+                    "flight screen full redraw %.2f ms (%.2f), goal 4 ms: %s; full redraw of 100 views %.2f ms (%.2f)\n",
+                    push.cpu, push.real, push.cpu <= 1.0 ? "MET" : "NOT MET", bare.cpu, screen.cpu, screen.real,
+                    screen.cpu <= 4.0 ? "MET" : "NOT MET", views.cpu, views.real);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     return 0;
