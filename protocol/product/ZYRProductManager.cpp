@@ -258,7 +258,9 @@ void ZYRProductManager::listenPack() {
         if (!product) return;
         self->handleStatusWord(product->deviceByName("Camera"), p->u32At(0));
     });
-    pm->addListenPackClass<ZYROFDMPushOsdPack>(target, [weak](const std::shared_ptr<ZYROFDMPushOsdPack>& p) {
+    // The untyped form: the flight controller's own OSD push (which a cable
+    // link to an aircraft without the radio's copy carries) counts too.
+    pm->addListenPackClass(ZYROFDMPushOsdPack::staticPackClass(), target, [weak](const ZYRPackPtr& p) {
         auto self = weak.lock();
         if (!self || !p) return;
         auto product = self->current();

@@ -189,6 +189,17 @@ TEST_F(ProductManagerTest, FlightControllerVersionIsTakenOncePerConnection) {
     EXPECT_EQ(count(kZYRDeviceConnectionNotification, "MC"), 1u);
 }
 
+TEST_F(ProductManagerTest, FlightControllerVersionFromItsOwnPushAlone) {
+    // A link that carries only the flight controller's OSD push (no radio copy).
+    ZYRProductManager::sharedInstance();
+    fnd::Data osd(49);
+    osd[47] = 4;
+    device->push(3, 3, 67, osd);
+    auto mc = std::dynamic_pointer_cast<ZYRMC>(ZYRProductManager::deviceByName("MC"));
+    EXPECT_EQ(mc->hideVersion(), 4);
+    EXPECT_TRUE(ZYRProductManager::isConnectedDevice("MC"));
+}
+
 TEST_F(ProductManagerTest, ConnectionCallsFromALinkThreadChangeStateOnTheMainThread) {
     auto pm = ZYRProductManager::sharedInstance();
     serviceType = 1;

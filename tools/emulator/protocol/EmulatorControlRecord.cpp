@@ -127,6 +127,8 @@ bool EmulatorControlRecord::take(const fnd::Data& body, const std::function<void
                 gimbalMode_ = (record.gimbalCommand - 2u) / 4u;
         }
         if (record.flightCommand != before.flightCommand) {
+            flightCommands_.push_back(record.flightCommand);
+            if (flightCommands_.size() > kFlightCommandsKept) flightCommands_.pop_front();
             if (record.flightCommand == kControllFlightGoHome) goHome = true;
             else if (record.flightCommand == kControllFlightStopGoHome) goHome = false;
         }
@@ -219,8 +221,15 @@ std::optional<std::string> EmulatorControlRecord::perform(std::string_view comma
     return std::nullopt;
 }
 
+std::vector<std::uint8_t> EmulatorControlRecord::flightCommands() const {
+    std::lock_guard lock(mutex_);
+    return {flightCommands_.begin(), flightCommands_.end()};
+}
+
 void EmulatorControlRecord::addState(fnd::Dictionary& state) const {
     std::lock_guard lock(mutex_);
+    fnd::Array flightCommandList;
+    for (auto byte : flightCommands_) flightCommandList.emplace_back(static_cast<int>(byte));
     state.set("camera", fnd::Dictionary{{"mode", static_cast<int>(workMode_)},
                                         {"photos", static_cast<long long>(remainingPhotos_)},
                                         {"photosTaken", static_cast<long long>(photosTaken_)},
@@ -229,6 +238,7 @@ void EmulatorControlRecord::addState(fnd::Dictionary& state) const {
     state.set("control", fnd::Dictionary{{"records", static_cast<long long>(records_)},
                                          {"dropped", static_cast<long long>(dropped_)},
                                          {"ack", acknowledging_},
+                                         {"flightCommands", flightCommandList},
                                          {"last", last_ ? fnd::Value(last_->toHex(true)) : fnd::Value()}});
 }
 

@@ -17,12 +17,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fnd/Data.h"
 #include "tools/emulator/src/EmulatorCommands.h"
@@ -67,6 +69,9 @@ public:
     std::uint32_t photosTaken() const;
     bool isRecording() const;
     std::optional<unsigned> gimbalMode() const;  // none until a mode was set
+    // The flight bytes acted on, oldest first (the last kFlightCommandsKept).
+    std::vector<std::uint8_t> flightCommands() const;
+    static constexpr std::size_t kFlightCommandsKept = 16;
 
     std::optional<std::string> perform(std::string_view command) override;
     void addState(fnd::Dictionary& state) const override;
@@ -90,6 +95,7 @@ private:
     std::uint32_t photosTaken_ = 0;
     bool recording_ = false;
     std::optional<unsigned> gimbalMode_;
+    std::deque<std::uint8_t> flightCommands_;
 };
 
 }  // namespace emulator

@@ -199,6 +199,10 @@ TEST_F(EmulatorControlRecordTest, ActsOnEachNewCommandOnceAndNotOnResends) {
     send(record(0, 0, 1));
     send(record(0, 0, 3));
     EXPECT_EQ(asked, (std::vector<bool>{true, false}));
+    // The state keeps the flight bytes acted on, a resend not among them.
+    auto commands = control->flightCommands();
+    ASSERT_GE(commands.size(), 3u);
+    EXPECT_EQ(std::vector<std::uint8_t>(commands.end() - 3, commands.end()), (std::vector<std::uint8_t>{2, 1, 3}));
 }
 
 TEST_F(EmulatorControlRecordTest, TheFlightByteFliesTheAircraftHomeAndStopsIt) {
@@ -243,7 +247,7 @@ TEST_F(EmulatorControlRecordTest, TheCameraStatusPushAndTheStateLineShowTheCamer
     control->addState(state);
     EXPECT_EQ(fnd::json::serialize(fnd::Value(std::move(state))),
               "{\"camera\":{\"mode\":2,\"photos\":999,\"photosTaken\":1,\"recording\":false},\"gimbalMode\":2,"
-              "\"control\":{\"records\":4,\"dropped\":0,\"ack\":true,\"last\":\"00 00 00 00 0a 01 00 00 00 0b\"}}");
+              "\"control\":{\"records\":4,\"dropped\":0,\"ack\":true,\"flightCommands\":[],\"last\":\"00 00 00 00 0a 01 00 00 00 0b\"}}");
 }
 
 }  // namespace
