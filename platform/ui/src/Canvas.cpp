@@ -484,6 +484,13 @@ std::shared_ptr<Image> ImageContext::makeImage() const {
     return qt::makeImage(impl_->image.copy(), impl_->scale);
 }
 
+std::shared_ptr<Image> ImageContext::takeImage() {
+    impl_->canvas.reset();
+    if (impl_->painter) impl_->painter->end();
+    impl_->painter.reset();
+    return qt::makeImage(std::move(impl_->image), impl_->scale);
+}
+
 Size ImageContext::size() const { return impl_->size; }
 double ImageContext::scale() const { return impl_->scale; }
 

@@ -615,6 +615,47 @@ Rect measure(Layer& l, const Projection& toRoot, const Rect& clip, bool pres, st
 
 }  // namespace
 
+namespace {
+
+qint64 boxArea(const QRect& r) { return qint64(r.width()) * r.height(); }
+
+// Adds `r` to at most kDamageBoxes boxes: into a box it overlaps or whose
+// union wastes little, else as a box of its own, else into the box that
+// grows least. Every damaged pixel stays inside a box.
+void addDamageBox(std::vector<QRect>& boxes, const QRect& r) {
+    constexpr std::size_t kDamageBoxes = 8;
+    std::size_t best = boxes.size();
+    qint64 bestGrowth = 0;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const QRect u = boxes[i].united(r);
+        const qint64 growth = boxArea(u) - boxArea(boxes[i]);
+        // Joined when the union is hardly bigger than its parts.
+        if (boxes[i].intersects(r) || boxArea(u) <= (boxArea(boxes[i]) + boxArea(r)) * 5 / 4) {
+            boxes[i] = u;
+            // The grown box may now take in others.
+            for (std::size_t j = 0; j < boxes.size();) {
+                if (j != i && boxes[j].intersects(boxes[i])) {
+                    boxes[i] = boxes[i].united(boxes[j]);
+                    boxes.erase(boxes.begin() + std::ptrdiff_t(j));
+                    if (j < i) --i;
+                    j = 0;
+                } else {
+                    ++j;
+                }
+            }
+            return;
+        }
+        if (best == boxes.size() || growth < bestGrowth) {
+            best = i;
+            bestGrowth = growth;
+        }
+    }
+    if (boxes.size() < kDamageBoxes) boxes.push_back(r);
+    else boxes[best] = boxes[best].united(r);
+}
+
+}  // namespace
+
 RenderStats Compositor::render(Layer& root, double scale) {
     qt::ensureGui();
     if (scale <= 0) scale = Screen::main().scale();
@@ -659,7 +700,9 @@ RenderStats Compositor::render(Layer& root, double scale) {
         in.ownRect = in.nextOwn;
         in.subtreeRect = in.nextSub;
     }
-    QRegion region;
+    // The damage in a few boxes: rects that lie apart (the top bar and a
+    // corner instrument) stay apart instead of one box spanning the screen.
+    std::vector<QRect> boxes;
     for (const Rect& r0 : rects) {
         Rect r = r0.intersection(screen);
         if (r.isNull() || r.isEmpty()) continue;
@@ -667,12 +710,12 @@ RenderStats Compositor::render(Layer& root, double scale) {
                         .toAlignedRect()
                         .adjusted(-1, -1, 1, 1) &
                     I.target.rect();
-        region += dev;
+        if (!dev.isEmpty()) addDamageBox(boxes, dev);
     }
+    QRegion region;
+    for (const QRect& b : boxes) region += b;
     bool full = I.full || !partial_;
     if (!full) {
-        // Many scattered rects: one bounding rect is cheaper to paint.
-        if (region.rectCount() > 16) region = QRegion(region.boundingRect());
         qint64 area = 0;
         for (const QRect& r : region) area += qint64(r.width()) * r.height();
         if (area > qint64(pw) * ph * 7 / 10) full = true;

@@ -219,7 +219,7 @@ void Layer::display() {
     // Drawing is in the bounds' coordinates.
     ctx.canvas().translate(-model_.bounds.x(), -model_.bounds.y());
     drawInCanvas(ctx.canvas());
-    internal_->backing = ctx.makeImage();
+    internal_->backing = ctx.takeImage();
     internal_->backingScale = scale;
     internal_->backingSize = size;
     internal_->raster.reset();

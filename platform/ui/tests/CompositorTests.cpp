@@ -156,6 +156,34 @@ TEST_F(Pixels, PartialRedrawCoversOnlyTheChangeAndMatchesFull) {
     EXPECT_EQ(moved->rgbaBytes(), comp.image()->rgbaBytes());
 }
 
+TEST_F(Pixels, ManySmallChangesInTwoCornersRedrawTwoBoxes) {
+    // A row of small views at the top left and one at the bottom right, all
+    // changed at once (a top bar's and an instrument's read-outs): two boxes,
+    // not the box spanning the screen.
+    auto root = std::make_shared<View>(window().bounds());
+    root->setBackgroundColor(Color::gray(0.2));
+    std::vector<std::shared_ptr<View>> marks;
+    for (int i = 0; i < 12; ++i)
+        for (Point origin : {Point{10, 10}, Point{window().bounds().width() - 200, window().bounds().height() - 20}}) {
+            auto v = std::make_shared<View>(Rect{origin.x + i * 15, origin.y, 10, 10});
+            v->setBackgroundColor(Color::white());
+            root->addSubview(v);
+            marks.push_back(v);
+        }
+    showView(root);
+    render();
+    auto& comp = window().compositor();
+    for (auto& v : marks) v->setBackgroundColor(Color::black());
+    render();
+    RenderStats st = comp.lastStats();
+    EXPECT_FALSE(st.fullRedraw);
+    EXPECT_LE(st.redrawnArea, 2 * 185.0 * 14.0);
+    auto partial = comp.image();
+    comp.invalidate();
+    render();
+    EXPECT_EQ(partial->rgbaBytes(), comp.image()->rgbaBytes());
+}
+
 class Drawn : public View {
 public:
     using View::View;

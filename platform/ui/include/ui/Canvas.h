@@ -119,6 +119,9 @@ public:
     Canvas& canvas();
     // Snapshot of the bitmap so far.
     std::shared_ptr<Image> makeImage() const;
+    // Ends the drawing and hands the bitmap over without a copy; the context
+    // draws no more afterwards.
+    std::shared_ptr<Image> takeImage();
     Size size() const;
     double scale() const;
 
