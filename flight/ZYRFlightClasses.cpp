@@ -73,7 +73,6 @@ void ZYRRegisterFlightClasses() {
     r.registerClass<ZYRFPVInteractionView>("ZYRFPVInteractionView");
     r.registerClass<ZYRFPVPitchView>("ZYRFPVPitchView");
     r.registerControllerClass<ZYRPreviewController>("ZYRPreviewController");
-    // The live-view screen and the places of its child screens.
+    // The live-view screen's places of its child screens.
     r.registerClass<ZYRFPVChildContainerView>("ZYRFPVChildContainerView");
-    r.registerControllerClass<ZYRFPVController>("ZYRFPVController");
 }

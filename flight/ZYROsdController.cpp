@@ -50,16 +50,16 @@
 
 namespace {
 
-constexpr const char* kGimbalRollCalibrationNotification = "gimbal_roll_calibration_notification";
-constexpr double kBalloonFade = 0.3, kBalloonStay = 0.5;
+constexpr const char* kHubGimbalRollCalibrationNotification = "gimbal_roll_calibration_notification";
+constexpr double kHubBalloonFade = 0.3, kHubBalloonStay = 0.5;
 
-bool isPad() { return UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad; }
+bool hubIsPad() { return UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad; }
 
 // A parameter's value as its subscribers get it: null unless valid.
-bool validValue(const std::shared_ptr<ZYRParamValue>& v) { return v && (v->flag() & ZYRParamFlagIsInit) != 0; }
+bool hubParamIsValid(const std::shared_ptr<ZYRParamValue>& v) { return v && (v->flag() & ZYRParamFlagIsInit) != 0; }
 
 template <class T>
-std::shared_ptr<T> loaded(std::shared_ptr<T> view, const char* what) {
+std::shared_ptr<T> hubLoadedView(std::shared_ptr<T> view, const char* what) {
     if (!view) fnd::consoleLog("ZYROsdController: %@ not loaded: %@", std::string(what), ZYRView::lastLayoutError());
     return view;
 }
@@ -114,22 +114,22 @@ void ZYROsdController::initObject() {
 
 void ZYROsdController::initView() {
     auto self = std::static_pointer_cast<ZYROsdController>(shared_from_this());
-    attitudeView_ = loaded(ZYRAttitudeView::create(), "ZYRAttitudeView");
+    attitudeView_ = hubLoadedView(ZYRAttitudeView::create(), "ZYRAttitudeView");
     if (attitudeView_) attitudeView_->setDelegate(std::weak_ptr<ZYRAttitudeViewDelegate>(self));
-    osdTopBarView_ = loaded(ZYRView::create<ZYROsdTopBarView>(), "ZYROsdTopBarView");
+    osdTopBarView_ = hubLoadedView(ZYRView::create<ZYROsdTopBarView>(), "ZYROsdTopBarView");
     if (osdTopBarView_) osdTopBarView_->setDelegate(std::weak_ptr<ZYROsdTopBarViewDelegate>(self));
-    flightTipsView_ = loaded(ZYRFlightTipsView::create(), "ZYRFlightTipsView");
+    flightTipsView_ = hubLoadedView(ZYRFlightTipsView::create(), "ZYRFlightTipsView");
     if (flightTipsView_) flightTipsView_->setDelegate(std::weak_ptr<ZYRFlightTipsViewDelegate>(self));
 
     warningBgImageView_ = std::make_shared<ui::ImageView>();
     warningBgImageView_->setUserInteractionEnabled(false);
 
-    gimbalRollAdjustView_ = loaded(ZYRView::create<ZYRGimbalRollAdjustView>(), "ZYRGimbalRollAdjustView");
+    gimbalRollAdjustView_ = hubLoadedView(ZYRView::create<ZYRGimbalRollAdjustView>(), "ZYRGimbalRollAdjustView");
     if (gimbalRollAdjustView_) {
         gimbalRollAdjustView_->setDelegate(std::weak_ptr<ZYRGimbalRollAdjustViewDelegate>(self));
         gimbalRollAdjustView_->setHidden(true);
     }
-    flyLimitStateView_ = loaded(ZYRFlyLimitStateView::create(), "ZYRFlyLimitStateView");
+    flyLimitStateView_ = hubLoadedView(ZYRFlyLimitStateView::create(), "ZYRFlyLimitStateView");
     if (flyLimitStateView_) {
         if (auto button = flyLimitStateView_->actionButton()) button->setTitle(ui::localizedString("ok"));
         flyLimitStateView_->close();
@@ -192,7 +192,7 @@ namespace {
 // A push listener on the untyped form (the flight controller's copies of the
 // radio's display records reach it too), with the hub held weakly.
 template <class Pack>
-fnd::Observation listenPush(const std::weak_ptr<ZYROsdController>& weak,
+fnd::Observation hubListenPush(const std::weak_ptr<ZYROsdController>& weak,
                             std::function<void(ZYROsdController&, const ZYRBasePack&)> handler) {
     return ZYRPackManager::sharedInstance()->listenPackClass(
         Pack::staticPackClass(), [weak, handler = std::move(handler)](const ZYRPackPtr& pack) {
@@ -202,57 +202,57 @@ fnd::Observation listenPush(const std::weak_ptr<ZYROsdController>& weak,
 }
 
 // A parameter subscription that hears only valid values.
-fnd::Observation listenParam(const std::weak_ptr<ZYROsdController>& weak, const std::string& name,
+fnd::Observation hubListenParam(const std::weak_ptr<ZYROsdController>& weak, const std::string& name,
                              std::function<void(ZYROsdController&, ZYRParamValue&)> handler) {
     return ZYRDataManager::autoRefreshByName(
         name, [weak, handler = std::move(handler)](const std::shared_ptr<ZYRParamValue>& value, ParamState) {
             auto self = weak.lock();
-            if (self && validValue(value)) handler(*self, *value);
+            if (self && hubParamIsValid(value)) handler(*self, *value);
         });
 }
 
 }  // namespace
 
 void ZYROsdController::getZYRCenterPushBatteryInfo() {
-    refreshTokens_.push_back(listenPush<ZYRCenterPushBatteryCommonInfoPack>(weakSelf(), [](auto& self, auto& pack) {
+    refreshTokens_.push_back(hubListenPush<ZYRCenterPushBatteryCommonInfoPack>(weakSelf(), [](auto& self, auto& pack) {
         self.onBatteryCommonInfo(pack.template bodyRecord<ZYRCenterPushBatteryCommonInfoStruct>());
     }));
 }
 
 void ZYROsdController::getZYRCameraPushStatusInfo() {
-    refreshTokens_.push_back(listenPush<ZYRCameraPushStatusInfoPack>(weakSelf(), [](auto& self, auto& pack) {
+    refreshTokens_.push_back(hubListenPush<ZYRCameraPushStatusInfoPack>(weakSelf(), [](auto& self, auto& pack) {
         self.onCameraStatusInfo(pack.template bodyRecord<ZYRCameraPushStatusInfoStruct>());
     }));
 }
 
 void ZYROsdController::getOFDMPushOsdData() {
     auto weak = weakSelf();
-    refreshTokens_.push_back(listenPush<ZYROFDMPushOsdPack>(
+    refreshTokens_.push_back(hubListenPush<ZYROFDMPushOsdPack>(
         weak, [](auto& self, auto& pack) { self.onOsdPush(pack.template bodyRecord<ZYROsdStruct>()); }));
-    refreshTokens_.push_back(listenPush<ZYROFDMPushLowFreqOsdPack>(
+    refreshTokens_.push_back(hubListenPush<ZYROFDMPushLowFreqOsdPack>(
         weak, [](auto& self, auto& pack) { self.onLowFreqOsdPush(pack.template bodyRecord<OsdHomeData>()); }));
-    refreshTokens_.push_back(listenPush<ZYRMCPushTripodStatePack>(
+    refreshTokens_.push_back(hubListenPush<ZYRMCPushTripodStatePack>(
         weak, [](auto& self, auto& pack) { self.onTripodState(pack.template bodyRecord<TripodStateData>()); }));
 }
 
 void ZYROsdController::getZYROFDMPushHomePointInfo() {
-    refreshTokens_.push_back(listenPush<ZYROFDMPushLowFreqOsdPack>(weakSelf(), [](auto& self, auto& pack) {
+    refreshTokens_.push_back(hubListenPush<ZYROFDMPushLowFreqOsdPack>(weakSelf(), [](auto& self, auto& pack) {
         if (self.attitudeView_) self.attitudeView_->updateHomePoint(pack.template bodyRecord<OsdHomeData>());
     }));
 }
 
 void ZYROsdController::getZYRRadioSignal() {
-    refreshTokens_.push_back(listenPush<ZYROFDMPushRadioSignalPack>(
+    refreshTokens_.push_back(hubListenPush<ZYROFDMPushRadioSignalPack>(
         weakSelf(), [](auto& self, auto& pack) { self.onRadioSignal(pack.template bodyRecord<RadioSignalByte>()); }));
 }
 
 void ZYROsdController::getGimbalPushAtti() {
-    refreshTokens_.push_back(listenPush<ZYRGimbalPushGimbalAttiPack>(
+    refreshTokens_.push_back(hubListenPush<ZYRGimbalPushGimbalAttiPack>(
         weakSelf(), [](auto& self, auto& pack) { self.onGimbalAtti(pack.template bodyRecord<GimbalData>()); }));
 }
 
 void ZYROsdController::getRemoteControlGps() {
-    refreshTokens_.push_back(listenPush<ZYRRCPushGPSInfoPack>(weakSelf(), [](auto& self, auto& pack) {
+    refreshTokens_.push_back(hubListenPush<ZYRRCPushGPSInfoPack>(weakSelf(), [](auto& self, auto& pack) {
         if (!pack.template isKindOf<ZYRRCPushGPSInfoPack>()) return;
         auto location = static_cast<const ZYRRCPushGPSInfoPack&>(pack).currentLocation();
         if (!location) return;
@@ -262,7 +262,7 @@ void ZYROsdController::getRemoteControlGps() {
 }
 
 void ZYROsdController::getPushSmartElectricityData() {
-    refreshTokens_.push_back(listenPush<ZYRMCPushElectricityDataPack>(weakSelf(), [](auto& self, auto& pack) {
+    refreshTokens_.push_back(hubListenPush<ZYRMCPushElectricityDataPack>(weakSelf(), [](auto& self, auto& pack) {
         self.onSmartElectricity(pack.template bodyRecord<PushedBatteryData>());
     }));
 }
@@ -278,7 +278,7 @@ void ZYROsdController::getRCInfo() {
         auto self = weak.lock();
         if (self && self->osdTopBarView_) self->osdTopBarView_->switchRCType(static_cast<int>(type));
     });
-    refreshTokens_.push_back(listenPush<ZYRRCPushBatteryPack>(weak, [](auto& self, auto& pack) {
+    refreshTokens_.push_back(hubListenPush<ZYRRCPushBatteryPack>(weak, [](auto& self, auto& pack) {
         if (pack.template isKindOf<ZYRRCPushBatteryPack>())
             self.onRCBattery(static_cast<const ZYRRCPushBatteryPack&>(pack).batteryPercent());
     }));
@@ -286,13 +286,14 @@ void ZYROsdController::getRCInfo() {
 
 void ZYROsdController::getCaptureFormatInfo() {
     auto weak = weakSelf();
-    refreshTokens_.push_back(listenParam(weak, "Camera_ImageFormat", [](auto& self, auto& value) {
+    refreshTokens_.push_back(hubListenParam(weak, "Camera_ImageFormat", [](auto& self, auto& value) {
         std::uint8_t format = 0;
         value.readBytesValue(&format, 1);
         if (!self.osdTopBarView_) return;
-        if (auto label = self.osdTopBarView_->captureFormatLabel()) label->setText(stringForCaptureFormat(format).value_or(""));
+        if (auto label = self.osdTopBarView_->captureFormatLabel())
+            label->setText(stringForCaptureFormat(format).value_or(""));
     }));
-    refreshTokens_.push_back(listenParam(weak, "Camera_VideoFormat", [](auto& self, auto& value) {
+    refreshTokens_.push_back(hubListenParam(weak, "Camera_VideoFormat", [](auto& self, auto& value) {
         std::uint8_t format[5] = {};
         value.readBytesValue(format, 5);
         if (!self.osdTopBarView_) return;
@@ -308,28 +309,29 @@ void ZYROsdController::getBatteryWarningValue() {
         value.readBytesValue(&b, 1);
         return b;
     };
-    refreshTokens_.push_back(listenParam(weak, "MC_SeriousVoltageWarning", [byteOf](auto& self, auto& value) {
+    refreshTokens_.push_back(hubListenParam(weak, "MC_SeriousVoltageWarning", [byteOf](auto& self, auto& value) {
         if (self.aircraftBatteryNewView_) self.aircraftBatteryNewView_->updateSeriousVoltageWarningValue(byteOf(value));
     }));
-    refreshTokens_.push_back(listenParam(weak, "MC_VoltageWarning", [byteOf](auto& self, auto& value) {
+    refreshTokens_.push_back(hubListenParam(weak, "MC_VoltageWarning", [byteOf](auto& self, auto& value) {
         if (self.aircraftBatteryNewView_) self.aircraftBatteryNewView_->updateVoltageWarningValue(byteOf(value));
     }));
 }
 
 void ZYROsdController::getRCChannels() {
     auto weak = weakSelf();
-    refreshTokens_.push_back(listenPush<ZYRCameraPushCaptureParamPack>(weak, [](auto& self, auto& pack) {
+    refreshTokens_.push_back(hubListenPush<ZYRCameraPushCaptureParamPack>(weak, [](auto& self, auto& pack) {
         if (self.osdTopBarView_)
-            self.osdTopBarView_->changeRemoteControlParam(pack.template bodyRecord<CaptureParamInfo>().rcSelectedMenuValue);
+            self.osdTopBarView_->changeRemoteControlParam(
+                pack.template bodyRecord<CaptureParamInfo>().rcSelectedMenuValue);
     }));
-    refreshTokens_.push_back(listenPush<ZYRRCPushChannelParamsPack>(weak, [](auto& self, auto& pack) {
+    refreshTokens_.push_back(hubListenPush<ZYRRCPushChannelParamsPack>(weak, [](auto& self, auto& pack) {
         if (pack.template bodyRecord<RcParamData>().wheelChange() && self.osdTopBarView_)
             self.osdTopBarView_->highlightCameraParam();
     }));
 }
 
 void ZYROsdController::getCameraRealOsd() {
-    refreshTokens_.push_back(listenParam(weakSelf(), "Camera_RealOsd", [](auto& self, auto& value) {
+    refreshTokens_.push_back(hubListenParam(weakSelf(), "Camera_RealOsd", [](auto& self, auto& value) {
         self.onCameraRealOsd(value);
     }));
 }
@@ -337,18 +339,18 @@ void ZYROsdController::getCameraRealOsd() {
 void ZYROsdController::getCameraWorkMode() {
     auto weak = weakSelf();
     refreshTokens_.push_back(
-        listenParam(weak, "Camera_Mode", [](auto& self, auto& value) { self.onCameraMode(value); }));
-    refreshTokens_.push_back(listenParam(weak, "Camera_AELock", [](auto& self, auto& value) {
+        hubListenParam(weak, "Camera_Mode", [](auto& self, auto& value) { self.onCameraMode(value); }));
+    refreshTokens_.push_back(hubListenParam(weak, "Camera_AELock", [](auto& self, auto& value) {
         if (self.osdTopBarView_) self.osdTopBarView_->setIsAELock(value.numberValue().toBool());
     }));
     refreshTokens_.push_back(
-        listenParam(weak, "Camera_ExposureMode", [](auto& self, auto& value) { self.onExposureMode(value); }));
+        hubListenParam(weak, "Camera_ExposureMode", [](auto& self, auto& value) { self.onExposureMode(value); }));
     refreshTokens_.push_back(
-        listenParam(weak, "Camera_DigitalFilter", [](auto& self, auto& value) { self.onDigitalFilter(value); }));
+        hubListenParam(weak, "Camera_DigitalFilter", [](auto& self, auto& value) { self.onDigitalFilter(value); }));
 }
 
 void ZYROsdController::getPushStates() {
-    refreshTokens_.push_back(listenPush<ZYRCommonPushStatusPack>(weakSelf(), [](auto& self, auto& pack) {
+    refreshTokens_.push_back(hubListenPush<ZYRCommonPushStatusPack>(weakSelf(), [](auto& self, auto& pack) {
         std::uint32_t word = 0;
         pack.getBytes(&word, 4);
         self.onCommonPushStatus(word, pack.extHeader()->senderType());
@@ -365,7 +367,8 @@ void ZYROsdController::onCameraRealOsd(ZYRParamValue& value) {
     std::uint32_t iso = 0;
     for (int i = 3; i >= 0; --i) iso = (iso << 8) | b[5 + i];
     if (osdTopBarView_)
-        osdTopBarView_->updateISO(std::to_string(iso), topbarStringWithShutterSpeed(shutter), stringWithExposureCompensation(b[9]));
+        osdTopBarView_->updateISO(std::to_string(iso), topbarStringWithShutterSpeed(shutter),
+                                  stringWithExposureCompensation(b[9]));
 }
 
 void ZYROsdController::onCameraMode(ZYRParamValue& value) {
@@ -382,7 +385,8 @@ void ZYROsdController::onExposureMode(ZYRParamValue& value) {
     value.readBytesValue(b, 2);
     const bool advanced = b[0] != 1;
     if (needShowCameraAdvancedSwitchTips_ && isAdvancedMode_ != advanced)
-        showCameraIntroLabelTips(ui::localizedString(advanced ? "tips_open_camera_advanced_mode" : "tips_close_camera_advanced_mode"));
+        showCameraIntroLabelTips(
+            ui::localizedString(advanced ? "tips_open_camera_advanced_mode" : "tips_close_camera_advanced_mode"));
     needShowCameraAdvancedSwitchTips_ = true;
     isAdvancedMode_ = advanced;
 }
@@ -402,15 +406,15 @@ void ZYROsdController::onDigitalFilter(ZYRParamValue& value) {
 void ZYROsdController::showCameraIntroLabelTips(const std::string& text) {
     auto balloon = cameraIntroLabelView_;
     if (!balloon) return;
-    balloon->setIntro(text, kBalloonFade);
+    balloon->setIntro(text, kHubBalloonFade);
     std::weak_ptr<ZYRStretchIntroView> weak = balloon;
     // Fade in, stay, fade out; an interrupted step ends the chain.
-    animateAlphaTo(*balloon, 1.0, kBalloonFade, [weak](bool finished) {
-        auto b = weak.lock();
-        if (!finished || !b) return;
-        animateAlphaTo(*b, 1.0, kBalloonStay, [weak](bool finished) {
-            auto b = weak.lock();
-            if (finished && b) animateAlphaTo(*b, 0, kBalloonFade);
+    animateAlphaTo(*balloon, 1.0, kHubBalloonFade, [weak](bool shownIn) {
+        auto shown = weak.lock();
+        if (!shownIn || !shown) return;
+        animateAlphaTo(*shown, 1.0, kHubBalloonStay, [weak](bool stayed) {
+            auto staying = weak.lock();
+            if (stayed && staying) animateAlphaTo(*staying, 0, kHubBalloonFade);
         });
     });
 }
@@ -440,7 +444,8 @@ void ZYROsdController::registerObservers() {
     };
     // The module and picture notifications may come from other threads.
     observers_.push_back(centre.addObserver(kZYRDeviceConnectionNotification,
-                                            on(&ZYROsdController::receiveDeviceNotification), fnd::Delivery::MainQueue));
+                                            on(&ZYROsdController::receiveDeviceNotification),
+                                            fnd::Delivery::MainQueue));
     observers_.push_back(centre.addObserver(kVideoPreviewEventNotification,
                                             on(&ZYROsdController::receiveImageBreakNotification),
                                             fnd::Delivery::MainQueue));
@@ -448,7 +453,7 @@ void ZYROsdController::registerObservers() {
         if (ZYRFPVMutexView::isTopbarViewShow()) ZYRFPVMutexView::closeTopbarView();
     }));
     // Nothing posts it yet; the roll view's toggle stays reachable through it.
-    observers_.push_back(centre.addObserver(kGimbalRollCalibrationNotification,
+    observers_.push_back(centre.addObserver(kHubGimbalRollCalibrationNotification,
                                             onPlain(&ZYROsdController::switchGimbalRollAdjustViewVisible)));
     observers_.push_back(centre.addObserver(kZYRFPVMutexUIElementNotification,
                                             onPlain(&ZYROsdController::updateControllerViewStatus)));
@@ -536,7 +541,7 @@ void ZYROsdController::setBgType(unsigned type) {
     if (type == bgType_) return;
     bgType_ = type;
     if (attitudeView_) attitudeView_->changeBgType(type != 0 ? 1 : 0);
-    if (!isPad() && osdTopBarView_) {
+    if (!hubIsPad() && osdTopBarView_) {
         if (auto photo = osdTopBarView_->photoNumSuperView()) photo->setHidden(type == 1);
     }
     updateControllerViewStatus();
@@ -556,7 +561,7 @@ void ZYROsdController::updateControllerViewStatus() {
     const bool playback = bgType_ == 0 && (cameraWorkMode_ == 2 || cameraWorkMode_ == 6);
     const bool shown = !playback && !(controlsHidden_ && bgType_ == 0);
     bool topBarShown = shown, attitudeShown = shown;
-    if (!isPad()) {
+    if (!hubIsPad()) {
         auto model = ZYRFPVModelManager::sharedInstance();
         const bool topbarPanel = model->topbarElementIsShown() != 0;
         const bool expanded = (model->cameraControlElementIsShown() & 1) != 0 && model->expandedElementIsShown() == 6 &&
@@ -599,7 +604,7 @@ std::shared_ptr<ZYROsdParamSettingView> ZYROsdController::panelForType(unsigned 
     auto make = [this](auto& slot, const char* what) -> std::shared_ptr<ZYROsdParamSettingView> {
         using T = typename std::decay_t<decltype(slot)>::element_type;
         if (!slot) {
-            slot = loaded(ZYRView::create<T>(), what);
+            slot = hubLoadedView(ZYRView::create<T>(), what);
             if (!slot) return nullptr;
             placePanel(*slot);
             if (auto super = view()->superview()) super->addSubview(slot);
@@ -615,8 +620,8 @@ std::shared_ptr<ZYROsdParamSettingView> ZYROsdController::panelForType(unsigned 
         const bool made = aircraftBatteryNewView_ != nullptr;
         auto panel = make(aircraftBatteryNewView_, "ZYRAircraftBatteryNewView");
         if (panel && !made) {
-            aircraftBatteryNewView_->setDelegate(
-                std::weak_ptr<ZYRAircraftBatteryViewDelegate>(std::static_pointer_cast<ZYROsdController>(shared_from_this())));
+            std::weak_ptr<ZYROsdController> weak = weakSelf();
+            aircraftBatteryNewView_->setDelegate(std::weak_ptr<ZYRAircraftBatteryViewDelegate>(weak.lock()));
         }
         return panel;
     }
@@ -626,7 +631,7 @@ std::shared_ptr<ZYROsdParamSettingView> ZYROsdController::panelForType(unsigned 
 
 void ZYROsdController::placePanel(ui::View& panel) {
     auto c = view()->center();
-    if (isPad()) c.y -= 20;
+    if (hubIsPad()) c.y -= 20;
     panel.setCenter(c);
 }
 
@@ -646,12 +651,12 @@ void ZYROsdController::aelockAction() {
     auto lock = ZYRDataManager::paramValueByName("Camera_AELock");
     auto exposure = ZYRDataManager::paramValueByName("Camera_ExposureMode");
     bool canLock = false;
-    if (validValue(exposure)) {
+    if (hubParamIsValid(exposure)) {
         std::uint8_t mode[2] = {};
         exposure->readBytesValue(mode, 2);
         canLock = mode[0] != 4;
     }
-    if (!validValue(lock) || (lock->flag() & ZYRParamFlagIsWriting)) return;
+    if (!hubParamIsValid(lock) || (lock->flag() & ZYRParamFlagIsWriting)) return;
     const bool locked = lock->numberValue().toBool();
     if (!locked && !canLock) return;
     ZYRDataManager::writeByName("Camera_AELock", fnd::Value(!locked), shared_from_this(), nullptr);

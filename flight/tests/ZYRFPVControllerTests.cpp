@@ -544,6 +544,10 @@ TEST_F(FPVControllerTest, GridModes) {
     EXPECT_EQ(grid->frame(), before);
     // The camera controls reach the grid through their host.
     EXPECT_EQ(vc->cameraController()->host(), static_cast<ZYRCameraControllerHost*>(vc.get()));
+    // And this screen asks them for the focus-mode packet.
+    device->clear();
+    vc->setFocusModeAction();
+    EXPECT_EQ(device->sent(2, 36).size(), 1u);
 }
 
 TEST_F(FPVControllerTest, LinkLossResetsTheCameraButtons) {

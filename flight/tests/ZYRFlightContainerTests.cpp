@@ -37,6 +37,7 @@
 #include "protocol/params/tests/ParamTestSupport.h"
 #include "records/ZYRFlightRecordReceiverBinary.h"
 #include "ui/Storyboard.h"
+#include "ui/Window.h"
 #include "ui/testing/ScreenTest.h"
 
 namespace containerRules = ZYRFlightContainerModel;
@@ -177,12 +178,26 @@ TEST_F(FlightContainer, EachStoryboardEmbedsBothContentsAndLaysTheMapInTheWidget
         EXPECT_EQ(original, container->widgetContainerView()->frame());
         EXPECT_TRUE(near(container->fpvContainerView()->frame(), root().bounds()));
         EXPECT_TRUE(near(container->gsContainerView()->frame(), containerRules::smallContainerFrame(original)));
-        EXPECT_NEAR(original.maxY(), root().bounds().height() - original.origin.x, 1e-6);  // bottom-left corner
+        // Bottom right, beside the hub's attitude view.
+        EXPECT_GT(original.minX(), root().bounds().width() / 2);
+        EXPECT_GT(original.minY(), root().bounds().height() / 2);
+        // The 480-point screen is too narrow for both side by side: there the widget covers the readouts' edge.
+        auto attitude = container->osdController()->attitudeView();
+        if (attitude && type != ui::ScreenType::IPhone4) EXPECT_GE(original.minX(), attitude->frame().maxX());
         EXPECT_EQ(root().indexOfSubview(container->fpvContainerView().get()), 0);
         EXPECT_LT(root().indexOfSubview(container->gsContainerView().get()),
                   root().indexOfSubview(container->widgetContainerView().get()));
         EXPECT_TRUE(near(widget().frame(), {0, 0, original.width(), original.height()}));
         EXPECT_TRUE(widget().isShowMap());
+        // Nothing of the hub lies over the widget's window.
+        {
+            const ui::Point p = centerOf(*widget().view());
+            auto hit = windowPtr()->hitTest(p, nullptr);
+            ASSERT_TRUE(hit);
+            EXPECT_TRUE(hit->isDescendantOf(container->widgetView().get()))
+                << hit->className() << " " << hit->frame().origin.x << "," << hit->frame().origin.y << " "
+                << hit->frame().size.width << "x" << hit->frame().size.height;
+        }
         EXPECT_TRUE(hasCall("setOsdController"));
         EXPECT_TRUE(hasCall("setControlsHidden YES NO"));
         EXPECT_TRUE(hasCall("setBottomControlsShinkHandler"));
@@ -384,12 +399,13 @@ TEST_F(FlightContainer, LeavingAfterASimulatorRunEndsItOnceAndPostsItsEnd) {
 }
 
 TEST_F(FlightContainer, TheLinkComingUpLaysTheTutorialOfTheScreenOnTop) {
-    bool linked = false;
+    // Shared: the manager outlives the test's body (the teardown's panel reset asks it again).
+    auto linked = std::make_shared<bool>(false);
     auto tutorial = ZYRTutorialManager::sharedInstance();
-    tutorial->setLinkConnectedProvider([&] { return linked; });
+    tutorial->setLinkConnectedProvider([linked] { return *linked; });
     ASSERT_TRUE(present(1));
     EXPECT_TRUE(tutorial->currentTutorialKey().empty());  // no link yet
-    linked = true;
+    *linked = true;
     // Posted on the link's thread; laid out on the main queue.
     std::thread([] { fnd::NotificationCenter::defaultCenter().post(ZYRServiceNotificationSuccess); }).join();
     step(0.01);

@@ -480,10 +480,14 @@ TEST_F(PreviewPictureTest, ThePreviewerDrawsIntoTheScreensViewAndTheNoticeGoes) 
     EXPECT_GT(yellow.g, 0.55);
     EXPECT_LT(yellow.b, 0.25);
 
-    // A screen made while the previewer already has a picture hides the notice at once.
+    // A screen made while the previewer has a picture hides the notice at once. The
+    // stream is fed again so that the picture is live (2 s of silence lose it).
+    const auto drawn = previewer->drawnFrameCount();
+    pushAll(bytes);
+    ASSERT_TRUE(fnd::testing::pumpMainUntil(
+        [&] { return previewer->drawnFrameCount() > drawn && (previewer->status() & hasImage); }, 20));
     auto second = std::make_shared<ZYRPreviewController>();
     second->setPreviewer(previewer);
-    ASSERT_TRUE(previewer->status() & hasImage);
     second->loadViewIfNeeded();
     ASSERT_TRUE(second->noImageView());
     EXPECT_TRUE(second->noImageView()->isHidden());

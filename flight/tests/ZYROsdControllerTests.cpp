@@ -31,7 +31,7 @@ namespace {
 
 using osdhub::OsdHubTest;
 
-struct BackRecorder : ZYROsdControllerDelegate {
+struct HubBackRecorder : ZYROsdControllerDelegate {
     int backs = 0;
     void backButtonActionFromOsdController(ZYROsdController&) override { ++backs; }
 };
@@ -287,9 +287,10 @@ TEST_F(OsdHub, OnThePadOnlyPlaybackAndTheHiddenControlsMoveTheDisplay) {
 
 TEST_F(OsdHub, CameraModeTwoIsRefusedWhileTheSimulatorRuns) {
     std::vector<std::string> warnings;
-    auto token = fnd::NotificationCenter::defaultCenter().addObserver(kShowWarningNotification, [&](const fnd::Notification& n) {
-        if (auto s = n.objectAs<std::string>()) warnings.push_back(*s);
-    });
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        kShowWarningNotification, [&](const fnd::Notification& n) {
+            if (auto s = n.objectAs<std::string>()) warnings.push_back(*s);
+        });
     ZYRFlightRecordReceiverBinary::sharedInstance()->setSimulatorIsOn(true);
     setParam("Camera_Mode", fnd::Data{2});
     EXPECT_EQ(hub->cameraWorkMode(), 0);
@@ -358,7 +359,7 @@ TEST_F(OsdHub, ASlaveControllerWithItsFunctionOpenOpensNoAircraftPanels) {
 }
 
 TEST_F(OsdHub, BackActsAtOnceOtherButtonsNeedTheViewInAContainer) {
-    auto recorder = std::make_shared<BackRecorder>();
+    auto recorder = std::make_shared<HubBackRecorder>();
     hub->setDelegate(recorder);
     hub->view()->removeFromSuperview();
     press(ZYROsdTopBarButtonRCSignal);
