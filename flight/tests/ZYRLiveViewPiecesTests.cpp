@@ -33,6 +33,7 @@
 #include "ui/testing/ScreenTest.h"
 #include "video/MovieGLView.h"
 #include "video/VideoPreviewer.h"
+#include "video/tests/VideoTestSupport.h"
 
 namespace {
 
@@ -431,8 +432,9 @@ class PreviewPictureTest : public PreviewTest {
 protected:
     void SetUp() override {
         PreviewTest::SetUp();
-        // The decode thread paces itself on the clock: real time here.
-        fnd::Clock::install(std::make_shared<fnd::SteadyClock>());
+        // Threads waiting on this clock re-check often while time stands still, so the
+        // road decodes at its own speed and no silence ever counts as a lost picture.
+        fnd::Clock::install(std::make_shared<videotest::PollingClock>());
         previewer = VideoPreviewer::create();  // its queues on that clock
     }
     static std::vector<std::uint8_t> stream() {
@@ -480,12 +482,8 @@ TEST_F(PreviewPictureTest, ThePreviewerDrawsIntoTheScreensViewAndTheNoticeGoes) 
     EXPECT_GT(yellow.g, 0.55);
     EXPECT_LT(yellow.b, 0.25);
 
-    // A screen made while the previewer has a picture hides the notice at once. The
-    // stream is fed again so that the picture is live (2 s of silence lose it).
-    const auto drawn = previewer->drawnFrameCount();
-    pushAll(bytes);
-    ASSERT_TRUE(fnd::testing::pumpMainUntil(
-        [&] { return previewer->drawnFrameCount() > drawn && (previewer->status() & hasImage); }, 20));
+    // A screen made while the previewer has a picture hides the notice at once.
+    ASSERT_TRUE(previewer->status() & hasImage);
     auto second = std::make_shared<ZYRPreviewController>();
     second->setPreviewer(previewer);
     second->loadViewIfNeeded();
