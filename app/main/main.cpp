@@ -25,6 +25,7 @@
 #include "fnd/RunLoop.h"
 #include "fnd/Singleton.h"
 #include "net/Reachability.h"
+#include "ui/Animation.h"
 #include "ui/Application.h"
 
 namespace {
@@ -212,7 +213,11 @@ int main(int argc, char** argv) {
     app.willTerminate();
     emulator.reset();  // ends it and waits for its last lines
     // Tear the services down in order while the process is whole: their
-    // threads must be gone before static destruction begins.
+    // threads must be gone before static destruction begins. Animations still
+    // running and their pending completions (the flight screen's) hold views
+    // that unregister observers: they go while the notification centre is there.
+    ui::Animator::reset();
+    fnd::RunLoop::main().reset();
     fnd::SingletonRegistry::instance().resetAll();
     return code;
 }
