@@ -1,4 +1,4 @@
-// The live view's pieces on the manual clock: the preview screen's picture
+// The live view's screen, notice, touch layer and pitch marker on the manual clock: the preview screen's picture
 // mode from the camera's pushes and the link, the previewer left alone while
 // the simulator runs, the no-signal notice, the touch layer's gestures and
 // the pitch indicator's marker.
