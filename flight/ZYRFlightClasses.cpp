@@ -68,7 +68,7 @@ void ZYRRegisterFlightClasses() {
     r.registerControllerClass<ZYRMainController>("ZYRMainController");
     r.registerControllerClass<ZYRFPVContentController>("ZYRFPVContentController");
     r.registerControllerClass<ZYRGSContentController>("ZYRGSContentController");
-    // The live view's screen, notice, touch layer and pitch marker: the no-signal notice, the touch layer, the pitch indicator.
+    // The live view: the no-signal notice, the touch layer, the pitch indicator.
     r.registerClass<ZYRNoImageView>("ZYRNoImageView");
     r.registerClass<ZYRFPVInteractionView>("ZYRFPVInteractionView");
     r.registerClass<ZYRFPVPitchView>("ZYRFPVPitchView");
