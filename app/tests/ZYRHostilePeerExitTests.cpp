@@ -1,4 +1,4 @@
-// The real application, headless, ends within 2 s of SIGTERM while a
+// The real application, headless, ends promptly after SIGTERM while a
 // hostile accessory side holds its sessions in a listener that never accepts.
 #include <gtest/gtest.h>
 
@@ -49,8 +49,23 @@ std::size_t count(const std::string& text, const std::string& what) {
 
 const std::vector<std::string> kSessionProtocols = {"com.zyr.protocol", "com.zyr.video"};
 
+// 2 s in a release build. The sanitizer build tears down several times slower
+// and its leak check at exit scans the whole heap; on a loaded machine that
+// alone has taken over 2 s, so it gets more. A hang is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::chrono::seconds kExitLimit{8};
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::chrono::seconds kExitLimit{8};
+#else
+constexpr std::chrono::seconds kExitLimit{2};
+#endif
+#else
+constexpr std::chrono::seconds kExitLimit{2};
+#endif
+
 // Runs the application until `reached` is seen in its output, sends SIGTERM
-// and expects it to end within 2 s.
+// and expects it to end within kExitLimit.
 void expectPromptExitOnSigterm(const std::string& home, const std::string& reached, std::size_t times) {
     std::error_code ec;  // the application is built beside the tests
     const std::string app = (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "zyrpilot").string();
@@ -75,7 +90,7 @@ void expectPromptExitOnSigterm(const std::string& home, const std::string& reach
     readUntil(out[0], log, SteadyTime::now() + std::chrono::milliseconds(300), [] { return false; });
 
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    const auto deadline = SteadyTime::now() + std::chrono::seconds(2);
+    const auto deadline = SteadyTime::now() + kExitLimit;
     int status = 0;
     pid_t ended = 0;
     while (ended == 0 && SteadyTime::now() < deadline) {
@@ -89,7 +104,7 @@ void expectPromptExitOnSigterm(const std::string& home, const std::string& reach
     ::close(out[0]);
     // Only the tail: a flood's echo is long.
     const std::string tail = log.size() > 4000 ? log.substr(log.size() - 4000) : log;
-    ASSERT_EQ(ended, pid) << "still running 2 s after SIGTERM\n" << tail;
+    ASSERT_EQ(ended, pid) << "still running " << kExitLimit.count() << " s after SIGTERM\n" << tail;
     EXPECT_TRUE(WIFEXITED(status)) << tail;
 }
 
