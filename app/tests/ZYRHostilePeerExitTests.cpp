@@ -52,17 +52,7 @@ const std::vector<std::string> kSessionProtocols = {"com.zyr.protocol", "com.zyr
 // 2 s in a release build. The sanitizer build tears down several times slower
 // and its leak check at exit scans the whole heap; on a loaded machine that
 // alone has taken over 2 s, so it gets more. A hang is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::chrono::seconds kExitLimit{8};
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr std::chrono::seconds kExitLimit{8};
-#else
-constexpr std::chrono::seconds kExitLimit{2};
-#endif
-#else
-constexpr std::chrono::seconds kExitLimit{2};
-#endif
+constexpr std::chrono::seconds kExitLimit{fnd::testing::kAddressSanitizer ? 8 : 2};
 
 // Runs the application until `reached` is seen in its output, sends SIGTERM
 // and expects it to end within kExitLimit.

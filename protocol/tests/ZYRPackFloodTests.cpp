@@ -191,17 +191,7 @@ TEST_F(PackFloodTest, PushesOfAQuietClassOutliveAFloodOfAnother) {
     EXPECT_EQ(counts[0] + counts[1], 500u);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kFloodCpuBound = 6.0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr double kFloodCpuBound = 6.0;
-#else
-constexpr double kFloodCpuBound = 2.0;
-#endif
-#else
-constexpr double kFloodCpuBound = 2.0;
-#endif
+constexpr double kFloodCpuBound = fnd::testing::kAddressSanitizer ? 6.0 : 2.0;
 
 TEST_F(PackFloodTest, DamagedFloodsPrintAFewLinesAndASummaryASecond) {
     // Headers with a good CRC-8 announcing 1023 bytes, over and over: each

@@ -18,6 +18,7 @@
 #include "fnd/Clock.h"
 #include "fnd/Console.h"
 #include "fnd/Data.h"
+#include "fnd/testing/Testing.h"
 
 namespace videotest {
 
@@ -46,17 +47,7 @@ private:
 
 using Bytes = std::vector<std::uint8_t>;
 
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kAddressSanitizer = true;
-#else
-inline constexpr bool kAddressSanitizer = false;
-#endif
-#else
-inline constexpr bool kAddressSanitizer = false;
-#endif
+inline constexpr bool kAddressSanitizer = fnd::testing::kAddressSanitizer;
 
 // A "VmHWM:"-style field of /proc/self/status in KiB, or -1.
 inline long procStatusKiB(const std::string& field) {

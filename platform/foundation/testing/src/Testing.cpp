@@ -95,19 +95,7 @@ long residentBytes() {
     return -1;
 }
 
-bool residentSizeIsMeasurable() {
-#if defined(__SANITIZE_ADDRESS__)
-    return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return false;
-#else
-    return true;
-#endif
-#else
-    return true;
-#endif
-}
+bool residentSizeIsMeasurable() { return !kAddressSanitizer; }
 
 void resetApplication() {
     RunLoop::main().runUntilIdle();

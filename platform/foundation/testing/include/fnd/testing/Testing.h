@@ -43,6 +43,19 @@ private:
     bool wasEnabled_ = false;
 };
 
+// True in the sanitizer build: time limits and memory figures allow for it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // Runs the main run loop until idle (queued main work and due timers).
 void pumpMain();
 // Pumps the main run loop (with short real sleeps) until `done` or until
