@@ -3,14 +3,14 @@
 
 #include <memory>
 
+#include "flight/kit/ZYROsdTopBarCell.h"
 #include "ZYRWidget/ZYRLabel.h"
-#include "ZYRWidget/ZYRTableViewCell.h"
 
 inline constexpr const char kZYROsdTopBarContactCell[] = "ZYROsdTopBarContactCell";
 
-class ZYROsdTopBarContactCell : public ZYRTableViewCell {
+class ZYROsdTopBarContactCell : public ZYROsdTopBarCell {
 public:
-    using ZYRTableViewCell::ZYRTableViewCell;
+    using ZYROsdTopBarCell::ZYROsdTopBarCell;
     std::string className() const override { return kZYROsdTopBarContactCell; }
     void registerOutlets(ui::OutletRegistry& r) override;
 

@@ -3,15 +3,15 @@
 
 #include <memory>
 
+#include "flight/kit/ZYROsdTopBarCell.h"
 #include "ui/ActivityIndicatorView.h"
 #include "ZYRWidget/ZYRLabel.h"
-#include "ZYRWidget/ZYRTableViewCell.h"
 
 inline constexpr const char kZYROsdTopBarCustomButtonCell[] = "ZYROsdTopBarCustomButtonCell";
 
-class ZYROsdTopBarCustomButtonCell : public ZYRTableViewCell {
+class ZYROsdTopBarCustomButtonCell : public ZYROsdTopBarCell {
 public:
-    using ZYRTableViewCell::ZYRTableViewCell;
+    using ZYROsdTopBarCell::ZYROsdTopBarCell;
     std::string className() const override { return kZYROsdTopBarCustomButtonCell; }
     void registerOutlets(ui::OutletRegistry& r) override;
 

@@ -3,14 +3,14 @@
 
 #include <memory>
 
+#include "flight/kit/ZYROsdTopBarCell.h"
 #include "ZYRWidget/ZYRLabel.h"
-#include "ZYRWidget/ZYRTableViewCell.h"
 
 inline constexpr const char kZYROsdTopBarEnterCell[] = "ZYROsdTopBarEnterCell";
 
-class ZYROsdTopBarEnterCell : public ZYRTableViewCell {
+class ZYROsdTopBarEnterCell : public ZYROsdTopBarCell {
 public:
-    using ZYRTableViewCell::ZYRTableViewCell;
+    using ZYROsdTopBarCell::ZYROsdTopBarCell;
     std::string className() const override { return kZYROsdTopBarEnterCell; }
     void registerOutlets(ui::OutletRegistry& r) override;
 

@@ -3,14 +3,14 @@
 
 #include <memory>
 
+#include "flight/kit/ZYROsdTopBarCell.h"
 #include "ZYRWidget/ZYRLabel.h"
-#include "ZYRWidget/ZYRTableViewCell.h"
 
 inline constexpr const char kZYROsdTopBarInfoCell[] = "ZYROsdTopBarInfoCell";
 
-class ZYROsdTopBarInfoCell : public ZYRTableViewCell {
+class ZYROsdTopBarInfoCell : public ZYROsdTopBarCell {
 public:
-    using ZYRTableViewCell::ZYRTableViewCell;
+    using ZYROsdTopBarCell::ZYROsdTopBarCell;
     std::string className() const override { return kZYROsdTopBarInfoCell; }
     void registerOutlets(ui::OutletRegistry& r) override;
 

@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "flight/kit/ZYROsdTopBarCell.h"
 #include "ZYRWidget/ZYRLabel.h"
-#include "ZYRWidget/ZYRTableViewCell.h"
 #include "ZYRWidget/ZYRTextField.h"
 
-class ZYROsdTopBarNumberFieldCell : public ZYRTableViewCell {
+class ZYROsdTopBarNumberFieldCell : public ZYROsdTopBarCell {
 public:
-    using ZYRTableViewCell::ZYRTableViewCell;
+    using ZYROsdTopBarCell::ZYROsdTopBarCell;
     // The field's border, font and input type, then initObject.
     void awakeFromNib() override;
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "flight/kit/ZYROsdTopBarCell.h"
 #include "ZYRWidget/ZYRLabel.h"
 #include "ZYRWidget/ZYRPullDownView.h"
-#include "ZYRWidget/ZYRTableViewCell.h"
 
 inline constexpr const char kZYROsdTopBarPickupCell[] = "ZYROsdTopBarPickupCell";
 
-class ZYROsdTopBarPickupCell : public ZYRTableViewCell, public ZYRPullDownButtonDelegate {
+class ZYROsdTopBarPickupCell : public ZYROsdTopBarCell, public ZYRPullDownButtonDelegate {
 public:
-    using ZYRTableViewCell::ZYRTableViewCell;
+    using ZYROsdTopBarCell::ZYROsdTopBarCell;
     std::string className() const override { return kZYROsdTopBarPickupCell; }
     void registerOutlets(ui::OutletRegistry& r) override;
     void awakeFromNib() override;

@@ -6,13 +6,13 @@
 #include <functional>
 #include <memory>
 
+#include "flight/kit/ZYROsdTopBarCell.h"
 #include "ui/SegmentedControl.h"
 #include "ZYRWidget/ZYRLabel.h"
-#include "ZYRWidget/ZYRTableViewCell.h"
 
 inline constexpr const char kZYROsdTopBarSegmentCell[] = "ZYROsdTopBarSegmentCell";
 
-class ZYROsdTopBarSegmentCell : public ZYRTableViewCell {
+class ZYROsdTopBarSegmentCell : public ZYROsdTopBarCell {
 public:
     // Every initialiser selects index 0 (initObject).
     ZYROsdTopBarSegmentCell();

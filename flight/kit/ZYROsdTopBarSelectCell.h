@@ -6,15 +6,15 @@
 #include <functional>
 #include <memory>
 
+#include "flight/kit/ZYROsdTopBarCell.h"
 #include "ZYRWidget/ZYRButton.h"
 #include "ZYRWidget/ZYRLabel.h"
-#include "ZYRWidget/ZYRTableViewCell.h"
 
 inline constexpr const char kZYROsdTopBarSelectCell[] = "ZYROsdTopBarSelectCell";
 
-class ZYROsdTopBarSelectCell : public ZYRTableViewCell {
+class ZYROsdTopBarSelectCell : public ZYROsdTopBarCell {
 public:
-    using ZYRTableViewCell::ZYRTableViewCell;
+    using ZYROsdTopBarCell::ZYROsdTopBarCell;
     std::string className() const override { return kZYROsdTopBarSelectCell; }
     void registerOutlets(ui::OutletRegistry& r) override;
     void awakeFromNib() override;

@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "flight/kit/ZYROsdTopBarCell.h"
 #include "ui/Slider.h"
 #include "ZYRWidget/ZYRLabel.h"
-#include "ZYRWidget/ZYRTableViewCell.h"
 
 inline constexpr const char kZYROsdTopBarSliderCell[] = "ZYROsdTopBarSliderCell";
 
-class ZYROsdTopBarSliderCell : public ZYRTableViewCell {
+class ZYROsdTopBarSliderCell : public ZYROsdTopBarCell {
 public:
     static constexpr const char* kThumbImage = "osd_aircraftBattery_slider_thumb_icon.png";
     static constexpr const char* kMinimumTrackImage = "osd_aircraftBattery_slider_trackImage_blue.png";
     static constexpr const char* kMaximumTrackImage = "osd_aircraftBattery_slider_trackImage_white.png";
 
-    using ZYRTableViewCell::ZYRTableViewCell;
+    using ZYROsdTopBarCell::ZYROsdTopBarCell;
     std::string className() const override { return kZYROsdTopBarSliderCell; }
     void registerOutlets(ui::OutletRegistry& r) override;
     // The slider's images; index 0; disabled until it has items.
@@ -51,7 +51,6 @@ private:
     std::weak_ptr<ZYRLabel> titleLabel_, introLabel_;
     std::weak_ptr<ui::Slider> slider_;
     std::vector<std::string> items_;
-    bool hasItems_ = false;
     std::uint32_t selectedIndex_ = 0;
     bool isSelecting_ = false;
     std::function<void(std::uint32_t)> selectCompletion_;

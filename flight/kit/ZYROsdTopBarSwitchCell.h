@@ -5,15 +5,15 @@
 #include <functional>
 #include <memory>
 
+#include "flight/kit/ZYROsdTopBarCell.h"
 #include "ui/Switch.h"
 #include "ZYRWidget/ZYRLabel.h"
-#include "ZYRWidget/ZYRTableViewCell.h"
 
 inline constexpr const char kZYROsdTopBarSwitchCell[] = "ZYROsdTopBarSwitchCell";
 
-class ZYROsdTopBarSwitchCell : public ZYRTableViewCell {
+class ZYROsdTopBarSwitchCell : public ZYROsdTopBarCell {
 public:
-    using ZYRTableViewCell::ZYRTableViewCell;
+    using ZYROsdTopBarCell::ZYROsdTopBarCell;
     std::string className() const override { return kZYROsdTopBarSwitchCell; }
     void registerOutlets(ui::OutletRegistry& r) override;
 

@@ -3,14 +3,14 @@
 
 #include <memory>
 
+#include "flight/kit/ZYROsdTopBarCell.h"
 #include "ZYRWidget/ZYRLabel.h"
-#include "ZYRWidget/ZYRTableViewCell.h"
 
 inline constexpr const char kZYROsdTopBarVersionCell[] = "ZYROsdTopBarVersionCell";
 
-class ZYROsdTopBarVersionCell : public ZYRTableViewCell {
+class ZYROsdTopBarVersionCell : public ZYROsdTopBarCell {
 public:
-    using ZYRTableViewCell::ZYRTableViewCell;
+    using ZYROsdTopBarCell::ZYROsdTopBarCell;
     std::string className() const override { return kZYROsdTopBarVersionCell; }
     void registerOutlets(ui::OutletRegistry& r) override;
 
