@@ -157,6 +157,24 @@ TEST_F(OsdTopBarCells, EveryRowLoadsFromItsLayoutWithEveryOutlet) {
     }
 }
 
+// The pad's panels are wider (1.3 times): a row as wide keeps its control at the right edge.
+TEST_F(OsdTopBarCells, OnThePadARowWidensWithItsPanel) {
+    setScreenType(ui::ScreenType::IPad, true);
+    UIDeviceZYRUIKit::resetCaches();
+    table = std::make_shared<ui::TableView>(ui::Rect(0, 0, 390, 300), ui::TableViewStyle::Plain);
+    auto cell = shown<ZYROsdTopBarSliderCell>(kZYROsdTopBarSliderCell);
+    ASSERT_TRUE(cell);
+    cell->setFrame({0, 0, 390, cell->frame().height()});
+    layout();
+    EXPECT_EQ(cell->slider()->frame(), ui::Rect(15, 28, 360, 28));
+    EXPECT_EQ(cell->introLabel()->frame().maxX(), 375);
+    auto sw = shown<ZYROsdTopBarSwitchCell>(kZYROsdTopBarSwitchCell);
+    ASSERT_TRUE(sw);
+    sw->setFrame({0, 100, 390, sw->frame().height()});
+    layout();
+    EXPECT_EQ(sw->switchButton()->frame().maxX(), 375);
+}
+
 TEST_F(OsdTopBarCells, TheAboutRowModelKeepsItsTwoStrings) {
     ZYROsdTopBarSetting_AboutViewTableViewCellModel model;
     EXPECT_EQ(model.cellNameString(), "");
