@@ -1,0 +1,38 @@
+#include "flight/kit/ZYROsdTopBarCells.h"
+
+#include "flight/kit/ZYROsdTopBarButtonCell.h"
+#include "flight/kit/ZYROsdTopBarCustomButtonCell.h"
+#include "flight/kit/ZYROsdTopBarEnterCell.h"
+#include "flight/kit/ZYROsdTopBarInfoCell.h"
+#include "flight/kit/ZYROsdTopBarContactCell.h"
+#include "flight/kit/ZYROsdTopBarVersionCell.h"
+#include "flight/kit/ZYROsdTopBarSwitchCell.h"
+#include "flight/kit/ZYROsdTopBarSelectCell.h"
+#include "flight/kit/ZYROsdTopBarSegmentCell.h"
+#include "flight/kit/ZYROsdTopBarPickupCell.h"
+#include "flight/kit/ZYROsdTopBarSliderCell.h"
+#include "flight/kit/ZYROsdTopBarInputCell.h"
+#include "flight/kit/ZYROsdTopBarSelectInputCell.h"
+#include "ui/ClassRegistry.h"
+#include "ZYRWidget/ZYRWidgetClasses.h"
+
+void ZYRRegisterOsdTopBarCellClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    registerZYRWidgetClasses();  // the cells' layouts name the kit's classes
+    auto& r = ui::ClassRegistry::shared();
+    r.registerClass<ZYROsdTopBarButtonCell>(kZYROsdTopBarButtonCell);
+    r.registerClass<ZYROsdTopBarCustomButtonCell>(kZYROsdTopBarCustomButtonCell);
+    r.registerClass<ZYROsdTopBarEnterCell>(kZYROsdTopBarEnterCell);
+    r.registerClass<ZYROsdTopBarInfoCell>(kZYROsdTopBarInfoCell);
+    r.registerClass<ZYROsdTopBarContactCell>(kZYROsdTopBarContactCell);
+    r.registerClass<ZYROsdTopBarVersionCell>(kZYROsdTopBarVersionCell);
+    r.registerClass<ZYROsdTopBarSwitchCell>(kZYROsdTopBarSwitchCell);
+    r.registerClass<ZYROsdTopBarSelectCell>(kZYROsdTopBarSelectCell);
+    r.registerClass<ZYROsdTopBarSegmentCell>(kZYROsdTopBarSegmentCell);
+    r.registerClass<ZYROsdTopBarPickupCell>(kZYROsdTopBarPickupCell);
+    r.registerClass<ZYROsdTopBarSliderCell>(kZYROsdTopBarSliderCell);
+    r.registerClass<ZYROsdTopBarInputCell>(kZYROsdTopBarInputCell);
+    r.registerClass<ZYROsdTopBarSelectInputCell>(kZYROsdTopBarSelectInputCell);
+}

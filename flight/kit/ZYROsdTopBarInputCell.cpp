@@ -1,0 +1,6 @@
+#include "flight/kit/ZYROsdTopBarInputCell.h"
+
+void ZYROsdTopBarInputCell::registerOutlets(ui::OutletRegistry& r) {
+    r.outlet("titleLabel", titleLabel_);
+    registerFieldOutlets(r);
+}

@@ -1,0 +1,1 @@
+#include "flight/kit/ZYROsdTopBarSetting_AboutViewTableViewCellModel.h"
