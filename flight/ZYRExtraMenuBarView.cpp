@@ -490,6 +490,9 @@ void ZYRExtraMenuBarView::setSelectedLanding(bool selected) {
 std::shared_ptr<ui::View> ZYRExtraMenuBarView::hitTest(ui::Point p, const ui::Event* event) {
     auto hit = ZYRFPVMutexView::hitTest(p, event);
     if (!hit) return nullptr;
+    // The ring reaches beyond the menu's left edge, where its content is clipped:
+    // a button waiting or masked there must not take the touch.
+    if (!bounds().contains(p)) return nullptr;
     auto inCircle = [&](const std::shared_ptr<ZYRView>& circle, auto&& skip) -> std::shared_ptr<ui::View> {
         if (!circle) return nullptr;
         auto found = circle->hitTest(circle->convertPointFrom(p, this), event);

@@ -131,6 +131,7 @@ public:
 
     // ---- Touches
     // The main circle's buttons first, then the open arc's; else the plain hit.
+    // Nothing outside the menu's bounds (the clipped half of the circles).
     std::shared_ptr<ui::View> hitTest(ui::Point p, const ui::Event* event) override;
     // Inside the ring; a touch (an event given) outside it closes the menu, animated.
     bool pointInside(ui::Point p, const ui::Event* event) const override;

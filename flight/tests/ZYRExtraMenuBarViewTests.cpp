@@ -437,6 +437,26 @@ TEST_F(ExtraMenu, TouchesReachTheVisibleButtonsOfEachState) {
     EXPECT_NE(window().hitTest(centerOf(*menu->gimbalCircleButtons()[3]), nullptr), menu->gimbalCircleButtons()[3]);
 }
 
+TEST_F(ExtraMenu, HiddenButtonsBeyondTheMenusEdgeTakeNoTouch) {
+    int goHome = 0, landing = 0;
+    menu->setClickGoHomeHandler([&] { ++goHome; });
+    menu->setClickLandingHandler([&] { ++landing; });
+    // Closed, the main buttons wait left of the menu's edge, inside the ring.
+    for (const auto& b : menu->mainCircleButtons()) {
+        ASSERT_LT(centerOf(*b).x, kMenuFrame.x());
+        EXPECT_EQ(window().hitTest(centerOf(*b), nullptr), host->view()) << "the touch goes to what is beneath";
+        tapOn(*b);
+    }
+    // On the gimbal arc go home has moved on past the bottom, masked and clipped.
+    menu->openMenuCircleWithAnimation(false);
+    menu->switchToGimbalModeWithAnimated(false);
+    ASSERT_LT(centerOf(*menu->goHomeButton()).x, kMenuFrame.x());
+    tapOn(*menu->goHomeButton());
+    EXPECT_EQ(goHome, 0);
+    EXPECT_EQ(landing, 0);
+    EXPECT_EQ(state(), kZYRExtraMenuGimbal) << "inside the ring: nothing closes";
+}
+
 TEST_F(ExtraMenu, TheButtonsReportToTheHostsHandlers) {
     analytics::RecordingSink sink;
     open();
