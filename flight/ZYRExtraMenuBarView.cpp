@@ -134,41 +134,39 @@ void ZYRExtraMenuBarView::setupMainCircle() {
     }
 }
 
-void ZYRExtraMenuBarView::placeChoiceButtons(const std::vector<ButtonPtr>& buttons, float turn,
-                                             void (ZYRExtraMenuBarView::*action)(ui::Control&), const char* name) {
+std::shared_ptr<ui::Layer> ZYRExtraMenuBarView::setupChoiceArc(ZYRView* circle, const std::vector<ButtonPtr>& buttons,
+                                                              float turn,
+                                                              void (ZYRExtraMenuBarView::*action)(ui::Control&),
+                                                              const char* name) {
     const double W = bounds().width(), H = bounds().height(), r = raidus_;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         auto& b = *buttons[i];
         const float a = rad(kChoiceFirstDegree + kMainStepDegree * static_cast<float>(i));
         b.setCenter({W + r * std::sin(a), H / 2 - r * std::cos(a)});
-        setRotation(b, rad(turn));
+        setRotation(b, rad(-turn));
         b.addTarget(this, name, [this, action](ui::Control& c, const ui::Event*) { (this->*action)(c); },
                     ui::ControlEventTouchUpInside);
     }
+    if (!circle) return nullptr;
+    auto mask = makeHalfMask(*circle, false);
+    setRotation(*circle, rad(turn));
+    return mask;
 }
 
 void ZYRExtraMenuBarView::setupGimbalCircle() {
     gimbalCircleButtons_.clear();
     for (const auto& b : {gimbalFollowButton(), gimbalFPVButton(), gimbalNotFollowButton(), gimbalResetButton()})
         if (b) gimbalCircleButtons_.push_back(b);
-    placeChoiceButtons(gimbalCircleButtons_, -kGimbalTurnDegree, &ZYRExtraMenuBarView::changeGimbalButton,
-                       "changeGimbalButton:");
-    if (auto circle = gimbalCircleView()) {
-        gimbalCircleMaskLayer_ = makeHalfMask(*circle, false);
-        setRotation(*circle, rad(kGimbalTurnDegree));
-    }
+    gimbalCircleMaskLayer_ = setupChoiceArc(gimbalCircleView().get(), gimbalCircleButtons_, kGimbalTurnDegree,
+                                            &ZYRExtraMenuBarView::changeGimbalButton, "changeGimbalButton:");
 }
 
 void ZYRExtraMenuBarView::setupHomeCircle() {
     homeCircleButtons_.clear();
     for (const auto& b : {homeAirCraftButton(), homeMobileButton(), homeFollowButton()})
         if (b) homeCircleButtons_.push_back(b);
-    placeChoiceButtons(homeCircleButtons_, -kHomeTurnDegree, &ZYRExtraMenuBarView::changeHomeControl,
-                       "changeHomeControl:");
-    if (auto circle = homeCircleView()) {
-        homeCircleMaskLayer_ = makeHalfMask(*circle, false);
-        setRotation(*circle, rad(kHomeTurnDegree));
-    }
+    homeCircleMaskLayer_ = setupChoiceArc(homeCircleView().get(), homeCircleButtons_, kHomeTurnDegree,
+                                          &ZYRExtraMenuBarView::changeHomeControl, "changeHomeControl:");
 }
 
 // ---------------------------------------------------------------- taps

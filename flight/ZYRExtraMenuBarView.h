@@ -182,9 +182,10 @@ private:
     void toggleArc(int arc);
     // A black half-plane mask of a circle view, turning about the view's centre.
     static std::shared_ptr<ui::Layer> makeHalfMask(ui::View& circle, bool rightHalf);
-    // Places a choice arc's buttons and wires them to `action`.
-    void placeChoiceButtons(const std::vector<ButtonPtr>& buttons, float turn,
-                            void (ZYRExtraMenuBarView::*action)(ui::Control&), const char* name);
+    // Places a choice arc's buttons (turned against the circle's `turn`) and wires them to
+    // `action`; turns the circle and gives it its mask (returned).
+    std::shared_ptr<ui::Layer> setupChoiceArc(ZYRView* circle, const std::vector<ButtonPtr>& buttons, float turn,
+                                              void (ZYRExtraMenuBarView::*action)(ui::Control&), const char* name);
     std::weak_ptr<ZYRExtraMenuBarView> weakSelf();
     // Each change of state counts one transition; an animation's end changes
     // the state only while no later transition has begun.
