@@ -20,6 +20,7 @@
 #include "flight/ZYRAttitudeRadarScaleView.h"
 #include "flight/ZYRAttitudeView.h"
 #include "flight/ZYRAttitudeVisionView.h"
+#include "flight/ZYRExtraMenuBarView.h"
 #include "flight/ZYRFPVContentController.h"
 #include "flight/ZYRMainController.h"
 #include "flight/ZYRMapWidgetView.h"
@@ -55,6 +56,7 @@ void ZYRRegisterFlightClasses() {
     r.registerClass<ZYRFPVMutexView>("ZYRFPVMutexView");
     r.registerClass<ZYROsdParamSettingView>("ZYROsdParamSettingView");
     r.registerClass<ZYRExpandedView>("ZYRExpandedView");
+    r.registerClass<ZYRExtraMenuBarView>("ZYRExtraMenuBarView");
     r.registerClass<AttitudeBall>("AttitudeBall");
     r.registerClass<ZYRAircraftView>("ZYRAircraftView");
     r.registerClass<ZYRAttitudeBallYawDrawView>("ZYRAttitudeBallYawDrawView");

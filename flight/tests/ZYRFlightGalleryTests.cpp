@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "flight/ZYRAttitudeView.h"
+#include "flight/ZYRExtraMenuBarView.h"
 #include "flight/ZYRFlightClasses.h"
 #include "flight/ZYROsdTopBarView.h"
 #include "fnd/Container.h"
@@ -30,6 +31,7 @@
 #include "flight/kit/ZYRTipsManager.h"
 #include "ui/Image.h"
 #include "ui/Label.h"
+#include "ui/Layer.h"
 #include "protocol/commands/ZYRMCRecords.h"
 #include "ui/Screen.h"
 #include "ui/Strings.h"
@@ -315,6 +317,80 @@ TEST_F(FlightGallery, TheBuildingBlocksInTheirStates) {
         EXPECT_EQ(text.find("tips_"), std::string::npos) << text;
     }
     writePicture(picture);
+}
+
+// The circular extra menu in its four states side by side, each at the left
+// edge of a dusky picture standing in for the live view, reached by the
+// pilot's own taps and animations. Written to the build folder
+// (extra-menu.png); with ZYR_EXTRA_MENU_GALLERY_OUT=<path> also there (a
+// relative path such as docs/extra-menu.png is in the source tree).
+TEST_F(FlightGallery, TheExtraMenuInItsFourStates) {
+    auto page = std::make_shared<ui::View>(ui::Rect(0, 0, 1180, 380));
+    page->setBackgroundColor(ui::Color::rgb(16, 19, 24));
+    add(page);
+    auto caption = [&](const ui::Rect& r, const std::string& t, ui::Color color, ui::Font font) {
+        auto l = std::make_shared<ui::Label>(r);
+        l->setText(t);
+        l->setTextColor(color);
+        l->setFont(font);
+        page->addSubview(l);
+    };
+    caption({16, 10, 900, 24}, "Extra menu: closed, open, the gimbal arc, the home-point arc", ui::Color::white(),
+            UIFontZYRUIKit::fontWithCustom(ZYRCustomFontDemi, 16));
+    const struct {
+        int state;
+        const char* caption;
+    } panels[] = {
+        {kZYRExtraMenuClosed, "closed: the handle at the screen's edge"},
+        {kZYRExtraMenuOpen, "open: take-off, gimbal, home point, go home"},
+        {kZYRExtraMenuGimbal, "gimbal modes (FPV selected); go home masked"},
+        {kZYRExtraMenuHome, "home-point sources; landing, cancel go home"},
+    };
+    double x = 16;
+    for (const auto& panel : panels) {
+        const ui::Rect frame{x, 44, 276, 290};
+        auto picture = std::make_shared<ui::View>(frame);
+        picture->setClipsToBounds(true);
+        auto sky = ui::GradientLayer::make();
+        sky->setFrame({0, 0, frame.width(), frame.height()});
+        sky->setColors({ui::Color::rgb(28, 38, 56), ui::Color::rgb(56, 64, 80), ui::Color::rgb(36, 42, 34),
+                        ui::Color::rgb(18, 22, 18)});
+        sky->setLocations({0, 0.52, 0.55, 1});
+        picture->layer()->addSublayer(sky);
+        page->addSubview(picture);
+        auto menu = ZYRView::create<ZYRExtraMenuBarView>();
+        ASSERT_TRUE(menu) << ZYRView::lastLayoutError();
+        menu->setFrame({frame.x(), frame.y() + 30, menu->frame().width(), menu->frame().height()});
+        page->addSubview(menu);
+        layout();
+        if (panel.state == kZYRExtraMenuGimbal) menu->setGimbalSelectedIndex(1, false);
+        if (panel.state == kZYRExtraMenuHome) {
+            menu->setSelectedLanding(true);
+            menu->setSelectedGoHome(false);
+        }
+        if (panel.state != kZYRExtraMenuClosed) {
+            tap(centerOf(*menu->handleButton()));
+            settle();
+        }
+        if (panel.state == kZYRExtraMenuGimbal) tap(centerOf(*menu->gimbalButton()));
+        if (panel.state == kZYRExtraMenuHome) tap(centerOf(*menu->homePointButton()));
+        settle();
+        EXPECT_EQ(menu->circleStatus(), panel.state);
+        caption({frame.x(), frame.maxY() + 6, frame.width(), 16}, panel.caption, ui::Color(0.7, 0.74, 0.8),
+                ui::Font::systemFont(11));
+        x += frame.width() + 16;
+    }
+    layout();
+    auto image = page->layer()->renderToImage(2);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 2360);
+    EXPECT_TRUE(image->writePng((std::filesystem::current_path() / "extra-menu.png").string()));
+    const char* out = std::getenv("ZYR_EXTRA_MENU_GALLERY_OUT");
+    if (!out || !*out) return;
+    std::filesystem::path path(out);
+    if (path.is_relative()) path = std::filesystem::path(fnd::bundle::resourcePath()).parent_path() / path;
+    std::filesystem::create_directories(path.parent_path());
+    EXPECT_TRUE(image->writePng(path.string())) << path;
 }
 
 }  // namespace
