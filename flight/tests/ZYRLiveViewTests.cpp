@@ -30,6 +30,7 @@
 #include "ui/Image.h"
 #include "ui/ExternalContentLayer.h"
 #include "ui/LayoutResource.h"
+#include "ui/Window.h"
 #include "ui/testing/ScreenTest.h"
 #include "video/MovieGLView.h"
 #include "video/VideoPreviewer.h"
