@@ -15,6 +15,7 @@
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/protocol/EmulatorControlRecord.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
+#include "tools/emulator/protocol/EmulatorMaintenance.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/protocol/EmulatorTelemetryCommands.h"
 #include "tools/emulator/protocol/EmulatorVersions.h"
@@ -167,6 +168,7 @@ int main(int argc, char** argv) {
     auto controlRecord = emulator::EmulatorControlRecord::install(*device, table);
     commands.addExtension(controlRecord);
     commands.addExtension(std::make_shared<emulator::EmulatorTelemetryCommands>(*device, controlRecord));
+    commands.addExtension(emulator::EmulatorMaintenance::install(*device, table, controlRecord));
     fnd::ConsoleLineReader reader;
     bool stdinOpen = true;
     bool quitting = false;

@@ -357,11 +357,15 @@ std::optional<std::uint8_t> EmulatorProtocolDevice::answerWith(const Request& re
         send(frame);
         return result;
     }
-    std::weak_ptr<EmulatorProtocolDevice*> alive = alive_;
-    fnd::Timer::scheduledOn(*loop(), rule.delay, false, [alive, frame](fnd::Timer&) {
-        if (auto self = alive.lock()) (*self)->send(frame);
-    });
+    after(rule.delay, [this, frame] { send(frame); });
     return result;
+}
+
+void EmulatorProtocolDevice::after(double seconds, std::function<void()> work) {
+    std::weak_ptr<EmulatorProtocolDevice*> alive = alive_;
+    fnd::Timer::scheduledOn(*loop(), seconds, false, [alive, work = std::move(work)](fnd::Timer&) {
+        if (auto self = alive.lock()) work();
+    });
 }
 
 fnd::Data EmulatorProtocolDevice::replyFrame(const Request& request, std::uint8_t result, fnd::ByteView body) const {

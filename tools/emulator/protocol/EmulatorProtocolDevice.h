@@ -153,6 +153,10 @@ public:
     bool isModuleOn(std::uint8_t deviceType) const;
     std::vector<std::uint8_t> modulesOff() const;
 
+    // Runs `work` once, `seconds` from now, on the device's run loop; never
+    // after the device is gone.
+    void after(double seconds, std::function<void()> work);
+
     // The last kRequestLogLength requests (a long run keeps no more); the
     // counts cover every request since the last clear.
     static constexpr std::size_t kRequestLogLength = 4096;
