@@ -7,9 +7,19 @@ namespace emulator {
 
 namespace {
 
-constexpr std::uint8_t kMaintCameraSet = 2;
-constexpr std::uint8_t kMaintFormatID = 114;
+constexpr std::uint8_t kMaintCommonSet = 0, kMaintCameraSet = 2;
+constexpr std::uint8_t kMaintFormatID = 114, kMaintLoadParamsID = 120, kMaintRebootID = 11;
 constexpr std::uint8_t kMaintRefused = 1;
+constexpr std::uint8_t kMaintLoadDefaults = 0;
+constexpr std::uint8_t kMaintNoDevice = 0, kMaintApp = 2;  // no module to reboot
+constexpr const char* kMaintCameraModeParam = "Camera_Mode";
+
+// The device's answer, under its rules; whether it went out as a success.
+bool answeredWell(EmulatorProtocolDevice& device, const EmulatorProtocolDevice::Request& request, std::uint8_t result) {
+    if (request.ext.isNeedRes() == 0) return result == 0;
+    const auto sent = device.answerWith(request, result, {});
+    return sent && *sent == 0 && result == 0;
+}
 
 }  // namespace
 
@@ -43,7 +53,34 @@ bool EmulatorMaintenance::take(const Request& request) {
         });
         return true;
     }
+    if (set == kMaintCameraSet && id == kMaintLoadParamsID) return loadCameraDefaults(request);
+    if (set == kMaintCommonSet && id == kMaintRebootID) return reboot(request);
     return false;
+}
+
+bool EmulatorMaintenance::loadCameraDefaults(const Request& request) {
+    const bool defaults = request.body.size() == 1 && request.body[0] == kMaintLoadDefaults;
+    if (!answeredWell(device_, request, defaults ? 0 : kMaintRefused)) return true;
+    {
+        std::lock_guard lock(mutex_);
+        ++cameraResets_;
+    }
+    if (!table_) return true;
+    table_->resetToDefaults(kMaintCameraSet);
+    const auto mode = table_->value(kMaintCameraModeParam);
+    if (camera_ && mode && !mode->empty()) camera_->setWorkMode((*mode)[0]);
+    return true;
+}
+
+bool EmulatorMaintenance::reboot(const Request& request) {
+    const auto type = static_cast<std::uint8_t>(request.ext.receiverType());
+    if (!answeredWell(device_, request, 0) || type == kMaintNoDevice || type == kMaintApp) return true;
+    {
+        std::lock_guard lock(mutex_);
+        ++reboots_[type];
+    }
+    device_.rebootModule(type, kRebootSeconds);
+    return true;
 }
 
 void EmulatorMaintenance::answerFormat(const Request& request) {
@@ -86,11 +123,35 @@ std::optional<std::string> EmulatorMaintenance::perform(std::string_view command
     return std::nullopt;
 }
 
+std::size_t EmulatorMaintenance::cameraResetCount() const {
+    std::lock_guard lock(mutex_);
+    return cameraResets_;
+}
+
+std::size_t EmulatorMaintenance::rebootCount(std::uint8_t deviceType) const {
+    std::lock_guard lock(mutex_);
+    auto it = reboots_.find(deviceType);
+    return it == reboots_.end() ? 0 : it->second;
+}
+
 void EmulatorMaintenance::addState(fnd::Dictionary& state) const {
+    // The table's lock is taken before this object's, never inside it.
+    fnd::Array lastReset;
+    long long mcResets = 0;
+    if (table_) {
+        for (const auto& name : table_->lastHashReset()) lastReset.emplace_back(name);
+        mcResets = static_cast<long long>(table_->hashResetCount());
+    }
     std::lock_guard lock(mutex_);
     state.set("format", fnd::Dictionary{{"requests", static_cast<long long>(formatRequests_)},
                                         {"formats", static_cast<long long>(formats_)},
                                         {"formatting", formatting_}});
+    state.set("resets", fnd::Dictionary{{"camera", static_cast<long long>(cameraResets_)},
+                                        {"mc", mcResets},
+                                        {"mcLast", std::move(lastReset)}});
+    fnd::Dictionary reboots;
+    for (const auto& [type, n] : reboots_) reboots.set(std::to_string(type), static_cast<long long>(n));
+    state.set("reboots", std::move(reboots));
 }
 
 }  // namespace emulator

@@ -6,11 +6,21 @@
 //                        status push (2,128) is 5 (formatting) for 2 s, then 0
 //                        with the remaining-photo count of a full card. A
 //                        request answered while a format runs joins it.
+//   (2,120) load camera parameters  type 0 (the defaults) puts the camera's
+//                        parameters of the table back to their defaults (its
+//                        work mode follows "Camera_Mode"); another type is refused
+//   (0,11)  reboot       the addressed module answers, then is silent for 5 s
+//                        (no answers, no pushes)
+// The flight controller's reset by hash (3,250) is the parameter table's; the
+// gimbal's calibration (4,8) the telemetry's.
 // Every answer goes through the device's reply rules (`reply SET ID …`), so a
-// refused or dropped answer starts nothing. Its part of `state`: "format".
+// refused or dropped answer starts nothing. Its part of `state`: "format",
+// "resets" (camera, and the table's flight-controller resets with the names
+// the last one reset), "reboots" (by device type).
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,6 +41,7 @@ public:
     static constexpr double kFormatAnswerSeconds = 1;
     static constexpr double kFormatSeconds = 2;
     static constexpr std::uint8_t kCardFormatting = 5;
+    static constexpr double kRebootSeconds = 5;
 
     // Takes the device's requests of these commands. `table` (the camera's
     // parameters) and `camera` (the photo count) may be null. The device must
@@ -41,6 +52,8 @@ public:
 
     std::size_t formatCount() const;  // formats started
     bool isFormatting() const;
+    std::size_t cameraResetCount() const;
+    std::size_t rebootCount(std::uint8_t deviceType) const;
 
     std::optional<std::string> perform(std::string_view command) override;
     void addState(fnd::Dictionary& state) const override;
@@ -52,6 +65,8 @@ private:
     bool take(const Request& request);
     void answerFormat(const Request& request);
     void endFormat();
+    bool loadCameraDefaults(const Request& request);
+    bool reboot(const Request& request);
 
     EmulatorProtocolDevice& device_;
     std::shared_ptr<EmulatorParameterTable> table_;
@@ -60,6 +75,8 @@ private:
     std::size_t formatRequests_ = 0;
     std::size_t formats_ = 0;
     bool formatting_ = false;
+    std::size_t cameraResets_ = 0;
+    std::map<std::uint8_t, std::size_t> reboots_;
 };
 
 }  // namespace emulator

@@ -15,7 +15,13 @@
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRCameraCaptureCommands.h"
 #include "protocol/commands/ZYRCameraRecords.h"
+#include "protocol/commands/ZYRCommonCommands.h"
 #include "protocol/commands/ZYRControlSetRecords.h"
+#include "protocol/commands/ZYRGimbalCommands.h"
+#include "protocol/commands/ZYRGimbalRecords.h"
+#include "protocol/commands/ZYRMCParamCommands.h"
+#include "protocol/params/ZYRDataManager.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "tools/emulator/tests/AircraftFixture.h"
 
 namespace {
@@ -36,6 +42,13 @@ public:
         });
         fnd::testing::pumpMain();
         return state;
+    }
+    // Frames from `sender` since frame number `from`, of one command or all (-1).
+    std::size_t sentSince(std::size_t from, int sender, int cmdSet = -1, int cmdID = -1) const {
+        std::size_t n = 0;
+        for (std::size_t i = from; i < frames.size(); ++i)
+            n += frames[i].sender == sender && (cmdSet < 0 || (frames[i].cmdSet == cmdSet && frames[i].cmdID == cmdID));
+        return n;
     }
     std::size_t repliesTo(int cmdSet, int cmdID) const {
         std::size_t n = 0;
@@ -126,4 +139,107 @@ TEST_F(EmulatorMaintenanceTest, RefusedOrDroppedFormatAnswersStartNoFormat) {
         EXPECT_FALSE(maintenance->isFormatting());
     }
     EXPECT_EQ(stateValue()["format"]["requests"].toInt(), static_cast<long long>(device->requestCount(2, 114)));
+}
+
+// The camera's defaults come back on type 0 (another type is refused); the
+// flight controller resets the parameters named, as the application hashes
+// them, and leaves the rest. The GPS switched off reports no satellites.
+TEST_F(EmulatorMaintenanceTest, ResetsPutTheNamedParametersBackToTheirDefaults) {
+    const auto byte = [this](const char* name) { return static_cast<int>((*table->value(name))[0]); };
+    run("param Camera_ISO 7");
+    run("camera-mode 2");
+    ZYRPackPtr reply;
+    EXPECT_EQ(send(ZYRCameraLoadCameraParamPack::packWithType(1), &reply), PackStateReplied);
+    EXPECT_EQ(reply->result(), 1);
+    EXPECT_EQ(byte(kParam_Camera_ISO), 7) << "a refused load changes nothing";
+    EXPECT_EQ(send(ZYRCameraLoadCameraParamPack::packWithType(0), &reply), PackStateReplied);
+    EXPECT_EQ(reply->result(), 0);
+    EXPECT_EQ(byte(kParam_Camera_ISO), 3);
+    EXPECT_EQ(byte(kParam_Camera_Mode), 0);
+    EXPECT_EQ(camera->workMode(), 0) << "the work mode follows its parameter";
+    EXPECT_EQ(maintenance->cameraResetCount(), 1u);
+
+    run("param MC_g_config.gps_cfg.gps_enable_0 0");
+    run("param MC_g_config.flying_limit.max_height_0 300");
+    run("param MC_g_config.control.basic_pitch_0 120");
+    runSeconds(0.2);
+    EXPECT_EQ(osd().gpsNum, 0) << "no satellites with the GPS off";
+    EXPECT_EQ(stateAt("telemetry.gps.enabled"), "false");
+    const fnd::Array names{fnd::Value(kParam_MC_g_config_gps_cfg_gps_enable_0),
+                           fnd::Value(kParam_MC_g_config_flying_limit_max_height_0), fnd::Value("MC_not_a_parameter")};
+    ASSERT_TRUE(ZYRDataManager::hashByName(kParam_MC_g_config_gps_cfg_gps_enable_0));
+    EXPECT_EQ(send(ZYRMCResetHashParamsPack::packWithParams(names, &ZYRDataManager::hashByName), &reply),
+              PackStateReplied);
+    EXPECT_EQ(reply->result(), 0);
+    EXPECT_EQ(byte(kParam_MC_g_config_gps_cfg_gps_enable_0), 1);
+    EXPECT_EQ(byte(kParam_MC_g_config_flying_limit_max_height_0), 120);
+    EXPECT_EQ(byte(kParam_MC_g_config_control_basic_pitch_0), 120) << "not named, not reset";
+    runSeconds(0.2);
+    EXPECT_EQ(osd().gpsNum, 12);
+    EXPECT_EQ(stateAt("resets"),
+              "{\"camera\":1,\"mc\":1,\"mcLast\":[\"MC_g_config.gps_cfg.gps_enable_0\",\"MC_g_config.flying_limit.max_height_0\"]}");
+}
+
+// The calibration the application starts shows for 5 s, then ends in
+// success, or in failure after `gimbal-cal fail`, typed before or while it runs.
+TEST_F(EmulatorMaintenanceTest, TheGimbalsCalibrationEndsAsTyped) {
+    struct Case {
+        const char* before;
+        const char* during;
+        bool succeeds;
+    };
+    const Case cases[] = {{"gimbal-cal ok", "", true}, {"gimbal-cal fail", "", false}, {"gimbal-cal ok", "gimbal-cal fail", false},
+                          {"gimbal-cal fail", "gimbal-cal ok", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " / " + c.during);
+        run(c.before);
+        EXPECT_EQ(send(ZYRBasePack::createRequest<ZYRGimbalAutoCalibrationPack>()), PackStateReplied);
+        runSeconds(1);
+        if (*c.during) EXPECT_NE(run(c.during).find("running"), std::string::npos);
+        runSeconds(3.5);
+        EXPECT_TRUE(last<GimbalData>(4, 5).isAutoCalibration());
+        runSeconds(0.6);
+        const GimbalData g = last<GimbalData>(4, 5);
+        EXPECT_FALSE(g.isAutoCalibration());
+        EXPECT_EQ(g.calibrationState(), c.succeeds);
+        EXPECT_EQ(stateAt("telemetry.gimbal.calibration"), c.succeeds ? "\"ok\"" : "\"failed\"");
+    }
+    EXPECT_EQ(stateAt("telemetry.gimbal.calibrations"), "4");
+}
+
+// A rebooted module answers its reboot, then neither answers nor pushes for
+// 5 s; the others go on.
+TEST_F(EmulatorMaintenanceTest, ARebootedModuleIsSilentForFiveSeconds) {
+    runSeconds(0.2);
+    EXPECT_EQ(send(ZYRCommonRebootDevicePack::packWithType(4)), PackStateReplied);
+    const std::size_t from = frames.size();
+    auto calibration = post(ZYRBasePack::createRequest<ZYRGimbalAutoCalibrationPack>());
+    runSeconds(4.8);
+    EXPECT_EQ(sentSince(from, 4), 0u);
+    EXPECT_GT(sentSince(from, 3), 40u);
+    EXPECT_EQ(*calibration, PackStateTimeout) << "requests to it go unanswered";
+    EXPECT_EQ(stateAt("modulesOff"), "[\"gimbal\"]");
+    runSeconds(0.4);
+    EXPECT_EQ(stateAt("modulesOff"), "[]");
+    const std::size_t back = frames.size();
+    runSeconds(1.1);
+    EXPECT_EQ(sentSince(back, 4, 4, 5), 11u) << "its pushes again";
+    EXPECT_FALSE(last<GimbalData>(4, 5).isAutoCalibration()) << "the request heard while off started nothing";
+
+    // A reboot meanwhile counts from its own start; a typed `module` ends it.
+    EXPECT_EQ(send(ZYRCommonRebootDevicePack::packWithType(1)), PackStateReplied);
+    runSeconds(3);
+    auto unheard = ZYRCommonRebootDevicePack::packWithType(1);
+    unheard->setRetryInterval(0.5);
+    unheard->setRetryTime(0);
+    auto unheardState = post(unheard);
+    runSeconds(0.7);
+    EXPECT_EQ(*unheardState, PackStateTimeout) << "off: not heard";
+    run("module camera on");
+    EXPECT_EQ(send(ZYRCommonRebootDevicePack::packWithType(1)), PackStateReplied);
+    runSeconds(4.5);
+    EXPECT_TRUE(device->isRebooting(1));
+    runSeconds(0.6);
+    EXPECT_FALSE(device->isRebooting(1));
+    EXPECT_EQ(stateAt("reboots"), "{\"1\":2,\"4\":1}");
 }
