@@ -14,6 +14,7 @@
 #include "tools/emulator/protocol/EmulatorBatteryReturn.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+#include "tools/emulator/protocol/EmulatorSignals.h"
 
 namespace emulator {
 
@@ -96,6 +97,16 @@ EmulatorTelemetry::EmulatorTelemetry(EmulatorProtocolDevice& device) : device_(d
                     m.telemetry.gimbalCalibrationSeconds = 0;
                     ++m.telemetry.gimbalCalibrations;
                 });
+            return true;
+        }
+        if (set == 3 && id == 70) {  // the satellite signals on (1) or off (0)
+            const bool known = request.body.size() == 1 && first <= 1;
+            if (answered(known ? 0 : 1, {})) d.updateModel([first](AircraftModel& m) { m.telemetry.snrEnabled = first == 1; });
+            return true;
+        }
+        if (set == 6 && id == 48) {  // the remote controller's radio channels
+            const std::uint8_t percent = d.model().telemetry.rcSignalPercent;
+            answered(0, radioSignalRecord(percent, static_cast<unsigned>(d.requestCount(6, 48))));
             return true;
         }
         if (set == 6 && id == 7) {  // the remote controller's role, bits 6-7
@@ -255,7 +266,10 @@ fnd::Data EmulatorTelemetry::energyRecord(const AircraftModel& m) {
 
 void EmulatorTelemetry::push(const AircraftModel& m, unsigned tick) {
     const AircraftTelemetry& t = m.telemetry;
-    if (roundOf(tick, 5)) device_.sendFrame(kTelMC, 3, 81, energyRecord(m).view());
+    if (roundOf(tick, 5)) {
+        device_.sendFrame(kTelMC, 3, 81, energyRecord(m).view());
+        if (t.snrEnabled) device_.sendFrame(kTelMC, 3, 69, satelliteSignalRecord(satellitesInView(m), tick).view());
+    }
     if (!roundOf(tick, 10)) return;
 
     FlightLimitState limit{};

@@ -32,6 +32,8 @@ const char* const kTelemetryHelp =
     "                      application starts end, 5 s on; a running one ends so; default ok)\n"
     "  signal video RAW|rc PERCENT  the video link's 7-bit code (0-127) or the control link's percent\n"
     "  rc-battery PERCENT  the remote controller's battery; rc role master|slave its role\n"
+    "  snr                 whether the satellite signals (3,69) are pushed (switched by the application),\n"
+    "                      and how many radio-signal requests (6,48) the remote controller had\n"
     "  card ok|none|full|state N  the camera's card (state 0-15); camera-mode N its work mode\n"
     "  ultrasonic HEIGHT|off  the ultrasonic height (0-25.5 m) or none\n"
     "  product 1|2|3       the product the ground radio reports (1 the second family; read at the next connection)\n";
@@ -69,6 +71,8 @@ std::string EmulatorTelemetryCommands::help() const { return kTelemetryHelp; }
 
 void EmulatorTelemetryCommands::addState(fnd::Dictionary& state) const {
     state.set("telemetry", device_.telemetry().state());
+    state.set("snr", fnd::Dictionary{{"enabled", device_.model().telemetry.snrEnabled},
+                                     {"rcRequests", static_cast<long long>(device_.requestCount(6, 48))}});
 }
 
 std::optional<std::string> EmulatorTelemetryCommands::perform(std::string_view command) {
@@ -235,6 +239,13 @@ std::optional<std::string> EmulatorTelemetryCommands::performLinks(std::string_v
             return fnd::format("emulator: video link code %lld (%d %%)", *n,
                                ZYROFDMPushRadioSignalPack::rssiFromCode(static_cast<std::uint8_t>(*n)));
         return fnd::format("emulator: control link %lld %%", *n);
+    }
+    if (auto a = commandArguments(command, "snr")) {
+        if (!commandWords(*a).empty()) return "emulator: snr takes no arguments";
+        const AircraftModel m = device_.model();
+        return fnd::format("emulator: snr %@ (%d satellites in view), %llu remote-controller requests",
+                           m.telemetry.snrEnabled ? "on" : "off", EmulatorTelemetry::satellitesInView(m),
+                           static_cast<unsigned long long>(device_.requestCount(6, 48)));
     }
     if (auto a = commandArguments(command, "rc-battery")) {
         const auto n = telInteger(*a, 0, 100);

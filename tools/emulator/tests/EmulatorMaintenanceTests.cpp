@@ -19,9 +19,14 @@
 #include "protocol/commands/ZYRControlSetRecords.h"
 #include "protocol/commands/ZYRGimbalCommands.h"
 #include "protocol/commands/ZYRGimbalRecords.h"
+#include "protocol/commands/ZYRMCCommands.h"
 #include "protocol/commands/ZYRMCParamCommands.h"
+#include "protocol/commands/ZYRMCRecords.h"
+#include "protocol/commands/ZYRRCCommands.h"
+#include "protocol/commands/ZYRRCRecords.h"
 #include "protocol/params/ZYRDataManager.h"
 #include "protocol/params/ZYRParamNames.h"
+#include "tools/emulator/protocol/EmulatorSignals.h"
 #include "tools/emulator/tests/AircraftFixture.h"
 
 namespace {
@@ -242,4 +247,93 @@ TEST_F(EmulatorMaintenanceTest, ARebootedModuleIsSilentForFiveSeconds) {
     runSeconds(0.6);
     EXPECT_FALSE(device->isRebooting(1));
     EXPECT_EQ(stateAt("reboots"), "{\"1\":2,\"4\":1}");
+}
+
+namespace {
+
+// The lit channels of a 32-byte half, each checked to lie in 20..50.
+int litChannels(const std::uint8_t* channels) {
+    int n = 0;
+    for (int i = 0; i < emulator::kSignalChannels; ++i) {
+        if (channels[i] == 0) continue;
+        ++n;
+        EXPECT_GE(channels[i], emulator::kSatelliteSignalLow) << i;
+        EXPECT_LE(channels[i], emulator::kSatelliteSignalHigh) << i;
+    }
+    return n;
+}
+
+}  // namespace
+
+// One channel a satellite, two thirds GPS, at most 32 a system.
+TEST(EmulatorSignals, OneChannelForEachSatelliteInView) {
+    struct Case {
+        int satellites, gps, glonass;
+    };
+    for (const Case c : {Case{0, 0, 0}, Case{1, 1, 0}, Case{12, 8, 4}, Case{40, 27, 13}, Case{200, 32, 32}, Case{-3, 0, 0}}) {
+        SCOPED_TRACE(c.satellites);
+        for (unsigned round : {0u, 1u, 977u}) {
+            const fnd::Data r = emulator::satelliteSignalRecord(c.satellites, round);
+            ASSERT_EQ(r.size(), 64u);
+            EXPECT_EQ(litChannels(r.bytes()), c.gps);
+            EXPECT_EQ(litChannels(r.bytes() + 32), c.glonass);
+        }
+    }
+    EXPECT_NE(emulator::satelliteSignalRecord(12, 1), emulator::satelliteSignalRecord(12, 2)) << "the values move";
+}
+
+// Pushed twice a second from the flight controller while switched on, with a
+// channel for each satellite in view; a switch byte other than 0 or 1 is refused.
+TEST_F(EmulatorMaintenanceTest, TheSatelliteSignalsArePushedTwiceASecondWhileOn) {
+    runSeconds(2);
+    EXPECT_TRUE(pushes<MCSNRData>(3, 69).empty()) << "off until asked";
+    ZYRPackPtr reply;
+    EXPECT_EQ(send(ZYRMCSetSNREnablePack::packWithEnable(true), &reply), PackStateReplied);
+    EXPECT_EQ(reply->result(), 0);
+    const std::size_t from = frames.size();
+    runSeconds(3);
+    EXPECT_EQ(sentSince(from, 3, 3, 69), 6u);
+    const MCSNRData on = last<MCSNRData>(3, 69, 3);
+    EXPECT_EQ(litChannels(on.gps), 8);
+    EXPECT_EQ(litChannels(on.glonass), 4);
+    EXPECT_EQ(run("snr"), "emulator: snr on (12 satellites in view), 0 remote-controller requests");
+
+    run("param MC_g_config.gps_cfg.gps_enable_0 0");
+    runSeconds(1);
+    const MCSNRData dark = last<MCSNRData>(3, 69, 3);
+    EXPECT_EQ(litChannels(dark.gps) + litChannels(dark.glonass), 0) << "none in view with the GPS off";
+
+    auto bad = ZYRMCSetSNREnablePack::packWithEnable(false);
+    bad->setU8At(0, 2);
+    EXPECT_EQ(send(bad, &reply), PackStateReplied);
+    EXPECT_EQ(reply->result(), 1);
+    EXPECT_EQ(stateAt("snr.enabled"), "true");
+    EXPECT_EQ(send(ZYRMCSetSNREnablePack::packWithEnable(false), &reply), PackStateReplied);
+    const std::size_t off = frames.size();
+    runSeconds(2);
+    EXPECT_EQ(sentSince(off, 3, 3, 69), 0u);
+    EXPECT_EQ(stateAt("snr.enabled"), "false");
+}
+
+// The remote controller answers each request with 32 channel values that
+// follow its control link; `snr` and `state` count the requests.
+TEST_F(EmulatorMaintenanceTest, TheRemoteControllerAnswersItsChannelSignals) {
+    auto mean = [this] {
+        ZYRPackPtr reply;
+        EXPECT_EQ(send(ZYRBasePack::createRequest<ZYRRCRequestSNRPack>(), &reply), PackStateReplied);
+        const auto* body = reply ? std::static_pointer_cast<ZYRRCRequestSNRPack>(reply)->responseBody() : nullptr;
+        if (!body) return -1;
+        int sum = 0;
+        for (std::uint8_t v : body->values) sum += v;
+        return sum / emulator::kSignalChannels;
+    };
+    const int full = mean();
+    EXPECT_GE(full, 35);
+    EXPECT_LE(full, 45);
+    run("signal rc 20");
+    const int weak = mean();
+    EXPECT_LT(weak, full - 15);
+    EXPECT_GT(weak, 0);
+    EXPECT_EQ(run("snr"), "emulator: snr off (12 satellites in view), 2 remote-controller requests");
+    EXPECT_EQ(stateAt("snr"), "{\"enabled\":false,\"rcRequests\":2}");
 }
