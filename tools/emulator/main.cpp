@@ -53,7 +53,8 @@ const char* kUsage =
     "  battery, battery-warning, battery-state, first-charge, gps, mode, failsafe, compass-error,\n"
     "  imu-warm, compass-cal, beginner, near-limit, limit-state, takeoff-fail, flight-action,\n"
     "  common-status, osd-version, tripod, gimbal, gimbal-cal, gimbal-yaw-limit, signal, rc-battery,\n"
-    "  card, camera-mode, ultrasonic, rc role, product (what the flight screen's warnings read; below)\n";
+    "  card, camera-mode, ultrasonic, rc role, product, snr (what the flight screen's warnings read; below)\n"
+    "  requests [SET ID] [N] (the last requests received; below)\n";
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) { quitRequested = 1; }
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
             std::fputs(emulator::kFlightHelp, stdout);
             std::fputs(emulator::kControlRecordHelp, stdout);
             std::fputs(emulator::kTelemetryHelp, stdout);
+            std::fputs(emulator::kMaintenanceHelp, stdout);
             return 0;
         } else if (a == "--pilot-location") {
             const emulator::AircraftModel m;

@@ -5,6 +5,11 @@
 
 namespace emulator {
 
+const char* const kMaintenanceHelp =
+    "  (no command) the card format (2,114) answers after 1 s and formats for 2 s (reply 2 114 result N|drop N\n"
+    "                      for a refused or lost answer), the camera's defaults (2,120), the flight controller's\n"
+    "                      reset by name (3,250), a reboot (0,11) silences the module 5 s; state: format, resets, reboots\n";
+
 namespace {
 
 constexpr std::uint8_t kMaintCommonSet = 0, kMaintCameraSet = 2;
@@ -133,6 +138,8 @@ std::size_t EmulatorMaintenance::rebootCount(std::uint8_t deviceType) const {
     auto it = reboots_.find(deviceType);
     return it == reboots_.end() ? 0 : it->second;
 }
+
+std::string EmulatorMaintenance::help() const { return kMaintenanceHelp; }
 
 void EmulatorMaintenance::addState(fnd::Dictionary& state) const {
     // The table's lock is taken before this object's, never inside it.

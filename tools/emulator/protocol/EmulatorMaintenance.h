@@ -35,6 +35,8 @@ namespace emulator {
 class EmulatorParameterTable;
 class EmulatorControlRecord;
 
+extern const char* const kMaintenanceHelp;
+
 class EmulatorMaintenance final : public EmulatorCommandExtension,
                                   public std::enable_shared_from_this<EmulatorMaintenance> {
 public:
@@ -57,6 +59,7 @@ public:
 
     std::optional<std::string> perform(std::string_view command) override;
     void addState(fnd::Dictionary& state) const override;
+    std::string help() const override;
 
 private:
     using Request = EmulatorProtocolDevice::Request;

@@ -14,6 +14,7 @@
 #include "fnd/testing/Testing.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRCameraCaptureCommands.h"
+#include "protocol/commands/ZYRCameraCommands.h"
 #include "protocol/commands/ZYRCameraRecords.h"
 #include "protocol/commands/ZYRCommonCommands.h"
 #include "protocol/commands/ZYRControlSetRecords.h"
@@ -336,4 +337,48 @@ TEST_F(EmulatorMaintenanceTest, TheRemoteControllerAnswersItsChannelSignals) {
     EXPECT_GT(weak, 0);
     EXPECT_EQ(run("snr"), "emulator: snr off (12 satellites in view), 2 remote-controller requests");
     EXPECT_EQ(stateAt("snr"), "{\"enabled\":false,\"rcRequests\":2}");
+}
+
+// The ripple configuration's three camera requests, read back as a script
+// reads them: answered, and listed with their bodies, of one command or all.
+TEST_F(EmulatorMaintenanceTest, RequestsListTheLastOnesReceivedWithTheirBodies) {
+    EXPECT_EQ(send(ZYRCameraSetModePack::packWithType(1)), PackStateReplied);
+    EXPECT_EQ(send(ZYRCameraSetExposureModePack::packWithExposureMode(2, 0)), PackStateReplied);
+    EXPECT_EQ(send(ZYRCameraSetShutterSpeedPack::packWithShutterSpeed(ShutterSpeedValue::make(2000, true, 0))),
+              PackStateReplied);
+    EXPECT_EQ(run("requests 3"),
+              "emulator: requests [{\"command\":\"2,16\",\"to\":\"1:0\",\"body\":\"01\"},"
+              "{\"command\":\"2,30\",\"to\":\"1:0\",\"body\":\"02 00\"},"
+              "{\"command\":\"2,40\",\"to\":\"1:0\",\"body\":\"01 d0 87 00\"}]");
+    EXPECT_EQ(static_cast<int>((*table->value(kParam_Camera_Mode))[0]), 1);
+
+    // Many later ones: a command's own still found, the list bounded, long bodies cut.
+    for (int i = 0; i < 100; ++i) send(ZYRBasePack::createRequest<ZYRRCRequestSNRPack>());
+    device->commandBytesFromApp(
+        ZYRMCResetHashParamsPack::packWithParams(fnd::Array(40, fnd::Value(kParam_MC_g_config_gps_cfg_gps_enable_0)),
+                                                 &ZYRDataManager::hashByName)
+            ->encode()
+            ->view());
+    EXPECT_NE(run("requests 2 16 1").find("\"body\":\"01\""), std::string::npos);
+    const auto listed = [this](std::string_view command) {
+        const std::string line = run(command);
+        const auto list = fnd::json::parse(std::string_view(line).substr(line.find('[')));
+        return list ? list->array() : fnd::Array{};
+    };
+    EXPECT_EQ(listed("requests").size(), emulator::EmulatorControl::kListedRequests);
+    EXPECT_EQ(listed("requests 64").size(), 64u);
+    EXPECT_EQ(listed("requests 6 48 64").size(), 64u);
+    const auto newest = listed("requests 1");
+    ASSERT_EQ(newest.size(), 1u);
+    EXPECT_EQ(newest[0]["command"].string(), "3,250");
+    EXPECT_NE(newest[0]["body"].string().find("... (160 bytes)"), std::string::npos);
+    for (const char* bad : {"requests 0", "requests 65", "requests x", "requests 2 x", "requests 2 16 0", "requests 1 2 3 4"})
+        EXPECT_EQ(run(bad), "emulator: requests needs [SET ID] [N] (N 1-64)") << bad;
+}
+
+// Each new command's line in `help`.
+TEST_F(EmulatorMaintenanceTest, HelpNamesTheNewCommands) {
+    const std::string help = run("help");
+    for (const char* word : {"requests [SET ID] [N]", "snr ", "gimbal-cal start|ok|fail"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
 }
