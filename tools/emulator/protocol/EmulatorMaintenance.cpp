@@ -6,9 +6,9 @@
 namespace emulator {
 
 const char* const kMaintenanceHelp =
-    "  (no command) the card format (2,114) answers after 1 s and formats for 2 s (reply 2 114 result N|drop N\n"
-    "                      for a refused or lost answer), the camera's defaults (2,120), the flight controller's\n"
-    "                      reset by name (3,250), a reboot (0,11) silences the module 5 s; state: format, resets, reboots\n";
+    "  (answered, no command) the card format (2,114) 1 s late, then formatting 2 s (reply 2 114 result N|drop N\n"
+    "                      refuses or loses the answer); the camera's defaults (2,120); the flight controller's\n"
+    "                      reset by name (3,250); a reboot (0,11) silences its module 5 s; state: format, resets, reboots\n";
 
 namespace {
 
@@ -44,7 +44,7 @@ EmulatorMaintenance::EmulatorMaintenance(EmulatorProtocolDevice& device, std::sh
                                          std::shared_ptr<EmulatorControlRecord> camera)
     : device_(device), table_(std::move(table)), camera_(std::move(camera)) {}
 
-// On the link's thread; the answers and their acts run on the device's loop.
+// On the link's thread; the format's answer comes later, on the device's loop.
 bool EmulatorMaintenance::take(const Request& request) {
     const auto set = request.ext.cmdSet, id = request.ext.cmdID;
     if (set == kMaintCameraSet && id == kMaintFormatID) {
@@ -91,8 +91,7 @@ bool EmulatorMaintenance::reboot(const Request& request) {
 void EmulatorMaintenance::answerFormat(const Request& request) {
     if (!device_.isModuleOn(static_cast<std::uint8_t>(request.ext.receiverType()))) return;  // rebooting meanwhile
     const bool card = device_.model().telemetry.sdCard;
-    const auto sent = device_.answerWith(request, card ? 0 : kMaintRefused, {});
-    if (!sent || *sent != 0 || !card) return;
+    if (!answeredWell(device_, request, card ? 0 : kMaintRefused)) return;
     {
         std::lock_guard lock(mutex_);
         if (formatting_) return;  // a resend of the running format, or a second tap

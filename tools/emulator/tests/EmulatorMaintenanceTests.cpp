@@ -103,7 +103,8 @@ TEST_F(EmulatorMaintenanceTest, TheCardFormatsAfterItsAnswerAndComesBackFull) {
     runSeconds(1.5);
     EXPECT_FALSE(maintenance->isFormatting());
     EXPECT_EQ(cameraStatus().SDCardState(), 0);
-    EXPECT_EQ(cameraStatus().remainPhotoNum, emulator::EmulatorControlRecord::kInitialPhotos);
+    const std::uint32_t photos = cameraStatus().remainPhotoNum;  // a packed field, copied
+    EXPECT_EQ(photos, emulator::EmulatorControlRecord::kInitialPhotos);
     // The pack's own resend was answered too, and joined the format.
     EXPECT_EQ(maintenance->formatCount(), 1u);
     EXPECT_EQ(stateValue()["format"]["formats"].toInt(), 1);
