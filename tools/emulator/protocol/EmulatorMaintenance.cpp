@@ -142,11 +142,10 @@ std::string EmulatorMaintenance::help() const { return kMaintenanceHelp; }
 
 void EmulatorMaintenance::addState(fnd::Dictionary& state) const {
     // The table's lock is taken before this object's, never inside it.
-    fnd::Array lastReset;
-    long long mcResets = 0;
+    long long mcResets = 0, mcLast = 0;
     if (table_) {
-        for (const auto& name : table_->lastHashReset()) lastReset.emplace_back(name);
         mcResets = static_cast<long long>(table_->hashResetCount());
+        mcLast = static_cast<long long>(table_->lastHashReset().size());
     }
     std::lock_guard lock(mutex_);
     state.set("format", fnd::Dictionary{{"requests", static_cast<long long>(formatRequests_)},
@@ -154,7 +153,7 @@ void EmulatorMaintenance::addState(fnd::Dictionary& state) const {
                                         {"formatting", formatting_}});
     state.set("resets", fnd::Dictionary{{"camera", static_cast<long long>(cameraResets_)},
                                         {"mc", mcResets},
-                                        {"mcLast", std::move(lastReset)}});
+                                        {"mcLast", mcLast}});
     fnd::Dictionary reboots;
     for (const auto& [type, n] : reboots_) reboots.set(std::to_string(type), static_cast<long long>(n));
     state.set("reboots", std::move(reboots));

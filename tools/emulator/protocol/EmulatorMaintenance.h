@@ -15,8 +15,8 @@
 // gimbal's calibration (4,8) the telemetry's.
 // Every answer goes through the device's reply rules (`reply SET ID …`), so a
 // refused or dropped answer starts nothing. Its part of `state`: "format",
-// "resets" (camera, and the table's flight-controller resets with the names
-// the last one reset), "reboots" (by device type).
+// "resets" (camera, and the table's flight-controller resets with how many
+// parameters the last one reset), "reboots" (by device type).
 
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -259,9 +260,9 @@ void EmulatorControl::addState(fnd::Dictionary& state) const {
     const auto requests = device_.requests();
     std::size_t total = 0;
     for (const auto& r : requests) total += r.ext.cmdSet == 0 && r.ext.cmdID == 1;
-    for (auto& v : versions) {
-        const auto type = v.dictionary()["type"].toInt();
-        const auto index = v.dictionary()["index"].toInt();
+    for (std::size_t i = 0; i < versions.size() && i < std::size(kVersionModules); ++i) {
+        fnd::Value& v = versions[i];
+        const int type = kVersionModules[i].type, index = kVersionModules[i].index;
         std::size_t n = 0;
         for (const auto& r : requests)
             n += r.ext.cmdSet == 0 && r.ext.cmdID == 1 && r.ext.receiverType() == type && r.ext.receiverSeq() == index;

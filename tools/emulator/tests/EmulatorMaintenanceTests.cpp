@@ -183,8 +183,9 @@ TEST_F(EmulatorMaintenanceTest, ResetsPutTheNamedParametersBackToTheirDefaults) 
     EXPECT_EQ(byte(kParam_MC_g_config_control_basic_pitch_0), 120) << "not named, not reset";
     runSeconds(0.2);
     EXPECT_EQ(osd().gpsNum, 12);
-    EXPECT_EQ(stateAt("resets"),
-              "{\"camera\":1,\"mc\":1,\"mcLast\":[\"MC_g_config.gps_cfg.gps_enable_0\",\"MC_g_config.flying_limit.max_height_0\"]}");
+    EXPECT_EQ(table->lastHashReset(), (std::vector<std::string>{kParam_MC_g_config_gps_cfg_gps_enable_0,
+                                                                kParam_MC_g_config_flying_limit_max_height_0}));
+    EXPECT_EQ(stateAt("resets"), "{\"camera\":1,\"mc\":1,\"mcLast\":2}");
 }
 
 // The calibration the application starts shows for 5 s, then ends in
