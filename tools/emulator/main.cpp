@@ -15,6 +15,7 @@
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/protocol/EmulatorControlRecord.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
+#include "tools/emulator/protocol/EmulatorMaintenance.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/protocol/EmulatorTelemetryCommands.h"
 #include "tools/emulator/protocol/EmulatorVersions.h"
@@ -52,7 +53,8 @@ const char* kUsage =
     "  battery, battery-warning, battery-state, first-charge, gps, mode, failsafe, compass-error,\n"
     "  imu-warm, compass-cal, beginner, near-limit, limit-state, takeoff-fail, flight-action,\n"
     "  common-status, osd-version, tripod, gimbal, gimbal-cal, gimbal-yaw-limit, signal, rc-battery,\n"
-    "  card, camera-mode, ultrasonic, rc role, product (what the flight screen's warnings read; below)\n";
+    "  card, camera-mode, ultrasonic, rc role, product, snr (what the flight screen's warnings read; below)\n"
+    "  requests [SET ID] [N] (the last requests received; below)\n";
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) { quitRequested = 1; }
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
             std::fputs(emulator::kFlightHelp, stdout);
             std::fputs(emulator::kControlRecordHelp, stdout);
             std::fputs(emulator::kTelemetryHelp, stdout);
+            std::fputs(emulator::kMaintenanceHelp, stdout);
             return 0;
         } else if (a == "--pilot-location") {
             const emulator::AircraftModel m;
@@ -167,6 +170,7 @@ int main(int argc, char** argv) {
     auto controlRecord = emulator::EmulatorControlRecord::install(*device, table);
     commands.addExtension(controlRecord);
     commands.addExtension(std::make_shared<emulator::EmulatorTelemetryCommands>(*device, controlRecord));
+    commands.addExtension(emulator::EmulatorMaintenance::install(*device, table, controlRecord));
     fnd::ConsoleLineReader reader;
     bool stdinOpen = true;
     bool quitting = false;

@@ -114,7 +114,8 @@ bool EmulatorParameterTable::load(const std::string& path) {
             if (d["setID"].isNumber()) p.setID = static_cast<int>(d["setID"].toInt());
             if (d["pushID"].isNumber()) p.pushID = static_cast<int>(d["pushID"].toInt());
             p.isParam = d["isParam"].toBool();
-            p.bytes = initialValue(p.name, p.length, p.type, d["default"]);
+            p.defaults = initialValue(p.name, p.length, p.type, d["default"]);
+            p.bytes = p.defaults;
             if (p.isParam) {
                 p.hash = nameHash(shortName);
                 byHash_.emplace(p.hash, params_.size());
@@ -173,6 +174,40 @@ bool EmulatorParameterTable::setValue(const std::string& fullName, const fnd::Da
     const std::size_t n = std::min(bytes.size(), p->bytes.size());
     std::memcpy(p->bytes.mutableBytes(), bytes.bytes(), n);
     return true;
+}
+
+std::size_t EmulatorParameterTable::resetToDefaults(std::uint8_t cmdSet) {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (auto& p : params_) {
+        if (p.cmdSet != cmdSet) continue;
+        p.bytes = p.defaults;
+        ++n;
+    }
+    return n;
+}
+
+std::vector<std::string> EmulatorParameterTable::resetHashesToDefaults(const fnd::Data& hashes) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> names;
+    for (std::size_t o = 0; o + 4 <= hashes.size(); o += 4) {
+        auto it = byHash_.find(u32At(hashes, o));
+        if (it == byHash_.end()) continue;
+        Param& p = params_[it->second];
+        p.bytes = p.defaults;
+        names.push_back(p.name);
+    }
+    return names;
+}
+
+std::size_t EmulatorParameterTable::hashResetCount() const {
+    std::lock_guard lock(mutex_);
+    return hashResets_;
+}
+
+std::vector<std::string> EmulatorParameterTable::lastHashReset() const {
+    std::lock_guard lock(mutex_);
+    return lastHashReset_;
 }
 
 void EmulatorParameterTable::setWriteResult(const std::string& fullName, std::uint8_t result) {
@@ -262,19 +297,10 @@ std::optional<EmulatorParameterTable::Reply> EmulatorParameterTable::answerMC(st
             std::memcpy(p.bytes.mutableBytes(), body.bytes() + 4, n);
             return Reply{0, {}};
         }
-        case 250: {  // back to the defaults
-            auto path = fnd::bundle::pathForResource("ParamList", "plist");
-            auto root = fnd::plist::readFile(path);
-            for (std::size_t o = 0; o + 4 <= body.size(); o += 4) {
-                auto it = byHash_.find(u32At(body, o));
-                if (it == byHash_.end()) continue;
-                Param& p = params_[it->second];
-                fnd::Value def;
-                if (root) def = (*root)["MC"][p.shortName]["default"];
-                p.bytes = initialValue(p.name, p.length, p.type, def);
-            }
+        case 250:  // back to the defaults
+            lastHashReset_ = resetHashesToDefaults(body);
+            ++hashResets_;
             return Reply{0, {}};
-        }
         case 252: {  // subscribe a group
             if (body.size() < 4) return Reply{1, {}};
             const std::uint32_t word = u32At(body, 0);

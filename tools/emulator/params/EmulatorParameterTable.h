@@ -53,6 +53,15 @@ public:
     // ---- values (full names, as the application spells them) -----------------
     std::optional<fnd::Data> value(const std::string& fullName) const;
     bool setValue(const std::string& fullName, const fnd::Data& bytes);
+    // Every parameter of the command set back to its default; how many.
+    std::size_t resetToDefaults(std::uint8_t cmdSet);
+    // The flight controller's parameters of these u32 hashes (a reset-by-hash
+    // body; unknown hashes and a short tail are skipped) back to their
+    // defaults; their full names, in order.
+    std::vector<std::string> resetHashesToDefaults(const fnd::Data& hashes);
+    // The reset-by-hash requests (3,250) served, and the names the last one reset.
+    std::size_t hashResetCount() const;
+    std::vector<std::string> lastHashReset() const;
     // Writes of that parameter are refused with this result (0: accepted).
     void setWriteResult(const std::string& fullName, std::uint8_t result);
     // Byte 24 of the ground radio's version record: 1, 2 or 3 choose the product.
@@ -78,6 +87,7 @@ private:
         bool isParam = false;
         std::uint32_t hash = 0;
         fnd::Data bytes;
+        fnd::Data defaults;  // the value it starts with and resets to
         std::uint8_t writeResult = 0;
     };
     struct Group {
@@ -103,6 +113,8 @@ private:
     std::shared_ptr<fnd::RunLoop> loop_;
     PushSink sink_;
     std::uint8_t productCode_ = 1;
+    std::size_t hashResets_ = 0;
+    std::vector<std::string> lastHashReset_;
 };
 
 // Lets the device answer what the table serves (the device still builds the

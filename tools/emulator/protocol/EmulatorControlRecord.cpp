@@ -189,6 +189,11 @@ std::uint32_t EmulatorControlRecord::remainingPhotos() const {
     return remainingPhotos_;
 }
 
+void EmulatorControlRecord::refillCard() {
+    std::lock_guard lock(mutex_);
+    remainingPhotos_ = kInitialPhotos;
+}
+
 std::uint32_t EmulatorControlRecord::photosTaken() const {
     std::lock_guard lock(mutex_);
     return photosTaken_;

@@ -66,6 +66,8 @@ public:
     // The camera's work mode as `camera-mode N` sets it (also "Camera_Mode").
     void setWorkMode(std::uint8_t mode);
     std::uint32_t remainingPhotos() const;
+    // A formatted card: the remaining count back to a full card's.
+    void refillCard();
     std::uint32_t photosTaken() const;
     bool isRecording() const;
     std::optional<unsigned> gimbalMode() const;  // none until a mode was set

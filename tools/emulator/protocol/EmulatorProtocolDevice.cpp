@@ -193,6 +193,7 @@ void EmulatorProtocolDevice::clearRules() {
 
 void EmulatorProtocolDevice::setModuleOn(std::uint8_t deviceType, bool on) {
     std::lock_guard lock(mutex_);
+    reboots_.erase(deviceType);
     if (on) modulesOff_.erase(deviceType);
     else modulesOff_.insert(deviceType);
 }
@@ -200,6 +201,28 @@ void EmulatorProtocolDevice::setModuleOn(std::uint8_t deviceType, bool on) {
 bool EmulatorProtocolDevice::isModuleOn(std::uint8_t deviceType) const {
     std::lock_guard lock(mutex_);
     return modulesOff_.count(deviceType) == 0;
+}
+
+void EmulatorProtocolDevice::rebootModule(std::uint8_t deviceType, double seconds) {
+    unsigned number;
+    {
+        std::lock_guard lock(mutex_);
+        number = ++rebootNumber_;
+        reboots_[deviceType] = number;
+        modulesOff_.insert(deviceType);
+    }
+    after(seconds, [this, deviceType, number] {
+        std::lock_guard lock(mutex_);
+        auto it = reboots_.find(deviceType);
+        if (it == reboots_.end() || it->second != number) return;  // ended or rebooted again since
+        reboots_.erase(it);
+        modulesOff_.erase(deviceType);
+    });
+}
+
+bool EmulatorProtocolDevice::isRebooting(std::uint8_t deviceType) const {
+    std::lock_guard lock(mutex_);
+    return reboots_.count(deviceType) != 0;
 }
 
 std::vector<std::uint8_t> EmulatorProtocolDevice::modulesOff() const {
@@ -357,11 +380,15 @@ std::optional<std::uint8_t> EmulatorProtocolDevice::answerWith(const Request& re
         send(frame);
         return result;
     }
-    std::weak_ptr<EmulatorProtocolDevice*> alive = alive_;
-    fnd::Timer::scheduledOn(*loop(), rule.delay, false, [alive, frame](fnd::Timer&) {
-        if (auto self = alive.lock()) (*self)->send(frame);
-    });
+    after(rule.delay, [this, frame] { send(frame); });
     return result;
+}
+
+void EmulatorProtocolDevice::after(double seconds, std::function<void()> work) {
+    std::weak_ptr<EmulatorProtocolDevice*> alive = alive_;
+    fnd::Timer::scheduledOn(*loop(), seconds, false, [alive, work = std::move(work)](fnd::Timer&) {
+        if (auto self = alive.lock()) work();
+    });
 }
 
 fnd::Data EmulatorProtocolDevice::replyFrame(const Request& request, std::uint8_t result, fnd::ByteView body) const {
@@ -522,7 +549,6 @@ void EmulatorProtocolDevice::pushAll() {
     osd.setIsMotorUp(m.motorsOn);
     osd.takeoffByte = static_cast<std::uint8_t>((m.takeoffFailReason & 0x7F) | (m.isTakeoffFail ? 0x80 : 0));
     osd.setGroundOrSky(m.height > 0.5 ? 2 : 0);
-    osd.gpsNum = static_cast<std::uint8_t>(m.gpsCount);
     osd.lastFlightTime = static_cast<std::uint16_t>(m.flightSeconds * 10.0);
     EmulatorTelemetry::fillOsd(m, osd);
     sendFrame(kMC, 3, 67, viewOf(osd));

@@ -152,6 +152,14 @@ public:
     void setModuleOn(std::uint8_t deviceType, bool on);
     bool isModuleOn(std::uint8_t deviceType) const;
     std::vector<std::uint8_t> modulesOff() const;
+    // A reboot: the module is off for `seconds`, then on again. A reboot
+    // meanwhile counts from its own start; `setModuleOn` ends it.
+    void rebootModule(std::uint8_t deviceType, double seconds);
+    bool isRebooting(std::uint8_t deviceType) const;
+
+    // Runs `work` once, `seconds` from now, on the device's run loop; never
+    // after the device is gone.
+    void after(double seconds, std::function<void()> work);
 
     // The last kRequestLogLength requests (a long run keeps no more); the
     // counts cover every request since the last clear.
@@ -215,6 +223,8 @@ private:
     std::vector<std::function<void(const Request&)>> observers_;
     std::map<std::uint8_t, std::string> versionHardware_;
     std::set<std::uint8_t> modulesOff_;
+    std::map<std::uint8_t, unsigned> reboots_;  // the running reboot's number, by module
+    unsigned rebootNumber_ = 0;
     std::deque<Request> requests_;
     std::map<std::pair<std::uint8_t, std::uint8_t>, std::size_t> requestCounts_;
     std::size_t badFrames_ = 0;

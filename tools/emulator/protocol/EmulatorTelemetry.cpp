@@ -14,6 +14,7 @@
 #include "tools/emulator/protocol/EmulatorBatteryReturn.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+#include "tools/emulator/protocol/EmulatorSignals.h"
 
 namespace emulator {
 
@@ -94,7 +95,18 @@ EmulatorTelemetry::EmulatorTelemetry(EmulatorProtocolDevice& device) : device_(d
                 d.updateModel([](AircraftModel& m) {
                     m.telemetry.gimbalCalibrating = true;
                     m.telemetry.gimbalCalibrationSeconds = 0;
+                    ++m.telemetry.gimbalCalibrations;
                 });
+            return true;
+        }
+        if (set == 3 && id == 70) {  // the satellite signals on (1) or off (0)
+            const bool known = request.body.size() == 1 && first <= 1;
+            if (answered(known ? 0 : 1, {})) d.updateModel([first](AircraftModel& m) { m.telemetry.snrEnabled = first == 1; });
+            return true;
+        }
+        if (set == 6 && id == 48) {  // the remote controller's radio channels
+            const std::uint8_t percent = d.model().telemetry.rcSignalPercent;
+            answered(0, radioSignalRecord(percent, static_cast<unsigned>(d.requestCount(6, 48))));
             return true;
         }
         if (set == 6 && id == 7) {  // the remote controller's role, bits 6-7
@@ -117,7 +129,7 @@ void EmulatorTelemetry::setParameterTable(std::weak_ptr<EmulatorParameterTable> 
 void EmulatorTelemetry::tick(double dt) {
     // The table's values, read before the device's lock is taken.
     struct {
-        std::optional<std::uint8_t> voltageWarning, seriousVoltageWarning, ioc, multiple, beginner;
+        std::optional<std::uint8_t> voltageWarning, seriousVoltageWarning, ioc, multiple, beginner, gps;
         std::optional<std::uint8_t> product;
     } from;
     if (auto table = table_.lock()) {
@@ -131,6 +143,7 @@ void EmulatorTelemetry::tick(double dt) {
         from.ioc = byte(kParam_MC_IsIOCOpen);
         from.multiple = byte(kParam_MC_g_config_control_multi_control_mode_enable_0);
         from.beginner = byte(kParam_MC_g_config_novice_cfg_novice_func_enabled_0);
+        from.gps = byte(kParam_MC_g_config_gps_cfg_gps_enable_0);
         from.product = table->groundRadioProductCode();
     }
     EmulatorBatteryReturn::Action action = EmulatorBatteryReturn::Action::None;
@@ -141,9 +154,10 @@ void EmulatorTelemetry::tick(double dt) {
         if (from.ioc) t.iocOpen = *from.ioc != 0;
         if (from.multiple) t.multipleModes = *from.multiple != 0;
         if (from.beginner) t.beginnerMode = *from.beginner != 0;
+        if (from.gps) t.gpsEnabled = *from.gps != 0;
         if (from.product) t.product = *from.product;
         // The home is where the motors first run with enough satellites.
-        if (m.motorsOn && !m.homeRecorded && t.gpsValid && m.gpsCount >= kHomeSatellites) {
+        if (m.motorsOn && !m.homeRecorded && t.gpsValid && satellitesInView(m) >= kHomeSatellites) {
             m.homeLatitude = m.latitude;
             m.homeLongitude = m.longitude;
             m.homeRecorded = true;
@@ -162,7 +176,8 @@ void EmulatorTelemetry::tick(double dt) {
             t.gimbalCalibrationSeconds += dt;
             if (t.gimbalCalibrationSeconds >= kGimbalCalibrationSeconds - kTelemetrySlack) {
                 t.gimbalCalibrating = false;
-                t.gimbalCalibrated = true;
+                t.gimbalCalibrated = !t.gimbalCalibrationFails;
+                t.gimbalCalibrationFailed = t.gimbalCalibrationFails;
                 t.gimbalCalibrationSeconds = -1;
             }
         }
@@ -175,8 +190,11 @@ void EmulatorTelemetry::tick(double dt) {
     else if (action == EmulatorBatteryReturn::Action::Land) device_.flight().land();
 }
 
+int EmulatorTelemetry::satellitesInView(const AircraftModel& m) { return m.telemetry.gpsEnabled ? m.gpsCount : 0; }
+
 void EmulatorTelemetry::fillOsd(const AircraftModel& m, ZYROsdStruct& osd) {
     const AircraftTelemetry& t = m.telemetry;
+    osd.gpsNum = static_cast<std::uint8_t>(std::clamp(satellitesInView(m), 0, 255));
     osd.setFailsafe(t.failsafe);
     osd.setStateBits(9, 2, t.batteryWarning & 3u);
     osd.setStateBits(12, 1, t.imuWarming ? 0 : 1);
@@ -248,7 +266,10 @@ fnd::Data EmulatorTelemetry::energyRecord(const AircraftModel& m) {
 
 void EmulatorTelemetry::push(const AircraftModel& m, unsigned tick) {
     const AircraftTelemetry& t = m.telemetry;
-    if (roundOf(tick, 5)) device_.sendFrame(kTelMC, 3, 81, energyRecord(m).view());
+    if (roundOf(tick, 5)) {
+        device_.sendFrame(kTelMC, 3, 81, energyRecord(m).view());
+        if (t.snrEnabled) device_.sendFrame(kTelMC, 3, 69, satelliteSignalRecord(satellitesInView(m), tick).view());
+    }
     if (!roundOf(tick, 10)) return;
 
     FlightLimitState limit{};
@@ -288,7 +309,7 @@ fnd::Dictionary EmulatorTelemetry::state() const {
                                        {"cancelCount", static_cast<int>(t.cancelCount)},
                                        {"voltageWarning", static_cast<int>(t.voltageWarning)},
                                        {"seriousVoltageWarning", static_cast<int>(t.seriousVoltageWarning)}});
-    out.set("gps", fnd::Dictionary{{"count", m.gpsCount}, {"valid", t.gpsValid}});
+    out.set("gps", fnd::Dictionary{{"count", m.gpsCount}, {"valid", t.gpsValid}, {"enabled", t.gpsEnabled}});
     out.set("mode", m.flightMode);
     out.set("failsafe", t.failsafe);
     out.set("compassError", t.compassError);
@@ -304,7 +325,12 @@ fnd::Dictionary EmulatorTelemetry::state() const {
     out.set("tripod", static_cast<int>(t.tripodState));
     out.set("gimbal", fnd::Dictionary{{"pitch", m.gimbalPitch},
                                       {"yaw", m.gimbalYaw},
-                                      {"calibration", t.gimbalCalibrating ? "running" : t.gimbalCalibrated ? "ok" : "off"},
+                                      {"calibration", t.gimbalCalibrating         ? "running"
+                                                      : t.gimbalCalibrated        ? "ok"
+                                                      : t.gimbalCalibrationFailed ? "failed"
+                                                                                  : "off"},
+                                      {"outcome", t.gimbalCalibrationFails ? "fail" : "ok"},
+                                      {"calibrations", static_cast<long long>(t.gimbalCalibrations)},
                                       {"yawLimit", yawLimit}});
     out.set("signal", fnd::Dictionary{{"videoRaw", static_cast<int>(t.videoSignalRaw)},
                                       {"video", ZYROFDMPushRadioSignalPack::rssiFromCode(t.videoSignalRaw)},

@@ -9,11 +9,14 @@
 //   (6,30) RC battery      once a second
 //   (3,50) landing gear    once a second, second family (product 1) only
 //   (0,241) status word    the flight controller's carries the injected bits
+//   (3,69) satellite signals  twice a second while (3,70) has switched them on
 // The flight controller's own acts: the low-battery return (EmulatorBatteryReturn),
 // the home recorded where the motors first start with six or more
 // satellites, function control (3,42) 9/21 (compass calibration) and 13/14
 // (cancel a take-off or a landing), the gimbal's automatic calibration (4,8),
-// which succeeds after 5 s, the remote controller's role (6,7) and (6,6).
+// which ends after 5 s (in success unless `gimbal-cal fail`), the satellite
+// signals' switch (3,70), the remote controller's role (6,7) and (6,6) and
+// its radio's signals (6,48).
 //
 // The state lives in the aircraft model (AircraftModel::telemetry), under
 // the device's lock; the device calls tick() without it before each step.
@@ -64,7 +67,10 @@ struct AircraftTelemetry {
     // Gimbal record (4,5).
     bool gimbalCalibrating = false;
     bool gimbalCalibrated = false;  // the last calibration succeeded
+    bool gimbalCalibrationFailed = false;  // the last calibration failed
+    bool gimbalCalibrationFails = false;   // how the next ones end (`gimbal-cal fail`)
     double gimbalCalibrationSeconds = -1;  // the one started by (4,8); -1: none timed
+    unsigned gimbalCalibrations = 0;       // started by (4,8)
     int gimbalYawLimit = 0;         // -1 left, 1 right, 0 none
     // Radio (9,8) and remote controller (6,30), (6,7).
     std::uint8_t videoSignalRaw = 40;  // 7-bit code; 40 reads 100 %
@@ -82,6 +88,8 @@ struct AircraftTelemetry {
     bool iocOpen = false;
     bool multipleModes = false;
     std::uint8_t product = 1;
+    bool gpsEnabled = true;  // "MC_g_config.gps_cfg.gps_enable_0": off, no satellites
+    bool snrEnabled = false;  // the satellites' signal push (3,69), switched by (3,70)
     // The low-battery return's own state.
     std::uint8_t lowBatteryStage = 0;  // by the thresholds: 0, 1, 2
     bool returnPrompted = false;       // the count ran for this stage 1
@@ -109,6 +117,8 @@ public:
     // Without the device's lock, before each step of dt seconds.
     void tick(double dt);
 
+    // The satellites the flight controller reports: none with its GPS off.
+    static int satellitesInView(const AircraftModel& m);
     // The records' telemetry fields from the model.
     static void fillOsd(const AircraftModel& m, ZYROsdStruct& osd);
     static void fillHome(const AircraftModel& m, OsdHomeData& home);

@@ -27,10 +27,13 @@ const char* const kTelemetryHelp =
     "  takeoff-fail REASON the take-off refusal (1-127, for 2 s; 0 clears); flight-action REASON (0-255)\n"
     "  common-status HEX   the flight controller's status word; osd-version N its versionC (default 4)\n"
     "  tripod STATE        the landing gear (0-7, second family only)\n"
-    "  gimbal PITCH [YAW]  the gimbal's angles in degrees; gimbal-cal start|ok|fail;\n"
-    "                      gimbal-yaw-limit left|right|off\n"
+    "  gimbal PITCH [YAW]  the gimbal's angles in degrees; gimbal-yaw-limit left|right|off\n"
+    "  gimbal-cal start|ok|fail  the calibration shown now (ok or fail: also how the calibrations the\n"
+    "                      application starts end, 5 s on; a running one ends so; default ok)\n"
     "  signal video RAW|rc PERCENT  the video link's 7-bit code (0-127) or the control link's percent\n"
     "  rc-battery PERCENT  the remote controller's battery; rc role master|slave its role\n"
+    "  snr                 whether the satellite signals (3,69) are pushed (switched by the application),\n"
+    "                      and how many radio-signal requests (6,48) the remote controller had\n"
     "  card ok|none|full|state N  the camera's card (state 0-15); camera-mode N its work mode\n"
     "  ultrasonic HEIGHT|off  the ultrasonic height (0-25.5 m) or none\n"
     "  product 1|2|3       the product the ground radio reports (1 the second family; read at the next connection)\n";
@@ -68,6 +71,8 @@ std::string EmulatorTelemetryCommands::help() const { return kTelemetryHelp; }
 
 void EmulatorTelemetryCommands::addState(fnd::Dictionary& state) const {
     state.set("telemetry", device_.telemetry().state());
+    state.set("snr", fnd::Dictionary{{"enabled", device_.model().telemetry.snrEnabled},
+                                     {"rcRequests", static_cast<long long>(device_.requestCount(6, 48))}});
 }
 
 std::optional<std::string> EmulatorTelemetryCommands::perform(std::string_view command) {
@@ -235,6 +240,13 @@ std::optional<std::string> EmulatorTelemetryCommands::performLinks(std::string_v
                                ZYROFDMPushRadioSignalPack::rssiFromCode(static_cast<std::uint8_t>(*n)));
         return fnd::format("emulator: control link %lld %%", *n);
     }
+    if (auto a = commandArguments(command, "snr")) {
+        if (!commandWords(*a).empty()) return "emulator: snr takes no arguments";
+        const AircraftModel m = device_.model();
+        return fnd::format("emulator: snr %@ (%d satellites in view), %llu remote-controller requests",
+                           m.telemetry.snrEnabled ? "on" : "off", EmulatorTelemetry::satellitesInView(m),
+                           static_cast<unsigned long long>(device_.requestCount(6, 48)));
+    }
     if (auto a = commandArguments(command, "rc-battery")) {
         const auto n = telInteger(*a, 0, 100);
         if (!n) return "emulator: rc-battery needs PERCENT (0-100)";
@@ -278,11 +290,22 @@ std::optional<std::string> EmulatorTelemetryCommands::performGimbalAndCamera(std
         const auto w = commandWords(*a);
         if (w.size() != 1 || (w[0] != "start" && w[0] != "ok" && w[0] != "fail"))
             return "emulator: gimbal-cal needs start|ok|fail";
+        const bool start = w[0] == "start", fail = w[0] == "fail";
+        bool timed = false;
         device_.updateModel([&](AircraftModel& m) {
-            m.telemetry.gimbalCalibrating = w[0] == "start";
-            m.telemetry.gimbalCalibrationSeconds = -1;  // held as typed
-            if (w[0] != "start") m.telemetry.gimbalCalibrated = w[0] == "ok";
+            AircraftTelemetry& t = m.telemetry;
+            if (!start) t.gimbalCalibrationFails = fail;  // how the calibrations (4,8) start end
+            // A calibration the application started runs on and ends so; else the state shows at once.
+            timed = t.gimbalCalibrationSeconds >= 0;
+            if (timed && !start) return;
+            t.gimbalCalibrating = start;
+            t.gimbalCalibrationSeconds = -1;  // held as typed
+            if (!start) {
+                t.gimbalCalibrated = !fail;
+                t.gimbalCalibrationFailed = fail;
+            }
         });
+        if (timed && !start) return fnd::format("emulator: gimbal calibration running, ends %@", fail ? "failed" : "ok");
         return fnd::format("emulator: gimbal calibration %@", std::string(w[0]));
     }
     if (auto a = commandArguments(command, "gimbal-yaw-limit")) {

@@ -67,7 +67,6 @@ EmulatorUpgrade::EmulatorUpgrade(EmulatorProtocolDevice& device)
 EmulatorUpgrade::~EmulatorUpgrade() {
     alive_.reset();
     stop();
-    if (rebootTimer_) rebootTimer_->invalidate();
 }
 
 void EmulatorUpgrade::run(std::uint16_t result) {
@@ -148,18 +147,11 @@ void EmulatorUpgrade::action(int value) {
 }
 
 void EmulatorUpgrade::reboot() {
-    device_.setModuleOn(kUpgradeCamera, false);
-    device_.setModuleOn(kUpgradeMC, false);
-    if (rebootTimer_) rebootTimer_->invalidate();
-    std::weak_ptr<EmulatorUpgrade*> alive = alive_;
-    rebootTimer_ = fnd::Timer::scheduledOn(fnd::RunLoop::main(), kRebootSeconds, false, [alive](fnd::Timer&) {
-        auto self = alive.lock();
-        if (!self) return;
-        (*self)->device_.setModuleOn(kUpgradeCamera, true);
-        (*self)->device_.setModuleOn(kUpgradeMC, true);
-        (*self)->rebootTimer_.reset();
-    });
+    device_.rebootModule(kUpgradeCamera, kRebootSeconds);
+    device_.rebootModule(kUpgradeMC, kRebootSeconds);
 }
+
+bool EmulatorUpgrade::isRebooting() const { return device_.isRebooting(kUpgradeCamera) || device_.isRebooting(kUpgradeMC); }
 
 void EmulatorUpgrade::pushPhase(std::uint8_t phase, const std::vector<std::uint8_t>& bytes) {
     std::vector<std::uint8_t> body{phase};

@@ -42,7 +42,7 @@ public:
     Stage stage() const { return stage_; }
     int percent() const { return percent_; }
     const std::vector<int>& actions() const { return actions_; }
-    bool isRebooting() const { return rebootTimer_ != nullptr; }
+    bool isRebooting() const;
     // For `state`: stage, percent, actions, notice and its response.
     fnd::Dictionary state() const;
 
@@ -67,7 +67,6 @@ private:
     std::optional<std::uint16_t> noticeSeq_;
     std::optional<std::uint16_t> noticeResponseSeq_;
     std::shared_ptr<fnd::Timer> timer_;
-    std::shared_ptr<fnd::Timer> rebootTimer_;
     std::shared_ptr<EmulatorUpgrade*> alive_;
 };
 

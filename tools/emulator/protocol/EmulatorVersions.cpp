@@ -165,8 +165,6 @@ fnd::Array EmulatorVersions::stateValue(std::uint8_t productCode) const {
     for (const Entry& e : entries_) {
         const bool camera = e.module.type == kVersionCamera;
         fnd::Dictionary d{{"module", fnd::format("%@:%d", e.module.name, static_cast<int>(e.module.index))},
-                          {"type", static_cast<int>(e.module.type)},
-                          {"index", static_cast<int>(e.module.index)},
                           {"firmware", decode(firmwareOf(e, productCode), camera)},
                           {"muted", e.muted}};
         if (!camera) d.set("loader", decode(e.loader, false));

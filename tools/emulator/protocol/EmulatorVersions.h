@@ -63,7 +63,9 @@ public:
     std::uint32_t firmware(std::uint8_t type, std::uint8_t index, std::uint8_t productCode = 1) const;
     std::uint32_t loader(std::uint8_t type, std::uint8_t index) const;
 
-    // One entry per module: name, type, index, firmware, loader, muted.
+    // One entry per module, in the order of kVersionModules: "NAME:INDEX",
+    // firmware, loader, muted (the state line stays short: the application's
+    // relay takes lines of up to 4096 bytes).
     fnd::Array stateValue(std::uint8_t productCode = 1) const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "fnd/Clock.h"
 #include "fnd/Console.h"
 #include "fnd/Format.h"
+#include "fnd/PropertyList.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/protocol/EmulatorVersions.h"
@@ -25,7 +27,9 @@ const char* const kControlHelp =
     "  reply SET ID result N|delay S|drop N|drop all|normal  how requests of that command are answered\n"
     "  trace SET ID | trace off  print each request of that command with its body in hex and the time\n"
     "  param NAME [VALUE]  read or set a parameter by full name (VALUE: an integer, 0x… hex integer,\n"
-    "                      or a number with a point for float parameters)\n";
+    "                      or a number with a point for float parameters)\n"
+    "  requests [SET ID] [N]  the last N requests received (default 16, at most 64), of one command or any,\n"
+    "                      oldest first, as a JSON list: command \"SET,ID\", receiver \"TYPE:INDEX\", body in hex\n";
 
 namespace {
 
@@ -96,6 +100,7 @@ std::optional<std::string> EmulatorControl::perform(std::string_view command) {
     if (auto a = commandArguments(command, "reply")) return reply(*a);
     if (auto a = commandArguments(command, "trace")) return trace(*a);
     if (auto a = commandArguments(command, "param")) return param(*a);
+    if (auto a = commandArguments(command, "requests")) return requests(*a);
     return std::nullopt;
 }
 
@@ -213,6 +218,41 @@ std::string EmulatorControl::param(std::string_view arguments) {
     return fnd::format("emulator: param %@ = %llu (bytes %@)", name, number, bytes->toHex(true));
 }
 
+std::string EmulatorControl::requests(std::string_view arguments) {
+    const auto w = commandWords(arguments);
+    const char* usage = "emulator: requests needs [SET ID] [N] (N 1-64)";
+    if (w.size() > 3) return usage;
+    std::optional<std::pair<int, int>> only;
+    if (w.size() >= 2) {
+        const auto set = numberOf<int>(w[0], 0, 255);
+        const auto id = numberOf<int>(w[1], 0, 255);
+        if (!set || !id) return usage;
+        only = std::pair(*set, *id);
+    }
+    std::size_t count = kListedRequests;
+    if (w.size() == 1 || w.size() == 3) {
+        const auto n = numberOf<int>(w.back(), 1, static_cast<int>(kMostListedRequests));
+        if (!n) return usage;
+        count = static_cast<std::size_t>(*n);
+    }
+    const auto all = device_.requests();
+    std::vector<const EmulatorProtocolDevice::Request*> listed;
+    for (auto it = all.rbegin(); it != all.rend() && listed.size() < count; ++it)
+        if (!only || (it->ext.cmdSet == only->first && it->ext.cmdID == only->second)) listed.push_back(&*it);
+    fnd::Array out;
+    for (auto it = listed.rbegin(); it != listed.rend(); ++it) {
+        const auto& r = **it;
+        const std::size_t shown = std::min(r.body.size(), kListedBodyBytes);
+        std::string body = fnd::Data(r.body.bytes(), shown).toHex(true);
+        if (shown < r.body.size()) body += fnd::format(" ... (%zu bytes)", r.body.size());
+        out.emplace_back(fnd::Dictionary{
+            {"command", fnd::format("%d,%d", static_cast<int>(r.ext.cmdSet), static_cast<int>(r.ext.cmdID))},
+            {"to", fnd::format("%d:%d", r.ext.receiverType(), r.ext.receiverSeq())},
+            {"body", body}});
+    }
+    return "emulator: requests " + fnd::json::serialize(fnd::Value(std::move(out)));
+}
+
 void EmulatorControl::addState(fnd::Dictionary& state) const {
     const std::uint8_t product = table_ ? table_->groundRadioProductCode() : 1;
     fnd::Array versions = versions_->stateValue(product);
@@ -220,9 +260,9 @@ void EmulatorControl::addState(fnd::Dictionary& state) const {
     const auto requests = device_.requests();
     std::size_t total = 0;
     for (const auto& r : requests) total += r.ext.cmdSet == 0 && r.ext.cmdID == 1;
-    for (auto& v : versions) {
-        const auto type = v.dictionary()["type"].toInt();
-        const auto index = v.dictionary()["index"].toInt();
+    for (std::size_t i = 0; i < versions.size() && i < std::size(kVersionModules); ++i) {
+        fnd::Value& v = versions[i];
+        const int type = kVersionModules[i].type, index = kVersionModules[i].index;
         std::size_t n = 0;
         for (const auto& r : requests)
             n += r.ext.cmdSet == 0 && r.ext.cmdID == 1 && r.ext.receiverType() == type && r.ext.receiverSeq() == index;

@@ -39,114 +39,8 @@ namespace {
 
 using emulator::EmulatorProtocolDevice;
 
-class EmulatorTelemetryTest : public fnd::testing::AppTest {
-public:  // the cases' checks read the records
-    void SetUp() override {
-        AppTest::SetUp();
-        device = std::make_shared<EmulatorProtocolDevice>();
-        table = emulator::EmulatorParameterTable::create();
-        emulator::installParameterTable(*device, table);
-        camera = emulator::EmulatorControlRecord::install(*device, table);
-        manager = std::make_shared<ZYRPackManager>();
-        writer = std::make_shared<emulator::testing::DeviceWriter>(*device);
-        manager->setPackWriter(writer);
-        device->setOutput([this](const fnd::Data& f) {
-            frames.push_back(emulator::testing::DeviceFrame::of(f));
-            manager->receiveCommandData(f);
-        });
-        commands = std::make_unique<emulator::EmulatorCommands>(link, video, device.get());
-        commands->addExtension(
-            std::make_shared<emulator::EmulatorControl>(*device, std::make_shared<emulator::EmulatorVersions>(), table));
-        commands->addExtension(std::make_shared<emulator::EmulatorFlightCommands>(device->flight()));
-        commands->addExtension(camera);
-        commands->addExtension(std::make_shared<emulator::EmulatorTelemetryCommands>(*device, camera));
-        device->startPushing();
-    }
-    void TearDown() override {
-        device->stopPushing();
-        commands.reset();
-        table->setPushSink(nullptr);
-        manager.reset();
-        camera.reset();
-        device.reset();
-        AppTest::TearDown();
-    }
-    std::string run(std::string_view line) { return commands->perform(line).line; }
-    void runSeconds(double s) {
-        for (double t = 0; t < s - 1e-9; t += 0.1) {
-            advance(0.1);
-            fnd::testing::pumpMain();
-        }
-    }
-    template <class T>
-    std::vector<T> pushes(int cmdSet, int cmdID, int sender = -1) const {
-        return emulator::testing::pushedRecords<T>(frames, cmdSet, cmdID, sender);
-    }
-    template <class T>
-    T last(int cmdSet, int cmdID, int sender = -1) const {
-        const auto all = pushes<T>(cmdSet, cmdID, sender);
-        EXPECT_FALSE(all.empty()) << cmdSet << "," << cmdID;
-        T none;
-        std::memset(static_cast<void*>(&none), 0, sizeof none);
-        return all.empty() ? none : all.back();
-    }
-    ZYROsdStruct osd() const { return last<ZYROsdStruct>(3, 67); }
-    OsdHomeData home() const { return last<OsdHomeData>(3, 68); }
-    PushedBatteryData energy() const { return last<PushedBatteryData>(3, 81); }
-    // The counts of the energy pushes since `from`, each once as it changes.
-    std::vector<int> countsSince(std::size_t from) const {
-        std::vector<int> out;
-        for (std::size_t i = from; i < frames.size(); ++i) {
-            const auto& f = frames[i];
-            if (f.reply || f.cmdSet != 3 || f.cmdID != 81 || f.body.size() < sizeof(PushedBatteryData)) continue;
-            PushedBatteryData e;
-            std::memcpy(static_cast<void*>(&e), f.body.bytes(), sizeof e);
-            if (out.empty() || out.back() != e.cancelCount) out.push_back(e.cancelCount);
-        }
-        return out;
-    }
-    // Sends through the application's pack manager; the reply's state.
-    unsigned send(const ZYRPackPtr& pack, ZYRPackPtr* reply = nullptr) {
-        auto state = std::make_shared<unsigned>(0);
-        auto got = std::make_shared<ZYRPackPtr>();
-        manager->sendPack(pack, [state, got](const ZYRPackPtr& r, unsigned s) {
-            *state = s;
-            *got = r;
-        });
-        fnd::testing::pumpMain();
-        runSeconds(0.1);
-        if (reply) *reply = *got;
-        return *state;
-    }
-    // A field of `state` by its dotted path, as JSON.
-    std::string stateAt(const std::string& path) {
-        auto state = fnd::json::parse(run("state"));
-        if (!state) return "(no state)";
-        fnd::Value v = *state;
-        std::size_t start = 0;
-        while (start <= path.size()) {
-            const auto dot = std::min(path.find('.', start), path.size());
-            v = fnd::Value(v[path.substr(start, dot - start)]);
-            start = dot + 1;
-        }
-        return fnd::json::serialize(v);
-    }
-    void flyAt(double metres) {
-        run(("takeoff " + std::to_string(metres)).c_str());
-        runSeconds(metres + 0.5);
-        ASSERT_NEAR(device->model().height, metres, 1e-6);
-    }
+class EmulatorTelemetryTest : public emulator::testing::AircraftTest {};
 
-    emulator::Emulator link;  // not started: only for the commands' status
-    EmulatorVideoSource video;
-    std::shared_ptr<EmulatorProtocolDevice> device;
-    std::shared_ptr<emulator::EmulatorParameterTable> table;
-    std::shared_ptr<emulator::EmulatorControlRecord> camera;
-    std::shared_ptr<ZYRPackManager> manager;
-    std::shared_ptr<emulator::testing::DeviceWriter> writer;
-    std::unique_ptr<emulator::EmulatorCommands> commands;
-    std::vector<emulator::testing::DeviceFrame> frames;
-};
 
 TEST_F(EmulatorTelemetryTest, EachRecordAtItsRate) {
     runSeconds(2);
@@ -477,7 +371,7 @@ TEST_F(EmulatorTelemetryTest, StateShowsEachCommandAndBadLinesChangeNothing) {
         {"battery-warning 2", "telemetry.battery.warning", "2"},
         {"battery-state 800", "telemetry.battery.firstChargeNotFull", "true"},
         {"first-charge off", "telemetry.battery.state", "0"},
-        {"gps 7 invalid", "telemetry.gps", "{\"count\":7,\"valid\":false}"},
+        {"gps 7 invalid", "telemetry.gps", "{\"count\":7,\"valid\":false,\"enabled\":true}"},
         {"mode 15", "telemetry.mode", "15"},
         {"failsafe on", "telemetry.failsafe", "true"},
         {"compass-error on", "telemetry.compassError", "true"},
@@ -492,7 +386,7 @@ TEST_F(EmulatorTelemetryTest, StateShowsEachCommandAndBadLinesChangeNothing) {
         {"osd-version 1", "telemetry.osdVersion", "1"},
         {"tripod 2", "telemetry.tripod", "2"},
         {"gimbal 10", "telemetry.gimbal.pitch", "10.0"},
-        {"gimbal-cal fail", "telemetry.gimbal.calibration", "\"off\""},
+        {"gimbal-cal fail", "telemetry.gimbal.calibration", "\"failed\""},
         {"gimbal-yaw-limit right", "telemetry.gimbal.yawLimit", "\"right\""},
         {"signal video 53", "telemetry.signal.videoRaw", "53"},
         {"signal rc 50", "telemetry.signal.rc", "50"},
