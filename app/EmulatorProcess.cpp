@@ -139,7 +139,8 @@ bool EmulatorProcess::start() {
 }
 
 void EmulatorProcess::relay() {
-    fnd::ConsoleLineReader fromEmulator;
+    // The state line and the request log run to several kilobytes.
+    fnd::ConsoleLineReader fromEmulator{64 * 1024};
     fnd::ConsoleLineReader typed;
     bool outputOpen = true;
     bool inputOpen = options_.inputFd >= 0;
