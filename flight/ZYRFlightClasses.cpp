@@ -26,6 +26,7 @@
 #include "flight/ZYRMapWidgetView.h"
 #include "map/ZYRGSController.h"
 #include "flight/ZYROsdTopBarView.h"
+#include "flight/ZYROsdTopBarSettingAboutView.h"
 #include "flight/ZYRFPVController.h"
 #include "flight/ZYRFPVInteractionView.h"
 #include "flight/ZYRFPVPitchView.h"
@@ -51,6 +52,7 @@ void ZYRRegisterFlightClasses() {
     r.registerClass<ZYRFlightTipsView>("ZYRFlightTipsView");
     r.registerClass<ZYRFlyLimitStateView>("ZYRFlyLimitStateView");
     r.registerClass<ZYROsdTopBarView>("ZYROsdTopBarView");
+    r.registerClass<ZYROsdTopBarSettingAboutView>(kZYROsdTopBarSettingAboutView);
     r.registerClass<ZYRSignalView>("ZYRSignalView");
     r.registerClass<ZYRSmartElectricityView>("ZYRSmartElectricityView");
     r.registerClass<ZYRFPVMutexView>("ZYRFPVMutexView");
