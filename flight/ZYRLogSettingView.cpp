@@ -77,6 +77,9 @@ void ZYRLogSettingView::setDefaults() {
 
 void ZYRLogSettingView::didLogString(const std::string& text) {
     ZYR_ASSERT_MAIN_THREAD();
+    // Off screen nothing is drawn: at the application's end the links' last
+    // lines arrive after the window (and the text layout it needs) is gone.
+    if (!window()) return;
     if (auto view = logTextView()) ::setText(*view, text, true);
 }
 
