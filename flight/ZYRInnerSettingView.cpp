@@ -128,6 +128,8 @@ void ZYRInnerSettingView::viewDidInit() {
         kParam_MC_g_config_gps_cfg_gps_enable_0, [this](const std::shared_ptr<ZYRParamValue>& value, ParamState) {
             if (value && value->isInit()) setIsEnableGPS(value->numberValue().toBool());
         });
+    // Asked once, so that the switch shows what the aircraft holds rather than a default.
+    ZYRDataManager::readByName(kParam_MC_g_config_gps_cfg_gps_enable_0, shared_from_this(), nullptr);
 }
 
 std::shared_ptr<ui::TableViewCell> ZYRInnerSettingView::cellAt(int section, int row) const {

@@ -16,6 +16,7 @@ const ui::Rect kGlonassSnrFrame(180, 270, 680, 200);
 const ui::Rect kRCSnrFrame(180, 490, 680, 200);
 constexpr float kSnrColumnWidth = 12.0f;
 constexpr int kSnrGridRows = 5;
+constexpr double kSnrBackdropAlpha = 0.55;
 
 std::shared_ptr<ZYRMCSetSNREnablePack> snrEnablePack(bool enable) {
     auto pack = ZYRBasePack::createRequest<ZYRMCSetSNREnablePack>();
@@ -29,6 +30,8 @@ std::shared_ptr<ZYRMCSetSNREnablePack> snrEnablePack(bool enable) {
 void ZYROsdController::makeSnrView(std::shared_ptr<ZYRSNRView>& slot, const ui::Rect& frame) {
     if (slot) return;
     slot = std::make_shared<ZYRSNRView>(frame);
+    // A dark backdrop keeps the bars readable over the picture and the instruments.
+    slot->setBackgroundColor(ui::Color::black().withAlpha(osd_snr::kSnrBackdropAlpha));
     slot->setColumnWidth(osd_snr::kSnrColumnWidth);
     slot->setGridRows(osd_snr::kSnrGridRows, static_cast<int>(ZYRSNRView::kEntries));
 }

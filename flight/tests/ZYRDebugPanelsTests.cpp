@@ -155,6 +155,11 @@ TEST_F(DebugPanels, TheInnerPanelShowsItsRowsAndFollowsTheGPSParameter) {
     EXPECT_EQ(cell<ZYROsdTopBarSwitchCell>(*panel, 1, 0)->titleLabel()->text(), "开启GPS SNR检测");
     EXPECT_EQ(cell<ZYROsdTopBarSwitchCell>(*panel, 1, 1)->titleLabel()->text(), "开启RC SNR检测");
 
+    // The panel asks for the switch's value at set-up; the reply (or a push) sets it.
+    advance(0);
+    const auto reads = sent(CommandSetMC, 248);
+    ASSERT_FALSE(reads.empty());
+    EXPECT_EQ(reads.front().body, paramtest::u32le(*ZYRDataManager::hashByName(kParam_MC_g_config_gps_cfg_gps_enable_0)));
     pushMCParam(kParam_MC_g_config_gps_cfg_gps_enable_0, 1);
     EXPECT_TRUE(panel->isEnableGPS());
     gps = cell<ZYROsdTopBarSwitchCell>(*panel, 0, 0);
