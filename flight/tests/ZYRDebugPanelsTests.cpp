@@ -258,7 +258,12 @@ TEST_F(DebugPanels, AResetThatTimedOutIgnoresItsLateCompletionsAndCanStartAgain)
     ASSERT_TRUE(panel);
     panel->resetAllSettings();
     // The camera never answers: 10 retries a second apart.
-    advance(12);
+    advance(0.95);
+    EXPECT_EQ(sent(CommandSetCamera, 120).size(), 1u);
+    advance(0.1);
+    EXPECT_EQ(sent(CommandSetCamera, 120).size(), 2u);
+    advance(11);
+    EXPECT_EQ(sent(CommandSetCamera, 120).size(), 11u);
     EXPECT_EQ(panel->resetInfo(), kResetTimeout);
     EXPECT_EQ(busy(), 0u);
     // The queue's two dropped requests complete as cancelled: they are not the reset's any more.
@@ -320,7 +325,11 @@ TEST_F(DebugPanels, TheRippleConfigurationSendsItsThreeCameraSettingsAndReports)
     // Nothing answers: 10 retries 0.7 s apart, then the time-out text; it can start again.
     device->clear();
     panel->resetWaterWave();
-    advance(9);
+    advance(0.65);
+    EXPECT_EQ(sent(CommandSetCamera, 16).size(), 1u);
+    advance(0.1);
+    EXPECT_EQ(sent(CommandSetCamera, 16).size(), 2u) << "resent 0.7 s later";
+    advance(8.25);
     EXPECT_EQ(panel->resetInfo(), "设置超时请重新点击");
     EXPECT_EQ(busy(), 0u);
     EXPECT_EQ(sent(CommandSetCamera, 16).size(), 11u) << "the first and 10 retries";
@@ -338,11 +347,12 @@ TEST_F(DebugPanels, AGonePanelClearsTheBusyWordAndShowsNothing) {
     panel.reset();
     answer(CommandSetCamera, 120);
     EXPECT_EQ(busy(), 0u);
+    // A new reset in another panel: the gone panel's later replies are not its.
     auto next = innerPanel();
-    next->resetWaterWave();
-    answer(CommandSetMC, 250);  // the gone panel's request: ignored
-    EXPECT_EQ(busy(), ZYRInnerSettingView::kBusyWaterWave);
-    EXPECT_EQ(next->resetInfo(), "相机正在切换模式");
+    next->resetAllSettings();
+    answer(CommandSetMC, 250);
+    EXPECT_EQ(busy(), ZYRInnerSettingView::kBusyReset);
+    EXPECT_EQ(next->resetInfo(), "正在重置相机参数");
     ZYRPackManager::sharedInstance()->clearAllPackInSyncQueue();
     advance(0);
 }
@@ -470,7 +480,16 @@ TEST_F(LogPanel, RebootSendsNothingForTheFirstFourTagsAndTheDeviceTypeAfterThem)
         ASSERT_EQ(frames.size(), 1u) << "tag " << tag;
         EXPECT_EQ(frames.front().ext.receiverType(), static_cast<int>(tag - 3)) << "tag " << tag;
     }
-    advance(5);
+    // Unanswered: resent a second apart, three times.
+    auto lastTag = [this] {
+        std::size_t n = 0;
+        for (const auto& f : sent(CommandSetCommon, 11)) n += f.ext.receiverType() == 18;
+        return n;
+    };
+    advance(0.9);
+    EXPECT_EQ(lastTag(), 1u);
+    advance(4);
+    EXPECT_EQ(lastTag(), 4u);
 }
 
 }  // namespace
