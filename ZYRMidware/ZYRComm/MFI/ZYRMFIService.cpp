@@ -248,7 +248,11 @@ void ZYRMFIService::readAvailable() {
         if (!input || !input->hasBytesAvailable()) return;
         long n = input->read(buffer.data(), buffer.size());
         if (n <= 0) return;
-        if (!hasStatus(ZYRServiceStatusBit::isPause)) reportBytes(buffer.data(), static_cast<int>(n));
+        if (hasStatus(ZYRServiceStatusBit::isPause)) {
+            bytesDroppedWhilePaused_ += static_cast<std::uint64_t>(n);
+        } else {
+            reportBytes(buffer.data(), static_cast<int>(n));
+        }
     }
 }
 

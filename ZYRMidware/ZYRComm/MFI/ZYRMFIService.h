@@ -3,6 +3,8 @@
 // accessory is there, read on a run-loop thread of its own, written through
 // the shared serial queue "ZYRMFIService_dispatch_queue".
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,6 +38,8 @@ public:
 
     const std::string& protocolString() const { return protocolString_; }
     bool isVideoChannel() const { return isVideoChannel_; }
+    // Bytes read and thrown away while paused (any thread).
+    std::uint64_t bytesDroppedWhilePaused() const { return bytesDroppedWhilePaused_.load(); }
 
     void streamHandleEvent(accessory::Stream& stream, unsigned event) override;
 
@@ -62,6 +66,7 @@ private:
     void readAvailable();
 
     const std::string protocolString_;
+    std::atomic<std::uint64_t> bytesDroppedWhilePaused_{0};
     const bool isVideoChannel_;
     std::recursive_mutex mutex_;
     std::recursive_mutex writeDataMutex_;

@@ -284,7 +284,7 @@ TEST_F(EmulatorAccessoryTest, SessionsOpenCarryBytesAndFollowThePlug) {
     // Paused: what arrives meanwhile is dropped; resumed: bytes flow again.
     ASSERT_TRUE(manager->mfiControlService()->pause());
     ASSERT_TRUE(emu->sendCommandBytes(fnd::Data{0xEE, 0xEE}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(until([&] { return manager->mfiControlService()->bytesDroppedWhilePaused() == 2; }));
     ASSERT_TRUE(manager->mfiControlService()->resume());
     ASSERT_TRUE(emu->sendCommandBytes(fnd::Data{0x01}));
     ASSERT_TRUE(until([&] { return delegate->commandSize() == command.size() + 1; }));
