@@ -25,6 +25,7 @@
 #include "aircraft/ZYRGimbalRollAdjustView.h"
 #include "app/upgrade/ZYRUpgradeManager.h"
 #include "flight/ZYRAttitudeView.h"
+#include "flight/ZYROsdTopBarSettingView.h"
 #include "flight/ZYROsdTopBarView.h"
 #include "flight/kit/ZYRFlightTipsView.h"
 #include "flight/kit/ZYRTopbarWarningState.h"
@@ -67,6 +68,7 @@ public:
 
 class ZYROsdController : public ZYRViewController,
                          public ZYROsdTopBarViewDelegate,
+                         public ZYROsdTopBarSettingViewDelegate,
                          public ZYRGimbalRollAdjustViewDelegate,
                          public ZYRCheckListViewDelegate,
                          public ZYRAlertViewDelegate,
@@ -117,6 +119,7 @@ public:
     std::shared_ptr<ZYRRCSignalView> rcSignalView() const { return rcSignalView_; }
     std::shared_ptr<ZYRRadioSignalView> radioSignalView() const { return radioSignalView_; }
     std::shared_ptr<ZYRAircraftBatteryNewView> aircraftBatteryNewView() const { return aircraftBatteryNewView_; }
+    std::shared_ptr<ZYROsdTopBarSettingView> settingView() const { return settingView_; }
     std::shared_ptr<ZYRCheckListView> checkListView() const { return checkListView_; }
     std::shared_ptr<ZYRCameraSettingObject> colorSettingObject() const { return colorSettingObject_; }
     const FlightLimitState& flightLimitState() const { return flightLimitState_; }
@@ -146,8 +149,7 @@ public:
     void checkListViewHide(ZYRCheckListView& view) override;
     void ZYR_alertViewClickedButtonAtIndex(ZYRAlertView& alertView, unsigned index) override;
     bool ZYR_alertViewNeedCloseWhenClickButtonAtIndex(ZYRAlertView& alertView, unsigned index) override;
-    // The general settings panel's switch (its delegate interface comes with that panel).
-    void didSettingViewSwitchGimbalRollAdjustOn(bool on);
+    void didSettingViewSwitchGimbalRollAdjustOn(ZYROsdTopBarSettingView& view, bool on) override;
     // The debug panel's chart switches (they come with that panel and the charts).
     void didInnerSettingViewShowGPSSnr(bool show) { (void)show; }
     void didInnerSettingViewShowRCSnr(bool show) { (void)show; }
@@ -288,7 +290,7 @@ protected:
     std::shared_ptr<ZYRAircraftBatteryNewView> aircraftBatteryNewView_;
     // The general settings panel, the debug panel and the signal-to-noise
     // charts come with their own screens; their places stay here.
-    std::shared_ptr<ZYROsdParamSettingView> settingView_;
+    std::shared_ptr<ZYROsdTopBarSettingView> settingView_;
     std::shared_ptr<ui::View> innerSettingView_;
     std::shared_ptr<ui::View> gpsSnrView_, glonassSnrView_, rcSnrView_;
     std::shared_ptr<fnd::Timer> rcSnrTimer_;
