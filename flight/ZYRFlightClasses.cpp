@@ -27,6 +27,7 @@
 #include "map/ZYRGSController.h"
 #include "flight/ZYROsdTopBarSettingView.h"
 #include "flight/ZYROsdTopBarView.h"
+#include "flight/ZYROsdTopBarSettingAboutView.h"
 #include "flight/ZYRFPVController.h"
 #include "flight/ZYRFPVInteractionView.h"
 #include "flight/ZYRFPVPitchView.h"
@@ -53,6 +54,7 @@ void ZYRRegisterFlightClasses() {
     r.registerClass<ZYRFlyLimitStateView>("ZYRFlyLimitStateView");
     r.registerClass<ZYROsdTopBarView>("ZYROsdTopBarView");
     r.registerClass<ZYROsdTopBarSettingView>("ZYROsdTopBarSettingView");
+    r.registerClass<ZYROsdTopBarSettingAboutView>(kZYROsdTopBarSettingAboutView);
     r.registerClass<ZYRSignalView>("ZYRSignalView");
     r.registerClass<ZYRSmartElectricityView>("ZYRSmartElectricityView");
     r.registerClass<ZYRFPVMutexView>("ZYRFPVMutexView");

@@ -1,0 +1,75 @@
+#pragma once
+// The general settings' "About" page: the versions of the application and
+// of every connected module (reloaded by the main model manager when they
+// have been fetched) and the maker's contact points. It lives in the general
+// settings panel's layout with its table ("settingTableView") and sets
+// itself up once that layout is connected.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZYRWidget/ZYRView.h"
+#include "flight/kit/ZYROsdTopBarSetting_AboutViewTableViewCellModel.h"
+#include "ui/TableView.h"
+
+class ZYRMailController;
+class ZYRVersionTableView;
+
+inline constexpr const char kZYROsdTopBarSettingAboutView[] = "ZYROsdTopBarSettingAboutView";
+
+// The maker's contact points: settings with defaults in "ZYRConfig.plist".
+inline constexpr const char* kZYRMakerWebHostKey = "ZYRMakerWebHost";
+inline constexpr const char* kZYRMakerInfoMailKey = "ZYRMakerInfoMail";
+inline constexpr const char* kZYRMakerPhoneKey = "ZYRMakerPhone";
+inline constexpr const char* kZYRMakerSupportMailKey = "ZYRMakerSupportMail";
+
+class ZYROsdTopBarSettingAboutView : public ZYRView, public ui::TableViewDataSource, public ui::TableViewDelegate {
+public:
+    using MailControllerFactory = std::function<std::shared_ptr<ZYRMailController>()>;
+
+    ZYROsdTopBarSettingAboutView();
+    explicit ZYROsdTopBarSettingAboutView(const ui::Rect& frame);
+    ~ZYROsdTopBarSettingAboutView() override;
+    std::string className() const override { return kZYROsdTopBarSettingAboutView; }
+    void registerOutlets(ui::OutletRegistry& r) override;
+    // initWithCoder: the page is set up once its layout is connected.
+    void awakeFromLayout() override;
+
+    std::shared_ptr<ui::TableView> settingTableView() const { return settingTableView_.lock(); }
+    const std::vector<ZYROsdTopBarSetting_AboutViewTableViewCellModel>& contactCellDataSourceArray() const {
+        return contactCellDataSourceArray_;
+    }
+    // Decimal device type -> string-table key of the module's name.
+    const std::map<std::string, std::string>& senderTypeDictionary() const { return senderTypeDictionary_; }
+
+    void setupCustomUI();
+    void loadSenderTypeDictiory();
+    void updateDataSourceForTableView();
+    void sendEmail();
+    void backButtonAction();
+
+    // Where each mail's controller comes from (tests give a stand-in).
+    void setMailControllerFactory(MailControllerFactory factory) { mailControllerFactory_ = std::move(factory); }
+
+    // ---- table data source and delegate
+    int numberOfSectionsInTableView(ui::TableView&) override;
+    int tableViewNumberOfRowsInSection(ui::TableView&, int section) override;
+    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& tv,
+                                                                      const ui::IndexPath& ip) override;
+    double tableViewHeightForHeaderInSection(ui::TableView& tv, int section) override;
+    double tableViewHeightForFooterInSection(ui::TableView& tv, int section) override;
+    std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView& tv, int section) override;
+    void tableViewWillDisplayCell(ui::TableView& tv, ui::TableViewCell& cell, const ui::IndexPath& ip) override;
+    void tableViewDidSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+
+private:
+    std::weak_ptr<ui::TableView> settingTableView_;
+    std::vector<ZYROsdTopBarSetting_AboutViewTableViewCellModel> contactCellDataSourceArray_;
+    std::map<std::string, std::string> senderTypeDictionary_;
+    MailControllerFactory mailControllerFactory_;
+    // What the main model manager reloads (it holds it weakly).
+    std::shared_ptr<ZYRVersionTableView> versionTableReloader_;
+};
