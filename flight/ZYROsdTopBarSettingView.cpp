@@ -259,7 +259,11 @@ double ZYROsdTopBarSettingView::tableViewHeightForHeaderInSection(ui::TableView&
 double ZYROsdTopBarSettingView::tableViewHeightForFooterInSection(ui::TableView&, int) { return kFooterHeight; }
 
 std::shared_ptr<ui::View> ZYROsdTopBarSettingView::tableViewViewForHeaderInSection(ui::TableView&, int section) {
-    const ui::Rect r(0, 0, frame().width(), kHeaderHeight);
+    return sectionHeaderView(frame().width(), section >= 0 && section < 5 ? text(kSectionTitles[section]) : "");
+}
+
+std::shared_ptr<ui::View> ZYROsdTopBarSettingView::sectionHeaderView(double width, const std::string& title) {
+    const ui::Rect r(0, 0, width, kHeaderHeight);
     auto header = std::make_shared<ui::View>(r);
     header->setBackgroundColor(ui::Color::clear());
     auto inner = std::make_shared<ui::View>(r);
@@ -270,7 +274,7 @@ std::shared_ptr<ui::View> ZYROsdTopBarSettingView::tableViewViewForHeaderInSecti
     label->setFont(ui::Font::systemFont(14));
     label->setTextColor(ui::Color(0.761, 0.761, 0.761, 0.9));
     label->setBackgroundColor(ui::Color::clear());
-    if (section >= 0 && section < 5) label->setText(text(kSectionTitles[section]));
+    label->setText(title);
     header->addSubview(label);
     return header;
 }
@@ -441,6 +445,7 @@ void ZYROsdTopBarSettingView::tableViewDidSelectRowAtIndexPath(ui::TableView& ta
         analytics::logEvent("FPV_GeneralSettings_Other_About");
         auto about = aboutView();
         if (!about) return;
+        if (auto aboutTable = about->settingTableView()) aboutTable->reloadData();
         pushView(about, text("ABOUT"));
     }
 }

@@ -11,13 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "flight/ZYROsdTopBarSettingAboutView.h"
 #include "flight/kit/ZYROsdParamSettingView.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/Observation.h"
 #include "ui/AlertView.h"
 #include "ui/TableView.h"
 
-class ZYROsdTopBarSettingAboutView;
 class ZYROsdTopBarSettingView;
 
 class ZYROsdTopBarSettingViewDelegate {
@@ -69,7 +69,7 @@ public:
     void backButtonAction();
 
     std::shared_ptr<ui::TableView> settingTableView() const { return settingTableView_.lock(); }
-    std::shared_ptr<ui::View> aboutView() const { return aboutView_.lock(); }
+    std::shared_ptr<ZYROsdTopBarSettingAboutView> aboutView() const { return aboutView_.lock(); }
     std::shared_ptr<ZYROsdTopBarSettingViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<ZYROsdTopBarSettingViewDelegate> d) { delegate_ = std::move(d); }
 
@@ -100,6 +100,9 @@ public:
     double tableViewHeightForHeaderInSection(ui::TableView& table, int section) override;
     double tableViewHeightForFooterInSection(ui::TableView& table, int section) override;
     std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView& table, int section) override;
+    // A section header of the settings tables: a clear strip `width` wide, 23
+    // high, with the (localised) title in grey.
+    static std::shared_ptr<ui::View> sectionHeaderView(double width, const std::string& title);
     void tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell, const ui::IndexPath& ip) override;
     void tableViewDidSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
     // ui::AlertViewDelegate
@@ -123,7 +126,7 @@ private:
     void calibrateGimbal();
 
     std::weak_ptr<ui::TableView> settingTableView_;
-    std::weak_ptr<ui::View> aboutView_;
+    std::weak_ptr<ZYROsdTopBarSettingAboutView> aboutView_;
     std::weak_ptr<ZYROsdTopBarSettingViewDelegate> delegate_;
     bool isGimbalRollAdjustViewVisible_ = false;
     std::uint8_t NTSC_PAL_mode_ = 0;
