@@ -328,11 +328,15 @@ TEST_F(SettingsPanel, TheOverExposureSwitchStoresNinetyAndTellsTheLiveViewOnlyIn
 TEST_F(SettingsPanel, SwitchesAndListsStoreSendAndPostWhatTheyName) {
     ASSERT_TRUE(open());
     std::vector<std::string> posted;
+    long long gridObject = -1;
     std::vector<fnd::Observation> tokens;
     for (const char* name : {"grid_switch_notification", "ZYRGSControlsAirLineSettingChangeNotification",
                              "ZYRChangeCacheMapEnableNotificationName"})
         tokens.push_back(fnd::NotificationCenter::defaultCenter().addObserver(
-            name, [&posted, name](const fnd::Notification&) { posted.push_back(name); }));
+            name, [&posted, &gridObject, name](const fnd::Notification& n) {
+                posted.push_back(name);
+                if (const auto* v = n.objectAs<fnd::Value>()) gridObject = v->toInt();
+            }));
     auto flip = [&](int s, int r, bool on) {
         auto sw = cell<ZYROsdTopBarSwitchCell>(s, r);
         sw->switchButton()->setOn(on);
@@ -349,6 +353,7 @@ TEST_F(SettingsPanel, SwitchesAndListsStoreSendAndPostWhatTheyName) {
     auto grid = cell<ZYROsdTopBarPickupCell>(1, 2);
     grid->didPullDownButton(*grid->pullDownView(), 1);
     EXPECT_EQ(defaults().integerForKey("ZYRGSShowGrid"), 1);
+    EXPECT_EQ(gridObject, 1) << "the chosen mode goes with the notification";
 
     device->clear();
     auto flicker = cell<ZYROsdTopBarPickupCell>(1, 3);
