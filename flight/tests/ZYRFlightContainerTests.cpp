@@ -183,7 +183,9 @@ TEST_F(FlightContainer, EachStoryboardEmbedsBothContentsAndLaysTheMapInTheWidget
         EXPECT_GT(original.minY(), root().bounds().height() / 2);
         // The 480-point screen is too narrow for both side by side: there the widget covers the readouts' edge.
         auto attitude = container->osdController()->attitudeView();
-        if (attitude && type != ui::ScreenType::IPhone4) EXPECT_GE(original.minX(), attitude->frame().maxX());
+        if (attitude && type != ui::ScreenType::IPhone4) {
+            EXPECT_GE(original.minX(), attitude->frame().maxX());
+        }
         EXPECT_EQ(root().indexOfSubview(container->fpvContainerView().get()), 0);
         EXPECT_LT(root().indexOfSubview(container->gsContainerView().get()),
                   root().indexOfSubview(container->widgetContainerView().get()));

@@ -46,8 +46,9 @@ TEST_F(GoHomePrompts, EveryTextTheAlertsShowHasAnEnglishText) {
     for (const char* key : {"disconnect_gohome_alert_title_front", "disconnect_gohome_alert_title_tail",
                             "disconnect_gohome_alert_gohome_button", "smart_electricity_gohome_alert_title_front",
                             "smart_electricity_gohome_alert_title_tail", "smart_electricity_gohome_alert_gohome_button",
-                            "cancel"})
+                            "cancel"}) {
         EXPECT_NE(text(key), key) << key;
+    }
         EXPECT_EQ(messageOf(countdownAlert()), countdownText(10));
     EXPECT_EQ(messageOf(batteryAlert()), batteryText(10));
     ASSERT_EQ(countdownAlert()->buttons().size(), 2u);
