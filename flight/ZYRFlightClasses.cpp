@@ -25,6 +25,7 @@
 #include "flight/ZYRMainController.h"
 #include "flight/ZYRMapWidgetView.h"
 #include "map/ZYRGSController.h"
+#include "flight/ZYROsdTopBarSettingView.h"
 #include "flight/ZYROsdTopBarView.h"
 #include "flight/ZYROsdTopBarSettingAboutView.h"
 #include "flight/ZYRFPVController.h"
@@ -52,6 +53,7 @@ void ZYRRegisterFlightClasses() {
     r.registerClass<ZYRFlightTipsView>("ZYRFlightTipsView");
     r.registerClass<ZYRFlyLimitStateView>("ZYRFlyLimitStateView");
     r.registerClass<ZYROsdTopBarView>("ZYROsdTopBarView");
+    r.registerClass<ZYROsdTopBarSettingView>("ZYROsdTopBarSettingView");
     r.registerClass<ZYROsdTopBarSettingAboutView>(kZYROsdTopBarSettingAboutView);
     r.registerClass<ZYRSignalView>("ZYRSignalView");
     r.registerClass<ZYRSmartElectricityView>("ZYRSmartElectricityView");

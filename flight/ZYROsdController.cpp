@@ -481,7 +481,7 @@ void ZYROsdController::viewDidDisappear(bool animated) {
 
 void ZYROsdController::switchGimbalRollAdjustViewVisible() {
     if (!gimbalRollAdjustView_) return;
-    // The general settings panel's switch would follow here (it comes with that panel).
+    if (settingView_ && gimbalRollAdjustView_->isHidden()) settingView_->setIsGimbalRollAdjustViewVisible(true);
     ::setHidden(*gimbalRollAdjustView_, !gimbalRollAdjustView_->isHidden(), 3);
 }
 
@@ -597,9 +597,6 @@ void ZYROsdController::buttonActionInZYROsdTopBarView(ZYROsdTopBarView& view, un
         break;
     case ZYROsdTopBarButtonCheckList: showCheckListView(); return;
     case ZYROsdTopBarButtonAELock: aelockAction(); return;
-    case ZYROsdTopBarButtonSetting:
-        // The general settings panel comes with its own screen; until then the button opens nothing.
-        return;
     default: break;
     }
     if (auto panel = panelForType(type)) updateOsdParamSettingView(panel);
@@ -654,6 +651,18 @@ std::shared_ptr<ZYROsdParamSettingView> ZYROsdController::panelForType(unsigned 
         }
         return panel;
     }
+    case ZYROsdTopBarButtonSetting: {
+        const bool made = settingView_ != nullptr;
+        auto panel = make(settingView_, "ZYROsdTopBarSettingView");
+        if (!panel) return nullptr;
+        if (!made) {
+            std::weak_ptr<ZYROsdController> weak = weakSelf();
+            settingView_->setDelegate(std::weak_ptr<ZYROsdTopBarSettingViewDelegate>(weak.lock()));
+        }
+        settingView_->setIsGimbalRollAdjustViewVisible(gimbalRollAdjustView_ && !gimbalRollAdjustView_->isHidden());
+        if (auto table = settingView_->settingTableView()) table->reloadData();
+        return panel;
+    }
     default: return nullptr;
     }
 }
@@ -705,12 +714,13 @@ void ZYROsdController::didFlightTipsViewCancelAction(ZYRFlightTipsView& view, in
     else if (type == 1) ZYRMCLogic::sharedInstance()->cancelLanding();
 }
 
-void ZYROsdController::didSettingViewSwitchGimbalRollAdjustOn(bool on) {
+void ZYROsdController::didSettingViewSwitchGimbalRollAdjustOn(ZYROsdTopBarSettingView& view, bool on) {
+    (void)view;
     if (gimbalRollAdjustView_) ::setHidden(*gimbalRollAdjustView_, !on, 3);
 }
 
 void ZYROsdController::didGimbalRollAdjustViewClose() {
-    // The general settings panel's switch follows the roll view once that panel exists.
+    if (settingView_) settingView_->setIsGimbalRollAdjustViewVisible(false);
 }
 
 void ZYROsdController::didAircraftBatteryViewSetVoltageWarningValue(ZYRAircraftBatteryNewView& view,

@@ -26,6 +26,7 @@
 #include "app/upgrade/ZYRUpgradeManager.h"
 #include "flight/ZYRAttitudeView.h"
 #include "flight/ZYRInnerSettingView.h"
+#include "flight/ZYROsdTopBarSettingView.h"
 #include "flight/ZYROsdTopBarView.h"
 #include "flight/kit/ZYRFlightTipsView.h"
 #include "flight/kit/ZYRTopbarWarningState.h"
@@ -70,6 +71,7 @@ public:
 
 class ZYROsdController : public ZYRViewController,
                          public ZYROsdTopBarViewDelegate,
+                         public ZYROsdTopBarSettingViewDelegate,
                          public ZYRGimbalRollAdjustViewDelegate,
                          public ZYRCheckListViewDelegate,
                          public ZYRAlertViewDelegate,
@@ -121,6 +123,7 @@ public:
     std::shared_ptr<ZYRRCSignalView> rcSignalView() const { return rcSignalView_; }
     std::shared_ptr<ZYRRadioSignalView> radioSignalView() const { return radioSignalView_; }
     std::shared_ptr<ZYRAircraftBatteryNewView> aircraftBatteryNewView() const { return aircraftBatteryNewView_; }
+    std::shared_ptr<ZYROsdTopBarSettingView> settingView() const { return settingView_; }
     std::shared_ptr<ZYRCheckListView> checkListView() const { return checkListView_; }
     std::shared_ptr<ZYRCameraSettingObject> colorSettingObject() const { return colorSettingObject_; }
     // The debug panels (made on first use, with --debug-panels only).
@@ -154,8 +157,7 @@ public:
     void checkListViewHide(ZYRCheckListView& view) override;
     void ZYR_alertViewClickedButtonAtIndex(ZYRAlertView& alertView, unsigned index) override;
     bool ZYR_alertViewNeedCloseWhenClickButtonAtIndex(ZYRAlertView& alertView, unsigned index) override;
-    // The general settings panel's switch (its delegate interface comes with that panel).
-    void didSettingViewSwitchGimbalRollAdjustOn(bool on);
+    void didSettingViewSwitchGimbalRollAdjustOn(ZYROsdTopBarSettingView& view, bool on) override;
     void didInnerSettingViewShowGPSSnr(ZYRInnerSettingView& view, bool show) override;
     void didInnerSettingViewShowRCSnr(ZYRInnerSettingView& view, bool show) override;
 
@@ -316,8 +318,7 @@ protected:
     std::shared_ptr<ZYRRCSignalView> rcSignalView_;
     std::shared_ptr<ZYRRadioSignalView> radioSignalView_;
     std::shared_ptr<ZYRAircraftBatteryNewView> aircraftBatteryNewView_;
-    // The general settings panel comes with its own screen; its place stays here.
-    std::shared_ptr<ZYROsdParamSettingView> settingView_;
+    std::shared_ptr<ZYROsdTopBarSettingView> settingView_;
     std::shared_ptr<ZYRInnerSettingView> innerSettingView_;
     std::shared_ptr<ZYRLogSettingView> testSettingView_;
     std::shared_ptr<ZYRSNRView> gpsSnrView_, glonassSnrView_, rcSnrView_;

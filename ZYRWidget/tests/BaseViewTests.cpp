@@ -192,11 +192,15 @@ TEST_F(KitTest, RoundedBackgroundsByPlaceInSection) {
         auto& cell = *cellPtr;
         cell.setFrame({0, 0, 320, 44});
         ZYRTableKit::roundedTableView(table, cell, {0, row}, ui::Color::white(), ui::Color::gray(0.5));
+        // The cell lays its background views over its bounds: the shape keeps the inset.
+        cell.setNeedsLayout();
+        cell.layoutIfNeeded();
         auto bg = cell.backgroundView();
         EXPECT_TRUE(bg);
-        EXPECT_EQ(bg->frame(), ui::Rect(10, 0, 300, 44));
+        EXPECT_EQ(bg->frame(), cell.bounds());
         EXPECT_TRUE(cell.selectedBackgroundView());
         auto shape = std::dynamic_pointer_cast<ui::ShapeLayer>(bg->layer()->sublayers().front());
+        if (shape) EXPECT_EQ(shape->frame(), ui::Rect(10, 0, 300, 44));
         *separator = shape && !shape->sublayers().empty();
         return shape;
     };

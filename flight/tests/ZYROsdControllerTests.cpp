@@ -316,6 +316,7 @@ TEST_F(OsdHub, ButtonsOpenTheirPanelAndASecondPressClosesIt) {
         {ZYROsdTopBarButtonRCSignal, [&] { return hub->rcSignalView(); }},
         {ZYROsdTopBarButtonRadioSignal, [&] { return hub->radioSignalView(); }},
         {ZYROsdTopBarButtonBattery, [&] { return hub->aircraftBatteryNewView(); }},
+        {ZYROsdTopBarButtonSetting, [&] { return hub->settingView(); }},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(c.panel()) << "made on first use: " << c.type;
@@ -369,7 +370,6 @@ TEST_F(OsdHub, BackActsAtOnceOtherButtonsNeedTheViewInAContainer) {
     host->view()->addSubview(hub->view());
     press(42);  // above the last button
     press(ZYROsdTopBarButtonTest);
-    press(ZYROsdTopBarButtonSetting);  // the general settings panel is not built yet
     EXPECT_FALSE(ZYRFPVMutexView::isTopbarViewShow());
     // A real tap on the bar's back button.
     tap(*hub->osdTopBarView()->backButton());
@@ -512,10 +512,13 @@ TEST_F(OsdHub, TheRollViewTogglesByNotificationAndBySwitch) {
     fnd::NotificationCenter::defaultCenter().post("gimbal_roll_calibration_notification");
     settle(2);
     EXPECT_TRUE(roll->isHidden());
-    hub->didSettingViewSwitchGimbalRollAdjustOn(true);
+    press(ZYROsdTopBarButtonSetting);
+    auto panel = hub->settingView();
+    ASSERT_TRUE(panel);
+    hub->didSettingViewSwitchGimbalRollAdjustOn(*panel, true);
     settle(2);
     EXPECT_FALSE(roll->isHidden());
-    hub->didSettingViewSwitchGimbalRollAdjustOn(false);
+    hub->didSettingViewSwitchGimbalRollAdjustOn(*panel, false);
     settle(2);
     EXPECT_TRUE(roll->isHidden());
 }

@@ -107,18 +107,26 @@ TEST_F(EmulatorDeviceTest, RefusedDelayedAndDroppedReplies) {
     advance(0.2);
     EXPECT_EQ(delayed.state, PackStateReplied);
 
-    // The first request is dropped; its resend is answered.
+    // The first request is dropped, and its resend (the same sequence
+    // number) with it; the next request is answered.
     device->dropReplies(2, 17, 1);
-    auto get = ZYRBasePack::createRequest<ZYRCameraGetModePack>();
-    get->setRetryTime(1);
-    get->setRetryInterval(0.5);
+    auto makeGet = [] {
+        auto get = ZYRBasePack::createRequest<ZYRCameraGetModePack>();
+        get->setRetryTime(1);
+        get->setRetryInterval(0.5);
+        return get;
+    };
     Outcome dropped;
-    manager->sendPack(get, into(dropped));
+    manager->sendPack(makeGet(), into(dropped));
     advance(0.4);
     EXPECT_EQ(dropped.calls, 0);
-    advance(0.2);
-    EXPECT_EQ(dropped.state, PackStateReplied);
+    advance(0.7);
+    EXPECT_EQ(dropped.state, PackStateTimeout);
     EXPECT_EQ(device->requestCount(2, 17), 2u);
+    Outcome next;
+    manager->sendPack(makeGet(), into(next));
+    advance(0.1);
+    EXPECT_EQ(next.state, PackStateReplied);
 }
 
 TEST_F(EmulatorDeviceTest, StreamedCommandsGetNoReply) {

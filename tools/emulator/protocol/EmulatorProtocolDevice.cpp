@@ -27,6 +27,7 @@ constexpr double kPushInterval = 0.1;  // the display record's 10 Hz
 constexpr unsigned kSlowPushEvery = 10;  // 1 Hz records
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 constexpr double kEarthRadius = 6378137.0;
+constexpr std::size_t kDroppedRequestsKept = 32;  // resends come within seconds: a few suffice
 
 // Device types of the senders.
 constexpr std::uint8_t kCamera = 1, kApp = 2, kMC = 3, kGimbal = 4, kCenter = 5, kRC = 6;
@@ -366,11 +367,16 @@ std::optional<std::uint8_t> EmulatorProtocolDevice::answerWith(const Request& re
         std::lock_guard lock(mutex_);
         auto it = rules_.find({request.ext.cmdSet, request.ext.cmdID});
         if (it != rules_.end()) {
-            if (it->second.drop != 0) {
-                if (it->second.drop > 0) --it->second.drop;
+            Rule& r = it->second;
+            const std::pair<std::uint8_t, std::uint16_t> key{request.ext.sender, request.ext.seqNum()};
+            if (std::find(r.dropped.begin(), r.dropped.end(), key) != r.dropped.end()) return std::nullopt;
+            if (r.drop != 0) {
+                if (r.drop > 0) --r.drop;
+                r.dropped.push_back(key);
+                if (r.dropped.size() > kDroppedRequestsKept) r.dropped.pop_front();
                 return std::nullopt;
             }
-            rule = it->second;
+            rule = r;
         }
     }
     if (rule.hasBody) body = rule.body;

@@ -117,6 +117,8 @@ public:
     // Replies to (set, id) leave `seconds` after the request.
     void setReplyDelay(std::uint8_t cmdSet, std::uint8_t cmdID, double seconds);
     // The next `count` requests of (set, id) get no reply (-1: none ever).
+    // A request counts once: the application's resends of a dropped request
+    // (the same sender and sequence number) are dropped too.
     void dropReplies(std::uint8_t cmdSet, std::uint8_t cmdID, int count = -1);
     // The body of replies to (set, id) (default: zeros of the reply record).
     void setReplyBody(std::uint8_t cmdSet, std::uint8_t cmdID, fnd::Data body);
@@ -200,6 +202,8 @@ private:
         std::optional<int> result;
         double delay = 0;
         int drop = 0;  // -1 forever
+        // The dropped requests (sender, sequence number), the latest few.
+        std::deque<std::pair<std::uint8_t, std::uint16_t>> dropped;
         bool hasBody = false;
         fnd::Data body;
     };

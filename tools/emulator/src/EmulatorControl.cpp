@@ -25,6 +25,7 @@ const char* const kControlHelp =
     "                      ground-fpga, rc, or the type number)\n"
     "  version MODULE[:INDEX] mute|unmute  stop or resume its version answers (requests still recorded)\n"
     "  reply SET ID result N|delay S|drop N|drop all|normal  how requests of that command are answered\n"
+    "                      (drop N: the next N requests, each with its resends of the same sequence number)\n"
     "  trace SET ID | trace off  print each request of that command with its body in hex and the time\n"
     "  param NAME [VALUE]  read or set a parameter by full name (VALUE: an integer, 0x… hex integer,\n"
     "                      or a number with a point for float parameters)\n"

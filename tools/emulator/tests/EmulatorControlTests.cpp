@@ -203,11 +203,22 @@ TEST_F(EmulatorControlTest, ReplyRulesHoldAlsoForWhatTheTableAnswers) {
     EXPECT_EQ(o.reply->result(), 3);
 
     EXPECT_EQ(run("reply 0 1 normal"), "emulator: reply (0,1): normal");
+    // Drop counts requests: the resends of a dropped request (same sequence
+    // number) go unanswered with it, the next request is answered.
     EXPECT_EQ(run("reply 0 1 drop 1"), "emulator: reply (0,1): drop 1");
-    o = ask(Version::versionPackFor_Gimbal(), 0.8);
-    ASSERT_EQ(o.state, PackStateReplied) << "the resend after 0.7 s is answered";
+    const std::size_t before = device->requestCount(0, 1);
+    o = ask(Version::versionPackFor_Gimbal(), 5);
+    EXPECT_EQ(o.state, PackStateTimeout) << "the resends at 0.7 s are dropped too";
+    EXPECT_EQ(device->requestCount(0, 1) - before, 6u) << "the request and its five resends";
+    EXPECT_EQ(device->ruleText(0, 1), "") << "one request used the count up";
+    o = ask(Version::versionPackFor_Gimbal());
+    ASSERT_EQ(o.state, PackStateReplied);
     EXPECT_EQ(o.reply->result(), 0);
-    EXPECT_EQ(device->requestCount(0, 1), 3u);
+    EXPECT_EQ(run("reply 0 1 drop 2"), "emulator: reply (0,1): drop 2");
+    EXPECT_EQ(ask(Version::versionPackFor_Gimbal(), 5).state, PackStateTimeout);
+    EXPECT_EQ(device->ruleText(0, 1), "drop 1") << "its resends used nothing";
+    EXPECT_EQ(ask(Version::versionPackFor_Camera(), 5).state, PackStateTimeout);
+    EXPECT_EQ(ask(Version::versionPackFor_Camera()).state, PackStateReplied);
 
     EXPECT_EQ(run("reply 0 1 delay 0.5"), "emulator: reply (0,1): delay 0.5 s");
     o = ask(Version::versionPackFor_Gimbal(), 0.4);

@@ -111,7 +111,7 @@ TEST_F(EmulatorMaintenanceTest, TheCardFormatsAfterItsAnswerAndComesBackFull) {
 }
 
 // Refused and dropped answers (the `reply` rules, or no card) start nothing;
-// a lost answer is covered by the pack's own resend.
+// a dropped request's resends are dropped with it, and the next format works.
 TEST_F(EmulatorMaintenanceTest, RefusedOrDroppedFormatAnswersStartNoFormat) {
     struct Case {
         const char* command;
@@ -124,7 +124,7 @@ TEST_F(EmulatorMaintenanceTest, RefusedOrDroppedFormatAnswersStartNoFormat) {
         {"reply 2 114 result 1", -1, PackStateReplied, 1, 0},
         {"card none", -1, PackStateReplied, 1, 0},
         {"reply 2 114 drop 1", 0, PackStateTimeout, -1, 0},
-        {"reply 2 114 drop 1", -1, PackStateReplied, 0, 1},
+        {"reply 2 114 drop 1", -1, PackStateTimeout, -1, 0},  // the resends share the dropped request's fate
         {"reply 2 114 drop all", -1, PackStateTimeout, -1, 0},
     };
     for (const auto& c : cases) {
@@ -145,6 +145,13 @@ TEST_F(EmulatorMaintenanceTest, RefusedOrDroppedFormatAnswersStartNoFormat) {
         EXPECT_EQ(maintenance->formatCount() - formatsBefore, c.formats);
         EXPECT_FALSE(maintenance->isFormatting());
     }
+    run("reply 2 114 drop 1");
+    auto lost = post(formatPack());
+    runSeconds(4);
+    EXPECT_EQ(*lost, PackStateTimeout);
+    auto next = post(formatPack());
+    runSeconds(4);
+    EXPECT_EQ(*next, PackStateReplied) << "a new request after the dropped one";
     EXPECT_EQ(stateValue()["format"]["requests"].toInt(), static_cast<long long>(device->requestCount(2, 114)));
 }
 

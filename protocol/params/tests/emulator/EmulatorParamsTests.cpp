@@ -117,7 +117,13 @@ TEST_F(EmulatorParamsTest, GroupSubscriptionPushesAtTheSubscribedRate) {
 
 TEST_F(EmulatorParamsTest, GroundRadioVersionChoosesTheProduct) {
     table->setGroundRadioProductCode(2);
-    device->dropReplies(0, 1, 2);  // the first two asks go unanswered
+    // The first two transmissions are lost: the manager's own resends recover.
+    auto lost = std::make_shared<int>(2);
+    device->addRequestHandler([lost](const emulator::EmulatorProtocolDevice::Request& request, emulator::EmulatorProtocolDevice&) {
+        if (request.ext.cmdSet != 0 || request.ext.cmdID != 1 || *lost == 0) return false;
+        --*lost;
+        return true;
+    });
     products->onCommConnectSuccessed();
     fnd::testing::pumpMain();
     EXPECT_EQ(products->currentProductType(), 1u);

@@ -41,7 +41,14 @@ protected:
         table = emulator::EmulatorParameterTable::create();
         table->setGroundRadioProductCode(2);
         emulator::installParameterTable(*device, table);
-        device->dropReplies(0, 1, 1);  // the first version request goes unanswered
+        // The first version request's transmission is lost; a resend is answered.
+        auto lost = std::make_shared<int>(1);
+        device->addRequestHandler([lost](const emulator::EmulatorProtocolDevice::Request& request,
+                                         emulator::EmulatorProtocolDevice&) {
+            if (request.ext.cmdSet != 0 || request.ext.cmdID != 1 || *lost == 0) return false;
+            --*lost;
+            return true;
+        });
     }
     void start() {
         links->startListen();
@@ -85,7 +92,7 @@ protected:
 TEST_F(ParamsLinkTest, LinkUpAsksTheRadioAndItsVersionChoosesTheProduct) {
     ASSERT_EQ(products->currentProductType(), 1u);
     start();
-    // Asked again after the unanswered first request; the reply's code 2
+    // Asked again after the lost first transmission; the reply's code 2
     // turns the first product into the X.
     ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return products->currentProductType() == 2u; }, 10));
     EXPECT_GE(device->requestCount(0, 1), 2u);

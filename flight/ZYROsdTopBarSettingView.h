@@ -1,0 +1,140 @@
+#pragma once
+// The flight screen's general settings panel (top-bar element 8): one
+// grouped table of eighteen rows in five sections (units, camera, gimbal,
+// map, other). A row keeps an app-wide preference in user defaults, writes a
+// named camera parameter, sends a one-shot command, posts a notification for
+// another screen, or opens the about page pushed inside the panel. Made once
+// by the on-screen display hub with initWithDefaultNib, laid out by
+// "ZYROsdTopBarSettingView". Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "flight/ZYROsdTopBarSettingAboutView.h"
+#include "flight/kit/ZYROsdParamSettingView.h"
+#include "fnd/NotificationCenter.h"
+#include "fnd/Observation.h"
+#include "ui/AlertView.h"
+#include "ui/TableView.h"
+
+class ZYROsdTopBarSettingView;
+
+class ZYROsdTopBarSettingViewDelegate {
+public:
+    virtual ~ZYROsdTopBarSettingViewDelegate() = default;
+    virtual void didSettingViewSwitchGimbalRollAdjustOn(ZYROsdTopBarSettingView& view, bool on) = 0;
+};
+
+// User-defaults keys and notifications of the panel.
+inline constexpr const char* kZYRGSControlsEnableOverExposedWarningKey = "ZYRGSControlsEnableOverExposedWarning";
+inline constexpr const char* kZYRMapCoordinateAdjustKey = "map_coordinate_adjust";
+inline constexpr const char* kZYRGSControlsAirLineSettingChangeNotification =
+    "ZYRGSControlsAirLineSettingChangeNotification";
+inline constexpr const char* kZYRGSControlsAirLineClearNotification = "ZYRGSControlsAirLineClearNotification";
+
+// The alerts' tags.
+enum ZYROsdTopBarSettingAlertTag : int {
+    ZYRSettingAlertConfirmFormat = 101,
+    ZYRSettingAlertConfirmResetCamera = 102,
+    ZYRSettingAlertFormatSuccess = 103,
+    ZYRSettingAlertFormatFailure = 104,
+    ZYRSettingAlertConfirmClearAirLine = 107,
+    ZYRSettingAlertGimbalCalibration = 108,
+    ZYRSettingAlertVideoStandard = 109,
+};
+
+class ZYROsdTopBarSettingView : public ZYROsdParamSettingView,
+                                public ui::TableViewDataSource,
+                                public ui::TableViewDelegate,
+                                public ui::AlertViewDelegate {
+public:
+    using ZYROsdParamSettingView::ZYROsdParamSettingView;
+    ~ZYROsdTopBarSettingView() override;
+    std::string className() const override { return "ZYROsdTopBarSettingView"; }
+    void registerOutlets(ui::OutletRegistry& outlets) override;
+
+    // Logs the panel's event, sets up the table, listens to the keyboard and
+    // to the device's video standard and anti-flicker.
+    void viewDidInit() override;
+    void setupCustomUI();
+    void registerForKeyboardNotifications();
+    void deregisterFromKeyboardNotifications();
+    // Leaving its superview ends the keyboard observation too.
+    void willMoveToSuperview(ui::View* newSuperview) override;
+
+    // Shown from hidden: the video caption is read once.
+    void setIsShow(bool show, bool animated) override;
+    using ZYROsdParamSettingView::setIsShow;
+    void backButtonAction();
+
+    std::shared_ptr<ui::TableView> settingTableView() const { return settingTableView_.lock(); }
+    std::shared_ptr<ZYROsdTopBarSettingAboutView> aboutView() const { return aboutView_.lock(); }
+    std::shared_ptr<ZYROsdTopBarSettingViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<ZYROsdTopBarSettingViewDelegate> d) { delegate_ = std::move(d); }
+
+    bool isGimbalRollAdjustViewVisible() const { return isGimbalRollAdjustViewVisible_; }
+    void setIsGimbalRollAdjustViewVisible(bool visible) { isGimbalRollAdjustViewVisible_ = visible; }
+    // 0 PAL, 1 NTSC; 2 and above are ignored.
+    std::uint8_t NTSC_PAL_mode() const { return NTSC_PAL_mode_; }
+    void setNTSC_PAL_mode(std::uint8_t mode);
+    bool cameraVideoCaption() const { return cameraVideoCaption_; }
+    void setCameraVideoCaption(bool on);
+    // 0 auto, 1 60 Hz, 2 50 Hz.
+    std::int32_t antiFlickerType() const { return antiFlickerType_; }
+    void setAntiFlickerType(std::int32_t type);
+    ui::Point previousContentOffset() const { return previousContentOffset_; }
+    ui::Rect currentEditingTableViewCellFrame() const { return currentEditingTableViewCellFrame_; }
+    void setCurrentEditingTableViewCellFrame(ui::Rect r) { currentEditingTableViewCellFrame_ = r; }
+
+    void keyboardWasShown(const fnd::Notification& note);
+    void keyboardWillBeHidden(const fnd::Notification& note);
+
+    // ui::TableViewDataSource
+    int numberOfSectionsInTableView(ui::TableView& table) override;
+    int tableViewNumberOfRowsInSection(ui::TableView& table, int section) override;
+    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& table,
+                                                                      const ui::IndexPath& ip) override;
+    // ui::TableViewDelegate
+    double tableViewHeightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
+    double tableViewHeightForHeaderInSection(ui::TableView& table, int section) override;
+    double tableViewHeightForFooterInSection(ui::TableView& table, int section) override;
+    std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView& table, int section) override;
+    // A section header of the settings tables: a clear strip `width` wide, 23
+    // high, with the (localised) title in grey.
+    static std::shared_ptr<ui::View> sectionHeaderView(double width, const std::string& title);
+    void tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell, const ui::IndexPath& ip) override;
+    void tableViewDidSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
+    // ui::AlertViewDelegate
+    void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
+
+private:
+    std::weak_ptr<ZYROsdTopBarSettingView> weakSelf();
+    std::shared_ptr<ui::TableViewCell> cellAt(int section, int row) const;
+    void showAlert(int tag, const std::string& title, const std::string& message, const std::string& cancel,
+                   const std::string& other);
+    // The rows' actions.
+    void switchOverExposedWarning(bool on);
+    void switchVideoCaption(bool on);
+    void chooseGrid(std::uint32_t index);
+    void chooseAntiFlicker(std::uint32_t index);
+    void chooseQuickReview(std::uint32_t index);
+    void chooseVideoStandard(std::uint32_t index);
+    void answerVideoStandard(bool ok);
+    void formatSDCard();
+    void resetCameraSettings();
+    void calibrateGimbal();
+
+    std::weak_ptr<ui::TableView> settingTableView_;
+    std::weak_ptr<ZYROsdTopBarSettingAboutView> aboutView_;
+    std::weak_ptr<ZYROsdTopBarSettingViewDelegate> delegate_;
+    bool isGimbalRollAdjustViewVisible_ = false;
+    std::uint8_t NTSC_PAL_mode_ = 0;
+    bool cameraVideoCaption_ = false;
+    std::int32_t antiFlickerType_ = 0;
+    ui::Point previousContentOffset_{};
+    ui::Rect currentEditingTableViewCellFrame_{};
+    fnd::Observation keyboardShowObserver_, keyboardHideObserver_;
+    // The target of the parameter store's subscriptions, reads and writes.
+    std::shared_ptr<int> paramTarget_ = std::make_shared<int>(0);
+};
