@@ -155,9 +155,10 @@ void roundedTableView(ui::TableView& table, ui::TableViewCell& cell, const ui::I
         separator = true;
     }
     // The paths are in the cell's coordinates; the background views sit at R.
+    // The cell sizes its background views to its bounds: the shapes sit at R inside them.
     ui::Path local = path.transformed(ui::AffineTransform::translation(-r.x(), -r.y()));
     auto normal = ui::ShapeLayer::make();
-    normal->setFrame({0, 0, r.width(), r.height()});
+    normal->setFrame(r);
     normal->setPath(local);
     normal->setFillColor(sectionColor);
     if (separator) {
@@ -167,16 +168,16 @@ void roundedTableView(ui::TableView& table, ui::TableViewCell& cell, const ui::I
         line->setBackgroundColor(table.separatorColor());
         normal->addSublayer(line);
     }
-    auto bg = std::make_shared<ui::View>(r);
+    auto bg = std::make_shared<ui::View>(b);
     bg->setBackgroundColor(ui::Color::clear());
     bg->layer()->insertSublayer(normal, 0);
     cell.setBackgroundView(bg);
     if (selectedColor) {
         auto sel = ui::ShapeLayer::make();
-        sel->setFrame({0, 0, r.width(), r.height()});
+        sel->setFrame(r);
         sel->setPath(local);
         sel->setFillColor(*selectedColor);
-        auto sv = std::make_shared<ui::View>(r);
+        auto sv = std::make_shared<ui::View>(b);
         sv->setBackgroundColor(ui::Color::clear());
         sv->layer()->insertSublayer(sel, 0);
         cell.setSelectedBackgroundView(sv);

@@ -91,7 +91,9 @@ void ZYROsdTopBarSettingAboutView::setupCustomUI() {
                                       std::pair{kZYROsdTopBarContactCell, &contactRowHeight_}}) {
         if (auto cell = table->dequeueReusableCell(identifier)) *height = cell->frame().height();
     }
+    // The rounded rows draw their own separators in this colour; the table's would overrun them.
     table->setSeparatorColor(ui::Color::white().withAlpha(0.3));
+    table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     auto me = std::static_pointer_cast<ZYROsdTopBarSettingAboutView>(self());
     table->setDataSource(me);
     table->setDelegate(me);

@@ -194,9 +194,10 @@ TEST_F(KitTest, RoundedBackgroundsByPlaceInSection) {
         ZYRTableKit::roundedTableView(table, cell, {0, row}, ui::Color::white(), ui::Color::gray(0.5));
         auto bg = cell.backgroundView();
         EXPECT_TRUE(bg);
-        EXPECT_EQ(bg->frame(), ui::Rect(10, 0, 300, 44));
+        EXPECT_EQ(bg->frame(), cell.bounds());  // as the cell lays it out
         EXPECT_TRUE(cell.selectedBackgroundView());
         auto shape = std::dynamic_pointer_cast<ui::ShapeLayer>(bg->layer()->sublayers().front());
+        EXPECT_TRUE(shape && shape->frame() == ui::Rect(10, 0, 300, 44));
         *separator = shape && !shape->sublayers().empty();
         return shape;
     };

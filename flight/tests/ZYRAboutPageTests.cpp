@@ -6,6 +6,7 @@
 // mail through a stand-in controller, and the reload when versions arrive.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -320,6 +321,25 @@ TEST_F(AboutPage, TheTableIsReloadedWhenTheVersionsArrive) {
     page.reset();
     table.reset();
     model->reloadVersion();
+}
+
+// What a pilot sees, in the build folder (flight-about-page.png): no label shows a raw key.
+TEST_F(AboutPage, APictureOfThePageShowsNoRawKey) {
+    model->addVersionObject(version(3, "02.05", "01.01"));
+    load();
+    host->view()->setBackgroundColor(ui::Color::rgb(16, 19, 24));
+    layout();
+    auto picture = render();
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->writePng((std::filesystem::current_path() / "flight-about-page.png").string()));
+    int shown = 0;
+    for (const auto& view : window().findAll([](const ui::View& v) { return dynamic_cast<const ui::Label*>(&v); })) {
+        auto label = std::static_pointer_cast<ui::Label>(view);
+        if (label->isHidden() || label->text().empty()) continue;
+        ++shown;
+        for (const std::string raw : {"About_", "fv", "lv"}) EXPECT_NE(label->text().rfind(raw, 0), 0u) << label->text();
+    }
+    EXPECT_GT(shown, 10);
 }
 
 }  // namespace
