@@ -79,6 +79,8 @@ void ZYROsdTopBarSettingAboutView::awakeFromLayout() {
 void ZYROsdTopBarSettingAboutView::setupCustomUI() {
     loadSenderTypeDictiory();
     updateDataSourceForTableView();
+    // A layout that gave its table to the panel's outlet only: the page's own table is the one inside it.
+    if (!settingTableView_.lock()) settingTableView_ = findFirst<ui::TableView>();
     auto table = settingTableView();
     if (!table) {
         fnd::consoleLog("ZYROsdTopBarSettingAboutView: the layout gave no settingTableView");
