@@ -14,6 +14,7 @@
 #include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/PropertyList.h"
+#include "fnd/ThreadCheck.h"
 #include "fnd/UserDefaults.h"
 #include "protocol/product/ZYRMainModelManager.h"
 #include "protocol/product/ZYRVersion.h"
@@ -77,6 +78,7 @@ void ZYROsdTopBarSettingAboutView::awakeFromLayout() {
 }
 
 void ZYROsdTopBarSettingAboutView::setupCustomUI() {
+    ZYR_ASSERT_MAIN_THREAD();
     loadSenderTypeDictiory();
     updateDataSourceForTableView();
     // A layout that gave its table to the panel's outlet only: the page's own table is the one inside it.
@@ -156,6 +158,7 @@ void ZYROsdTopBarSettingAboutView::openWebsite() {
 }
 
 void ZYROsdTopBarSettingAboutView::sendEmail() {
+    ZYR_ASSERT_MAIN_THREAD();
     auto mail = mailControllerFactory_ ? mailControllerFactory_() : std::make_shared<ZYRMailController>();
     if (!mail) return;
     auto* window = ui::Window::keyWindow();
@@ -237,6 +240,7 @@ void ZYROsdTopBarSettingAboutView::tableViewWillDisplayCell(ui::TableView& tv, u
 }
 
 void ZYROsdTopBarSettingAboutView::tableViewDidSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    ZYR_ASSERT_MAIN_THREAD();
     tv.deselectRowAtIndexPath(ip, true);
     if (ip.section != kContactSection) return;
     if (ip.row == kWebsiteRow) {
