@@ -5,7 +5,8 @@
 //
 // Keys: "ZYRUpgradeServiceURL", "ZYRAppDownloadURL" (ends in "/zyrvorel"),
 // "ZYRWeatherServiceURL", "ZYRWeatherAPIKey", "ZYRAnalyticsKey",
-// "ZYRLocation". Keys and secrets are never logged.
+// "ZYRLocation", "ZYRDeveloperContact" (the debug panel's bug text; read by
+// the flight screen). Keys and secrets are never logged.
 
 #include <string>
 

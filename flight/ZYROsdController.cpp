@@ -16,6 +16,8 @@
 #include "analytics/Analytics.h"
 #include "camera/ZYRCameraAdvancedView.h"
 #include "camera/ZYRCameraSettingObject.h"
+#include "flight/ZYRDebugPanels.h"
+#include "flight/ZYRLogSettingView.h"
 #include "flight/kit/ZYRFPVModelManager.h"
 #include "flight/kit/ZYRFPVMutexView.h"
 #include "flight/kit/ZYRFlightNotifications.h"
@@ -83,6 +85,7 @@ ZYROsdController::~ZYROsdController() {
     // Listeners first: nothing reaches a half-destroyed hub.
     refreshTokens_.clear();
     observers_.clear();
+    if (rcSnrTimer_) rcSnrTimer_->invalidate();
     topbarHost_.owner = nullptr;
 }
 
@@ -589,7 +592,9 @@ void ZYROsdController::buttonActionInZYROsdTopBarView(ZYROsdTopBarView& view, un
         if (rc->isSlaverFuncOpen() && rc->rcType() != 0) return;  // a slave controller may not change these
     }
     switch (type) {
-    case ZYROsdTopBarButtonTest: return;
+    case ZYROsdTopBarButtonTest:
+        if (!ZYRDebugPanelsEnabled()) return;  // no route to the engineers' panels without the option
+        break;
     case ZYROsdTopBarButtonCheckList: showCheckListView(); return;
     case ZYROsdTopBarButtonAELock: aelockAction(); return;
     case ZYROsdTopBarButtonSetting:
@@ -600,14 +605,32 @@ void ZYROsdController::buttonActionInZYROsdTopBarView(ZYROsdTopBarView& view, un
     if (auto panel = panelForType(type)) updateOsdParamSettingView(panel);
 }
 
+void ZYROsdController::longPressActionInZYROsdTopBarView(ZYROsdTopBarView& view, unsigned type) {
+    (void)view;
+    if (type != ZYROsdTopBarButtonTest || !ZYRDebugPanelsEnabled() || !this->view()->superview()) return;
+    updateOsdParamSettingView(logPanel());
+}
+
+void ZYROsdController::addNewPanel(ui::View& panel) {
+    placePanel(panel);
+    if (auto super = view()->superview()) super->addSubview(panel.self());
+}
+
+std::shared_ptr<ZYRLogSettingView> ZYROsdController::logPanel() {
+    if (!testSettingView_) {
+        testSettingView_ = hubLoadedView(ZYRView::create<ZYRLogSettingView>(), "ZYRLogSettingView");
+        if (testSettingView_) addNewPanel(*testSettingView_);
+    }
+    return testSettingView_;
+}
+
 std::shared_ptr<ZYROsdParamSettingView> ZYROsdController::panelForType(unsigned type) {
     auto make = [this](auto& slot, const char* what) -> std::shared_ptr<ZYROsdParamSettingView> {
         using T = typename std::decay_t<decltype(slot)>::element_type;
         if (!slot) {
             slot = hubLoadedView(ZYRView::create<T>(), what);
             if (!slot) return nullptr;
-            placePanel(*slot);
-            if (auto super = view()->superview()) super->addSubview(slot);
+            addNewPanel(*slot);
         }
         return slot;
     };
@@ -616,6 +639,12 @@ std::shared_ptr<ZYROsdParamSettingView> ZYROsdController::panelForType(unsigned 
     case ZYROsdTopBarButtonMC: return make(mcSettingView_, "ZYRMCSettingView");
     case ZYROsdTopBarButtonRCSignal: return make(rcSignalView_, "ZYRRCSignalView");
     case ZYROsdTopBarButtonRadioSignal: return make(radioSignalView_, "ZYRRadioSignalView");
+    case ZYROsdTopBarButtonTest: {
+        const bool made = innerSettingView_ != nullptr;
+        auto panel = make(innerSettingView_, "ZYRInnerSettingView");
+        if (panel && !made) innerSettingView_->setDelegate(std::weak_ptr<ZYRInnerSettingViewDelegate>(weakSelf().lock()));
+        return panel;
+    }
     case ZYROsdTopBarButtonBattery: {
         const bool made = aircraftBatteryNewView_ != nullptr;
         auto panel = make(aircraftBatteryNewView_, "ZYRAircraftBatteryNewView");

@@ -25,6 +25,7 @@
 #include "aircraft/ZYRGimbalRollAdjustView.h"
 #include "app/upgrade/ZYRUpgradeManager.h"
 #include "flight/ZYRAttitudeView.h"
+#include "flight/ZYRInnerSettingView.h"
 #include "flight/ZYROsdTopBarView.h"
 #include "flight/kit/ZYRFlightTipsView.h"
 #include "flight/kit/ZYRTopbarWarningState.h"
@@ -50,6 +51,7 @@ class ZYRIOCSettingView;
 class ZYRImageAlertView;
 class ZYRImageView;
 class ZYRInfoAlertView;
+class ZYRLogSettingView;
 class ZYRMCSettingView;
 class ZYRNewbieAlertView;
 class ZYRParamValue;
@@ -57,6 +59,7 @@ class ZYROsdController;
 class ZYROsdParamSettingView;
 class ZYRRadioSignalView;
 class ZYRRCSignalView;
+class ZYRSNRView;
 class ZYRStretchIntroView;
 
 class ZYROsdControllerDelegate {
@@ -73,7 +76,8 @@ class ZYROsdController : public ZYRViewController,
                          public ZYRAttitudeViewDelegate,
                          public ZYRAircraftBatteryViewDelegate,
                          public ZYRFlightTipsViewDelegate,
-                         public ZYRUpgradeManagerDelegate {
+                         public ZYRUpgradeManagerDelegate,
+                         public ZYRInnerSettingViewDelegate {
 public:
     // initObject, initView, then the listeners (initRefresh).
     static std::shared_ptr<ZYROsdController> create();
@@ -119,6 +123,9 @@ public:
     std::shared_ptr<ZYRAircraftBatteryNewView> aircraftBatteryNewView() const { return aircraftBatteryNewView_; }
     std::shared_ptr<ZYRCheckListView> checkListView() const { return checkListView_; }
     std::shared_ptr<ZYRCameraSettingObject> colorSettingObject() const { return colorSettingObject_; }
+    // The debug panels (made on first use, with --debug-panels only).
+    std::shared_ptr<ZYRInnerSettingView> innerSettingView() const { return innerSettingView_; }
+    std::shared_ptr<ZYRLogSettingView> testSettingView() const { return testSettingView_; }
     const FlightLimitState& flightLimitState() const { return flightLimitState_; }
     bool needShowCameraAdvancedSwitchTips() const { return needShowCameraAdvancedSwitchTips_; }
     bool isAdvancedMode() const { return isAdvancedMode_; }
@@ -137,6 +144,7 @@ public:
 
     // ---- Delegates
     void buttonActionInZYROsdTopBarView(ZYROsdTopBarView& view, unsigned type) override;
+    void longPressActionInZYROsdTopBarView(ZYROsdTopBarView& view, unsigned type) override;
     void attitudeViewDidUpdateDistance(ZYRAttitudeView& view, float distance) override;
     void didFlightTipsViewCancelAction(ZYRFlightTipsView& view, int type) override;
     void didGimbalRollAdjustViewClose() override;
@@ -148,9 +156,8 @@ public:
     bool ZYR_alertViewNeedCloseWhenClickButtonAtIndex(ZYRAlertView& alertView, unsigned index) override;
     // The general settings panel's switch (its delegate interface comes with that panel).
     void didSettingViewSwitchGimbalRollAdjustOn(bool on);
-    // The debug panel's chart switches (they come with that panel and the charts).
-    void didInnerSettingViewShowGPSSnr(bool show) { (void)show; }
-    void didInnerSettingViewShowRCSnr(bool show) { (void)show; }
+    void didInnerSettingViewShowGPSSnr(ZYRInnerSettingView& view, bool show) override;
+    void didInnerSettingViewShowRCSnr(ZYRInnerSettingView& view, bool show) override;
 
     // ---- Phone location and heading
     void startMotionManager();
@@ -213,6 +220,22 @@ public:
     static constexpr unsigned kGohomeCountdownSeconds = 10;
     static constexpr unsigned kGohomeAlertSeconds = 5;
 
+    // ---- signal-to-noise charts (ZYROsdSnrDisplays.cpp) ----
+    // The satellite pushes: the enable packet, then a push listener (target the hub).
+    void startUpdateGPSSnr();
+    void stopUpdateGPSSnr();
+    // The remote controller's poll, every 0.3 s while the chart is on.
+    void startRCSnrRequest();
+    void stopRCSnrRequest();
+    void requestRCSnr();
+    std::shared_ptr<ZYRSNRView> gpsSnrView() const { return gpsSnrView_; }
+    std::shared_ptr<ZYRSNRView> glonassSnrView() const { return glonassSnrView_; }
+    std::shared_ptr<ZYRSNRView> rcSnrView() const { return rcSnrView_; }
+    std::shared_ptr<fnd::Timer> rcSnrTimer() const { return rcSnrTimer_; }
+    static constexpr double kSnrEnableRetryInterval = 0.5;
+    static constexpr unsigned kSnrEnableRetries = 3;
+    static constexpr double kRCSnrPollInterval = 0.3;
+
     // ---- pre-flight prompts (ZYROsdPreflightPrompts.cpp) ----
     void runCheckListRules(const ZYROsdStruct& r);
     void runLowFreqPromptRules(const OsdHomeData& h);
@@ -261,6 +284,13 @@ protected:
     void updateProductType();
     // The panel of a status-bar button, made on first use.
     std::shared_ptr<ZYROsdParamSettingView> panelForType(unsigned type);
+    // Places a panel made now and adds it to the container's view.
+    void addNewPanel(ui::View& panel);
+    std::shared_ptr<ZYRLogSettingView> logPanel();
+    // A chart made when missing (frame, bar width 12, a 5-row grid of 32 columns).
+    static void makeSnrView(std::shared_ptr<ZYRSNRView>& slot, const ui::Rect& frame);
+    // Into the container's view below the inner panel; false when it was there already.
+    bool insertSnrView(const std::shared_ptr<ZYRSNRView>& chart);
     void placePanel(ui::View& panel);
 
     std::weak_ptr<ZYROsdControllerDelegate> delegate_;
@@ -286,11 +316,11 @@ protected:
     std::shared_ptr<ZYRRCSignalView> rcSignalView_;
     std::shared_ptr<ZYRRadioSignalView> radioSignalView_;
     std::shared_ptr<ZYRAircraftBatteryNewView> aircraftBatteryNewView_;
-    // The general settings panel, the debug panel and the signal-to-noise
-    // charts come with their own screens; their places stay here.
+    // The general settings panel comes with its own screen; its place stays here.
     std::shared_ptr<ZYROsdParamSettingView> settingView_;
-    std::shared_ptr<ui::View> innerSettingView_;
-    std::shared_ptr<ui::View> gpsSnrView_, glonassSnrView_, rcSnrView_;
+    std::shared_ptr<ZYRInnerSettingView> innerSettingView_;
+    std::shared_ptr<ZYRLogSettingView> testSettingView_;
+    std::shared_ptr<ZYRSNRView> gpsSnrView_, glonassSnrView_, rcSnrView_;
     std::shared_ptr<fnd::Timer> rcSnrTimer_;
     std::shared_ptr<fnd::Timer> gohomeTimer_;
     unsigned disconnectGohomeCount_ = 0;

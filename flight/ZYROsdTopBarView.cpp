@@ -7,6 +7,7 @@
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRUIKitText.h"
 #include "analytics/Analytics.h"
+#include "flight/ZYRDebugPanels.h"
 #include "flight/kit/ZYRFPVModelManager.h"
 #include "flight/kit/ZYRFPVMutexView.h"
 #include "flight/kit/ZYRFlightNotifications.h"
@@ -18,6 +19,7 @@
 #include "protocol/product/ZYRMC.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "remote/ZYRCustomFunctionNotifications.h"
+#include "ui/Gestures.h"
 #include "ui/Image.h"
 #include "ui/Strings.h"
 #include "ui/Window.h"
@@ -91,6 +93,7 @@ void ZYROsdTopBarView::registerOutlets(ui::OutletRegistry& r) {
     r.outlet("warningLabel", warningLabel_);
     r.outlet("backButton", backButton_);
     r.outlet("settingButton", settingButton_);
+    r.outlet("testButton", testButton_);
     r.outlet("backSelectView", backSelectView_);
     r.outlet("MCSelectView", MCSelectView_);
     r.outlet("iocSelectView", iocSelectView_);
@@ -142,6 +145,14 @@ void ZYROsdTopBarView::setupCustomUI() {
         kZYRCustomFunctionNotificationNameShowBattery, [this](const fnd::Notification&) { showBatteryInfo(); },
         fnd::Delivery::MainQueue);
     setAutoresizesSubviews(true);
+    if (auto test = testButton()) {
+        test->setHidden(!ZYRDebugPanelsEnabled());
+        auto press = std::make_shared<ui::LongPressGestureRecognizer>([this](ui::GestureRecognizer& g) {
+            if (g.state() != ui::GestureState::Began) return;
+            if (auto d = delegate_.lock()) d->longPressActionInZYROsdTopBarView(*this, ZYROsdTopBarButtonTest);
+        });
+        test->addGestureRecognizer(press);
+    }
 
     if (layoutScreenType() == ZYRScreenTypeIPad) return;
     // Phones: as wide as the screen, the layout's proportions kept.

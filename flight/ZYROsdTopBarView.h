@@ -46,6 +46,11 @@ class ZYROsdTopBarViewDelegate {
 public:
     virtual ~ZYROsdTopBarViewDelegate();
     virtual void buttonActionInZYROsdTopBarView(ZYROsdTopBarView& view, unsigned type) = 0;
+    // A long press on a button (so far the test button only).
+    virtual void longPressActionInZYROsdTopBarView(ZYROsdTopBarView& view, unsigned type) {
+        (void)view;
+        (void)type;
+    }
 };
 
 class ZYROsdTopBarView : public ZYRView, public ZYRTopbarWarningDisplay {
@@ -158,6 +163,8 @@ public:
     std::shared_ptr<ui::ScrollingLabel> warningLabel() const { return warningLabel_.lock(); }
     std::shared_ptr<ZYRButton> backButton() const { return backButton_.lock(); }
     std::shared_ptr<ZYRButton> settingButton() const { return settingButton_.lock(); }
+    // Shown with --debug-panels only: a tap reports type 7, a long press reports it as a long press.
+    std::shared_ptr<ZYRButton> testButton() const { return testButton_.lock(); }
     std::shared_ptr<ZYRView> backSelectView() const { return backSelectView_.lock(); }
     std::shared_ptr<ZYRView> MCSelectView() const { return MCSelectView_.lock(); }
     std::shared_ptr<ZYRView> iocSelectView() const { return iocSelectView_.lock(); }
@@ -187,7 +194,7 @@ private:
     std::weak_ptr<ui::ImageView> gpsVisionIcon_;
     std::weak_ptr<ZYRSignalView> gpsSignalView_, rcSignalView_, radioSignalView_;
     std::weak_ptr<ZYRSmartElectricityView> electricityView_;
-    std::weak_ptr<ZYRButton> showBatteryInfoButton_, aeLockButton_, backButton_, settingButton_;
+    std::weak_ptr<ZYRButton> showBatteryInfoButton_, aeLockButton_, backButton_, settingButton_, testButton_;
     std::weak_ptr<ui::View> photoNumSuperView_, photoInfoBgView_;
     std::weak_ptr<ZYRView> photoNumView_, sdcardErrorView_, warningView_, backSelectView_, MCSelectView_,
         iocSelectView_, rcSignalSelectView_, radioSignalSelectView_, aircraftBatterySelectView_, settingSelectView_;

@@ -77,10 +77,14 @@ std::shared_ptr<ZYRWeatherAPI::Request> ZYRWeatherAPI::currentWeather(const geo:
         auto r = weak.lock();
         if (!r || r->cancelled || !completion) return;
         if (error) {
-            std::string line = fnd::format("weather: %@ failed: %@", ZYRWeatherRedact(response.url, key),
-                                           ZYRWeatherRedact(error->message, key));
-            if (line != *lastFailure) fnd::consoleLog("%@", line);
-            *lastFailure = std::move(line);
+            // The same failure again (its text may carry a different elapsed time) is not written again.
+            std::string same = fnd::format("%@ %@ %lld %d", response.url, error->domain,
+                                           static_cast<long long>(error->code), response.status);
+            if (same != *lastFailure) {
+                fnd::consoleLog("weather: %@ failed: %@", ZYRWeatherRedact(response.url, key),
+                                ZYRWeatherRedact(error->message, key));
+            }
+            *lastFailure = std::move(same);
             completion(std::nullopt, error);
             return;
         }

@@ -17,6 +17,7 @@
 #include "app/ZYRScriptAppHost.h"
 #include "app/ZYRScriptDriver.h"
 #include "audio/Audio.h"
+#include "flight/ZYRDebugPanels.h"
 #include "flight/ZYRFlightClasses.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
@@ -48,6 +49,9 @@ const char* kUsage =
     "  --audio default|null  the sound card (default; the null device when none opens)\n"
     "                      or the null device, which writes what plays on the console\n"
     "                      (without it: ZYR_AUDIO, else null when headless, else default)\n"
+    "  --debug-panels      the flight screen's test button: a tap opens the inner debug panel\n"
+    "                      (GPS switch, parameter reset, ripple test, signal-to-noise charts),\n"
+    "                      a long press the log panel (live log, tags, saving, reboots)\n"
     "  --help              show this text\n"
     "Lines typed here go to the device emulator: drop, reconnect, pause-video,\n"
     "resume-video, status, state, module NAME|TYPE off|on, quit (quit ends the\n"
@@ -137,6 +141,8 @@ int main(int argc, char** argv) {
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (a == "--debug-panels") {
+            ZYRSetDebugPanelsEnabled(true);
         } else if (a == "--no-emulator") {
             options.startEmulator = false;
         } else if (a == "--home") {

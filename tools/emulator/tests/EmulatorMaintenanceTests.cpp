@@ -203,7 +203,9 @@ TEST_F(EmulatorMaintenanceTest, TheGimbalsCalibrationEndsAsTyped) {
         run(c.before);
         EXPECT_EQ(send(ZYRBasePack::createRequest<ZYRGimbalAutoCalibrationPack>()), PackStateReplied);
         runSeconds(1);
-        if (*c.during) EXPECT_NE(run(c.during).find("running"), std::string::npos);
+        if (*c.during) {
+            EXPECT_NE(run(c.during).find("running"), std::string::npos);
+        }
         runSeconds(3.5);
         EXPECT_TRUE(last<GimbalData>(4, 5).isAutoCalibration());
         runSeconds(0.6);
