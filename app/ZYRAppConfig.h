@@ -6,7 +6,9 @@
 // Keys: "ZYRUpgradeServiceURL", "ZYRAppDownloadURL" (ends in "/zyrvorel"),
 // "ZYRWeatherServiceURL", "ZYRWeatherAPIKey", "ZYRAnalyticsKey",
 // "ZYRLocation", "ZYRDeveloperContact" (the debug panel's bug text; read by
-// the flight screen). Keys and secrets are never logged.
+// the flight screen), "ZYRMakerWebHost", "ZYRMakerInfoMail", "ZYRMakerPhone",
+// "ZYRMakerSupportMail" (the about page's contact points, declared beside
+// it). Keys and secrets are never logged.
 
 #include <string>
 

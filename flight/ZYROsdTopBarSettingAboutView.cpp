@@ -1,7 +1,67 @@
 #include "flight/ZYROsdTopBarSettingAboutView.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "ZYRWidget/ZYRTableView.h"
+#include "ZYRWidget/ZYRUIKit.h"
+#include "analytics/Analytics.h"
 #include "community/ZYRMailController.h"
+#include "flight/kit/ZYROsdTopBarCells.h"
+#include "flight/kit/ZYROsdTopBarContactCell.h"
+#include "flight/kit/ZYROsdTopBarVersionCell.h"
+#include "fnd/Console.h"
+#include "fnd/Container.h"
+#include "fnd/PropertyList.h"
+#include "fnd/ThreadCheck.h"
+#include "fnd/UserDefaults.h"
 #include "protocol/product/ZYRMainModelManager.h"
+#include "protocol/product/ZYRVersion.h"
+#include "ui/Application.h"
+#include "ui/Label.h"
+#include "ui/Strings.h"
+#include "ui/Window.h"
+
+namespace {
+
+constexpr int kVersionSection = 0;
+constexpr int kContactSection = 1;
+constexpr int kWebsiteRow = 0;
+constexpr int kEmailRow = 1;
+constexpr std::uint32_t kAppType = 2;
+// Module versions are "NN.NN"; longer texts are cut to that.
+constexpr std::size_t kModuleVersionLength = 5;
+constexpr double kHeaderHeight = 23;
+constexpr double kContactFooterHeight = 60;
+constexpr const char* kMailSubject = "New Message";
+constexpr const char* kWebScheme = "https://";
+
+std::string setting(const char* key) { return fnd::UserDefaults::standard().stringForKey(key); }
+
+// The reload the main model manager asks for once the versions are in.
+class VersionTableReloader : public ZYRVersionTableView {
+public:
+    explicit VersionTableReloader(std::weak_ptr<ui::TableView> table) : table_(std::move(table)) {}
+    void reloadData() override {
+        if (auto table = table_.lock()) table->reloadData();
+    }
+
+private:
+    std::weak_ptr<ui::TableView> table_;
+};
+
+void showPair(const std::shared_ptr<ZYRLabel>& name, const std::shared_ptr<ZYRLabel>& value,
+              const std::optional<std::string>& text, const char* nameKey, std::size_t length) {
+    const bool shown = text && !text->empty();
+    for (const auto& label : {name, value})
+        if (label) label->setHidden(!shown);
+    if (!shown) return;
+    if (name) name->setText(ui::localizedString(nameKey));
+    if (value) value->setText(text->substr(0, length));
+}
+
+}  // namespace
 
 ZYROsdTopBarSettingAboutView::ZYROsdTopBarSettingAboutView() = default;
 ZYROsdTopBarSettingAboutView::ZYROsdTopBarSettingAboutView(const ui::Rect& frame) : ZYRView(frame) {}
@@ -17,22 +77,177 @@ void ZYROsdTopBarSettingAboutView::awakeFromLayout() {
     setupCustomUI();
 }
 
-void ZYROsdTopBarSettingAboutView::setupCustomUI() {}
-void ZYROsdTopBarSettingAboutView::loadSenderTypeDictiory() {}
-void ZYROsdTopBarSettingAboutView::updateDataSourceForTableView() {}
-void ZYROsdTopBarSettingAboutView::sendEmail() {}
-void ZYROsdTopBarSettingAboutView::backButtonAction() {}
+void ZYROsdTopBarSettingAboutView::setupCustomUI() {
+    ZYR_ASSERT_MAIN_THREAD();
+    loadSenderTypeDictiory();
+    updateDataSourceForTableView();
+    // A layout that gave its table to the panel's outlet only: the page's own table is the one inside it.
+    if (!settingTableView_.lock()) settingTableView_ = findFirst<ui::TableView>();
+    auto table = settingTableView();
+    if (!table) {
+        fnd::consoleLog("ZYROsdTopBarSettingAboutView: the layout gave no settingTableView");
+        return;
+    }
+    ZYRRegisterOsdTopBarCellClasses();
+    ZYRTableKit::registerZYRCellClasses(*table, {kZYROsdTopBarContactCell, kZYROsdTopBarVersionCell});
+    // Each row is as high as its cell's layout (scaled on the pad).
+    for (auto [identifier, height] : {std::pair{kZYROsdTopBarVersionCell, &versionRowHeight_},
+                                      std::pair{kZYROsdTopBarContactCell, &contactRowHeight_}}) {
+        if (auto cell = table->dequeueReusableCell(identifier)) *height = cell->frame().height();
+    }
+    // The rounded rows draw their own separators in this colour; the table's would overrun them.
+    table->setSeparatorColor(ui::Color::white().withAlpha(0.3));
+    table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    auto me = std::static_pointer_cast<ZYROsdTopBarSettingAboutView>(self());
+    table->setDataSource(me);
+    table->setDelegate(me);
+    versionTableReloader_ = std::make_shared<VersionTableReloader>(table);
+    ZYRMainModelManager::sharedInstance()->setVersionTableView(versionTableReloader_);
+    table->reloadData();
+}
+
+void ZYROsdTopBarSettingAboutView::loadSenderTypeDictiory() {
+    senderTypeDictionary_.clear();
+    const std::string path = fnd::bundle::pathForResource("SenderType", "plist");
+    const auto plist = path.empty() ? std::nullopt : fnd::plist::readFile(path);
+    if (!plist || !plist->isDictionary()) {
+        fnd::consoleLog("ZYROsdTopBarSettingAboutView: SenderType.plist is %@; the modules have no names",
+                        path.empty() ? "missing" : "not a readable dictionary");
+        return;
+    }
+    for (const auto& [type, key] : plist->dictionary())
+        if (key.isString()) senderTypeDictionary_[type] = key.string();
+}
+
+void ZYROsdTopBarSettingAboutView::updateDataSourceForTableView() {
+    contactCellDataSourceArray_ = {
+        {ui::localizedString("About_website"), setting(kZYRMakerWebHostKey)},
+        {ui::localizedString("About_email"), setting(kZYRMakerInfoMailKey)},
+        {ui::localizedString("About_phone"), setting(kZYRMakerPhoneKey)},
+    };
+}
+
+std::optional<std::string> ZYROsdTopBarSettingAboutView::websiteURL(std::string host) {
+    // Always the secure scheme, whatever scheme the setting was written with.
+    for (std::string_view scheme : {"https://", "http://"}) {
+        if (host.size() >= scheme.size() &&
+            std::equal(scheme.begin(), scheme.end(), host.begin(),
+                       [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
+            host.erase(0, scheme.size());
+            break;
+        }
+    }
+    const bool unprintable = std::any_of(host.begin(), host.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
+    });
+    if (host.empty() || host.front() == '/' || unprintable) return std::nullopt;
+    return kWebScheme + host;
+}
+
+void ZYROsdTopBarSettingAboutView::openWebsite() {
+    const std::string host = contactCellDataSourceArray_.size() > kWebsiteRow
+                                 ? contactCellDataSourceArray_[kWebsiteRow].contentString()
+                                 : std::string();
+    auto url = websiteURL(host);
+    if (!url) {
+        fnd::consoleLog("ZYROsdTopBarSettingAboutView: no web site to open (%@ is not a host name)",
+                        kZYRMakerWebHostKey);
+        return;
+    }
+    ui::Application::openURL(*url);
+}
+
+void ZYROsdTopBarSettingAboutView::sendEmail() {
+    ZYR_ASSERT_MAIN_THREAD();
+    auto mail = mailControllerFactory_ ? mailControllerFactory_() : std::make_shared<ZYRMailController>();
+    if (!mail) return;
+    auto* window = ui::Window::keyWindow();
+    mail->setRootViewController(window ? window->rootViewController() : nullptr);
+    mail->sendMailTo(setting(kZYRMakerSupportMailKey), kMailSubject, "");
+}
+
+void ZYROsdTopBarSettingAboutView::backButtonAction() {
+    analytics::logEvent("FPV_ZYROsdTopBarSettingAboutView_backButtonAction");
+}
+
+// ---- table
 
 int ZYROsdTopBarSettingAboutView::numberOfSectionsInTableView(ui::TableView&) { return 2; }
-int ZYROsdTopBarSettingAboutView::tableViewNumberOfRowsInSection(ui::TableView&, int) { return 0; }
-std::shared_ptr<ui::TableViewCell> ZYROsdTopBarSettingAboutView::tableViewCellForRowAtIndexPath(ui::TableView&,
-                                                                                                const ui::IndexPath&) {
-    return std::make_shared<ui::TableViewCell>();
+
+int ZYROsdTopBarSettingAboutView::tableViewNumberOfRowsInSection(ui::TableView&, int section) {
+    if (section == kVersionSection) return static_cast<int>(ZYRMainModelManager::sharedInstance()->displayVersions().size());
+    if (section == kContactSection) return static_cast<int>(contactCellDataSourceArray_.size());
+    return 0;
 }
-double ZYROsdTopBarSettingAboutView::tableViewHeightForHeaderInSection(ui::TableView&, int) { return 0; }
-double ZYROsdTopBarSettingAboutView::tableViewHeightForFooterInSection(ui::TableView&, int) { return 0; }
-std::shared_ptr<ui::View> ZYROsdTopBarSettingAboutView::tableViewViewForHeaderInSection(ui::TableView&, int) {
-    return nullptr;
+
+std::shared_ptr<ui::TableViewCell> ZYROsdTopBarSettingAboutView::tableViewCellForRowAtIndexPath(
+    ui::TableView& tv, const ui::IndexPath& ip) {
+    const std::size_t row = ip.row < 0 ? SIZE_MAX : static_cast<std::size_t>(ip.row);
+    if (ip.section == kVersionSection) {
+        auto cell = std::dynamic_pointer_cast<ZYROsdTopBarVersionCell>(tv.dequeueReusableCell(kZYROsdTopBarVersionCell));
+        if (!cell) cell = std::make_shared<ZYROsdTopBarVersionCell>();
+        const auto versions = ZYRMainModelManager::sharedInstance()->displayVersions();
+        if (row >= versions.size() || !versions[row]) return cell;
+        const ZYRVersion& version = *versions[row];
+        if (auto title = cell->titleLabel()) {
+            auto key = senderTypeDictionary_.find(std::to_string(version.type()));
+            title->setText(key != senderTypeDictionary_.end() ? ui::localizedString(key->second) : std::string());
+        }
+        showPair(cell->versionName2(), cell->versionValue2(), version.firmwareVersion(), "fv",
+                 version.type() == kAppType ? std::string::npos : kModuleVersionLength);
+        showPair(cell->versionName3(), cell->versionValue3(), version.loaderVersion(), "lv", kModuleVersionLength);
+        return cell;
+    }
+    auto cell = std::dynamic_pointer_cast<ZYROsdTopBarContactCell>(tv.dequeueReusableCell(kZYROsdTopBarContactCell));
+    if (!cell) cell = std::make_shared<ZYROsdTopBarContactCell>();
+    if (row >= contactCellDataSourceArray_.size()) return cell;
+    const auto& model = contactCellDataSourceArray_[row];
+    if (auto name = cell->contactNameLabel()) name->setText(model.cellNameString());
+    if (auto value = cell->contactValueLabel()) value->setText(model.contentString());
+    return cell;
 }
-void ZYROsdTopBarSettingAboutView::tableViewWillDisplayCell(ui::TableView&, ui::TableViewCell&, const ui::IndexPath&) {}
-void ZYROsdTopBarSettingAboutView::tableViewDidSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {}
+
+double ZYROsdTopBarSettingAboutView::tableViewHeightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    const double h = ip.section == kVersionSection ? versionRowHeight_ : contactRowHeight_;
+    return h > 0 ? h : tv.rowHeight();
+}
+
+double ZYROsdTopBarSettingAboutView::tableViewHeightForHeaderInSection(ui::TableView&, int) { return kHeaderHeight; }
+
+double ZYROsdTopBarSettingAboutView::tableViewHeightForFooterInSection(ui::TableView&, int section) {
+    if (section != kContactSection || UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad) return 0;
+    return kContactFooterHeight;
+}
+
+std::shared_ptr<ui::View> ZYROsdTopBarSettingAboutView::tableViewViewForHeaderInSection(ui::TableView&, int section) {
+    auto header = std::make_shared<ui::View>(ui::Rect(0, 0, bounds().width(), kHeaderHeight));
+    header->setBackgroundColor(ui::Color::clear());
+    auto inner = std::make_shared<ui::View>(header->bounds());
+    inner->setBackgroundColor(ui::Color::clear());
+    inner->setAlpha(0.3);
+    header->addSubview(inner);
+    auto label = std::make_shared<ui::Label>(ui::Rect(21, 4, 200, 14));
+    label->setFont(ui::Font::systemFont(14));
+    label->setTextColor(ui::Color::gray(0.761, 0.9));
+    label->setText(ui::localizedString(section == kVersionSection ? "About_version" : "About_contact"));
+    header->addSubview(label);
+    return header;
+}
+
+void ZYROsdTopBarSettingAboutView::tableViewWillDisplayCell(ui::TableView& tv, ui::TableViewCell& cell,
+                                                           const ui::IndexPath& ip) {
+    ZYRTableKit::roundedTableView(tv, cell, ip, ui::Color::black().withAlpha(0.5));
+}
+
+void ZYROsdTopBarSettingAboutView::tableViewDidSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
+    ZYR_ASSERT_MAIN_THREAD();
+    tv.deselectRowAtIndexPath(ip, true);
+    if (ip.section != kContactSection) return;
+    if (ip.row == kWebsiteRow) {
+        analytics::logEvent("FPV_GeneralSettings_Other_About_Button_Website");
+        openWebsite();
+    } else if (ip.row == kEmailRow) {
+        analytics::logEvent("FPV_GeneralSettings_Other_About_Button_Email");
+        sendEmail();
+    }
+}

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ public:
     void updateDataSourceForTableView();
     void sendEmail();
     void backButtonAction();
+    // The maker's web site over https: "https://" and the host name (a scheme
+    // written into the setting is dropped); nullopt without a host name.
+    static std::optional<std::string> websiteURL(std::string host);
 
     // Where each mail's controller comes from (tests give a stand-in).
     void setMailControllerFactory(MailControllerFactory factory) { mailControllerFactory_ = std::move(factory); }
@@ -59,6 +63,7 @@ public:
     int tableViewNumberOfRowsInSection(ui::TableView&, int section) override;
     std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& tv,
                                                                       const ui::IndexPath& ip) override;
+    double tableViewHeightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
     double tableViewHeightForHeaderInSection(ui::TableView& tv, int section) override;
     double tableViewHeightForFooterInSection(ui::TableView& tv, int section) override;
     std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView& tv, int section) override;
@@ -66,10 +71,14 @@ public:
     void tableViewDidSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
 
 private:
+    void openWebsite();
+
     std::weak_ptr<ui::TableView> settingTableView_;
     std::vector<ZYROsdTopBarSetting_AboutViewTableViewCellModel> contactCellDataSourceArray_;
     std::map<std::string, std::string> senderTypeDictionary_;
     MailControllerFactory mailControllerFactory_;
     // What the main model manager reloads (it holds it weakly).
     std::shared_ptr<ZYRVersionTableView> versionTableReloader_;
+    double versionRowHeight_ = 0;
+    double contactRowHeight_ = 0;
 };

@@ -197,10 +197,10 @@ TEST_F(KitTest, RoundedBackgroundsByPlaceInSection) {
         cell.layoutIfNeeded();
         auto bg = cell.backgroundView();
         EXPECT_TRUE(bg);
-        EXPECT_EQ(bg->frame(), cell.bounds());
+        EXPECT_EQ(bg->frame(), cell.bounds());  // as the cell lays it out
         EXPECT_TRUE(cell.selectedBackgroundView());
         auto shape = std::dynamic_pointer_cast<ui::ShapeLayer>(bg->layer()->sublayers().front());
-        if (shape) EXPECT_EQ(shape->frame(), ui::Rect(10, 0, 300, 44));
+        EXPECT_TRUE(shape && shape->frame() == ui::Rect(10, 0, 300, 44));
         *separator = shape && !shape->sublayers().empty();
         return shape;
     };
