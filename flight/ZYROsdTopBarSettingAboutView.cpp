@@ -32,7 +32,6 @@ constexpr int kEmailRow = 1;
 constexpr std::uint32_t kAppType = 2;
 // Module versions are "NN.NN"; longer texts are cut to that.
 constexpr std::size_t kModuleVersionLength = 5;
-constexpr double kHeaderHeight = 23;
 constexpr double kContactFooterHeight = 60;
 constexpr const char* kMailSubject = "New Message";
 constexpr const char* kWebScheme = "https://";
@@ -212,7 +211,7 @@ double ZYROsdTopBarSettingAboutView::tableViewHeightForRowAtIndexPath(ui::TableV
     return h > 0 ? h : tv.rowHeight();
 }
 
-double ZYROsdTopBarSettingAboutView::tableViewHeightForHeaderInSection(ui::TableView&, int) { return kHeaderHeight; }
+double ZYROsdTopBarSettingAboutView::tableViewHeightForHeaderInSection(ui::TableView&, int) { return kZYROsdTopBarSectionHeaderHeight; }
 
 double ZYROsdTopBarSettingAboutView::tableViewHeightForFooterInSection(ui::TableView&, int section) {
     if (section != kContactSection || UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad) return 0;
@@ -220,18 +219,8 @@ double ZYROsdTopBarSettingAboutView::tableViewHeightForFooterInSection(ui::Table
 }
 
 std::shared_ptr<ui::View> ZYROsdTopBarSettingAboutView::tableViewViewForHeaderInSection(ui::TableView&, int section) {
-    auto header = std::make_shared<ui::View>(ui::Rect(0, 0, bounds().width(), kHeaderHeight));
-    header->setBackgroundColor(ui::Color::clear());
-    auto inner = std::make_shared<ui::View>(header->bounds());
-    inner->setBackgroundColor(ui::Color::clear());
-    inner->setAlpha(0.3);
-    header->addSubview(inner);
-    auto label = std::make_shared<ui::Label>(ui::Rect(21, 4, 200, 14));
-    label->setFont(ui::Font::systemFont(14));
-    label->setTextColor(ui::Color::gray(0.761, 0.9));
-    label->setText(ui::localizedString(section == kVersionSection ? "About_version" : "About_contact"));
-    header->addSubview(label);
-    return header;
+    return ZYROsdTopBarSectionHeaderView(bounds().width(),
+                                         ui::localizedString(section == kVersionSection ? "About_version" : "About_contact"));
 }
 
 void ZYROsdTopBarSettingAboutView::tableViewWillDisplayCell(ui::TableView& tv, ui::TableViewCell& cell,
