@@ -11,7 +11,6 @@
 #include "flight/kit/ZYROsdTopBarCells.h"
 #include "flight/kit/ZYROsdTopBarContactCell.h"
 #include "flight/kit/ZYROsdTopBarVersionCell.h"
-#include "flight/ZYROsdTopBarSettingView.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/PropertyList.h"
@@ -20,28 +19,29 @@
 #include "protocol/product/ZYRMainModelManager.h"
 #include "protocol/product/ZYRVersion.h"
 #include "ui/Application.h"
+#include "ui/Label.h"
 #include "ui/Strings.h"
 #include "ui/Window.h"
 
 namespace {
 
-constexpr int kAboutVersionSection = 0;
-constexpr int kAboutContactSection = 1;
-constexpr int kAboutWebsiteRow = 0;
-constexpr int kAboutEmailRow = 1;
-constexpr std::uint32_t kAboutAppType = 2;
+constexpr int kVersionSection = 0;
+constexpr int kContactSection = 1;
+constexpr int kWebsiteRow = 0;
+constexpr int kEmailRow = 1;
+constexpr std::uint32_t kAppType = 2;
 // Module versions are "NN.NN"; longer texts are cut to that.
-constexpr std::size_t kAboutModuleVersionLength = 5;
-constexpr double kAboutContactFooterHeight = 60;
-constexpr const char* kAboutMailSubject = "New Message";
-constexpr const char* kAboutWebScheme = "https://";
+constexpr std::size_t kModuleVersionLength = 5;
+constexpr double kContactFooterHeight = 60;
+constexpr const char* kMailSubject = "New Message";
+constexpr const char* kWebScheme = "https://";
 
-std::string makerSetting(const char* key) { return fnd::UserDefaults::standard().stringForKey(key); }
+std::string setting(const char* key) { return fnd::UserDefaults::standard().stringForKey(key); }
 
 // The reload the main model manager asks for once the versions are in.
-class AboutVersionTableReloader : public ZYRVersionTableView {
+class VersionTableReloader : public ZYRVersionTableView {
 public:
-    explicit AboutVersionTableReloader(std::weak_ptr<ui::TableView> table) : table_(std::move(table)) {}
+    explicit VersionTableReloader(std::weak_ptr<ui::TableView> table) : table_(std::move(table)) {}
     void reloadData() override {
         if (auto table = table_.lock()) table->reloadData();
     }
@@ -50,7 +50,7 @@ private:
     std::weak_ptr<ui::TableView> table_;
 };
 
-void showAboutVersionPair(const std::shared_ptr<ZYRLabel>& name, const std::shared_ptr<ZYRLabel>& value,
+void showPair(const std::shared_ptr<ZYRLabel>& name, const std::shared_ptr<ZYRLabel>& value,
               const std::optional<std::string>& text, const char* nameKey, std::size_t length) {
     const bool shown = text && !text->empty();
     for (const auto& label : {name, value})
@@ -100,7 +100,7 @@ void ZYROsdTopBarSettingAboutView::setupCustomUI() {
     auto me = std::static_pointer_cast<ZYROsdTopBarSettingAboutView>(self());
     table->setDataSource(me);
     table->setDelegate(me);
-    versionTableReloader_ = std::make_shared<AboutVersionTableReloader>(table);
+    versionTableReloader_ = std::make_shared<VersionTableReloader>(table);
     ZYRMainModelManager::sharedInstance()->setVersionTableView(versionTableReloader_);
     table->reloadData();
 }
@@ -120,9 +120,9 @@ void ZYROsdTopBarSettingAboutView::loadSenderTypeDictiory() {
 
 void ZYROsdTopBarSettingAboutView::updateDataSourceForTableView() {
     contactCellDataSourceArray_ = {
-        {ui::localizedString("About_website"), makerSetting(kZYRMakerWebHostKey)},
-        {ui::localizedString("About_email"), makerSetting(kZYRMakerInfoMailKey)},
-        {ui::localizedString("About_phone"), makerSetting(kZYRMakerPhoneKey)},
+        {ui::localizedString("About_website"), setting(kZYRMakerWebHostKey)},
+        {ui::localizedString("About_email"), setting(kZYRMakerInfoMailKey)},
+        {ui::localizedString("About_phone"), setting(kZYRMakerPhoneKey)},
     };
 }
 
@@ -140,12 +140,12 @@ std::optional<std::string> ZYROsdTopBarSettingAboutView::websiteURL(std::string 
         return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
     });
     if (host.empty() || host.front() == '/' || unprintable) return std::nullopt;
-    return kAboutWebScheme + host;
+    return kWebScheme + host;
 }
 
 void ZYROsdTopBarSettingAboutView::openWebsite() {
-    const std::string host = contactCellDataSourceArray_.size() > kAboutWebsiteRow
-                                 ? contactCellDataSourceArray_[kAboutWebsiteRow].contentString()
+    const std::string host = contactCellDataSourceArray_.size() > kWebsiteRow
+                                 ? contactCellDataSourceArray_[kWebsiteRow].contentString()
                                  : std::string();
     auto url = websiteURL(host);
     if (!url) {
@@ -162,7 +162,7 @@ void ZYROsdTopBarSettingAboutView::sendEmail() {
     if (!mail) return;
     auto* window = ui::Window::keyWindow();
     mail->setRootViewController(window ? window->rootViewController() : nullptr);
-    mail->sendMailTo(makerSetting(kZYRMakerSupportMailKey), kAboutMailSubject, "");
+    mail->sendMailTo(setting(kZYRMakerSupportMailKey), kMailSubject, "");
 }
 
 void ZYROsdTopBarSettingAboutView::backButtonAction() {
@@ -174,15 +174,15 @@ void ZYROsdTopBarSettingAboutView::backButtonAction() {
 int ZYROsdTopBarSettingAboutView::numberOfSectionsInTableView(ui::TableView&) { return 2; }
 
 int ZYROsdTopBarSettingAboutView::tableViewNumberOfRowsInSection(ui::TableView&, int section) {
-    if (section == kAboutVersionSection) return static_cast<int>(ZYRMainModelManager::sharedInstance()->displayVersions().size());
-    if (section == kAboutContactSection) return static_cast<int>(contactCellDataSourceArray_.size());
+    if (section == kVersionSection) return static_cast<int>(ZYRMainModelManager::sharedInstance()->displayVersions().size());
+    if (section == kContactSection) return static_cast<int>(contactCellDataSourceArray_.size());
     return 0;
 }
 
 std::shared_ptr<ui::TableViewCell> ZYROsdTopBarSettingAboutView::tableViewCellForRowAtIndexPath(
     ui::TableView& tv, const ui::IndexPath& ip) {
     const std::size_t row = ip.row < 0 ? SIZE_MAX : static_cast<std::size_t>(ip.row);
-    if (ip.section == kAboutVersionSection) {
+    if (ip.section == kVersionSection) {
         auto cell = std::dynamic_pointer_cast<ZYROsdTopBarVersionCell>(tv.dequeueReusableCell(kZYROsdTopBarVersionCell));
         if (!cell) cell = std::make_shared<ZYROsdTopBarVersionCell>();
         const auto versions = ZYRMainModelManager::sharedInstance()->displayVersions();
@@ -192,9 +192,9 @@ std::shared_ptr<ui::TableViewCell> ZYROsdTopBarSettingAboutView::tableViewCellFo
             auto key = senderTypeDictionary_.find(std::to_string(version.type()));
             title->setText(key != senderTypeDictionary_.end() ? ui::localizedString(key->second) : std::string());
         }
-        showAboutVersionPair(cell->versionName2(), cell->versionValue2(), version.firmwareVersion(), "fv",
-                 version.type() == kAboutAppType ? std::string::npos : kAboutModuleVersionLength);
-        showAboutVersionPair(cell->versionName3(), cell->versionValue3(), version.loaderVersion(), "lv", kAboutModuleVersionLength);
+        showPair(cell->versionName2(), cell->versionValue2(), version.firmwareVersion(), "fv",
+                 version.type() == kAppType ? std::string::npos : kModuleVersionLength);
+        showPair(cell->versionName3(), cell->versionValue3(), version.loaderVersion(), "lv", kModuleVersionLength);
         return cell;
     }
     auto cell = std::dynamic_pointer_cast<ZYROsdTopBarContactCell>(tv.dequeueReusableCell(kZYROsdTopBarContactCell));
@@ -207,22 +207,20 @@ std::shared_ptr<ui::TableViewCell> ZYROsdTopBarSettingAboutView::tableViewCellFo
 }
 
 double ZYROsdTopBarSettingAboutView::tableViewHeightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
-    const double h = ip.section == kAboutVersionSection ? versionRowHeight_ : contactRowHeight_;
+    const double h = ip.section == kVersionSection ? versionRowHeight_ : contactRowHeight_;
     return h > 0 ? h : tv.rowHeight();
 }
 
-double ZYROsdTopBarSettingAboutView::tableViewHeightForHeaderInSection(ui::TableView&, int) {
-    return ZYRTableView::defaultTableHeaderHeight();
-}
+double ZYROsdTopBarSettingAboutView::tableViewHeightForHeaderInSection(ui::TableView&, int) { return kZYROsdTopBarSectionHeaderHeight; }
 
 double ZYROsdTopBarSettingAboutView::tableViewHeightForFooterInSection(ui::TableView&, int section) {
-    if (section != kAboutContactSection || UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad) return 0;
-    return kAboutContactFooterHeight;
+    if (section != kContactSection || UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad) return 0;
+    return kContactFooterHeight;
 }
 
 std::shared_ptr<ui::View> ZYROsdTopBarSettingAboutView::tableViewViewForHeaderInSection(ui::TableView&, int section) {
-    return ZYROsdTopBarSettingView::sectionHeaderView(
-        bounds().width(), ui::localizedString(section == kAboutVersionSection ? "About_version" : "About_contact"));
+    return ZYROsdTopBarSectionHeaderView(bounds().width(),
+                                         ui::localizedString(section == kVersionSection ? "About_version" : "About_contact"));
 }
 
 void ZYROsdTopBarSettingAboutView::tableViewWillDisplayCell(ui::TableView& tv, ui::TableViewCell& cell,
@@ -233,11 +231,11 @@ void ZYROsdTopBarSettingAboutView::tableViewWillDisplayCell(ui::TableView& tv, u
 void ZYROsdTopBarSettingAboutView::tableViewDidSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     ZYR_ASSERT_MAIN_THREAD();
     tv.deselectRowAtIndexPath(ip, true);
-    if (ip.section != kAboutContactSection) return;
-    if (ip.row == kAboutWebsiteRow) {
+    if (ip.section != kContactSection) return;
+    if (ip.row == kWebsiteRow) {
         analytics::logEvent("FPV_GeneralSettings_Other_About_Button_Website");
         openWebsite();
-    } else if (ip.row == kAboutEmailRow) {
+    } else if (ip.row == kEmailRow) {
         analytics::logEvent("FPV_GeneralSettings_Other_About_Button_Email");
         sendEmail();
     }

@@ -37,7 +37,7 @@ constexpr const char* kParamNTSCPAL = "Camera_NTSCPAL";
 constexpr const char* kParamAntiFlicker = "Camera_AntiFlicker";
 constexpr const char* kParamVideoCaption = "Camera_VideoCaption";
 constexpr int kOverExposedWarningOn = 90;
-constexpr double kRowHeight = 44, kHeaderHeight = 23, kFooterHeight = 25;
+constexpr double kRowHeight = 44, kFooterHeight = 25;
 constexpr double kKeyboardScrollMargin = 176;
 
 // Rows per section: units, camera, gimbal, map, other.
@@ -255,28 +255,11 @@ int ZYROsdTopBarSettingView::tableViewNumberOfRowsInSection(ui::TableView&, int 
 double ZYROsdTopBarSettingView::tableViewHeightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
     return kRowHeight;
 }
-double ZYROsdTopBarSettingView::tableViewHeightForHeaderInSection(ui::TableView&, int) { return kHeaderHeight; }
+double ZYROsdTopBarSettingView::tableViewHeightForHeaderInSection(ui::TableView&, int) { return kZYROsdTopBarSectionHeaderHeight; }
 double ZYROsdTopBarSettingView::tableViewHeightForFooterInSection(ui::TableView&, int) { return kFooterHeight; }
 
 std::shared_ptr<ui::View> ZYROsdTopBarSettingView::tableViewViewForHeaderInSection(ui::TableView&, int section) {
-    return sectionHeaderView(frame().width(), section >= 0 && section < 5 ? text(kSectionTitles[section]) : "");
-}
-
-std::shared_ptr<ui::View> ZYROsdTopBarSettingView::sectionHeaderView(double width, const std::string& title) {
-    const ui::Rect r(0, 0, width, kHeaderHeight);
-    auto header = std::make_shared<ui::View>(r);
-    header->setBackgroundColor(ui::Color::clear());
-    auto inner = std::make_shared<ui::View>(r);
-    inner->setBackgroundColor(ui::Color::clear());
-    inner->setAlpha(0.3);
-    header->addSubview(inner);
-    auto label = std::make_shared<ui::Label>(ui::Rect(21, 4, 200, 14));
-    label->setFont(ui::Font::systemFont(14));
-    label->setTextColor(ui::Color(0.761, 0.761, 0.761, 0.9));
-    label->setBackgroundColor(ui::Color::clear());
-    label->setText(title);
-    header->addSubview(label);
-    return header;
+    return ZYROsdTopBarSectionHeaderView(frame().width(), section >= 0 && section < 5 ? text(kSectionTitles[section]) : "");
 }
 
 void ZYROsdTopBarSettingView::tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell,

@@ -100,9 +100,6 @@ public:
     double tableViewHeightForHeaderInSection(ui::TableView& table, int section) override;
     double tableViewHeightForFooterInSection(ui::TableView& table, int section) override;
     std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView& table, int section) override;
-    // A section header of the settings tables: a clear strip `width` wide, 23
-    // high, with the (localised) title in grey.
-    static std::shared_ptr<ui::View> sectionHeaderView(double width, const std::string& title);
     void tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell, const ui::IndexPath& ip) override;
     void tableViewDidSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
     // ui::AlertViewDelegate

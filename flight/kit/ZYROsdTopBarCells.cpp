@@ -14,6 +14,7 @@
 #include "flight/kit/ZYROsdTopBarInputCell.h"
 #include "flight/kit/ZYROsdTopBarSelectInputCell.h"
 #include "ui/ClassRegistry.h"
+#include "ui/Label.h"
 #include "ZYRWidget/ZYRWidgetClasses.h"
 
 void ZYRRegisterOsdTopBarCellClasses() {
@@ -35,4 +36,21 @@ void ZYRRegisterOsdTopBarCellClasses() {
     r.registerClass<ZYROsdTopBarSliderCell>(kZYROsdTopBarSliderCell);
     r.registerClass<ZYROsdTopBarInputCell>(kZYROsdTopBarInputCell);
     r.registerClass<ZYROsdTopBarSelectInputCell>(kZYROsdTopBarSelectInputCell);
+}
+
+std::shared_ptr<ui::View> ZYROsdTopBarSectionHeaderView(double width, const std::string& title) {
+    const ui::Rect r(0, 0, width, kZYROsdTopBarSectionHeaderHeight);
+    auto header = std::make_shared<ui::View>(r);
+    header->setBackgroundColor(ui::Color::clear());
+    auto inner = std::make_shared<ui::View>(r);
+    inner->setBackgroundColor(ui::Color::clear());
+    inner->setAlpha(0.3);
+    header->addSubview(inner);
+    auto label = std::make_shared<ui::Label>(ui::Rect(21, 4, 200, 14));
+    label->setFont(ui::Font::systemFont(14));
+    label->setTextColor(ui::Color(0.761, 0.761, 0.761, 0.9));
+    label->setBackgroundColor(ui::Color::clear());
+    label->setText(title);
+    header->addSubview(label);
+    return header;
 }

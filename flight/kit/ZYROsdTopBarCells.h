@@ -4,4 +4,16 @@
 // (idempotent). Panels call it before they load a layout naming a cell or
 // register cells with a table (reuse identifier = class name).
 
+#include <memory>
+#include <string>
+
+namespace ui {
+class View;
+}
+
 void ZYRRegisterOsdTopBarCellClasses();
+
+// The settings tables' section header: a clear strip `width` wide and
+// kZYROsdTopBarSectionHeaderHeight high, the title in grey at (21, 4).
+inline constexpr double kZYROsdTopBarSectionHeaderHeight = 23;
+std::shared_ptr<ui::View> ZYROsdTopBarSectionHeaderView(double width, const std::string& title);

@@ -168,7 +168,9 @@ TEST_F(AboutPage, VersionRowsCutModulesToFiveCharactersAndHideMissingPairs) {
         EXPECT_EQ(cell->titleLabel()->text(), c.title);
         EXPECT_EQ(cell->versionName2()->isHidden(), !c.shownFirmware);
         EXPECT_EQ(cell->versionValue2()->isHidden(), !c.shownFirmware);
-        if (c.shownFirmware) EXPECT_EQ(cell->versionValue2()->text(), *c.shownFirmware);
+        if (c.shownFirmware) {
+            EXPECT_EQ(cell->versionValue2()->text(), *c.shownFirmware);
+        }
         EXPECT_EQ(cell->versionName3()->isHidden(), !c.shownLoader);
         EXPECT_EQ(cell->versionValue3()->isHidden(), !c.shownLoader);
         if (c.shownLoader) {

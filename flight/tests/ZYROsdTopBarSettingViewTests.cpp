@@ -215,7 +215,9 @@ TEST_F(SettingsPanel, ButtonRowsAskFirstAndOnOKSendOrPostTheirCommand) {
         if (c.set) {
             auto sent = device->sent(c.set, c.id);
             ASSERT_FALSE(sent.empty());
-            if (c.id == 120) EXPECT_EQ(sent.front().body.toHex(true), "00") << "the reset's type 0";
+            if (c.id == 120) {
+                EXPECT_EQ(sent.front().body.toHex(true), "00") << "the reset's type 0";
+            }
         }
         while (auto a = alert()) a->dismiss();
     }
@@ -537,9 +539,11 @@ TEST_F(SettingsPanel, AnalyticsNameEachActionBeforeIt) {
     for (const auto& e : got)
         if (e.rfind("FPV_GeneralSettings_", 0) == 0) mine.push_back(e);
     EXPECT_EQ(mine, expected);
-    for (const auto& e : sink.events())
-        if (e.name == "FPV_GeneralSettings_Camera_PullDownView_QuickReview")
+    for (const auto& e : sink.events()) {
+        if (e.name == "FPV_GeneralSettings_Camera_PullDownView_QuickReview") {
             EXPECT_EQ(e.parameters, (std::vector<std::pair<std::string, std::string>>{{"Duration", "7"}}));
+        }
+    }
     VideoPreviewer::instance()->setCurrentCameraMode(0);
 }
 
