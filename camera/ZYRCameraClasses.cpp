@@ -1,10 +1,10 @@
 #include "camera/ZYRCameraClasses.h"
 
 #include "ZYRWidget/ZYRWidgetClasses.h"
-#include "camera/ZYRCameraAdvancedView.h"
-#include "camera/ZYRCameraControllView.h"
-#include "camera/ZYRCameraOsdView.h"
-#include "camera/ZYRGridView.h"
+#include "camera/advanced/ZYRCameraAdvancedView.h"
+#include "camera/bar/ZYRCameraControllView.h"
+#include "camera/bar/ZYRCameraOsdView.h"
+#include "camera/bar/ZYRGridView.h"
 #include "ui/ClassRegistry.h"
 
 void ZYRRegisterCameraClasses() {

@@ -7,7 +7,7 @@
 #include "ZYRWidget/ZYRPopAnimation.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "aircraft/ZYRGimbalScaleView.h"
-#include "camera/ZYRCameraOsdView.h"
+#include "camera/bar/ZYRCameraOsdView.h"
 #include "flight/AttitudeBall.h"
 #include "flight/ZYRAttitudeBallYawDrawView.h"
 #include "flight/ZYRAttitudeIndicateView.h"

@@ -17,7 +17,7 @@
 #include "ZYRWidget/ZYRStateButton.h"
 #include "ZYRWidget/ZYRView.h"
 #include "ZYRWidget/ZYRViewController.h"
-#include "camera/ZYRCameraController.h"
+#include "camera/controller/ZYRCameraController.h"
 #include "flight/ZYRFPVInteractionView.h"
 #include "fnd/Observation.h"
 #include "ui/AlertView.h"

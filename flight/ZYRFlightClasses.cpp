@@ -10,7 +10,7 @@
 #include "aircraft/ZYRGimbalScaleView.h"
 #include "aircraft/ZYRSmartElectricityView.h"
 #include "camera/ZYRCameraClasses.h"
-#include "camera/ZYRCameraOsdView.h"
+#include "camera/bar/ZYRCameraOsdView.h"
 #include "flight/AttitudeBall.h"
 #include "flight/kit/ZYRExpandedView.h"
 #include "flight/kit/ZYRFPVMutexView.h"

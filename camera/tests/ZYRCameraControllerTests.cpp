@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "audio/Audio.h"
-#include "camera/ZYRCameraController.h"
+#include "camera/controller/ZYRCameraController.h"
 #include "app/settings/ZYRAppSettings.h"
-#include "camera/ZYRCameraLogic.h"
-#include "camera/ZYRGridView.h"
+#include "camera/logic/ZYRCameraLogic.h"
+#include "camera/bar/ZYRGridView.h"
 #include "flight/kit/ZYRFPVModelManager.h"
 #include "protocol/params/ZYRDataManager.h"
 #include "fnd/NotificationCenter.h"

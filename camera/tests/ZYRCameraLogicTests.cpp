@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "camera/ZYRCameraLogic.h"
+#include "camera/logic/ZYRCameraLogic.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/testing/Testing.h"
 #include "protocol/commands/ZYRCameraRecords.h"

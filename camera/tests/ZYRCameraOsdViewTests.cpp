@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "camera/ZYRCameraOsdView.h"
-#include "camera/ZYRCameraSettingObject.h"
+#include "camera/bar/ZYRCameraOsdView.h"
+#include "camera/settings/ZYRCameraSettingObject.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
 #include "fnd/PropertyList.h"

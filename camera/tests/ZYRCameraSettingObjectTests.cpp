@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "camera/ZYRCameraSettingObject.h"
+#include "camera/settings/ZYRCameraSettingObject.h"
 #include "fnd/testing/Testing.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "camera/ZYRCameraLogic.h"
-#include "camera/ZYRGridView.h"
+#include "camera/logic/ZYRCameraLogic.h"
+#include "camera/bar/ZYRGridView.h"
 #include "fnd/NotificationCenter.h"
 #include "protocol/params/tests/ParamTestSupport.h"
 #include "ui/testing/ScreenTest.h"

@@ -14,7 +14,7 @@
 #include "aircraft/ZYRGimbalScaleView.h"
 #include "aircraft/ZYRMCLogic.h"
 #include "app/settings/ZYRAppSettings.h"
-#include "camera/ZYRCameraOsdView.h"
+#include "camera/bar/ZYRCameraOsdView.h"
 #include "flight/AttitudeBall.h"
 #include "flight/ZYRAttitudeBallYawDrawView.h"
 #include "flight/ZYRAttitudeIndicateView.h"

@@ -12,7 +12,7 @@
 #include "aircraft/ZYRIOCSettingView.h"
 #include "aircraft/ZYRMCLogic.h"
 #include "aircraft/ZYRMCSettingView.h"
-#include "camera/ZYRCameraSettingObject.h"
+#include "camera/settings/ZYRCameraSettingObject.h"
 #include "flight/kit/ZYRFPVMutexView.h"
 #include "flight/kit/ZYRFlyLimitStateView.h"
 #include "geo/LocationManager.h"

@@ -15,7 +15,7 @@
 #include "app/ZYRAppDelegate.h"
 #include "app/ZYRTutorialManager.h"
 #include "app/settings/ZYRAppSettings.h"
-#include "camera/ZYRCameraController.h"
+#include "camera/controller/ZYRCameraController.h"
 #include "flight/ZYROsdTopBarSettingView.h"
 #include "flight/kit/ZYROsdTopBarButtonCell.h"
 #include "flight/kit/ZYROsdTopBarEnterCell.h"

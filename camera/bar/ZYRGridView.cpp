@@ -1,9 +1,9 @@
-#include "camera/ZYRGridView.h"
+#include "camera/bar/ZYRGridView.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "camera/ZYRCameraLogic.h"
+#include "camera/logic/ZYRCameraLogic.h"
 #include "dispatch/Dispatch.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/ThreadCheck.h"

@@ -11,7 +11,7 @@
 
 #include "ZYRWidget/ZYRImageView.h"
 #include "ZYRWidget/ZYRView.h"
-#include "camera/ZYRCameraSettingObject.h"
+#include "camera/settings/ZYRCameraSettingObject.h"
 #include "fnd/Value.h"
 
 class ZYRCameraOsdView : public ZYRView {

@@ -1,4 +1,4 @@
-#include "camera/ZYRCameraAdvancedView.h"
+#include "camera/advanced/ZYRCameraAdvancedView.h"
 
 #include "ZYRWidget/ZYRPopAnimation.h"
 #include "fnd/Console.h"

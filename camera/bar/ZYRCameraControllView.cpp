@@ -1,4 +1,4 @@
-#include "camera/ZYRCameraControllView.h"
+#include "camera/bar/ZYRCameraControllView.h"
 
 #include <cstdio>
 

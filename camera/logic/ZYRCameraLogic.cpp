@@ -1,4 +1,4 @@
-#include "camera/ZYRCameraLogic.h"
+#include "camera/logic/ZYRCameraLogic.h"
 
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "fnd/NotificationCenter.h"

@@ -1,9 +1,9 @@
-#include "camera/ZYRCameraController.h"
+#include "camera/controller/ZYRCameraController.h"
 
 #include "app/settings/ZYRAppSettings.h"
 #include "camera/ZYRCameraClasses.h"
-#include "camera/ZYRCameraLogic.h"
-#include "camera/ZYRGridView.h"
+#include "camera/logic/ZYRCameraLogic.h"
+#include "camera/bar/ZYRGridView.h"
 #include "flight/kit/ZYRFlightNotifications.h"
 #include "flight/kit/ZYRVoiceManager.h"
 #include "fnd/NotificationCenter.h"

@@ -1,4 +1,4 @@
-#include "camera/ZYRCameraSettingObject.h"
+#include "camera/settings/ZYRCameraSettingObject.h"
 
 #include <cmath>
 

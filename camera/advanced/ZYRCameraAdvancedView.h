@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "camera/ZYRCameraSettingObject.h"
+#include "camera/settings/ZYRCameraSettingObject.h"
 #include "flight/kit/ZYRFPVMutexView.h"
 
 inline constexpr const char* kZYRCameraAdvancedSettingResource = "ZYRCameraAdvancedSettingDict";

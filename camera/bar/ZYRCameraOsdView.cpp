@@ -1,4 +1,4 @@
-#include "camera/ZYRCameraOsdView.h"
+#include "camera/bar/ZYRCameraOsdView.h"
 
 #include "ZYRWidget/ZYRUIKit.h"
 #include "fnd/Console.h"
