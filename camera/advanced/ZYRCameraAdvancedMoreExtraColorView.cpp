@@ -1,0 +1,3 @@
+#include "camera/advanced/ZYRCameraAdvancedMoreExtraColorView.h"
+
+void ZYRCameraAdvancedMoreExtraColorView::refreshCells() {}
