@@ -5,16 +5,21 @@
 // to write it; the mark moves only when the camera's value comes back
 // (updateHighlighted). It writes nothing itself.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "camera/advanced/ZYRCameraAdvancedMoreExtraViewCell.h"
 #include "camera/settings/ZYRCameraSettingObject.h"
+#include "ui/Color.h"
 #include "ui/ScrollView.h"
 #include "ZYRWidget/ZYRView.h"
 
 class ZYRCameraAdvancedMoreExtraView;
+
+// The no-selection index of the value grids.
+inline constexpr int kZYRMoreExtraNoSelection = 2147483647;
 
 class ZYRCameraAdvancedMoreExtraViewDelegate {
 public:
@@ -65,8 +70,8 @@ public:
     void buttonTouched(ZYRCameraAdvancedMoreExtraViewCell& cell) override;
 
 protected:
-    // Empties the grid and makes the cells (frames come from the caller).
-    void rebuildCells();
+    // Empties the grid and makes one cell per value at the frame given for its index.
+    void rebuildCells(const std::function<ui::Rect(unsigned)>& frameOfIndex);
     void addLine(const ui::Rect& frame, const ui::Color& color);
     // Content height `grid`, window height `visible`.
     void applyGridHeight(float grid, float visible);
@@ -79,7 +84,7 @@ protected:
     std::vector<std::shared_ptr<ui::View>> lineArray_;
     ui::Size cellSize_{};
     ui::Rect originFrame_{};
-    int selectedIndex_ = static_cast<int>(2147483647);
+    int selectedIndex_ = kZYRMoreExtraNoSelection;
 
 private:
     std::weak_ptr<ui::ScrollView> moreExtraViewContinerView_;

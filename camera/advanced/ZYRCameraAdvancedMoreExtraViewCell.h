@@ -9,6 +9,7 @@
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/Layer.h"
 #include "ZYRWidget/ZYRView.h"
 
 class ZYRCameraAdvancedMoreExtraViewCell;
@@ -57,6 +58,7 @@ private:
     std::weak_ptr<ui::View> select_;
     std::weak_ptr<ZYRCameraAdvancedMoreExtraViewCellDelegate> delegate_;
     unsigned type_ = kZYRMoreExtraCellTypeImage;
+    std::shared_ptr<ui::GradientLayer> gradient_;
 };
 
 using ZYRCameraAdvancedMoreExtraViewCellPtr = std::shared_ptr<ZYRCameraAdvancedMoreExtraViewCell>;
