@@ -169,6 +169,12 @@ TEST_F(CameraMoreExtraViewTest, TheDigitalFilterLayout) {
         EXPECT_DOUBLE_EQ(v->lineArray()[0]->frame().y(), 2 * cell.height);
         EXPECT_EQ(v->lineArray().size(), 1 + (c.values + 1) / 2) << c.values;
         EXPECT_EQ(v->moreExtraContentView()->backgroundColor(), ui::Color::clear());
+        // A full row is touched and marked across its whole width.
+        for (const auto& full : {v->cellArray()[0], v->cellArray()[1]}) {
+            EXPECT_DOUBLE_EQ(frameInWindow(*full->button()).width(), 2 * cell.width);
+            EXPECT_DOUBLE_EQ(frameInWindow(*full->select()).width(), 2 * cell.width);
+            EXPECT_DOUBLE_EQ(frameInWindow(*full->intro()).width(), frameInWindow(*full).width() - 4);
+        }
         // Picture cells: the picture fills the cell under its gradient, the caption white.
         for (const auto& filterCell : v->cellArray()) {
             EXPECT_EQ(filterCell->type(), kZYRMoreExtraCellTypeFilter);
