@@ -16,6 +16,9 @@ namespace {
 constexpr int kTemperatureMin = 20;
 constexpr int kTemperatureMax = 100;
 constexpr int kKelvinPerStep = 100;
+// The slider runs from 0 to 1 (the kit places labels by that fraction); its
+// 81 positions are the fractions p / 80.
+constexpr double kPositions = kTemperatureMax - kTemperatureMin;
 constexpr const char* kChangeSound = "click.mp3";
 
 }  // namespace
@@ -51,10 +54,14 @@ void ZYRCameraAdvancedMoreExtraWhiteBalanceView::initCustomView() {
     if (auto slider = customSlider()) {
         slider->setThumbImage(ui::Image::named("fpv_advanced_slider_normal_icon"), ui::ControlStateNormal);
         slider->setMinimumValue(0);
-        slider->setMaximumValue(kTemperatureMax - kTemperatureMin);
+        slider->setMaximumValue(1);
     }
     if (auto custom = customView()) ::setHidden(*custom, true, 0.0, ZYRPopTransitionRight, {});
+    if (auto container = moreExtraViewContinerView()) ::setHidden(*container, false, 0.0, ZYRPopTransitionLeft, {});
     updateValueLabel();
+    // The grid was marked before this page existed: a camera already in the
+    // custom mode opens it now (the mark will not move again to do so).
+    if (selectedIndex_ == kZYRWhiteBalanceCustomIndex) setIsInCustom(true);
 }
 
 void ZYRCameraAdvancedMoreExtraWhiteBalanceView::setIsInCustom(bool inCustom) {
@@ -71,13 +78,13 @@ void ZYRCameraAdvancedMoreExtraWhiteBalanceView::setWhiteBalanceValue(std::uint8
     if (isChangingValue_) return;
     const int t = std::clamp<int>(value, kTemperatureMin, kTemperatureMax);
     whiteBalanceValue_ = static_cast<std::uint8_t>(t);
-    if (auto slider = customSlider()) slider->setValue(t - kTemperatureMin, false);
+    if (auto slider = customSlider()) slider->setValue((t - kTemperatureMin) / kPositions, false);
     updateValueLabel();
 }
 
 std::uint8_t ZYRCameraAdvancedMoreExtraWhiteBalanceView::sliderValue() const {
     auto slider = customSlider();
-    const long position = slider ? std::lround(slider->value()) : 0;
+    const long position = slider ? std::lround(slider->value() * kPositions) : 0;
     return static_cast<std::uint8_t>(std::clamp<long>(position + kTemperatureMin, kTemperatureMin, kTemperatureMax));
 }
 

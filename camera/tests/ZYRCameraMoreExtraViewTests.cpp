@@ -169,6 +169,12 @@ TEST_F(CameraMoreExtraViewTest, TheDigitalFilterLayout) {
         EXPECT_DOUBLE_EQ(v->lineArray()[0]->frame().y(), 2 * cell.height);
         EXPECT_EQ(v->lineArray().size(), 1 + (c.values + 1) / 2) << c.values;
         EXPECT_EQ(v->moreExtraContentView()->backgroundColor(), ui::Color::clear());
+        // A full row is touched and marked across its whole width.
+        for (const auto& full : {v->cellArray()[0], v->cellArray()[1]}) {
+            EXPECT_DOUBLE_EQ(frameInWindow(*full->button()).width(), 2 * cell.width);
+            EXPECT_DOUBLE_EQ(frameInWindow(*full->select()).width(), 2 * cell.width);
+            EXPECT_DOUBLE_EQ(frameInWindow(*full->intro()).width(), frameInWindow(*full).width() - 4);
+        }
         // Picture cells: the picture fills the cell under its gradient, the caption white.
         for (const auto& filterCell : v->cellArray()) {
             EXPECT_EQ(filterCell->type(), kZYRMoreExtraCellTypeFilter);
@@ -308,6 +314,14 @@ TEST_F(CameraMoreExtraViewTest, WhiteBalanceCustomPage) {
     settle();
     EXPECT_FALSE(v->isInCustom());
     EXPECT_EQ(recorder->chosen.size(), 1u);
+    // Made while the camera is in the custom mode: it opens on the custom page.
+    wb->setCurValueWithNumber(fnd::Value(6));
+    auto late = make<ZYRCameraAdvancedMoreExtraWhiteBalanceView>(wb);
+    ASSERT_TRUE(late);
+    settle();
+    EXPECT_TRUE(late->isInCustom());
+    EXPECT_FALSE(late->customView()->isHidden());
+    EXPECT_TRUE(late->moreExtraViewContinerView()->isHidden());
 }
 
 TEST_F(CameraMoreExtraViewTest, WhiteBalanceTemperatureSlider) {
@@ -324,9 +338,12 @@ TEST_F(CameraMoreExtraViewTest, WhiteBalanceTemperatureSlider) {
     } cases[] = {{56, 36, "5600K"}, {20, 0, "2000K"}, {100, 80, "10000K"}, {10, 0, "2000K"}, {200, 80, "10000K"}};
     for (const auto& c : cases) {
         v->setWhiteBalanceValue(static_cast<std::uint8_t>(c.camera));
-        EXPECT_DOUBLE_EQ(slider->value(), c.position) << c.camera;
+        EXPECT_DOUBLE_EQ(slider->value() * 80, c.position) << c.camera;
         EXPECT_EQ(v->valueLabel()->text(), c.label) << c.camera;
         EXPECT_NEAR(v->valueLabel()->center().x, UISliderZYRUIKit::centerByThumb(*slider).x, 1e-9);
+        // Over the thumb, inside the page.
+        EXPECT_GE(v->valueLabel()->frame().x(), slider->frame().x() - v->valueLabel()->frame().width() / 2);
+        EXPECT_LE(v->valueLabel()->frame().maxX(), slider->frame().maxX() + v->valueLabel()->frame().width() / 2);
     }
     v->setWhiteBalanceValue(56);
     // Held for 1 s without moving: about ten temperatures; the camera's echo is ignored meanwhile.
@@ -334,16 +351,16 @@ TEST_F(CameraMoreExtraViewTest, WhiteBalanceTemperatureSlider) {
     v->valueDown();  // one repeat only
     step(1.0);
     v->setWhiteBalanceValue(30);
-    EXPECT_DOUBLE_EQ(slider->value(), 36);
+    EXPECT_DOUBLE_EQ(slider->value() * 80, 36);
     ASSERT_GE(recorder->temperatures.size(), 9u);
     ASSERT_LE(recorder->temperatures.size(), 11u);
     for (int t : recorder->temperatures) EXPECT_EQ(t, 56);
     // Moving: the label follows and clicks once per new text.
-    slider->setValue(40.2);
+    slider->setValue(40.2 / 80);
     v->valueChange();
     EXPECT_EQ(v->valueLabel()->text(), "6000K");
     EXPECT_EQ(clicks("click.mp3"), 1);
-    slider->setValue(39.8);
+    slider->setValue(39.8 / 80);
     v->valueChange();
     EXPECT_EQ(clicks("click.mp3"), 1);
     step(0.1);
@@ -351,7 +368,7 @@ TEST_F(CameraMoreExtraViewTest, WhiteBalanceTemperatureSlider) {
     // Release: the slider snaps, one more report, the repeat stops.
     const std::size_t held = recorder->temperatures.size();
     v->valueUp();
-    EXPECT_DOUBLE_EQ(slider->value(), 40);
+    EXPECT_DOUBLE_EQ(slider->value() * 80, 40);
     EXPECT_EQ(v->whiteBalanceValue(), 60);
     ASSERT_EQ(recorder->temperatures.size(), held + 1);
     EXPECT_EQ(recorder->temperatures.back(), 60);
