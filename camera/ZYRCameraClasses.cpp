@@ -2,6 +2,8 @@
 
 #include "ZYRWidget/ZYRWidgetClasses.h"
 #include "camera/advanced/ZYRCameraAdvancedView.h"
+#include "camera/bar/ZYRCameraCaptureSettingView.h"
+#include "camera/bar/ZYRCameraControlSwitch.h"
 #include "camera/bar/ZYRCameraControllView.h"
 #include "camera/bar/ZYRCameraOsdView.h"
 #include "camera/bar/ZYRGridView.h"
@@ -14,6 +16,8 @@ void ZYRRegisterCameraClasses() {
     registerZYRWidgetClasses();
     auto& r = ui::ClassRegistry::shared();
     r.registerClass<ZYRCameraAdvancedView>("ZYRCameraAdvancedView");
+    r.registerClass<ZYRCameraCaptureSettingView>("ZYRCameraCaptureSettingView");
+    r.registerClass<ZYRCameraControlSwitch>("ZYRCameraControlSwitch");
     r.registerClass<ZYRCameraControllView>("ZYRCameraControllView");
     r.registerClass<ZYRCameraOsdView>("ZYRCameraOsdView");
     r.registerClass<ZYRGridView>("ZYRGridView");
