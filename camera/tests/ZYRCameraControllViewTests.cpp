@@ -456,3 +456,29 @@ TEST_F(CameraBarTest, AdvancedAELockAndFNMarks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hold timer and the shutter lock end with the bar: a bar gone while a
+// finger is down or the lock runs is never called back.
+TEST_F(CameraBarTest, TimersEndWithTheBar) {
+    update({});
+    touchDown(centerOf(*bar->photoButton()));
+    step(0.3);
+    ASSERT_TRUE(bar->isPressTimerRunning());
+    bar->removeFromSuperview();
+    bar.reset();
+    step(1.5);
+    EXPECT_TRUE(recorder->types.empty());
+
+    auto second = ZYRView::create<ZYRCameraControllView>();
+    ASSERT_TRUE(second);
+    second->setDelegate(recorder);
+    second->photoButtonAction();
+    ASSERT_TRUE(second->isPhotoButtonAction());
+    second.reset();
+    step(1.0);
+    EXPECT_EQ(endSpotCount, 0);
+}
+
+}  // namespace
