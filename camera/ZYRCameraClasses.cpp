@@ -9,6 +9,8 @@
 #include "camera/advanced/ZYRCameraAdvancedMoreView.h"
 #include "camera/advanced/ZYRCameraAdvancedView.h"
 #include "camera/advanced/ZYRCameraFNMoreView.h"
+#include "camera/bar/ZYRCameraCaptureSettingView.h"
+#include "camera/bar/ZYRCameraControlSwitch.h"
 #include "camera/bar/ZYRCameraControllView.h"
 #include "camera/bar/ZYRCameraOsdView.h"
 #include "camera/bar/ZYRGridView.h"
@@ -28,6 +30,8 @@ void ZYRRegisterCameraClasses() {
     r.registerClass<ZYRCameraAdvancedMoreView>("ZYRCameraAdvancedMoreView");
     r.registerClass<ZYRCameraAdvancedView>("ZYRCameraAdvancedView");
     r.registerClass<ZYRCameraFNMoreView>("ZYRCameraFNMoreView");
+    r.registerClass<ZYRCameraCaptureSettingView>("ZYRCameraCaptureSettingView");
+    r.registerClass<ZYRCameraControlSwitch>("ZYRCameraControlSwitch");
     r.registerClass<ZYRCameraControllView>("ZYRCameraControllView");
     r.registerClass<ZYRCameraOsdView>("ZYRCameraOsdView");
     r.registerClass<ZYRGridView>("ZYRGridView");

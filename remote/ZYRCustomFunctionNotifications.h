@@ -5,3 +5,5 @@
 inline constexpr const char* kZYRCustomFunctionNotificationNameShowBattery = "ZYRCustomFunctionNotificationNameShowBattery";
 // A custom button bound to switching the live view and the ground station fired.
 inline constexpr const char* kZYRCustomFunctionNotificationNameSwitchFPVGS = "ZYRCustomFunctionNotificationNameSwitchFPVGS";
+// A custom button bound to the camera settings fired.
+inline constexpr const char* kZYRCustomFunctionNotificationNameCameraSetting = "ZYRCustomFunctionNotificationNameCameraSetting";

@@ -170,7 +170,7 @@ TEST_F(CameraControllerTest, TheExposureModeGovernsMeteringAndTheAdvancedPanel) 
 
 TEST_F(CameraControllerTest, TheWorkModeReachesTheBarAndThePanel) {
     auto vc = showController();
-    EXPECT_EQ(vc->cameraControllView()->workMode(), -1);  // nothing reported yet
+    EXPECT_EQ(vc->cameraControllView()->workMode(), 0);  // photo until the camera says otherwise
     pushStatus(1);
     step(0.01);
     EXPECT_EQ(vc->cameraControllView()->workMode(), 1);

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +18,6 @@
 #include "flight/ZYRExtraMenuBarView.h"
 #include "flight/ZYRFlightClasses.h"
 #include "flight/ZYROsdTopBarView.h"
-#include "fnd/Container.h"
 #include "geo/Location.h"
 #include "flight/kit/ZYRDynamicHomePointAlertView.h"
 #include "flight/kit/ZYRErrorTipsGroupView.h"
@@ -283,15 +280,7 @@ void FlightGallery::attitudes(const ui::Rect& r) {
 
 void FlightGallery::writePicture(const std::shared_ptr<ui::Image>& picture) {
     ASSERT_TRUE(picture);
-    // The build folder (the test's working directory) keeps one.
-    EXPECT_TRUE(picture->writePng((std::filesystem::current_path() / "flight-blocks.png").string()));
-    const char* out = std::getenv("ZYR_GALLERY_OUT");
-    if (!out || !*out) return;
-    std::filesystem::path path(out);
-    // A relative path names a file of the source tree (the resources' parent).
-    if (path.is_relative()) path = std::filesystem::path(fnd::bundle::resourcePath()).parent_path() / path;
-    std::filesystem::create_directories(path.parent_path());
-    EXPECT_TRUE(picture->writePng(path.string())) << path;
+    writeGalleryPicture(*picture, "flight-blocks.png", "ZYR_GALLERY_OUT");
 }
 
 TEST_F(FlightGallery, TheBuildingBlocksInTheirStates) {
@@ -384,13 +373,7 @@ TEST_F(FlightGallery, TheExtraMenuInItsFourStates) {
     auto image = page->layer()->renderToImage(2);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 2360);
-    EXPECT_TRUE(image->writePng((std::filesystem::current_path() / "extra-menu.png").string()));
-    const char* out = std::getenv("ZYR_EXTRA_MENU_GALLERY_OUT");
-    if (!out || !*out) return;
-    std::filesystem::path path(out);
-    if (path.is_relative()) path = std::filesystem::path(fnd::bundle::resourcePath()).parent_path() / path;
-    std::filesystem::create_directories(path.parent_path());
-    EXPECT_TRUE(image->writePng(path.string())) << path;
+    writeGalleryPicture(*image, "extra-menu.png", "ZYR_EXTRA_MENU_GALLERY_OUT");
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
+#include "fnd/Container.h"
 #include "fnd/RunLoop.h"
 #include "ui/Animation.h"
 #include "ui/Image.h"
@@ -170,6 +172,16 @@ std::string ScreenTest::writeScreenshot(const std::string& name) {
     std::filesystem::create_directories(dir, ec);
     std::string path = (dir / (test + "-" + name + ".png")).string();
     return img->writePng(path) ? path : std::string();
+}
+
+void ScreenTest::writeGalleryPicture(const Image& picture, const std::string& fileName, const char* environmentVariable) {
+    EXPECT_TRUE(picture.writePng((std::filesystem::current_path() / fileName).string()));
+    const char* out = std::getenv(environmentVariable);
+    if (!out || !*out) return;
+    std::filesystem::path path(out);
+    if (path.is_relative()) path = std::filesystem::path(fnd::bundle::resourcePath()).parent_path() / path;
+    std::filesystem::create_directories(path.parent_path());
+    EXPECT_TRUE(picture.writePng(path.string())) << path;
 }
 
 double ScreenTest::colorDistance(Color a, Color b) {

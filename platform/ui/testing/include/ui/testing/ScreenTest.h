@@ -68,6 +68,10 @@ protected:
     std::string writeScreenshot(const std::string& name);
     // Colour distance (max channel difference, 0..1).
     static double colorDistance(Color a, Color b);
+    // A gallery picture: `fileName` in the working directory (the build folder),
+    // and where the environment variable names, when set (a relative path is
+    // in the source tree, the resources' parent).
+    static void writeGalleryPicture(const Image& picture, const std::string& fileName, const char* environmentVariable);
 
 private:
     std::shared_ptr<Window> window_;
