@@ -1,7 +1,14 @@
 #include "camera/ZYRCameraClasses.h"
 
 #include "ZYRWidget/ZYRWidgetClasses.h"
+#include "camera/advanced/ZYRCameraAdvancedMoreExtraColorView.h"
+#include "camera/advanced/ZYRCameraAdvancedMoreExtraPhotoStyleView.h"
+#include "camera/advanced/ZYRCameraAdvancedMoreExtraView.h"
+#include "camera/advanced/ZYRCameraAdvancedMoreExtraViewCell.h"
+#include "camera/advanced/ZYRCameraAdvancedMoreExtraWhiteBalanceView.h"
+#include "camera/advanced/ZYRCameraAdvancedMoreView.h"
 #include "camera/advanced/ZYRCameraAdvancedView.h"
+#include "camera/advanced/ZYRCameraFNMoreView.h"
 #include "camera/bar/ZYRCameraControllView.h"
 #include "camera/bar/ZYRCameraOsdView.h"
 #include "camera/bar/ZYRGridView.h"
@@ -13,7 +20,14 @@ void ZYRRegisterCameraClasses() {
     done = true;
     registerZYRWidgetClasses();
     auto& r = ui::ClassRegistry::shared();
+    r.registerClass<ZYRCameraAdvancedMoreExtraColorView>("ZYRCameraAdvancedMoreExtraColorView");
+    r.registerClass<ZYRCameraAdvancedMoreExtraPhotoStyleView>("ZYRCameraAdvancedMoreExtraPhotoStyleView");
+    r.registerClass<ZYRCameraAdvancedMoreExtraView>("ZYRCameraAdvancedMoreExtraView");
+    r.registerClass<ZYRCameraAdvancedMoreExtraViewCell>("ZYRCameraAdvancedMoreExtraViewCell");
+    r.registerClass<ZYRCameraAdvancedMoreExtraWhiteBalanceView>("ZYRCameraAdvancedMoreExtraWhiteBalanceView");
+    r.registerClass<ZYRCameraAdvancedMoreView>("ZYRCameraAdvancedMoreView");
     r.registerClass<ZYRCameraAdvancedView>("ZYRCameraAdvancedView");
+    r.registerClass<ZYRCameraFNMoreView>("ZYRCameraFNMoreView");
     r.registerClass<ZYRCameraControllView>("ZYRCameraControllView");
     r.registerClass<ZYRCameraOsdView>("ZYRCameraOsdView");
     r.registerClass<ZYRGridView>("ZYRGridView");

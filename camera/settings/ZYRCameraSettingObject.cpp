@@ -45,7 +45,8 @@ void ZYRCameraSettingObject::loadGroup(unsigned group) {
     }
     if (subNames.isDictionary()) {
         curSubValues_.clear();
-        for (const auto& [key, names] : subNames.dictionary()) curSubValues_[key] = 0;
+        for (const auto& [key, names] : subNames.dictionary())
+            curSubValues_[key] = ZYRPointer<>::pointerWithObject(fnd::Value(0));
     }
     valueIndex_.clear();
     for (unsigned i = 0; i < values_.size(); ++i) valueIndex_[values_[i]] = i;
@@ -79,7 +80,7 @@ void ZYRCameraSettingObject::loadIntros() {
 }
 
 void ZYRCameraSettingObject::setMaxValueNum(int n) {
-    if (n < 0 || n > static_cast<int>(valueNum())) return;
+    if (n < 0 || n >= static_cast<int>(valueNum())) return;
     maxValueNum_ = n;
     if (static_cast<unsigned>(n) < curValue_) curValue_ = static_cast<unsigned>(n);
 }
@@ -129,16 +130,14 @@ bool ZYRCameraSettingObject::setCurValueWithNumber(const fnd::Value& number) {
     return true;
 }
 
-std::string ZYRCameraSettingObject::curValueName() const {
-    return curValue_ < valueNames_.size() ? valueNames_[curValue_] : std::string();
-}
+std::string ZYRCameraSettingObject::curValueName() const { return valueNameAt(curValue_); }
 
 std::string ZYRCameraSettingObject::valueNameAt(unsigned index) const {
     return index < valueNames_.size() ? valueNames_[index] : std::string();
 }
 
 bool ZYRCameraSettingObject::hasSubValueWithCurIndex() const {
-    return subValueNames_.isDictionary() && subValueNames_.dictionary().contains(curValueName());
+    return hasCurValue() && subValueNames_.isDictionary() && subValueNames_.dictionary().contains(curValueName());
 }
 
 std::optional<std::vector<std::string>> ZYRCameraSettingObject::curSubValueNames() const {
@@ -149,19 +148,21 @@ std::optional<std::vector<std::string>> ZYRCameraSettingObject::curSubValueNames
 }
 
 int ZYRCameraSettingObject::curSubValueIndexWithIndex(unsigned index) const {
+    if (index >= valueNum()) return -1;
     auto it = curSubValues_.find(valueNameAt(index));
-    return it == curSubValues_.end() ? -1 : it->second;
+    return it == curSubValues_.end() ? -1 : static_cast<int>(it->second->object().toInt());
 }
 
 bool ZYRCameraSettingObject::setCurSubValueIndex(int subIndex, unsigned index) {
+    if (index >= valueNum()) return false;
     auto it = curSubValues_.find(valueNameAt(index));
     if (it == curSubValues_.end()) return false;
-    it->second = subIndex;
+    it->second->setObject(fnd::Value(subIndex));
     return true;
 }
 
 bool ZYRCameraSettingObject::setCurSubValueWithNumber(const fnd::Value& number) {
-    if (!number.isNumber()) return false;
+    if (!number.isNumber() || !hasCurValue()) return false;
     auto table = subValueIndex_.find(curValueName());
     if (table == subValueIndex_.end()) return false;
     auto it = table->second.find(number.toInt());
@@ -171,7 +172,7 @@ bool ZYRCameraSettingObject::setCurSubValueWithNumber(const fnd::Value& number) 
 
 fnd::Value ZYRCameraSettingObject::curSubValue() const {
     const int sub = curSubValueIndexWithIndex(curValue_);
-    if (sub < 0 || !subValues_.isDictionary()) return {};
+    if (sub < 0 || !hasCurValue() || !subValues_.isDictionary()) return {};
     const fnd::Array& list = subValues_.dictionary()[curValueName()].array();
     return static_cast<std::size_t>(sub) < list.size() ? list[static_cast<std::size_t>(sub)] : fnd::Value();
 }

@@ -14,6 +14,7 @@
 
 #include "fnd/Data.h"
 #include "fnd/Value.h"
+#include "ZYRMidware/ZYRTool/ZYRPointer.h"
 
 class ZYRCameraSettingObject {
 public:
@@ -42,7 +43,8 @@ public:
 
     // Highest index for positional controls (valueNum - 1 at creation).
     int maxValueNum() const { return maxValueNum_; }
-    // Refused above valueNum; below curValue it lowers curValue too.
+    // Taken only below valueNum (pickers offer maxValueNum + 1 entries and
+    // read valueNames at each); below curValue it lowers curValue too.
     void setMaxValueNum(int n);
     // The highest usable index for a 5-byte "Camera_VideoFormat" value (its second byte).
     int maxValueNumWithVideoFormat(const fnd::Data& videoFormat) const;
@@ -51,7 +53,10 @@ public:
     float currentPercent() const { return percentForIndex(curValue_); }
     unsigned indexWithPercent(float percent) const;
 
+    // May lie past the list after a switch to a shorter group: readers treat
+    // such an index as no value (hasCurValue).
     unsigned curValue() const { return curValue_; }
+    bool hasCurValue() const { return curValue_ < valueNames_.size(); }
     void setCurValue(unsigned index) { curValue_ = index; }
     // The device value's index becomes current (YES); a value not in the list
     // leaves curValue as it is (NO).
@@ -62,6 +67,14 @@ public:
     std::string curValueName() const;
 
     // ---- Sub-values, keyed by the value's name
+    // The item's own dictionaries (value name -> names, value name -> device values).
+    const fnd::Value& subValueNames() const { return subValueNames_; }
+    const fnd::Value& subValues() const { return subValues_; }
+    const fnd::Value& otherValues() const { return otherValues_; }
+    using SubValueBox = std::shared_ptr<ZYRPointer<>>;
+    // Value name -> box of its current sub-value index (a number); choosing a
+    // sub-value changes the box's object, a group load makes new boxes.
+    const std::map<std::string, SubValueBox>& curSubValues() const { return curSubValues_; }
     bool hasSubValueWithCurIndex() const;
     // The current value's sub-value names; none without any.
     std::optional<std::vector<std::string>> curSubValueNames() const;
@@ -105,8 +118,7 @@ private:
     fnd::Value subValueNames_;
     fnd::Value subValues_;
     fnd::Value otherValues_;
-    // Value name -> current sub-value index (the boxes).
-    std::map<std::string, int> curSubValues_;
+    std::map<std::string, SubValueBox> curSubValues_;
     // Device value -> index; a value listed twice maps to its later index.
     std::map<std::int64_t, unsigned> valueIndex_;
     // Value name -> (sub-value -> index), from the lists of the group in force.

@@ -208,10 +208,12 @@ TEST_F(CameraControllerTest, TheAdvancedPanelReadsItsMoreList) {
     auto panel = vc->advancedSettingView();
     ASSERT_NE(panel, nullptr);
     ASSERT_FALSE(panel->moreObject().empty());
-    auto filter = panel->moreObject().front();
-    EXPECT_EQ(filter->name(), "Camera_DigitalFilter");
+    ZYRCameraSettingObjectPtr filter;
+    for (const auto& s : panel->moreObject())
+        if (s->name() == "Camera_DigitalFilter") filter = s;
+    ASSERT_NE(filter, nullptr);
     EXPECT_EQ(filter->values().size(), filter->valueNames().size());
-    EXPECT_EQ(filter->valueIntro().front(), "Digital filter: None");
+    EXPECT_EQ(filter->valueIntro().front(), "None");
     EXPECT_EQ(panel->expandedElement(), kZYRExpandedElementAdvanced);
 }
 

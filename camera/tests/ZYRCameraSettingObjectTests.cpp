@@ -46,27 +46,78 @@ TEST_F(CameraSettingObjectTest, IntrosOfTextAndImageItems) {
     EXPECT_EQ(image.valueSeletedIconNames(), (std::vector<std::string>{"album_title_selected"}));
 }
 
-TEST_F(CameraSettingObjectTest, MaxValueNumAndSliderPositions) {
+fnd::Value countedDict(int count) {
     fnd::Array values, names;
-    for (int i = 0; i < 5; ++i) {
-        values.push_back(fnd::Value(i));
-        names.push_back(fnd::Value(std::to_string(i)));
+    for (int i = 0; i < count; ++i) {
+        const std::string name = std::to_string(i);
+        values.push_back(fnd::Value(i * 10));
+        names.emplace_back(name);
     }
-    ZYRCameraSettingObject s(settingDict(false, values, names));
-    EXPECT_EQ(s.maxValueNum(), 4);
-    EXPECT_FLOAT_EQ(s.percentForIndex(0), 0.0f);
-    EXPECT_FLOAT_EQ(s.percentForIndex(2), 0.5f);
-    EXPECT_FLOAT_EQ(s.percentForIndex(4), 1.0f);
-    EXPECT_FLOAT_EQ(s.percentForIndex(9), 1.0f);
-    EXPECT_EQ(s.indexWithPercent(0.1f), 0u);
-    EXPECT_EQ(s.indexWithPercent(0.2f), 1u);
-    EXPECT_EQ(s.indexWithPercent(0.9f), 4u);
+    return settingDict(false, values, names);
+}
+
+TEST_F(CameraSettingObjectTest, CreationDefaults) {
+    ZYRCameraSettingObject s(countedDict(3));
+    EXPECT_EQ(s.curValue(), 0u);
+    EXPECT_EQ(s.curValueGroup(), 0u);
+    EXPECT_EQ(s.maxValueNum(), 2);
+    EXPECT_FALSE(s.isIconSync());
+    EXPECT_FALSE(s.isValueImage());
+    EXPECT_TRUE(s.value().isNull());
+    EXPECT_TRUE(s.curSubValues().empty());
+    EXPECT_TRUE(s.otherValues().isNull());
+    ZYRCameraSettingObject empty{fnd::Value(fnd::Dictionary{})};
+    EXPECT_EQ(empty.valueNum(), 0u);
+    EXPECT_EQ(empty.maxValueNum(), -1);
+    EXPECT_FALSE(empty.hasCurValue());
+    EXPECT_EQ(empty.curValueName(), "");
+    EXPECT_FLOAT_EQ(empty.currentPercent(), 0.5f);
+}
+
+TEST_F(CameraSettingObjectTest, SliderPositions) {
+    struct Case {
+        int max;
+        unsigned index;
+        float percent;
+    };
+    for (const Case c : {Case{4, 0, 0.0f}, Case{4, 1, 0.25f}, Case{4, 2, 0.5f}, Case{4, 4, 1.0f}, Case{4, 9, 1.0f},
+                         Case{0, 0, 0.5f}, Case{0, 3, 0.5f}, Case{3, 1, static_cast<float>(1.0 / 3)},
+                         Case{3, 2, 2 * static_cast<float>(1.0 / 3)}}) {
+        ZYRCameraSettingObject s(countedDict(c.max + 1));
+        EXPECT_FLOAT_EQ(s.percentForIndex(c.index), c.percent) << c.max << " " << c.index;
+    }
+    struct Back {
+        int max;
+        float percent;
+        unsigned index;
+    };
+    for (const Back c : {Back{4, 0.1f, 0}, Back{4, 0.125f, 0}, Back{4, 0.2f, 1}, Back{4, 0.37f, 1}, Back{4, 0.38f, 2},
+                         Back{4, 0.87f, 3}, Back{4, 0.9f, 4}, Back{4, 1.5f, 4}, Back{4, -1.0f, 0}, Back{0, 0.7f, 0},
+                         Back{25, 0.5f, 13}, Back{25, 0.02f, 0}, Back{25, 0.03f, 1}}) {
+        ZYRCameraSettingObject s(countedDict(c.max + 1));
+        EXPECT_EQ(s.indexWithPercent(c.percent), c.index) << c.max << " " << c.percent;
+    }
+    // Every index survives the round trip.
+    ZYRCameraSettingObject s(countedDict(26));
+    for (unsigned i = 0; i <= 25; ++i) EXPECT_EQ(s.indexWithPercent(s.percentForIndex(i)), i);
+}
+
+TEST_F(CameraSettingObjectTest, MaxValueNumStaysInsideTheList) {
+    ZYRCameraSettingObject s(countedDict(5));
     s.setCurValue(4);
-    s.setMaxValueNum(6);  // above valueNum: refused
-    EXPECT_EQ(s.maxValueNum(), 4);
+    // A picker offers maxValueNum + 1 entries and reads valueNames at each:
+    // valueNum itself would read past the list.
+    for (int refused : {5, 6, -1}) {
+        s.setMaxValueNum(refused);
+        EXPECT_EQ(s.maxValueNum(), 4) << refused;
+        EXPECT_EQ(s.curValue(), 4u);
+    }
     s.setMaxValueNum(2);  // below curValue: lowers it
     EXPECT_EQ(s.maxValueNum(), 2);
     EXPECT_EQ(s.curValue(), 2u);
+    s.setMaxValueNum(4);  // back up: curValue stays
+    EXPECT_EQ(s.curValue(), 2u);
+    for (int i = 0; i <= s.maxValueNum(); ++i) EXPECT_LT(static_cast<unsigned>(i), s.valueNames().size());
     s.setMaxValueNum(0);
     EXPECT_FLOAT_EQ(s.percentForIndex(0), 0.5f);
     EXPECT_EQ(s.indexWithPercent(0.7f), 0u);
@@ -103,6 +154,12 @@ TEST_F(CameraSettingObjectTest, SubValuesBelongToTheirValuesName) {
     EXPECT_EQ(s.curSubValueIndexWithIndex(1), 1);
     EXPECT_EQ(s.curSubValue().toInt(), 60);
     EXPECT_FALSE(s.setCurSubValueWithNumber(fnd::Value(90)));
+    // The box of a value keeps its identity; only its object changes.
+    auto box = s.curSubValues().at("Auto");
+    EXPECT_TRUE(s.setCurSubValueIndex(0, 1));
+    EXPECT_EQ(s.curSubValues().at("Auto"), box);
+    EXPECT_EQ(box->object().toInt(), 0);
+    EXPECT_FALSE(s.setCurSubValueIndex(0, 0));  // "Fixed" has no box
     // An index past the list has no sub-value (rather than reading beyond it).
     s.setCurSubValueIndex(7, 1);
     EXPECT_TRUE(s.curSubValue().isNull());
@@ -115,7 +172,7 @@ TEST_F(CameraSettingObjectTest, GroupsKeepTheDeviceValueAndResetSubValues) {
     s.setCurValueGroup(1);
     EXPECT_EQ(s.values(), (std::vector<std::int64_t>{20, 40}));
     EXPECT_EQ(s.curValue(), 0u);  // 20 kept, at its new index
-    EXPECT_EQ(s.curSubValueIndexWithIndex(0), 0);  // every sub-value index back to 0
+    EXPECT_EQ(s.curSubValueIndexWithIndex(0), 0);  // every sub-value index back to 0, in new boxes
     EXPECT_EQ(s.valueIntro().back(), "Digital filter: Slow");
     // A value not in the new list keeps the index until one arrives.
     s.setCurValue(1);
@@ -128,12 +185,44 @@ TEST_F(CameraSettingObjectTest, GroupsKeepTheDeviceValueAndResetSubValues) {
     EXPECT_EQ(s.values(), (std::vector<std::int64_t>{20, 40}));
 }
 
+TEST_F(CameraSettingObjectTest, AnIndexPastAShorterGroupIsNoValue) {
+    fnd::Value d = groupedDict();
+    fnd::Dictionary dict = d.dictionary();
+    fnd::Dictionary shortGroup;
+    shortGroup["values"] = fnd::Value(fnd::Array{fnd::Value(20)});
+    shortGroup["valueNames"] = fnd::Value(fnd::Array{fnd::Value("Auto")});
+    dict["otherValues"] = fnd::Value(fnd::Array{fnd::Value(shortGroup)});
+    dict["valueNames"] = fnd::Value(fnd::Array{fnd::Value("Fixed"), fnd::Value("Auto"), fnd::Value("Slow")});
+    dict["values"] = fnd::Value(fnd::Array{fnd::Value(10), fnd::Value(20), fnd::Value(40)});
+    ZYRCameraSettingObject s{fnd::Value(dict)};
+    ASSERT_TRUE(s.setCurValueWithNumber(fnd::Value(40)));
+    s.setCurValueGroup(1);
+    EXPECT_EQ(s.curValue(), 2u);  // 40 is not in the group: the index stays, past the list
+    EXPECT_FALSE(s.hasCurValue());
+    EXPECT_EQ(s.curValueName(), "");
+    EXPECT_FALSE(s.hasSubValueWithCurIndex());
+    EXPECT_FALSE(s.curSubValueNames().has_value());
+    EXPECT_TRUE(s.curSubValue().isNull());
+    EXPECT_FALSE(s.setCurSubValueWithNumber(fnd::Value(30)));
+    EXPECT_EQ(s.curSubValueIndexWithIndex(s.curValue()), -1);
+    EXPECT_FALSE(s.setCurSubValueIndex(1, s.curValue()));
+    EXPECT_FLOAT_EQ(s.currentPercent(), 1.0f);
+    // A value of the group brings it back.
+    EXPECT_TRUE(s.setCurValueWithNumber(fnd::Value(20)));
+    EXPECT_EQ(s.curValueName(), "Auto");
+}
+
 TEST_F(CameraSettingObjectTest, EnableTableAndVideoFormatMaximum) {
     ZYRCameraSettingObject s(groupedDict());
     EXPECT_TRUE(s.isEnableInExposure(4, 1));
     s.setEnable(false, 4, 1);
     EXPECT_FALSE(s.isEnableInExposure(4, 1));
     EXPECT_TRUE(s.isEnableInExposure(4, 0));
+    // The key is exposure mode + 255 x work mode: (0, 1) and (255, 0) share one.
+    s.setEnable(false, 0, 1);
+    EXPECT_FALSE(s.isEnableInExposure(255, 0));
+    s.setEnable(true, 255, 0);
+    EXPECT_TRUE(s.isEnableInExposure(0, 1));
     struct Case {
         std::uint8_t second;
         int max;

@@ -58,7 +58,8 @@ public:
     // --screenshot writes); false when there is no window or the write fails.
     static bool writeScreenshot(const std::string& path);
 
-    // Requests the host records (open-URL requests, idle timer).
+    // Requests the host records (open-URL requests, idle timer). A web or mail
+    // address also goes to the desktop's opener when there is a display.
     static void openURL(const std::string& url);
     static const std::vector<std::string>& openedURLs();
     static void setIdleTimerDisabled(bool d);

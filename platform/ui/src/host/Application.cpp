@@ -1,6 +1,7 @@
 // The desktop host: a Qt window showing our window's composited picture.
 #include "ui/Application.h"
 
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTouchEvent>
+#include <QUrl>
 
 #include <cmath>
 #include <cstdio>
@@ -250,7 +252,15 @@ void Application::quit(int code) {
     host().exitCode = code;
     QCoreApplication::exit(code);
 }
-void Application::openURL(const std::string& url) { host().urls.push_back(url); }
+void Application::openURL(const std::string& url) {
+    host().urls.push_back(url);
+    // Only web and mail addresses go to the desktop's opener; a headless run opens nothing.
+    const QUrl q(QString::fromStdString(url), QUrl::StrictMode);
+    const QString scheme = q.scheme().toLower();
+    const bool web = q.isValid() && (scheme == "https" || scheme == "http" || scheme == "mailto");
+    if (!web || !qGuiApp || QGuiApplication::platformName() == "offscreen") return;
+    QDesktopServices::openUrl(q);
+}
 const std::vector<std::string>& Application::openedURLs() { return host().urls; }
 void Application::setIdleTimerDisabled(bool d) { host().idleDisabled = d; }
 bool Application::idleTimerDisabled() { return host().idleDisabled; }
