@@ -9,6 +9,7 @@
 #include "camera/advanced/ZYRCameraAdvancedMoreView.h"
 #include "camera/advanced/ZYRCameraAdvancedView.h"
 #include "camera/advanced/ZYRCameraFNMoreView.h"
+#include "camera/advanced/ZYRCameraFNView.h"
 #include "camera/bar/ZYRCameraControllView.h"
 #include "camera/bar/ZYRCameraOsdView.h"
 #include "camera/bar/ZYRGridView.h"
@@ -28,6 +29,7 @@ void ZYRRegisterCameraClasses() {
     r.registerClass<ZYRCameraAdvancedMoreView>("ZYRCameraAdvancedMoreView");
     r.registerClass<ZYRCameraAdvancedView>("ZYRCameraAdvancedView");
     r.registerClass<ZYRCameraFNMoreView>("ZYRCameraFNMoreView");
+    r.registerClass<ZYRCameraFNView>("ZYRCameraFNView");
     r.registerClass<ZYRCameraControllView>("ZYRCameraControllView");
     r.registerClass<ZYRCameraOsdView>("ZYRCameraOsdView");
     r.registerClass<ZYRGridView>("ZYRGridView");

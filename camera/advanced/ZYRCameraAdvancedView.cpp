@@ -114,7 +114,6 @@ void ZYRCameraAdvancedView::viewDidInit() {
     originSelfSize_ = bounds().size;
     if (auto more = moreView()) originMoreFrame_ = frameByBounds(*more);
     isManualSwitchOn_ = false;
-    ntscPalType_ = -1;
     // The mini tab and the value views lie beside the panel.
     if (!subviews().empty()) subviews().front()->setClipsToBounds(false);
     setClipsToBounds(false);
@@ -144,15 +143,11 @@ void ZYRCameraAdvancedView::initDict(const fnd::Value& root) {
     shutterObject_ = make("Camera_ShutterSpeed");
     evObject_ = make("Camera_ExposureCompensation");
     evObject_->setCurValue(evObject_->valueNum() / 2);
-    moreObject_.clear();
-    moreMappedDict_.clear();
-    if (!root.isDictionary()) return;
-    for (const fnd::Value& item : root["more"].array()) {
-        if (!item.isDictionary()) continue;
-        auto setting = std::make_shared<ZYRCameraSettingObject>(item);
-        if (setting->name().empty()) continue;
-        moreObject_.push_back(setting);
-        moreMappedDict_[setting->name()] = setting;
+    auto self = std::dynamic_pointer_cast<ZYRCameraAdvancedView>(shared_from_this());
+    extras_.build(root, {self, self, self}, moreExtraContainerView().get(), false);
+    if (auto list = moreView()) {
+        list->setDelegate(std::weak_ptr<ZYRCameraAdvancedMoreViewDelegate>(self));
+        list->setObjectArray(extras_.objects());
     }
     if (shutterPickerView_) shutterPickerView_->reloadData();
 }
@@ -244,7 +239,7 @@ void ZYRCameraAdvancedView::updateUI() {
     if (isShowMore_) {
         moreFrame = originFastFrame_;
         fastFrame.origin.y = -fastFrame.size.height;
-        if (moreSelectedIndex() != kZYRCameraNoSelection) setIsShowMoreExtra(true, d > 0);
+        if (moreSelectedIndex() != kZYRCameraNoSelectionIndex) setIsShowMoreExtra(true, d > 0);
     } else {
         setIsShowMoreExtra(false, d > 0);
     }
@@ -258,7 +253,7 @@ void ZYRCameraAdvancedView::updateUI() {
     }
     removeAnimation(kZYRPopKeySize);
     setBounds({bounds().origin, selfSize});
-    for (const std::shared_ptr<ui::View>& v : {std::shared_ptr<ui::View>(fast), more}) {
+    for (const std::shared_ptr<ui::View> v : {std::shared_ptr<ui::View>(fast), std::shared_ptr<ui::View>(more)}) {
         if (!v) continue;
         v->removeAnimation(kZYRPopKeyBounds);
         v->removeAnimation(kZYRPopKeyPosition);
@@ -695,27 +690,38 @@ std::shared_ptr<ui::View> ZYRCameraAdvancedView::hitTest(ui::Point p, const ui::
     return nullptr;
 }
 
-int ZYRCameraAdvancedView::moreSelectedIndex() const { return kZYRCameraNoSelection; }
-void ZYRCameraAdvancedView::clearMoreSelection() {}
+unsigned ZYRCameraAdvancedView::moreSelectedIndex() const {
+    auto list = moreView();
+    return list ? list->selectedIndex() : kZYRCameraNoSelectionIndex;
+}
 
-void ZYRCameraAdvancedView::setNTSCPALType(int type) {
-    if (type == ntscPalType_) return;
-    ntscPalType_ = type;
-    auto it = moreMappedDict_.find("Camera_VideoFormat");
-    if (it == moreMappedDict_.end()) return;
-    it->second->setCurValueGroup(type == 0 ? 1 : 2);
+void ZYRCameraAdvancedView::clearMoreSelection() {
+    if (auto list = moreView()) list->setSelectedIndex(kZYRCameraNoSelectionIndex);
 }
 
 void ZYRCameraAdvancedView::updateParam(const std::string& name, const fnd::Value& number) {
-    auto it = moreMappedDict_.find(name);
-    if (it == moreMappedDict_.end()) return;
-    const unsigned before = it->second->curValue();
-    it->second->setCurValueWithNumber(number);
+    if (!extras_.updateParam(name, number)) return;
+    if (auto list = moreView()) list->updateUI();
 }
 
 void ZYRCameraAdvancedView::updateWhiteBalance(std::uint16_t value) {
-    updateParam("Camera_WhiteBalance", fnd::Value(static_cast<int>(value & 0xFF)));
+    const CameraWhiteBalance wb{static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)};
+    if (!extras_.updateWhiteBalance(wb)) return;
+    if (auto list = moreView()) list->updateUI();
 }
-void ZYRCameraAdvancedView::updateContrast(std::int8_t) {}
-void ZYRCameraAdvancedView::updateSaturation(std::int8_t) {}
-void ZYRCameraAdvancedView::updateSharpness(std::int8_t) {}
+
+// ---------------------------------------------------------------- the more list and its value views
+
+void ZYRCameraAdvancedView::advancedMoreViewPressButtonWithIndex(ZYRCameraAdvancedMoreView& list, unsigned index) {
+    setIsShowMoreExtra(pressRow(list, index), true);
+}
+
+void ZYRCameraAdvancedView::advancedMoreViewNeedTurnBack(ZYRCameraAdvancedMoreView&) { setIsShowMore(false, true); }
+
+void ZYRCameraAdvancedView::sendMoreParam(const std::string& name, const fnd::Value& number) {
+    tell([&](ZYRCameraAdvancedViewDelegate& d) { d.advancedViewSelectParam(*this, name, number); });
+}
+
+void ZYRCameraAdvancedView::sendMoreWhiteBalance(const CameraWhiteBalance& wb) {
+    tell([&](ZYRCameraAdvancedViewDelegate& d) { d.advancedViewSelectCustomWhiteBalance(*this, wb); });
+}

@@ -16,6 +16,8 @@
 #include "ZYRWidget/VorqPickerView.h"
 #include "ZYRWidget/ZYRButton.h"
 #include "ZYRWidget/ZYRLabel.h"
+#include "camera/advanced/ZYRCameraAdvancedMoreView.h"
+#include "camera/advanced/ZYRCameraMoreExtraSet.h"
 #include "camera/settings/ZYRCameraSettingObject.h"
 #include "flight/kit/ZYRFPVMutexView.h"
 #include "fnd/Data.h"
@@ -27,9 +29,6 @@
 #include "ui/Switch.h"
 
 inline constexpr const char* kZYRCameraAdvancedSettingResource = "ZYRCameraAdvancedSettingDict";
-// The lists' and grids' "nothing selected".
-inline constexpr int kZYRCameraNoSelection = 2147483647;
-
 // The settings of the "more" array of "ZYRCameraAdvancedSettingDict.plist";
 // empty (with one console line) when the file is missing or damaged.
 std::vector<ZYRCameraSettingObjectPtr> ZYRCameraAdvancedMoreObjects();
@@ -50,7 +49,10 @@ public:
     virtual void advancedViewShowExtraMenuView(ZYRCameraAdvancedView& view, bool show) = 0;
 };
 
-class ZYRCameraAdvancedView : public ZYRFPVMutexView, public VorqPickerViewDelegate {
+class ZYRCameraAdvancedView : public ZYRFPVMutexView,
+                              public ZYRCameraAdvancedMoreViewDelegate,
+                              public ZYRCameraMoreExtraOwner,
+                              public VorqPickerViewDelegate {
 public:
     static constexpr double kAnimation = 0.3;
     static constexpr double kRepeatInterval = 0.3;
@@ -91,12 +93,8 @@ public:
     void updateRealOsd(const CaptureRealOsd& realOsd);
     void updateVideoFormat(const fnd::Data& videoFormat);
     void updateParam(const std::string& name, const fnd::Value& number);
+    // Low byte the mode, high byte the temperature.
     void updateWhiteBalance(std::uint16_t value);
-    void updateContrast(std::int8_t value);
-    void updateSaturation(std::int8_t value);
-    void updateSharpness(std::int8_t value);
-    int ntscPalType() const { return ntscPalType_; }
-    void setNTSCPALType(int type);
     bool isVideoRecord() const { return isVideoRecord_; }
     void setIsVideoRecord(bool video);
     // The remote controller's dial menu: 0 ISO, 2 EV, anything else none.
@@ -107,7 +105,6 @@ public:
     // ---- Settings
     // The resource's lists; tests may load a dictionary of their own.
     void initDict(const fnd::Value& root);
-    const std::vector<ZYRCameraSettingObjectPtr>& moreObject() const { return moreObject_; }
     const ZYRCameraSettingObjectPtr& isoObject() const { return isoObject_; }
     const ZYRCameraSettingObjectPtr& shutterObject() const { return shutterObject_; }
     const ZYRCameraSettingObjectPtr& evObject() const { return evObject_; }
@@ -142,6 +139,10 @@ public:
     void stopTimer();
     bool isRepeating() const { return settingTimer_ != nullptr; }
 
+    // ---- From the pieces
+    void advancedMoreViewPressButtonWithIndex(ZYRCameraAdvancedMoreView& view, unsigned index) override;
+    void advancedMoreViewNeedTurnBack(ZYRCameraAdvancedMoreView& view) override;
+
     // ---- The shutter picker's delegate
     unsigned numberOfItemsInPickerView(VorqPickerView& picker) override;
     std::string pickerViewTitleForItem(VorqPickerView& picker, int item) override;
@@ -151,7 +152,7 @@ public:
 
     // ---- Outlets
     std::shared_ptr<ZYRView> fastView() const { return fastView_.lock(); }
-    std::shared_ptr<ui::View> moreView() const { return moreView_.lock(); }
+    std::shared_ptr<ZYRCameraAdvancedMoreView> moreView() const { return moreView_.lock(); }
     std::shared_ptr<ZYRView> miniView() const { return miniView_.lock(); }
     std::shared_ptr<ui::View> moreExtraContainerView() const { return moreExtraContainerView_.lock(); }
     std::shared_ptr<ui::Slider> isoSlider() const { return isoSlider_.lock(); }
@@ -187,9 +188,11 @@ private:
     void evButtonUp(int direction, bool inside);
     std::shared_ptr<fnd::Timer>& evTimer(int direction) { return direction > 0 ? evAddTimer_ : evSubTimer_; }
     bool& evStepped(int direction) { return direction > 0 ? isEvAddAction_ : isEvSubACtion_; }
-    // The more list's selected row (none: kZYRCameraNoSelection) and its clearing.
-    int moreSelectedIndex() const;
+    // The more list's selected row (none: kZYRCameraNoSelectionIndex) and its clearing.
+    unsigned moreSelectedIndex() const;
     void clearMoreSelection();
+    void sendMoreParam(const std::string& name, const fnd::Value& number) override;
+    void sendMoreWhiteBalance(const CameraWhiteBalance& wb) override;
     void updateShutterLimit();
     void setShutterLimit(int limit);
     void setEvResetHidden();
@@ -201,7 +204,8 @@ private:
 
     std::weak_ptr<ZYRCameraAdvancedViewDelegate> delegate_;
     std::weak_ptr<ZYRView> fastView_, miniView_, shutterPickerContainer_;
-    std::weak_ptr<ui::View> moreView_, moreExtraContainerView_;
+    std::weak_ptr<ZYRCameraAdvancedMoreView> moreView_;
+    std::weak_ptr<ui::View> moreExtraContainerView_;
     std::weak_ptr<ui::Slider> isoSlider_;
     std::weak_ptr<ZYRButton> evAddButton_, evSubButton_, evResetButton_;
     std::weak_ptr<ZYRLabel> isoValueLabel_, evValueLabel_, isoDisplayLabel_, shutterDisplayLabel_, evDisplayLabel_,
@@ -212,12 +216,9 @@ private:
     std::shared_ptr<ui::SwipeGestureRecognizer> leftSwipe_, rightSwipe_;
 
     ZYRCameraSettingObjectPtr isoObject_, shutterObject_, evObject_;
-    std::vector<ZYRCameraSettingObjectPtr> moreObject_;
-    std::map<std::string, ZYRCameraSettingObjectPtr> moreMappedDict_;
     std::optional<CaptureRealOsd> realOsd_;
     std::optional<fnd::Data> videoFormat_;
     int exposureMode_ = 0;
-    int ntscPalType_ = -1;
     bool isShowMore_ = false;
     bool isShowMoreExtra_ = false;
     bool isVideoRecord_ = false;
