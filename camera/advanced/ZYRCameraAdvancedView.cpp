@@ -361,8 +361,11 @@ void ZYRCameraAdvancedView::updateISOSlider() {
 
 void ZYRCameraAdvancedView::updateShutterSlider() {
     if (shutterSliderDown_) return;
-    if (shutterPickerView_ && shutterObject_->curValue() < shutterObject_->valueNum())
-        shutterPickerView_->scrollToItem(shutterObject_->curValue(), !isHidden());
+    if (shutterPickerView_ && shutterObject_->curValue() < shutterObject_->valueNum()) {
+        // Selected without telling the delegate (not animated), so the camera's value is the one drawn highlighted.
+        shutterPickerView_->layoutIfNeeded();
+        shutterPickerView_->selectItem(shutterObject_->curValue(), false);
+    }
     if (auto l = shutterDisplayLabel()) l->setText(shutterObject_->curValueName());
 }
 
