@@ -9,6 +9,7 @@
 #include "camera/advanced/ZYRCameraAdvancedMoreView.h"
 #include "camera/advanced/ZYRCameraAdvancedView.h"
 #include "camera/advanced/ZYRCameraFNMoreView.h"
+#include "camera/advanced/ZYRCameraFNView.h"
 #include "camera/bar/ZYRCameraCaptureSettingView.h"
 #include "camera/bar/ZYRCameraControlSwitch.h"
 #include "camera/bar/ZYRCameraControllView.h"
@@ -30,6 +31,7 @@ void ZYRRegisterCameraClasses() {
     r.registerClass<ZYRCameraAdvancedMoreView>("ZYRCameraAdvancedMoreView");
     r.registerClass<ZYRCameraAdvancedView>("ZYRCameraAdvancedView");
     r.registerClass<ZYRCameraFNMoreView>("ZYRCameraFNMoreView");
+    r.registerClass<ZYRCameraFNView>("ZYRCameraFNView");
     r.registerClass<ZYRCameraCaptureSettingView>("ZYRCameraCaptureSettingView");
     r.registerClass<ZYRCameraControlSwitch>("ZYRCameraControlSwitch");
     r.registerClass<ZYRCameraControllView>("ZYRCameraControllView");

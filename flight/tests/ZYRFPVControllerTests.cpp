@@ -567,6 +567,7 @@ TEST_F(FPVControllerTest, LinkLossResetsTheCameraButtons) {
 }
 
 TEST_F(FPVControllerTest, SimulatorHostBlinksUntilTheTipsButtonIsFirstTapped) {
+    settle();  // the screen's own opening animations end first: the blinks are timed from here
     vc->setupSimulator();
     settle(0.1);
     EXPECT_TRUE(vc->simulatorIsOnFPV());
