@@ -23,6 +23,7 @@ namespace {
 constexpr std::uint8_t kCamSet = 2;
 constexpr std::uint8_t kCamType = 1;
 constexpr std::uint8_t kCamSetDate = 84;
+constexpr std::uint8_t kCamSetImageSize = 18;
 constexpr std::uint8_t kCamSetQuickView = 78;
 constexpr std::uint8_t kCamGetQuickView = 79;
 constexpr std::uint8_t kCamSetSpotArea = 50;
@@ -110,6 +111,15 @@ EmulatorCamera::EmulatorCamera(EmulatorProtocolDevice& device, std::shared_ptr<E
     : device_(device), table_(std::move(table)) {}
 
 std::optional<fnd::Data> EmulatorCamera::answer(std::uint8_t cmdID, const fnd::Data& body) {
+    if (cmdID == kCamSetImageSize) {
+        // The size is taken, the proportion stays the sensor's (`camera proportion N`).
+        if (body.size() < 2 || !table_) return std::nullopt;
+        fnd::Data value = table_->value(kCamImageSizeParam).value_or(fnd::Data{0, 0});
+        if (value.size() < 2) value = fnd::Data{0, 0};
+        value.mutableBytes()[0] = body.bytes()[0];
+        table_->setValue(kCamImageSizeParam, value);
+        return fnd::Data{};
+    }
     std::lock_guard lock(mutex_);
     switch (cmdID) {
         case kCamSetQuickView:

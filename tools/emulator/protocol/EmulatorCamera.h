@@ -17,8 +17,10 @@
 //   3, 1          enter playback (work mode 2), leave it (0)
 // Without a card, with a card fault (a state other than 0 or 9, slow), while
 // busy, in playback or with a full card nothing starts.
-// Requests: quick view set/get (78/79, the byte kept and answered), spot
-// area set/get (50/51, kept; a 3-byte get). Set image size (18), metering
+// Requests: set image size (18: the size byte kept, the proportion stays
+// the sensor's, which `camera proportion N` sets, so the application's
+// proportion loop runs until then), quick view set/get (78/79, the byte kept
+// and answered), spot area set/get (50/51, kept; a 3-byte get). Metering
 // (34, into "Camera_Metering") and the video caption (98) are the table's.
 // Standard input: `camera busy|storing|sensor-error|heat on|off`,
 // `camera proportion N`, `camera record-time S`, `camera upgrade-error N`.

@@ -142,13 +142,16 @@ TEST_F(EmulatorCameraTest, ATimeLapseShootsAtItsIntervalUntilStopped) {
 TEST_F(EmulatorCameraTest, TheCapturePushFollowsTheTableAtTheRecordsOffsets) {
     // Proportion 0 at start, so a phone's screen starts the application's loop.
     EXPECT_EQ(capture().imageSize.proportion, 0);
+    // Set image size takes the size; the proportion is the sensor's, as typed.
     EXPECT_EQ(send(ZYRCameraSetImageSizePack::packWithProportionType(1)), static_cast<unsigned>(PackStateReplied));
     auto c = capture();
     EXPECT_EQ(c.imageSize.size, 4);
+    EXPECT_EQ(c.imageSize.proportion, 0);
+    EXPECT_EQ(run("camera proportion 1"), "emulator: camera proportion 1");
+    c = capture();
+    EXPECT_EQ(c.imageSize.size, 4);
     EXPECT_EQ(c.imageSize.proportion, 1);
-    EXPECT_EQ(run("camera proportion 0"), "emulator: camera proportion 0");
-    EXPECT_EQ(capture().imageSize.proportion, 0);
-    EXPECT_EQ(stateAt("camera.proportion"), "0");
+    EXPECT_EQ(stateAt("camera.proportion"), "1");
 
     // Metering (34) lands in "Camera_Metering" and in the push; other parameters at their offsets.
     EXPECT_EQ(send(ZYRCameraSetMeteringPack::packWithType(2)), static_cast<unsigned>(PackStateReplied));
