@@ -88,11 +88,12 @@ void ZYRCameraLogic::bindAreaNumber() {
             ZYRBasePack::createRequest<ZYRCameraGetSpotMeteringAreaPack>(), [weak](const ZYRPackPtr& reply, unsigned state) {
                 auto d = weak.lock();
                 if (!d) return;
-                if (!answered(reply, state)) {
+                constexpr int kAreaReplyLength = sizeof(CameraAreaReply);
+                if (!answered(reply, state) || reply->bodyLength() < kAreaReplyLength) {
                     d->completeReadingWithData({}, ZYRDataErrorExchangeFailed);
                     return;
                 }
-                d->completeReadingWithData(fnd::Value(fnd::Data(reply->body(), static_cast<std::size_t>(reply->bodyLength()))), ZYRDataErrorNone);
+                d->completeReadingWithData(fnd::Value(fnd::Data(reply->body(), kAreaReplyLength)), ZYRDataErrorNone);
             });
     });
     areaNumber_->setWritingBlock([](const std::shared_ptr<ZYRData>& data) {

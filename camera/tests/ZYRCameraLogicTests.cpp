@@ -192,6 +192,17 @@ TEST_F(CameraLogicTest, SpotAreaWriteDropsTheQueuedOneAndReadsThreeBytes) {
     EXPECT_EQ(readError, 0u);
     ASSERT_TRUE(read.isData());
     EXPECT_EQ(read.data(), (fnd::Data{9, 1, 2}));
+
+    // A reply short of its 3 bytes is no value.
+    device->clear();
+    logic->areaNumber()->resetData();
+    logic->areaNumber()->readDataByTarget(target, [&](const std::shared_ptr<ZYRData>&, unsigned e, const fnd::Value&) { readError = e; });
+    fnd::testing::pumpMain();
+    gets = device->sent(kCameraSet, 51);
+    ASSERT_FALSE(gets.empty());
+    device->reply(gets.back(), 0, fnd::Data{9, 1});
+    fnd::testing::pumpMain();
+    EXPECT_EQ(readError, 3u);
 }
 
 TEST_F(CameraLogicTest, QuickViewReadNeedsTheEnableBit) {
