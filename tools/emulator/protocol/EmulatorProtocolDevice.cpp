@@ -25,7 +25,7 @@ namespace {
 
 constexpr double kPushInterval = 0.1;  // the display record's 10 Hz
 constexpr unsigned kSlowPushEvery = 10;  // 1 Hz records
-constexpr unsigned kCameraPushEvery = 2;  // the camera's 5 Hz
+constexpr unsigned kCameraPushEvery = 2;  // the camera's 5 Hz: a shot's capture state shows
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 constexpr double kEarthRadius = 6378137.0;
 constexpr std::size_t kDroppedRequestsKept = 32;  // resends come within seconds: a few suffice
@@ -546,9 +546,9 @@ void EmulatorProtocolDevice::pushAll() {
         fillCameraStatus = cameraStatus_;
         fillCameraCapture = cameraCapture_;
         tick = tick_;
-        cameraRound = tick_ % kCameraPushEvery == 0;
         // The slow records go out with the first round and then once a second.
         slow = (tick_ == 0) || ((tick_ - 1) % kSlowPushEvery == 0);
+        cameraRound = (tick_ == 0) || ((tick_ - 1) % kCameraPushEvery == 0);
     }
 
     ZYROsdStruct osd{};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,13 @@ public:
             EmulatorProtocolDevice::encodeFrame(ext, nullptr, fnd::ByteView(reinterpret_cast<const std::uint8_t*>(&r), sizeof r))
                 .view());
     }
+    // The status the camera pushes now.
     ZYRCameraPushStatusInfoStruct status() {
-        runSeconds(0.2);
-        return last<ZYRCameraPushStatusInfoStruct>(2, 128, 1);
+        runSeconds(0.1);
+        ZYRCameraPushStatusInfoStruct s;
+        std::memset(static_cast<void*>(&s), 0, sizeof s);
+        model().fillStatus(s);
+        return s;
     }
     CaptureParamInfo capture() {
         runSeconds(0.2);
@@ -137,6 +142,17 @@ TEST_F(EmulatorCameraTest, ATimeLapseShootsAtItsIntervalUntilStopped) {
     runSeconds(6);
     EXPECT_FALSE(status().contiCapture());
     EXPECT_EQ(model().photosTaken(), 3u);
+}
+
+TEST_F(EmulatorCameraTest, TheStatusPushCarriesTheCamera) {
+    run("card free 300");
+    word(kControllWordStartVideo);
+    runSeconds(1);
+    const auto pushed = last<ZYRCameraPushStatusInfoStruct>(2, 128, 1);
+    EXPECT_EQ(pushed.sdCardRemainCapacity, 300u);
+    EXPECT_EQ(pushed.remainPhotoNum, 300u / EmulatorCamera::kPhotoMegabytes);
+    EXPECT_EQ(pushed.isVideoRecording(), 2);
+    EXPECT_TRUE(pushed.hasSDCard());
 }
 
 TEST_F(EmulatorCameraTest, TheCapturePushFollowsTheTableAtTheRecordsOffsets) {
