@@ -1,27 +1,53 @@
 #include "camera/logic/ZYRCameraLogic.h"
 
+#include <algorithm>
+
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
+#include "ZYRWidget/ZYRUIKit.h"
 #include "fnd/NotificationCenter.h"
+#include "fnd/RunLoop.h"
 #include "fnd/Singleton.h"
 #include "fnd/ThreadCheck.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRCameraCaptureCommands.h"
 #include "protocol/commands/ZYRCameraCommands.h"
+#include "remote/ZYRRCLogic.h"
+
+namespace {
+
+// Only the camera's own answer counts: a time-out, a cancel or a refusal is a failed exchange.
+bool answered(const ZYRPackPtr& reply, unsigned state) {
+    return state == PackStateReplied && reply && reply->result() == 0;
+}
+
+}  // namespace
 
 std::shared_ptr<ZYRCameraLogic> ZYRCameraLogic::sharedInstance() { return fnd::singleton<ZYRCameraLogic>(); }
 
-ZYRCameraLogic::ZYRCameraLogic() : quickViewTime_(ZYRData::create()), areaNumber_(ZYRData::create()) {
+ZYRCameraLogic::ZYRCameraLogic() {
+    members_.add("_quickViewTime", &quickViewTime_);
+    members_.add("_areaNumber", &areaNumber_);
+    members_.initAllNilZYRData();
     bindAreaNumber();
     bindQuickViewTime();
-    statusListener_ = ZYRPackManager::sharedInstance()->listenPackClass<ZYRCameraPushStatusInfoPack>(
+    auto& packs = *ZYRPackManager::sharedInstance();
+    captureListener_ = packs.listenPackClass<ZYRCameraPushCaptureParamPack>(
+        [this](const std::shared_ptr<ZYRCameraPushCaptureParamPack>& pack) { handleCaptureParamPush(pack->requestRecord()); });
+    statusListener_ = packs.listenPackClass<ZYRCameraPushStatusInfoPack>(
         [this](const std::shared_ptr<ZYRCameraPushStatusInfoPack>& pack) { handleStatusPush(pack->requestRecord()); });
-    // The link's loss makes the next status push the first again.
+    // The link's loss stops the loop and makes the next status push the first again.
     brokenObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
-        ZYRServiceNotificationBroken, [this](const fnd::Notification&) { forgetLastStatus(); },
+        ZYRServiceNotificationBroken,
+        [this](const fnd::Notification&) {
+            stopSetCaptureFormat();
+            forgetLastStatus();
+        },
         fnd::Delivery::MainQueue);
 }
 
-ZYRCameraLogic::~ZYRCameraLogic() = default;
+ZYRCameraLogic::~ZYRCameraLogic() {
+    if (adjustCameraFormatTimer_) adjustCameraFormatTimer_->invalidate();
+}
 
 void ZYRCameraLogic::bindQuickViewTime() {
     quickViewTime_->setReadingBlock([](const std::shared_ptr<ZYRData>& data) {
@@ -30,26 +56,26 @@ void ZYRCameraLogic::bindQuickViewTime() {
             ZYRBasePack::createRequest<ZYRCameraGetQuickViewPack>(), [weak](const ZYRPackPtr& reply, unsigned state) {
                 auto d = weak.lock();
                 if (!d) return;
-                if (state == PackStateTimeout) {
+                if (!answered(reply, state) || reply->bodyLength() < 1) {
                     d->completeReadingWithData({}, ZYRDataErrorExchangeFailed);
                     return;
                 }
-                std::int64_t seconds = 0;
-                // Bit 7 set: the duration in the low bits; clear: off. No reply (cancelled) reads as off.
-                if (reply && reply->bodyLength() >= 1) seconds = reply->bodyRecord<CameraQuickView>().seconds();
+                // Bit 7 set: the duration in the low bits; clear: off.
+                const std::int64_t seconds = reply->bodyRecord<CameraQuickView>().seconds();
                 d->completeReadingWithData(fnd::Value(seconds), ZYRDataErrorNone);
             });
     });
     quickViewTime_->setWritingBlock([](const std::shared_ptr<ZYRData>& data) {
-        const std::int64_t v = data->writingData().toInt();
-        const std::uint32_t body = v != 0 ? ((static_cast<std::uint32_t>(v) & 0x7F) | 0x80) : 0;
+        // Limited, not wrapped: 200 s must not go out as 72 s, nor 128 s as "on, 0 s".
+        const std::int64_t v = std::clamp<std::int64_t>(data->writingData().toInt(), 0, kCameraQuickViewMaxSeconds);
+        const std::uint32_t body = CameraQuickView::forSeconds(static_cast<std::uint8_t>(v)).bits;
         std::weak_ptr<ZYRData> weak = data;
         ZYRPackManager::sharedInstance()->sendPack(ZYRCameraSetQuickViewPack::packWithType(body),
-                                                   [weak](const ZYRPackPtr&, unsigned state) {
+                                                   [weak](const ZYRPackPtr& reply, unsigned state) {
                                                        if (auto d = weak.lock()) {
-                                                           d->completeWritingWithError(state == PackStateTimeout
-                                                                                           ? ZYRDataErrorExchangeFailed
-                                                                                           : ZYRDataErrorNone);
+                                                           d->completeWritingWithError(answered(reply, state)
+                                                                                           ? ZYRDataErrorNone
+                                                                                           : ZYRDataErrorExchangeFailed);
                                                        }
                                                    });
     });
@@ -62,11 +88,12 @@ void ZYRCameraLogic::bindAreaNumber() {
             ZYRBasePack::createRequest<ZYRCameraGetSpotMeteringAreaPack>(), [weak](const ZYRPackPtr& reply, unsigned state) {
                 auto d = weak.lock();
                 if (!d) return;
-                if (state == PackStateTimeout || !reply) {
+                constexpr int kAreaReplyLength = sizeof(CameraAreaReply);
+                if (!answered(reply, state) || reply->bodyLength() < kAreaReplyLength) {
                     d->completeReadingWithData({}, ZYRDataErrorExchangeFailed);
                     return;
                 }
-                d->completeReadingWithData(fnd::Value(fnd::Data(reply->body(), static_cast<std::size_t>(reply->bodyLength()))), ZYRDataErrorNone);
+                d->completeReadingWithData(fnd::Value(fnd::Data(reply->body(), kAreaReplyLength)), ZYRDataErrorNone);
             });
     });
     areaNumber_->setWritingBlock([](const std::shared_ptr<ZYRData>& data) {
@@ -115,4 +142,42 @@ void ZYRCameraLogic::handleStatusPush(const ZYRCameraPushStatusInfoStruct& statu
     if (previous.captureState() == 0 && status.captureState() != 0) centre.post(kPhotoShootNotification);
     if (previous.isVideoRecording() == 0 && status.isVideoRecording() != 0) centre.post(kVideoStartNotification);
     if (previous.isVideoRecording() != 0 && status.isVideoRecording() == 0) centre.post(kVideoStopNotification);
+}
+
+void ZYRCameraLogic::handleCaptureParamPush(const CaptureParamInfo& param) {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (ZYRRCLogic::sharedInstance()->rcType() != 0) return;
+    if (param.imageSize.proportion == wantedProportion()) stopSetCaptureFormat();
+    else needSetCaptureFormat();
+}
+
+std::uint8_t ZYRCameraLogic::wantedProportion() {
+    return UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad ? 0 : 1;
+}
+
+void ZYRCameraLogic::needSetCaptureFormat() {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (adjustCameraFormatTimer_) return;
+    adjustCameraFormatTimer_ =
+        fnd::Timer::scheduled(kCameraFormatInterval, true, [this](fnd::Timer&) { setCaptureFormatAction(); });
+    setCaptureFormatAction();
+}
+
+void ZYRCameraLogic::setCaptureFormatAction() {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (ZYRRCLogic::sharedInstance()->rcType() == 1) {
+        stopSetCaptureFormat();
+        return;
+    }
+    ZYRPackManager::sharedInstance()->sendPack(ZYRCameraSetImageSizePack::packWithProportionType(wantedProportion()));
+}
+
+void ZYRCameraLogic::stopSetCaptureFormat() {
+    ZYR_ASSERT_MAIN_THREAD();
+    // Only a running loop takes the kept status with it: every capture push with the right
+    // proportion lands here, and emptying the memory on each would swallow every edge.
+    if (!adjustCameraFormatTimer_) return;
+    adjustCameraFormatTimer_->invalidate();
+    adjustCameraFormatTimer_.reset();
+    forgetLastStatus();
 }

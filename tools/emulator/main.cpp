@@ -13,6 +13,7 @@
 #include "fnd/Container.h"
 #include "fnd/RunLoop.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
+#include "tools/emulator/protocol/EmulatorCamera.h"
 #include "tools/emulator/protocol/EmulatorControlRecord.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
 #include "tools/emulator/protocol/EmulatorMaintenance.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
             std::fputs(emulator::kControlHelp, stdout);
             std::fputs(emulator::kFlightHelp, stdout);
             std::fputs(emulator::kControlRecordHelp, stdout);
+            std::fputs(emulator::kCameraHelp, stdout);
             std::fputs(emulator::kTelemetryHelp, stdout);
             std::fputs(emulator::kMaintenanceHelp, stdout);
             return 0;

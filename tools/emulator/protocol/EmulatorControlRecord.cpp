@@ -7,6 +7,7 @@
 #include "protocol/commands/ZYRControlSetRecords.h"
 #include "protocol/commands/ZYRRecordBits.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
+#include "tools/emulator/protocol/EmulatorCamera.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 
@@ -20,15 +21,7 @@ namespace {
 
 constexpr std::uint8_t kCtlControlSet = 1;
 constexpr std::uint8_t kCtlControlID = 1;
-constexpr const char* kCtlCameraModeParam = "Camera_Mode";
-constexpr unsigned kCtlVideoRecordingShift = 6;
-constexpr unsigned kCtlVideoRecordingWidth = 2;
-
-// Photo words of the control record.
-constexpr std::uint32_t kCtlWordSinglePhoto = controllPhotoWord(1);
-constexpr std::uint32_t kCtlWordBurstPhotos = controllPhotoWord(kControllPhotoTypeBurst);
-constexpr std::uint32_t kCtlWordBracketPhotos = controllPhotoWord(kControllPhotoTypeBracket);
-constexpr std::uint32_t kCtlWordTimedPhotos = controllPhotoWord(kControllPhotoTypeTimed);
+static_assert(EmulatorCamera::kCardMegabytes / EmulatorCamera::kPhotoMegabytes == EmulatorControlRecord::kInitialPhotos);
 
 }  // namespace
 
@@ -48,19 +41,11 @@ std::shared_ptr<EmulatorControlRecord> EmulatorControlRecord::install(EmulatorPr
         if (!self) return false;
         return self->take(request.body, [&] { d.answerWith(request, 0, request.body); });
     });
-    device.setCameraStatus([weak](ZYRCameraPushStatusInfoStruct& status) {
-        auto self = weak.lock();
-        if (!self) return;
-        std::lock_guard lock(self->mutex_);
-        status.workMode = self->workMode_;
-        status.remainPhotoNum = self->remainingPhotos_;
-        status.setStateBits(kCtlVideoRecordingShift, kCtlVideoRecordingWidth, self->recording_ ? 1 : 0);
-    });
     return control;
 }
 
 EmulatorControlRecord::EmulatorControlRecord(EmulatorProtocolDevice& device, std::shared_ptr<EmulatorParameterTable> table)
-    : device_(device), table_(std::move(table)) {}
+    : device_(device), table_(table), camera_(EmulatorCamera::install(device, std::move(table))) {}
 
 void EmulatorControlRecord::setGoHomeHandler(std::function<void(bool)> handler) {
     std::lock_guard lock(mutex_);
@@ -84,7 +69,7 @@ bool EmulatorControlRecord::take(const fnd::Data& body, const std::function<void
     bool answer;
     bool recentre = false;
     std::optional<bool> goHome;
-    std::optional<std::uint8_t> newWorkMode;
+    std::optional<std::pair<std::uint32_t, std::uint16_t>> cameraWord;
     std::function<void(bool)> goHomeHandler;
     {
         std::lock_guard lock(mutex_);
@@ -92,35 +77,7 @@ bool EmulatorControlRecord::take(const fnd::Data& body, const std::function<void
         last_ = body;
         ++records_;
         answer = acknowledging_;
-        if (record.cameraCommand != before.cameraCommand) {
-            std::uint32_t shots = 0;
-            switch (record.cameraCommand) {
-                case kCtlWordSinglePhoto:
-                case kCtlWordTimedPhotos: shots = 1; break;
-                case kCtlWordBurstPhotos:
-                case kCtlWordBracketPhotos: shots = std::max<std::uint32_t>(1, record.cameraDataByte(0)); break;
-                case kControllWordStartVideo:
-                    if (workMode_ == kWorkModeCapture) recording_ = true;
-                    break;
-                case kControllWordStopVideo: recording_ = false; break;
-                case kControllWordEnterPlayback:
-                    recording_ = false;
-                    workMode_ = kWorkModePlayback;
-                    newWorkMode = workMode_;
-                    break;
-                case kControllWordExitPlayback:
-                    workMode_ = kWorkModeCapture;
-                    newWorkMode = workMode_;
-                    break;
-                default: break;
-            }
-            // No photos in playback or while recording; never below none left.
-            if (workMode_ == kWorkModeCapture && !recording_) {
-                shots = std::min(shots, remainingPhotos_);
-                remainingPhotos_ -= shots;
-                photosTaken_ += shots;
-            }
-        }
+        if (record.cameraCommand != before.cameraCommand) cameraWord = {record.cameraCommand, record.cameraData};
         if (record.gimbalCommand != before.gimbalCommand) {
             if (record.gimbalCommand == kControllGimbalRecentre) recentre = true;
             else if (record.gimbalCommand >= 2 && (record.gimbalCommand - 2) % 4 == 0)
@@ -139,7 +96,7 @@ bool EmulatorControlRecord::take(const fnd::Data& body, const std::function<void
         m.gimbalPitch = 0;
         m.gimbalYaw = 0;
     });
-    if (newWorkMode && table_) table_->setValue(kCtlCameraModeParam, fnd::Data{*newWorkMode});
+    if (cameraWord) camera_->takeWord(cameraWord->first, cameraWord->second);
     if (goHome && goHomeHandler) goHomeHandler(*goHome);
     if (answer) reply();
     return true;
@@ -170,39 +127,12 @@ std::size_t EmulatorControlRecord::droppedCount() const {
     return dropped_;
 }
 
-std::uint8_t EmulatorControlRecord::workMode() const {
-    std::lock_guard lock(mutex_);
-    return workMode_;
-}
-
-void EmulatorControlRecord::setWorkMode(std::uint8_t mode) {
-    {
-        std::lock_guard lock(mutex_);
-        workMode_ = mode;
-        if (mode != kWorkModeCapture) recording_ = false;
-    }
-    if (table_) table_->setValue(kCtlCameraModeParam, fnd::Data{mode});
-}
-
-std::uint32_t EmulatorControlRecord::remainingPhotos() const {
-    std::lock_guard lock(mutex_);
-    return remainingPhotos_;
-}
-
-void EmulatorControlRecord::refillCard() {
-    std::lock_guard lock(mutex_);
-    remainingPhotos_ = kInitialPhotos;
-}
-
-std::uint32_t EmulatorControlRecord::photosTaken() const {
-    std::lock_guard lock(mutex_);
-    return photosTaken_;
-}
-
-bool EmulatorControlRecord::isRecording() const {
-    std::lock_guard lock(mutex_);
-    return recording_;
-}
+std::uint8_t EmulatorControlRecord::workMode() const { return camera_->workMode(); }
+void EmulatorControlRecord::setWorkMode(std::uint8_t mode) { camera_->setWorkMode(mode); }
+std::uint32_t EmulatorControlRecord::remainingPhotos() const { return camera_->remainingPhotos(); }
+void EmulatorControlRecord::refillCard() { camera_->refillCard(); }
+std::uint32_t EmulatorControlRecord::photosTaken() const { return camera_->photosTaken(); }
+bool EmulatorControlRecord::isRecording() const { return camera_->isRecording(); }
 
 std::optional<unsigned> EmulatorControlRecord::gimbalMode() const {
     std::lock_guard lock(mutex_);
@@ -223,7 +153,7 @@ std::optional<std::string> EmulatorControlRecord::perform(std::string_view comma
                            last_ ? last_->toHex(true) : std::string("none"),
                            static_cast<unsigned long long>(records_), static_cast<unsigned long long>(dropped_));
     }
-    return std::nullopt;
+    return camera_->perform(command);
 }
 
 std::vector<std::uint8_t> EmulatorControlRecord::flightCommands() const {
@@ -232,13 +162,10 @@ std::vector<std::uint8_t> EmulatorControlRecord::flightCommands() const {
 }
 
 void EmulatorControlRecord::addState(fnd::Dictionary& state) const {
+    camera_->addState(state);
     std::lock_guard lock(mutex_);
     fnd::Array flightCommandList;
     for (auto byte : flightCommands_) flightCommandList.emplace_back(static_cast<int>(byte));
-    state.set("camera", fnd::Dictionary{{"mode", static_cast<int>(workMode_)},
-                                        {"photos", static_cast<long long>(remainingPhotos_)},
-                                        {"photosTaken", static_cast<long long>(photosTaken_)},
-                                        {"recording", recording_}});
     state.set("gimbalMode", gimbalMode_ ? fnd::Value(static_cast<int>(*gimbalMode_)) : fnd::Value());
     state.set("control", fnd::Dictionary{{"records", static_cast<long long>(records_)},
                                          {"dropped", static_cast<long long>(dropped_)},
@@ -247,6 +174,6 @@ void EmulatorControlRecord::addState(fnd::Dictionary& state) const {
                                          {"last", last_ ? fnd::Value(last_->toHex(true)) : fnd::Value()}});
 }
 
-std::string EmulatorControlRecord::help() const { return kControlRecordHelp; }
+std::string EmulatorControlRecord::help() const { return std::string(kControlRecordHelp) + camera_->help(); }
 
 }  // namespace emulator

@@ -5,15 +5,11 @@
 // bytes long, is dropped; every other one is answered with the same command
 // from the ground radio echoing it, unless acknowledging is off. A command
 // that differs from the one before (not a resend) is acted on:
-//   camera words 48, 144, 176, 208   photos (the remaining count goes down)
-//                12, 4               start, stop recording
-//                3, 1                enter playback (work mode 2), leave it (0)
+//   camera word                      the camera model's (EmulatorCamera)
 //   gimbal byte  4 × mode + 2        stores the mode; 1 re-centres pitch and yaw
 //   flight byte  2, 3                goes home, stops going home
-// The camera status push (2, 128) shows the work mode, the photo count and
-// the recording; "Camera_Mode" follows the work mode.
-// Standard input: `ack off|on`, `control`; the `state` line gains the camera
-// and gimbal fields and the record count.
+// Standard input: `ack off|on`, `control` and the camera's commands; the
+// `state` line gains the camera and gimbal fields and the record count.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +29,7 @@ namespace emulator {
 
 class EmulatorProtocolDevice;
 class EmulatorParameterTable;
+class EmulatorCamera;
 
 extern const char* const kControlRecordHelp;
 
@@ -41,11 +38,11 @@ class EmulatorControlRecord final : public EmulatorCommandExtension,
 public:
     static constexpr std::uint8_t kGroundRadio = 14;
     static constexpr std::size_t kRecordLength = 10;
-    static constexpr std::uint32_t kInitialPhotos = 1000;
+    static constexpr std::uint32_t kInitialPhotos = 1000;  // a full card's, at the camera's size a photo
     static constexpr std::uint8_t kWorkModeCapture = 0;
     static constexpr std::uint8_t kWorkModePlayback = 2;
 
-    // Takes the device's control records and fills its camera status push.
+    // Takes the device's control records and installs the camera model.
     // `table` may be null (then no "Camera_Mode"). The device must outlive
     // the returned object's use.
     static std::shared_ptr<EmulatorControlRecord> install(EmulatorProtocolDevice& device,
@@ -62,6 +59,9 @@ public:
     std::size_t recordCount() const;   // records taken
     std::size_t droppedCount() const;  // records dropped (length or check byte)
 
+    // The camera the camera words go to.
+    EmulatorCamera& camera() const { return *camera_; }
+    // The camera's, as before the camera model had them.
     std::uint8_t workMode() const;
     // The camera's work mode as `camera-mode N` sets it (also "Camera_Mode").
     void setWorkMode(std::uint8_t mode);
@@ -86,16 +86,13 @@ private:
 
     EmulatorProtocolDevice& device_;
     std::shared_ptr<EmulatorParameterTable> table_;
+    std::shared_ptr<EmulatorCamera> camera_;
     mutable std::mutex mutex_;
     std::function<void(bool)> goHome_;
     bool acknowledging_ = true;
     std::optional<fnd::Data> last_;
     std::size_t records_ = 0;
     std::size_t dropped_ = 0;
-    std::uint8_t workMode_ = kWorkModeCapture;
-    std::uint32_t remainingPhotos_ = kInitialPhotos;
-    std::uint32_t photosTaken_ = 0;
-    bool recording_ = false;
     std::optional<unsigned> gimbalMode_;
     std::deque<std::uint8_t> flightCommands_;
 };

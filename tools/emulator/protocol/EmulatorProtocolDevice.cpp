@@ -25,6 +25,7 @@ namespace {
 
 constexpr double kPushInterval = 0.1;  // the display record's 10 Hz
 constexpr unsigned kSlowPushEvery = 10;  // 1 Hz records
+constexpr unsigned kCameraPushEvery = 2;  // the camera's 5 Hz: a shot's capture state shows
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 constexpr double kEarthRadius = 6378137.0;
 constexpr std::size_t kDroppedRequestsKept = 32;  // resends come within seconds: a few suffice
@@ -516,6 +517,11 @@ void EmulatorProtocolDevice::setCameraStatus(std::function<void(ZYRCameraPushSta
     cameraStatus_ = std::move(fill);
 }
 
+void EmulatorProtocolDevice::setCameraCapture(std::function<void(CaptureParamInfo&)> fill) {
+    std::lock_guard lock(mutex_);
+    cameraCapture_ = std::move(fill);
+}
+
 void EmulatorProtocolDevice::pushTick() {
     telemetry_->tick(kPushInterval);
     {
@@ -530,15 +536,19 @@ void EmulatorProtocolDevice::pushTick() {
 void EmulatorProtocolDevice::pushAll() {
     AircraftModel m;
     bool slow;
+    bool cameraRound;
     unsigned tick;
     std::function<void(ZYRCameraPushStatusInfoStruct&)> fillCameraStatus;
+    std::function<void(CaptureParamInfo&)> fillCameraCapture;
     {
         std::lock_guard lock(mutex_);
         m = model_;
         fillCameraStatus = cameraStatus_;
+        fillCameraCapture = cameraCapture_;
         tick = tick_;
         // The slow records go out with the first round and then once a second.
         slow = (tick_ == 0) || ((tick_ - 1) % kSlowPushEvery == 0);
+        cameraRound = (tick_ == 0) || ((tick_ - 1) % kCameraPushEvery == 0);
     }
 
     ZYROsdStruct osd{};
@@ -571,6 +581,18 @@ void EmulatorProtocolDevice::pushAll() {
     sendFrame(kRC, 6, 5, viewOf(rc));
     telemetry_->push(m, tick);
 
+    if (cameraRound) {
+        ZYRCameraPushStatusInfoStruct cameraStatus;
+        std::memset(static_cast<void*>(&cameraStatus), 0, sizeof cameraStatus);
+        EmulatorTelemetry::fillCameraStatus(m, cameraStatus);
+        if (fillCameraStatus) fillCameraStatus(cameraStatus);
+        sendFrame(kCamera, 2, 128, viewOf(cameraStatus));
+        CaptureParamInfo capture;
+        std::memset(static_cast<void*>(&capture), 0, sizeof capture);
+        if (fillCameraCapture) fillCameraCapture(capture);
+        sendFrame(kCamera, 2, 129, viewOf(capture));
+    }
+
     if (!slow) return;
     if (auto gps = EmulatorFlight::pilotRecord(m)) sendFrame(kRC, 6, 27, gps->view());
     OsdHomeData home{};
@@ -591,15 +613,6 @@ void EmulatorProtocolDevice::pushAll() {
     for (auto& cell : battery.singleBatterys) cell = static_cast<std::uint16_t>(m.batteryVoltage / 4);
     battery.temperature = static_cast<std::uint16_t>(m.batteryTemperature);
     sendFrame(kCenter, 5, 6, viewOf(battery));
-
-    ZYRCameraPushStatusInfoStruct cameraStatus;
-    std::memset(static_cast<void*>(&cameraStatus), 0, sizeof cameraStatus);
-    EmulatorTelemetry::fillCameraStatus(m, cameraStatus);
-    if (fillCameraStatus) fillCameraStatus(cameraStatus);
-    sendFrame(kCamera, 2, 128, viewOf(cameraStatus));
-    CaptureParamInfo capture;
-    std::memset(static_cast<void*>(&capture), 0, sizeof capture);
-    sendFrame(kCamera, 2, 129, viewOf(capture));
 
     // Each module's status word, so the application hears from every one;
     // the flight controller's carries the injected bits.

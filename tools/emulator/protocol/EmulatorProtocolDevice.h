@@ -29,6 +29,7 @@
 #include "tools/emulator/src/EmulatorDevice.h"
 
 struct ZYRCameraPushStatusInfoStruct;
+struct CaptureParamInfo;
 
 namespace emulator {
 
@@ -182,6 +183,8 @@ public:
     // Fills the camera status push (2, 128) before each send (default: zeros);
     // called without the device's lock.
     void setCameraStatus(std::function<void(ZYRCameraPushStatusInfoStruct&)> fill);
+    // Fills the capture-parameter push (2, 129) likewise. Both go out every 0.2 s.
+    void setCameraCapture(std::function<void(CaptureParamInfo&)> fill);
     // The aircraft in the air: take-off, sticks, landing, going home, the home point.
     EmulatorFlight& flight() { return *flight_; }
     // The records and acts behind the flight screen's warnings and prompts.
@@ -237,6 +240,7 @@ private:
     unsigned tick_ = 0;
     std::shared_ptr<fnd::Timer> pushTimer_;
     std::function<void(ZYRCameraPushStatusInfoStruct&)> cameraStatus_;
+    std::function<void(CaptureParamInfo&)> cameraCapture_;
     // Keeps delayed replies from running after the device is gone.
     std::shared_ptr<EmulatorProtocolDevice*> alive_;
     std::vector<std::function<void(const PackExtHeader&)>> responseListeners_;

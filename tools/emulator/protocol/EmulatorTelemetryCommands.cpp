@@ -6,6 +6,7 @@
 #include "protocol/commands/ZYROFDMCommands.h"
 #include "protocol/params/ZYRParamNames.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
+#include "tools/emulator/protocol/EmulatorCamera.h"
 #include "tools/emulator/protocol/EmulatorControlRecord.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
@@ -34,7 +35,8 @@ const char* const kTelemetryHelp =
     "  rc-battery PERCENT  the remote controller's battery; rc role master|slave its role\n"
     "  snr                 whether the satellite signals (3,69) are pushed (switched by the application),\n"
     "                      and how many radio-signal requests (6,48) the remote controller had\n"
-    "  card ok|none|full|state N  the camera's card (state 0-15); camera-mode N its work mode\n"
+    "  card ok|none|full|slow|index-full|state N  the camera's card (state 0-15); card free MB its free megabytes\n"
+    "  camera-mode N       the camera's work mode\n"
     "  ultrasonic HEIGHT|off  the ultrasonic height (0-25.5 m) or none\n"
     "  product 1|2|3       the product the ground radio reports (1 the second family; read at the next connection)\n";
 
@@ -319,11 +321,20 @@ std::optional<std::string> EmulatorTelemetryCommands::performGimbalAndCamera(std
     if (auto a = commandArguments(command, "card")) {
         const auto w = commandWords(*a);
         std::optional<long long> state;
+        if (w.size() == 2 && w[0] == "free") {
+            const auto mb = commandInteger(w[1], 0, EmulatorCamera::kCardMegabytes);
+            if (!mb) return fnd::format("emulator: card free needs MB (0-%u)", EmulatorCamera::kCardMegabytes);
+            if (!camera_) return "emulator: no camera is played";
+            camera_->camera().setFreeMegabytes(static_cast<std::uint32_t>(*mb));
+            return fnd::format("emulator: card %lld MB free", *mb);
+        }
         if (w.size() == 1 && w[0] == "ok") state = 0;
         else if (w.size() == 1 && w[0] == "full") state = 8;
+        else if (w.size() == 1 && w[0] == "slow") state = EmulatorCamera::kCardSlow;
+        else if (w.size() == 1 && w[0] == "index-full") state = 11;
         else if (w.size() == 2 && w[0] == "state") state = commandInteger(w[1], 0, 15);
         const bool none = w.size() == 1 && w[0] == "none";
-        if (!state && !none) return "emulator: card needs ok|none|full|state N (0-15)";
+        if (!state && !none) return "emulator: card needs ok|none|full|slow|index-full|free MB|state N (0-15)";
         device_.updateModel([&](AircraftModel& m) {
             m.telemetry.sdCard = !none;
             if (state) m.telemetry.sdCardState = static_cast<std::uint8_t>(*state);

@@ -145,14 +145,23 @@ TEST_F(EmulatorControlRecordTest, EchoesGoodRecordsDropsBadOnesAndStaysQuietWith
 
 TEST_F(EmulatorControlRecordTest, ActsOnEachNewCommandOnceAndNotOnResends) {
     // Record after record, as the application's channel sends them.
+    // Each capture takes its time: the clock moves on between them.
+    const auto settle = [this] { clock().advanceSeconds(5); };
     send(record(48, 0, 1));
     send(record(48, 0, 1));  // resent: still one photo
+    settle();
     send(record(0, 0, 1));
     send(record(48, 0, 1));  // a new press
     EXPECT_EQ(control->photosTaken(), 2u);
+    settle();
     send(record(144, 0, 1, 3));  // three of a burst
+    settle();
     send(record(176, 0, 1, 5));  // five bracketed
-    send(record(208, 0, 1, 0xFF05));  // timed shots: one now
+    settle();
+    send(record(208, 0, 1, 0xFF05));  // a time-lapse: one now
+    EXPECT_EQ(control->photosTaken(), 11u);
+    send(record(16, 0, 1));  // stopped before its next shot
+    settle();
     EXPECT_EQ(control->photosTaken(), 11u);
     EXPECT_EQ(control->remainingPhotos(), EmulatorControlRecord::kInitialPhotos - 11);
 
@@ -161,6 +170,7 @@ TEST_F(EmulatorControlRecordTest, ActsOnEachNewCommandOnceAndNotOnResends) {
     send(record(48, 0, 1));  // no photo while recording
     EXPECT_EQ(control->photosTaken(), 11u);
     send(record(4, 0, 1));
+    settle();
     EXPECT_FALSE(control->isRecording());
 
     send(record(3, 0, 1));
@@ -221,6 +231,7 @@ TEST_F(EmulatorControlRecordTest, PhotosStopAtAnEmptyCard) {
     for (std::uint32_t i = 0; i < EmulatorControlRecord::kInitialPhotos / 200 + 1; ++i) {
         send(record(144, 0, 1, 255));
         send(record(0, 0, 1));
+        clock().advanceSeconds(200);
     }
     EXPECT_EQ(control->remainingPhotos(), 0u);
     EXPECT_EQ(control->photosTaken(), EmulatorControlRecord::kInitialPhotos);
@@ -228,6 +239,7 @@ TEST_F(EmulatorControlRecordTest, PhotosStopAtAnEmptyCard) {
 
 TEST_F(EmulatorControlRecordTest, TheCameraStatusPushAndTheStateLineShowTheCamera) {
     send(record(48, 0, 1));
+    clock().advanceSeconds(5);
     send(record(12, 0, 1));
     device->pushAll();
     auto status = cameraStatus();
@@ -245,9 +257,12 @@ TEST_F(EmulatorControlRecordTest, TheCameraStatusPushAndTheStateLineShowTheCamer
     send(record(0, 10, 1));
     fnd::Dictionary state;
     control->addState(state);
-    EXPECT_EQ(fnd::json::serialize(fnd::Value(std::move(state))),
-              "{\"camera\":{\"mode\":2,\"photos\":999,\"photosTaken\":1,\"recording\":false},\"gimbalMode\":2,"
-              "\"control\":{\"records\":4,\"dropped\":0,\"ack\":true,\"flightCommands\":[],\"last\":\"00 00 00 00 0a 01 00 00 00 0b\"}}");
+    const std::string line = fnd::json::serialize(fnd::Value(std::move(state)));
+    EXPECT_NE(line.find("\"camera\":{\"mode\":2,\"photos\":999,\"photosTaken\":1,\"recording\":false,"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"gimbalMode\":2,\"control\":{\"records\":4,\"dropped\":0,\"ack\":true,\"flightCommands\":[],"
+                        "\"last\":\"00 00 00 00 0a 01 00 00 00 0b\"}"),
+              std::string::npos)
+        << line;
 }
 
 }  // namespace

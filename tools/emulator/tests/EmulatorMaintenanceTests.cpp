@@ -75,6 +75,7 @@ public:
             device->commandBytesFromApp(
                 EmulatorProtocolDevice::encodeFrame(ext, nullptr, fnd::ByteView(reinterpret_cast<const std::uint8_t*>(&r), sizeof r))
                     .view());
+            clock().advanceSeconds(1);  // each shot and its storing over before the next
         }
     }
     ZYRCameraPushStatusInfoStruct cameraStatus() const { return last<ZYRCameraPushStatusInfoStruct>(2, 128); }

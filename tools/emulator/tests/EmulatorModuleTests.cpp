@@ -87,7 +87,7 @@ TEST_F(EmulatorModuleTest, EveryModuleSendsItsStatusPushOnceASecond) {
     EXPECT_EQ(statusPushes(), expected);
     int cameraStatus = 0;
     for (const auto& f : sent) cameraStatus += f.sender == 1 && f.cmdSet == 2 && f.cmdID == 128;
-    EXPECT_EQ(cameraStatus, 3) << "the camera is heard from by its own status push";
+    EXPECT_EQ(cameraStatus, 15) << "the camera is heard from by its own status push, five times a second";
 }
 
 TEST_F(EmulatorModuleTest, AModuleOffSendsAndAnswersNothingUntilItIsOnAgain) {

@@ -1,0 +1,130 @@
+#pragma once
+// The emulated camera. State: the capture state, the recording state (0 idle,
+// 1 starting, 2 recording, 3 saving) with its seconds, the time-lapse, the
+// capture-disabled and storing bits, the clock-set bit (set by the date
+// command, Camera 84), the sensor, heat and upgrade bits, a 15 000 MB card
+// whose free count falls by kPhotoMegabytes per shot, and the image
+// proportion (0 at start). Its status (2, 128) and capture-parameter
+// (2, 129) pushes go out every 0.2 s; the capture push is built from the
+// parameter table at the record's offsets, so a write shows in the next push.
+//
+// The control record's camera words, acted on once per new word:
+//   32 × t + 16   photos (the count in the data for bursts and AEB): the
+//                 capture state for kShotSeconds a shot, then the storing bit
+//   208 + 0xFF00 + interval in the data   a time-lapse, until word 16
+//   12, 4         recording 1 → 2 (after kRecordStartSeconds); stop 3 → 0
+//                 (after kRecordSaveSeconds)
+//   3, 1          enter playback (work mode 2), leave it (0)
+// Without a card, with a card fault (a state other than 0 or 9, slow), while
+// busy, in playback or with a full card nothing starts.
+// Requests: set image size (18: the size byte kept, the proportion stays
+// the sensor's, which `camera proportion N` sets, so the application's
+// proportion loop runs until then), quick view set/get (78/79, the byte kept
+// and answered), spot area set/get (50/51, kept; a 3-byte get). Metering
+// (34, into "Camera_Metering") and the video caption (98) are the table's.
+// Standard input: `camera busy|storing|sensor-error|heat on|off`,
+// `camera proportion N`, `camera record-time S`, `camera upgrade-error N`.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fnd/Clock.h"
+#include "fnd/Data.h"
+#include "tools/emulator/src/EmulatorCommands.h"
+
+struct ZYRCameraPushStatusInfoStruct;
+struct CaptureParamInfo;
+
+namespace emulator {
+
+class EmulatorProtocolDevice;
+class EmulatorParameterTable;
+
+extern const char* const kCameraHelp;
+
+class EmulatorCamera final : public EmulatorCommandExtension, public std::enable_shared_from_this<EmulatorCamera> {
+public:
+    static constexpr std::uint32_t kCardMegabytes = 15000;
+    static constexpr std::uint32_t kPhotoMegabytes = 15;
+    static constexpr std::uint32_t kVideoMegabytesPerSecond = 5;
+    static constexpr double kShotSeconds = 0.4;
+    static constexpr double kStoreSeconds = 0.6;
+    static constexpr double kRecordStartSeconds = 0.4;
+    static constexpr double kRecordSaveSeconds = 1.0;
+    static constexpr std::uint8_t kWorkModeCapture = 0;
+    static constexpr std::uint8_t kWorkModePlayback = 2;
+    static constexpr std::uint8_t kCardSlow = 9;
+
+    // Answers the camera's requests on `device` and fills its status and
+    // capture pushes. `table` may be null (then an empty capture push and no
+    // "Camera_Mode"). The device must outlive the returned object's use.
+    static std::shared_ptr<EmulatorCamera> install(EmulatorProtocolDevice& device,
+                                                   std::shared_ptr<EmulatorParameterTable> table = nullptr);
+
+    // A new camera word of the control record, with its data.
+    void takeWord(std::uint32_t word, std::uint16_t data);
+
+    std::uint8_t workMode() const;
+    void setWorkMode(std::uint8_t mode);
+    std::uint32_t remainingPhotos() const;
+    std::uint32_t freeMegabytes() const;
+    void setFreeMegabytes(std::uint32_t megabytes);
+    // A formatted card: all of it free again.
+    void refillCard();
+    std::uint32_t photosTaken() const;
+    bool isRecording() const;  // starting, recording or saving
+    std::uint8_t recordingState() const;
+    std::uint8_t captureState() const;
+    bool isTimeLapse() const;
+    // The proportion byte of "Camera_ImageSize" (0 without a table).
+    std::uint8_t proportion() const;
+    void setProportion(std::uint8_t proportion);
+
+    void fillStatus(ZYRCameraPushStatusInfoStruct& status);
+    void fillCapture(CaptureParamInfo& capture) const;
+
+    std::optional<std::string> perform(std::string_view command) override;
+    void addState(fnd::Dictionary& state) const override;
+    std::string help() const override;
+
+private:
+    EmulatorCamera(EmulatorProtocolDevice& device, std::shared_ptr<EmulatorParameterTable> table);
+    // Moves the timed states on to now; under the lock. The readers call it
+    // too: time moves the camera whoever looks.
+    void advance(fnd::Micros now);
+    void advance(fnd::Micros now) const { const_cast<EmulatorCamera*>(this)->advance(now); }
+    // Takes one shot now if the card has room; under the lock.
+    bool shoot(fnd::Micros now, std::uint32_t shots);
+    // The quick-view and spot-area requests; nullopt: not the camera's.
+    std::optional<fnd::Data> answer(std::uint8_t cmdID, const fnd::Data& body);
+
+    EmulatorProtocolDevice& device_;
+    std::shared_ptr<EmulatorParameterTable> table_;
+    mutable std::mutex mutex_;
+    std::uint8_t workMode_ = kWorkModeCapture;
+    std::uint32_t freeMegabytes_ = kCardMegabytes;
+    std::uint32_t photosTaken_ = 0;
+    fnd::Micros captureUntil_ = 0;  // the capture state holds until then
+    fnd::Micros storeUntil_ = 0;    // then the storing bit
+    std::uint8_t recording_ = 0;
+    fnd::Micros recordingChange_ = 0;  // when the starting or saving state ends
+    fnd::Micros recordingSince_ = 0;   // when recording (state 2) began
+    double recordOffset_ = 0;          // seconds set by `camera record-time`
+    bool timeLapse_ = false;
+    double timeLapseInterval_ = 0;
+    fnd::Micros nextTimeLapseShot_ = 0;
+    bool busy_ = false;
+    bool storing_ = false;
+    bool clockSet_ = false;
+    bool sensorError_ = false;
+    bool heat_ = false;
+    std::uint8_t upgradeError_ = 0;
+    std::uint8_t quickView_ = 0;
+    std::uint8_t spotArea_ = 0;
+};
+
+}  // namespace emulator
