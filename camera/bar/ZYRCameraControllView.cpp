@@ -5,6 +5,7 @@
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRUIKitText.h"
 #include "analytics/Analytics.h"
+#include "camera/logic/ZYRCameraLogic.h"
 #include "flight/kit/ZYRFlightNotifications.h"
 #include "flight/kit/ZYRTipsManager.h"
 #include "fnd/NotificationCenter.h"
@@ -220,10 +221,12 @@ void ZYRCameraControllView::setCameraControllButtonType(ZYRCameraControllButtonT
     } else if (type == ZYRCameraControllButtonTypeVideoStart) {
         setButtonImage(videoButton(), kVideoStartIcon);
         setEnabled(playBackButton(), true);
+        ZYRCameraLogic::sharedInstance()->removeRealTimeCheckPushedVideoFileName();
         videoButtonType_ = type;
     } else if (type == ZYRCameraControllButtonTypeVideoStop) {
         setButtonImage(videoButton(), kVideoStopIcon);
         setEnabled(playBackButton(), false);
+        ZYRCameraLogic::sharedInstance()->realTimeCheckPushedVideoFileName();
         videoButtonType_ = type;
     }
 }
