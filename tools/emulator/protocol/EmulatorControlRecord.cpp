@@ -77,7 +77,12 @@ bool EmulatorControlRecord::take(const fnd::Data& body, const std::function<void
         last_ = body;
         ++records_;
         answer = acknowledging_;
-        if (record.cameraCommand != before.cameraCommand) cameraWord = {record.cameraCommand, record.cameraData};
+        if (record.cameraCommand != before.cameraCommand) {
+            // Copies first: the record is packed, and a pair would bind its fields by reference.
+            const std::uint32_t command = record.cameraCommand;
+            const std::uint16_t data = record.cameraData;
+            cameraWord = std::pair{command, data};
+        }
         if (record.gimbalCommand != before.gimbalCommand) {
             if (record.gimbalCommand == kControllGimbalRecentre) recentre = true;
             else if (record.gimbalCommand >= 2 && (record.gimbalCommand - 2) % 4 == 0)

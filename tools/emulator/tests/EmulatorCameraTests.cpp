@@ -59,8 +59,8 @@ TEST_F(EmulatorCameraTest, APhotoHoldsTheCaptureStateThenStoresAndTakesItsMegaby
     auto s = status();
     EXPECT_EQ(s.captureState(), 1);
     EXPECT_FALSE(s.isDDRStoring());
-    EXPECT_EQ(s.sdCardRemainCapacity, EmulatorCamera::kCardMegabytes - EmulatorCamera::kPhotoMegabytes);
-    EXPECT_EQ(s.sdCardTotalCapacity, EmulatorCamera::kCardMegabytes);
+    EXPECT_EQ(+s.sdCardRemainCapacity, EmulatorCamera::kCardMegabytes - EmulatorCamera::kPhotoMegabytes);
+    EXPECT_EQ(+s.sdCardTotalCapacity, EmulatorCamera::kCardMegabytes);
     word(0);
     word(controllPhotoWord(1));  // busy: not taken
     runSeconds(EmulatorCamera::kShotSeconds);
@@ -89,16 +89,16 @@ TEST_F(EmulatorCameraTest, ARecordingStartsRunsSavesAndCountsItsSeconds) {
     runSeconds(EmulatorCamera::kRecordStartSeconds);
     EXPECT_EQ(status().isVideoRecording(), 2);
     runSeconds(3);
-    EXPECT_EQ(status().recordTime, 3);
+    EXPECT_EQ(+status().recordTime, 3);
     EXPECT_EQ(run("camera record-time 600"), "emulator: camera record time 600 s");
     runSeconds(1);
-    EXPECT_EQ(status().recordTime, 601);
+    EXPECT_EQ(+status().recordTime, 601);
     word(kControllWordStopVideo);
     EXPECT_EQ(status().isVideoRecording(), 3);
     runSeconds(EmulatorCamera::kRecordSaveSeconds);
     const auto s = status();
     EXPECT_EQ(s.isVideoRecording(), 0);
-    EXPECT_EQ(s.recordTime, 0);
+    EXPECT_EQ(+s.recordTime, 0);
     EXPECT_EQ(run("camera record-time 5"), "emulator: the camera is not recording");
 }
 
@@ -149,8 +149,8 @@ TEST_F(EmulatorCameraTest, TheStatusPushCarriesTheCamera) {
     word(kControllWordStartVideo);
     runSeconds(1);
     const auto pushed = last<ZYRCameraPushStatusInfoStruct>(2, 128, 1);
-    EXPECT_EQ(pushed.sdCardRemainCapacity, 300u);
-    EXPECT_EQ(pushed.remainPhotoNum, 300u / EmulatorCamera::kPhotoMegabytes);
+    EXPECT_EQ(+pushed.sdCardRemainCapacity, 300u);
+    EXPECT_EQ(+pushed.remainPhotoNum, 300u / EmulatorCamera::kPhotoMegabytes);
     EXPECT_EQ(pushed.isVideoRecording(), 2);
     EXPECT_TRUE(pushed.hasSDCard());
 }
@@ -177,8 +177,8 @@ TEST_F(EmulatorCameraTest, TheCapturePushFollowsTheTableAtTheRecordsOffsets) {
     table->setValue("Camera_AELock", fnd::Data{1});
     table->setValue("Camera_ShutterSpeed", fnd::Data{1, 0x11, 0x22, 0x33});
     c = capture();
-    EXPECT_EQ(c.metering, 2);
-    EXPECT_EQ(c.iso, 7);
+    EXPECT_EQ(+c.metering, 2);
+    EXPECT_EQ(+c.iso, 7);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&c);
     EXPECT_EQ(bytes[23], 6);
     EXPECT_EQ(bytes[24], 42);
@@ -231,7 +231,7 @@ TEST_F(EmulatorCameraTest, TheCameraCommandsSetTheirBitsAndRefuseBadInput) {
     EXPECT_EQ(stateAt("camera.heat"), "true");
     EXPECT_EQ(stateAt("camera.upgradeError"), "2");
     EXPECT_EQ(run("card free 300"), "emulator: card 300 MB free");
-    EXPECT_EQ(status().sdCardRemainCapacity, 300u);
+    EXPECT_EQ(+status().sdCardRemainCapacity, 300u);
     EXPECT_EQ(stateAt("camera.freeMB"), "300");
     EXPECT_EQ(run("card slow"), "emulator: card state 9");
     for (const char* bad : {"camera", "camera busy", "camera busy maybe", "camera proportion 256", "camera upgrade-error 4",
