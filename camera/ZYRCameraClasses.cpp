@@ -15,6 +15,7 @@
 #include "camera/bar/ZYRCameraControllView.h"
 #include "camera/bar/ZYRCameraOsdView.h"
 #include "camera/bar/ZYRGridView.h"
+#include "camera/settings/ZYRCameraSettingView.h"
 #include "ui/ClassRegistry.h"
 
 void ZYRRegisterCameraClasses() {
@@ -37,4 +38,5 @@ void ZYRRegisterCameraClasses() {
     r.registerClass<ZYRCameraControllView>("ZYRCameraControllView");
     r.registerClass<ZYRCameraOsdView>("ZYRCameraOsdView");
     r.registerClass<ZYRGridView>("ZYRGridView");
+    r.registerClass<ZYRCameraSettingView>("ZYRCameraSettingView");
 }

@@ -253,7 +253,7 @@ void ZYRCameraAdvancedView::updateUI() {
     }
     removeAnimation(kZYRPopKeySize);
     setBounds({bounds().origin, selfSize});
-    for (const std::shared_ptr<ui::View> v : {std::shared_ptr<ui::View>(fast), std::shared_ptr<ui::View>(more)}) {
+    for (const std::shared_ptr<ui::View>& v : {std::shared_ptr<ui::View>(fast), std::shared_ptr<ui::View>(more)}) {
         if (!v) continue;
         v->removeAnimation(kZYRPopKeyBounds);
         v->removeAnimation(kZYRPopKeyPosition);
