@@ -90,6 +90,8 @@ private:
     double offsetForRow(int component, int row) const;
     int rowAtOffset(int component, double offsetY) const;
     void columnSettled(int component);
+    void columnTapped(int component, double y);
+    void placeRow(int component, int row, View& v);
 
     std::weak_ptr<PickerViewDataSource> dataSource_;
     std::weak_ptr<PickerViewDelegate> delegate_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "ui/Gestures.h"
 #include "ui/Label.h"
 #include "ui/ScrollView.h"
 
@@ -30,6 +31,9 @@ struct PickerView::Component {
     int selected = -1;
     // The row a drag's release snaps to (the pilot's scroll, not a programmatic one).
     int releaseRow = -1;
+    // An animated scroll the pilot started (a tap): its end selects.
+    int tappedRow = -1;
+    std::shared_ptr<TapGestureRecognizer> tap;
     std::map<int, std::shared_ptr<View>> shown;
     std::vector<std::shared_ptr<View>> reusableViews;
     std::vector<std::shared_ptr<Label>> reusableLabels;
@@ -50,7 +54,10 @@ class PickerView::ColumnDelegate : public ScrollViewDelegate {
 public:
     ColumnDelegate(PickerView* owner, int component) : owner_(owner), component_(component) {}
     void scrollViewDidScroll(ScrollView&) override { owner_->tile(component_); }
-    void scrollViewWillBeginDragging(ScrollView&) override { component().releaseRow = -1; }
+    void scrollViewWillBeginDragging(ScrollView&) override {
+        component().releaseRow = -1;
+        component().tappedRow = -1;
+    }
     void scrollViewWillEndDragging(ScrollView&, Point, Point& target) override {
         auto& c = component();
         if (c.rows <= 0) return;
@@ -61,6 +68,13 @@ public:
         if (!willDecelerate) owner_->columnSettled(component_);
     }
     void scrollViewDidEndDecelerating(ScrollView&) override { owner_->columnSettled(component_); }
+    void scrollViewDidEndScrollingAnimation(ScrollView&) override {
+        auto& c = component();
+        if (c.tappedRow < 0) return;
+        c.releaseRow = c.tappedRow;
+        c.tappedRow = -1;
+        owner_->columnSettled(component_);
+    }
 
 private:
     Component& component() { return *owner_->components_[std::size_t(component_)]; }
@@ -134,6 +148,12 @@ void PickerView::rebuildComponents() {
         c->column->setAlwaysBounceVertical(true);
         c->events = std::make_shared<ColumnDelegate>(this, numberOfComponents());
         c->column->setDelegate(c->events);
+        c->tap = std::make_shared<TapGestureRecognizer>();
+        int index = numberOfComponents();
+        c->tap->addTarget([this, index](GestureRecognizer& g) {
+            if (g.state() == GestureState::Ended) columnTapped(index, g.locationInView(componentView(index).get()).y);
+        }, this);
+        c->column->addGestureRecognizer(c->tap);
         insertSubviewBelow(c->column, marker_.get());
         components_.push_back(std::move(c));
     }
@@ -150,6 +170,7 @@ void PickerView::loadComponent(int component) {
     c.rowHeight = std::isfinite(h) && h > 0 ? h : kDefaultRowHeight;
     c.selected = c.rows <= 0 ? -1 : std::clamp(c.selected, 0, c.rows - 1);
     c.releaseRow = -1;
+    c.tappedRow = -1;
     // The views are asked for again.
     for (auto& [row, v] : c.shown) c.recycle(v);
     c.shown.clear();
@@ -179,7 +200,7 @@ void PickerView::placeComponents() {
         bool moving = c.column->isDragging() || c.column->isDecelerating() || c.column->isScrollAnimating();
         if (!moving) c.column->setContentOffset({0, offsetForRow(i, std::max(0, c.selected))});
         // Frames follow the width of the column.
-        for (auto& [row, v] : c.shown) v->setFrame({0, row * c.rowHeight, widths[std::size_t(i)], c.rowHeight});
+        for (auto& [row, v] : c.shown) placeRow(i, row, *v);
         tile(i);
         x += widths[std::size_t(i)];
     }
@@ -247,10 +268,38 @@ void PickerView::tile(int component) {
             label->setText(del ? del->titleForRow(*this, row, component) : std::string());
             v = label;
         }
-        v->setFrame({0, row * c.rowHeight, c.column->bounds().size.width, c.rowHeight});
+        placeRow(component, row, *v);
         c.column->addSubview(v);
         c.shown[row] = v;
     }
+}
+
+void PickerView::placeRow(int component, int row, View& v) {
+    auto& c = *components_[std::size_t(component)];
+    Rect cell{0, row * c.rowHeight, c.column->bounds().size.width, c.rowHeight};
+    bool own = std::find(c.ownLabels.begin(), c.ownLabels.end(), &v) != c.ownLabels.end();
+    Size size = v.bounds().size;
+    // A custom view of its own size sits centred in its row; others fill it.
+    if (own || size.width <= 0 || size.height <= 0) v.setFrame(cell);
+    else v.setCenter({cell.midX(), cell.midY()});
+}
+
+void PickerView::columnTapped(int component, double y) {
+    auto& c = *components_[std::size_t(component)];
+    if (c.rows <= 0 || c.column->isDragging()) return;
+    // A touch that stopped the wheel settles it on the nearest row; a tap on a row turns it there.
+    int row = c.column->touchStoppedScrolling() ? rowAtOffset(component, c.column->contentOffset().y)
+                                                 : int(std::clamp(std::floor(y / c.rowHeight), 0.0, double(c.rows - 1)));
+    double target = offsetForRow(component, row);
+    c.releaseRow = -1;
+    if (std::abs(c.column->contentOffset().y - target) < 0.5) {
+        c.column->setContentOffset({0, target});
+        c.releaseRow = row;
+        columnSettled(component);
+        return;
+    }
+    c.tappedRow = row;
+    c.column->setContentOffset({0, target}, true);
 }
 
 void PickerView::columnSettled(int component) {
@@ -269,6 +318,7 @@ void PickerView::selectRow(int row, int component, bool animated) {
     if (c.rows <= 0) return;
     c.selected = std::clamp(row, 0, c.rows - 1);
     c.releaseRow = -1;
+    c.tappedRow = -1;
     c.column->setContentOffset({0, offsetForRow(component, c.selected)}, animated);
 }
 
