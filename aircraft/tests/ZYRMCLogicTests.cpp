@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "aircraft/ZYRMCLogic.h"
+#include "aircraft/flightcontroller/ZYRMCLogic.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/testing/Testing.h"
 #include "protocol/params/MCParamHashList.h"

@@ -1,4 +1,4 @@
-#include "aircraft/ZYRMCLogic.h"
+#include "aircraft/flightcontroller/ZYRMCLogic.h"
 
 #include "flight/kit/ZYRTipsManager.h"
 #include "fnd/NotificationCenter.h"
