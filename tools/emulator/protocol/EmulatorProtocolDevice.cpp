@@ -543,6 +543,7 @@ void EmulatorProtocolDevice::pushAll() {
     {
         std::lock_guard lock(mutex_);
         m = model_;
+        model_.telemetry.rcWheelMoved = false;  // one push carries it
         fillCameraStatus = cameraStatus_;
         fillCameraCapture = cameraCapture_;
         tick = tick_;
@@ -578,6 +579,7 @@ void EmulatorProtocolDevice::pushAll() {
 
     RcParamData rc{};
     for (int i = 0; i < 4; ++i) rc.channels[i] = m.rcChannels[i];
+    EmulatorTelemetry::fillRc(m, fnd::Clock::monotonicNow(), rc);
     sendFrame(kRC, 6, 5, viewOf(rc));
     telemetry_->push(m, tick);
 
