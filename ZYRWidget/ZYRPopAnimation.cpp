@@ -1,6 +1,8 @@
 #include "ZYRWidget/ZYRPopAnimation.h"
 
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "fnd/Clock.h"
 #include "fnd/RunLoop.h"
@@ -50,6 +52,14 @@ public:
         }
         running_[&label] = std::move(e);
         ensureTimer();
+    }
+    // Stops the label's colour where it is; the completion hears finished false.
+    void stop(const ui::Label& label) {
+        auto it = running_.find(&label);
+        if (it == running_.end()) return;
+        auto old = std::move(it->second.completion);
+        running_.erase(it);
+        if (old) fnd::RunLoop::main().perform([old] { old(false); });
     }
     void reset() {
         running_.clear();
@@ -284,6 +294,22 @@ void startFlashingWithTimerInterval(ui::View& view, double interval) {
 void stopFlashing(ui::View& view) {
     view.removeAnimation(kZYRPopKeyAlpha);
     animateAlphaTo(view, 0, 0.3f);
+}
+
+void stopAllAnimations(ui::View& view) {
+    auto& layer = *view.layer();
+    // What is on screen now, read before any removal refreshes the others.
+    std::vector<std::pair<std::string, ui::AnimValue>> shown;
+    std::vector<std::string> keys;
+    for (const auto& key : layer.animationKeys()) {
+        auto a = std::dynamic_pointer_cast<ui::PropertyAnimation>(layer.animationForKey(key));
+        if (!a) continue;
+        keys.push_back(key);
+        if (auto v = layer.valueForKeyPath(a->keyPath, true)) shown.emplace_back(a->keyPath, *v);
+    }
+    for (const auto& key : keys) layer.removeAnimation(key);
+    for (const auto& [keyPath, value] : shown) layer.setValueForKeyPath(keyPath, value);
+    if (auto* label = dynamic_cast<ui::Label*>(&view)) TextColorAnimator::shared().stop(*label);
 }
 
 // ---------------------------------------------------------------- layers

@@ -78,6 +78,10 @@ void setHidden(ui::View& view, bool hidden, ZYRPopTransitionType type, std::func
 void setHidden(ui::View& view, bool hidden, double duration, ZYRPopTransitionType type,
                std::function<void()> completion);
 
+// Stops every running property animation of the view (a label's text colour
+// too) and keeps what is on screen; the completions hear finished false.
+void stopAllAnimations(ui::View& view);
+
 void startFlashingWithTimerInterval(ui::View& view, double interval);
 void stopFlashing(ui::View& view);
 

@@ -1,12 +1,12 @@
 #include "aircraft/ZYRAircraftClasses.h"
 
-#include "aircraft/ZYRAircraftBatteryNewView.h"
-#include "aircraft/ZYRCheckListView.h"
-#include "aircraft/ZYRCompassAdjustAlertView.h"
-#include "aircraft/ZYRGimbalControlView.h"
-#include "aircraft/ZYRGimbalRollAdjustView.h"
-#include "aircraft/ZYRIOCSettingView.h"
-#include "aircraft/ZYRMCSettingView.h"
+#include "aircraft/battery/ZYRAircraftBatteryNewView.h"
+#include "aircraft/checklist/ZYRCheckListView.h"
+#include "aircraft/checklist/ZYRCompassAdjustAlertView.h"
+#include "aircraft/gimbal/ZYRGimbalControlView.h"
+#include "aircraft/gimbal/ZYRGimbalRollAdjustView.h"
+#include "aircraft/flightcontroller/ZYRIOCSettingView.h"
+#include "aircraft/flightcontroller/ZYRMCSettingView.h"
 #include "ui/ClassRegistry.h"
 
 void ZYRRegisterAircraftClasses() {

@@ -17,7 +17,7 @@
 #include "fnd/UserDefaults.h"
 #include "net/Http.h"
 #include "net/Reachability.h"
-#include "aircraft/ZYRMCLogic.h"
+#include "aircraft/flightcontroller/ZYRMCLogic.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/product/VersionCompare.h"
 #include "protocol/product/ZYRDevice.h"

@@ -6,7 +6,7 @@
 
 #include "ZYRWidget/ZYRPopAnimation.h"
 #include "ZYRWidget/ZYRUIKit.h"
-#include "aircraft/ZYRGimbalScaleView.h"
+#include "aircraft/gimbal/ZYRGimbalScaleView.h"
 #include "camera/bar/ZYRCameraOsdView.h"
 #include "flight/AttitudeBall.h"
 #include "flight/ZYRAttitudeBallYawDrawView.h"

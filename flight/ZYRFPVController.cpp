@@ -5,8 +5,8 @@
 
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "ZYRWidget/ZYRPopAnimation.h"
-#include "aircraft/ZYRGimbalControlView.h"
-#include "aircraft/ZYRGimbalLogic.h"
+#include "aircraft/gimbal/ZYRGimbalControlView.h"
+#include "aircraft/gimbal/ZYRGimbalLogic.h"
 #include "analytics/Analytics.h"
 #include "app/ZYRTutorialManager.h"
 #include "app/settings/ZYRAppSettings.h"

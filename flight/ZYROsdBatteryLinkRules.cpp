@@ -7,7 +7,7 @@
 #include "ZYRWidget/ZYRImageView.h"
 #include "ZYRWidget/ZYRPopAnimation.h"
 #include "ZYRWidget/ZYRUIKit.h"
-#include "aircraft/ZYRSmartElectricityView.h"
+#include "aircraft/battery/ZYRSmartElectricityView.h"
 #include "flight/ZYROsdWarningRules.h"
 #include "flight/kit/ZYRSignalView.h"
 #include "flight/kit/ZYRTipsManager.h"

@@ -20,9 +20,9 @@
 
 #include "ZYRWidget/ZYRAlertView.h"
 #include "ZYRWidget/ZYRViewController.h"
-#include "aircraft/ZYRAircraftBatteryNewView.h"
-#include "aircraft/ZYRCheckListView.h"
-#include "aircraft/ZYRGimbalRollAdjustView.h"
+#include "aircraft/battery/ZYRAircraftBatteryNewView.h"
+#include "aircraft/checklist/ZYRCheckListView.h"
+#include "aircraft/gimbal/ZYRGimbalRollAdjustView.h"
 #include "app/upgrade/ZYRUpgradeManager.h"
 #include "flight/ZYRAttitudeView.h"
 #include "flight/ZYRInnerSettingView.h"

@@ -5,7 +5,7 @@
 #include "flight/ZYROsdController.h"
 
 #include "ZYRWidget/ZYRInfoAlertView.h"
-#include "aircraft/ZYRMCLogic.h"
+#include "aircraft/flightcontroller/ZYRMCLogic.h"
 #include "app/ZYRVersionLogic.h"
 #include "flight/ZYROsdWarningRules.h"
 #include "flight/kit/ZYRFlyLimitStateView.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ZYRWidget/ZYRImageAlertView.h"
-#include "aircraft/ZYRMCLogic.h"
+#include "aircraft/flightcontroller/ZYRMCLogic.h"
 #include "flight/ZYROsdController.h"
 #include "flight/kit/ZYRFPVLogic.h"
 #include "flight/kit/ZYRTipsManager.h"

@@ -1,7 +1,7 @@
 // The pre-flight prompts of the on-screen display hub: the check list, the
 // beginner alerts and the compass calibration.
 #include "ZYRWidget/ZYRUIKit.h"
-#include "aircraft/ZYRCompassAdjustAlertView.h"
+#include "aircraft/checklist/ZYRCompassAdjustAlertView.h"
 #include "dispatch/Dispatch.h"
 #include "flight/ZYROsdController.h"
 #include "flight/kit/ZYRNewbieAlertView.h"

@@ -16,7 +16,7 @@
 #include "ZYRWidget/ZYRImageView.h"
 #include "ZYRWidget/ZYRLabel.h"
 #include "ZYRWidget/ZYRView.h"
-#include "aircraft/ZYRSmartElectricityView.h"
+#include "aircraft/battery/ZYRSmartElectricityView.h"
 #include "flight/kit/ZYRSignalView.h"
 #include "flight/kit/ZYRTopbarWarningState.h"
 #include "fnd/Observation.h"

@@ -136,4 +136,33 @@ TEST_F(PopTest, TextColourRunsUnderItsKey) {
     EXPECT_EQ(label->textColor(), ui::Color::red());
 }
 
+TEST_F(PopTest, StopAllAnimationsKeepsWhatIsOnScreen) {
+    auto label = std::make_shared<ui::Label>(ui::Rect(0, 0, 50, 20));
+    view->addSubview(label);
+    label->setTextColor(ui::Color::white());
+    std::vector<bool> results;
+    springRotateTo(*view, 1.5f, [&](bool f) { results.push_back(f); });
+    animateAlphaTo(*view, 0.0f, 0.6f, [&](bool f) { results.push_back(f); });
+    animateTextColorTo(*label, ui::Color::black(), 0.6f, [&](bool f) { results.push_back(f); });
+    step(0.1);
+    auto angle = [&](bool presentation) {
+        return std::get<double>(*view->layer()->valueForKeyPath("transform.rotation.z", presentation));
+    };
+    double halfway = angle(true), alpha = view->layer()->presentation().opacity;
+    ui::Color colour = label->textColor();
+    ASSERT_GT(halfway, 0.05);
+    ASSERT_LT(halfway, 1.4);
+    ASSERT_GT(alpha, 0.05);
+    ASSERT_LT(alpha, 0.95);
+    stopAllAnimations(*view);
+    stopAllAnimations(*label);
+    step(1.0);
+    EXPECT_TRUE(view->layer()->animationKeys().empty());
+    EXPECT_NEAR(angle(true), halfway, 1e-9) << "the ring stays at its current angle";
+    EXPECT_NEAR(angle(false), halfway, 1e-9);
+    EXPECT_NEAR(view->alpha(), alpha, 1e-9);
+    EXPECT_EQ(label->textColor(), colour);
+    EXPECT_EQ(results, (std::vector<bool>{false, false, false}));
+}
+
 }  // namespace

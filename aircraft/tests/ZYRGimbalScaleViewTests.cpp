@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ZYRWidget/ZYRUIKit.h"
-#include "aircraft/ZYRGimbalScaleView.h"
+#include "aircraft/gimbal/ZYRGimbalScaleView.h"
 #include "ui/testing/ScreenTest.h"
 
 namespace {

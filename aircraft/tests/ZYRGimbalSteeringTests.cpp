@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "aircraft/ZYRAircraftClasses.h"
-#include "aircraft/ZYRGimbalControlView.h"
-#include "aircraft/ZYRGimbalLogic.h"
+#include "aircraft/gimbal/ZYRGimbalControlView.h"
+#include "aircraft/gimbal/ZYRGimbalLogic.h"
 #include "ZYRWidget/ZYRWidgetClasses.h"
 #include "protocol/params/tests/ParamTestSupport.h"
 #include "ui/LayoutResource.h"

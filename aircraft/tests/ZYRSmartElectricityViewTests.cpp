@@ -5,7 +5,7 @@
 #include <limits>
 #include <memory>
 
-#include "aircraft/ZYRSmartElectricityView.h"
+#include "aircraft/battery/ZYRSmartElectricityView.h"
 #include "ui/Image.h"
 #include "ui/testing/ScreenTest.h"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
-#include "aircraft/ZYRGimbalLogic.h"
-#include "aircraft/ZYRMCLogic.h"
+#include "aircraft/gimbal/ZYRGimbalLogic.h"
+#include "aircraft/flightcontroller/ZYRMCLogic.h"
 #include "fnd/Singleton.h"
 #include "fnd/testing/Testing.h"
 #include "media/ZYRPlaybackLogic.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "ZYRWidget/ZYRViewController.h"
-#include "aircraft/ZYRMCLogic.h"
+#include "aircraft/flightcontroller/ZYRMCLogic.h"
 #include "app/upgrade/ZYRUpgradeModel.h"
 #include "app/upgrade/ZYRUpgradeViewController.h"
 #include "fnd/Format.h"

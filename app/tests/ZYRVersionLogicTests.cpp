@@ -9,7 +9,7 @@
 #include <map>
 #include <thread>
 
-#include "aircraft/ZYRMCLogic.h"
+#include "aircraft/flightcontroller/ZYRMCLogic.h"
 #include "app/ZYRAppConfig.h"
 #include "app/ZYRAppDelegate.h"
 #include "app/ZYRVersionLogic.h"

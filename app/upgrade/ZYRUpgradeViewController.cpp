@@ -1,6 +1,6 @@
 #include "app/upgrade/ZYRUpgradeViewController.h"
 
-#include "aircraft/ZYRMCLogic.h"
+#include "aircraft/flightcontroller/ZYRMCLogic.h"
 #include "fnd/NotificationCenter.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRCommonCommands.h"

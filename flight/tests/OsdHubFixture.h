@@ -186,7 +186,7 @@ protected:
 
 // ---- helpers of the flight status rules' tests ----
 
-#include "aircraft/ZYRMCLogic.h"
+#include "aircraft/flightcontroller/ZYRMCLogic.h"
 
 namespace osdhub {
 
@@ -267,7 +267,7 @@ protected:
 // their own (where the rules run too, a second call changes nothing).
 
 #include "ZYRWidget/ZYRAlertView.h"
-#include "aircraft/ZYRMCLogic.h"
+#include "aircraft/flightcontroller/ZYRMCLogic.h"
 #include "flight/kit/ZYRFPVLogic.h"
 #include "protocol/ZYRPackManager.h"
 #include "remote/ZYRLinkState.h"

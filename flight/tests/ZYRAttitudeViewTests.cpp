@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "ZYRWidget/ZYRUIKit.h"
-#include "aircraft/ZYRGimbalScaleView.h"
-#include "aircraft/ZYRMCLogic.h"
+#include "aircraft/gimbal/ZYRGimbalScaleView.h"
+#include "aircraft/flightcontroller/ZYRMCLogic.h"
 #include "app/settings/ZYRAppSettings.h"
 #include "camera/bar/ZYRCameraOsdView.h"
 #include "flight/AttitudeBall.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "analytics/Analytics.h"
-#include "aircraft/ZYRGimbalControlView.h"
-#include "aircraft/ZYRGimbalLogic.h"
+#include "aircraft/gimbal/ZYRGimbalControlView.h"
+#include "aircraft/gimbal/ZYRGimbalLogic.h"
 #include "app/ZYRTutorialManager.h"
 #include "app/settings/ZYRAppSettings.h"
 #include "camera/logic/ZYRCameraLogic.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ZYRWidget/ZYRImageView.h"
-#include "aircraft/ZYRSmartElectricityView.h"
+#include "aircraft/battery/ZYRSmartElectricityView.h"
 #include "flight/ZYROsdWarningRules.h"
 #include "flight/kit/ZYRSignalView.h"
 #include "flight/kit/ZYRTopbarWarningState.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "aircraft/ZYRCompassAdjustAlertView.h"
+#include "aircraft/checklist/ZYRCompassAdjustAlertView.h"
 #include "flight/kit/ZYRNewbieAlertView.h"
 #include "flight/tests/OsdHubFixture.h"
 

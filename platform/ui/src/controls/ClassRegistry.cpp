@@ -7,6 +7,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/PageControl.h"
+#include "ui/PickerView.h"
 #include "ui/ProgressView.h"
 #include "ui/ScrollView.h"
 #include "ui/ScrollingLabel.h"
@@ -48,6 +49,7 @@ ClassRegistry::ClassRegistry() {
     both("ActivityIndicatorView", static_cast<ActivityIndicatorView*>(nullptr));
     both("ProgressView", static_cast<ProgressView*>(nullptr));
     both("PageControl", static_cast<PageControl*>(nullptr));
+    both("PickerView", static_cast<PickerView*>(nullptr));
     both("ScrollView", static_cast<ScrollView*>(nullptr));
     both("TableView", static_cast<TableView*>(nullptr));
     both("TableViewCell", static_cast<TableViewCell*>(nullptr));

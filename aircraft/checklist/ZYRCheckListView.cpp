@@ -1,4 +1,4 @@
-#include "aircraft/ZYRCheckListView.h"
+#include "aircraft/checklist/ZYRCheckListView.h"
 
 #include <cstdio>
 

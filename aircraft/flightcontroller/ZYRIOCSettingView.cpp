@@ -1,4 +1,4 @@
-#include "aircraft/ZYRIOCSettingView.h"
+#include "aircraft/flightcontroller/ZYRIOCSettingView.h"
 
 #include "ui/Strings.h"
 

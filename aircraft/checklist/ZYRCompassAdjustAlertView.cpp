@@ -1,4 +1,4 @@
-#include "aircraft/ZYRCompassAdjustAlertView.h"
+#include "aircraft/checklist/ZYRCompassAdjustAlertView.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "aircraft/ZYRAircraftBatteryNewView.h"
+#include "aircraft/battery/ZYRAircraftBatteryNewView.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "aircraft/ZYRGimbalControlView.h"
+#include "aircraft/gimbal/ZYRGimbalControlView.h"
 
 #include <algorithm>
 #include <cmath>

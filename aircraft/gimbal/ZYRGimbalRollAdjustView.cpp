@@ -1,4 +1,4 @@
-#include "aircraft/ZYRGimbalRollAdjustView.h"
+#include "aircraft/gimbal/ZYRGimbalRollAdjustView.h"
 
 #include <cstdint>
 

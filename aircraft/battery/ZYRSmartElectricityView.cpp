@@ -1,4 +1,4 @@
-#include "aircraft/ZYRSmartElectricityView.h"
+#include "aircraft/battery/ZYRSmartElectricityView.h"
 
 #include <algorithm>
 #include <cmath>

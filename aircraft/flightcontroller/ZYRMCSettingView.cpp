@@ -1,4 +1,4 @@
-#include "aircraft/ZYRMCSettingView.h"
+#include "aircraft/flightcontroller/ZYRMCSettingView.h"
 
 #include "ui/Strings.h"
 

@@ -1,4 +1,4 @@
-#include "aircraft/ZYRGimbalScaleView.h"
+#include "aircraft/gimbal/ZYRGimbalScaleView.h"
 
 #include "ZYRWidget/ZYRUIKit.h"
 #include "fnd/ThreadCheck.h"

@@ -1,4 +1,4 @@
-#include "aircraft/ZYRGimbalLogic.h"
+#include "aircraft/gimbal/ZYRGimbalLogic.h"
 
 #include <algorithm>
 #include <cmath>
