@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "audio/Audio.h"
@@ -24,7 +27,10 @@
 #include "fnd/NotificationCenter.h"
 #include "fnd/UserDefaults.h"
 #include "protocol/params/tests/ParamTestSupport.h"
+#include "fnd/Container.h"
+#include "ui/Image.h"
 #include "ui/testing/ScreenTest.h"
+#include "video/VideoTimeCapsule.h"
 
 namespace {
 
@@ -41,6 +47,7 @@ class CameraControllerTest : public ui::testing::ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
+        previewer = VideoPreviewer::create();  // its queues on the manual clock
         device = std::make_unique<Device>();
         ZYRCameraLogic::sharedInstance();
         ZYRDataManager::sharedInstance();
@@ -106,7 +113,7 @@ protected:
 
     std::unique_ptr<Device> device;
     std::shared_ptr<GridHost> host = std::make_shared<GridHost>();
-    std::shared_ptr<VideoPreviewer> previewer = VideoPreviewer::create();
+    std::shared_ptr<VideoPreviewer> previewer;
 };
 
 ShutterSpeedValue shutterOfIndex(const ZYRCameraSettingObject& shutters, unsigned index) {
@@ -753,6 +760,97 @@ TEST_F(CameraControllerTest, EveryOutletOfTheLayoutOnEachScreenType) {
         }
         vc->view()->removeFromSuperview();
     }
+}
+
+
+// The clip button: only with a picture, busy for 11 s unless the cache says it holds frames again.
+TEST_F(CameraControllerTest, TheClipButtonCutsOnlyWithAPictureAndRestsElevenSeconds) {
+    auto vc = showController();
+    auto bar = vc->cameraControllView();
+    pushStatusRecord(readyStatus(1));
+    auto clip = bar->starVideoClipButton();
+    ASSERT_NE(clip, nullptr);
+    auto imageName = [&] {
+        auto image = clip->imageForState(ui::ControlStateNormal);
+        return image ? image->name() : std::string();
+    };
+    // The recent-frame cache reports from its own thread.
+    auto capsule = [&](int ready) {
+        std::thread([ready] {
+            fnd::NotificationCenter::defaultCenter().post(kVideoCapsuleReadyNotification, fnd::Value(ready));
+        }).join();
+        step(0.01);
+    };
+    capsule(1);
+    ASSERT_TRUE(clip->isEnabled());
+    const std::string idle = imageName();
+
+    // No picture: neither the image nor the state changes, and no clip is asked for.
+    tap(*clip);
+    EXPECT_EQ(previewer->clipRequestCount(), 0u);
+    EXPECT_EQ(imageName(), idle);
+    EXPECT_TRUE(clip->isEnabled());
+
+    std::ifstream in(fnd::bundle::resourcePath() + "/../video/tests/fixtures/bars_720p30.h264", std::ios::binary);
+    const std::vector<std::uint8_t> stream{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GT(stream.size(), 1000u);
+    previewer->start2();
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return (previewer->status() & isRunning) != 0; }));
+    // At the pace the decoder takes units (a backlog over 30 is thrown away).
+    for (std::size_t at = 0; at < stream.size() && !(previewer->status() & hasImage); at += 96) {
+        previewer->push(stream.data() + at, static_cast<int>(std::min<std::size_t>(96, stream.size() - at)));
+        if (previewer->dataQueue()->count() >= 8)
+            fnd::testing::pumpMainUntil([&] { return previewer->dataQueue()->count() < 4; }, 20);
+    }
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return (previewer->status() & hasImage) != 0; }));
+
+    tap(*clip);
+    EXPECT_EQ(previewer->clipRequestCount(), 1u);  // no drawing view here: the thumbnail is null at once
+    EXPECT_EQ(imageName(), kZYRVideoClipBusyImage);
+    EXPECT_FALSE(clip->isEnabled());
+    tap(*clip);  // disabled: a second press within 11 s does nothing
+    EXPECT_EQ(previewer->clipRequestCount(), 1u);
+
+    // Frames cached again inside the 11 s: usable early; a cleared cache disables it again.
+    capsule(1);
+    EXPECT_TRUE(clip->isEnabled());
+    tap(*clip);
+    EXPECT_EQ(previewer->clipRequestCount(), 2u);
+    capsule(0);
+    EXPECT_FALSE(clip->isEnabled());
+    capsule(7);  // other values change nothing
+    EXPECT_FALSE(clip->isEnabled());
+
+    // 11 s after the last press it is ready again (the stream is stopped first: its own cache
+    // would report itself cleared when the picture is lost).
+    previewer->close();
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return (previewer->status() & isRunning) == 0; }));
+    step(0.01);
+    step(10.8);
+    EXPECT_FALSE(clip->isEnabled());
+    EXPECT_EQ(imageName(), kZYRVideoClipBusyImage);
+    step(0.2);
+    EXPECT_TRUE(clip->isEnabled());
+    EXPECT_EQ(imageName(), kZYRVideoClipReadyImage);
+}
+
+// Gone from the screen: no pushes reach the panels; the clip timer goes with the controller.
+TEST_F(CameraControllerTest, ListenersLiveOnlyWhileOnScreen) {
+    audio::selectOutput("null");
+    auto vc = showController();
+    auto advanced = vc->advancedSettingView();
+    vc->viewDidDisappear(false);
+    CaptureParamInfo c = captureWith(4, 1);
+    c.ntscPal = 1;
+    pushCapture(c);
+    EXPECT_NE(advanced->exposureMode(), 4);
+    EXPECT_NE(advanced->ntscPalType(), 1);
+    sounds();
+    pushRC(true);
+    EXPECT_TRUE(sounds().empty());
+    vc->viewDidAppear(false);
+    pushCapture(c);
+    EXPECT_EQ(advanced->exposureMode(), 4);
 }
 
 }  // namespace
