@@ -68,6 +68,9 @@ std::shared_ptr<ui::Label> arcLabel(const std::string& text, ZYRCustomFont font)
     setFontByCustom(*label, font, 13);
     label->setNumberOfLines(0);
     label->sizeToFit();
+    // Room for the last glyph of a turned label.
+    const ui::Size fit = label->bounds().size;
+    label->setBounds({0, 0, fit.width + 6, fit.height + 2});
     return label;
 }
 
