@@ -416,8 +416,8 @@ void ZYRCameraSettingView::setHidden(bool hidden) {
 
 void ZYRCameraSettingView::setHidden(bool hidden, const std::string& type, const std::string& subType,
                                      float duration) {
+    // The transition hides through setHidden(bool), which closes the menu.
     ::setHidden(static_cast<ui::View&>(*this), hidden, type, subType, duration);
-    if (hidden) setMenuHidden(true);
 }
 
 void ZYRCameraSettingView::postActivation(bool activate) const {
@@ -797,7 +797,8 @@ void ZYRCameraSettingView::handleTap(ui::Point p) {
     }
     case ZYRCameraSettingZoneValue: {
         auto item = selectedItem();
-        if (!item) break;
+        // A disabled item shows no arc and takes no value from its empty place.
+        if (!item || !isSelectedItemEnabled()) break;
         auto value = valueView();
         const float rad = radDist(p, value ? centerOf(*value) : center);
         const bool changed = setCurValue(valueIndexByRad(rad, item->valueNum(), false), curSelectedParam_);
@@ -827,6 +828,7 @@ void ZYRCameraSettingView::handlePan(ui::GestureState state, ui::Point location,
             startMenuViewRad_ = ring ? rotation(*ring) : 0.0f;
         } else if (panZone_ == ZYRCameraSettingZoneValue) {
             startValueViewRad_ = pointer ? rotation(*pointer) : 0.0f;
+            if (!isSelectedItemEnabled()) panZone_ = ZYRCameraSettingZoneOutside;  // as for taps
         }
     }
     const bool onRing = panZone_ == ZYRCameraSettingZoneFast || panZone_ == ZYRCameraSettingZoneMenu;

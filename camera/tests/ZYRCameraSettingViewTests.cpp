@@ -180,6 +180,18 @@ TEST_F(CameraSettingViewTest, DisableRulesFollowTheExposureAndWorkMode) {
     dial->setCurWorkMode(0);
     settle();
     EXPECT_TRUE(shown(dial->valueView()));
+
+    // ISO is disabled in P: the empty place of its arc takes no value, by tap or drag.
+    openOn("Camera_ISO");
+    const auto& iso = *dial->paramArray()[index("Camera_ISO")];
+    EXPECT_FALSE(shown(dial->valueView()));
+    EXPECT_EQ(dial->introLabelView()->intro(), iso.intro());
+    tap(atArc(radByValueIndex(3, iso.valueNum(), false), kValueRadius));
+    drag(atArc(radByValueIndex(0, iso.valueNum(), false), kValueRadius),
+         atArc(radByValueIndex(5, iso.valueNum(), false), kValueRadius), 0.4, 10);
+    settle();
+    EXPECT_EQ(iso.curValue(), 0u);
+    EXPECT_TRUE(recorder->take().empty());
 }
 
 TEST_F(CameraSettingViewTest, EachItemHandsItsValueOverInItsOwnForm) {
