@@ -507,6 +507,28 @@ TEST_F(CameraSettingViewTest, ThePickerShowsTheSubValuesAndHandsTheChoiceOver) {
     dial->didSelectRow(*picker, 49, 0);  // outside the list
     EXPECT_EQ(recorder->take(), (Calls{"shutter 1 2 5 bottom", "shutter 1 1 0"}));
     EXPECT_EQ(dial->fastShutterLabel()->text(), "1\"");
+    // The pilot's finger on the picker: a drag of three rows down the list, the dial staying open.
+    dial->didSelectRow(*picker, 0, 0);
+    picker->selectRow(0, 0, false);
+    recorder->take();
+    const ui::Point mid = centerOf(*picker);
+    drag(mid, mid + ui::Point{0, -60}, 1.0, 20);
+    step(3);  // the wheel decelerates on the clock
+    EXPECT_FALSE(dial->isMenuHidden());
+    // The speed of a row as the delegate hears it.
+    auto heard = [&](int row) {
+        const auto s = static_cast<std::uint32_t>(
+            dial->shutterItem()->subValues()["camera_setting_value_manual"][static_cast<std::size_t>(row)].toInt());
+        return Calls{"shutter 1 " + std::to_string((s >> 8) & 0xFFFF) + " " + std::to_string(s & 0xFF) +
+                     (s > 0xFFFFFF ? " bottom" : "")};
+    };
+    const int dragged = picker->selectedRowInComponent(0);
+    EXPECT_GE(dragged, 3);
+    EXPECT_EQ(recorder->take(), heard(dragged));
+    tap(mid + ui::Point{0, 20});  // a tap on the next row turns it under the marker
+    step(3);
+    EXPECT_FALSE(dial->isMenuHidden());
+    EXPECT_EQ(recorder->take(), heard(dragged + 1));
     // The capture modes' time-lapse intervals.
     openOn("Camera_Continuous");
     const auto& cont = *dial->continuousItem();
