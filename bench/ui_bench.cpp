@@ -1,12 +1,24 @@
 // Compositing cost of a busy screen: ~100 views with text, images, rounded
-// and shadowed layers at 1334x750 pixels (667x375 points at 2x).
+// and shadowed layers at 1334x750 pixels (667x375 points at 2x); and the
+// camera layer over the flight screen: a full redraw with it (dial closed,
+// camera bar, advanced panel out, grid with diagonals) against the same
+// screen without it, in the same run (goal: at most 1.3 times and within the
+// UI layer's 4 ms), and the damaged area of a camera status push that changes
+// nothing on screen (goal: none).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "FlightBenchScene.h"
 #include "UiBenchScene.h"
+#include "camera/bar/ZYRGridView.h"
+#include "camera/controller/ZYRCameraController.h"
 #include "fnd/Clock.h"
+#include "protocol/commands/ZYRCameraCaptureCommands.h"
+#include "protocol/commands/ZYRCameraRecords.h"
 #include "ui/Canvas.h"
 #include "ui/Compositor.h"
 #include "ui/Image.h"
@@ -19,6 +31,7 @@
 namespace {
 
 using Scene = UiBenchScene;
+using flightbench::MedianReporter;
 
 void BM_FullRedraw(benchmark::State& state) {
     Scene s;
@@ -73,6 +86,116 @@ void BM_RelabelAll(benchmark::State& state) {
 }
 BENCHMARK(BM_RelabelAll)->Unit(benchmark::kMillisecond);
 
+// ---- The camera layer over the flight screen
+
+// The flight screen over a live picture with its camera layer in photo mode:
+// the camera's status and its exposure mode 2 pushed (the advanced panel
+// comes out), the grid with diagonals chosen, the dial closed.
+struct CameraScene : flightbench::FlightScene {
+    ZYRCameraPushStatusInfoStruct status{};
+    double lastDamage = 0, maxDamage = 0;
+
+    CameraScene() {
+        if (!ready() || !movieLayer()) return;
+        movieLayer()->submitFrame(flightbench::livePicture());
+        fnd::NotificationCenter::defaultCenter().post(kGridSwitchNotification, fnd::Value(2));
+        status.stateWord = 1;  // connected
+        status.setHasSDCard(true);
+        status.workMode = 0;
+        status.sdCardTotalCapacity = 32000;
+        status.sdCardRemainCapacity = 20000;
+        status.remainPhotoNum = 2400;
+        status.remainVideoTimer = 5400;
+        CaptureParamInfo capture{};
+        capture.exposureMode.exposureMode = 2;
+        capture.iso = 3;
+        flightbench::pushFrame(DeviceTypeCamera, ZYRCameraPushCaptureParamPack::kCmdSet,
+                               ZYRCameraPushCaptureParamPack::kCmdID, fnd::Data(&capture, sizeof capture));
+        for (int i = 0; i < 3; ++i) pushStatus();
+        settle();
+        window->compositor().render(*window->layer(), 2);
+    }
+    ZYRFPVController* liveView() const {
+        return container && container->fpvController() ? container->fpvController()->videoController().get() : nullptr;
+    }
+    bool cameraReady() const {
+        auto* fpv = liveView();
+        return movieLayer() && fpv && fpv->cameraController() && fpv->cameraController()->isViewLoaded() &&
+               fpv->cameraFocusGridView();
+    }
+    // The camera controller's view and the grid overlay: the camera layer.
+    void setCameraLayerHidden(bool hidden) {
+        auto* fpv = liveView();
+        fpv->cameraController()->view()->setHidden(hidden);
+        fpv->cameraFocusGridView()->setHidden(hidden);
+        window->layoutAndDisplay();
+    }
+    // The same status again, with no time passing: nothing on screen changes.
+    void pushStatus() {
+        flightbench::pushFrame(DeviceTypeCamera, ZYRCameraPushStatusInfoPack::kCmdSet, ZYRCameraPushStatusInfoPack::kCmdID,
+                               fnd::Data(&status, sizeof status));
+        tick(0);
+        window->layoutAndDisplay();
+        window->compositor().render(*window->layer(), 2);
+        lastDamage = window->compositor().lastStats().redrawnArea;
+        maxDamage = std::max(maxDamage, lastDamage);
+    }
+};
+
+void flightScreenFullRedraw(benchmark::State& state, bool withCameraLayer) {
+    CameraScene s;
+    if (!s.cameraReady()) {
+        state.SkipWithError("the flight screen's camera layer did not load");
+        return;
+    }
+    s.setCameraLayerHidden(!withCameraLayer);
+    auto& comp = s.window->compositor();
+    for (auto _ : state) {
+        comp.invalidate();
+        comp.render(*s.window->layer(), 2);
+    }
+    state.counters["layersDrawn"] = comp.lastStats().layersDrawn;
+    state.counters["gridKind"] = s.liveView()->cameraFocusGridView()->show3x3Grid();
+}
+
+void BM_FlightScreenWithCameraLayer(benchmark::State& state) { flightScreenFullRedraw(state, true); }
+void BM_FlightScreenWithoutCameraLayer(benchmark::State& state) { flightScreenFullRedraw(state, false); }
+BENCHMARK(BM_FlightScreenWithoutCameraLayer)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FlightScreenWithCameraLayer)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(7)->ReportAggregatesOnly(true);
+
+// Points² damaged by the last and the largest unchanged status push.
+double gUnchangedPushDamage = -1, gUnchangedPushMaxDamage = -1;
+
+void BM_UnchangedCameraStatusPush(benchmark::State& state) {
+    CameraScene s;
+    if (!s.cameraReady()) {
+        state.SkipWithError("the flight screen's camera layer did not load");
+        return;
+    }
+    s.maxDamage = 0;
+    for (auto _ : state) s.pushStatus();
+    gUnchangedPushDamage = s.lastDamage;
+    gUnchangedPushMaxDamage = s.maxDamage;
+    state.counters["damagedPoints2"] = s.lastDamage;
+    state.counters["maxDamagedPoints2"] = s.maxDamage;
+}
+BENCHMARK(BM_UnchangedCameraStatusPush)->Unit(benchmark::kMicrosecond)->Iterations(100);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return flightbench::runBenchmarks(argc, argv, [](const MedianReporter& reporter) {
+        const auto with = reporter.value("BM_FlightScreenWithCameraLayer", 1),
+                   without = reporter.value("BM_FlightScreenWithoutCameraLayer", 1);
+        if (with.cpu >= 0 && without.cpu > 0) {
+            const double ratio = with.cpu / without.cpu;
+            std::printf("median CPU (real): flight screen full redraw with the camera layer %.2f ms (%.2f), without "
+                        "%.2f ms (%.2f), ratio %.2f, goal 1.3 and 4 ms: %s\n",
+                        with.cpu, with.real, without.cpu, without.real, ratio,
+                        ratio <= 1.3 && with.cpu <= 4.0 ? "MET" : "NOT MET");
+        }
+        if (gUnchangedPushDamage >= 0)
+            std::printf("unchanged camera status push: damaged %.0f points² (largest %.0f), goal none: %s\n",
+                        gUnchangedPushDamage, gUnchangedPushMaxDamage, gUnchangedPushMaxDamage == 0 ? "MET" : "NOT MET");
+    });
+}

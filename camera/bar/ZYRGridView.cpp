@@ -31,6 +31,9 @@ std::shared_ptr<ui::Image> gridImage(const char* name, double side) {
     return ui::Image::solid(ui::Color::white().withAlpha(0.6), {side, side}, 2);
 }
 
+// A picture's side in whole points (0 for none or nonsense).
+int wholePoints(double side) { return std::isfinite(side) && side > 0 ? static_cast<int>(std::min(side, 1e6)) : 0; }
+
 bool notificationFlag(const fnd::Notification& note, bool* out) {
     const fnd::Value* v = std::any_cast<fnd::Value>(&note.object);
     if (v && (v->isNumber() || v->isBool())) {
@@ -112,6 +115,7 @@ ZYRGridView::Picture ZYRGridView::picture() const {
     return {{f.x, f.y, f.width, f.height}, (previewer->status() & hasImage) != 0};
 }
 
+// The screen's bounds are landscape (the system is version 8 or later).
 ui::Size ZYRGridView::screenSize() const {
     if (screenSize_.width > 0) return screenSize_;
     return ui::Screen::main().size();
@@ -121,11 +125,12 @@ void ZYRGridView::initBlockSize() {
     ui::Rect f = picture().frame;
     f.origin.x = std::max(0.0, f.origin.x);
     f.size.width = std::min(f.size.width, std::floor(screenSize().width));
-    if (f.size.width > 0 && f.size.height > 0) setFrame(f);
+    if (f.size.width > 0 && f.size.height > 0 && std::isfinite(f.origin.y)) setFrame(f);
     if (numberOfColumnsInDotFocus_ == 0) numberOfColumnsInDotFocus_ = kGridFocusColumns;
     if (numberOfRowsInDotFocus_ == 0) numberOfRowsInDotFocus_ = kGridFocusRows;
-    focusBlockWidth_ = static_cast<int>(frame().size.width) / numberOfColumnsInDotFocus_;
-    focusBlockHeight_ = static_cast<int>(frame().size.height) / numberOfRowsInDotFocus_;
+    // From the picture itself: without one (or under one point per area) there are no blocks.
+    focusBlockWidth_ = wholePoints(f.size.width) / numberOfColumnsInDotFocus_;
+    focusBlockHeight_ = wholePoints(f.size.height) / numberOfRowsInDotFocus_;
 }
 
 std::uint8_t ZYRGridView::indexOfFocusArea(ui::Point point) {
@@ -149,6 +154,9 @@ void ZYRGridView::handleSingleTap(ui::Point point) {
         }
     }
     if (!picture().hasImage) return;
+    // A picture too small for whole-point areas cannot be metered: no mark, nothing sent.
+    initBlockSize();
+    if (focusBlockWidth_ <= 0 || focusBlockHeight_ <= 0) return;
     showSpotFocusAnimation(point);
     const std::uint8_t area = indexOfFocusArea(point);
     if (ZYRCameraLogic::sharedInstance()->currentMeteringType() == static_cast<std::int32_t>(kGridMeteringSpot)) {
@@ -207,10 +215,13 @@ void ZYRGridView::showSpotFocusAnimation(ui::Point p) {
     focusLayer_ = container;
     addFade(*container);
     currentIsCenterMetering_ = false;
+    spotMarkShown_ = true;
 }
 
 void ZYRGridView::showCenterFocusAnimation() {
     ZYR_ASSERT_MAIN_THREAD();
+    // The camera meters the centre: there is no spot left to undo.
+    spotMarkShown_ = false;
     if (currentIsCenterMetering_) return;
     currentIsCenterMetering_ = true;
     removeMeteringIcon();
@@ -245,10 +256,14 @@ void ZYRGridView::addFade(ui::Layer& layer) {
 
 void ZYRGridView::fadeEnded() {
     if (focusLayer_) focusLayer_->setOpacity(0.5);
-    if (!currentIsCenterMetering_) return;
+    if (!currentIsCenterMetering_ || !focusLayer_) return;
+    // Only this centre mark goes: a spot mark set meanwhile stays while the camera meters there.
     std::weak_ptr<bool> alive = alive_;
-    dispatch::afterMain(3.0, [this, alive] {
-        if (!alive.expired()) removeMeteringIcon();
+    std::weak_ptr<ui::Layer> mark = focusLayer_;
+    dispatch::afterMain(3.0, [this, alive, mark] {
+        if (alive.expired()) return;
+        auto shown = mark.lock();
+        if (shown && shown == focusLayer_) removeMeteringIcon();
     });
 }
 
@@ -261,6 +276,9 @@ void ZYRGridView::removeMeteringIcon() {
 void ZYRGridView::removeSpotMeteringIcon() {
     ZYR_ASSERT_MAIN_THREAD();
     removeMeteringIcon();
+    // Only a spot the pilot set is undone: any other metering chosen stays.
+    if (!spotMarkShown_) return;
+    spotMarkShown_ = false;
     std::weak_ptr<bool> alive = alive_;
     dispatch::asyncMain([this, alive] {
         if (!alive.expired()) switchToCenterMetering();

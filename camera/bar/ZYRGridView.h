@@ -59,7 +59,8 @@ public:
     bool isMeteringModeOpen() const { return isMeteringModeOpen_; }
     // The centre mark, pulsing once in the middle of the screen (once until a spot mark was shown).
     void showCenterFocusAnimation();
-    // Takes the mark away and, on the next turn of the main queue, asks for centre metering.
+    // Takes the mark away and, when a spot mark was shown, asks for centre
+    // metering on the next turn of the main queue.
     void removeSpotMeteringIcon();
     bool currentIsCenterMetering() const { return currentIsCenterMetering_; }
 
@@ -96,6 +97,7 @@ private:
     int focusBlockHeight_ = 0;
     bool isMeteringModeOpen_ = false;
     bool currentIsCenterMetering_ = false;
+    bool spotMarkShown_ = false;  // a spot mark was shown since the camera last went back to the centre
     std::shared_ptr<ui::Layer> focusLayer_;
     unsigned markGeneration_ = 0;  // a delayed removal belongs to the mark that scheduled it
     PictureSource pictureSource_;

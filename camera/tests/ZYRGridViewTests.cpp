@@ -185,4 +185,59 @@ TEST_F(GridViewTest, EndOfSpotMeteringRemovesTheMark) {
     EXPECT_EQ(sent(kSetMetering).back(), (std::vector<std::uint8_t>{0}));
 }
 
+TEST_F(GridViewTest, TheCentreMarksDelayedRemovalSparesALaterSpotMark) {
+    allowTouches();
+    grid->showCenterFocusAnimation();
+    step(1.0);  // the pulse ended: the centre mark goes 3 s later
+    grid->handleSingleTap({100, 100});
+    auto spot = grid->focusLayer();
+    ASSERT_NE(spot, nullptr);
+    step(3.1);
+    EXPECT_EQ(grid->focusLayer(), spot) << "the camera still meters on that spot";
+    EXPECT_NE(spot->superlayer(), nullptr);
+}
+
+TEST_F(GridViewTest, EndOfSpotMeteringWithoutASpotMarkLeavesTheMeteringAlone) {
+    allowTouches();
+    auto& centre = fnd::NotificationCenter::defaultCenter();
+    centre.post(kEndSpotMeteringNotification);  // after a photo, with no spot chosen
+    fnd::testing::pumpMain();
+    fnd::testing::pumpMain();
+    EXPECT_EQ(device->count(), 0u);
+    // A centre mark is no spot either: it goes, nothing is sent.
+    grid->showCenterFocusAnimation();
+    centre.post(kEndSpotMeteringNotification);
+    fnd::testing::pumpMain();
+    fnd::testing::pumpMain();
+    EXPECT_EQ(grid->focusLayer(), nullptr);
+    EXPECT_EQ(device->count(), 0u);
+    // One spot: one return to the centre, however often the end is posted.
+    grid->handleSingleTap({100, 100});
+    fnd::testing::pumpMain();
+    device->clear();
+    centre.post(kEndSpotMeteringNotification);
+    centre.post(kEndSpotMeteringNotification);
+    fnd::testing::pumpMain();
+    fnd::testing::pumpMain();
+    EXPECT_EQ(sent(kSetMetering), (std::vector<std::vector<std::uint8_t>>{{0}}));
+}
+
+TEST_F(GridViewTest, APictureTooSmallForTheAreasTakesNoTap) {
+    allowTouches();
+    const ui::Rect frames[] = {{0, 0, 11, 320}, {0, 0, 568, 7}, {0, 0, 0, 0}, {10, 10, -5, 100}};
+    for (const ui::Rect& f : frames) {
+        SCOPED_TRACE(::testing::Message() << f.size.width << " x " << f.size.height);
+        picture.frame = f;
+        grid->handleSingleTap({5, 3});
+        fnd::testing::pumpMain();
+        EXPECT_EQ(grid->focusBlockWidth() * grid->focusBlockHeight(), 0);
+        EXPECT_EQ(device->count(), 0u) << "no metering packet, no area";
+        EXPECT_EQ(grid->focusLayer(), nullptr) << "no mark";
+    }
+    picture.frame = {0, 0, 12, 8};
+    grid->handleSingleTap({5, 3});
+    fnd::testing::pumpMain();
+    EXPECT_EQ(sent(kSetMetering), (std::vector<std::vector<std::uint8_t>>{{2}}));
+}
+
 }  // namespace

@@ -249,10 +249,11 @@ std::optional<EmulatorParameterTable::Reply> EmulatorParameterTable::answer(std:
     }
     // A parameter's own get or set command.
     if (Param* p = byCommand(cmdSet, cmdID, true)) {
-        if (p->writeResult != 0) return Reply{p->writeResult, {}};
+        if (p->writeResult != 0) return Reply{p->writeResult, {}, {}};
+        Reply reply{0, {}, std::pair{p->name, p->bytes}};
         const std::size_t n = std::min(body.size(), p->bytes.size());
         std::memcpy(p->bytes.mutableBytes(), body.bytes(), n);
-        return Reply{0, {}};
+        return reply;
     }
     if (Param* p = byCommand(cmdSet, cmdID, false)) return Reply{0, p->bytes};
     return std::nullopt;
@@ -458,7 +459,9 @@ void installParameterTable(EmulatorProtocolDevice& device, const std::shared_ptr
         if (!reply) return false;
         // The device answers with this result and body under its own rules
         // (a result, delay or drop set by command still holds).
-        if (request.ext.isNeedRes() != 0) d.answerWith(request, reply->result, std::move(reply->body));
+        if (request.ext.isNeedRes() == 0) return true;
+        const auto carried = d.answerWith(request, reply->result, std::move(reply->body));
+        if (reply->before && carried != 0) t->setValue(reply->before->first, reply->before->second);
         return true;
     });
     device.flight().setLockCheck([weak] {
