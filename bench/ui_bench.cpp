@@ -96,7 +96,7 @@ struct CameraScene : flightbench::FlightScene {
     double lastDamage = 0, maxDamage = 0;
 
     CameraScene() {
-        if (!ready() || !movieLayer()) return;
+        if (!ready() || !waitForMovieLayer()) return;
         movieLayer()->submitFrame(flightbench::livePicture());
         fnd::NotificationCenter::defaultCenter().post(kGridSwitchNotification, fnd::Value(2));
         status.stateWord = 1;  // connected
