@@ -63,7 +63,13 @@ ZYRMCLogic::ZYRMCLogic() {
         ZYRServiceNotificationSuccess, [this](const fnd::Notification&) { members_.fetchAllZYRData(paramTarget_); },
         fnd::Delivery::MainQueue));
     observations_.push_back(center.addObserver(
-        ZYRServiceNotificationBroken, [this](const fnd::Notification&) { members_.resetAllZYRData(); },
+        ZYRServiceNotificationBroken,
+        [this](const fnd::Notification&) {
+            members_.resetAllZYRData();
+            // Only a push ends a read of the landing gear: without this, every
+            // link-up of an aircraft without the push would leave one more reader.
+            forceTransformation_->removeAllReader();
+        },
         fnd::Delivery::MainQueue));
     observations_.push_back(center.addObserver(
         kVersionCheckDidMCLockStateChanged,

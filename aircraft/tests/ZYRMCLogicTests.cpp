@@ -656,6 +656,16 @@ TEST_F(MCLogicValueTest, TheLinkNotificationsOfALinkThreadReadAndResetTheValuesO
     EXPECT_EQ(resets, 1);
     EXPECT_TRUE(observedOnMain);
     EXPECT_EQ(logic->limitLow()->currentData(), fnd::Value());
+
+    // Without a landing-gear push its read waits, but one link-up's reader at most.
+    for (int i = 0; i < 3; ++i) {
+        fnd::NotificationCenter::defaultCenter().post(ZYRServiceNotificationSuccess);
+        fnd::testing::pumpMain();
+        EXPECT_EQ(logic->forceTransformation()->readerCount(), 1u);
+        fnd::NotificationCenter::defaultCenter().post(ZYRServiceNotificationBroken);
+        fnd::testing::pumpMain();
+    }
+    EXPECT_EQ(logic->forceTransformation()->readerCount(), 0u);
 }
 
 }  // namespace
