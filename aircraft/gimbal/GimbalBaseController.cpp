@@ -71,7 +71,7 @@ void GimbalBaseController::startWatchCameraAttitudeUsingBlock(AttitudeWatch bloc
     if (!w.running.compare_exchange_strong(idle, true)) return;
     auto self = shared_from_this();
     w.pacer.loopBegan();
-    gimbalWatchQueue()->async([self, block = std::move(block), &w] {
+    gimbalWatchQueue()->async([self, block = std::move(block), &w]() mutable {
         std::atomic<bool> going{true};
         while (going.load()) {
             GimbalControlParameter pitch{}, yaw{};
@@ -84,5 +84,6 @@ void GimbalBaseController::startWatchCameraAttitudeUsingBlock(AttitudeWatch bloc
         }
         w.running.store(false);
         w.pacer.loopEnded();
+        gimbalReleaseOnMain(self);
     });
 }

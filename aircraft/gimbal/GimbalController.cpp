@@ -183,7 +183,7 @@ void GimbalController::updateAttitude() {
     }
     auto self = selfPointer();
     updatePacer_.loopBegan();
-    asyncUpdateAttitudeQueue_->async([self] {
+    asyncUpdateAttitudeQueue_->async([self]() mutable {
         while (self->isVelocityControlStarted_.load()) {
             self->setPitch(self->pitchParameter(), self->yawParameter());
             self->updatePacer_.sleep(kVelocityInterval, self->isVelocityControlStarted_);
@@ -198,6 +198,7 @@ void GimbalController::updateAttitude() {
         }
         self->setPitch(pitch, yaw);
         self->updatePacer_.loopEnded();
+        gimbalReleaseOnMain(self);
     });
 }
 
@@ -252,7 +253,7 @@ void GimbalController::takeMotionSample(const geo::DeviceMotion& motion) {
 void GimbalController::beginMotionAttitudeUpdate() {
     auto self = selfPointer();
     updatePacer_.loopBegan();
-    asyncUpdateAttitudeQueue_->async([self] {
+    asyncUpdateAttitudeQueue_->async([self]() mutable {
         std::atomic<bool>& running = self->isSensorControlStarted_;
         GimbalLoopPacer& pacer = self->updatePacer_;
         pacer.sleep(kSteeringFirstSleep, running);
@@ -294,6 +295,7 @@ void GimbalController::beginMotionAttitudeUpdate() {
         }
         if (last) self->setPitch(last->first, last->second);
         pacer.loopEnded();
+        gimbalReleaseOnMain(self);
     });
 }
 

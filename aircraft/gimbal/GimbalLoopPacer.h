@@ -7,7 +7,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+
+#include "dispatch/Dispatch.h"
 
 class GimbalLoopPacer {
 public:
@@ -30,3 +33,10 @@ private:
     std::atomic<int> loops_{0};
     std::atomic<std::uint64_t> sleeps_{0};
 };
+
+// A loop's last hold on its owner goes on the main queue: views and the
+// motion manager are the main thread's, and so is their end.
+template <class T>
+void gimbalReleaseOnMain(std::shared_ptr<T>& owner) {
+    dispatch::asyncMain([held = std::move(owner)] {});
+}

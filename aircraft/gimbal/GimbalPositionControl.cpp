@@ -71,7 +71,10 @@ void GimbalPositionControl::touchesEnded(const ui::TouchSet&, const ui::Event&) 
     isTouched_.store(false);
     if (!asyncDispatchQueue_) return;
     auto self = std::static_pointer_cast<GimbalPositionControl>(shared_from_this());
-    asyncDispatchQueue_->async([self] { self->stopGimbal(); });
+    asyncDispatchQueue_->async([self]() mutable {
+        self->stopGimbal();
+        gimbalReleaseOnMain(self);
+    });
 }
 
 void GimbalPositionControl::showGuideImage(ui::Point point) {
@@ -88,7 +91,10 @@ void GimbalPositionControl::hideGuideImage() {
 void GimbalPositionControl::asyncSendPosition() {
     if (!asyncDispatchQueue_) return;  // not bound
     auto self = std::static_pointer_cast<GimbalPositionControl>(shared_from_this());
-    asyncDispatchQueue_->async([self] { self->dispatchAngleHandler(); });
+    asyncDispatchQueue_->async([self]() mutable {
+        self->dispatchAngleHandler();
+        gimbalReleaseOnMain(self);
+    });
 }
 
 void GimbalPositionControl::dispatchAngleHandler(const void*) {

@@ -63,12 +63,13 @@ void SensorControlPad::beginSensorControl() {
     blockSendRunning_.store(true);
     auto self = std::static_pointer_cast<SensorControlPad>(shared_from_this());
     pacer_.loopBegan();
-    blockSendQueue_->async([self] {
+    blockSendQueue_->async([self]() mutable {
         while (self->blockSendRunning_.load()) {
             self->handleMotionAttitude();
             self->pacer_.sleep(kBlockSendInterval, self->blockSendRunning_);
         }
         self->pacer_.loopEnded();
+        gimbalReleaseOnMain(self);
     });
 }
 

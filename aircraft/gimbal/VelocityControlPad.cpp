@@ -86,12 +86,13 @@ void VelocityControlPad::hideGuideImage() {
 void VelocityControlPad::asyncSendVelocity() {
     auto self = std::static_pointer_cast<VelocityControlPad>(shared_from_this());
     pacer_.loopBegan();
-    asyncDispatchQueue_->async([self] {
+    asyncDispatchQueue_->async([self]() mutable {
         while (self->isTouched_.load()) {
             self->onDispatchTimerTicked(nullptr);
             self->pacer_.sleep(kTickInterval, self->isTouched_);
         }
         self->pacer_.loopEnded();
+        gimbalReleaseOnMain(self);
     });
 }
 
