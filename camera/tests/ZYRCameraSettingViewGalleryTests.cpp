@@ -21,8 +21,8 @@ class CameraDialGallery : public ui::testing::ScreenTest {};
 
 TEST_F(CameraDialGallery, ClosedOpenOnAnItemOnTheShutterAndInTheExposureInterface) {
     ZYRRegisterCameraClasses();
-    constexpr double kDialWidth = 420, kDialHeight = 380, kGap = 10;
-    auto page = std::make_shared<ui::View>(ui::Rect{0, 0, 4 * kDialWidth + 5 * kGap, kDialHeight + 40});
+    constexpr double kDialWidth = 280, kDialHeight = 280, kGap = 30;
+    auto page = std::make_shared<ui::View>(ui::Rect{0, 0, 4 * kDialWidth + 5 * kGap, kDialHeight + 70});
     page->setBackgroundColor(ui::Color::rgb(58, 64, 72));  // stands for the live picture
     showView(page);
     struct Shot {
@@ -58,10 +58,10 @@ TEST_F(CameraDialGallery, ClosedOpenOnAnItemOnTheShutterAndInTheExposureInterfac
     for (const Shot& shot : shots) {
         auto dial = ZYRView::create<ZYRCameraSettingView>();
         ASSERT_TRUE(dial) << ZYRView::lastLayoutError();
-        dial->setFrame({x, 0, kDialWidth, kDialHeight});
+        dial->setFrame({x, 0, kDialWidth, kDialHeight});  // the balloon lies below
         page->addSubview(dial);
         shot.set(*dial);
-        auto caption = std::make_shared<ui::Label>(ui::Rect{x, kDialHeight + 10, kDialWidth, 16});
+        auto caption = std::make_shared<ui::Label>(ui::Rect{x, kDialHeight + 44, kDialWidth, 16});
         caption->setText(shot.what);
         caption->setTextColor(ui::Color(0.85, 0.88, 0.92));
         caption->setFont(UIFontZYRUIKit::fontWithCustom(ZYRCustomFontDemi, 12));
