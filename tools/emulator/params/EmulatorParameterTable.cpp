@@ -61,6 +61,10 @@ fnd::Data initialValue(const std::string& name, int length, int type, const fnd:
         bytes[1] = 3;   // 30 frames per second
     } else if (name == kParam_Camera_ExposureMode) {
         putInt(1);  // automatic
+    } else if (name == kParam_Camera_ShutterSpeed && length == 4) {
+        bytes[0] = 1;  // a speed is given: 1/500 s (value 500, fraction flag)
+        bytes[1] = 500 & 0xFF;
+        bytes[2] = (500 >> 8) | 0x80;
     } else if (name == kParam_MC_g_real_imu_az_0 && length == 4) {
         const float g = -9.81f;
         std::memcpy(bytes.mutableBytes(), &g, 4);

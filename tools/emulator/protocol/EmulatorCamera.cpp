@@ -18,7 +18,8 @@ const char* const kCameraHelp =
     "  camera record-time S  the seconds of the running recording\n"
     "  camera sensor-error on|off, camera heat on|off, camera upgrade-error N (0-3)  the camera's fault bits\n"
     "  camera light L      the scene's brightness (0-20, 12 at start) the automatic exposure picks from:\n"
-    "                      ISO 100 x 2^(12-L) within 100-3200, EV one lower for each step below 7\n"
+    "                      ISO 100 x 2^(12-L) within 100-3200, EV one lower for each step below 7,\n"
+    "                      shutter 1/(125 x 2^(L-12)) within 1/125-1/8000 (chosen in S and M)\n"
     "  camera exposure 1|2|4|6  the exposure mode (P, S, M, SCN) as the camera's own dial sets it\n"
     "  camera bounds LOW HIGH|off  the shutter bounds of mode 2 (1/N or 1/N.D a fraction, N or N.D seconds:\n"
     "                      camera bounds 1/8000 1/25)\n"
@@ -44,12 +45,14 @@ constexpr const char* kCamExposureParam = "Camera_ExposureMode";
 constexpr const char* kCamISOParam = "Camera_ISO";
 constexpr const char* kCamEVParam = "Camera_ExposureCompensation";
 constexpr const char* kCamMeteringParam = "Camera_Metering";
+constexpr const char* kCamShutterParam = "Camera_ShutterSpeed";
 constexpr std::uint8_t kExposureManual = 4;
 constexpr std::uint8_t kExposureShutterPriority = 2;
 constexpr std::uint8_t kExposureModes[] = {1, 2, 4, 6};
 constexpr int kLightISOTop = 7;  // at this brightness ISO reaches its top
 constexpr std::uint32_t kISOBottom = 100, kISOTop = 3200;
 constexpr std::uint8_t kEVZero = 16, kEVLowest = 7, kEVHighest = 25, kEVCodesPerStep = 3;
+constexpr std::uint32_t kShutterSlowest = 125, kShutterFastest = 8000, kShutterFraction = 0x8000;
 constexpr std::size_t kRcMenuOffset = 7;
 constexpr std::size_t kRealOsdOffset = 38;
 constexpr std::size_t kLowerBoundOffset = 49, kUpperBoundOffset = 52;
@@ -63,7 +66,7 @@ struct CaptureField {
     std::size_t length;
 };
 constexpr CaptureField kCaptureFields[] = {
-    {"Camera_ShutterSpeed", 2, 1, 3},  // the parameter's first byte is its value flag
+    {kCamShutterParam, 2, 1, 3},  // the parameter's first byte is its value flag
     {kCamISOParam, 5, 0, 1},
     {kCamEVParam, 6, 0, 1},
     {kCamImageSizeParam, 9, 0, 2},
@@ -313,12 +316,18 @@ void EmulatorCamera::fillCapture(CaptureParamInfo& capture) const {
     const std::uint8_t mode = exposureMode().first;
     const std::uint8_t isoCode = tableByte(kCamISOParam, 0);
     const std::uint8_t evCode = tableByte(kCamEVParam, kEVZero);
+    const auto chosenShutter = table_->value(kCamShutterParam);
     std::lock_guard lock(mutex_);
     bytes[kRcMenuOffset] = rcMenu_;
     CaptureRealOsd real{};
     const bool manual = mode == kExposureManual && isoOfCode(isoCode) != 0;
     real.iso = manual ? isoOfCode(isoCode) : automaticISO(light_);
     real.exposureCompensation = mode == kExposureManual ? evCode : automaticEV(light_, evCode);
+    const bool shutterChosen = mode == kExposureManual || mode == kExposureShutterPriority;
+    if (shutterChosen && chosenShutter && chosenShutter->size() >= 4)
+        std::memcpy(&real.shutterSpeed, chosenShutter->bytes() + 1, sizeof real.shutterSpeed);
+    else if (!shutterChosen)
+        putRecord(reinterpret_cast<std::uint8_t*>(&real.shutterSpeed), automaticShutter(light_));
     std::memcpy(bytes + kRealOsdOffset, &real, sizeof real);
     if (mode == kExposureShutterPriority && bounds_) {
         putRecord(bytes + kLowerBoundOffset, bounds_->first);
@@ -347,6 +356,11 @@ std::uint8_t EmulatorCamera::automaticEV(int light, std::uint8_t chosenEV) {
     return static_cast<std::uint8_t>(std::clamp<int>(chosenEV - kEVCodesPerStep * under, kEVLowest, kEVHighest));
 }
 
+std::uint32_t EmulatorCamera::automaticShutter(int light) {
+    const int steps = std::clamp(light - kLightStart, 0, 6);  // 1/125 ... 1/8000
+    return std::min<std::uint32_t>(kShutterSlowest << steps, kShutterFastest) | kShutterFraction;
+}
+
 std::uint32_t EmulatorCamera::isoOfCode(std::uint8_t code) {
     if (code < 1 || code > 7) return 0;
     return kISOBottom << (code - 1);
@@ -360,12 +374,13 @@ std::optional<std::uint32_t> EmulatorCamera::shutterOf(std::string_view text) {
     const auto decimal = point == std::string_view::npos ? std::optional<long long>(0)
                                                          : commandInteger(text.substr(point + 1), 0, 255);
     if (!value || !decimal || (*value == 0 && *decimal == 0)) return std::nullopt;
-    return static_cast<std::uint32_t>(*value) | (fraction ? 0x8000u : 0u) | (static_cast<std::uint32_t>(*decimal) << 16);
+    return static_cast<std::uint32_t>(*value) | (fraction ? kShutterFraction : 0u) |
+           (static_cast<std::uint32_t>(*decimal) << 16);
 }
 
 std::string EmulatorCamera::shutterText(std::uint32_t record) {
     const unsigned value = record & 0x7FFF, decimal = (record >> 16) & 0xFF;
-    std::string text = (record & 0x8000) ? "1/" : "";
+    std::string text = (record & kShutterFraction) ? "1/" : "";
     text += std::to_string(value);
     if (decimal != 0) text += "." + std::to_string(decimal);
     return text;

@@ -15,7 +15,9 @@
 //               brightness L (`camera light L`, 0-20, 12 at start):
 //               ISO = 100 × 2^(12 − L) within 100…3200, and EV = the chosen
 //               compensation less one EV (3 codes) for each step of L below 7
-//               (ISO can rise no further), within the codes 7…25
+//               (ISO can rise no further), within the codes 7…25. The shutter:
+//               the chosen one in modes 2 and 4, else 1/(125 × 2^(L − 12))
+//               within 1/125…1/8000
 //   bytes 49-54 the shutter bounds (`camera bounds LOW HIGH`) in mode 2 only
 //
 // The control record's camera words, acted on once per new word:
@@ -112,6 +114,7 @@ public:
     // What the camera picks in its automatic modes (see above).
     static std::uint32_t automaticISO(int light);
     static std::uint8_t automaticEV(int light, std::uint8_t chosenEV);
+    static std::uint32_t automaticShutter(int light);  // as shutterOf gives it
     // The speed of an ISO code of the parameter table; 0 for none.
     static std::uint32_t isoOfCode(std::uint8_t code);
     // A shutter as `camera bounds` takes it: "1/N" or "1/N.D" a fraction of a

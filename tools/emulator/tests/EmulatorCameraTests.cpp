@@ -324,17 +324,21 @@ TEST_F(EmulatorCameraTest, TheCapturePushCarriesTheCamerasOwnExposure) {
         std::uint8_t isoCode, evCode;
         std::uint32_t iso;
         std::uint8_t ev;
+        const char* shutter;
     };
+    // The chosen shutter: 1/500.
+    table->setValue("Camera_ShutterSpeed", fnd::Data{1, 0xF4, 0x81, 0});
     for (const Case c : {
-             Case{"1", 12, 3, 16, 100, 16},   // daylight
-             Case{"1", 20, 3, 16, 100, 16},   // brighter: ISO stays at its bottom
-             Case{"2", 9, 3, 18, 800, 18},    // the chosen compensation
-             Case{"1", 7, 3, 16, 3200, 16},   // ISO at its top
-             Case{"1", 5, 3, 18, 3200, 12},   // darker still: EV falls, one EV a step
-             Case{"2", 0, 3, 16, 3200, 7},    // no lower than -3 EV
-             Case{"6", 10, 3, 16, 400, 16},   // scenes are automatic too
-             Case{"4", 0, 2, 19, 200, 19},    // manual: the chosen codes whatever the light
-             Case{"4", 12, 6, 7, 3200, 7},
+             Case{"1", 12, 3, 16, 100, 16, "1/125"},   // daylight
+             Case{"1", 14, 3, 16, 100, 16, "1/500"},   // brighter: ISO at its bottom, the shutter shorter
+             Case{"1", 20, 3, 16, 100, 16, "1/8000"},  // no shorter than 1/8000
+             Case{"2", 9, 3, 18, 800, 18, "1/500"},    // the chosen compensation and shutter
+             Case{"1", 7, 3, 16, 3200, 16, "1/125"},   // ISO at its top
+             Case{"1", 5, 3, 18, 3200, 12, "1/125"},   // darker still: EV falls, one EV a step
+             Case{"2", 0, 3, 16, 3200, 7, "1/500"},    // no lower than -3 EV
+             Case{"6", 10, 3, 16, 400, 16, "1/125"},   // scenes are automatic too
+             Case{"4", 0, 2, 19, 200, 19, "1/500"},    // manual: the chosen codes whatever the light
+             Case{"4", 12, 6, 7, 3200, 7, "1/500"},
          }) {
         SCOPED_TRACE(std::string(c.mode) + " light " + std::to_string(c.light));
         ASSERT_EQ(run(std::string("camera exposure ") + c.mode), std::string("emulator: camera exposure mode ") + c.mode);
@@ -346,6 +350,9 @@ TEST_F(EmulatorCameraTest, TheCapturePushCarriesTheCamerasOwnExposure) {
         EXPECT_EQ(table->value("Camera_ExposureMode"), (fnd::Data{static_cast<std::uint8_t>(std::stoi(c.mode)), 0}));
         EXPECT_EQ(+pushed.realOsd.iso, c.iso);
         EXPECT_EQ(+pushed.realOsd.exposureCompensation, c.ev);
+        const ShutterSpeedValue shutter = pushed.realOsd.shutterSpeed;
+        EXPECT_EQ(EmulatorCamera::shutterText(shutter.valueWord | (static_cast<std::uint32_t>(shutter.decimal) << 16)),
+                  c.shutter);
     }
     EXPECT_EQ(stateAt("camera.exposureMode"), "4");
     EXPECT_EQ(stateAt("camera.light"), "12");
