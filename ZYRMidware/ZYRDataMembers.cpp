@@ -46,6 +46,7 @@ void ZYRDataMembers::resetAllZYRData() {
 
 void ZYRDataMembers::fetchAllZYRData(const std::shared_ptr<void>& target) {
     for (const Member& m : members_) {
-        if (auto data = m.get()) data->readDataByTarget(target, nullptr);
+        if (auto data = m.get())
+            data->readDataByTarget(target, [](const std::shared_ptr<ZYRData>&, unsigned, const fnd::Value&) {});
     }
 }

@@ -45,8 +45,8 @@ public:
     void registerAllZYRDataReadingMethod(const ZYRData::OperationBlock& block);
     void registerAllZYRDataWritingMethod(const ZYRData::OperationBlock& block);
     void resetAllZYRData();
-    // Asks every value for a read without a completion, which each value
-    // refuses: it starts nothing. Kept as the owners' refresh hook.
+    // Starts a read of every value for the target, with a completion that
+    // ignores the result: a valid value answers at once, the others ask the device.
     void fetchAllZYRData(const std::shared_ptr<void>& target);
 
 private:

@@ -333,6 +333,7 @@ void VideoPreviewer::beginVideoPoolWithThumbnail(gl::ImagePtr thumbnail) {
 }
 
 void VideoPreviewer::clipVideoPoolWithThumbnail(gl::ImagePtr thumbnail) {
+    ++clipRequests_;
     if (!enableVideoPool_ || !videoCache_) return;
     videoCache_->setPlaybackFPS(videoExtractor_->frameRate());
     videoCache_->setVideoSize({double(videoExtractor_->outputWidth()), double(videoExtractor_->outputHeight())});

@@ -144,6 +144,8 @@ public:
     // benchmarks; the view counts what it drew).
     std::uint64_t decodedUnitCount() const { return decodedUnits_; }
     std::uint64_t drawnFrameCount() const { return drawnFrames_; }
+    // Clips asked for with clipVideoPoolWithThumbnail (cut or not).
+    std::uint64_t clipRequestCount() const { return clipRequests_; }
 
 private:
     VideoPreviewer();
@@ -189,7 +191,7 @@ private:
     std::atomic<float> overExposedThreshold_{0}, luminanceScale_{1.0f};
     dispatch::QueuePtr controlQueue_;
     fnd::Observation backgroundToken_, foregroundToken_;
-    std::atomic<std::uint64_t> decodedUnits_{0}, drawnFrames_{0};
+    std::atomic<std::uint64_t> decodedUnits_{0}, drawnFrames_{0}, clipRequests_{0};
     std::mutex sleepMutex_;
     std::condition_variable sleepCv_;
     // Decode thread only.

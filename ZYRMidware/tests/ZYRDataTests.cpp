@@ -365,10 +365,10 @@ TEST_F(ZYRDataTest, MemberRegistryCreatesNamesBindsAndResetsTheValues) {
     logic.limitDistance_->writeData(Value(500), screen, recorder("writer"));
     EXPECT_EQ(logic.limitDistance_->currentData(), Value(500));
 
-    // The refresh asks without a completion: nothing starts.
+    // The refresh reads every value but the valid one and the one still being read.
     logic.limitLow_->completeReadingWithData(Value(2), 0);
     logic.members().fetchAllZYRData(screen);
-    EXPECT_EQ(readIds.size(), 1u);
+    EXPECT_EQ(readIds, (std::vector<std::string>{"ZYRMCLogic-_limitHeight", "ZYRMCLogic-_forceTransformation"}));
 
     logic.limitDistance_->addObserver(screen, recorder("distance"));
     calls.clear();

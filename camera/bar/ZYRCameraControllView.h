@@ -68,10 +68,8 @@ public:
     std::shared_ptr<ZYRCameraControllViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<ZYRCameraControllViewDelegate> d) { delegate_ = std::move(d); }
 
-    // Hidden while nothing records; else the recording's time.
+    // The recording's time; the camera layer shows and fills it from the status push.
     std::shared_ptr<ui::Label> timeLabel() const { return timeLabel_.lock(); }
-    // "hh:mm:ss", or "mm:ss" below an hour.
-    static std::string recordTimeText(std::uint16_t seconds);
 
     // Null: the camera is gone (every button disabled).
     void updateCameraControllButtonStatus(const ZYRCameraPushStatusInfoStruct* status);

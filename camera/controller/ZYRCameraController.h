@@ -1,27 +1,35 @@
 #pragma once
-// The camera layer of the flight screen, least: its side bars, the camera
-// bar, the take-off and go-home buttons, the advanced exposure panel and its
-// hint, as the flight screen uses them. It reads the grid kind and the
-// quick-view duration each time its view is about to show, follows
-// "grid_switch_notification", and on every camera status push asks its host
-// (the live-view screen) to show the grid in photo and video work only,
-// refreshes the camera bar and plays the recording's start and end chimes.
-// Main thread only.
+// The camera layer of the flight screen: the camera bar and the capture-mode
+// panel on the right, the settings dial, the advanced exposure panel with its
+// hint, the FN panel, and the left bar's flight buttons. While its view is on
+// screen it listens to the camera's status and capture pushes, the camera's
+// named parameters and the remote controller's channel push, and spreads them
+// over those panels; it turns the panels' choices into camera writes and
+// control-channel words. The panels show what the camera reports back, not
+// what was asked for. Main thread only.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ZYRWidget/ZYRGroupView.h"
 #include "ZYRWidget/ZYRLabel.h"
 #include "ZYRWidget/ZYRMutexButton.h"
+#include "ZYRWidget/ZYRStretchTipsView.h"
 #include "ZYRWidget/ZYRView.h"
 #include "ZYRWidget/ZYRViewController.h"
 #include "camera/advanced/ZYRCameraAdvancedView.h"
+#include "camera/advanced/ZYRCameraFNView.h"
+#include "camera/bar/ZYRCameraCaptureSettingView.h"
 #include "camera/bar/ZYRCameraControllView.h"
+#include "camera/settings/ZYRCameraSettingView.h"
 #include "fnd/Observation.h"
+#include "fnd/RunLoop.h"
 #include "protocol/commands/ZYRCameraRecords.h"
+#include "protocol/commands/ZYRRCRecords.h"
 #include "protocol/frame/ZYRBasePack.h"
+#include "protocol/params/ZYRTargetCompletion.h"
 #include "video/VideoPreviewer.h"
 
 // Written by the general settings panel; read here.
@@ -29,8 +37,12 @@ inline constexpr const char* kZYRGSShowGridKey = "ZYRGSShowGrid";
 inline constexpr const char* kSelectQuickViewDurationKey = "SelectQuickViewDuration";
 // Object: the new grid kind (0 none, 1 grid, 2 grid and diagonals).
 inline constexpr const char* kGridSwitchNotification = "grid_switch_notification";
+// The clip button's images while a clip is cut and when it can cut again.
+inline constexpr const char* kZYRVideoClipBusyImage = "star_full.png";
+inline constexpr const char* kZYRVideoClipReadyImage = "star_empty.png";
 
 class ZYRGridView;
+class ZYRParamValue;
 
 // The screen that holds the camera layer and draws the grid over the picture.
 class ZYRCameraControllerHost {
@@ -41,8 +53,17 @@ public:
     virtual std::shared_ptr<ZYRGridView> cameraFocusGridView() const { return nullptr; }
 };
 
-class ZYRCameraController : public ZYRViewController, public VideoPreviewerDelegate {
+class ZYRCameraController : public ZYRViewController,
+                            public ZYRCameraControllViewDelegate,
+                            public ZYRCameraCaptureSettingViewDelegate,
+                            public CameraSettingViewDelegate,
+                            public ZYRCameraAdvancedViewDelegate,
+                            public ZYRCameraFNViewDelegate,
+                            public VideoPreviewerDelegate {
 public:
+    // The clip button stays busy this long after a press.
+    static constexpr double kVideoClipBusySeconds = 11.0;
+
     ZYRCameraController();
     ~ZYRCameraController() override;
     std::string className() const override { return "ZYRCameraController"; }
@@ -50,11 +71,15 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
     // The live-view screen; without one set, the parent screen when it is a host.
     void setHost(std::weak_ptr<ZYRCameraControllerHost> host) { host_ = std::move(host); }
     ZYRCameraControllerHost* host() const;
+    // The live video (the application's previewer unless set before the view loads).
+    std::shared_ptr<VideoPreviewer> previewer() const;
+    void setPreviewer(std::shared_ptr<VideoPreviewer> previewer) { previewer_ = std::move(previewer); }
 
     bool isControlsHidden() const { return controlsHidden_; }
     void setControlsHidden(bool hidden) { setControlsHidden(hidden, false); }
@@ -67,42 +92,124 @@ public:
     void handleStatusPush(const ZYRCameraPushStatusInfoStruct& status);
     // The camera's exposure mode (1 automatic, 4 manual): metering by touch, the advanced panel.
     void exposureModeChanged(int mode);
+    // The capture push: the shutter bounds and the remote controller's dial menu.
+    void handleCapturePush(const CaptureParamInfo& capture);
+    void handleRCChannelPush(const RcParamData& params);
+    // An auto-refreshed camera parameter to the panels it reaches.
+    void cameraParamChanged(const std::string& name, const std::shared_ptr<ZYRParamValue>& value, ParamState state);
+    // Only captureState and isVideoRecording of the last status push.
+    const ZYRCameraPushStatusInfoStruct& currentStatusInfo() const { return currentStatusInfo_; }
 
-    // Event 0 (picture lost) disables the camera bar until the next status push.
-    void previewDidReceiveEvent(unsigned event) override;
+    // ---- Capture road
+    // The shutter icon of a capture mode and count; pairs outside the table leave it.
+    void setCameraControllPhotoBtnType(int captureMode, std::uint32_t count);
+    void startTakePhotoAnimation(std::uint32_t type);
+    void saveVideoClipAction();
+    bool isVideoClipBusy() const { return videoClipTimer_ != nullptr; }
+
+    // ---- Camera settings
+    // The date goes out while the camera's clock is not set.
+    void syncDateToCamera(const ZYRCameraPushStatusInfoStruct* status);
     // Sets the focus mode (command 36); the completion gets the reply (or null) and the packet state.
     void sendZYRCameraSetFocusModePackWithCompletion(ZYRPackCompletion completion, int mode);
 
+    // ---- The bar
+    void cameraControllViewButtonAction(ZYRCameraControllView& bar, ZYRCameraControllButtonType type) override;
+    void cameraControlViewSwitchTo(ZYRCameraControllView& bar, std::int32_t mode) override;
+    // ---- The capture-mode panel
+    void didCaptureSettingViewSelectCaptureType(ZYRCameraCaptureSettingView& panel, ZYRCameraCaptureType type,
+                                                std::uint32_t number, std::uint32_t interval) override;
+    // ---- The dial
+    void selectParam(const std::string& name, const fnd::Value& value) override;
+    void selectTakePhotoType(int type, const fnd::Value& numberOfRepeat, const fnd::Value& timeInterval) override;
+    void selectShutterSpeedMode(std::uint32_t mode, std::uint16_t integerPart, std::uint8_t decimalPart,
+                                bool isBottom) override;
+    void selectExposureMode(int exposureMode, int sceneMode) override;
+    void setMenuHiddenInZYRCameraSettingView(ZYRCameraSettingView& view, bool menuHidden) override;
+    // ---- The advanced panel
+    void advancedViewSelectISO(ZYRCameraAdvancedView& view, std::uint8_t iso) override;
+    void advancedViewSelectEV(ZYRCameraAdvancedView& view, std::uint8_t ev) override;
+    void advancedViewSelectShutter(ZYRCameraAdvancedView& view, const CameraShutterSpeedSetting& shutter) override;
+    void advancedViewSelectExposureMode(ZYRCameraAdvancedView& view, int mode) override;
+    void advancedViewSelectParam(ZYRCameraAdvancedView& view, const std::string& name, const fnd::Value& number) override;
+    void advancedViewSelectCustomWhiteBalance(ZYRCameraAdvancedView& view, const CameraWhiteBalance& wb) override;
+    void advancedViewShowExtraMenuView(ZYRCameraAdvancedView& view, bool show) override;
+    // ---- The FN panel
+    void FNViewSelectParam(ZYRCameraFNView& view, const std::string& name, const fnd::Value& number) override;
+    void FNViewSelectCustomWhiteBalance(ZYRCameraFNView& view, const CameraWhiteBalance& wb) override;
+    // ---- The live video: event 0 (picture lost) disables the camera bar until the next status push.
+    void previewDidReceiveEvent(unsigned event) override;
+
+    // ---- Outlets
+    std::shared_ptr<ZYRCameraSettingView> cameraSettingView() const { return cameraSettingView_.lock(); }
     std::shared_ptr<ZYRCameraControllView> cameraControllView() const { return cameraControllView_.lock(); }
+    std::shared_ptr<ZYRCameraCaptureSettingView> captureSettingView() const { return captureSettingView_.lock(); }
     std::shared_ptr<ZYRCameraAdvancedView> advancedSettingView() const { return advancedSettingView_.lock(); }
+    std::shared_ptr<ZYRCameraFNView> fnView() const { return fnView_.lock(); }
     std::shared_ptr<ZYRMutexButton> takeoffControl() const { return takeoffControl_.lock(); }
     std::shared_ptr<ZYRMutexButton> gohomeControl() const { return gohomeControl_.lock(); }
+    std::shared_ptr<ZYRStretchTipsView> firstTipsViewForGimbal() const { return firstTipsViewForGimbal_.lock(); }
+    std::shared_ptr<ZYRStretchTipsView> firstTipsViewForHomePoint() const { return firstTipsViewForHomePoint_.lock(); }
     std::shared_ptr<ZYRView> advancedViewHideIntroView() const { return advancedViewHideIntroView_.lock(); }
     std::shared_ptr<ZYRLabel> advancedViewHideIntroLabel() const { return advancedViewHideIntroLabel_.lock(); }
     std::shared_ptr<ZYRGroupView> leftBarView() const { return leftBarView_.lock(); }
     std::shared_ptr<ZYRGroupView> rightBarView() const { return rightBarView_.lock(); }
 
 private:
+    std::shared_ptr<ZYRCameraController> selfPtr();
+    void wireDelegates();
     void layoutAdvancedHint();
+    void initRightBarViews();
+    void realTimeUpdateCameraMode();
+    void realTimeUpdateCameraParam();
+    void realTimeUpdateRCChannelParam();
+    void refreshParam(const std::string& name);
+    bool isMoreParam(const std::string& name) const;
+    void moreParamChanged(const std::string& name, ZYRParamValue& value);
+    void updateTimeLabel(const ZYRCameraPushStatusInfoStruct& status);
     void switchGridNotification(const fnd::Notification& note);
+    void receiveVideoCacheEvent(const fnd::Notification& note);
+    void receiveFPVMutexNotification();
+    void setVideoClipButton(bool busy);
+    // Writes
+    void write(const std::string& name, const fnd::Value& number);
+    void write(const std::string& name, const void* bytes, int length);
+    void writeBehindAELock(const std::string& name, fnd::Data bytes);
+    void writeMoreParam(const std::string& name, const fnd::Value& number);
+    void exposureModeToggle();
+    void aeLockToggle();
 
+    // The flight buttons fill these (take-off, go-home, gimbal and home point of the left bar).
+    void initLeftBarViews();
+    void registerGimbalListener() {}
+    void updateProduct() {}
+    void observeFlightNotifications() {}
+    void registerDisplayListener() {}
+
+    std::weak_ptr<ZYRCameraSettingView> cameraSettingView_;
     std::weak_ptr<ZYRCameraControllView> cameraControllView_;
+    std::weak_ptr<ZYRCameraCaptureSettingView> captureSettingView_;
     std::weak_ptr<ZYRCameraAdvancedView> advancedSettingView_;
+    std::weak_ptr<ZYRCameraFNView> fnView_;
     std::weak_ptr<ZYRMutexButton> takeoffControl_;
     std::weak_ptr<ZYRMutexButton> gohomeControl_;
+    std::weak_ptr<ZYRStretchTipsView> firstTipsViewForGimbal_;
+    std::weak_ptr<ZYRStretchTipsView> firstTipsViewForHomePoint_;
     std::weak_ptr<ZYRView> advancedViewHideIntroView_;
     std::weak_ptr<ZYRLabel> advancedViewHideIntroLabel_;
     std::weak_ptr<ZYRGroupView> leftBarView_;
     std::weak_ptr<ZYRGroupView> rightBarView_;
     std::weak_ptr<ZYRCameraControllerHost> host_;
-    // The last status push's recording state, to find its changes (0 at load).
-    std::uint8_t keptIsVideoRecording_ = 0;
+    std::shared_ptr<VideoPreviewer> previewer_;
+
+    ZYRCameraPushStatusInfoStruct currentStatusInfo_{};
+    RcParamData rcChannelParams_{};
     bool controlsHidden_ = false;
     int showGrid_ = 0;
-    fnd::Observation gridObserver_;
-    fnd::Observation statusListener_;
-    fnd::Observation exposureRefresh_;
-    fnd::Observation aeLockRefresh_;
-    fnd::Observation modeRefresh_;
-    fnd::Observation ntscPalRefresh_;
+    std::shared_ptr<fnd::Timer> videoClipTimer_;
+    // From the first appearance until the controller goes.
+    std::vector<fnd::Observation> observers_;
+    fnd::Observation mutexObserver_;
+    // Only between did-appear and did-disappear.
+    std::vector<fnd::Observation> listeners_;
 };

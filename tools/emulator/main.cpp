@@ -16,6 +16,8 @@
 #include "tools/emulator/protocol/EmulatorCamera.h"
 #include "tools/emulator/protocol/EmulatorControlRecord.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
+#include "tools/emulator/protocol/EmulatorFlightControl.h"
+#include "tools/emulator/protocol/EmulatorGimbal.h"
 #include "tools/emulator/protocol/EmulatorMaintenance.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/protocol/EmulatorTelemetryCommands.h"
@@ -53,7 +55,7 @@ const char* kUsage =
     "  ack off|on, control (the ground radio's control records; below)\n"
     "  battery, battery-warning, battery-state, first-charge, gps, mode, failsafe, compass-error,\n"
     "  imu-warm, compass-cal, beginner, near-limit, limit-state, takeoff-fail, flight-action,\n"
-    "  common-status, osd-version, tripod, gimbal, gimbal-cal, gimbal-yaw-limit, signal, rc-battery,\n"
+    "  common-status, osd-version, tripod, gimbal, gimbal-cal, gimbal-yaw-limit, gimbal-mode, signal, rc-battery,\n"
     "  card, camera-mode, ultrasonic, rc role, product, snr (what the flight screen's warnings read; below)\n"
     "  requests [SET ID] [N] (the last requests received; below)\n";
 
@@ -94,6 +96,7 @@ int main(int argc, char** argv) {
             std::fputs(emulator::kCameraHelp, stdout);
             std::fputs(emulator::kTelemetryHelp, stdout);
             std::fputs(emulator::kMaintenanceHelp, stdout);
+            std::fputs(emulator::kGimbalHelp, stdout);
             return 0;
         } else if (a == "--pilot-location") {
             const emulator::AircraftModel m;
@@ -173,6 +176,8 @@ int main(int argc, char** argv) {
     commands.addExtension(controlRecord);
     commands.addExtension(std::make_shared<emulator::EmulatorTelemetryCommands>(*device, controlRecord));
     commands.addExtension(emulator::EmulatorMaintenance::install(*device, table, controlRecord));
+    commands.addExtension(std::make_shared<emulator::EmulatorGimbalCommands>(*device));
+    commands.addExtension(emulator::EmulatorFlightControl::install(*device, table));
     fnd::ConsoleLineReader reader;
     bool stdinOpen = true;
     bool quitting = false;

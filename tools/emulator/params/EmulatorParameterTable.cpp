@@ -61,6 +61,10 @@ fnd::Data initialValue(const std::string& name, int length, int type, const fnd:
         bytes[1] = 3;   // 30 frames per second
     } else if (name == kParam_Camera_ExposureMode) {
         putInt(1);  // automatic
+    } else if (name == kParam_Camera_ShutterSpeed && length == 4) {
+        bytes[0] = 1;  // a speed is given: 1/500 s (value 500, fraction flag)
+        bytes[1] = 500 & 0xFF;
+        bytes[2] = (500 >> 8) | 0x80;
     } else if (name == kParam_MC_g_real_imu_az_0 && length == 4) {
         const float g = -9.81f;
         std::memcpy(bytes.mutableBytes(), &g, 4);
@@ -249,10 +253,11 @@ std::optional<EmulatorParameterTable::Reply> EmulatorParameterTable::answer(std:
     }
     // A parameter's own get or set command.
     if (Param* p = byCommand(cmdSet, cmdID, true)) {
-        if (p->writeResult != 0) return Reply{p->writeResult, {}};
+        if (p->writeResult != 0) return Reply{p->writeResult, {}, {}};
+        Reply reply{0, {}, std::pair{p->name, p->bytes}};
         const std::size_t n = std::min(body.size(), p->bytes.size());
         std::memcpy(p->bytes.mutableBytes(), body.bytes(), n);
-        return Reply{0, {}};
+        return reply;
     }
     if (Param* p = byCommand(cmdSet, cmdID, false)) return Reply{0, p->bytes};
     return std::nullopt;
@@ -458,7 +463,9 @@ void installParameterTable(EmulatorProtocolDevice& device, const std::shared_ptr
         if (!reply) return false;
         // The device answers with this result and body under its own rules
         // (a result, delay or drop set by command still holds).
-        if (request.ext.isNeedRes() != 0) d.answerWith(request, reply->result, std::move(reply->body));
+        if (request.ext.isNeedRes() == 0) return true;
+        const auto carried = d.answerWith(request, reply->result, std::move(reply->body));
+        if (reply->before && carried != 0) t->setValue(reply->before->first, reply->before->second);
         return true;
     });
     device.flight().setLockCheck([weak] {

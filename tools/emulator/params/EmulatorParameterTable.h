@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fnd/Data.h"
@@ -33,6 +34,9 @@ public:
     struct Reply {
         std::uint8_t result = 0;
         fnd::Data body;
+        // A parameter's own set command: its name and bytes before the write,
+        // put back when the device's rules refuse or drop the reply.
+        std::optional<std::pair<std::string, fnd::Data>> before;
     };
     // (sender type, command set, command id, body) of a push.
     using PushSink = std::function<void(std::uint8_t, std::uint8_t, std::uint8_t, const fnd::Data&)>;
@@ -118,7 +122,8 @@ private:
 };
 
 // Lets the device answer what the table serves (the device still builds the
-// frame, keeps its delay and drop rules) and sends the table's pushes. It
+// frame, keeps its delay and drop rules; a parameter write whose reply a rule
+// refuses or drops is undone) and sends the table's pushes. It
 // takes the device's request handler. The device must outlive the table's
 // pushes: stopSubscriptions() and setPushSink(nullptr) before it goes.
 void installParameterTable(EmulatorProtocolDevice& device, const std::shared_ptr<EmulatorParameterTable>& table);

@@ -16,13 +16,24 @@ const char* const kCameraHelp =
     "  camera busy on|off  capture disabled (status bit 18); camera storing on|off the storing bit (19)\n"
     "  camera proportion N the image proportion the capture push shows (0-255)\n"
     "  camera record-time S  the seconds of the running recording\n"
-    "  camera sensor-error on|off, camera heat on|off, camera upgrade-error N (0-3)  the camera's fault bits\n";
+    "  camera sensor-error on|off, camera heat on|off, camera upgrade-error N (0-3)  the camera's fault bits\n"
+    "  camera light L      the scene's brightness (0-20, 12 at start) the automatic exposure picks from:\n"
+    "                      ISO 100 x 2^(12-L) within 100-3200, EV one lower for each step below 7,\n"
+    "                      shutter 1/(125 x 2^(L-12)) within 1/125-1/8000 (chosen in S and M)\n"
+    "  camera exposure 1|2|4|6  the exposure mode (P, S, M, SCN) as the camera's own dial sets it\n"
+    "  camera bounds LOW HIGH|off  the shutter bounds of mode 2 (1/N or 1/N.D a fraction, N or N.D seconds:\n"
+    "                      camera bounds 1/8000 1/25)\n"
+    "  camera rc-menu N    the remote controller's dial menu the capture push shows (0-255)\n"
+    "  camera clock set|unset  the camera's clock bit (unset at start; the date command sets it)\n";
 
 namespace {
 
 constexpr std::uint8_t kCamSet = 2;
 constexpr std::uint8_t kCamType = 1;
 constexpr std::uint8_t kCamSetDate = 84;
+constexpr std::uint8_t kCamSetMode = 16;
+constexpr std::uint8_t kCamSetFocusMode = 36;
+constexpr std::uint8_t kRefused = 1;
 constexpr std::uint8_t kCamSetImageSize = 18;
 constexpr std::uint8_t kCamSetQuickView = 78;
 constexpr std::uint8_t kCamGetQuickView = 79;
@@ -30,6 +41,21 @@ constexpr std::uint8_t kCamSetSpotArea = 50;
 constexpr std::uint8_t kCamGetSpotArea = 51;
 constexpr const char* kCamModeParam = "Camera_Mode";
 constexpr const char* kCamImageSizeParam = "Camera_ImageSize";
+constexpr const char* kCamExposureParam = "Camera_ExposureMode";
+constexpr const char* kCamISOParam = "Camera_ISO";
+constexpr const char* kCamEVParam = "Camera_ExposureCompensation";
+constexpr const char* kCamMeteringParam = "Camera_Metering";
+constexpr const char* kCamShutterParam = "Camera_ShutterSpeed";
+constexpr std::uint8_t kExposureManual = 4;
+constexpr std::uint8_t kExposureShutterPriority = 2;
+constexpr std::uint8_t kExposureModes[] = {1, 2, 4, 6};
+constexpr int kLightISOTop = 7;  // at this brightness ISO reaches its top
+constexpr std::uint32_t kISOBottom = 100, kISOTop = 3200;
+constexpr std::uint8_t kEVZero = 16, kEVLowest = 7, kEVHighest = 25, kEVCodesPerStep = 3;
+constexpr std::uint32_t kShutterSlowest = 125, kShutterFastest = 8000, kShutterFraction = 0x8000;
+constexpr std::size_t kRcMenuOffset = 7;
+constexpr std::size_t kRealOsdOffset = 38;
+constexpr std::size_t kLowerBoundOffset = 49, kUpperBoundOffset = 52;
 
 // Where each parameter goes in the capture push: the record's offset, the
 // first byte of the parameter taken and how many.
@@ -40,16 +66,16 @@ struct CaptureField {
     std::size_t length;
 };
 constexpr CaptureField kCaptureFields[] = {
-    {"Camera_ShutterSpeed", 2, 1, 3},  // the parameter's first byte is its value flag
-    {"Camera_ISO", 5, 0, 1},
-    {"Camera_ExposureCompensation", 6, 0, 1},
+    {kCamShutterParam, 2, 1, 3},  // the parameter's first byte is its value flag
+    {kCamISOParam, 5, 0, 1},
+    {kCamEVParam, 6, 0, 1},
     {kCamImageSizeParam, 9, 0, 2},
     {"Camera_ImageQuality", 11, 0, 1},
     {"Camera_ImageFormat", 12, 0, 1},
     {"Camera_VideoFormat", 13, 0, 5},
     {"Camera_VideoQuality", 18, 0, 1},
-    {"Camera_ExposureMode", 20, 0, 2},
-    {"Camera_Metering", 22, 0, 1},
+    {kCamExposureParam, 20, 0, 2},
+    {kCamMeteringParam, 22, 0, 1},
     {"Camera_WhiteBalance", 23, 0, 2},
     {"Camera_Sharpe", 27, 0, 1},
     {"Camera_Contrast", 28, 0, 1},
@@ -72,6 +98,10 @@ bool cardUsable(const AircraftModel& m) {
     return m.telemetry.sdCard && (m.telemetry.sdCardState == 0 || m.telemetry.sdCardState == EmulatorCamera::kCardSlow);
 }
 
+void putRecord(std::uint8_t* at, std::uint32_t record) {
+    for (int i = 0; i < 3; ++i) at[i] = static_cast<std::uint8_t>(record >> (8 * i));
+}
+
 std::optional<bool> onOff(std::string_view word) {
     if (word == "on") return true;
     if (word == "off") return false;
@@ -91,7 +121,27 @@ std::shared_ptr<EmulatorCamera> EmulatorCamera::install(EmulatorProtocolDevice& 
         if (request.ext.cmdID == kCamSetDate) {
             std::lock_guard lock(self->mutex_);
             self->clockSet_ = true;
-            return false;  // the table answers it
+            ++self->dateSets_;
+            if (request.body.size() >= sizeof(CameraDateParam)) {
+                CameraDateParam date;
+                std::memcpy(&date, request.body.bytes(), sizeof date);
+                self->lastDate_ = fnd::format("%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(date.year),
+                                              static_cast<int>(date.month), static_cast<int>(date.day),
+                                              static_cast<int>(date.hour), static_cast<int>(date.minute),
+                                              static_cast<int>(date.second));
+            }
+            return false;  // the device answers it
+        }
+        if (request.ext.cmdID == kCamSetFocusMode) {
+            if (!request.body.empty()) {
+                std::lock_guard lock(self->mutex_);
+                self->focusMode_ = request.body.bytes()[0];
+            }
+            return false;  // the device answers it, under its reply rules
+        }
+        if (request.ext.cmdID == kCamSetMode) {
+            self->setModeRequest(request, d);
+            return true;
         }
         auto body = self->answer(request.ext.cmdID, request.body);
         if (!body) return false;
@@ -109,6 +159,20 @@ std::shared_ptr<EmulatorCamera> EmulatorCamera::install(EmulatorProtocolDevice& 
 
 EmulatorCamera::EmulatorCamera(EmulatorProtocolDevice& device, std::shared_ptr<EmulatorParameterTable> table)
     : device_(device), table_(std::move(table)) {}
+
+void EmulatorCamera::setModeRequest(const EmulatorProtocolDevice::Request& request, EmulatorProtocolDevice& device) {
+    const int mode = request.body.empty() ? -1 : request.body.bytes()[0];
+    bool accepted;
+    {
+        std::lock_guard lock(mutex_);
+        advance(fnd::Clock::monotonicNow());
+        accepted = (mode == kWorkModeCapture || mode == kWorkModeVideo) && recording_ == 0;
+    }
+    std::optional<std::uint8_t> carried = accepted ? 0 : kRefused;
+    if (request.ext.isNeedRes() != 0) carried = device.answerWith(request, accepted ? 0 : kRefused, {});
+    // A reply the rules refuse or drop changes nothing.
+    if (accepted && carried == 0) setWorkMode(static_cast<std::uint8_t>(mode));
+}
 
 std::optional<fnd::Data> EmulatorCamera::answer(std::uint8_t cmdID, const fnd::Data& body) {
     if (cmdID == kCamSetImageSize) {
@@ -161,7 +225,7 @@ void EmulatorCamera::takeWord(std::uint32_t word, std::uint16_t data) {
                 shots = std::max<std::uint32_t>(1, data & 0xFF);
             if (idle && card && !timeLapse_) shoot(now, shots);
         } else if (word == kControllWordStartVideo) {
-            if (idle && card && workMode_ == kWorkModeCapture) {
+            if (idle && card && (workMode_ == kWorkModeCapture || workMode_ == kWorkModeVideo)) {
                 recording_ = 1;
                 recordingChange_ = after(now, kRecordStartSeconds);
                 recordOffset_ = 0;
@@ -192,6 +256,15 @@ bool EmulatorCamera::shoot(fnd::Micros now, std::uint32_t shots) {
     captureUntil_ = after(now, kShotSeconds * shots);
     storeUntil_ = after(captureUntil_, kStoreSeconds);
     return true;
+}
+
+void EmulatorCamera::remoteShutter() {
+    const bool cardTakes = cardUsable(device_.model());  // the device's lock before the camera's
+    std::lock_guard lock(mutex_);
+    const fnd::Micros now = fnd::Clock::monotonicNow();
+    advance(now);
+    if (workMode_ == kWorkModeCapture && !busy_ && recording_ == 0 && !timeLapse_ && now >= captureUntil_ && cardTakes)
+        shoot(now, 1);
 }
 
 void EmulatorCamera::advance(fnd::Micros now) {
@@ -239,6 +312,78 @@ void EmulatorCamera::fillCapture(CaptureParamInfo& capture) const {
         if (!value || value->size() < field.from + field.length) continue;
         std::memcpy(bytes + field.offset, value->bytes() + field.from, field.length);
     }
+    // The table's before the camera's lock.
+    const std::uint8_t mode = exposureMode().first;
+    const std::uint8_t isoCode = tableByte(kCamISOParam, 0);
+    const std::uint8_t evCode = tableByte(kCamEVParam, kEVZero);
+    const auto chosenShutter = table_->value(kCamShutterParam);
+    std::lock_guard lock(mutex_);
+    bytes[kRcMenuOffset] = rcMenu_;
+    CaptureRealOsd real{};
+    const bool manual = mode == kExposureManual && isoOfCode(isoCode) != 0;
+    real.iso = manual ? isoOfCode(isoCode) : automaticISO(light_);
+    real.exposureCompensation = mode == kExposureManual ? evCode : automaticEV(light_, evCode);
+    const bool shutterChosen = mode == kExposureManual || mode == kExposureShutterPriority;
+    if (shutterChosen && chosenShutter && chosenShutter->size() >= 4)
+        std::memcpy(&real.shutterSpeed, chosenShutter->bytes() + 1, sizeof real.shutterSpeed);
+    else if (!shutterChosen)
+        putRecord(reinterpret_cast<std::uint8_t*>(&real.shutterSpeed), automaticShutter(light_));
+    std::memcpy(bytes + kRealOsdOffset, &real, sizeof real);
+    if (mode == kExposureShutterPriority && bounds_) {
+        putRecord(bytes + kLowerBoundOffset, bounds_->first);
+        putRecord(bytes + kUpperBoundOffset, bounds_->second);
+    }
+}
+
+std::pair<std::uint8_t, std::uint8_t> EmulatorCamera::exposureMode() const {
+    const auto value = table_ ? table_->value(kCamExposureParam) : std::nullopt;
+    if (!value || value->size() < 2) return {1, 0};
+    return {value->bytes()[0], value->bytes()[1]};
+}
+
+std::uint8_t EmulatorCamera::tableByte(const char* name, std::uint8_t fallback) const {
+    const auto value = table_ ? table_->value(name) : std::nullopt;
+    return value && !value->empty() ? value->bytes()[0] : fallback;
+}
+
+std::uint32_t EmulatorCamera::automaticISO(int light) {
+    const int steps = std::clamp(kLightStart - light, 0, 5);  // 100 ... 3200
+    return std::clamp<std::uint32_t>(kISOBottom << steps, kISOBottom, kISOTop);
+}
+
+std::uint8_t EmulatorCamera::automaticEV(int light, std::uint8_t chosenEV) {
+    const int under = std::max(0, kLightISOTop - light);
+    return static_cast<std::uint8_t>(std::clamp<int>(chosenEV - kEVCodesPerStep * under, kEVLowest, kEVHighest));
+}
+
+std::uint32_t EmulatorCamera::automaticShutter(int light) {
+    const int steps = std::clamp(light - kLightStart, 0, 6);  // 1/125 ... 1/8000
+    return std::min<std::uint32_t>(kShutterSlowest << steps, kShutterFastest) | kShutterFraction;
+}
+
+std::uint32_t EmulatorCamera::isoOfCode(std::uint8_t code) {
+    if (code < 1 || code > 7) return 0;
+    return kISOBottom << (code - 1);
+}
+
+std::optional<std::uint32_t> EmulatorCamera::shutterOf(std::string_view text) {
+    const bool fraction = text.starts_with("1/");
+    if (fraction) text.remove_prefix(2);
+    const auto point = text.find('.');
+    const auto value = commandInteger(text.substr(0, point), 0, 0x7FFF);
+    const auto decimal = point == std::string_view::npos ? std::optional<long long>(0)
+                                                         : commandInteger(text.substr(point + 1), 0, 255);
+    if (!value || !decimal || (*value == 0 && *decimal == 0)) return std::nullopt;
+    return static_cast<std::uint32_t>(*value) | (fraction ? kShutterFraction : 0u) |
+           (static_cast<std::uint32_t>(*decimal) << 16);
+}
+
+std::string EmulatorCamera::shutterText(std::uint32_t record) {
+    const unsigned value = record & 0x7FFF, decimal = (record >> 16) & 0xFF;
+    std::string text = (record & kShutterFraction) ? "1/" : "";
+    text += std::to_string(value);
+    if (decimal != 0) text += "." + std::to_string(decimal);
+    return text;
 }
 
 std::uint8_t EmulatorCamera::workMode() const {
@@ -318,6 +463,8 @@ std::optional<std::string> EmulatorCamera::perform(std::string_view command) {
     const auto w = commandWords(*a);
     const auto word = [&](std::size_t i) { return i < w.size() ? w[i] : std::string_view(); };
     const std::string what(word(0));
+    if (!w.empty())
+        if (auto answer = performExposure(what, std::span<const std::string_view>(w).subspan(1))) return answer;
     if (w.size() == 2) {
         if (what == "busy" || what == "storing" || what == "sensor-error" || what == "heat") {
             const auto on = onOff(w[1]);
@@ -353,11 +500,62 @@ std::optional<std::string> EmulatorCamera::perform(std::string_view command) {
         }
     }
     return std::string(
-        "emulator: camera needs busy|storing|sensor-error|heat on|off, proportion N, record-time S or upgrade-error N");
+        "emulator: camera needs busy|storing|sensor-error|heat on|off, proportion N, record-time S, upgrade-error N, "
+        "light L, exposure M, bounds LOW HIGH|off, rc-menu N or clock set|unset");
+}
+
+std::optional<std::string> EmulatorCamera::performExposure(const std::string& what,
+                                                           std::span<const std::string_view> args) {
+    if (what == "light") {
+        const auto l = args.size() == 1 ? commandInteger(args[0], 0, kLightMax) : std::nullopt;
+        if (!l) return fnd::format("emulator: camera light needs L (0-%d)", kLightMax);
+        std::lock_guard lock(mutex_);
+        light_ = static_cast<int>(*l);
+        return fnd::format("emulator: camera light %lld (automatic ISO %u)", *l, automaticISO(light_));
+    }
+    if (what == "exposure") {
+        const auto m = args.size() == 1 ? commandInteger(args[0], 0, 255) : std::nullopt;
+        if (!m || std::find(std::begin(kExposureModes), std::end(kExposureModes), *m) == std::end(kExposureModes))
+            return std::string("emulator: camera exposure needs 1, 2, 4 or 6 (P, S, M, SCN)");
+        if (!table_) return std::string("emulator: the camera has no parameter table");
+        table_->setValue(kCamExposureParam, fnd::Data{static_cast<std::uint8_t>(*m), exposureMode().second});
+        return fnd::format("emulator: camera exposure mode %lld", *m);
+    }
+    if (what == "rc-menu") {
+        const auto n = args.size() == 1 ? commandInteger(args[0], 0, 255) : std::nullopt;
+        if (!n) return std::string("emulator: camera rc-menu needs N (0-255)");
+        std::lock_guard lock(mutex_);
+        rcMenu_ = static_cast<std::uint8_t>(*n);
+        return fnd::format("emulator: camera rc-menu %lld", *n);
+    }
+    if (what == "clock") {
+        if (args.size() != 1 || (args[0] != "set" && args[0] != "unset"))
+            return std::string("emulator: camera clock needs set or unset");
+        std::lock_guard lock(mutex_);
+        clockSet_ = args[0] == "set";
+        return fnd::format("emulator: camera clock %@", clockSet_ ? "set" : "unset");
+    }
+    if (what == "bounds") {
+        if (args.size() == 1 && args[0] == "off") {
+            std::lock_guard lock(mutex_);
+            bounds_.reset();
+            return std::string("emulator: camera bounds off");
+        }
+        const auto low = args.size() == 2 ? shutterOf(args[0]) : std::nullopt;
+        const auto high = args.size() == 2 ? shutterOf(args[1]) : std::nullopt;
+        if (!low || !high) return std::string("emulator: camera bounds needs LOW HIGH (1/N[.D] or N[.D] seconds) or off");
+        std::lock_guard lock(mutex_);
+        bounds_ = std::pair{*low, *high};
+        return fnd::format("emulator: camera bounds %@ %@", shutterText(*low), shutterText(*high));
+    }
+    return std::nullopt;
 }
 
 void EmulatorCamera::addState(fnd::Dictionary& state) const {
-    const std::uint8_t proportionNow = proportion();  // the table's lock before the camera's
+    // The table's lock before the camera's.
+    const std::uint8_t proportionNow = proportion();
+    const auto [exposure, scene] = exposureMode();
+    const int metering = tableByte(kCamMeteringParam, 0);
     std::lock_guard lock(mutex_);
     const fnd::Micros now = fnd::Clock::monotonicNow();
     advance(now);
@@ -379,7 +577,18 @@ void EmulatorCamera::addState(fnd::Dictionary& state) const {
                                         {"freeMB", static_cast<long long>(freeMegabytes_)},
                                         {"proportion", static_cast<int>(proportionNow)},
                                         {"quickView", static_cast<int>(quickView_)},
-                                        {"spotArea", static_cast<int>(spotArea_)}});
+                                        {"spotArea", static_cast<int>(spotArea_)},
+                                        {"exposureMode", static_cast<int>(exposure)},
+                                        {"sceneMode", static_cast<int>(scene)},
+                                        {"metering", metering},
+                                        {"light", light_},
+                                        {"rcMenu", static_cast<int>(rcMenu_)},
+                                        {"bounds", bounds_ ? fnd::Value(shutterText(bounds_->first) + " " +
+                                                                        shutterText(bounds_->second))
+                                                           : fnd::Value("off")},
+                                        {"focusMode", focusMode_ ? fnd::Value(static_cast<int>(*focusMode_)) : fnd::Value()},
+                                        {"dateSets", static_cast<long long>(dateSets_)},
+                                        {"date", lastDate_.empty() ? fnd::Value() : fnd::Value(lastDate_)}});
 }
 
 std::string EmulatorCamera::help() const { return kCameraHelp; }

@@ -68,6 +68,7 @@ bool EmulatorControlRecord::take(const fnd::Data& body, const std::function<void
     ControllStatusData before = ControllStatusData::idle();
     bool answer;
     bool recentre = false;
+    std::optional<unsigned> workMode;
     std::optional<bool> goHome;
     std::optional<std::pair<std::uint32_t, std::uint16_t>> cameraWord;
     std::function<void(bool)> goHomeHandler;
@@ -86,7 +87,7 @@ bool EmulatorControlRecord::take(const fnd::Data& body, const std::function<void
         if (record.gimbalCommand != before.gimbalCommand) {
             if (record.gimbalCommand == kControllGimbalRecentre) recentre = true;
             else if (record.gimbalCommand >= 2 && (record.gimbalCommand - 2) % 4 == 0)
-                gimbalMode_ = (record.gimbalCommand - 2u) / 4u;
+                workMode = gimbalMode_ = (record.gimbalCommand - 2u) / 4u;
         }
         if (record.flightCommand != before.flightCommand) {
             flightCommands_.push_back(record.flightCommand);
@@ -101,6 +102,8 @@ bool EmulatorControlRecord::take(const fnd::Data& body, const std::function<void
         m.gimbalPitch = 0;
         m.gimbalYaw = 0;
     });
+    // The gimbal's push reports the mode it was asked for.
+    if (workMode) device_.updateModel([&](AircraftModel& m) { m.gimbalDrive.workMode = static_cast<std::uint8_t>(*workMode & 3u); });
     if (cameraWord) camera_->takeWord(cameraWord->first, cameraWord->second);
     if (goHome && goHomeHandler) goHomeHandler(*goHome);
     if (answer) reply();

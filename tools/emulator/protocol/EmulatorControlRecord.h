@@ -6,7 +6,8 @@
 // from the ground radio echoing it, unless acknowledging is off. A command
 // that differs from the one before (not a resend) is acted on:
 //   camera word                      the camera model's (EmulatorCamera)
-//   gimbal byte  4 × mode + 2        stores the mode; 1 re-centres pitch and yaw
+//   gimbal byte  4 × mode + 2        stores the mode (the gimbal push's work mode);
+//                                    1 re-centres pitch and yaw
 //   flight byte  2, 3                goes home, stops going home
 // Standard input: `ack off|on`, `control` and the camera's commands; the
 // `state` line gains the camera and gimbal fields and the record count.

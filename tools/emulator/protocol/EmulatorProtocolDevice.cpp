@@ -61,6 +61,7 @@ void AircraftModel::step(double dt) {
     latitude += speedNorth * dt / kEarthRadius / kDegToRad;
     longitude += speedEast * dt / (kEarthRadius * std::cos(latitude * kDegToRad)) / kDegToRad;
     height = std::max(0.0, height - speedDown * dt);
+    EmulatorGimbal::step(*this, dt);
     if (motorsOn) {
         flightSeconds += dt;
         batteryCurrent = -12000;
@@ -81,7 +82,9 @@ void AircraftModel::step(double dt) {
 
 EmulatorProtocolDevice::EmulatorProtocolDevice()
     : alive_(std::make_shared<EmulatorProtocolDevice*>(this)), flight_(std::make_unique<EmulatorFlight>(*this)),
-      telemetry_(std::make_unique<EmulatorTelemetry>(*this)) {}
+      telemetry_(std::make_unique<EmulatorTelemetry>(*this)) {
+    EmulatorGimbal::install(*this);
+}
 
 EmulatorProtocolDevice::~EmulatorProtocolDevice() {
     stopPushing();
@@ -543,6 +546,7 @@ void EmulatorProtocolDevice::pushAll() {
     {
         std::lock_guard lock(mutex_);
         m = model_;
+        model_.telemetry.rcWheelMoved = false;  // one push carries it
         fillCameraStatus = cameraStatus_;
         fillCameraCapture = cameraCapture_;
         tick = tick_;
@@ -574,10 +578,12 @@ void EmulatorProtocolDevice::pushAll() {
     gimbal.rollAngleValue = tenths(m.gimbalRoll);
     gimbal.yawAngleValue = tenths(m.gimbalYaw);
     EmulatorTelemetry::fillGimbal(m, gimbal);
+    EmulatorGimbal::fill(m, gimbal);
     sendFrame(kGimbal, 4, 5, viewOf(gimbal));
 
     RcParamData rc{};
     for (int i = 0; i < 4; ++i) rc.channels[i] = m.rcChannels[i];
+    EmulatorTelemetry::fillRc(m, fnd::Clock::monotonicNow(), rc);
     sendFrame(kRC, 6, 5, viewOf(rc));
     telemetry_->push(m, tick);
 

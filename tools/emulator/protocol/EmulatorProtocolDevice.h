@@ -25,6 +25,7 @@
 #include "fnd/Data.h"
 #include "fnd/RunLoop.h"
 #include "protocol/frame/PackFrame.h"
+#include "tools/emulator/protocol/EmulatorGimbal.h"
 #include "tools/emulator/protocol/EmulatorTelemetry.h"
 #include "tools/emulator/src/EmulatorDevice.h"
 
@@ -63,6 +64,7 @@ struct AircraftModel {
     double speedNorth = 0, speedEast = 0, speedDown = 0;
     double pitch = 0, roll = 0, yaw = 0;
     double gimbalPitch = 0, gimbalRoll = 0, gimbalYaw = 0;
+    AircraftGimbalDrive gimbalDrive;  // the gimbal's commands (EmulatorGimbal)
     int gpsCount = 12;
     int flightMode = 6;       // GPS attitude
     bool motorsOn = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "fnd/Clock.h"
 #include "protocol/commands/ZYRCameraRecords.h"
 #include "protocol/commands/ZYRGimbalRecords.h"
 #include "protocol/commands/ZYRMCRecords.h"
@@ -236,6 +237,11 @@ void EmulatorTelemetry::fillCameraStatus(const AircraftModel& m, ZYRCameraPushSt
     status.setSDCardState(m.telemetry.sdCard ? m.telemetry.sdCardState & 0xFu : 1u);
 }
 
+void EmulatorTelemetry::fillRc(const AircraftModel& m, fnd::Micros now, RcParamData& rc) {
+    rc.wheelByte = zyrSetBits<std::uint8_t>(rc.wheelByte, 7, 1, m.telemetry.rcWheelMoved ? 1 : 0);
+    rc.buttonByte = zyrSetBits<std::uint8_t>(rc.buttonByte, 1, 1, now < m.telemetry.rcShutterUntil ? 1 : 0);
+}
+
 fnd::Data EmulatorTelemetry::energyRecord(const AircraftModel& m) {
     const AircraftTelemetry& t = m.telemetry;
     PushedBatteryData e{};
@@ -272,11 +278,14 @@ void EmulatorTelemetry::push(const AircraftModel& m, unsigned tick) {
     }
     if (!roundOf(tick, 10)) return;
 
+    // The record's centre is in degrees.
     FlightLimitState limit{};
-    limit.latitude = (m.homeLatitude + kLimitZoneNorth) * kTelemetryDegToRad;
-    limit.longitude = m.homeLongitude * kTelemetryDegToRad;
-    limit.innerRadius = 1500;
-    limit.outerRadius = 2500;
+    const AircraftTelemetry::FlyZone zone =
+        t.flyZone.value_or(AircraftTelemetry::FlyZone{m.homeLatitude + kLimitZoneNorth, m.homeLongitude, 1500, 2500});
+    limit.latitude = zone.latitude;
+    limit.longitude = zone.longitude;
+    limit.innerRadius = zone.innerRadius;
+    limit.outerRadius = zone.outerRadius;
     limit.type = 1;
     limit.areaState = t.limitArea;
     limit.actionState = t.limitAction;
@@ -292,7 +301,7 @@ void EmulatorTelemetry::push(const AircraftModel& m, unsigned tick) {
     device_.sendFrame(kTelRC, 6, 30, telemetryBytes(battery).view());
 
     if (t.product == 1) {  // the second family's landing gear
-        const TripodStateData tripod{static_cast<std::uint8_t>((t.tripodState & 7u) << 1)};
+        const TripodStateData tripod{static_cast<std::uint8_t>(((t.tripodState & 7u) << 1) | (t.tripodProtect ? 1u : 0u))};
         device_.sendFrame(kTelMC, 3, 50, telemetryBytes(tripod).view());
     }
 }
@@ -339,6 +348,9 @@ fnd::Dictionary EmulatorTelemetry::state() const {
     out.set("card", t.sdCard ? fnd::Value(static_cast<int>(t.sdCardState)) : fnd::Value("none"));
     out.set("ultrasonic", t.ultrasonicHeight ? fnd::Value(*t.ultrasonicHeight) : fnd::Value("off"));
     out.set("rcRole", t.rcRole == 0 ? "master" : "slave");
+    out.set("rcButtons", fnd::Dictionary{{"shutterDown", fnd::Clock::monotonicNow() < t.rcShutterUntil},
+                                         {"shutterPresses", static_cast<long long>(t.rcShutterPresses)},
+                                         {"wheelMoves", static_cast<long long>(t.rcWheelMoves)}});
     out.set("product", static_cast<int>(t.product));
     out.set("homeRecorded", m.homeRecorded);
     return out;

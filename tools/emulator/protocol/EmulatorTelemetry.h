@@ -10,6 +10,10 @@
 //   (3,50) landing gear    once a second, second family (product 1) only
 //   (0,241) status word    the flight controller's carries the injected bits
 //   (3,69) satellite signals  twice a second while (3,70) has switched them on
+//   (6,5)  RC channels     ten times a second: the sticks, the shutter button
+//                          (byte 12 bit 1) for kRcShutterSeconds after `rc
+//                          shutter`, the wheel's flag (byte 10 bit 7) in the
+//                          one push after `rc wheel-moved`
 // The flight controller's own acts: the low-battery return (EmulatorBatteryReturn),
 // the home recorded where the motors first start with six or more
 // satellites, function control (3,42) 9/21 (compass calibration) and 13/14
@@ -25,12 +29,14 @@
 #include <memory>
 #include <optional>
 
+#include "fnd/Clock.h"
 #include "fnd/Data.h"
 #include "fnd/Value.h"
 
 struct ZYROsdStruct;
 struct OsdHomeData;
 struct GimbalData;
+struct RcParamData;
 struct ZYRCameraPushStatusInfoStruct;
 
 namespace emulator {
@@ -64,6 +70,13 @@ struct AircraftTelemetry {
     std::uint8_t limitAction = 0;  // 1 a collision avoidance
     std::uint32_t commonStatus = 0;  // the flight controller's status word (0,241)
     std::uint8_t tripodState = 1;    // landing gear, 3 bits
+    bool tripodProtect = false;      // bit 0 of (3,50): function control 11 on, 10 off
+    // Where the fly-limit state (3,85) puts the zone (`fly-zone`); none: 2 km north of home.
+    struct FlyZone {
+        double latitude = 0, longitude = 0;  // degrees
+        std::uint16_t innerRadius = 0, outerRadius = 0;  // metres
+    };
+    std::optional<FlyZone> flyZone;
     // Gimbal record (4,5).
     bool gimbalCalibrating = false;
     bool gimbalCalibrated = false;  // the last calibration succeeded
@@ -77,6 +90,12 @@ struct AircraftTelemetry {
     std::uint8_t rcSignalPercent = 100;
     std::uint8_t rcBatteryPercent = 80;
     std::uint8_t rcRole = 0;  // 0 master, 1 slave
+    // Remote controller's channel push (6,5): the shutter button held down
+    // until then (`rc shutter`), the wheel's flag for the next push only.
+    fnd::Micros rcShutterUntil = 0;
+    bool rcWheelMoved = false;
+    unsigned rcShutterPresses = 0;
+    unsigned rcWheelMoves = 0;
     // Camera status (2,128).
     bool sdCard = true;
     std::uint8_t sdCardState = 0;
@@ -124,6 +143,8 @@ public:
     static void fillHome(const AircraftModel& m, OsdHomeData& home);
     static void fillGimbal(const AircraftModel& m, GimbalData& gimbal);
     static void fillCameraStatus(const AircraftModel& m, ZYRCameraPushStatusInfoStruct& status);
+    static void fillRc(const AircraftModel& m, fnd::Micros now, RcParamData& rc);
+    static constexpr double kRcShutterSeconds = 0.3;
     // The records sent here, for the round numbered `tick` (10 a second).
     void push(const AircraftModel& m, unsigned tick);
     static fnd::Data energyRecord(const AircraftModel& m);

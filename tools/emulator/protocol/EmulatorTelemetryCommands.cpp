@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "fnd/Clock.h"
 #include "fnd/Format.h"
 #include "protocol/commands/ZYROFDMCommands.h"
 #include "protocol/params/ZYRParamNames.h"
@@ -33,6 +34,8 @@ const char* const kTelemetryHelp =
     "                      application starts end, 5 s on; a running one ends so; default ok)\n"
     "  signal video RAW|rc PERCENT  the video link's 7-bit code (0-127) or the control link's percent\n"
     "  rc-battery PERCENT  the remote controller's battery; rc role master|slave its role\n"
+    "  rc shutter          the remote controller's shutter button held 0.3 s (a photo in photo mode)\n"
+    "  rc wheel-moved      the wheel's flag in the next channel push\n"
     "  snr                 whether the satellite signals (3,69) are pushed (switched by the application),\n"
     "                      and how many radio-signal requests (6,48) the remote controller had\n"
     "  card ok|none|full|slow|index-full|state N  the camera's card (state 0-15); card free MB its free megabytes\n"
@@ -257,8 +260,26 @@ std::optional<std::string> EmulatorTelemetryCommands::performLinks(std::string_v
     }
     if (auto a = commandArguments(command, "rc")) {
         const auto w = commandWords(*a);
+        if (w.size() == 1 && w[0] == "shutter") {
+            // The button down for a moment; the remote controller has the camera take the photo.
+            device_.updateModel([](AircraftModel& m) {
+                m.telemetry.rcShutterUntil =
+                    fnd::Clock::monotonicNow() + fnd::secondsToMicros(EmulatorTelemetry::kRcShutterSeconds);
+                ++m.telemetry.rcShutterPresses;
+            });
+            if (camera_) camera_->camera().remoteShutter();
+            return fnd::format("emulator: remote controller's shutter button down for %.1f s",
+                               EmulatorTelemetry::kRcShutterSeconds);
+        }
+        if (w.size() == 1 && w[0] == "wheel-moved") {
+            device_.updateModel([](AircraftModel& m) {
+                m.telemetry.rcWheelMoved = true;
+                ++m.telemetry.rcWheelMoves;
+            });
+            return "emulator: remote controller's wheel moved";
+        }
         if (w.size() != 2 || w[0] != "role" || (w[1] != "master" && w[1] != "slave"))
-            return "emulator: rc needs role master|slave";
+            return "emulator: rc needs role master|slave, shutter or wheel-moved";
         const bool slave = w[1] == "slave";
         device_.updateModel([&](AircraftModel& m) { m.telemetry.rcRole = slave ? 1 : 0; });
         return fnd::format("emulator: remote controller %@", slave ? "slave" : "master");

@@ -15,7 +15,9 @@
 #include "fnd/PropertyList.h"
 #include "fnd/testing/Testing.h"
 #include "protocol/ZYRPackManager.h"
+#include "protocol/commands/ZYRControlSetRecords.h"
 #include "protocol/commands/ZYRMCRecords.h"
+#include "protocol/frame/PackFrame.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/protocol/EmulatorControlRecord.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
@@ -112,6 +114,20 @@ public:  // the cases' checks read the records
         runSeconds(0.1);
         if (reply) *reply = *got;
         return *state;
+    }
+    // A control record to the ground radio, as the application's channel sends it (checksum set here).
+    void sendControlRecord(ControllStatusData r, std::uint16_t seq = 0) {
+        r.updateChecksum();
+        PackExtHeader ext;
+        ext.sender = PackDevice::make(2, 0);
+        ext.receiver = PackDevice::make(emulator::EmulatorControlRecord::kGroundRadio, 0);
+        ext.setIsNeedRes(2);
+        ext.setSeqNum(seq);
+        ext.cmdSet = 1;
+        ext.cmdID = 1;
+        device->commandBytesFromApp(emulator::EmulatorProtocolDevice::encodeFrame(
+                                        ext, nullptr, fnd::ByteView(reinterpret_cast<const std::uint8_t*>(&r), sizeof r))
+                                        .view());
     }
     // A field of `state` by its dotted path, as JSON.
     std::string stateAt(const std::string& path) {

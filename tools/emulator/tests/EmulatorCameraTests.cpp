@@ -1,8 +1,10 @@
 // The emulated camera through the application's pack manager on the manual
 // clock: the capture and recording states the control words start and the
 // card allows, the time-lapse, the status and capture pushes (a table write
-// shows in the next one), the quick-view, spot-area and clock requests, and
-// the `camera` and `card` commands with the `state` line.
+// shows in the next one, the camera's own exposure, bounds and dial menu),
+// the work-mode, quick-view, spot-area, focus and clock requests, the
+// exposure writes under the reply rules, the remote controller's buttons, and
+// the `camera`, `rc` and `card` commands with the `state` line.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "fnd/Format.h"
 #include "protocol/commands/ZYRCameraCommands.h"
 #include "protocol/commands/ZYRCameraRecords.h"
 #include "protocol/commands/ZYRControlSetRecords.h"
+#include "protocol/commands/ZYRRCRecords.h"
 #include "tools/emulator/protocol/EmulatorCamera.h"
 #include "tools/emulator/tests/AircraftFixture.h"
 
@@ -50,6 +54,30 @@ public:
     CaptureParamInfo capture() {
         runSeconds(0.2);
         return last<CaptureParamInfo>(2, 129, 1);
+    }
+    // Sends and leaves the reply to come; the state and reply as they arrive.
+    struct Pending {
+        unsigned state = 0;
+        ZYRPackPtr reply;
+    };
+    std::shared_ptr<Pending> sendPending(const ZYRPackPtr& pack) {
+        auto pending = std::make_shared<Pending>();
+        manager->sendPack(pack, [pending](const ZYRPackPtr& r, unsigned s) {
+            pending->state = s;
+            pending->reply = r;
+        });
+        runSeconds(0.1);
+        return pending;
+    }
+    // The result byte of the reply to `pack`; -1 without a reply.
+    int resultOf(const ZYRPackPtr& pack) {
+        ZYRPackPtr reply;
+        if (send(pack, &reply) != PackStateReplied || !reply) return -1;
+        return reply->result();
+    }
+    std::uint8_t pushedWorkMode() {
+        runSeconds(0.2);
+        return last<ZYRCameraPushStatusInfoStruct>(2, 128, 1).workMode;
     }
     std::uint16_t seq = 1;
 };
@@ -208,9 +236,21 @@ TEST_F(EmulatorCameraTest, QuickViewSpotAreaCaptionAndClockAreKept) {
     EXPECT_EQ(send(ZYRCameraSetVideoCaptionPack::packWithType(128)), static_cast<unsigned>(PackStateReplied));
     EXPECT_EQ(table->value("Camera_VideoCaption"), fnd::Data{128});
 
+    // The clock starts unset; the date sets it, `camera clock unset` clears it again.
     EXPECT_FALSE(status().timerSyncState());
-    send(ZYRCameraSetDateParamPack::packWithType(CameraDateParam{}));
+    send(ZYRCameraSetDateParamPack::packWithType(CameraDateParam{2026, 12, 17, 20, 5, 9}));
     EXPECT_TRUE(status().timerSyncState());
+    EXPECT_EQ(stateAt("camera.dateSets"), "1");
+    EXPECT_EQ(stateAt("camera.date"), "\"2026-12-17 20:05:09\"");
+    EXPECT_EQ(run("camera clock unset"), "emulator: camera clock unset");
+    EXPECT_FALSE(status().timerSyncState());
+    EXPECT_EQ(run("camera clock set"), "emulator: camera clock set");
+    EXPECT_TRUE(status().timerSyncState());
+
+    // Focus is answered and kept.
+    EXPECT_EQ(stateAt("camera.focusMode"), "null");
+    EXPECT_EQ(resultOf(ZYRCameraSetFocusModePack::packWithType(1)), 0);
+    EXPECT_EQ(stateAt("camera.focusMode"), "1");
 }
 
 TEST_F(EmulatorCameraTest, TheCameraCommandsSetTheirBitsAndRefuseBadInput) {
@@ -235,13 +275,219 @@ TEST_F(EmulatorCameraTest, TheCameraCommandsSetTheirBitsAndRefuseBadInput) {
     EXPECT_EQ(stateAt("camera.freeMB"), "300");
     EXPECT_EQ(run("card slow"), "emulator: card state 9");
     for (const char* bad : {"camera", "camera busy", "camera busy maybe", "camera proportion 256", "camera upgrade-error 4",
-                            "camera record-time -1", "camera lens on"}) {
+                            "camera record-time -1", "camera lens on", "camera light 21", "camera light", "camera exposure 3",
+                            "camera exposure 0", "camera bounds 1/8000", "camera bounds 1/0 1/25", "camera bounds on",
+                            "camera rc-menu 256", "camera clock maybe"}) {
         const std::string answer = run(bad);
         EXPECT_EQ(answer.rfind("emulator: camera", 0), 0u) << bad;
         EXPECT_NE(answer.find("needs"), std::string::npos) << bad;
     }
     EXPECT_EQ(run("card free 20000").rfind("emulator: card free needs", 0), 0u);
-    EXPECT_NE(run("help").find("camera proportion N"), std::string::npos);
+    for (const char* line : {"camera proportion N", "camera light L", "camera exposure 1|2|4|6", "camera bounds LOW HIGH|off",
+                             "camera rc-menu N", "camera clock set|unset", "rc shutter", "rc wheel-moved"})
+        EXPECT_NE(run("help").find(line), std::string::npos) << line;
+}
+
+TEST_F(EmulatorCameraTest, TheWorkModeSetIsTakenAndRefusedWhileRecording) {
+    EXPECT_EQ(resultOf(ZYRCameraSetModePack::packWithType(1)), 0);
+    EXPECT_EQ(pushedWorkMode(), 1);
+    EXPECT_EQ(table->value("Camera_Mode"), fnd::Data{1});
+    EXPECT_EQ(stateAt("camera.mode"), "1");
+    // Video mode records; a mode change meanwhile is refused, through the saving too.
+    word(kControllWordStartVideo);
+    EXPECT_EQ(status().isVideoRecording(), 1);
+    EXPECT_EQ(resultOf(ZYRCameraSetModePack::packWithType(0)), 1);
+    runSeconds(EmulatorCamera::kRecordStartSeconds);
+    EXPECT_EQ(resultOf(ZYRCameraSetModePack::packWithType(0)), 1);
+    word(kControllWordStopVideo);
+    EXPECT_EQ(resultOf(ZYRCameraSetModePack::packWithType(0)), 1);
+    EXPECT_EQ(pushedWorkMode(), 1);
+    runSeconds(EmulatorCamera::kRecordSaveSeconds);
+    EXPECT_EQ(resultOf(ZYRCameraSetModePack::packWithType(0)), 0);
+    EXPECT_EQ(pushedWorkMode(), 0);
+    // Only photo and video are set this way.
+    for (unsigned mode : {2u, 6u, 255u}) EXPECT_EQ(resultOf(ZYRCameraSetModePack::packWithType(mode)), 1) << mode;
+    EXPECT_EQ(pushedWorkMode(), 0);
+    // A reply the rules refuse or drop leaves the mode.
+    run("reply 2 16 result 3");
+    EXPECT_EQ(resultOf(ZYRCameraSetModePack::packWithType(1)), 3);
+    run("reply 2 16 drop 1");
+    sendPending(ZYRCameraSetModePack::packWithType(1));
+    EXPECT_EQ(pushedWorkMode(), 0);
+    run("reply 2 16 normal");
+}
+
+TEST_F(EmulatorCameraTest, TheCapturePushCarriesTheCamerasOwnExposure) {
+    struct Case {
+        const char* mode;
+        int light;
+        std::uint8_t isoCode, evCode;
+        std::uint32_t iso;
+        std::uint8_t ev;
+        const char* shutter;
+    };
+    // The chosen shutter: 1/500.
+    table->setValue("Camera_ShutterSpeed", fnd::Data{1, 0xF4, 0x81, 0});
+    for (const Case c : {
+             Case{"1", 12, 3, 16, 100, 16, "1/125"},   // daylight
+             Case{"1", 14, 3, 16, 100, 16, "1/500"},   // brighter: ISO at its bottom, the shutter shorter
+             Case{"1", 20, 3, 16, 100, 16, "1/8000"},  // no shorter than 1/8000
+             Case{"2", 9, 3, 18, 800, 18, "1/500"},    // the chosen compensation and shutter
+             Case{"1", 7, 3, 16, 3200, 16, "1/125"},   // ISO at its top
+             Case{"1", 5, 3, 18, 3200, 12, "1/125"},   // darker still: EV falls, one EV a step
+             Case{"2", 0, 3, 16, 3200, 7, "1/500"},    // no lower than -3 EV
+             Case{"6", 10, 3, 16, 400, 16, "1/125"},   // scenes are automatic too
+             Case{"4", 0, 2, 19, 200, 19, "1/500"},    // manual: the chosen codes whatever the light
+             Case{"4", 12, 6, 7, 3200, 7, "1/500"},
+         }) {
+        SCOPED_TRACE(std::string(c.mode) + " light " + std::to_string(c.light));
+        ASSERT_EQ(run(std::string("camera exposure ") + c.mode), std::string("emulator: camera exposure mode ") + c.mode);
+        run("camera light " + std::to_string(c.light));
+        table->setValue("Camera_ISO", fnd::Data{c.isoCode});
+        table->setValue("Camera_ExposureCompensation", fnd::Data{c.evCode});
+        const auto pushed = capture();
+        EXPECT_EQ(+pushed.exposureMode.exposureMode, std::stoi(c.mode));
+        EXPECT_EQ(table->value("Camera_ExposureMode"), (fnd::Data{static_cast<std::uint8_t>(std::stoi(c.mode)), 0}));
+        EXPECT_EQ(+pushed.realOsd.iso, c.iso);
+        EXPECT_EQ(+pushed.realOsd.exposureCompensation, c.ev);
+        const ShutterSpeedValue shutter = pushed.realOsd.shutterSpeed;
+        EXPECT_EQ(EmulatorCamera::shutterText(shutter.valueWord | (static_cast<std::uint32_t>(shutter.decimal) << 16)),
+                  c.shutter);
+    }
+    EXPECT_EQ(stateAt("camera.exposureMode"), "4");
+    EXPECT_EQ(stateAt("camera.light"), "12");
+
+    // The bounds go out in mode 2 only; the dial menu always.
+    EXPECT_EQ(run("camera bounds 1/8000 1/2.5"), "emulator: camera bounds 1/8000 1/2.5");
+    EXPECT_EQ(run("camera rc-menu 2"), "emulator: camera rc-menu 2");
+    auto c = capture();
+    EXPECT_EQ(+c.rcSelectedMenuValue, 2);
+    EXPECT_FALSE(c.unusedShutter49.hasValue());
+    EXPECT_FALSE(c.unusedShutter52.hasValue());
+    run("camera exposure 2");
+    c = capture();
+    EXPECT_EQ(c.unusedShutter49.value(), 8000);
+    EXPECT_TRUE(c.unusedShutter49.isFraction());
+    EXPECT_EQ(+c.unusedShutter49.decimal, 0);
+    EXPECT_EQ(c.unusedShutter52.value(), 2);
+    EXPECT_TRUE(c.unusedShutter52.isFraction());
+    EXPECT_EQ(+c.unusedShutter52.decimal, 5);
+    EXPECT_EQ(stateAt("camera.bounds"), "\"1/8000 1/2.5\"");
+    run("camera bounds off");
+    EXPECT_FALSE(capture().unusedShutter49.hasValue());
+    // The scene byte stays with a mode the camera's dial sets.
+    table->setValue("Camera_ExposureMode", fnd::Data{6, 3});
+    run("camera exposure 1");
+    EXPECT_EQ(table->value("Camera_ExposureMode"), (fnd::Data{1, 3}));
+}
+
+TEST_F(EmulatorCameraTest, ShuttersAreWrittenAsFractionsOrSeconds) {
+    struct Case {
+        const char* text;
+        std::uint16_t value;
+        bool fraction;
+        std::uint8_t decimal;
+    };
+    for (const Case c : {Case{"1/8000", 8000, true, 0}, Case{"1/2.5", 2, true, 5}, Case{"2", 2, false, 0},
+                         Case{"1.3", 1, false, 3}, Case{"0.5", 0, false, 5}, Case{"32767", 32767, false, 0}}) {
+        const auto record = EmulatorCamera::shutterOf(c.text);
+        ASSERT_TRUE(record) << c.text;
+        EXPECT_EQ(*record & 0x7FFF, c.value) << c.text;
+        EXPECT_EQ((*record & 0x8000) != 0, c.fraction) << c.text;
+        EXPECT_EQ(*record >> 16, c.decimal) << c.text;
+        EXPECT_EQ(EmulatorCamera::shutterText(*record), c.text);
+    }
+    for (const char* bad : {"", "0", "1/0", "1/", "x", "1/32768", "1/2.256", "2.", "-1", "1/2.5.1", "1//2"})
+        EXPECT_FALSE(EmulatorCamera::shutterOf(bad)) << bad;
+}
+
+TEST_F(EmulatorCameraTest, TheExposureWritesGoThroughTheTableUnderTheReplyRules) {
+    struct Write {
+        const char* name;
+        int id;
+        ZYRPackPtr (*pack)();
+        fnd::Data written;
+    };
+    const Write writes[] = {
+        {"Camera_AELock", 104, [] { return ZYRPackPtr(ZYRCameraSetAELockPack::packWithType(1)); }, fnd::Data{1}},
+        {"Camera_ISO", 42, [] { return ZYRPackPtr(ZYRCameraSetISOPack::packWithType(5)); }, fnd::Data{5}},
+        {"Camera_ExposureCompensation", 46, [] { return ZYRPackPtr(ZYRCameraSetExposureCompensationPack::packWithType(19)); },
+         fnd::Data{19}},
+        {"Camera_ShutterSpeed", 40,
+         [] { return ZYRPackPtr(ZYRCameraSetShutterSpeedPack::packWithShutterSpeed(ShutterSpeedValue::make(500, true, 0))); },
+         fnd::Data{1, 0xF4, 0x81, 0}},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        const auto start = table->value(w.name);
+        const std::string rule = fnd::format("reply 2 %d ", w.id);
+        // Refused: the reply carries the result, the value stays.
+        run(rule + "result 1");
+        EXPECT_EQ(resultOf(w.pack()), 1);
+        EXPECT_EQ(table->value(w.name), start);
+        // Dropped: no reply, the value stays (the resends too).
+        run(rule + "drop all");
+        auto pending = sendPending(w.pack());
+        runSeconds(5);
+        EXPECT_EQ(pending->state, static_cast<unsigned>(PackStateTimeout));
+        EXPECT_EQ(table->value(w.name), start);
+        // Delayed: the camera takes it now, the reply comes later.
+        run(rule + "normal");
+        run(rule + "delay 0.5");
+        pending = sendPending(w.pack());
+        EXPECT_EQ(pending->state, 0u);
+        EXPECT_EQ(table->value(w.name), w.written);
+        runSeconds(0.5);
+        EXPECT_EQ(pending->state, static_cast<unsigned>(PackStateReplied));
+        // And normally the next push carries it.
+        run(rule + "normal");
+        table->setValue(w.name, *start);
+        EXPECT_EQ(resultOf(w.pack()), 0);
+        EXPECT_EQ(table->value(w.name), w.written);
+    }
+    const auto c = capture();
+    EXPECT_EQ(+c.aeLock, 1);
+    EXPECT_EQ(+c.iso, 5);
+    EXPECT_EQ(+c.exposureCompensation, 19);
+    EXPECT_EQ(c.shutterSpeed.value(), 500);
+    EXPECT_TRUE(c.shutterSpeed.isFraction());
+}
+
+TEST_F(EmulatorCameraTest, TheRemoteControllersShutterAndWheelShowInItsChannelPush) {
+    const auto before = pushes<RcParamData>(6, 5, 6).size();
+    EXPECT_EQ(run("rc shutter"), "emulator: remote controller's shutter button down for 0.3 s");
+    EXPECT_EQ(model().photosTaken(), 1u);  // the remote controller has the camera take it
+    EXPECT_EQ(stateAt("telemetry.rcButtons.shutterDown"), "true");
+    runSeconds(1);
+    auto rc = pushes<RcParamData>(6, 5, 6);
+    ASSERT_EQ(rc.size() - before, 10u);  // ten a second
+    std::vector<bool> down;
+    for (std::size_t i = before; i < rc.size(); ++i) down.push_back(rc[i].shutterBtnDown());
+    // Held for 0.3 s: the first pushes, then released.
+    EXPECT_EQ(down, (std::vector<bool>{true, true, false, false, false, false, false, false, false, false}));
+    EXPECT_EQ(stateAt("telemetry.rcButtons.shutterDown"), "false");
+    EXPECT_EQ(stateAt("telemetry.rcButtons.shutterPresses"), "1");
+
+    // In video mode the button takes nothing; the push still shows it.
+    model().setWorkMode(EmulatorCamera::kWorkModeVideo);
+    run("rc shutter");
+    runSeconds(0.2);
+    EXPECT_TRUE(last<RcParamData>(6, 5, 6).shutterBtnDown());
+    EXPECT_EQ(model().photosTaken(), 1u);
+
+    // The wheel's flag is in the one push after each move.
+    runSeconds(0.5);
+    const auto mark = pushes<RcParamData>(6, 5, 6).size();
+    EXPECT_EQ(run("rc wheel-moved"), "emulator: remote controller's wheel moved");
+    runSeconds(0.5);
+    run("rc wheel-moved");
+    runSeconds(0.5);
+    rc = pushes<RcParamData>(6, 5, 6);
+    std::vector<bool> wheel;
+    for (std::size_t i = mark; i < rc.size(); ++i) wheel.push_back(rc[i].wheelChange());
+    EXPECT_EQ(wheel, (std::vector<bool>{true, false, false, false, false, true, false, false, false, false}));
+    EXPECT_EQ(stateAt("telemetry.rcButtons.wheelMoves"), "2");
+    EXPECT_EQ(run("rc shutter now"), "emulator: rc needs role master|slave, shutter or wheel-moved");
 }
 
 }  // namespace

@@ -64,17 +64,7 @@ public:
     // Single photos through the ground radio's control record.
     void takePhotos(int count) {
         for (int i = 0; i < 2 * count; ++i) {
-            ControllStatusData r{i % 2 ? 0u : controllPhotoWord(1), 0, 1, 0, 0, 0};
-            r.updateChecksum();
-            PackExtHeader ext;
-            ext.sender = PackDevice::make(2, 0);
-            ext.receiver = PackDevice::make(emulator::EmulatorControlRecord::kGroundRadio, 0);
-            ext.setIsNeedRes(2);
-            ext.cmdSet = 1;
-            ext.cmdID = 1;
-            device->commandBytesFromApp(
-                EmulatorProtocolDevice::encodeFrame(ext, nullptr, fnd::ByteView(reinterpret_cast<const std::uint8_t*>(&r), sizeof r))
-                    .view());
+            sendControlRecord(ControllStatusData{i % 2 ? 0u : controllPhotoWord(1), 0, 1, 0, 0, 0});
             clock().advanceSeconds(1);  // each shot and its storing over before the next
         }
     }

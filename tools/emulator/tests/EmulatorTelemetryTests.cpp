@@ -24,6 +24,7 @@
 #include "protocol/commands/ZYRRCRecords.h"
 #include "protocol/frame/PackFrame.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
+#include "tools/emulator/tests/AircraftFixture.h"
 #include "tools/emulator/tests/DeviceFrames.h"
 #include "tools/emulator/protocol/EmulatorControlRecord.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
