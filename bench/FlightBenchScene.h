@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ZYRWidget/ZYRUIKit.h"
@@ -128,6 +130,14 @@ struct FlightScene {
         auto fpv = container && container->fpvController() ? container->fpvController()->videoController() : nullptr;
         auto preview = fpv ? fpv->previewController() : nullptr;
         return preview ? preview->movieLayer() : nullptr;
+    }
+    // The previewer hands its movie view over from its own thread: waits for it (at most 2 s).
+    std::shared_ptr<ui::ExternalContentLayer> waitForMovieLayer() {
+        for (int i = 0; i < 200 && container && !movieLayer(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            fnd::RunLoop::main().runUntilIdle();
+        }
+        return movieLayer();
     }
     bool ready() const { return container && hub && hub->osdTopBarView() && hub->attitudeView(); }
 

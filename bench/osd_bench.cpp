@@ -58,7 +58,7 @@ void BM_FlightScreenFullRedraw(benchmark::State& state) {
         state.SkipWithError("the flight screen did not load");
         return;
     }
-    auto movie = s.movieLayer();
+    auto movie = s.waitForMovieLayer();
     if (!movie) {
         state.SkipWithError("the live view has no picture layer");
         return;

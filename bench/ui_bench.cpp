@@ -96,7 +96,7 @@ struct CameraScene : flightbench::FlightScene {
     double lastDamage = 0, maxDamage = 0;
 
     CameraScene() {
-        if (!ready() || !movieLayer()) return;
+        if (!ready() || !waitForMovieLayer()) return;
         movieLayer()->submitFrame(flightbench::livePicture());
         fnd::NotificationCenter::defaultCenter().post(kGridSwitchNotification, fnd::Value(2));
         status.stateWord = 1;  // connected
@@ -164,7 +164,7 @@ BENCHMARK(BM_FlightScreenWithoutCameraLayer)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_FlightScreenWithCameraLayer)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(7)->ReportAggregatesOnly(true);
 
 // Points² damaged by the last and the largest unchanged status push.
-double gUnchangedPushDamage = -1, gUnchangedPushMaxDamage = -1;
+double gUnchangedPushDamage = -1, gUnchangedPushMaxDamage = -1, gChangedPushDamage = -1;
 
 void BM_UnchangedCameraStatusPush(benchmark::State& state) {
     CameraScene s;
@@ -178,6 +178,11 @@ void BM_UnchangedCameraStatusPush(benchmark::State& state) {
     gUnchangedPushMaxDamage = s.maxDamage;
     state.counters["damagedPoints2"] = s.lastDamage;
     state.counters["maxDamagedPoints2"] = s.maxDamage;
+    // The measure is live: a push that starts a recording changes the bar.
+    s.status.setStateBits(6, 2, 2);
+    s.pushStatus();
+    gChangedPushDamage = s.lastDamage;
+    state.counters["recordingPushPoints2"] = s.lastDamage;
 }
 BENCHMARK(BM_UnchangedCameraStatusPush)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
@@ -195,7 +200,9 @@ int main(int argc, char** argv) {
                         ratio <= 1.3 && with.cpu <= 4.0 ? "MET" : "NOT MET");
         }
         if (gUnchangedPushDamage >= 0)
-            std::printf("unchanged camera status push: damaged %.0f points² (largest %.0f), goal none: %s\n",
-                        gUnchangedPushDamage, gUnchangedPushMaxDamage, gUnchangedPushMaxDamage == 0 ? "MET" : "NOT MET");
+            std::printf("unchanged camera status push: damaged %.0f points² (largest %.0f), goal none: %s; a push that "
+                        "starts a recording damaged %.0f points²\n",
+                        gUnchangedPushDamage, gUnchangedPushMaxDamage, gUnchangedPushMaxDamage == 0 ? "MET" : "NOT MET",
+                        gChangedPushDamage);
     });
 }

@@ -2,7 +2,9 @@
 """Renders the compass calibration alert's step pictures into
 resources/images/ at @2x and @3x with the kit's renderer
 (tools/render_kit_images.py): the aircraft held level (step one) and nose
-down (step two) inside a turning arrow, for each aircraft family.
+down (step two) inside a turning arrow, for each aircraft family; and the
+gimbal pads' guides: the pitch and yaw capsules with their arrows and the
+touch mark of the position pad.
 Run from anywhere: python3 tools/render_aircraft_images.py
 """
 import math
@@ -60,11 +62,39 @@ def upright_aircraft(body):
 SECOND_FAMILY = (60, 66, 78, 1.0)
 FIRST_FAMILY = (120, 96, 40, 1.0)
 
+GUIDE_FILL = (255, 255, 255, 0.18)
+
+
+def guide_capsule(w, h, vertical):
+    """A translucent capsule with an arrow head at each end, along its long side."""
+    shapes = [rrect(1, 1, w - 2, h - 2, min(w, h) / 2 - 1, fill=GUIDE_FILL, stroke=WHITE, width=1.5)]
+    cx, cy = w / 2, h / 2
+    if vertical:
+        shapes.append(line((cx, 16), (cx, h - 16), 2, WHITE))
+        shapes.append(poly([(cx, 7), (cx - 7, 17), (cx + 7, 17)], fill=WHITE))
+        shapes.append(poly([(cx, h - 7), (cx - 7, h - 17), (cx + 7, h - 17)], fill=WHITE))
+    else:
+        shapes.append(line((16, cy), (w - 16, cy), 2, WHITE))
+        shapes.append(poly([(7, cy), (17, cy - 7), (17, cy + 7)], fill=WHITE))
+        shapes.append(poly([(w - 7, cy), (w - 17, cy - 7), (w - 17, cy + 7)], fill=WHITE))
+    return shapes
+
+
+def touch_mark():
+    """Where the press began: a ring, a soft disc and a dot."""
+    return [circle(30, 30, 28, fill=GUIDE_FILL, stroke=WHITE, width=2),
+            circle(30, 30, 14, fill=(255, 255, 255, 0.35)),
+            circle(30, 30, 4, fill=WHITE)]
+
+
 IMAGES = {
     "fpv_alert_compass_fist": (SIZE, turning_arrow() + level_aircraft(SECOND_FAMILY)),
     "fpv_alert_compass_second": (SIZE, turning_arrow() + upright_aircraft(SECOND_FAMILY)),
     "fpv_alert_halvern3_compass_first": (SIZE, turning_arrow() + level_aircraft(FIRST_FAMILY)),
     "fpv_alert_halvern3_compass_second": (SIZE, turning_arrow() + upright_aircraft(FIRST_FAMILY)),
+    "btn_pitch_normal": ((40, 90), guide_capsule(40, 90, True)),
+    "btn_yaw_normal": ((90, 40), guide_capsule(90, 40, False)),
+    "hua_touch": ((60, 60), touch_mark()),
 }
 
 

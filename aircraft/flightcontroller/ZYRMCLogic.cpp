@@ -24,8 +24,8 @@ constexpr double kMCPi = 3.141592653589793;
 // Both components closer to 0 than this: no position yet.
 constexpr double kMCCoordinateEpsilon = 1e-10;
 // The limitation packets carry 16 bits: 6553.5 m in decimetres, 65535 m.
-constexpr float kMCLimitMaxHeightMetres = 6553.5f;
-constexpr std::int64_t kMCLimitMaxRadiusMetres = 65535;
+constexpr double kMCLimitMaxHeightMetres = 6553.5;
+constexpr double kMCLimitMaxRadiusMetres = 65535;
 
 // A cached parameter value that is valid and equal to `want`.
 bool cachedParamIs(const char* name, bool want) {
@@ -63,7 +63,13 @@ ZYRMCLogic::ZYRMCLogic() {
         ZYRServiceNotificationSuccess, [this](const fnd::Notification&) { members_.fetchAllZYRData(paramTarget_); },
         fnd::Delivery::MainQueue));
     observations_.push_back(center.addObserver(
-        ZYRServiceNotificationBroken, [this](const fnd::Notification&) { members_.resetAllZYRData(); },
+        ZYRServiceNotificationBroken,
+        [this](const fnd::Notification&) {
+            members_.resetAllZYRData();
+            // Only a push ends a read of the landing gear: without this, every
+            // link-up of an aircraft without the push would leave one more reader.
+            forceTransformation_->removeAllReader();
+        },
         fnd::Delivery::MainQueue));
     observations_.push_back(center.addObserver(
         kVersionCheckDidMCLockStateChanged,
@@ -124,20 +130,17 @@ void ZYRMCLogic::bindLimit(const std::shared_ptr<ZYRData>& value, std::uint8_t i
             });
     });
     value->setWritingBlock([item, withRetries](const std::shared_ptr<ZYRData>& data) {
-        const double wanted = data->writingData().toDouble();
-        ZYRPackPtr pack;
-        if (item == LimitTypeMaxRadius) {
-            const auto metres = static_cast<std::uint32_t>(
-                std::clamp<std::int64_t>(std::isfinite(wanted) ? static_cast<std::int64_t>(wanted) : 0, 0,
-                                         kMCLimitMaxRadiusMetres));
-            pack = ZYRMCSetLimitationPack::packForMaxRadius(metres);
-        } else {
-            // Clamped to what 16 bits of decimetres hold, never wrapped.
-            const float metres = std::isfinite(wanted) ? std::clamp(static_cast<float>(wanted), 0.0f, kMCLimitMaxHeightMetres)
-                                                       : 0.0f;
-            pack = item == LimitTypeMaxHeight ? ZYRMCSetLimitationPack::packForMaxHeight(metres)
-                                              : ZYRMCSetLimitationPack::packForMinHeight(metres);
+        const double wanted = data->writingData().toDouble(-1);
+        // What 16 bits carry (decimetres for the heights): anything else is refused, never wrapped.
+        const double most = item == LimitTypeMaxRadius ? kMCLimitMaxRadiusMetres : kMCLimitMaxHeightMetres;
+        if (!std::isfinite(wanted) || wanted < 0 || wanted > most) {
+            data->completeWritingWithError(ZYRDataErrorExchangeFailed);
+            return;
         }
+        ZYRPackPtr pack;
+        if (item == LimitTypeMaxRadius) pack = ZYRMCSetLimitationPack::packForMaxRadius(static_cast<std::uint16_t>(wanted));
+        else if (item == LimitTypeMaxHeight) pack = ZYRMCSetLimitationPack::packForMaxHeight(static_cast<float>(wanted));
+        else pack = ZYRMCSetLimitationPack::packForMinHeight(static_cast<float>(wanted));
         std::weak_ptr<ZYRData> weak = data;
         ZYRPackManager::sharedInstance()->sendPack(withRetries(pack), [weak](const ZYRPackPtr&, unsigned state) {
             if (auto d = weak.lock()) d->completeWritingWithError(writeError(state == PackStateReplied));
@@ -187,7 +190,7 @@ void ZYRMCLogic::sendFunctionCommand(std::uint8_t function, unsigned retryTime,
 }
 
 void ZYRMCLogic::sendCommandWithTips(std::uint8_t function, const char* successTipsKey) {
-    sendFunctionCommand(function, 2, [successTipsKey](const ZYRPackPtr& reply, unsigned state) {
+    sendFunctionCommand(function, kMCFunctionRetryTime, [successTipsKey](const ZYRPackPtr& reply, unsigned state) {
         if (state == PackStateTimeout) {
             ZYRTipsManager::showWarning("tips_cmd_timeout");
         } else if (state == PackStateReplied && successTipsKey && reply && reply->result() == 0) {
@@ -218,7 +221,7 @@ void ZYRMCLogic::resetCourseLockAngle() {
 
 void ZYRMCLogic::requestCompassCalibration(std::function<void(int state)> completion) {
     // Only an earlier compass request goes: a landing in its resends stays.
-    sendFunctionCommand(FunctionControlCompassCalibration, 2,
+    sendFunctionCommand(FunctionControlCompassCalibration, kMCFunctionRetryTime,
                         [completion = std::move(completion)](const ZYRPackPtr&, unsigned state) {
                             if (completion) completion(static_cast<int>(state));
                         });

@@ -36,7 +36,8 @@ inline constexpr double kMCLockTimerInterval = 1.0;
 // The limitation packets' resends: 0.5 s apart, 6 after the first.
 inline constexpr double kMCLimitationRetryInterval = 0.5;
 inline constexpr unsigned kMCLimitationRetryTime = 6;
-// The course-lock reset gets one resend more than the other functions.
+// The function commands' resends (0.5 s apart); the course-lock reset gets one more.
+inline constexpr unsigned kMCFunctionRetryTime = 2;
 inline constexpr unsigned kMCResetCourseLockRetryTime = 3;
 
 class ZYRMCLogic : public ZYRLogic {
@@ -50,6 +51,7 @@ public:
     const std::shared_ptr<ZYRData>& forceTransformation() const { return forceTransformation_; }
     // Maximum height and minimum height in metres, maximum distance from home
     // in metres; read and written with the limitation packets (items 1, 3, 2).
+    // A write outside what the packet carries (0…6553.5 m, 0…65535 m) fails with error 3.
     const std::shared_ptr<ZYRData>& limitHeight() const { return limitHeight_; }
     const std::shared_ptr<ZYRData>& limitLow() const { return limitLow_; }
     const std::shared_ptr<ZYRData>& limitDistance() const { return limitDistance_; }

@@ -540,7 +540,7 @@ TEST_F(MCLogicValueTest, LimitReadsScaleTheReplyAndFailWithoutOne) {
 }
 
 TEST_F(MCLogicValueTest, LimitWritesSendTheirUnitsAndOnlyAReplySucceeds) {
-    enum class Outcome { Reply, Timeout, Cancel };
+    enum class Outcome { Reply, Timeout, Cancel, Refused };
     struct Row {
         std::shared_ptr<ZYRData> value;
         double written;
@@ -552,9 +552,12 @@ TEST_F(MCLogicValueTest, LimitWritesSendTheirUnitsAndOnlyAReplySucceeds) {
         {logic->limitHeight(), 120.57, body(1, 1205), Outcome::Reply},  // decimetres, truncated
         {logic->limitLow(), 2.5, body(3, 25), Outcome::Reply},
         {logic->limitDistance(), 1500.9, body(2, 1500), Outcome::Reply},  // whole metres
-        {logic->limitDistance(), 70000, body(2, 65535), Outcome::Reply},   // limited, not wrapped
-        {logic->limitHeight(), 7000, body(1, 65535), Outcome::Reply},
-        {logic->limitHeight(), -3, body(1, 0), Outcome::Reply},
+        {logic->limitDistance(), 65535, body(2, 65535), Outcome::Reply},
+        {logic->limitHeight(), 6553.5, body(1, 65535), Outcome::Reply},
+        {logic->limitDistance(), 65536, {}, Outcome::Refused},  // refused, never wrapped
+        {logic->limitHeight(), 6553.6, {}, Outcome::Refused},
+        {logic->limitLow(), -3, {}, Outcome::Refused},
+        {logic->limitHeight(), std::nan(""), {}, Outcome::Refused},
         {logic->limitHeight(), 100, body(1, 1000), Outcome::Timeout},
         {logic->limitDistance(), 800, body(2, 800), Outcome::Cancel},
     };
@@ -565,8 +568,10 @@ TEST_F(MCLogicValueTest, LimitWritesSendTheirUnitsAndOnlyAReplySucceeds) {
         device->clear();
         row.value->writeData(fnd::Value(row.written), reader, recorder());
         auto frames = device->sent(kSetMC, kSetLimitation);
-        ASSERT_EQ(frames.size(), 1u);
-        EXPECT_EQ(frames[0].body, row.body);
+        ASSERT_EQ(frames.size(), row.outcome == Outcome::Refused ? 0u : 1u);
+        if (!frames.empty()) {
+            EXPECT_EQ(frames[0].body, row.body);
+        }
         if (row.outcome == Outcome::Reply) device->reply(frames[0], std::nullopt, row.body);
         if (row.outcome == Outcome::Cancel)
             ZYRPackManager::sharedInstance()->cancelPackWithFliter(
@@ -651,6 +656,16 @@ TEST_F(MCLogicValueTest, TheLinkNotificationsOfALinkThreadReadAndResetTheValuesO
     EXPECT_EQ(resets, 1);
     EXPECT_TRUE(observedOnMain);
     EXPECT_EQ(logic->limitLow()->currentData(), fnd::Value());
+
+    // Without a landing-gear push its read waits, but one link-up's reader at most.
+    for (int i = 0; i < 3; ++i) {
+        fnd::NotificationCenter::defaultCenter().post(ZYRServiceNotificationSuccess);
+        fnd::testing::pumpMain();
+        EXPECT_EQ(logic->forceTransformation()->readerCount(), 1u);
+        fnd::NotificationCenter::defaultCenter().post(ZYRServiceNotificationBroken);
+        fnd::testing::pumpMain();
+    }
+    EXPECT_EQ(logic->forceTransformation()->readerCount(), 0u);
 }
 
 }  // namespace

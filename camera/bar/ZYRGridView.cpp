@@ -10,9 +10,9 @@
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRCameraCommands.h"
 #include "ui/Animation.h"
-#include "ui/Canvas.h"
 #include "ui/Color.h"
 #include "ui/Image.h"
+#include "ui/Path.h"
 #include "ui/Screen.h"
 #include "ui/Window.h"
 #include "video/VideoPreviewer.h"
@@ -59,6 +59,11 @@ ZYRGridView::~ZYRGridView() { *alive_ = false; }
 void ZYRGridView::observe() {
     setUserInteractionEnabled(false);
     setBackgroundColor(ui::Color::clear());
+    gridLayer_ = ui::ShapeLayer::make();
+    gridLayer_->setFillColor(ui::Color::clear());
+    gridLayer_->setStrokeColor(ui::Color::white());
+    gridLayer_->setLineWidth(0.5);
+    layer()->insertSublayer(gridLayer_, 0);
     auto& centre = fnd::NotificationCenter::defaultCenter();
     observations_.push_back(centre.addObserver(
         kOpenCloseMeteringNotification,
@@ -100,12 +105,34 @@ std::vector<ZYRGridView::Segment> ZYRGridView::gridSegments() const {
     return out;
 }
 
-void ZYRGridView::drawRect(ui::Canvas& canvas, const ui::Rect& rect) {
-    (void)rect;
-    if (!show3x3Grid_) return;
-    canvas.setLineWidth(0.5);
-    canvas.setStrokeColor(ui::Color::white());
-    for (const Segment& s : gridSegments()) canvas.drawLine(s.from, s.to);
+void ZYRGridView::setShow3x3Grid(std::uint8_t kind) {
+    show3x3Grid_ = kind;
+    if (kind) setHidden(false);
+    updateGridLayer();
+}
+
+void ZYRGridView::setShow3x3GridSlash(bool on) {
+    show3x3GridSlash_ = on;
+    updateGridLayer();
+}
+
+void ZYRGridView::layoutSubviews() {
+    ZYRView::layoutSubviews();
+    updateGridLayer();
+}
+
+void ZYRGridView::updateGridLayer() {
+    const auto segments = gridSegments();
+    std::optional<ui::Path> path;
+    if (!segments.empty()) {
+        path.emplace();
+        for (const Segment& s : segments) {
+            path->moveTo(s.from);
+            path->lineTo(s.to);
+        }
+    }
+    if (gridLayer_->frame() != bounds()) gridLayer_->setFrame(bounds());
+    gridLayer_->setPath(std::move(path));
 }
 
 ZYRGridView::Picture ZYRGridView::picture() const {

@@ -35,12 +35,9 @@ public:
     // 0 none, else the grid; the flight screen stores its grid kind (0, 1, 2) here.
     std::uint8_t show3x3Grid() const { return show3x3Grid_; }
     // A grid shows the view (it may have been hidden with no grid).
-    void setShow3x3Grid(std::uint8_t kind) {
-        show3x3Grid_ = kind;
-        if (kind) setHidden(false);
-    }
+    void setShow3x3Grid(std::uint8_t kind);
     bool show3x3GridSlash() const { return show3x3GridSlash_; }
-    void setShow3x3GridSlash(bool on) { show3x3GridSlash_ = on; }
+    void setShow3x3GridSlash(bool on);
 
     // The segments the grid draws for the view's size (empty without the grid).
     struct Segment {
@@ -48,8 +45,10 @@ public:
         ui::Point to;
     };
     std::vector<Segment> gridSegments() const;
-    void drawRect(ui::Canvas& canvas, const ui::Rect& rect) override;
-    bool drawsContent() const override { return true; }
+    // The lines are stroked by a shape layer under the marks on every frame:
+    // no picture-sized backing store to blend over the live picture.
+    const std::shared_ptr<ui::ShapeLayer>& gridLayer() const { return gridLayer_; }
+    void layoutSubviews() override;
 
     // A tap at a point of the view (the flight screen forwards its single taps).
     void handleSingleTap(ui::Point point);
@@ -79,6 +78,7 @@ public:
 
 private:
     void observe();
+    void updateGridLayer();
     void initBlockSize();
     ui::Size screenSize() const;
     Picture picture() const;
@@ -99,6 +99,7 @@ private:
     bool currentIsCenterMetering_ = false;
     bool spotMarkShown_ = false;  // a spot mark was shown since the camera last went back to the centre
     std::shared_ptr<ui::Layer> focusLayer_;
+    std::shared_ptr<ui::ShapeLayer> gridLayer_;
     unsigned markGeneration_ = 0;  // a delayed removal belongs to the mark that scheduled it
     PictureSource pictureSource_;
     ui::Size screenSize_{};

@@ -191,82 +191,96 @@ void ZYRCameraController::viewDidDisappear(bool animated) {
 // ---------------------------------------------------------------- listeners
 
 // The completion runs only while its token (a member) lives, so `this` is safe.
-void ZYRCameraController::refreshParam(const std::string& name, bool needsSuccess,
-                                       std::function<void(ZYRCameraController&, ZYRParamValue&)> effect) {
+void ZYRCameraController::refreshParam(const std::string& name) {
     listeners_.push_back(ZYRDataManager::autoRefreshByName(
-        name, [this, needsSuccess, effect = std::move(effect)](const ZYRDataManager::ValuePtr& v, ParamState state) {
-            if (!v || !v->isInit()) return;
-            if (needsSuccess && state != ParamStateSuccess) return;
-            effect(*this, *v);
-        }));
+        name, [this, name](const ZYRDataManager::ValuePtr& v, ParamState state) { cameraParamChanged(name, v, state); }));
 }
 
 void ZYRCameraController::realTimeUpdateCameraMode() {
     listeners_.push_back(ZYRPackManager::sharedInstance()->listenPackClass<ZYRCameraPushStatusInfoPack>(
         [this](const std::shared_ptr<ZYRCameraPushStatusInfoPack>& pack) { handleStatusPush(pack->requestRecord()); }));
-    refreshParam(kParam_Camera_Mode, false, [](ZYRCameraController& self, ZYRParamValue& v) {
-        const int mode = static_cast<int>(v.numberValue().toInt());
-        if (auto panel = self.advancedSettingView()) panel->setIsVideoRecord(mode == 1);
-        if (auto bar = self.cameraControllView()) bar->setWorkMode(mode);
-    });
+    refreshParam(kParam_Camera_Mode);
 }
 
 void ZYRCameraController::realTimeUpdateCameraParam() {
-    // Not yet known: the first system (0).
-    listeners_.push_back(ZYRDataManager::autoRefreshByName(
-        kParam_Camera_NTSCPAL, [this](const ZYRDataManager::ValuePtr& v, ParamState) {
-            const int type = v && v->isInit() ? static_cast<int>(v->numberValue().toInt() & 0xFF) : 0;
-            if (auto panel = advancedSettingView()) panel->setNTSCPALType(type);
-            if (auto panel = fnView()) panel->setNTSCPALType(type);
-        }));
+    refreshParam(kParam_Camera_NTSCPAL);
     if (auto panel = advancedSettingView()) {
-        for (const auto& object : panel->moreObject()) {
-            const std::string name = object->name();
-            refreshParam(name, true, [name](ZYRCameraController& self, ZYRParamValue& v) { self.moreParamChanged(name, v); });
-        }
+        for (const auto& object : panel->moreObject()) refreshParam(object->name());
     }
-    refreshParam(kParam_Camera_ExposureMode, false, [](ZYRCameraController& self, ZYRParamValue& v) {
-        std::uint8_t bytes[2] = {0, 0};
-        v.readBytesValue(bytes, 2);
-        self.exposureModeChanged(bytes[0]);
-    });
-    refreshParam(kParam_Camera_RealOsd, false, [](ZYRCameraController& self, ZYRParamValue& v) {
-        CaptureRealOsd osd{};
-        v.readBytesValue(&osd, sizeof osd);
-        if (auto panel = self.advancedSettingView()) panel->updateRealOsd(osd);
-    });
-    refreshParam(kParam_Camera_ShutterSpeed, false, [](ZYRCameraController& self, ZYRParamValue& v) {
-        std::uint8_t bytes[4] = {};
-        v.readBytesValue(bytes, 4);
-        if (auto panel = self.advancedSettingView()) panel->updateShutter(shutterRecord(bytes + 1));
-    });
-    refreshParam(kParam_Camera_ExposureCompensation, false, [](ZYRCameraController& self, ZYRParamValue& v) {
-        if (auto panel = self.advancedSettingView()) panel->updateEV(static_cast<std::uint8_t>(v.numberValue().toUInt()));
-    });
-    refreshParam(kParam_Camera_ISO, false, [](ZYRCameraController& self, ZYRParamValue& v) {
-        if (auto panel = self.advancedSettingView()) panel->updateISO(static_cast<std::uint8_t>(v.numberValue().toUInt()));
-    });
-    using StyleSetter = void (ZYRCameraMoreExtraOwner::*)(std::int8_t);
-    const std::pair<const char*, StyleSetter> styles[] = {
-        {kParam_Camera_Saturation, &ZYRCameraMoreExtraOwner::updateSaturation},
-        {kParam_Camera_Sharpe, &ZYRCameraMoreExtraOwner::updateSharpness},
-        {kParam_Camera_Contrast, &ZYRCameraMoreExtraOwner::updateContrast},
-    };
-    for (const auto& [name, setter] : styles) {
-        refreshParam(name, false, [setter](ZYRCameraController& self, ZYRParamValue& v) {
-            std::int8_t value = 0;
-            v.readBytesValue(&value, 1);
-            if (auto panel = self.advancedSettingView()) ((*panel).*setter)(value);
-            if (auto panel = self.fnView()) ((*panel).*setter)(value);
-        });
+    for (const char* name : {kParam_Camera_ExposureMode, kParam_Camera_RealOsd, kParam_Camera_ShutterSpeed,
+                             kParam_Camera_ExposureCompensation, kParam_Camera_ISO, kParam_Camera_Saturation,
+                             kParam_Camera_Sharpe, kParam_Camera_Contrast}) {
+        refreshParam(name);
     }
     listeners_.push_back(ZYRPackManager::sharedInstance()->listenPackClass<ZYRCameraPushCaptureParamPack>(
         [this](const std::shared_ptr<ZYRCameraPushCaptureParamPack>& pack) { handleCapturePush(pack->requestRecord()); }));
-    // Not yet known, or not readable: unlocked.
-    listeners_.push_back(ZYRDataManager::autoRefreshByName(
-        kParam_Camera_AELock, [this](const ZYRDataManager::ValuePtr& v, ParamState) {
-            if (auto bar = cameraControllView()) bar->setIsAELock(v && v->isInit() && v->numberValue().toBool());
-        }));
+    refreshParam(kParam_Camera_AELock);
+}
+
+bool ZYRCameraController::isMoreParam(const std::string& name) const {
+    auto panel = advancedSettingView();
+    if (!panel) return false;
+    for (const auto& object : panel->moreObject())
+        if (object->name() == name) return true;
+    return false;
+}
+
+void ZYRCameraController::cameraParamChanged(const std::string& name, const std::shared_ptr<ZYRParamValue>& v,
+                                             ParamState state) {
+    ZYR_ASSERT_MAIN_THREAD();
+    const bool valid = v && v->isInit();
+    auto advanced = advancedSettingView();
+    auto fn = fnView();
+    // Only these two fall back while the camera has no valid value: the first system, unlocked.
+    if (name == kParam_Camera_NTSCPAL) {
+        const int type = valid ? static_cast<int>(v->numberValue().toInt() & 0xFF) : 0;
+        if (advanced) advanced->setNTSCPALType(type);
+        if (fn) fn->setNTSCPALType(type);
+        return;
+    }
+    if (name == kParam_Camera_AELock) {
+        if (auto bar = cameraControllView()) bar->setIsAELock(valid && v->numberValue().toBool());
+        return;
+    }
+    if (!valid) return;
+    if (isMoreParam(name)) {
+        if (state == ParamStateSuccess) moreParamChanged(name, *v);
+        return;
+    }
+    if (name == kParam_Camera_Mode) {
+        const int mode = static_cast<int>(v->numberValue().toInt());
+        if (advanced) advanced->setIsVideoRecord(mode == 1);
+        if (auto bar = cameraControllView()) bar->setWorkMode(mode);
+    } else if (name == kParam_Camera_ExposureMode) {
+        std::uint8_t bytes[2] = {0, 0};
+        v->readBytesValue(bytes, 2);
+        exposureModeChanged(bytes[0]);
+    } else if (!advanced) {
+        return;
+    } else if (name == kParam_Camera_RealOsd) {
+        CaptureRealOsd osd{};
+        v->readBytesValue(&osd, sizeof osd);
+        advanced->updateRealOsd(osd);
+    } else if (name == kParam_Camera_ShutterSpeed) {
+        std::uint8_t bytes[4] = {};
+        v->readBytesValue(bytes, 4);
+        advanced->updateShutter(shutterRecord(bytes + 1));
+    } else if (name == kParam_Camera_ExposureCompensation) {
+        advanced->updateEV(static_cast<std::uint8_t>(v->numberValue().toUInt()));
+    } else if (name == kParam_Camera_ISO) {
+        advanced->updateISO(static_cast<std::uint8_t>(v->numberValue().toUInt()));
+    } else {
+        using StyleSetter = void (ZYRCameraMoreExtraOwner::*)(std::int8_t);
+        StyleSetter setter = name == kParam_Camera_Saturation ? &ZYRCameraMoreExtraOwner::updateSaturation
+                             : name == kParam_Camera_Sharpe   ? &ZYRCameraMoreExtraOwner::updateSharpness
+                             : name == kParam_Camera_Contrast ? &ZYRCameraMoreExtraOwner::updateContrast
+                                                              : nullptr;
+        if (!setter) return;
+        std::int8_t value = 0;
+        v->readBytesValue(&value, 1);
+        ((*advanced).*setter)(value);
+        if (fn) ((*fn).*setter)(value);
+    }
 }
 
 void ZYRCameraController::moreParamChanged(const std::string& name, ZYRParamValue& v) {

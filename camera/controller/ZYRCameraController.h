@@ -9,7 +9,6 @@
 // what was asked for. Main thread only.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "protocol/commands/ZYRCameraRecords.h"
 #include "protocol/commands/ZYRRCRecords.h"
 #include "protocol/frame/ZYRBasePack.h"
+#include "protocol/params/ZYRTargetCompletion.h"
 #include "video/VideoPreviewer.h"
 
 // Written by the general settings panel; read here.
@@ -95,6 +95,8 @@ public:
     // The capture push: the shutter bounds and the remote controller's dial menu.
     void handleCapturePush(const CaptureParamInfo& capture);
     void handleRCChannelPush(const RcParamData& params);
+    // An auto-refreshed camera parameter to the panels it reaches.
+    void cameraParamChanged(const std::string& name, const std::shared_ptr<ZYRParamValue>& value, ParamState state);
     // Only captureState and isVideoRecording of the last status push.
     const ZYRCameraPushStatusInfoStruct& currentStatusInfo() const { return currentStatusInfo_; }
 
@@ -161,8 +163,8 @@ private:
     void realTimeUpdateCameraMode();
     void realTimeUpdateCameraParam();
     void realTimeUpdateRCChannelParam();
-    void refreshParam(const std::string& name, bool needsSuccess,
-                      std::function<void(ZYRCameraController&, ZYRParamValue&)> effect);
+    void refreshParam(const std::string& name);
+    bool isMoreParam(const std::string& name) const;
     void moreParamChanged(const std::string& name, ZYRParamValue& value);
     void updateTimeLabel(const ZYRCameraPushStatusInfoStruct& status);
     void switchGridNotification(const fnd::Notification& note);

@@ -1,11 +1,16 @@
-// The camera layer in a window: what it reads when its view will show, the
-// grid notification, the grid its host is asked for per work mode, the bar's
-// refresh and the lost picture, the recording chimes and time, the
-// focus-mode packet, the advanced panel's settings file.
+// The camera layer in a window against a fake camera: what it reads when its
+// view will show, the grid per work mode, the bar's refresh and the lost
+// picture, the recording chimes and time, the pushes and parameters spread
+// over the panels, the button road, the remote controller's shutter, the
+// writes behind the AE lock, the toggles, the dial's and panels' writes, the
+// date sync and the focus-mode packet.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "audio/Audio.h"
@@ -13,12 +18,19 @@
 #include "app/settings/ZYRAppSettings.h"
 #include "camera/logic/ZYRCameraLogic.h"
 #include "camera/bar/ZYRGridView.h"
+#include "analytics/Analytics.h"
+#include "camera/advanced/ZYRCameraAdvancedMoreExtraPhotoStyleView.h"
+#include "flight/kit/ZYRFPVLogic.h"
 #include "flight/kit/ZYRFPVModelManager.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "protocol/params/ZYRDataManager.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/UserDefaults.h"
 #include "protocol/params/tests/ParamTestSupport.h"
+#include "fnd/Container.h"
+#include "ui/Image.h"
 #include "ui/testing/ScreenTest.h"
+#include "video/VideoTimeCapsule.h"
 
 namespace {
 
@@ -35,6 +47,7 @@ class CameraControllerTest : public ui::testing::ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
+        previewer = VideoPreviewer::create();  // its queues on the manual clock
         device = std::make_unique<Device>();
         ZYRCameraLogic::sharedInstance();
         ZYRDataManager::sharedInstance();
@@ -44,6 +57,7 @@ protected:
     std::shared_ptr<ZYRCameraController> showController() {
         auto vc = std::make_shared<ZYRCameraController>();
         vc->setHost(host);
+        vc->setPreviewer(previewer);
         show(vc);
         fnd::testing::pumpMain();
         return vc;
@@ -56,9 +70,62 @@ protected:
         device->push(1, 2, 128, fnd::Data(&status, sizeof status));
     }
 
+    void pushStatusRecord(const ZYRCameraPushStatusInfoStruct& status) {
+        device->push(1, 2, 128, fnd::Data(&status, sizeof status));
+    }
+    // A status in which the shutter and the record button can be used.
+    static ZYRCameraPushStatusInfoStruct readyStatus(std::uint8_t workMode = 0) {
+        ZYRCameraPushStatusInfoStruct status{};
+        status.workMode = workMode;
+        status.setHasSDCard(true);
+        status.setStateBits(2, 1, 1);  // the camera's clock is set
+        return status;
+    }
+    static CaptureParamInfo captureWith(std::uint8_t exposureMode, std::uint8_t aeLock = 0) {
+        CaptureParamInfo c{};
+        c.exposureMode = {exposureMode, 0};
+        c.aeLock = aeLock;
+        return c;
+    }
+    void pushCapture(const CaptureParamInfo& capture) {
+        device->push(1, 2, 129, fnd::Data(&capture, sizeof capture));
+        step(0.01);
+    }
+    void pushRC(bool shutterDown, bool wheel = false) {
+        RcParamData rc{};
+        rc.buttonByte = shutterDown ? 0x02 : 0;
+        rc.wheelByte = wheel ? 0x80 : 0;
+        device->push(6, 6, 5, fnd::Data(&rc, sizeof rc));
+    }
+    // The frames that set a named parameter.
+    std::vector<paramtest::SentFrame> writesOf(const char* name) const {
+        return device->sent(2, ZYRDataManager::paramValueByName(name)->setID());
+    }
+    // The sounds started since the last call.
+    static std::vector<std::string> sounds() {
+        std::vector<std::string> out;
+        for (const auto& e : audio::nullEvents()) {
+            if (e.kind == "start" || e.kind == "restart") out.push_back(e.file);
+        }
+        audio::clearNullEvents();
+        return out;
+    }
+
     std::unique_ptr<Device> device;
     std::shared_ptr<GridHost> host = std::make_shared<GridHost>();
+    std::shared_ptr<VideoPreviewer> previewer;
 };
+
+ShutterSpeedValue shutterOfIndex(const ZYRCameraSettingObject& shutters, unsigned index) {
+    return shutterSpeedValue(shutters.values().at(index));
+}
+
+std::shared_ptr<ZYRCameraAdvancedMoreExtraPhotoStyleView> photoStyleOf(const ZYRCameraMoreExtraOwner& panel) {
+    for (const auto& v : panel.moreExtraViewArray()) {
+        if (auto style = std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraPhotoStyleView>(v)) return style;
+    }
+    return nullptr;
+}
 
 TEST_F(CameraControllerTest, WillShowReadsTheGridAndTheQuickViewDuration) {
     auto& defaults = fnd::UserDefaults::standard();
@@ -215,6 +282,575 @@ TEST_F(CameraControllerTest, TheAdvancedPanelReadsItsMoreList) {
     EXPECT_EQ(filter->values().size(), filter->valueNames().size());
     EXPECT_EQ(filter->valueIntro().front(), "None");
     EXPECT_EQ(panel->expandedElement(), kZYRExpandedElementAdvanced);
+}
+
+
+// One capture push carries every parameter the panels show: each reaches its panels.
+TEST_F(CameraControllerTest, TheCapturePushsParametersReachTheirPanels) {
+    auto vc = showController();
+    auto advanced = vc->advancedSettingView();
+    auto fn = vc->fnView();
+    auto bar = vc->cameraControllView();
+    ASSERT_TRUE(advanced && fn && bar);
+    CaptureParamInfo c{};
+    c.exposureMode = {4, 0};
+    c.iso = static_cast<std::uint8_t>(advanced->isoObject()->values().at(3));
+    c.exposureCompensation = static_cast<std::uint8_t>(advanced->evObject()->values().at(5));
+    c.shutterSpeed = shutterOfIndex(*advanced->shutterObject(), 6);
+    c.ntscPal = 1;
+    c.aeLock = 1;
+    c.saturation = 1;
+    c.sharpe = -1;
+    c.contrast = 2;
+    c.whiteBalance = {2, 0};
+    c.metering = 1;
+    c.rcSelectedMenuValue = 0;  // the remote controller's dial on ISO
+    pushCapture(c);
+
+    EXPECT_EQ(advanced->exposureMode(), 4);
+    EXPECT_EQ(bar->exposureMode(), 4);
+    EXPECT_EQ(advanced->isoObject()->curValue(), 3u);
+    EXPECT_EQ(advanced->evObject()->curValue(), 5u);
+    EXPECT_EQ(advanced->shutterObject()->curValue(), 6u);
+    EXPECT_EQ(advanced->ntscPalType(), 1);
+    EXPECT_EQ(fn->ntscPalType(), 1);
+    EXPECT_TRUE(bar->isAELock());
+    EXPECT_EQ(advanced->currentLabel(), advanced->isoValueLabel());
+    for (const ZYRCameraMoreExtraOwner* panel : {static_cast<ZYRCameraMoreExtraOwner*>(advanced.get()),
+                                                 static_cast<ZYRCameraMoreExtraOwner*>(fn.get())}) {
+        auto style = photoStyleOf(*panel);
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->saturation(), 1);
+        EXPECT_EQ(style->sharpness(), -1);
+        EXPECT_EQ(style->contrast(), 2);
+        EXPECT_EQ(panel->moreExtraView(kParam_Camera_WhiteBalance)->selectedIndex(), 2);
+        EXPECT_EQ(panel->moreExtraView(kParam_Camera_Metering)->selectedIndex(), 1);
+    }
+    // The real exposure record reaches the panel: automatic shows the camera's own ISO.
+    c.exposureMode = {1, 0};
+    c.realOsd.iso = 640;
+    c.aeLock = 0;
+    c.rcSelectedMenuValue = 2;  // EV
+    pushCapture(c);
+    EXPECT_EQ(advanced->isoValueLabel()->text(), "640");
+    EXPECT_FALSE(bar->isAELock());
+    EXPECT_EQ(advanced->currentLabel(), advanced->evValueLabel());
+}
+
+// Without a valid value only the video standard and the AE lock fall back; the rest stay.
+TEST_F(CameraControllerTest, InvalidValuesFallBackOnlyForTheVideoStandardAndTheAELock) {
+    auto vc = showController();
+    auto advanced = vc->advancedSettingView();
+    auto bar = vc->cameraControllView();
+    CaptureParamInfo c{};
+    c.exposureMode = {4, 0};
+    c.iso = static_cast<std::uint8_t>(advanced->isoObject()->values().at(2));
+    c.ntscPal = 1;
+    c.aeLock = 1;
+    c.saturation = 2;
+    c.whiteBalance = {3, 0};
+    pushCapture(c);
+    for (const char* name : {kParam_Camera_ISO, kParam_Camera_ExposureMode, kParam_Camera_Saturation,
+                             kParam_Camera_WhiteBalance, kParam_Camera_NTSCPAL, kParam_Camera_AELock,
+                             kParam_Camera_Mode, kParam_Camera_ShutterSpeed, kParam_Camera_RealOsd}) {
+        auto v = ZYRDataManager::paramValueByName(name);
+        v->reset();
+        vc->cameraParamChanged(name, v, ParamStateSuccess);
+    }
+    EXPECT_EQ(advanced->isoObject()->curValue(), 2u);
+    EXPECT_EQ(advanced->exposureMode(), 4);
+    EXPECT_EQ(photoStyleOf(*advanced)->saturation(), 2);
+    EXPECT_EQ(advanced->moreExtraView(kParam_Camera_WhiteBalance)->selectedIndex(), 3);
+    EXPECT_EQ(advanced->ntscPalType(), 0);
+    EXPECT_EQ(vc->fnView()->ntscPalType(), 0);
+    EXPECT_FALSE(bar->isAELock());
+}
+
+// A list value that was refused (state 2) is not the camera's answer to a choice: the panels keep theirs.
+TEST_F(CameraControllerTest, ListValuesMoveOnlyWithASuccessfulRefresh) {
+    auto vc = showController();
+    auto advanced = vc->advancedSettingView();
+    CaptureParamInfo c{};
+    c.metering = 2;
+    pushCapture(c);
+    ASSERT_EQ(advanced->moreExtraView(kParam_Camera_Metering)->selectedIndex(), 2);
+    auto v = ZYRDataManager::paramValueByName(kParam_Camera_Metering);
+    const std::uint8_t other = 0;
+    v->didReadBytes(&other, 1, ParamStateSuccess);  // the cache now holds 0, no subscriber told
+    vc->cameraParamChanged(kParam_Camera_Metering, v, ParamStateFailed);
+    EXPECT_EQ(advanced->moreExtraView(kParam_Camera_Metering)->selectedIndex(), 2);
+    vc->cameraParamChanged(kParam_Camera_Metering, v, ParamStateSuccess);
+    EXPECT_EQ(advanced->moreExtraView(kParam_Camera_Metering)->selectedIndex(), 0);
+}
+
+TEST_F(CameraControllerTest, ShutterBoundsOnlyInExposureModeTwoInPhotoWork) {
+    auto vc = showController();
+    auto advanced = vc->advancedSettingView();
+    const auto& shutters = *advanced->shutterObject();
+    CaptureParamInfo c{};
+    c.unusedShutter49 = shutterOfIndex(shutters, 2);
+    c.unusedShutter52 = shutterOfIndex(shutters, 8);
+    struct Case {
+        std::uint8_t exposure;
+        int cameraMode;
+        int lower, higher;
+    };
+    const Case cases[] = {{2, 0, 2, 8}, {2, 1, 0, 0}, {1, 0, 0, 0}, {4, 0, 0, 0}, {2, 0, 2, 8}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << int(k.exposure) << "/" << k.cameraMode);
+        previewer->setCurrentCameraMode(k.cameraMode);
+        c.exposureMode = {k.exposure, 0};
+        pushCapture(c);
+        EXPECT_EQ(advanced->shutterPickerView()->lowerBound(), k.lower);
+        EXPECT_EQ(advanced->shutterPickerView()->higherBound(), k.higher);
+    }
+}
+
+TEST_F(CameraControllerTest, TheRemoteControllersShutterSoundsOncePerPressAndItsWheelHighlights) {
+    audio::selectOutput("null");
+    auto vc = showController();
+    pushStatusRecord(readyStatus());
+    ASSERT_TRUE(vc->cameraControllView()->photoButton()->isEnabled());
+    sounds();
+    for (bool down : {true, true, true, false, true}) pushRC(down);
+    EXPECT_EQ(sounds(), (std::vector<std::string>{"shutter_1.wav", "shutter_1.wav"}));
+    // A disabled shutter plays nothing.
+    pushRC(false);
+    vc->previewDidReceiveEvent(VideoPreviewerEventNoImage);
+    pushRC(true);
+    EXPECT_TRUE(sounds().empty());
+    // The wheel scales the label the dial menu points at.
+    CaptureParamInfo c{};
+    c.exposureMode = {4, 0};
+    pushCapture(c);
+    settle();
+    auto label = vc->advancedSettingView()->currentLabel();
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->layer()->animationKeys().empty());
+    pushRC(false, true);
+    EXPECT_FALSE(label->layer()->animationKeys().empty());
+}
+
+TEST_F(CameraControllerTest, TheDateGoesWithEveryStatusPushWhileTheCameraClockIsUnset) {
+    auto vc = showController();
+    auto status = readyStatus();
+    status.setStateBits(2, 1, 0);
+    pushStatusRecord(status);
+    pushStatusRecord(status);
+    auto dates = device->sent(2, 84);
+    ASSERT_EQ(dates.size(), 2u);
+    EXPECT_EQ(dates[0].body.size(), 7u);
+    step(5.0);  // written once each: no resend
+    EXPECT_EQ(device->sent(2, 84).size(), 2u);
+    status.setStateBits(2, 1, 1);
+    pushStatusRecord(status);
+    EXPECT_EQ(device->sent(2, 84).size(), 2u);
+}
+
+TEST_F(CameraControllerTest, TheButtonRoad) {
+    audio::selectOutput("null");
+    auto vc = showController();
+    auto bar = vc->cameraControllView();
+    auto logic = ZYRFPVLogic::sharedInstance();
+    auto word = [&] { return logic->controllStatus().cameraCommand; };
+    sounds();
+    struct Photo {
+        std::uint32_t type;
+        const char* sound;
+    };
+    logic->setTakePhotoType(1);
+    for (const Photo& p : {Photo{0, "shutter_1.wav"}, Photo{3, "shutter_7.wav"}, Photo{6, "shutter_5.wav"}}) {
+        vc->cameraControllViewButtonAction(*bar, p.type);
+        EXPECT_EQ(word(), 48u) << p.type;  // the control channel's own capture mode: single
+        EXPECT_EQ(sounds(), (std::vector<std::string>{p.sound}));
+    }
+    const std::pair<std::uint32_t, std::uint32_t> words[] = {{8, 16}, {9, 12}, {10, 4}, {11, 3}};
+    for (const auto& [type, expected] : words) {
+        vc->cameraControllViewButtonAction(*bar, type);
+        EXPECT_EQ(word(), expected) << type;
+    }
+    EXPECT_TRUE(sounds().empty());
+
+    vc->cameraControllViewButtonAction(*bar, 13);
+    EXPECT_TRUE(vc->captureSettingView()->isExpanded());
+    ASSERT_FALSE(vc->fnView()->isShow());
+    vc->cameraControllViewButtonAction(*bar, 16);
+    EXPECT_TRUE(vc->fnView()->isShow());
+    vc->cameraControllViewButtonAction(*bar, 16);
+    EXPECT_FALSE(vc->fnView()->isShow());
+
+    device->clear();
+    const auto before = word();
+    vc->cameraControllViewButtonAction(*bar, 17);
+    EXPECT_EQ(word(), before);
+    EXPECT_EQ(device->count(), 0u);
+    EXPECT_TRUE(sounds().empty());
+}
+
+TEST_F(CameraControllerTest, CaptureChoicesSetTheChannelAndTheShutterIcon) {
+    auto vc = showController();
+    auto bar = vc->cameraControllView();
+    auto logic = ZYRFPVLogic::sharedInstance();
+    // The count 259 is 3 in 8 bits.
+    vc->didCaptureSettingViewSelectCaptureType(*vc->captureSettingView(), ZYRCameraCaptureTypeBurst, 259, 261);
+    EXPECT_EQ(logic->takePhotoType(), ZYRCameraCaptureTypeBurst);
+    EXPECT_EQ(logic->takePhotoNum(), 3);
+    EXPECT_EQ(logic->takePhotoInterval(), 5);
+    EXPECT_EQ(bar->photoButtonType(), ZYRCameraControllButtonTypePhotoBurst3);
+    // Outside the table the icon stays.
+    vc->setCameraControllPhotoBtnType(ZYRCameraCaptureTypeAEB, 7);
+    EXPECT_EQ(bar->photoButtonType(), ZYRCameraControllButtonTypePhotoBurst3);
+    vc->setCameraControllPhotoBtnType(2, 3);
+    EXPECT_EQ(bar->photoButtonType(), ZYRCameraControllButtonTypePhotoBurst3);
+    // The dial's continuous item does the same.
+    vc->selectTakePhotoType(ZYRCameraCaptureTypeAEB, fnd::Value(5), fnd::Value(0));
+    EXPECT_EQ(logic->takePhotoType(), ZYRCameraCaptureTypeAEB);
+    EXPECT_EQ(logic->takePhotoNum(), 5);
+    EXPECT_EQ(bar->photoButtonType(), ZYRCameraControllButtonTypePhotoAEB5);
+    vc->selectTakePhotoType(ZYRCameraCaptureTypeTimeLapse, fnd::Value(1), fnd::Value(10));
+    EXPECT_EQ(logic->takePhotoInterval(), 10);
+    EXPECT_EQ(bar->photoButtonType(), ZYRCameraControllButtonTypePhotoTimeLapse);
+}
+
+TEST_F(CameraControllerTest, TheWorkModeSwitchWritesTheCameraMode) {
+    auto vc = showController();
+    vc->cameraControlViewSwitchTo(*vc->cameraControllView(), 1);
+    auto writes = writesOf(kParam_Camera_Mode);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].body, fnd::Data{1});
+    // The bar follows the camera's answer, not the request.
+    EXPECT_EQ(vc->cameraControllView()->workMode(), 0);
+}
+
+TEST_F(CameraControllerTest, ExposureAndAELockToggles) {
+    auto vc = showController();
+    auto bar = vc->cameraControllView();
+    auto settings = ZYRAppSettings::sharedInstance();
+    // No valid mode: the exposure toggle writes nothing.
+    vc->cameraControllViewButtonAction(*bar, 12);
+    EXPECT_TRUE(writesOf(kParam_Camera_ExposureMode).empty());
+
+    CaptureParamInfo c{};
+    c.exposureMode = {4, 0};
+    pushCapture(c);  // remembers 4
+    c.exposureMode = {1, 0};
+    pushCapture(c);
+    ASSERT_EQ(settings->lastAdvancedExposureMode(), 4);
+    vc->cameraControllViewButtonAction(*bar, 12);
+    auto modes = writesOf(kParam_Camera_ExposureMode);
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0].body, (fnd::Data{4, 0}));
+    device->reply(modes[0], 0, {});
+    c.exposureMode = {2, 0};
+    pushCapture(c);
+    device->clear();
+    vc->cameraControllViewButtonAction(*bar, 12);
+    modes = writesOf(kParam_Camera_ExposureMode);
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0].body, (fnd::Data{1, 0}));
+    device->reply(modes[0], 0, {});
+
+    struct Case {
+        std::uint8_t mode;
+        std::uint8_t locked;
+        std::optional<std::uint8_t> write;
+    };
+    const Case cases[] = {{1, 0, 1}, {4, 0, std::nullopt}, {4, 1, 0}, {2, 1, 0}, {2, 0, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << int(k.mode) << "/" << int(k.locked));
+        c.exposureMode = {k.mode, 0};
+        c.aeLock = k.locked;
+        pushCapture(c);
+        device->clear();
+        vc->cameraControllViewButtonAction(*bar, 15);
+        auto locks = writesOf(kParam_Camera_AELock);
+        if (!k.write) {
+            EXPECT_TRUE(locks.empty());
+            continue;
+        }
+        ASSERT_EQ(locks.size(), 1u);
+        EXPECT_EQ(locks[0].body, fnd::Data{*k.write});
+        // While the write is under way a second press does nothing.
+        vc->cameraControllViewButtonAction(*bar, 15);
+        EXPECT_EQ(writesOf(kParam_Camera_AELock).size(), 1u);
+        device->reply(locks[0], 0, {});
+    }
+    // No valid exposure mode counts as manual: locked releases, unlocked stays.
+    ZYRDataManager::paramValueByName(kParam_Camera_ExposureMode)->reset();
+    device->clear();
+    vc->cameraControllViewButtonAction(*bar, 15);  // the last write locked it
+    auto locks = writesOf(kParam_Camera_AELock);
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_EQ(locks[0].body, fnd::Data{0});
+    device->reply(locks[0], 0, {});
+    device->clear();
+    vc->cameraControllViewButtonAction(*bar, 15);
+    EXPECT_TRUE(writesOf(kParam_Camera_AELock).empty());
+}
+
+TEST_F(CameraControllerTest, ValuesChosenWhileTheAELockIsOnWaitForTheUnlock) {
+    auto vc = showController();
+    auto advanced = vc->advancedSettingView();
+    CaptureParamInfo c = captureWith(4, 1);
+    pushCapture(c);
+
+    // Unlock accepted: the ISO follows.
+    vc->advancedViewSelectISO(*advanced, 7);
+    auto locks = writesOf(kParam_Camera_AELock);
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_EQ(locks[0].body, fnd::Data{0});
+    EXPECT_TRUE(writesOf(kParam_Camera_ISO).empty());
+    device->reply(locks[0], 0, {});
+    auto isos = writesOf(kParam_Camera_ISO);
+    ASSERT_EQ(isos.size(), 1u);
+    EXPECT_EQ(isos[0].body, fnd::Data{7});
+    device->reply(isos[0], 0, {});
+
+    // Unlock refused: the EV is dropped.
+    pushCapture(c);
+    device->clear();
+    vc->advancedViewSelectEV(*advanced, 19);
+    locks = writesOf(kParam_Camera_AELock);
+    ASSERT_EQ(locks.size(), 1u);
+    device->reply(locks[0], 1, {});
+    step(3.0);
+    EXPECT_TRUE(writesOf(kParam_Camera_ExposureCompensation).empty());
+
+    // Unlock timed out: the shutter is dropped.
+    pushCapture(c);
+    device->clear();
+    const CameraShutterSpeedSetting shutter{1, ShutterSpeedValue::make(500, true, 0)};
+    vc->advancedViewSelectShutter(*advanced, shutter);
+    ASSERT_FALSE(writesOf(kParam_Camera_AELock).empty());
+    step(5.0);
+    EXPECT_TRUE(writesOf(kParam_Camera_ShutterSpeed).empty());
+
+    // Unlocked: written at once.
+    c.aeLock = 0;
+    pushCapture(c);
+    device->clear();
+    vc->advancedViewSelectShutter(*advanced, shutter);
+    EXPECT_TRUE(writesOf(kParam_Camera_AELock).empty());
+    auto shutters = writesOf(kParam_Camera_ShutterSpeed);
+    ASSERT_EQ(shutters.size(), 1u);
+    EXPECT_EQ(shutters[0].body, fnd::Data(&shutter, sizeof shutter));
+}
+
+TEST_F(CameraControllerTest, ManualModeWithTheLockOnUnlocksAndWritesBackToBack) {
+    auto vc = showController();
+    auto advanced = vc->advancedSettingView();
+    CaptureParamInfo c = captureWith(2, 1);
+    pushCapture(c);
+    device->clear();
+    vc->advancedViewSelectExposureMode(*advanced, 4);
+    const auto sent = device->sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].ext.cmdID, ZYRDataManager::paramValueByName(kParam_Camera_AELock)->setID());
+    EXPECT_EQ(sent[0].body, fnd::Data{0});
+    EXPECT_EQ(sent[1].ext.cmdID, ZYRDataManager::paramValueByName(kParam_Camera_ExposureMode)->setID());
+    EXPECT_EQ(sent[1].body, (fnd::Data{4, 0}));
+    // Any other mode leaves the lock.
+    device->clear();
+    vc->advancedViewSelectExposureMode(*advanced, 1);
+    EXPECT_TRUE(writesOf(kParam_Camera_AELock).empty());
+    EXPECT_EQ(writesOf(kParam_Camera_ExposureMode).size(), 1u);
+}
+
+TEST_F(CameraControllerTest, TheDialsAndPanelsWrites) {
+    auto vc = showController();
+    auto advanced = vc->advancedSettingView();
+    auto fn = vc->fnView();
+    vc->selectParam(kParam_Camera_Continuous, fnd::Value(3));
+    EXPECT_EQ(device->count(), 0u);
+
+    vc->selectShutterSpeedMode(2, 0x8001, 5, true);
+    auto shutters = writesOf(kParam_Camera_ShutterSpeed);
+    ASSERT_EQ(shutters.size(), 1u);
+    EXPECT_EQ(shutters[0].body, (fnd::Data{2, 0x01, 0x80, 5}));
+
+    vc->selectExposureMode(6, 3);
+    auto modes = writesOf(kParam_Camera_ExposureMode);
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0].body, (fnd::Data{6, 3}));
+
+    // The video format as two bytes from each of the three.
+    vc->selectParam(kParam_Camera_VideoFormat, fnd::Value(0x0A03));
+    vc->advancedViewSelectParam(*advanced, kParam_Camera_VideoFormat, fnd::Value(0x0B04));
+    vc->FNViewSelectParam(*fn, kParam_Camera_VideoFormat, fnd::Value(0x0C05));
+    auto formats = writesOf(kParam_Camera_VideoFormat);
+    ASSERT_EQ(formats.size(), 3u);
+    EXPECT_EQ(formats[0].body.subdata(0, 2), (fnd::Data{0x03, 0x0A}));
+    EXPECT_EQ(formats[1].body.subdata(0, 2), (fnd::Data{0x04, 0x0B}));
+    EXPECT_EQ(formats[2].body.subdata(0, 2), (fnd::Data{0x05, 0x0C}));
+
+    vc->selectParam(kParam_Camera_Metering, fnd::Value(2));
+    vc->FNViewSelectParam(*fn, kParam_Camera_ImageFormat, fnd::Value(1));
+    EXPECT_EQ(writesOf(kParam_Camera_Metering).at(0).body, fnd::Data{2});
+    EXPECT_EQ(writesOf(kParam_Camera_ImageFormat).at(0).body, fnd::Data{1});
+
+    vc->advancedViewSelectCustomWhiteBalance(*advanced, CameraWhiteBalance{6, 55});
+    vc->FNViewSelectCustomWhiteBalance(*fn, CameraWhiteBalance{6, 60});
+    auto wbs = writesOf(kParam_Camera_WhiteBalance);
+    ASSERT_EQ(wbs.size(), 2u);
+    EXPECT_EQ(wbs[0].body, (fnd::Data{6, 55}));
+    EXPECT_EQ(wbs[1].body, (fnd::Data{6, 60}));
+}
+
+TEST_F(CameraControllerTest, TheFNMarkAndTheAdvancedHint) {
+    auto vc = showController();
+    auto bar = vc->cameraControllView();
+    auto models = ZYRFPVModelManager::sharedInstance();
+    models->setCameraControlElementIsShown(models->cameraControlElementIsShown() | kZYRCameraControlElementFN);
+    ZYRFPVMutexView::updateMutexUIViewStatus();
+    fnd::testing::pumpMain();
+    EXPECT_TRUE(bar->isFNViewShow());
+    models->setCameraControlElementIsShown(models->cameraControlElementIsShown() & ~kZYRCameraControlElementFN);
+    ZYRFPVMutexView::updateMutexUIViewStatus();
+    fnd::testing::pumpMain();
+    EXPECT_FALSE(bar->isFNViewShow());
+
+    auto hint = vc->advancedViewHideIntroView();
+    auto advanced = vc->advancedSettingView();
+    hint->setHidden(false);
+    // Only while the advanced panel is open.
+    vc->advancedViewShowExtraMenuView(*advanced, true);
+    settle();
+    EXPECT_FALSE(hint->isHidden());
+    models->setCameraControlElementIsShown(models->cameraControlElementIsShown() | kZYRCameraControlElementAdvanced);
+    models->setExpandedElementIsShown(kZYRExpandedElementAdvanced);
+    vc->advancedViewShowExtraMenuView(*advanced, true);
+    settle();
+    EXPECT_TRUE(hint->isHidden());
+    ZYRAppSettings::sharedInstance()->setNeedShowAdvancedHideIntro(false);
+    vc->advancedViewShowExtraMenuView(*advanced, false);
+    settle();
+    EXPECT_TRUE(hint->isHidden());
+    ZYRAppSettings::sharedInstance()->setNeedShowAdvancedHideIntro(true);
+    vc->advancedViewShowExtraMenuView(*advanced, false);
+    settle();
+    EXPECT_FALSE(hint->isHidden());
+}
+
+TEST_F(CameraControllerTest, EveryOutletOfTheLayoutOnEachScreenType) {
+    for (ui::ScreenType type : {ui::ScreenType::IPhone4, ui::ScreenType::IPhone6, ui::ScreenType::IPad}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        setScreenType(type);
+        auto vc = showController();
+        EXPECT_NE(vc->cameraSettingView(), nullptr);
+        EXPECT_NE(vc->captureSettingView(), nullptr);
+        EXPECT_NE(vc->fnView(), nullptr);
+        EXPECT_NE(vc->firstTipsViewForGimbal(), nullptr);
+        EXPECT_NE(vc->firstTipsViewForHomePoint(), nullptr);
+        EXPECT_EQ(vc->cameraSettingView()->delegate().get(), static_cast<CameraSettingViewDelegate*>(vc.get()));
+        // Every panel inside the screen, and the right-hand ones clear of the bar.
+        const ui::Rect screen = vc->view()->bounds();
+        const ui::Rect barFrame = vc->rightBarView()->frame();
+        for (const std::shared_ptr<ui::View>& panel :
+             std::vector<std::shared_ptr<ui::View>>{vc->advancedSettingView(), vc->fnView(), vc->captureSettingView(),
+                                                    vc->cameraSettingView(), vc->leftBarView(), vc->rightBarView()}) {
+            const ui::Rect f = panel->frame();
+            EXPECT_GE(f.origin.x, 0);
+            EXPECT_GE(f.origin.y, 0);
+            EXPECT_LE(f.origin.x + f.size.width, screen.size.width + 0.5);
+            EXPECT_LE(f.origin.y + f.size.height, screen.size.height + 0.5);
+        }
+        for (const std::shared_ptr<ui::View>& panel :
+             std::vector<std::shared_ptr<ui::View>>{vc->advancedSettingView(), vc->fnView()}) {
+            EXPECT_LE(panel->frame().origin.x + panel->frame().size.width, barFrame.origin.x + 0.5);
+        }
+        vc->view()->removeFromSuperview();
+    }
+}
+
+
+// The clip button: only with a picture, busy for 11 s unless the cache says it holds frames again.
+TEST_F(CameraControllerTest, TheClipButtonCutsOnlyWithAPictureAndRestsElevenSeconds) {
+    auto vc = showController();
+    auto bar = vc->cameraControllView();
+    pushStatusRecord(readyStatus(1));
+    auto clip = bar->starVideoClipButton();
+    ASSERT_NE(clip, nullptr);
+    auto imageName = [&] {
+        auto image = clip->imageForState(ui::ControlStateNormal);
+        return image ? image->name() : std::string();
+    };
+    // The recent-frame cache reports from its own thread.
+    auto capsule = [&](int ready) {
+        std::thread([ready] {
+            fnd::NotificationCenter::defaultCenter().post(kVideoCapsuleReadyNotification, fnd::Value(ready));
+        }).join();
+        step(0.01);
+    };
+    capsule(1);
+    ASSERT_TRUE(clip->isEnabled());
+    const std::string idle = imageName();
+
+    // No picture: neither the image nor the state changes, and no clip is asked for.
+    tap(*clip);
+    EXPECT_EQ(previewer->clipRequestCount(), 0u);
+    EXPECT_EQ(imageName(), idle);
+    EXPECT_TRUE(clip->isEnabled());
+
+    std::ifstream in(fnd::bundle::resourcePath() + "/../video/tests/fixtures/bars_720p30.h264", std::ios::binary);
+    const std::vector<std::uint8_t> stream{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GT(stream.size(), 1000u);
+    previewer->start2();
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return (previewer->status() & isRunning) != 0; }));
+    // At the pace the decoder takes units (a backlog over 30 is thrown away).
+    for (std::size_t at = 0; at < stream.size() && !(previewer->status() & hasImage); at += 96) {
+        previewer->push(stream.data() + at, static_cast<int>(std::min<std::size_t>(96, stream.size() - at)));
+        if (previewer->dataQueue()->count() >= 8)
+            fnd::testing::pumpMainUntil([&] { return previewer->dataQueue()->count() < 4; }, 20);
+    }
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return (previewer->status() & hasImage) != 0; }));
+
+    tap(*clip);
+    EXPECT_EQ(previewer->clipRequestCount(), 1u);  // no drawing view here: the thumbnail is null at once
+    EXPECT_EQ(imageName(), kZYRVideoClipBusyImage);
+    EXPECT_FALSE(clip->isEnabled());
+    tap(*clip);  // disabled: a second press within 11 s does nothing
+    EXPECT_EQ(previewer->clipRequestCount(), 1u);
+
+    // Frames cached again inside the 11 s: usable early; a cleared cache disables it again.
+    capsule(1);
+    EXPECT_TRUE(clip->isEnabled());
+    tap(*clip);
+    EXPECT_EQ(previewer->clipRequestCount(), 2u);
+    capsule(0);
+    EXPECT_FALSE(clip->isEnabled());
+    capsule(7);  // other values change nothing
+    EXPECT_FALSE(clip->isEnabled());
+
+    // 11 s after the last press it is ready again (the stream is stopped first: its own cache
+    // would report itself cleared when the picture is lost).
+    previewer->close();
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return (previewer->status() & isRunning) == 0; }));
+    step(0.01);
+    step(10.8);
+    EXPECT_FALSE(clip->isEnabled());
+    EXPECT_EQ(imageName(), kZYRVideoClipBusyImage);
+    step(0.2);
+    EXPECT_TRUE(clip->isEnabled());
+    EXPECT_EQ(imageName(), kZYRVideoClipReadyImage);
+}
+
+// Gone from the screen: no pushes reach the panels; the clip timer goes with the controller.
+TEST_F(CameraControllerTest, ListenersLiveOnlyWhileOnScreen) {
+    audio::selectOutput("null");
+    auto vc = showController();
+    auto advanced = vc->advancedSettingView();
+    vc->viewDidDisappear(false);
+    CaptureParamInfo c = captureWith(4, 1);
+    c.ntscPal = 1;
+    pushCapture(c);
+    EXPECT_NE(advanced->exposureMode(), 4);
+    EXPECT_NE(advanced->ntscPalType(), 1);
+    sounds();
+    pushRC(true);
+    EXPECT_TRUE(sounds().empty());
+    vc->viewDidAppear(false);
+    pushCapture(c);
+    EXPECT_EQ(advanced->exposureMode(), 4);
 }
 
 }  // namespace

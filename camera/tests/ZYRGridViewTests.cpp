@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,28 @@ TEST_F(GridViewTest, GridKindsDrawTheirLines) {
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[4].to, (ui::Point{568, 320}));
     EXPECT_EQ(lines[5].from, (ui::Point{0, 320}));
+}
+
+TEST_F(GridViewTest, TheLinesAreStrokedOverThePictureWithoutABackingStore) {
+    grid->superview()->setBackgroundColor(ui::Color::black());
+    auto brightest = [&](double x0, double x1, double y) {
+        double best = 0;
+        for (double x = x0; x <= x1; x += 0.5) best = std::max(best, pixelAt({x, y}).r);
+        return best;
+    };
+    layout();
+    EXPECT_LT(brightest(187, 192, 100), 0.1) << "no grid, no lines";
+    grid->setShow3x3Grid(2);
+    grid->setShow3x3GridSlash(true);
+    layout();
+    EXPECT_GT(brightest(187, 192, 100), 0.3) << "the first vertical line";
+    EXPECT_GT(brightest(158, 162, 90), 0.3) << "the diagonal from the top-left";
+    EXPECT_LT(brightest(100, 104, 100), 0.1) << "between the lines the picture shows through";
+    EXPECT_FALSE(grid->layer()->drawsContent());
+    // A new size moves the lines with it.
+    grid->setFrame({0, 0, 300, 300});
+    layout();
+    EXPECT_GT(brightest(98, 102, 50), 0.3);
 }
 
 TEST_F(GridViewTest, AreasOfA568By320Picture) {

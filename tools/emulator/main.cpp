@@ -16,6 +16,7 @@
 #include "tools/emulator/protocol/EmulatorCamera.h"
 #include "tools/emulator/protocol/EmulatorControlRecord.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
+#include "tools/emulator/protocol/EmulatorFlightControl.h"
 #include "tools/emulator/protocol/EmulatorGimbal.h"
 #include "tools/emulator/protocol/EmulatorMaintenance.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
@@ -176,6 +177,7 @@ int main(int argc, char** argv) {
     commands.addExtension(std::make_shared<emulator::EmulatorTelemetryCommands>(*device, controlRecord));
     commands.addExtension(emulator::EmulatorMaintenance::install(*device, table, controlRecord));
     commands.addExtension(std::make_shared<emulator::EmulatorGimbalCommands>(*device));
+    commands.addExtension(emulator::EmulatorFlightControl::install(*device, table));
     fnd::ConsoleLineReader reader;
     bool stdinOpen = true;
     bool quitting = false;

@@ -171,7 +171,7 @@ std::string EmulatorFlight::motors(bool on) {
     return line;
 }
 
-std::string EmulatorFlight::takeoff(double metres) {
+std::string EmulatorFlight::takeoff(double metres, int mode) {
     if (!std::isfinite(metres) || metres <= 0 || metres > kMaxTakeoffHeight)
         return fnd::format("emulator: takeoff needs a height above 0 and up to %.0f m", kMaxTakeoffHeight);
     const bool locked = isLocked_ && isLocked_();
@@ -185,7 +185,7 @@ std::string EmulatorFlight::takeoff(double metres) {
         } else {
             m.motorsOn = true;
             m.isTakeoffFail = false;
-            m.flightMode = kModeTakeoff;
+            m.flightMode = mode;
             phase_ = Phase::Takeoff;
             targetHeight_ = metres;
             stick_ = {};

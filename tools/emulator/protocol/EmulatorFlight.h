@@ -27,7 +27,7 @@ struct AircraftModel;
 class EmulatorFlight {
 public:
     // Flight modes of the display record.
-    static constexpr int kModeGPS = 6, kModeTakeoff = 10, kModeLanding = 12, kModeGoHome = 15;
+    static constexpr int kModeGPS = 6, kModeTakeoff = 10, kModeAutoTakeoff = 11, kModeLanding = 12, kModeGoHome = 15;
     // The take-off refusal's reason while the motors are locked.
     static constexpr std::uint8_t kReasonLocked = 3;
     static constexpr double kDefaultTakeoffHeight = 1.2;  // m
@@ -48,7 +48,9 @@ public:
 
     // Each answers the console line of its stdin command.
     std::string motors(bool on);
-    std::string takeoff(double metres = kDefaultTakeoffHeight);
+    // `mode`: what the display record reports until it hovers (the
+    // function command's automatic take-off reports kModeAutoTakeoff).
+    std::string takeoff(double metres = kDefaultTakeoffHeight, int mode = kModeTakeoff);
     std::string land();
     // Each −1…1, held until the next: forward, right, up, clockwise.
     std::string stick(double pitch, double roll, double throttle, double yaw);
@@ -68,6 +70,7 @@ public:
     // Whether the motors are locked ("MC_g_config.device.is_locked_0" is 1);
     // installParameterTable() sets it. Called without the device's lock.
     void setLockCheck(std::function<bool()> isLocked);
+    bool isLocked() const { return isLocked_ && isLocked_(); }
 
     // With the device's lock held, while the motors run: sets the model's speeds and attitude for
     // the next dt seconds and moves the automatic phases on.

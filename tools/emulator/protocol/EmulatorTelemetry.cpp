@@ -278,11 +278,14 @@ void EmulatorTelemetry::push(const AircraftModel& m, unsigned tick) {
     }
     if (!roundOf(tick, 10)) return;
 
+    // The record's centre is in degrees.
     FlightLimitState limit{};
-    limit.latitude = (m.homeLatitude + kLimitZoneNorth) * kTelemetryDegToRad;
-    limit.longitude = m.homeLongitude * kTelemetryDegToRad;
-    limit.innerRadius = 1500;
-    limit.outerRadius = 2500;
+    const AircraftTelemetry::FlyZone zone =
+        t.flyZone.value_or(AircraftTelemetry::FlyZone{m.homeLatitude + kLimitZoneNorth, m.homeLongitude, 1500, 2500});
+    limit.latitude = zone.latitude;
+    limit.longitude = zone.longitude;
+    limit.innerRadius = zone.innerRadius;
+    limit.outerRadius = zone.outerRadius;
     limit.type = 1;
     limit.areaState = t.limitArea;
     limit.actionState = t.limitAction;
@@ -298,7 +301,7 @@ void EmulatorTelemetry::push(const AircraftModel& m, unsigned tick) {
     device_.sendFrame(kTelRC, 6, 30, telemetryBytes(battery).view());
 
     if (t.product == 1) {  // the second family's landing gear
-        const TripodStateData tripod{static_cast<std::uint8_t>((t.tripodState & 7u) << 1)};
+        const TripodStateData tripod{static_cast<std::uint8_t>(((t.tripodState & 7u) << 1) | (t.tripodProtect ? 1u : 0u))};
         device_.sendFrame(kTelMC, 3, 50, telemetryBytes(tripod).view());
     }
 }

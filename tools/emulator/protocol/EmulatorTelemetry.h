@@ -70,6 +70,13 @@ struct AircraftTelemetry {
     std::uint8_t limitAction = 0;  // 1 a collision avoidance
     std::uint32_t commonStatus = 0;  // the flight controller's status word (0,241)
     std::uint8_t tripodState = 1;    // landing gear, 3 bits
+    bool tripodProtect = false;      // bit 0 of (3,50): function control 11 on, 10 off
+    // Where the fly-limit state (3,85) puts the zone (`fly-zone`); none: 2 km north of home.
+    struct FlyZone {
+        double latitude = 0, longitude = 0;  // degrees
+        std::uint16_t innerRadius = 0, outerRadius = 0;  // metres
+    };
+    std::optional<FlyZone> flyZone;
     // Gimbal record (4,5).
     bool gimbalCalibrating = false;
     bool gimbalCalibrated = false;  // the last calibration succeeded
