@@ -105,6 +105,8 @@ void ZYRCameraAdvancedView::registerOutlets(ui::OutletRegistry& outlets) {
 
 void ZYRCameraAdvancedView::viewDidInit() {
     ZYRFPVMutexView::viewDidInit();
+    // Over the live picture on every frame: one cached bitmap, redrawn only when something in the panel changes.
+    layer()->setShouldRasterize(true);
     setCameraControlElement(kZYRCameraControlElementAdvanced);
     setExpandedElement(kZYRExpandedElementAdvanced);
     initDict(ZYRCameraAdvancedSettingDict());

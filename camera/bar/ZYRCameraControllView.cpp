@@ -115,6 +115,8 @@ void ZYRCameraControllView::registerOutlets(ui::OutletRegistry& outlets) {
 }
 
 void ZYRCameraControllView::viewDidInit() {
+    // Over the live picture on every frame: one cached bitmap, redrawn only when something in the bar changes.
+    layer()->setShouldRasterize(true);
     ZYRView::viewDidInit();
     setEnabled(starVideoClipButton(), false);
     if (auto label = timeLabel()) setFontByCustom(*label, ZYRCustomFontDemi);
