@@ -4,6 +4,7 @@
 #include "aircraft/checklist/ZYRCheckListView.h"
 #include "aircraft/checklist/ZYRCompassAdjustAlertView.h"
 #include "aircraft/gimbal/ZYRGimbalControlView.h"
+#include "aircraft/gimbal/ZYRGimbalExpandedView.h"
 #include "aircraft/gimbal/ZYRGimbalRollAdjustView.h"
 #include "aircraft/flightcontroller/ZYRIOCSettingView.h"
 #include "aircraft/flightcontroller/ZYRMCSettingView.h"
@@ -15,6 +16,7 @@ void ZYRRegisterAircraftClasses() {
     done = true;
     auto& r = ui::ClassRegistry::shared();
     r.registerClass<ZYRGimbalControlView>("ZYRGimbalControlView");
+    r.registerClass<ZYRGimbalExpandedView>("ZYRGimbalExpandedView");
     r.registerClass<ZYRGimbalRollAdjustView>("ZYRGimbalRollAdjustView");
     r.registerClass<ZYRAircraftBatteryNewView>("ZYRAircraftBatteryNewView");
     r.registerClass<ZYRCheckListView>("ZYRCheckListView");

@@ -34,6 +34,7 @@
 #include "flight/ZYRNoImageView.h"
 #include "flight/ZYRPreviewController.h"
 #include "map/ZYRAircraftView.h"
+#include "map/ZYRHomePointExpandedView.h"
 #include "remote/panels/ZYRRemotePanelClasses.h"
 #include "ui/ClassRegistry.h"
 
@@ -63,6 +64,7 @@ void ZYRRegisterFlightClasses() {
     r.registerClass<ZYRExtraMenuBarView>("ZYRExtraMenuBarView");
     r.registerClass<AttitudeBall>("AttitudeBall");
     r.registerClass<ZYRAircraftView>("ZYRAircraftView");
+    r.registerClass<ZYRHomePointExpandedView>("ZYRHomePointExpandedView");
     r.registerClass<ZYRAttitudeBallYawDrawView>("ZYRAttitudeBallYawDrawView");
     r.registerClass<ZYRAttitudeRadarScaleView>("ZYRAttitudeRadarScaleView");
     r.registerClass<ZYRAttitudeView>("ZYRAttitudeView");

@@ -67,9 +67,10 @@ GimbalLoopPacer& GimbalBaseController::watchPacer() { return gimbalWatch().pacer
 
 void GimbalBaseController::startWatchCameraAttitudeUsingBlock(AttitudeWatch block) {
     GimbalWatch& w = gimbalWatch();
+    auto self = weak_from_this().lock();
+    if (!self) return;  // no shared_ptr owns it: no loop can hold it
     bool idle = false;
     if (!w.running.compare_exchange_strong(idle, true)) return;
-    auto self = shared_from_this();
     w.pacer.loopBegan();
     gimbalWatchQueue()->async([self, block = std::move(block), &w]() mutable {
         std::atomic<bool> going{true};

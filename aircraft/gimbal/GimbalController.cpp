@@ -182,6 +182,7 @@ void GimbalController::updateAttitude() {
         yawParameter_.ptzControlMode = 0;
     }
     auto self = selfPointer();
+    if (!self) return;
     updatePacer_.loopBegan();
     asyncUpdateAttitudeQueue_->async([self]() mutable {
         while (self->isVelocityControlStarted_.load()) {
@@ -252,6 +253,7 @@ void GimbalController::takeMotionSample(const geo::DeviceMotion& motion) {
 
 void GimbalController::beginMotionAttitudeUpdate() {
     auto self = selfPointer();
+    if (!self) return;
     updatePacer_.loopBegan();
     asyncUpdateAttitudeQueue_->async([self]() mutable {
         std::atomic<bool>& running = self->isSensorControlStarted_;
@@ -381,8 +383,9 @@ void GimbalController::handleMotionAttitude() {
 void GimbalController::startMonitorCloudTerraceMotoStatus() {
     std::lock_guard lock(monitorMutex_);
     if (monitorThread_.joinable()) return;
-    threadRun_.store(true);
     auto self = selfPointer();
+    if (!self) return;
+    threadRun_.store(true);
     monitorPacer_.loopBegan();
     monitorThread_ = std::thread([self] {
         self->monitorEntry();

@@ -111,8 +111,9 @@ private:
     void sendStop();
     void storeParameters(const GimbalControlParameter& pitch, const GimbalControlParameter& yaw);
     void tellYawAction(std::int32_t direction);
+    // Null for a controller no shared_ptr owns: then no loop starts.
     std::shared_ptr<GimbalController> selfPointer() {
-        return std::static_pointer_cast<GimbalController>(shared_from_this());
+        return std::static_pointer_cast<GimbalController>(weak_from_this().lock());
     }
 
     dispatch::QueuePtr asyncUpdateAttitudeQueue_;

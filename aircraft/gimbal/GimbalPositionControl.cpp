@@ -70,7 +70,8 @@ void GimbalPositionControl::touchesEnded(const ui::TouchSet&, const ui::Event&) 
     if (guideImageView_) guideImageView_->setAlpha(0);
     isTouched_.store(false);
     if (!asyncDispatchQueue_) return;
-    auto self = std::static_pointer_cast<GimbalPositionControl>(shared_from_this());
+    auto self = std::static_pointer_cast<GimbalPositionControl>(weak_from_this().lock());
+    if (!self) return;
     asyncDispatchQueue_->async([self]() mutable {
         self->stopGimbal();
         gimbalReleaseOnMain(self);
@@ -90,7 +91,8 @@ void GimbalPositionControl::hideGuideImage() {
 
 void GimbalPositionControl::asyncSendPosition() {
     if (!asyncDispatchQueue_) return;  // not bound
-    auto self = std::static_pointer_cast<GimbalPositionControl>(shared_from_this());
+    auto self = std::static_pointer_cast<GimbalPositionControl>(weak_from_this().lock());
+    if (!self) return;
     asyncDispatchQueue_->async([self]() mutable {
         self->dispatchAngleHandler();
         gimbalReleaseOnMain(self);

@@ -118,6 +118,16 @@ TEST_F(GimbalAttitudeControllerTest, TheFamilysHooksAnswerNoAndTouchNothing) {
     EXPECT_EQ(plain->getCloudTerraceMotoRunningStatus(), -1);
     EXPECT_FLOAT_EQ(plain->projection(), 15.0f);
     EXPECT_TRUE(device->sent().empty()) << "the hooks send nothing";
+
+    // A controller no shared_ptr owns starts no loop (none could hold it).
+    GimbalController unowned;
+    unowned.startVelocityControl();
+    unowned.startMonitorCloudTerraceMotoStatus();
+    unowned.startWatchCameraAttitudeUsingBlock([](std::int32_t, std::int32_t, std::int32_t, bool*) {});
+    EXPECT_EQ(unowned.updatePacer().runningLoops(), 0);
+    EXPECT_EQ(unowned.monitorPacer().runningLoops(), 0);
+    EXPECT_FALSE(GimbalBaseController::isWatchingCameraAttitude());
+    unowned.stopVelocityControl();
 }
 
 TEST_F(GimbalAttitudeControllerTest, TheDirectionSettersAndTheSetAttitudeCommandsBytes) {

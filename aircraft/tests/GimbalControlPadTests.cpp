@@ -164,6 +164,14 @@ TEST_F(GimbalControlPadTest, TheVelocityPadsSideChoosesTheModeAndItsLoopTicksWhi
     EXPECT_EQ(yawGuide->alpha(), 0.1);
     touchUp({259, 100});
     ASSERT_TRUE(until([&] { return pacer.runningLoops() == 0; }));
+
+    // A cancelled touch (the system took it) ends the loop as a lifted one does.
+    touchDown({300, 100});
+    ASSERT_TRUE(until([&] { return pacer.runningLoops() == 1; }));
+    pad->touchesCancelled({}, ui::Event{});
+    ASSERT_TRUE(until([&] { return pacer.runningLoops() == 0; }));
+    EXPECT_FALSE(pad->isTouched());
+    EXPECT_EQ(pitchGuide->alpha(), 0.0);
 }
 
 TEST_F(GimbalControlPadTest, TheMotionPadSteersExactlyWhileFullyShown) {

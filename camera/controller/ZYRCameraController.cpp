@@ -1,5 +1,6 @@
 #include "camera/controller/ZYRCameraController.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/settings/ZYRAppSettings.h"
@@ -576,9 +577,20 @@ void ZYRCameraController::writeMoreParam(const std::string& name, const fnd::Val
         const std::uint16_t n = static_cast<std::uint16_t>(number.toUInt());
         const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(n & 0xFF), static_cast<std::uint8_t>(n >> 8)};
         write(name, bytes, 2);
-    } else {
-        write(name, number);
+        return;
     }
+    // A parameter kept as bytes ("Camera_WhiteBalance") takes no number: the store would drop
+    // the write unsent. Its bytes are the number's, little-endian (the white balance's mode first).
+    auto param = ZYRDataManager::paramValueByName(name);
+    if (param && number.isNumber() && !param->bytesForNumber(number)) {
+        const std::uint64_t raw = number.toUInt();
+        std::uint8_t bytes[8] = {};
+        const int length = std::min(param->length(), 8);
+        for (int i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(raw >> (8 * i));
+        write(name, bytes, length);
+        return;
+    }
+    write(name, number);
 }
 
 void ZYRCameraController::advancedViewSelectParam(ZYRCameraAdvancedView&, const std::string& name,

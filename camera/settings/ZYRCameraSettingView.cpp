@@ -897,6 +897,9 @@ std::shared_ptr<ui::View> ZYRCameraSettingView::viewForRow(ui::PickerView& p, in
         const ui::Size size = p.frame().size;
         label = std::make_shared<ui::Label>(ui::Rect{0, 0, 0.8 * size.width, 0.3 * size.height});
         label->setFont(ui::Font::boldSystemFont(16));
+        // The longest speeds ("1/8000") shrink to the row rather than lose their end.
+        label->setAdjustsFontSizeToFitWidth(true);
+        label->setMinimumScaleFactor(0.6);
         label->setTextAlignment(ui::TextAlignment::Center);
         label->setTextColor(ui::Color::white());
         label->setBackgroundColor(ui::Color::clear());

@@ -747,7 +747,7 @@ TEST_F(CameraControllerTest, EveryOutletOfTheLayoutOnEachScreenType) {
         const ui::Rect barFrame = vc->rightBarView()->frame();
         for (const std::shared_ptr<ui::View>& panel :
              std::vector<std::shared_ptr<ui::View>>{vc->advancedSettingView(), vc->fnView(), vc->captureSettingView(),
-                                                    vc->cameraSettingView(), vc->leftBarView(), vc->rightBarView()}) {
+                                                    vc->leftBarView(), vc->rightBarView()}) {
             const ui::Rect f = panel->frame();
             EXPECT_GE(f.origin.x, 0);
             EXPECT_GE(f.origin.y, 0);
@@ -758,6 +758,14 @@ TEST_F(CameraControllerTest, EveryOutletOfTheLayoutOnEachScreenType) {
              std::vector<std::shared_ptr<ui::View>>{vc->advancedSettingView(), vc->fnView()}) {
             EXPECT_LE(panel->frame().origin.x + panel->frame().size.width, barFrame.origin.x + 0.5);
         }
+        // The dial reaches past the edges; its fast ring is on screen, right of the left bar's buttons.
+        auto fast = vc->cameraSettingView()->fastView();
+        ASSERT_NE(fast, nullptr);
+        const ui::Rect ring = fast->convertRectTo(fast->bounds(), vc->view().get());
+        const ui::Rect takeoff = vc->takeoffControl()->convertRectTo(vc->takeoffControl()->bounds(), vc->view().get());
+        EXPECT_GE(ring.origin.y, 0);
+        EXPECT_LE(ring.origin.y + ring.size.height, screen.size.height);
+        EXPECT_GT(ring.origin.x, takeoff.origin.x + takeoff.size.width);
         vc->view()->removeFromSuperview();
     }
 }
@@ -851,6 +859,63 @@ TEST_F(CameraControllerTest, ListenersLiveOnlyWhileOnScreen) {
     vc->viewDidAppear(false);
     pushCapture(c);
     EXPECT_EQ(advanced->exposureMode(), 4);
+}
+
+
+// The real dial with the controller as its delegate: its choices become the camera's writes.
+TEST_F(CameraControllerTest, TheDialsChoicesReachTheCamera) {
+    auto vc = showController();
+    auto dial = vc->cameraSettingView();
+    ASSERT_NE(dial, nullptr);
+    ASSERT_TRUE(dial->isMenuHidden());
+    auto fast = dial->fastView();
+    const ui::Rect b = fast->bounds();
+    tap(fast->convertPointTo({b.size.width / 2, b.size.height / 2}, nullptr));
+    settle();
+    EXPECT_FALSE(dial->isMenuHidden());
+
+    struct Case {
+        const char* name;
+        unsigned valueIndex;
+        fnd::Data body;  // the write's first bytes
+    };
+    const Case cases[] = {
+        {kParam_Camera_WhiteBalance, 2, fnd::Data{2, 0}},  // kept as bytes: mode, then temperature
+        {kParam_Camera_Metering, 1, fnd::Data{1}},
+        {kParam_Camera_VideoFormat, 0, fnd::Data{0x0A, 0x03}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int index = dial->menuIndexForName(c.name);
+        ASSERT_GE(index, 0);
+        dial->selectMenuIndex(index, false);
+        device->clear();
+        dial->setCurValue(c.valueIndex, index);
+        dial->callbackValueSetting();
+        auto writes = writesOf(c.name);
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(writes[0].body.subdata(0, c.body.size()), c.body);
+    }
+    // The continuous item goes to the control channel and the shutter icon, not to the camera.
+    const int continuous = dial->menuIndexForName(kParam_Camera_Continuous);
+    ASSERT_GE(continuous, 0);
+    dial->selectMenuIndex(continuous, false);
+    device->clear();
+    dial->setCurValue(1, continuous);  // a burst of 3
+    dial->callbackValueSetting();
+    EXPECT_EQ(device->count(), 0u);
+    EXPECT_EQ(ZYRFPVLogic::sharedInstance()->takePhotoType(), ZYRCameraCaptureTypeBurst);
+    EXPECT_EQ(vc->cameraControllView()->photoButtonType(), ZYRCameraControllButtonTypePhotoBurst3);
+    // An exposure entry writes its mode with a scene byte.
+    dial->switchToInterface(1);
+    device->clear();
+    dial->selectExposureIndex(0);
+    auto modes = writesOf(kParam_Camera_ExposureMode);
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0].body.size(), 2u);
+    // Every status push tells the dial the work mode.
+    pushStatusRecord(readyStatus(1));
+    EXPECT_EQ(dial->curWorkMode(), 1);
 }
 
 }  // namespace

@@ -21,8 +21,9 @@ class CameraDialGallery : public ui::testing::ScreenTest {};
 
 TEST_F(CameraDialGallery, ClosedOpenOnAnItemOnTheShutterAndInTheExposureInterface) {
     ZYRRegisterCameraClasses();
-    constexpr double kDialWidth = 420, kDialHeight = 380, kGap = 10;
-    auto page = std::make_shared<ui::View>(ui::Rect{0, 0, 4 * kDialWidth + 5 * kGap, kDialHeight + 40});
+    constexpr double kDialWidth = 280, kDialHeight = 280, kGap = 20;
+    constexpr double kSlot = kDialWidth + 250;  // the balloon lies right of the dial
+    auto page = std::make_shared<ui::View>(ui::Rect{0, 0, 2 * kSlot + kGap, 2 * (kDialHeight + 40)});
     page->setBackgroundColor(ui::Color::rgb(58, 64, 72));  // stands for the live picture
     showView(page);
     struct Shot {
@@ -54,19 +55,20 @@ TEST_F(CameraDialGallery, ClosedOpenOnAnItemOnTheShutterAndInTheExposureInterfac
              d.selectSceneWithChange(true);
          }},
     };
-    double x = kGap;
+    int k = 0;
     for (const Shot& shot : shots) {
+        const double x = kGap + kSlot * (k % 2), y = (kDialHeight + 40) * (k / 2);
+        ++k;
         auto dial = ZYRView::create<ZYRCameraSettingView>();
         ASSERT_TRUE(dial) << ZYRView::lastLayoutError();
-        dial->setFrame({x, 0, kDialWidth, kDialHeight});
+        dial->setFrame({x, y, kDialWidth, kDialHeight});
         page->addSubview(dial);
         shot.set(*dial);
-        auto caption = std::make_shared<ui::Label>(ui::Rect{x, kDialHeight + 10, kDialWidth, 16});
+        auto caption = std::make_shared<ui::Label>(ui::Rect{x, y + kDialHeight + 8, kSlot, 16});
         caption->setText(shot.what);
         caption->setTextColor(ui::Color(0.85, 0.88, 0.92));
         caption->setFont(UIFontZYRUIKit::fontWithCustom(ZYRCustomFontDemi, 12));
         page->addSubview(caption);
-        x += kDialWidth + kGap;
     }
     settle();
     layout();

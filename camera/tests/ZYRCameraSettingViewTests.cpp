@@ -91,9 +91,9 @@ protected:
         takeNotes();
     }
     static bool shown(const std::shared_ptr<ui::View>& v) { return v && !v->isHidden(); }
-    static constexpr double kFastRadius = 52;   // the fast entries' labels
-    static constexpr double kMenuRadius = 92;   // the ring icons
-    static constexpr double kValueRadius = 140; // the values and scenes
+    static constexpr double kFastRadius = 42;   // the fast entries' labels
+    static constexpr double kMenuRadius = 80;   // the ring icons
+    static constexpr double kValueRadius = 124; // the values and scenes
 
     std::shared_ptr<ZYRCameraSettingView> dial;
     std::shared_ptr<DialRecorder> recorder = std::make_shared<DialRecorder>();
@@ -277,7 +277,7 @@ TEST_F(CameraSettingViewTest, MenuAndInterfacesFollowTheirStateMachine) {
     EXPECT_FALSE(shown(dial->valueView())) << "ISO is disabled in P";
 
     // Outside every zone: closed, inactivate and re-sync.
-    tap(dial->convertPointTo({410, 10}, nullptr));
+    tap(dial->convertPointTo({275, 5}, nullptr));
     settle();
     EXPECT_TRUE(dial->isMenuHidden());
     EXPECT_EQ(takeNotes(), (std::vector<std::string>{kInactivate, kResync}));
@@ -299,7 +299,7 @@ TEST_F(CameraSettingViewTest, MenuAndInterfacesFollowTheirStateMachine) {
     EXPECT_FALSE(shown(dial->menuView())) << "no menu animation in the exposure interface";
 
     // Outside the rings: back to the settings interface, without the menu.
-    tap(dial->convertPointTo({410, 10}, nullptr));
+    tap(dial->convertPointTo({275, 5}, nullptr));
     settle();
     EXPECT_EQ(dial->interfaceType(), 1u);
     EXPECT_TRUE(dial->isMenuHidden());
@@ -345,7 +345,7 @@ TEST_F(CameraSettingViewTest, ExposureEntriesAndScenesGoToTheDelegate) {
     settle();
     recorder->take();
     // The exposure ring's entries over its right half: P, M, S, SCN.
-    const double exposureRadius = 82;
+    const double exposureRadius = 69;
     tap(atRing(67.5f, exposureRadius));
     settle();
     EXPECT_EQ(dial->curSelectedExposure(), 1);
@@ -409,9 +409,9 @@ TEST_F(CameraSettingViewTest, TheRingTurnsTwiceAsFarAsTheFingerAndLandsOnAnItem)
     const ui::Point c = dial->menuCenter();
     const ui::Point pivot{c.x - dial->menuView()->bounds().size.width / 2, c.y};
     const float r0 = makeSurePI(rotation(*dial->menuBgView()));
-    // 20 degrees about the pivot, 200 points out to its right (on the ring).
-    const ui::Point s = pivot + ui::Point{200 * std::cos(-10 * kDegree), 200 * std::sin(-10 * kDegree)};
-    const ui::Point e = pivot + ui::Point{200 * std::cos(10 * kDegree), 200 * std::sin(10 * kDegree)};
+    // 20 degrees about the pivot, 180 points out to its right (on the ring).
+    const ui::Point s = pivot + ui::Point{180 * std::cos(-10 * kDegree), 180 * std::sin(-10 * kDegree)};
+    const ui::Point e = pivot + ui::Point{180 * std::cos(10 * kDegree), 180 * std::sin(10 * kDegree)};
     ASSERT_EQ(dial->viewTypeForTapPoint(s), ZYRCameraSettingZoneMenu);
     dial->handlePan(ui::GestureState::Began, s, {0, 0}, {0, 0});
     dial->handlePan(ui::GestureState::Changed, s, e - s, {0, 0});

@@ -26,7 +26,7 @@ public:
     // 0: a group of the live view (shows and hides with the control bar);
     // otherwise of the ground station (always shown).
     unsigned controllerType() const { return controllerType_; }
-    void setControllerType(unsigned type);
+    virtual void setControllerType(unsigned type);
 
     void setIsShow(bool show, bool animated) override;
     void setIsExpanded(bool expanded, bool animated) override;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ZYRWidget/ZYRUIKit.h"
 #include "aircraft/checklist/ZYRCompassAdjustAlertView.h"
 #include "flight/kit/ZYRNewbieAlertView.h"
 #include "flight/tests/OsdHubFixture.h"
