@@ -179,7 +179,9 @@ private:
     void exposureModeToggle();
     void aeLockToggle();
 
-    // The flight buttons fill these (take-off, go-home, gimbal and home point of the left bar).
+    // The flight buttons fill these (take-off, go-home, gimbal and home point of the left bar):
+    // the icons by state, the gimbal push, the expanders per product (and on a product change),
+    // the remote controller's gimbal buttons, the display push's button states.
     void initLeftBarViews();
     void registerGimbalListener() {}
     void updateProduct() {}
