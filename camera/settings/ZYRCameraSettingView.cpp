@@ -354,7 +354,6 @@ void ZYRCameraSettingView::initUI() {
     }
     checkISOAuto();
     checkCompansationManual();
-    refreshFastLabels();
     leaveExposureInterface();
 }
 
@@ -475,7 +474,6 @@ void ZYRCameraSettingView::selectValueWithChange(bool changed) {
     if (changed) {
         refreshIntroLabelWithAnimation(true);
         refreshMenuIcon(static_cast<unsigned>(curSelectedParam_));
-        refreshFastLabels();
     }
     if (auto pointer = valueSelectedView()) {
         const float target = makeSurePopRad(radByValueIndex(item->curValue(), item->valueNum(), false));
@@ -600,21 +598,6 @@ void ZYRCameraSettingView::refreshMenuIcon(unsigned index) {
     const auto& item = *paramArray_[index];
     const bool sync = item.isIconSync() && item.isValueImage() && item.hasCurValue();
     menuIcons_[index]->setImage(ui::Image::named(sync ? item.curValueName() : item.iconName()));
-}
-
-void ZYRCameraSettingView::refreshFastLabels() {
-    const std::shared_ptr<ui::Label> labels[] = {fastISOLabel(), fastShutterLabel(), fastCompenstationLabel()};
-    for (std::size_t k = 0; k < std::size(labels) && k < fastList_.size(); ++k) {
-        const auto& item = *paramArray_[fastList_[k]];
-        std::string text = displayText(item.curValueName());
-        // The shutter reads its speed once it has one.
-        if (item.name() == kShutterName && item.hasSubValueWithCurIndex()) {
-            const auto names = item.curSubValueNames();
-            const int sub = item.curSubValueIndexWithIndex(item.curValue());
-            if (names && sub >= 0 && sub < static_cast<int>(names->size())) text = (*names)[sub];
-        }
-        if (labels[k]) labels[k]->setText(text);
-    }
 }
 
 void ZYRCameraSettingView::checkISOAuto() {
@@ -914,6 +897,5 @@ void ZYRCameraSettingView::didSelectRow(ui::PickerView& p, int row, int) {
     auto item = selectedItem();
     if (!item || p.isHidden() || row < 0 || row >= numberOfRowsInComponent(p, 0)) return;
     item->setCurSubValueIndex(row, item->curValue());
-    refreshFastLabels();
     callbackValueSetting();
 }

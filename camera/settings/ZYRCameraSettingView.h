@@ -183,7 +183,6 @@ private:
     void refreshIntroLabelWithAnimation(bool animated);
     void refreshExposureIntroLabelWithAnimation(bool animated);
     void refreshMenuIcon(unsigned index);
-    void refreshFastLabels();
     void checkISOAuto();
     void checkCompansationManual();
     void setupValueIconsWithIndex(unsigned index);

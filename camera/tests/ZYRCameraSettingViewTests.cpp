@@ -506,7 +506,8 @@ TEST_F(CameraSettingViewTest, ThePickerShowsTheSubValuesAndHandsTheChoiceOver) {
     dial->didSelectRow(*picker, 39, 0);
     dial->didSelectRow(*picker, 49, 0);  // outside the list
     EXPECT_EQ(recorder->take(), (Calls{"shutter 1 2 5 bottom", "shutter 1 1 0"}));
-    EXPECT_EQ(dial->fastShutterLabel()->text(), "1\"");
+    // The fast readouts are captions: the dial does not follow the camera's values.
+    EXPECT_EQ(dial->fastShutterLabel()->text(), "Shutter");
     // The pilot's finger on the picker: a drag of three rows down the list, the dial staying open.
     dial->didSelectRow(*picker, 0, 0);
     picker->selectRow(0, 0, false);
