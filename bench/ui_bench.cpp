@@ -8,9 +8,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FlightBenchScene.h"
 #include "UiBenchScene.h"
@@ -142,26 +145,56 @@ struct CameraScene : flightbench::FlightScene {
     }
 };
 
-void flightScreenFullRedraw(benchmark::State& state, bool withCameraLayer) {
+// Full redraws with and without the camera layer, alternating in one scene so
+// that both meet the same machine load; medians of each (CPU time of the
+// thread and real time).
+struct RedrawTimes {
+    std::vector<double> cpu, real;
+    double medianCpu() { return median(cpu); }
+    double medianReal() { return median(real); }
+    static double median(std::vector<double>& v) {
+        if (v.empty()) return -1;
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    }
+};
+RedrawTimes gWith, gWithout;
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void BM_FlightScreenFullRedrawWithAndWithoutCameraLayer(benchmark::State& state) {
     CameraScene s;
     if (!s.cameraReady()) {
         state.SkipWithError("the flight screen's camera layer did not load");
         return;
     }
-    s.setCameraLayerHidden(!withCameraLayer);
     auto& comp = s.window->compositor();
+    int layersWith = 0, layersWithout = 0;
     for (auto _ : state) {
-        comp.invalidate();
-        comp.render(*s.window->layer(), 2);
+        for (bool with : {true, false}) {
+            state.PauseTiming();
+            s.setCameraLayerHidden(!with);
+            comp.render(*s.window->layer(), 2);
+            state.ResumeTiming();
+            const double cpu0 = threadCpuMs();
+            const auto real0 = std::chrono::steady_clock::now();
+            comp.invalidate();
+            comp.render(*s.window->layer(), 2);
+            RedrawTimes& times = with ? gWith : gWithout;
+            times.cpu.push_back(threadCpuMs() - cpu0);
+            times.real.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - real0).count());
+            (with ? layersWith : layersWithout) = comp.lastStats().layersDrawn;
+        }
     }
-    state.counters["layersDrawn"] = comp.lastStats().layersDrawn;
+    state.counters["layersWith"] = layersWith;
+    state.counters["layersWithout"] = layersWithout;
     state.counters["gridKind"] = s.liveView()->cameraFocusGridView()->show3x3Grid();
 }
-
-void BM_FlightScreenWithCameraLayer(benchmark::State& state) { flightScreenFullRedraw(state, true); }
-void BM_FlightScreenWithoutCameraLayer(benchmark::State& state) { flightScreenFullRedraw(state, false); }
-BENCHMARK(BM_FlightScreenWithoutCameraLayer)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FlightScreenWithCameraLayer)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FlightScreenFullRedrawWithAndWithoutCameraLayer)->Unit(benchmark::kMillisecond)->Iterations(700);
 
 // Points² damaged by the last and the largest unchanged status push.
 double gUnchangedPushDamage = -1, gUnchangedPushMaxDamage = -1, gChangedPushDamage = -1;
@@ -190,14 +223,14 @@ BENCHMARK(BM_UnchangedCameraStatusPush)->Unit(benchmark::kMicrosecond)->Iteratio
 
 int main(int argc, char** argv) {
     return flightbench::runBenchmarks(argc, argv, [](const MedianReporter& reporter) {
-        const auto with = reporter.value("BM_FlightScreenWithCameraLayer", 1),
-                   without = reporter.value("BM_FlightScreenWithoutCameraLayer", 1);
-        if (with.cpu >= 0 && without.cpu > 0) {
-            const double ratio = with.cpu / without.cpu;
+        (void)reporter;
+        const double withCpu = gWith.medianCpu(), withoutCpu = gWithout.medianCpu();
+        if (withCpu >= 0 && withoutCpu > 0) {
+            const double ratio = withCpu / withoutCpu, realRatio = gWith.medianReal() / gWithout.medianReal();
             std::printf("median CPU (real): flight screen full redraw with the camera layer %.2f ms (%.2f), without "
-                        "%.2f ms (%.2f), ratio %.2f, goal 1.3 and 4 ms: %s\n",
-                        with.cpu, with.real, without.cpu, without.real, ratio,
-                        ratio <= 1.3 && with.cpu <= 4.0 ? "MET" : "NOT MET");
+                        "%.2f ms (%.2f), ratio %.2f (%.2f), goal 1.3 and 4 ms: %s\n",
+                        withCpu, gWith.medianReal(), withoutCpu, gWithout.medianReal(), ratio, realRatio,
+                        ratio <= 1.3 && withCpu <= 4.0 ? "MET" : "NOT MET");
         }
         if (gUnchangedPushDamage >= 0)
             std::printf("unchanged camera status push: damaged %.0f points² (largest %.0f), goal none: %s; a push that "

@@ -15,6 +15,7 @@
 #include "aircraft/gimbal/ZYRGimbalExpandedView.h"
 #include "flight/kit/ZYRFPVModelManager.h"
 #include "ui/Button.h"
+#include "ui/ClassRegistry.h"
 #include "ui/Control.h"
 #include "ui/Image.h"
 #include "ui/Layer.h"
@@ -65,6 +66,7 @@ protected:
 };
 
 TEST_F(GimbalExpandedViewTest, LoadsAsSideElementOneWithTheFollowButtonSelectedAsLaidOut) {
+    EXPECT_TRUE(ui::ClassRegistry::shared().contains("ZYRGimbalExpandedView")) << "layouts may name it";
     ASSERT_EQ(group->expandedButtons().size(), 4u);
     ASSERT_TRUE(group->triggerIcon() && group->triggerBackgroundImageView() && group->selectHighlightedView());
     EXPECT_EQ(group->expandedElement(), kZYRExpandedElementGimbal);

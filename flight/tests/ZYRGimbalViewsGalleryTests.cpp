@@ -21,6 +21,7 @@
 #include "flight/ZYRFlightClasses.h"
 #include "flight/kit/ZYRFPVModelManager.h"
 #include "map/ZYRHomePointExpandedView.h"
+#include "ui/ClassRegistry.h"
 #include "ui/Image.h"
 #include "ui/Label.h"
 #include "ui/Screen.h"
@@ -81,6 +82,8 @@ protected:
 
 TEST_F(GimbalViewsGallery, TheGimbalViewsAndTheHomePointGroupInTheirStates) {
     text(16, 10, "Gimbal views and the home-point group", 16);
+    for (const char* name : {"ZYRGimbalExpandedView", "ZYRHomePointExpandedView", "ZYRGimbalRollAdjustView"})
+        EXPECT_TRUE(ui::ClassRegistry::shared().contains(name)) << name << ": layouts of the flight screen may name it";
 
     // Every group is made before any is opened: making one re-syncs the others.
     struct Mode {

@@ -11,7 +11,6 @@
 #include "flight/kit/ZYRFPVModelManager.h"
 #include "map/ZYRHomePointExpandedView.h"
 #include "ui/Button.h"
-#include "ui/ClassRegistry.h"
 #include "ui/Layer.h"
 #include "ui/testing/ScreenTest.h"
 

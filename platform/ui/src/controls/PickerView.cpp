@@ -93,7 +93,11 @@ PickerView::PickerView() {
 PickerView::PickerView(const Rect& frame) : PickerView() { setFrame(frame); }
 
 PickerView::~PickerView() {
-    for (auto& c : components_) c->column->setDelegate({});
+    // A column kept elsewhere no longer calls back.
+    for (auto& c : components_) {
+        c->column->setDelegate({});
+        c->tap->removeTarget(this);
+    }
 }
 
 void PickerView::setDataSource(std::weak_ptr<PickerViewDataSource> d) {
@@ -137,6 +141,7 @@ void PickerView::rebuildComponents() {
     while (numberOfComponents() > n) {
         auto& c = components_.back();
         c->column->setDelegate({});
+        c->tap->removeTarget(this);
         c->column->removeFromSuperview();
         components_.pop_back();
     }
