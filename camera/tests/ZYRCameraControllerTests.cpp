@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -758,14 +759,18 @@ TEST_F(CameraControllerTest, EveryOutletOfTheLayoutOnEachScreenType) {
              std::vector<std::shared_ptr<ui::View>>{vc->advancedSettingView(), vc->fnView()}) {
             EXPECT_LE(panel->frame().origin.x + panel->frame().size.width, barFrame.origin.x + 0.5);
         }
-        // The dial reaches past the edges; its fast ring is on screen, right of the left bar's buttons.
+        // The dial reaches past the edges; its fast ring is on screen and clear of the left bar's round buttons.
         auto fast = vc->cameraSettingView()->fastView();
         ASSERT_NE(fast, nullptr);
         const ui::Rect ring = fast->convertRectTo(fast->bounds(), vc->view().get());
-        const ui::Rect takeoff = vc->takeoffControl()->convertRectTo(vc->takeoffControl()->bounds(), vc->view().get());
         EXPECT_GE(ring.origin.y, 0);
         EXPECT_LE(ring.origin.y + ring.size.height, screen.size.height);
-        EXPECT_GT(ring.origin.x, takeoff.origin.x + takeoff.size.width);
+        for (const auto& button : {vc->takeoffControl(), vc->gohomeControl()}) {
+            const ui::Rect b = button->convertRectTo(button->bounds(), vc->view().get());
+            const double dx = (ring.origin.x + ring.size.width / 2) - (b.origin.x + b.size.width / 2);
+            const double dy = (ring.origin.y + ring.size.height / 2) - (b.origin.y + b.size.height / 2);
+            EXPECT_GT(std::hypot(dx, dy), (ring.size.width + b.size.width) / 2);
+        }
         vc->view()->removeFromSuperview();
     }
 }
