@@ -811,6 +811,12 @@ TEST_F(CameraControllerTest, TheClipButtonCutsOnlyWithAPictureAndRestsElevenSeco
             fnd::testing::pumpMainUntil([&] { return previewer->dataQueue()->count() < 4; }, 20);
     }
     ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return (previewer->status() & hasImage) != 0; }));
+    // The stream's own cache reports its first frame once: let that pass before the cache events below.
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] {
+        return previewer->dataQueue()->count() == 0 && previewer->videoCache()->frameCount() > 0;
+    }));
+    step(0.01);
+    capsule(1);
 
     tap(*clip);
     EXPECT_EQ(previewer->clipRequestCount(), 1u);  // no drawing view here: the thumbnail is null at once
