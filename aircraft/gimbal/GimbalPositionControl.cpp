@@ -27,14 +27,14 @@ GimbalPositionControl::~GimbalPositionControl() = default;
 
 GimbalPositionControl& GimbalPositionControl::bindWithView(std::shared_ptr<ui::View> view) {
     ZYR_ASSERT_MAIN_THREAD();
-    view_ = std::move(view);
+    view_ = view;
     auto image = ui::Image::named(kPositionGuideImage);
     guideImageView_ = std::make_shared<ui::ImageView>(image);
     guideImageView_->setAlpha(0);
-    if (view_) view_->addSubview(guideImageView_);
+    if (view) view->addSubview(guideImageView_);
     asyncDispatchQueue_ = dispatch::createSerialQueue("PositionControlPadAsyncDispatchQueue");
     isTouched_.store(false);
-    const ui::Size size = view_ ? view_->frame().size : ui::Size{0, 0};
+    const ui::Size size = view ? view->frame().size : ui::Size{0, 0};
     viewHeight_.store(static_cast<float>(size.height));
     viewWidth_.store(static_cast<float>(size.width));
     return *this;
@@ -42,7 +42,7 @@ GimbalPositionControl& GimbalPositionControl::bindWithView(std::shared_ptr<ui::V
 
 ui::Point GimbalPositionControl::touchPoint(const ui::TouchSet& touches) const {
     if (touches.empty() || !touches.front()) return {0, 0};
-    return touches.front()->locationInView(view_.get());
+    return touches.front()->locationInView(view_.lock().get());
 }
 
 void GimbalPositionControl::touchesBegan(const ui::TouchSet& touches, const ui::Event&) {

@@ -60,7 +60,8 @@ private:
     ui::Point touchEndPoint_{0, 0};
     dispatch::QueuePtr asyncDispatchQueue_;
     std::atomic<bool> isTouched_{false};
-    std::shared_ptr<ui::View> view_;
+    // Weak: the view's owner keeps the control, so a strong link would be a cycle.
+    std::weak_ptr<ui::View> view_;
     std::atomic<float> viewHeight_{0}, viewWidth_{0};
     std::shared_ptr<ui::ImageView> guideImageView_;
 };
