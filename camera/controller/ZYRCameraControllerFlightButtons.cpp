@@ -129,17 +129,20 @@ void ZYRCameraController::updateProduct() {
     ZYRFPVMutexView::updateMutexUIViewStatus();
 }
 
-// Hidden with the dial's menu open or the dial hidden. An expander that takes no part in
-// the flight screen (another product) stays hidden when the bar comes back.
+// Hidden with the dial's menu open or the dial hidden. Coming back, a control that its
+// owner keeps hidden (the flight screen's take-off and go-home rule, an expander of
+// another product or with the control bar away) stays hidden.
 void ZYRCameraController::setMenuHiddenInZYRCameraSettingView(ZYRCameraSettingView& dial, bool menuHidden) {
     const bool hide = !menuHidden || dial.isHidden();
     const float duration = hide ? kLeftBarFadeOutSeconds : kLeftBarFadeInSeconds;
     const std::string fade = kFade, fromLeft = kFromLeft;
-    if (auto v = takeoffControl()) ::setHidden(*v, hide, fade, fromLeft, duration);
-    if (auto v = gohomeControl()) ::setHidden(*v, hide, fade, fromLeft, duration);
+    auto apply = [&](ui::View* v, bool shown) {
+        if (v && (hide || shown)) ::setHidden(*v, hide, fade, fromLeft, duration);
+    };
+    for (const auto& b : {takeoffControl(), gohomeControl()}) apply(b.get(), b && b->isShow());
     for (ZYRExpandedView* v : {static_cast<ZYRExpandedView*>(gimbalControl().get()),
                                static_cast<ZYRExpandedView*>(homeControl().get())}) {
-        if (v && (hide || v->cameraControlElement() != 0)) ::setHidden(*v, hide, fade, fromLeft, duration);
+        apply(v, v && v->isShow());
     }
 }
 
