@@ -319,6 +319,11 @@ TEST_F(CameraFlightButtonsTest, AircraftHomePointShowsTheHeightInTheUsersUnit) {
     EXPECT_EQ(a->tag(), 1012);
     EXPECT_EQ(text(a->titleLabel()), ui::localizedString("HomePoint_Aircraft_title"));
     EXPECT_EQ(text(a->messageLabel()), prefix + " 12.3 M" + suffix);
+    device->clear();
+    confirm(1);
+    auto sets = device->sent(3, 49);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].body.bytes()[0], 0) << "at the aircraft";
     a->close();
 
     ZYRAppSettings::sharedInstance()->setUnit(0);
@@ -353,6 +358,13 @@ TEST_F(CameraFlightButtonsTest, RemoteControllerHomePointIsCheckedFirst) {
     EXPECT_EQ(text(a->titleLabel()), ui::localizedString("HomePoint_Mobile_title"));
     EXPECT_EQ(text(a->messageLabel()), ui::localizedString("HomePoint_Mobile_content"));
     EXPECT_EQ(shownWarnings.size(), 2u);
+    device->clear();
+    confirm(0);
+    EXPECT_TRUE(device->sent(3, 49).empty()) << "cancel sends nothing";
+    confirm(1);
+    auto sets = device->sent(3, 49);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].body.bytes()[0], 1) << "the packet's source of the remote controller";
 
     vc->homePointExpandedViewSwitchToTracking(*home, false);
     EXPECT_EQ(vc->presentedAlert(), a) << "switching tracking off asks nothing";
