@@ -373,20 +373,29 @@ void ZYRRCLogic::switchWheelGimbalControl() {
 
 // ---- stick modes ------------------------------------------------------------------
 
-void ZYRRCLogic::setupMasterMode(const ControlModeData& mode) {
-    std::weak_ptr<int> alive = alive_;
-    ZYRDataManager::writeByName(kParam_RC_ControlMode, &mode, sizeof mode, alive_,
-                                [this, alive](const std::shared_ptr<ZYRParamValue>&, ParamState state) {
-                                    if (state != ParamStateSuccess && alive.lock()) requestMasterMode();
+namespace {
+
+// Writes a stick mode; a failed write forgets the cached value, so that the
+// read that follows asks the controller what it really holds.
+void writeStickMode(const char* name, const ControlModeData& mode, const std::shared_ptr<int>& target,
+                    std::function<void()> readBack) {
+    std::weak_ptr<int> alive = target;
+    ZYRDataManager::writeByName(name, &mode, sizeof mode, target,
+                                [name, alive, readBack](const std::shared_ptr<ZYRParamValue>&, ParamState state) {
+                                    if (state == ParamStateSuccess || !alive.lock()) return;
+                                    if (auto value = ZYRDataManager::paramValueByName(name)) value->reset();
+                                    readBack();
                                 });
 }
 
+}  // namespace
+
+void ZYRRCLogic::setupMasterMode(const ControlModeData& mode) {
+    writeStickMode(kParam_RC_ControlMode, mode, alive_, [this] { requestMasterMode(); });
+}
+
 void ZYRRCLogic::setupSlaverMode(const ControlModeData& mode) {
-    std::weak_ptr<int> alive = alive_;
-    ZYRDataManager::writeByName(kParam_RC_SlaverControlMode, &mode, sizeof mode, alive_,
-                                [this, alive](const std::shared_ptr<ZYRParamValue>&, ParamState state) {
-                                    if (state != ParamStateSuccess && alive.lock()) requestSlaverMode();
-                                });
+    writeStickMode(kParam_RC_SlaverControlMode, mode, alive_, [this] { requestSlaverMode(); });
 }
 
 void ZYRRCLogic::requestMasterMode() { ZYRDataManager::readByName(kParam_RC_ControlMode, alive_, nullptr); }
