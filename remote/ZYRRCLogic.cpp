@@ -81,6 +81,10 @@ void ZYRRCLogic::listenPacks() {
             if (!p || p->isResponse()) return;
             requestControlRC_ = ZYRRCModel::modelWithIDName(p->bodyRecord<RCIdentity>());
             requestControlSeqNum_ = p->seqNum();
+            ZYRLogCenter::defaultCenter()->log(
+                fnd::format("gimbal control asked by %@ (id %lld)", requestControlRC_->name.value_or(""),
+                            static_cast<long long>(requestControlRC_->ID)),
+                kRCLogTag);
             if (needResponseGimbalControlRightBlock_) needResponseGimbalControlRightBlock_(requestControlRC_->name.value_or(""));
         }));
     // Ten times a second for ever: a copy and two bit tests, nothing allocated.
