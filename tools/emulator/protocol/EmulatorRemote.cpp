@@ -86,6 +86,7 @@ int buttonOf(std::string_view word) { return word == "c1" ? 0 : word == "c2" ? 1
 }  // namespace
 
 const char* const kRemoteHelp =
+    "  rc-role master|slave  the controller's role (as `rc role`)\n"
     "  rc-func on|off      the master/slave function     rc-name TEXT, rc-password N (0-65535)\n"
     "  rc-master ID NAME PASSWORD|none  the master this controller is linked to\n"
     "  rc-hosts ID:NAME:SIGNAL,…|none   the masters a search finds\n"
@@ -424,6 +425,13 @@ std::string EmulatorRemote::gimbalRequest(std::string_view arguments) {
 }
 
 std::optional<std::string> EmulatorRemote::perform(std::string_view command) {
+    if (auto a = commandArguments(command, "rc-role")) {  // the same as `rc role`
+        const auto w = commandWords(*a);
+        if (w.size() != 1 || (w[0] != "master" && w[0] != "slave")) return "emulator: rc-role needs master|slave";
+        const bool slave = w[0] == "slave";
+        device_.updateModel([slave](AircraftModel& m) { m.telemetry.rcRole = slave ? 1 : 0; });
+        return fnd::format("emulator: remote controller %@", slave ? "slave" : "master");
+    }
     if (auto a = commandArguments(command, "rc-func")) {
         const auto w = commandWords(*a);
         if (w.size() != 1 || (w[0] != "on" && w[0] != "off")) return "emulator: rc-func needs on|off";

@@ -94,13 +94,14 @@ TEST_F(EmulatorRemoteTest, TheChannelPushCarriesTheButtonsAndTheWheel) {
 }
 
 TEST_F(EmulatorRemoteTest, CommandsCheckTheirArgumentsAndTheStateShowsTheController) {
-    const char* const bad[] = {"rc-func maybe", "rc-name TOOLONGNAME", "rc-password 70000", "rc-master 1 X",
+    const char* const bad[] = {"rc-role boss", "rc-func maybe", "rc-name TOOLONGNAME", "rc-password 70000", "rc-master 1 X",
                                "rc-hosts 1:A", "rc-slaves 1:A:2", "rc-sticks 100 1024 1024 1024", "rc-wheel",
                                "rc-press c3", "rc-pair finish-after x", "rc-gimbal-request x NAME",
                                "rc-calibration-state 4"};
     for (const char* command : bad) EXPECT_NE(run(command).find(" needs "), std::string::npos) << command;
     EXPECT_EQ(run("rc-gimbal"), "(not its)");
 
+    EXPECT_EQ(run("rc-role slave"), "emulator: remote controller slave");
     run("rc-hosts 1:A:10,2:B:20");
     run("rc-slaves 3:C:30:16");
     run("rc-master 4 D 1234");
@@ -108,6 +109,7 @@ TEST_F(EmulatorRemoteTest, CommandsCheckTheirArgumentsAndTheStateShowsTheControl
     remote->addState(state);
     const fnd::Value rc = state["rc"];
     EXPECT_EQ(rc["name"].string(), "EMU-RC");
+    EXPECT_EQ(rc["role"].string(), "slave");
     EXPECT_EQ(rc["hosts"].array().size(), 2u);
     EXPECT_EQ(rc["slaves"][0]["rights"].toInt(), 16);
     EXPECT_EQ(rc["master"]["password"].toInt(), 1234);
