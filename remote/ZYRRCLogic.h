@@ -47,7 +47,8 @@ public:
     // The last GPS record of the controller's push that passed the GPS
     // check, or null before the first one since the link came up.
     const RCGPSInfo* gpsInfo() const { return gpsInfo_ ? &*gpsInfo_ : nullptr; }
-    // The position of gpsInfo in degrees; the invalid coordinate without one.
+    // The record's position (bytes 7 and 11, 1e-7 degrees), invalid without
+    // a record; no other check: callers needing a fix check gpsInfo first.
     geo::Coordinate rcCoordinate() const;
 
     std::uint32_t rcType() const { return rcType_; }  // 0 master, 1 slave
