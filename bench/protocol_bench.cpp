@@ -25,7 +25,6 @@
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/src/Emulator.h"
 
-
 namespace {
 
 std::vector<std::uint8_t> randomBytes(std::size_t n) {
