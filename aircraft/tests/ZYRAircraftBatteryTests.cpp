@@ -18,6 +18,7 @@
 #include "aircraft/battery/ZYRSingleBatteryVoltageView.h"
 #include "fnd/NotificationCenter.h"
 #include "protocol/commands/NSString+ZYRCenterPack.h"
+#include "protocol/commands/ZYRCommandsText.h"
 #include "protocol/params/tests/ParamTestSupport.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "remote/ZYRLinkState.h"
@@ -46,6 +47,8 @@ protected:
         ScreenTest::SetUp();
         registerZYRWidgetClasses();
         ZYRRegisterAircraftClasses();
+        // The fault lists' texts, as the application installs them.
+        ZYRCommandsText::setLocalizedStringProvider([](const std::string& key) { return ui::localizedString(key); });
         device = std::make_unique<Device>();
         panel = ZYRView::create<ZYRAircraftBatteryNewView>();
         ASSERT_TRUE(panel) << ZYRView::lastLayoutError();
@@ -55,6 +58,7 @@ protected:
         ZYRLinkState::setConnectedOverride(std::nullopt);
         panel.reset();
         device.reset();
+        ZYRCommandsText::setLocalizedStringProvider(nullptr);
         ScreenTest::TearDown();
     }
     void mcConnection(bool connected) {
@@ -170,7 +174,7 @@ TEST_F(BatteryPanel, TheHistoryIsAskedForUntilItArrivesAndThePushFeedsTheCurrent
     ASSERT_EQ(sent(kHistoryID).size(), 2u);
     device->reply(sent(kHistoryID)[1], 0, historyBytes({{0, 0x40}, {30, 0x20000}}));
     ASSERT_TRUE(page->isInitHistoryInfo());
-    EXPECT_EQ(row(1, 0).text, stringWithBatteryDetailInfo(0x40));
+    EXPECT_EQ(row(1, 0).text, ui::localizedString("ZYRAircraftBatteryView_Shortcut") + "\n");
     EXPECT_FALSE(row(1, 0).normal);
     EXPECT_EQ(row(1, 30).title, ui::localizedString("ZYRAircraftBatteryView_Record") + " 31");
     EXPECT_TRUE(row(1, 30).normal) << "self-discharge alone counts as normal";
@@ -182,7 +186,7 @@ TEST_F(BatteryPanel, TheHistoryIsAskedForUntilItArrivesAndThePushFeedsTheCurrent
     ZYRCenterPushBatteryCommonInfoStruct info{};
     info.connectState = 2;
     device->push(11, kCenterSet, kBatteryPushID, batteryRecordBytes(info));
-    EXPECT_EQ(row(0, 0).text, stringWithBatteryDetailInfo(0, 2));
+    EXPECT_EQ(row(0, 0).text, ui::localizedString("ZYRAircraftBatteryView_connectException") + "\n");
     EXPECT_FALSE(row(0, 0).normal);
     const unsigned reloads = page->reloadCount();
     device->push(11, kCenterSet, kBatteryPushID, batteryRecordBytes(info));
