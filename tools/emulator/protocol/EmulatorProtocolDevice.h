@@ -31,6 +31,7 @@
 
 struct ZYRCameraPushStatusInfoStruct;
 struct CaptureParamInfo;
+struct ZYRCenterPushBatteryCommonInfoStruct;
 
 namespace emulator {
 
@@ -187,6 +188,9 @@ public:
     void setCameraStatus(std::function<void(ZYRCameraPushStatusInfoStruct&)> fill);
     // Fills the capture-parameter push (2, 129) likewise. Both go out every 0.2 s.
     void setCameraCapture(std::function<void(CaptureParamInfo&)> fill);
+    // Fills the smart battery's push (5, 6) after the model's charge, voltage,
+    // current and temperature, once a second; called without the device's lock.
+    void setBatteryInfo(std::function<void(const AircraftModel&, ZYRCenterPushBatteryCommonInfoStruct&)> fill);
     // The aircraft in the air: take-off, sticks, landing, going home, the home point.
     EmulatorFlight& flight() { return *flight_; }
     // The records and acts behind the flight screen's warnings and prompts.
@@ -243,6 +247,7 @@ private:
     std::shared_ptr<fnd::Timer> pushTimer_;
     std::function<void(ZYRCameraPushStatusInfoStruct&)> cameraStatus_;
     std::function<void(CaptureParamInfo&)> cameraCapture_;
+    std::function<void(const AircraftModel&, ZYRCenterPushBatteryCommonInfoStruct&)> batteryInfo_;
     // Keeps delayed replies from running after the device is gone.
     std::shared_ptr<EmulatorProtocolDevice*> alive_;
     std::vector<std::function<void(const PackExtHeader&)>> responseListeners_;
