@@ -1,5 +1,6 @@
 #include "tools/emulator/protocol/EmulatorSmartBattery.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "fnd/Format.h"
@@ -34,7 +35,8 @@ std::optional<std::vector<std::string_view>> sbWords(std::string_view arguments,
 }  // namespace
 
 const char* const kSmartBatteryHelp =
-    "  battery-cell I MV   cell I's voltage (1-6, 0-5000 mV; default the battery's voltage shared out)\n"
+    "  battery-cell I MV   cell I's voltage (1-6, 0-5000 mV; default a quarter of the model's four-cell voltage);\n"
+    "                      the push's voltage is the cells' sum\n"
     "  battery-temp T      the battery's temperature in 0.1 K (0-65535)\n"
     "  battery-connect N   its connection state (0 normal, 1 not recognised, 2 connection fault)\n"
     "  battery-serial N, battery-date YYYY-MM-DD, battery-life P (0-100), battery-cycles N\n"
@@ -57,6 +59,10 @@ std::shared_ptr<EmulatorSmartBattery> EmulatorSmartBattery::install(EmulatorProt
     return b;
 }
 
+std::uint16_t EmulatorSmartBattery::modelCell(const AircraftModel& m) {
+    return static_cast<std::uint16_t>(std::clamp(m.batteryVoltage / 4, 0, 5000));
+}
+
 std::size_t EmulatorSmartBattery::cellCount(const AircraftModel& m) {
     return m.telemetry.product == kSbProductWithSixCells ? kCells : 4;
 }
@@ -77,10 +83,13 @@ std::optional<std::uint16_t> EmulatorSmartBattery::packedDate(std::string_view t
 void EmulatorSmartBattery::fill(const AircraftModel& m, ZYRCenterPushBatteryCommonInfoStruct& battery) const {
     const std::size_t n = cellCount(m);
     std::lock_guard lock(mutex_);
+    // The model's voltage is a four-cell pack's; the pack's voltage is its cells' sum.
+    unsigned total = 0;
     for (std::size_t i = 0; i < kCells; ++i) {
-        const auto shared = static_cast<std::uint16_t>(m.batteryVoltage / static_cast<int>(n));
-        battery.singleBatterys[i] = i < n ? cells_[i].value_or(shared) : 0;
+        battery.singleBatterys[i] = i < n ? cells_[i].value_or(modelCell(m)) : 0;
+        total += battery.singleBatterys[i];
     }
+    battery.currentVoltage = static_cast<std::uint16_t>(std::min(total, 65535u));
     battery.serialNum = serial_;
     battery.productDate = date_;
     battery.batteryLife = life_;
@@ -211,7 +220,7 @@ void EmulatorSmartBattery::addState(fnd::Dictionary& state) const {
     std::lock_guard lock(mutex_);
     fnd::Array cells, history;
     for (std::size_t i = 0; i < n; ++i)
-        cells.push_back(static_cast<long long>(cells_[i].value_or(static_cast<std::uint16_t>(m.batteryVoltage / int(n)))));
+        cells.push_back(static_cast<long long>(cells_[i].value_or(modelCell(m))));
     for (auto h : history_) history.push_back(static_cast<long long>(h));
     state.set("smartBattery", fnd::Dictionary{{"cells", cells},
                                               {"serial", static_cast<long long>(serial_)},

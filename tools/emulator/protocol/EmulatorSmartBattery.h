@@ -1,7 +1,8 @@
 #pragma once
 // The smart battery behind the centre board, beyond the model's charge:
 //   (5,6) the battery push in full: 6 cells for product 1, 4 for the others
-//         (each the model's voltage shared out, unless set), serial,
+//         (each a quarter of the model's four-cell voltage, unless set; the
+//         pack's voltage their sum), serial,
 //         production date, life, charge cycles, state word, connection
 //   (5,8) history request, answered with the 31 stored states (124 bytes)
 //   (5,9) self-discharge: {0,0} answers the days, {1,d} sets d and answers
@@ -36,6 +37,8 @@ public:
     void addState(fnd::Dictionary& state) const override;
     std::string help() const override;
 
+    // A cell's voltage from the model's (a four-cell pack's), in mV.
+    static std::uint16_t modelCell(const AircraftModel& m);
     // Cells for the product the model plays (1: six).
     static std::size_t cellCount(const AircraftModel& m);
     // The packed date: day bits 0-4, month 5-8, years since 1980 9-15.

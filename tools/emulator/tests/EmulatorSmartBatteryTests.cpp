@@ -40,7 +40,8 @@ protected:
 TEST_F(EmulatorSmartBatteryTest, ThePushCarriesTheCellsByProductAndTheBatterysOwnValues) {
     auto b = pushed();
     const int voltage = device->model().batteryVoltage;
-    EXPECT_EQ(b.singleBatterys[5], voltage / 6) << "product 1: six cells";
+    EXPECT_EQ(b.singleBatterys[5], voltage / 4) << "product 1: six cells of the model's four-cell curve";
+    EXPECT_EQ(b.currentVoltage, 6 * (voltage / 4)) << "the cells' sum";
     EXPECT_EQ(b.serialNum, 42);
     EXPECT_EQ(b.productYear(), 36);
 
@@ -62,6 +63,7 @@ TEST_F(EmulatorSmartBatteryTest, ThePushCarriesTheCellsByProductAndTheBatterysOw
     run("product 2");
     b = pushed();
     EXPECT_EQ(b.singleBatterys[3], device->model().batteryVoltage / 4) << "the other products: four cells";
+    EXPECT_EQ(b.currentVoltage, 3 * (device->model().batteryVoltage / 4) + 3550);
     EXPECT_EQ(b.singleBatterys[4], 0);
 
     for (const char* bad : {"battery-cell 7 3000", "battery-cell 1 6000", "battery-date 2015-13-01", "battery-date 1979-01-01",
