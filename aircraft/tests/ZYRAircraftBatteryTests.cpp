@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRWidgetClasses.h"
 #include "aircraft/ZYRAircraftClasses.h"
 #include "aircraft/battery/ZYRAircraftBatteryHistoryView.h"
@@ -350,6 +351,15 @@ TEST_F(BatteryPanel, TheGroupLaysOutItsGaugesAndMarksCells) {
     }
     group->setUnderVoltageCell(4);
     EXPECT_EQ(group->singleBatteryViews()[3]->voltageColor(), ui::Color::red());
+
+    // The label row sits 5 points lower except on the iPhone 5 class.
+    for (auto [type, y] : {std::pair{ui::ScreenType::IPhone5, 64.0}, {ui::ScreenType::IPhone6, 69.0}, {ui::ScreenType::IPad, 69.0}}) {
+        setScreenType(type, true);
+        UIDeviceZYRUIKit::resetCaches();
+        group->refreshView();
+        EXPECT_NEAR(group->singleVoltageLabels()[0]->frame().y(), y, 1e-6) << int(type);
+    }
+    UIDeviceZYRUIKit::resetCaches();
 }
 
 }  // namespace
