@@ -6,6 +6,7 @@
 #include <string>
 
 #include "protocol/commands/ZYRCenterCommands.h"
+#include "protocol/commands/ZYRMCCommands.h"
 #include "tools/emulator/protocol/EmulatorSmartBattery.h"
 #include "tools/emulator/tests/AircraftFixture.h"
 
@@ -105,6 +106,14 @@ TEST_F(EmulatorSmartBatteryTest, TheEnergyRecordIsPinnedUntilTheModelTakesOver) 
     e = energy();
     EXPECT_EQ(static_cast<int>(e.landElectricity), 0) << "on the ground nothing is needed to land";
     EXPECT_NE(static_cast<int>(e.remainFlyTime), 754);
+
+    // The warning levels the application writes (3,47) come back in bytes 27 and 28.
+    EXPECT_EQ(send(ZYRMCSetVoltageWarningPack::packSetVoltageWarning(42)), PackStateReplied);
+    EXPECT_EQ(send(ZYRMCSetVoltageWarningPack::packSetSeriousVoltageWarning(18)), PackStateReplied);
+    runSeconds(1.1);
+    e = energy();
+    EXPECT_EQ(e.batteryWarningValue(), 42);
+    EXPECT_EQ(e.seriousBatteryWarningValue(), 18);
 }
 
 }  // namespace
