@@ -21,6 +21,7 @@
 #include "tools/emulator/protocol/EmulatorMaintenance.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/protocol/EmulatorRemote.h"
+#include "tools/emulator/protocol/EmulatorSmartBattery.h"
 #include "tools/emulator/protocol/EmulatorTelemetryCommands.h"
 #include "tools/emulator/protocol/EmulatorVersions.h"
 #include "tools/emulator/protocol/EmulatorTransfer.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
             std::fputs(emulator::kMaintenanceHelp, stdout);
             std::fputs(emulator::kGimbalHelp, stdout);
             std::fputs(emulator::kRemoteHelp, stdout);
+            std::fputs(emulator::kSmartBatteryHelp, stdout);
             return 0;
         } else if (a == "--pilot-location") {
             const emulator::AircraftModel m;
@@ -181,6 +183,7 @@ int main(int argc, char** argv) {
     commands.addExtension(std::make_shared<emulator::EmulatorGimbalCommands>(*device));
     commands.addExtension(emulator::EmulatorRemote::install(*device));
     commands.addExtension(emulator::EmulatorFlightControl::install(*device, table));
+    commands.addExtension(emulator::EmulatorSmartBattery::install(*device));
     fnd::ConsoleLineReader reader;
     bool stdinOpen = true;
     bool quitting = false;
