@@ -20,6 +20,7 @@
 #include "tools/emulator/protocol/EmulatorGimbal.h"
 #include "tools/emulator/protocol/EmulatorMaintenance.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+#include "tools/emulator/protocol/EmulatorRadio.h"
 #include "tools/emulator/protocol/EmulatorTelemetryCommands.h"
 #include "tools/emulator/protocol/EmulatorVersions.h"
 #include "tools/emulator/protocol/EmulatorTransfer.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
             std::fputs(emulator::kTelemetryHelp, stdout);
             std::fputs(emulator::kMaintenanceHelp, stdout);
             std::fputs(emulator::kGimbalHelp, stdout);
+            std::fputs(emulator::kRadioHelp, stdout);
             return 0;
         } else if (a == "--pilot-location") {
             const emulator::AircraftModel m;
@@ -178,6 +180,7 @@ int main(int argc, char** argv) {
     commands.addExtension(emulator::EmulatorMaintenance::install(*device, table, controlRecord));
     commands.addExtension(std::make_shared<emulator::EmulatorGimbalCommands>(*device));
     commands.addExtension(emulator::EmulatorFlightControl::install(*device, table));
+    commands.addExtension(emulator::EmulatorRadio::install(*device, table));
     fnd::ConsoleLineReader reader;
     bool stdinOpen = true;
     bool quitting = false;
