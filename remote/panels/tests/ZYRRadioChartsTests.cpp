@@ -135,6 +135,27 @@ TEST_F(RadioChartsTest, TheBandShowsChannels13To20InTheScrollViewsWidth) {
     EXPECT_FALSE(draw->scaleXLabels()[31]->isHidden());
 }
 
+TEST_F(RadioChartsTest, TheChartFitsItsRowOnEveryScreenType) {
+    for (ui::ScreenType type : {ui::ScreenType::IPhone4, ui::ScreenType::IPhone6, ui::ScreenType::IPad}) {
+        SCOPED_TRACE(int(type));
+        setScreenType(type);
+        UIDeviceZYRUIKit::resetCaches();
+        auto chart = ZYRView::create<ZYRRadioSnrView>();
+        ASSERT_TRUE(chart) << ZYRView::lastLayoutError();
+        const ui::Rect bounds = chart->bounds();
+        const ui::Rect scroll = chart->scrollContainer()->frame();
+        EXPECT_LE(scroll.x() + scroll.width(), bounds.width());
+        EXPECT_LE(scroll.y() + scroll.height(), bounds.height());
+        const ui::Rect draw = chart->drawView()->frame();
+        EXPECT_LE(draw.y() + draw.height(), scroll.height()) << "the channel numbers are not cut off";
+        EXPECT_GE(draw.y(), 20) << "room for the caption above the bars";
+        for (const auto& l : chart->scaleYLabels()) EXPECT_GE(l->frame().x(), chart->introLabel()->frame().x() + chart->introLabel()->frame().width()) << "clear of the axis caption";
+        chart->setShowIllegalPoints(false);
+        EXPECT_EQ(chart->drawView()->frame().width(), scroll.width());
+    }
+    UIDeviceZYRUIKit::resetCaches();
+}
+
 // ---------------------------------------------------------------- the picture
 
 constexpr double kWidth = 1180, kHeight = 520;
