@@ -7,3 +7,8 @@ inline constexpr const char* kZYRCustomFunctionNotificationNameShowBattery = "ZY
 inline constexpr const char* kZYRCustomFunctionNotificationNameSwitchFPVGS = "ZYRCustomFunctionNotificationNameSwitchFPVGS";
 // A custom button bound to the camera settings fired.
 inline constexpr const char* kZYRCustomFunctionNotificationNameCameraSetting = "ZYRCustomFunctionNotificationNameCameraSetting";
+// A custom button bound to re-centring the gimbal fired.
+inline constexpr const char* kZYRCustomFunctionNotificationNameGimbalReset = "ZYRCustomFunctionNotificationNameGimbalReset";
+// A custom button bound to switching the gimbal's work mode fired.
+inline constexpr const char* kZYRCustomFunctionNotificationNameGimbalSwitchMode =
+    "ZYRCustomFunctionNotificationNameGimbalSwitchMode";

@@ -121,3 +121,11 @@ void ZYRRCLogic::syncData() {
         setRcType(reply->bodyRecord<RCHostSlaveRole>().role());
     });
 }
+
+geo::Coordinate ZYRRCLogic::rcCoordinate() const {
+    if (!gpsInfo_) return geo::kInvalidCoordinate;
+    // Copies: the record is packed.
+    const std::int32_t latitude = gpsInfo_->latitude;
+    const std::int32_t longitude = gpsInfo_->longitude;
+    return {latitude * 1e-7, longitude * 1e-7};
+}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fnd/Observation.h"
+#include "geo/Location.h"
 #include "protocol/commands/ZYRRCRecords.h"
 #include "protocol/product/ZYRLogic.h"
 #include "remote/ZYRRCModel.h"
@@ -31,6 +32,9 @@ public:
     // (a record from before a link loss is not the controller's position
     // any more). Main thread.
     const RCGPSInfo* gpsInfo() const { return gpsInfo_ ? &*gpsInfo_ : nullptr; }
+    // The record's position (bytes 7 and 11, 1e-7 degrees), invalid without
+    // a record; no other check: callers needing a fix check gpsInfo first.
+    geo::Coordinate rcCoordinate() const;
 
     std::uint32_t rcType() const { return rcType_; }
     bool isSlaverFuncOpen() const { return isSlaverFuncOpen_; }
