@@ -153,6 +153,14 @@ TEST_F(SNRViewTest, OnlyTheConfiguredChannelRangeIsShownFromTheFirstColumn) {
     EXPECT_FLOAT_EQ(h[8], 0) << "channel 21 is outside the range";
 }
 
+TEST_F(SNRViewTest, FrequenciesToChannelsByTheSharedStep) {
+    ZYRSNRData::setSNRPropertyWithMaxFreq(2483.5f, 2400.0f, 2.5f);
+    EXPECT_EQ(ZYRSNRData::ChannelForFrequency(2400.0f), 0);
+    EXPECT_EQ(ZYRSNRData::ChannelForFrequency(2406.4f), 2) << "truncated";
+    ZYRSNRData::setSNRPropertyWithMaxFreq(0, 2400.0f, 0);
+    EXPECT_EQ(ZYRSNRData::ChannelForFrequency(2450.0f), 0) << "no step: no division by zero";
+}
+
 TEST_F(SNRViewTest, SamplesBeforeTheGridChangeNothing) {
     auto v = std::make_shared<ZYRSNRView>(ui::Rect(0, 0, 680, 200));
     v->updateSNRBytes(fnd::Data{50, 60});
