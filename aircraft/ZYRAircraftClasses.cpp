@@ -7,6 +7,7 @@
 #include "aircraft/gimbal/ZYRGimbalExpandedView.h"
 #include "aircraft/gimbal/ZYRGimbalRollAdjustView.h"
 #include "aircraft/flightcontroller/ZYRIOCSettingView.h"
+#include "aircraft/flightcontroller/ZYRMCAdvanceSettingView.h"
 #include "aircraft/flightcontroller/ZYRMCSettingView.h"
 #include "ui/ClassRegistry.h"
 
@@ -23,4 +24,5 @@ void ZYRRegisterAircraftClasses() {
     r.registerClass<ZYRCompassAdjustAlertView>("ZYRCompassAdjustAlertView");
     r.registerClass<ZYRIOCSettingView>("ZYRIOCSettingView");
     r.registerClass<ZYRMCSettingView>("ZYRMCSettingView");
+    r.registerClass<ZYRMCAdvanceSettingView>("ZYRMCAdvanceSettingView");
 }
