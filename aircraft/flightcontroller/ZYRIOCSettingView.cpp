@@ -16,7 +16,8 @@ constexpr double kLineAlpha = 0.3;
 void setButtonTexts(const std::shared_ptr<ZYRCustomButton>& button, const char* title, const char* intro) {
     if (!button) return;
     if (auto label = button->titleLabel(); label && title) label->setText(ui::localizedString(title));
-    if (auto label = button->introLabel(); label && intro) label->setText(ui::localizedString(intro));
+    // A button without an intro shows none (not its layout's sample text).
+    if (auto label = button->introLabel()) label->setText(intro ? ui::localizedString(intro) : std::string());
 }
 
 }  // namespace
