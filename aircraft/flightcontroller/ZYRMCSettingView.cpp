@@ -278,8 +278,7 @@ int ZYRMCSettingView::tableViewNumberOfRowsInSection(ui::TableView&, int section
     }
 }
 
-std::shared_ptr<ui::TableViewCell> ZYRMCSettingView::inputCell(ui::TableView& table, const ui::IndexPath& ip,
-                                                               bool height) {
+std::shared_ptr<ui::TableViewCell> ZYRMCSettingView::inputCell(ui::TableView& table, bool height) {
     auto cell = std::dynamic_pointer_cast<ZYROsdTopBarInputCell>(table.dequeueReusableCell(kZYROsdTopBarInputCell));
     if (!cell) return nullptr;
     const char* name = height ? kParam_MC_g_config_flying_limit_max_height_0 : kParam_MC_g_config_flying_limit_max_radius_0;
@@ -312,7 +311,6 @@ std::shared_ptr<ui::TableViewCell> ZYRMCSettingView::inputCell(ui::TableView& ta
             self->activityTextField_.reset();
         }
     });
-    (void)ip;
     return cell;
 }
 
@@ -341,8 +339,8 @@ std::shared_ptr<ui::TableViewCell> ZYRMCSettingView::tableViewCellForRowAtIndexP
     };
     std::shared_ptr<ui::TableViewCell> cell;
     switch (rowAt(ip.section, ip.row)) {
-    case Row::MaximumHeight: cell = inputCell(table, ip, true); break;
-    case Row::MaximumDistance: cell = inputCell(table, ip, false); break;
+    case Row::MaximumHeight: cell = inputCell(table, true); break;
+    case Row::MaximumDistance: cell = inputCell(table, false); break;
     case Row::DistanceSwitch:
         cell = switchRow("mc_limit_distance_flight_switch", isLimitDistanceSwitchOn_, &ZYRMCSettingView::switchDistanceLimit);
         break;

@@ -151,7 +151,8 @@ private:
     void calibrateCompass();
     void resetAllSettings();
     void enterPackMode();
-    std::shared_ptr<ui::TableViewCell> inputCell(ui::TableView& table, const ui::IndexPath& ip, bool height);
+    // The maximum height's row (height) or the maximum distance's.
+    std::shared_ptr<ui::TableViewCell> inputCell(ui::TableView& table, bool height);
 
     std::weak_ptr<ui::TableView> homeView_;
     std::weak_ptr<ZYRMCAdvanceSettingView> advanceView_;

@@ -598,8 +598,8 @@ TEST_F(MCPanelTest, UnlockAndPackModeShowTheirOutcomes) {
     };
     const char* lock = kParam_MC_g_config_device_is_locked_0;
     const Row rows[] = {
-        {"unlock refused", 2, [&] { table->setWriteResult(lock, 1); }, "warning", "mc_param_failed"},
         {"unlock accepted", 2, [] {}, "tips", "mc_param_success"},
+        {"unlock refused", 2, [&] { table->setWriteResult(lock, 1); }, "warning", "mc_param_failed"},
         {"unlock unanswered", 2, [&] { device->dropReplies(kMC, kWriteHash); }, "warning", "mc_param_timeout"},
         {"pack accepted", 3, [] {}, "tips", "mc_param_pack_mode_success"},
         {"pack refused", 3, [&] { device->setResult(kMC, kFunction, 1); }, "warning", "mc_param_pack_mode_failed"},
@@ -635,7 +635,9 @@ TEST_F(MCPanelTest, UnlockAndPackModeShowTheirOutcomes) {
             EXPECT_TRUE(std::all_of(f.begin(), f.end(), [](int n) { return n == FunctionControlEnterTravelMode; }));
         }
         dismissAlerts();
-        device->clearRules();
+        // Rule by rule: clearing them all would take the parameter table's answers away too.
+        device->clearRule(kMC, kWriteHash);
+        device->clearRule(kMC, kFunction);
         table->setWriteResult(lock, 0);
         panel.reset();
     }
