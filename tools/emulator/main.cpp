@@ -21,6 +21,7 @@
 #include "tools/emulator/protocol/EmulatorMCSettings.h"
 #include "tools/emulator/protocol/EmulatorMaintenance.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+#include "tools/emulator/protocol/EmulatorRemote.h"
 #include "tools/emulator/protocol/EmulatorTelemetryCommands.h"
 #include "tools/emulator/protocol/EmulatorVersions.h"
 #include "tools/emulator/protocol/EmulatorTransfer.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
             std::fputs(emulator::kTelemetryHelp, stdout);
             std::fputs(emulator::kMaintenanceHelp, stdout);
             std::fputs(emulator::kGimbalHelp, stdout);
+            std::fputs(emulator::kRemoteHelp, stdout);
             return 0;
         } else if (a == "--pilot-location") {
             const emulator::AircraftModel m;
@@ -178,6 +180,7 @@ int main(int argc, char** argv) {
     commands.addExtension(std::make_shared<emulator::EmulatorTelemetryCommands>(*device, controlRecord));
     commands.addExtension(emulator::EmulatorMaintenance::install(*device, table, controlRecord));
     commands.addExtension(std::make_shared<emulator::EmulatorGimbalCommands>(*device));
+    commands.addExtension(emulator::EmulatorRemote::install(*device));
     commands.addExtension(emulator::EmulatorFlightControl::install(*device, table));
     commands.addExtension(emulator::EmulatorMCSettings::install(*device, table));
     fnd::ConsoleLineReader reader;
