@@ -12,6 +12,7 @@
 #include "aircraft/gimbal/ZYRGimbalExpandedView.h"
 #include "aircraft/gimbal/ZYRGimbalRollAdjustView.h"
 #include "aircraft/flightcontroller/ZYRIOCSettingView.h"
+#include "aircraft/flightcontroller/ZYRMCAdvanceSettingView.h"
 #include "aircraft/flightcontroller/ZYRMCSettingView.h"
 #include "ui/ClassRegistry.h"
 
@@ -33,4 +34,5 @@ void ZYRRegisterAircraftClasses() {
     r.registerClass<ZYRCompassAdjustAlertView>("ZYRCompassAdjustAlertView");
     r.registerClass<ZYRIOCSettingView>("ZYRIOCSettingView");
     r.registerClass<ZYRMCSettingView>("ZYRMCSettingView");
+    r.registerClass<ZYRMCAdvanceSettingView>("ZYRMCAdvanceSettingView");
 }

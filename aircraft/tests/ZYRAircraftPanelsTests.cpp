@@ -72,10 +72,9 @@ TEST_F(AircraftPanelTest, EachPanelLoadsItsLayoutWithItsTitleAndTopBarElement) {
         const char* introKey;  // a text saying what comes, or null
     };
     const Row rows[] = {
-        {"mc", [] { return ZYRView::create<ZYRMCSettingView>(); }, kZYRTopbarElementMCSetting, "mc_setting",
-         "mc_setting_coming"},
+        {"mc", [] { return ZYRView::create<ZYRMCSettingView>(); }, kZYRTopbarElementMCSetting, "mc_setting", nullptr},
         {"ioc", [] { return ZYRView::create<ZYRIOCSettingView>(); }, kZYRTopbarElementIOCSetting, "ioc_setting",
-         "ioc_setting_coming"},
+         "ioc_orientation_lock_intro"},
         {"battery", [] { return ZYRView::create<ZYRAircraftBatteryNewView>(); }, kZYRTopbarElementAircraftBattery,
          "ZYRAircraftBatteryView_title", "ZYRAircraftBatteryView_lowBatteryWarning"},
         {"check list", [] { return ZYRView::create<ZYRCheckListView>(); }, kZYRTopbarElementCheckList,
@@ -91,8 +90,10 @@ TEST_F(AircraftPanelTest, EachPanelLoadsItsLayoutWithItsTitleAndTopBarElement) {
         ASSERT_TRUE(panel->topBarTitle());
         EXPECT_EQ(panel->topBarTitle()->text(), ui::localizedString(row.titleKey));
         EXPECT_NE(ui::localizedString(row.titleKey, ""), "");
-        EXPECT_NE(ui::localizedString(row.introKey, ""), "");
-        EXPECT_TRUE(showsText(panel, row.introKey));
+        if (row.introKey) {
+            EXPECT_NE(ui::localizedString(row.introKey, ""), "");
+            EXPECT_TRUE(showsText(panel, row.introKey));
+        }
         ASSERT_TRUE(panel->rootView());
     }
 }
