@@ -22,8 +22,6 @@ const char* const kEntryTitles[] = {"mc_gain", "mc_failsafe", "mc_sensor"};
 // Results of the switch's reply.
 constexpr std::uint8_t kSDModeMotorsRun = 2;
 
-std::string text(const char* key) { return ui::localizedString(key); }
-
 }  // namespace
 
 int ZYRMCHideVersion() {
@@ -71,7 +69,7 @@ std::shared_ptr<ui::TableViewCell> ZYRMCAdvanceSettingView::tableViewCellForRowA
         auto cell = table.dequeueReusableCell(kZYROsdTopBarCustomButtonCell, ip);
         if (auto c = std::dynamic_pointer_cast<ZYROsdTopBarCustomButtonCell>(cell)) {
             if (auto label = c->titleLabel())
-                label->setText(text(isSwitchingSDMode_ ? "mc_switching_sd_mode" : "mc_switch_sd_mode"));
+                label->setText(ui::localizedString(isSwitchingSDMode_ ? "mc_switching_sd_mode" : "mc_switch_sd_mode"));
             if (auto indicator = c->indicatorView()) {
                 indicator->setHidden(!isSwitchingSDMode_);
                 if (isSwitchingSDMode_) indicator->startAnimating();
@@ -82,7 +80,7 @@ std::shared_ptr<ui::TableViewCell> ZYRMCAdvanceSettingView::tableViewCellForRowA
     }
     auto cell = table.dequeueReusableCell(kZYROsdTopBarEnterCell, ip);
     if (auto c = std::dynamic_pointer_cast<ZYROsdTopBarEnterCell>(cell); c && ip.row >= 0 && ip.row < RowSDMode)
-        if (auto label = c->titleLabel()) label->setText(text(kEntryTitles[ip.row]));
+        if (auto label = c->titleLabel()) label->setText(ui::localizedString(kEntryTitles[ip.row]));
     return cell;
 }
 
@@ -107,9 +105,9 @@ void ZYRMCAdvanceSettingView::tableViewDidSelectRowAtIndexPath(ui::TableView& ta
         return;
     }
     if (ip.row != RowSDMode || isSwitchingSDMode_) return;
-    auto alert = std::make_shared<ui::AlertView>(text("mc_switch_sd_mode"), text("mc_switch_sd_mode_confirm_msg"),
+    auto alert = std::make_shared<ui::AlertView>(ui::localizedString("mc_switch_sd_mode"), ui::localizedString("mc_switch_sd_mode_confirm_msg"),
                                                  std::dynamic_pointer_cast<ui::AlertViewDelegate>(weakSelf().lock()),
-                                                 text("cancel"), std::vector<std::string>{text("ok")});
+                                                 ui::localizedString("cancel"), std::vector<std::string>{ui::localizedString("ok")});
     alert->show();
 }
 
@@ -181,7 +179,7 @@ void ZYRMCAdvanceSettingView::deviceDisConnected(const fnd::Notification&) {
 }
 
 void ZYRMCAdvanceSettingView::showResult(const char* titleKey) {
-    auto alert = std::make_shared<ui::AlertView>(text(titleKey), "", std::weak_ptr<ui::AlertViewDelegate>(), text("ok"));
+    auto alert = std::make_shared<ui::AlertView>(ui::localizedString(titleKey), "", std::weak_ptr<ui::AlertViewDelegate>(), ui::localizedString("ok"));
     alert->show();
 }
 
