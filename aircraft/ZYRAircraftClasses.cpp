@@ -1,6 +1,11 @@
 #include "aircraft/ZYRAircraftClasses.h"
 
+#include "aircraft/battery/ZYRAircraftBatteryDetailCell.h"
+#include "aircraft/battery/ZYRAircraftBatteryDetailView.h"
+#include "aircraft/battery/ZYRAircraftBatteryHistoryView.h"
 #include "aircraft/battery/ZYRAircraftBatteryNewView.h"
+#include "aircraft/battery/ZYRBatteryVoltageGroupView.h"
+#include "aircraft/battery/ZYRSingleBatteryVoltageView.h"
 #include "aircraft/checklist/ZYRCheckListView.h"
 #include "aircraft/checklist/ZYRCompassAdjustAlertView.h"
 #include "aircraft/gimbal/ZYRGimbalControlView.h"
@@ -19,6 +24,11 @@ void ZYRRegisterAircraftClasses() {
     r.registerClass<ZYRGimbalExpandedView>("ZYRGimbalExpandedView");
     r.registerClass<ZYRGimbalRollAdjustView>("ZYRGimbalRollAdjustView");
     r.registerClass<ZYRAircraftBatteryNewView>("ZYRAircraftBatteryNewView");
+    r.registerClass<ZYRAircraftBatteryHistoryView>("ZYRAircraftBatteryHistoryView");
+    r.registerClass<ZYRAircraftBatteryDetailCell>(kZYRAircraftBatteryDetailCell);
+    r.registerClass<ZYRAircraftBatteryDetailView>("ZYRAircraftBatteryDetailView");
+    r.registerClass<ZYRBatteryVoltageGroupView>("ZYRBatteryVoltageGroupView");
+    r.registerClass<ZYRSingleBatteryVoltageView>("ZYRSingleBatteryVoltageView");
     r.registerClass<ZYRCheckListView>("ZYRCheckListView");
     r.registerClass<ZYRCompassAdjustAlertView>("ZYRCompassAdjustAlertView");
     r.registerClass<ZYRIOCSettingView>("ZYRIOCSettingView");

@@ -1,6 +1,7 @@
 #pragma once
-// Counts heap allocations, to show what a path costs per packet. Replaces
-// the global operator new: include it from one source of a benchmark only.
+// Counts the program's heap allocations, for benchmarks that show what a call
+// costs besides its time. Replaces the global operator new: include it in the
+// one source file of a benchmark program.
 
 #include <atomic>
 #include <cstdlib>
@@ -9,9 +10,9 @@
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
-namespace {
-std::atomic<long> gAllocations{0};
-}
+
+inline std::atomic<long> gAllocations{0};
+
 void* operator new(std::size_t n) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;

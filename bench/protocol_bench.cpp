@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
+#include "bench/CountingAllocator.h"
 #include "fnd/Console.h"
 #include "fnd/RunLoop.h"
 #include "protocol/ZYRPackCommandSink.h"
@@ -23,8 +24,6 @@
 #include "protocol/frame/ZYRBasePack.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/src/Emulator.h"
-
-#include "bench/CountingAllocator.h"
 
 namespace {
 

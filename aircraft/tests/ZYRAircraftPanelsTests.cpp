@@ -194,12 +194,12 @@ TEST_F(BatteryPanelTest, TheRecordAndTheFlightTimeAreShownWithTheirUnits) {
     info.temperature = 3000;
     info.serialNum = 42;
     panel->updateDataWithZYRCenterPushBatteryCommonInfoStruct(info);
-    EXPECT_EQ(panel->batteryVoltageLabel()->text(), "12.3V");
-    EXPECT_EQ(panel->currentBatteryLabel()->text(), "3210mAH");
-    EXPECT_EQ(panel->fullBatteryLabel()->text(), "4480mAH");
-    EXPECT_EQ(panel->batteryLifeLabel()->text(), "97%");
+    EXPECT_EQ(panel->batteryVoltageLabel()->text(), "12.3 V");
+    EXPECT_EQ(panel->currentBatteryLabel()->text(), "3210 mAH");
+    EXPECT_EQ(panel->fullBatteryLabel()->text(), "4480 mAH");
+    EXPECT_EQ(panel->batteryLifeLabel()->text(), "97 %");
     EXPECT_EQ(panel->chargingTimesLabel()->text(), "12");
-    EXPECT_EQ(panel->batteryTemperatureLabel()->text(), "26.9˚C");
+    EXPECT_EQ(panel->batteryTemperatureLabel()->text(), "26.9 ˚C");
     EXPECT_EQ(panel->seriousNumLabel()->text(), "000042");
     for (auto [tenths, text] : {std::pair<std::uint16_t, const char*>{7385, "12:18"}, {0, "00:00"}, {65535, "109:13"}}) {
         panel->updateFlightTime(tenths);
@@ -216,7 +216,7 @@ TEST_F(BatteryPanelTest, TheRecordAndTheFlightTimeAreShownWithTheirUnits) {
         fnd::testing::pumpMain();
     };
     lost("Gimbal");
-    EXPECT_EQ(panel->batteryVoltageLabel()->text(), "12.3V");
+    EXPECT_EQ(panel->batteryVoltageLabel()->text(), "12.3 V");
     lost("MC");
     EXPECT_EQ(panel->batteryVoltageLabel()->text(), "N/A");
     EXPECT_EQ(panel->lowBatteryWarningLabel()->text(), "N/A");

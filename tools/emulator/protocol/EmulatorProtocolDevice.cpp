@@ -538,6 +538,12 @@ void EmulatorProtocolDevice::setRcChannels(std::function<void(RcParamData&)> fil
     rcChannels_ = std::move(fill);
 }
 
+void EmulatorProtocolDevice::setBatteryInfo(
+    std::function<void(const AircraftModel&, ZYRCenterPushBatteryCommonInfoStruct&)> fill) {
+    std::lock_guard lock(mutex_);
+    batteryInfo_ = std::move(fill);
+}
+
 void EmulatorProtocolDevice::pushTick() {
     telemetry_->tick(kPushInterval);
     {
@@ -557,6 +563,7 @@ void EmulatorProtocolDevice::pushAll() {
     std::function<void(ZYRCameraPushStatusInfoStruct&)> fillCameraStatus;
     std::function<void(CaptureParamInfo&)> fillCameraCapture;
     std::function<void(RcParamData&)> fillRcChannels;
+    std::function<void(const AircraftModel&, ZYRCenterPushBatteryCommonInfoStruct&)> fillBattery;
     {
         std::lock_guard lock(mutex_);
         m = model_;
@@ -564,6 +571,7 @@ void EmulatorProtocolDevice::pushAll() {
         fillCameraStatus = cameraStatus_;
         fillCameraCapture = cameraCapture_;
         fillRcChannels = rcChannels_;
+        fillBattery = batteryInfo_;
         tick = tick_;
         // The slow records go out with the first round and then once a second.
         slow = (tick_ == 0) || ((tick_ - 1) % kSlowPushEvery == 0);
@@ -634,6 +642,7 @@ void EmulatorProtocolDevice::pushAll() {
     battery.current = static_cast<std::int16_t>(std::clamp(m.batteryCurrent, -32768, 32767));
     for (auto& cell : battery.singleBatterys) cell = static_cast<std::uint16_t>(m.batteryVoltage / 4);
     battery.temperature = static_cast<std::uint16_t>(m.batteryTemperature);
+    if (fillBattery) fillBattery(m, battery);
     sendFrame(kCenter, 5, 6, viewOf(battery));
 
     // Each module's status word, so the application hears from every one;

@@ -32,6 +32,7 @@
 struct ZYRCameraPushStatusInfoStruct;
 struct CaptureParamInfo;
 struct RcParamData;
+struct ZYRCenterPushBatteryCommonInfoStruct;
 
 namespace emulator {
 
@@ -191,6 +192,9 @@ public:
     // Fills the remote controller's channel push (6, 5) last, before each send;
     // called without the device's lock.
     void setRcChannels(std::function<void(RcParamData&)> fill);
+    // Fills the smart battery's push (5, 6) after the model's charge, voltage,
+    // current and temperature, once a second; called without the device's lock.
+    void setBatteryInfo(std::function<void(const AircraftModel&, ZYRCenterPushBatteryCommonInfoStruct&)> fill);
     // The aircraft in the air: take-off, sticks, landing, going home, the home point.
     EmulatorFlight& flight() { return *flight_; }
     // The records and acts behind the flight screen's warnings and prompts.
@@ -249,6 +253,7 @@ private:
     std::shared_ptr<fnd::Timer> pushTimer_;
     std::function<void(ZYRCameraPushStatusInfoStruct&)> cameraStatus_;
     std::function<void(CaptureParamInfo&)> cameraCapture_;
+    std::function<void(const AircraftModel&, ZYRCenterPushBatteryCommonInfoStruct&)> batteryInfo_;
     // Keeps delayed replies from running after the device is gone.
     std::shared_ptr<EmulatorProtocolDevice*> alive_;
     std::vector<std::function<void(const PackExtHeader&)>> responseListeners_;
