@@ -1,7 +1,8 @@
 // The remote controller's channel push, ten times a second for ever: a
 // million pushes decoded and dispatched to the remote-controller logic's
-// listener, and the same to an empty listener, with the heap allocations
-// per push of each. The summary line gives both rates and what the logic adds.
+// listener, and in the same run a million to an empty listener, with the
+// heap allocations per push of each. The summary line gives both rates and
+// what the logic adds.
 
 #include <benchmark/benchmark.h>
 
@@ -54,46 +55,52 @@ std::vector<std::uint8_t> channelPushes() {
     return out;
 }
 
-void feed(benchmark::State& state, Run& result) {
-    static const std::vector<std::uint8_t> stream = channelPushes();
-    auto manager = ZYRPackManager::sharedInstance();
+struct Side {
+    double seconds = 0;
     long allocations = 0;
+};
+
+// One batch through a manager, its time and allocations added to the side.
+void feed(ZYRPackManager& manager, const std::vector<std::uint8_t>& stream, Side& side) {
+    const long before = gAllocations.load();
     const auto begin = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        const long before = gAllocations.load();
-        for (std::size_t off = 0; off < stream.size(); off += 4096)
-            manager->receiveCommandBytes(stream.data() + off, std::min<std::size_t>(4096, stream.size() - off));
-        fnd::RunLoop::main().runUntilIdle();  // the listener calls themselves
-        allocations += gAllocations.load() - before;
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    const double pushes = static_cast<double>(state.iterations()) * kPushesPerBatch;
-    result.pushesPerSecond = seconds > 0 ? pushes / seconds : 0;
-    state.counters["pushes"] = benchmark::Counter(pushes, benchmark::Counter::kIsRate);
-    state.counters["allocs_per_push"] = static_cast<double>(allocations) / pushes;
-    result.allocationsPerPush = static_cast<double>(allocations) / pushes;
+    for (std::size_t off = 0; off < stream.size(); off += 4096)
+        manager.receiveCommandBytes(stream.data() + off, std::min<std::size_t>(4096, stream.size() - off));
+    fnd::RunLoop::main().runUntilIdle();  // the listener calls themselves
+    side.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    side.allocations += gAllocations.load() - before;
 }
 
-void BM_ChannelPushEmptyListener(benchmark::State& state) {
+// Batches alternate between an empty listener on a manager of its own and
+// the logic's listener on the shared one, so a busy machine weighs on both alike.
+void BM_ChannelPushLogicAgainstEmptyListener(benchmark::State& state) {
     fnd::setConsoleEnabled(false);
+    const std::vector<std::uint8_t> stream = channelPushes();
+    auto empty = std::make_shared<ZYRPackManager>();
+    empty->setPackWriter(nullptr);
     long heard = 0;
-    auto token = ZYRPackManager::sharedInstance()->listenPackClass<ZYRRCPushChannelParamsPack>(
+    auto token = empty->listenPackClass<ZYRRCPushChannelParamsPack>(
         [&heard](const std::shared_ptr<ZYRRCPushChannelParamsPack>&) { ++heard; });
-    feed(state, gEmpty);
-    benchmark::DoNotOptimize(heard);
-}
-
-void BM_ChannelPushRCLogic(benchmark::State& state) {
-    fnd::setConsoleEnabled(false);
     auto logic = ZYRRCLogic::sharedInstance();
-    feed(state, gLogic);
+    auto shared = ZYRPackManager::sharedInstance();
+    Side emptySide, logicSide;
+    for (auto _ : state) {
+        feed(*empty, stream, emptySide);
+        feed(*shared, stream, logicSide);
+    }
+    benchmark::DoNotOptimize(heard);
     benchmark::DoNotOptimize(logic->preChannelParamsStruct());
+    const double pushes = static_cast<double>(state.iterations()) * kPushesPerBatch;
+    gEmpty = {pushes / emptySide.seconds, static_cast<double>(emptySide.allocations) / pushes};
+    gLogic = {pushes / logicSide.seconds, static_cast<double>(logicSide.allocations) / pushes};
+    state.counters["empty_pushes_per_s"] = gEmpty.pushesPerSecond;
+    state.counters["logic_pushes_per_s"] = gLogic.pushesPerSecond;
+    state.counters["logic_allocs_per_push"] = gLogic.allocationsPerPush - gEmpty.allocationsPerPush;
 }
 
 }  // namespace
 
-BENCHMARK(BM_ChannelPushEmptyListener)->Iterations(kBatches)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ChannelPushRCLogic)->Iterations(kBatches)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChannelPushLogicAgainstEmptyListener)->Iterations(kBatches)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     fnd::RunLoop::main();
@@ -103,11 +110,14 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (gEmpty.pushesPerSecond > 0 && gLogic.pushesPerSecond > 0) {
         const double added = (gEmpty.pushesPerSecond / gLogic.pushesPerSecond - 1.0) * 100.0;
+        // Whole allocations per batch: a difference below one per batch is none.
+        double extra = gLogic.allocationsPerPush - gEmpty.allocationsPerPush;
+        if (extra * kPushesPerBatch < 1 && extra * kPushesPerBatch > -1) extra = 0;
         std::printf("channel push: empty listener %.0f pushes/s (%.2f allocations each), remote-controller logic %.0f "
                     "pushes/s (%.2f allocations each): the logic adds %.1f %% to the cost (at most 20 %%), %.2f "
                     "allocations per push\n",
                     gEmpty.pushesPerSecond, gEmpty.allocationsPerPush, gLogic.pushesPerSecond, gLogic.allocationsPerPush,
-                    added, gLogic.allocationsPerPush - gEmpty.allocationsPerPush);
+                    added, extra);
     }
     return 0;
 }

@@ -106,6 +106,14 @@ void ZYRRCLogic::receiveChannelParams(const RcParamData& params) {
     if (press2) postNotificationOfFunctionIndex(customFunctionIndexOfButton2_);
 }
 
+geo::Coordinate ZYRRCLogic::rcCoordinate() const {
+    if (!gpsInfo_) return geo::kInvalidCoordinate;
+    // Copies: the record is packed.
+    const std::int32_t latitude = gpsInfo_->latitude;
+    const std::int32_t longitude = gpsInfo_->longitude;
+    return {latitude * 1e-7, longitude * 1e-7};
+}
+
 void ZYRRCLogic::queueCall(std::function<void(ZYRRCLogic&)> call) {
     std::weak_ptr<int> alive = alive_;
     dispatch::asyncMain([this, alive, call = std::move(call)] {
@@ -567,12 +575,4 @@ void ZYRRCLogic::setupSlaver(std::uint32_t slaverID, std::uint8_t rights) {
         model.right = rights;
         break;
     }
-}
-
-geo::Coordinate ZYRRCLogic::rcCoordinate() const {
-    if (!gpsInfo_) return geo::kInvalidCoordinate;
-    // Copies: the record is packed.
-    const std::int32_t latitude = gpsInfo_->latitude;
-    const std::int32_t longitude = gpsInfo_->longitude;
-    return {latitude * 1e-7, longitude * 1e-7};
 }
