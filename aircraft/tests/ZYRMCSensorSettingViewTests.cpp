@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "aircraft/flightcontroller/ZYRIMUCalibration.h"
 #include "aircraft/flightcontroller/ZYRMCSensorSettingView.h"
 #include "aircraft/tests/MCPagesFixture.h"
+#include "tools/emulator/protocol/EmulatorIMU.h"
 #include "ui/ClassRegistry.h"
 
 namespace {
@@ -434,6 +436,32 @@ TEST_F(SensorPage, ALossStopsThePollAndARefusedCheckCommandLeavesTheButtonUsable
     step(0);
     EXPECT_FALSE(page->isPollingIMUCheck());
     EXPECT_TRUE(page->checkImuButton()->isEnabled());
+}
+
+TEST_F(SensorPage, WithTheEmulatedIMUTheReadingsFollowAndAHotCalibrationWaitsRestartsAndFinishes) {
+    auto model = emulator::EmulatorIMU::install(*device, table);
+    pushes();
+    EXPECT_EQ(textOf(page->acceModeTextFiled()), "1.00");
+    model->perform("imu accel 0.6 0 0.8");
+    pushes();
+    EXPECT_EQ(textOf(page->acceXTextFiled()), "0.60");
+    EXPECT_EQ(textOf(page->acceZTextFiled()), "0.80");
+    model->perform("imu hot");
+    pushes();
+    startAdvanced();
+    pushes();
+    EXPECT_EQ(page->appCalibrateState(), 4u) << "too hot: the page waits";
+    std::vector<int> percents;
+    for (int s = 0; s < 120 && page->appCalibrateState() != 5; ++s) {
+        pushes();
+        const int p = std::stoi(percentText());
+        if (percents.empty() || percents.back() != p) percents.push_back(p);
+    }
+    EXPECT_EQ(page->appCalibrateState(), 5u);
+    EXPECT_EQ(percentText(), "100%");
+    EXPECT_EQ(starts(), (std::vector<int>{1, 1})) << "the wait restarted it once";
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_LT(percents.front(), 50);
 }
 
 TEST_F(SensorPage, EveryKeyThePageShowsHasAnEnglishText) {

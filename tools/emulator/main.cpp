@@ -18,6 +18,7 @@
 #include "tools/emulator/protocol/EmulatorFlight.h"
 #include "tools/emulator/protocol/EmulatorFlightControl.h"
 #include "tools/emulator/protocol/EmulatorGimbal.h"
+#include "tools/emulator/protocol/EmulatorIMU.h"
 #include "tools/emulator/protocol/EmulatorMaintenance.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/protocol/EmulatorTelemetryCommands.h"
@@ -178,6 +179,7 @@ int main(int argc, char** argv) {
     commands.addExtension(emulator::EmulatorMaintenance::install(*device, table, controlRecord));
     commands.addExtension(std::make_shared<emulator::EmulatorGimbalCommands>(*device));
     commands.addExtension(emulator::EmulatorFlightControl::install(*device, table));
+    commands.addExtension(emulator::EmulatorIMU::install(*device, table));
     fnd::ConsoleLineReader reader;
     bool stdinOpen = true;
     bool quitting = false;
