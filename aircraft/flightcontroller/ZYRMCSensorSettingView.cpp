@@ -155,6 +155,12 @@ void ZYRMCSensorSettingView::awakeFromNib() {
     }
     if (auto scroll = scrollView()) scroll->setContentSize(content ? content->frame().size : ui::Size(0, 0));
     if (auto bar = progressView()) {
+        // Made by the layout before it had a frame: the fill takes the bar's height.
+        const double h = bar->bounds().height();
+        if (auto fill = bar->progressView()) {
+            fill->setFrame(ui::Rect(0, 0, bar->progress() * bar->bounds().width(), h));
+            fill->layer()->setCornerRadius(h / 2);
+        }
         bar->setTrackColor(ui::Color::grayColor());
         bar->setProgressColor(UIColorZYRUIKit::zyrBrilliantBlueColor());
     }
