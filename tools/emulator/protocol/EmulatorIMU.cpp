@@ -90,7 +90,9 @@ void EmulatorIMU::step() {
     // The calibration: a start while still cooling is answered "too hot".
     if (const std::uint8_t start = takeFlag(kParam_MC_imu_app_temp_cali_start_flag_0);
         start == kStartAdvanced || start == kStartBasic) {
+        ++starts_;
         if (cooling_) {
+            ++hotAnswers_;
             phase_ = Phase::None;
             state_ = kTooHot;
         } else {
@@ -194,6 +196,8 @@ void EmulatorIMU::addState(fnd::Dictionary& state) const {
     d.set("ready", fnd::Value(ready_));
     d.set("state", fnd::Value(static_cast<int>(state_)));
     d.set("count", fnd::Value(static_cast<int>(count_)));
+    d.set("starts", fnd::Value(starts_));
+    d.set("hotAnswers", fnd::Value(hotAnswers_));
     d.set("checking", fnd::Value(checking_));
     d.set("checkStatus", fnd::Value(static_cast<int>(checkStatus_)));
     state.set("imu", fnd::Value(d));

@@ -16,7 +16,9 @@
 //            "status_0" reads 0 for 3 s, then the result (`imu check-result
 //            N`, default 1); 2 ends it.
 // A start or check write the device's rules refuse (or whose reply they
-// drop) is undone by the table and starts nothing. Its part of `state`: "imu".
+// drop) is undone by the table and starts nothing. Its part of `state`:
+// "imu" (the readings' temperature, the calibration's state and count, the
+// starts taken and those answered "too hot", the check).
 
 #include <cstdint>
 #include <memory>
@@ -74,6 +76,7 @@ private:
     int phaseTicks_ = 0;
     std::int8_t state_ = 0;
     std::uint8_t count_ = 0;
+    int starts_ = 0, hotAnswers_ = 0;
     bool checking_ = false;
     int checkTicks_ = 0;
     std::uint8_t checkResult_ = 1;

@@ -105,6 +105,10 @@ TEST_F(EmulatorIMUTest, AHotIMUAnswersStartsWithTooHotWhileItCoolsAndRunsThemAft
     write(kParam_MC_imu_app_temp_cali_start_flag_0, 1);
     runSeconds(0.2);
     EXPECT_EQ(state(), 1);
+    auto s = fnd::json::parse(run("state"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ((*s)["imu"]["starts"].toInt(), 2);
+    EXPECT_EQ((*s)["imu"]["hotAnswers"].toInt(), 1);
 }
 
 TEST_F(EmulatorIMUTest, FailuresAndTheReadyFlagAreReportedAsTold) {
