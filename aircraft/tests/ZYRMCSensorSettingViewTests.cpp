@@ -200,6 +200,23 @@ TEST_F(SensorPage, AfterALossNothingReachesThePageUntilBothGroupsAreSubscribedAg
     EXPECT_TRUE(advanceEnabled());
 }
 
+TEST_F(SensorPage, ValuesAfterThePageHasGoneReachNothingAndANewPageTakesTheNextOnes) {
+    setAircraftFloat(kParam_MC_g_real_imu_ax_0, 0.75f);
+    fnd::testing::pumpMain();
+    advance(0.5);  // the next push is due
+    std::weak_ptr<ZYRMCSensorSettingView> weak = page;
+    page->removeFromSuperview();
+    page.reset();
+    EXPECT_TRUE(weak.expired());
+    step(1);  // nothing left to apply it to
+    auto again = ZYRMCSensorSettingView::create();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(textOf(again->acceXTextFiled()), "--") << "the layout's text until a value arrives";
+    setAircraftFloat(kParam_MC_g_real_imu_ax_0, 0.5f);
+    pushes();
+    EXPECT_EQ(textOf(again->acceXTextFiled()), "0.50");
+}
+
 TEST_F(SensorPage, TheCalibrationStateFollowsItsTableAndIgnoresWhatItMust) {
     struct Case {
         unsigned from, t, expected;
