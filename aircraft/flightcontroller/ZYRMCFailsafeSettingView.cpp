@@ -117,12 +117,8 @@ std::shared_ptr<ui::View> ZYRMCFailsafeSettingView::tableViewViewForFooterInSect
     picture->setImage(image);
     view->addSubview(picture);
     const double left = kMargin + size.width;
-    auto label = std::make_shared<ui::Label>(ui::Rect(left, kImageTop, width - kMargin - left, size.height));
-    label->setNumberOfLines(0);
-    label->setBackgroundColor(ui::Color::clear());
-    label->setTextColor(ui::Color::gray(0.76, 1));
-    label->setFont(ui::Font::systemFont(ZYRMCPages::kFooterFontSize));
-    label->setText(ui::localizedString("mc_failsafe_methods_intro"));
+    auto label = ZYRMCPages::footerLabel(ui::Rect(left, kImageTop, width - kMargin - left, size.height),
+                                         "mc_failsafe_methods_intro");
     label->sizeToFit();
     view->addSubview(label);
     return view;

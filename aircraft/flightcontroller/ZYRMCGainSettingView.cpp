@@ -213,13 +213,8 @@ std::shared_ptr<ui::View> ZYRMCGainSettingView::tableViewViewForFooterInSection(
     const double width = table.frame().width();
     auto view = std::make_shared<ui::View>(ui::Rect(0, 0, width, 2.5 * defaultTableFooterHeight()));
     view->setBackgroundColor(ui::Color::clear());
-    auto label = std::make_shared<ui::Label>(
-        ui::Rect(kLabelX, 0, width - 2 * kLabelX, 1.5 * defaultTableCellHeight()));
-    label->setNumberOfLines(0);
-    label->setTextColor(ui::Color::gray(0.76, 1));
-    label->setFont(ui::Font::systemFont(ZYRMCPages::kFooterFontSize));
-    label->setText(ui::localizedString("mc_gain_setting_intro"));
-    view->addSubview(label);
+    view->addSubview(ZYRMCPages::footerLabel(
+        ui::Rect(kLabelX, 0, width - 2 * kLabelX, 1.5 * defaultTableCellHeight()), "mc_gain_setting_intro"));
     return view;
 }
 

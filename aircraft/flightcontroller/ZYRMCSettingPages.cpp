@@ -5,6 +5,7 @@
 
 #include "ZYRWidget/ZYRUIKit.h"
 #include "protocol/product/ZYRProductManager.h"
+#include "ui/Strings.h"
 
 namespace ZYRMCPages {
 
@@ -24,5 +25,15 @@ fnd::Observation observeFlightControllerConnection(std::function<void(bool conne
 }
 
 bool isPad() { return UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad; }
+
+std::shared_ptr<ui::Label> footerLabel(const ui::Rect& frame, const std::string& key) {
+    auto label = std::make_shared<ui::Label>(frame);
+    label->setNumberOfLines(0);
+    label->setBackgroundColor(ui::Color::clear());
+    label->setTextColor(ui::Color::gray(0.76, 1));
+    label->setFont(ui::Font::systemFont(kFooterFontSize));
+    label->setText(ui::localizedString(key));
+    return label;
+}
 
 }  // namespace ZYRMCPages

@@ -4,10 +4,14 @@
 // avoidance metrics and the footers' text size. Main thread only.
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "fnd/NotificationCenter.h"
 #include "fnd/Observation.h"
+#include "ui/Geometry.h"
+#include "ui/Label.h"
 
 namespace ZYRMCPages {
 
@@ -25,5 +29,8 @@ std::optional<bool> flightControllerConnected(const fnd::Notification& note);
 [[nodiscard]] fnd::Observation observeFlightControllerConnection(std::function<void(bool connected)> block);
 
 bool isPad();
+
+// A footer's multi-line text: white at 0.76, the footers' text size.
+std::shared_ptr<ui::Label> footerLabel(const ui::Rect& frame, const std::string& key);
 
 }  // namespace ZYRMCPages
