@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
+#include "bench/CountingAllocator.h"
 #include "fnd/Console.h"
 #include "fnd/RunLoop.h"
 #include "protocol/ZYRPackCommandSink.h"
@@ -23,21 +24,6 @@
 #include "protocol/frame/ZYRBasePack.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/src/Emulator.h"
-
-// Counts heap allocations, to show what decoding costs per packet.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-namespace {
-std::atomic<long> gAllocations{0};
-}
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "camera/ZYRCameraClasses.h"
 
 #include "ZYRWidget/ZYRWidgetClasses.h"
+#include "aircraft/ZYRAircraftClasses.h"
 #include "camera/advanced/ZYRCameraAdvancedMoreExtraColorView.h"
 #include "camera/advanced/ZYRCameraAdvancedMoreExtraPhotoStyleView.h"
 #include "camera/advanced/ZYRCameraAdvancedMoreExtraView.h"
@@ -16,6 +17,7 @@
 #include "camera/bar/ZYRCameraOsdView.h"
 #include "camera/bar/ZYRGridView.h"
 #include "camera/settings/ZYRCameraSettingView.h"
+#include "map/ZYRMapClasses.h"
 #include "ui/ClassRegistry.h"
 
 void ZYRRegisterCameraClasses() {
@@ -23,6 +25,9 @@ void ZYRRegisterCameraClasses() {
     if (done) return;
     done = true;
     registerZYRWidgetClasses();
+    // The left bar's gimbal and home-point groups.
+    ZYRRegisterAircraftClasses();
+    ZYRRegisterMapClasses();
     auto& r = ui::ClassRegistry::shared();
     r.registerClass<ZYRCameraAdvancedMoreExtraColorView>("ZYRCameraAdvancedMoreExtraColorView");
     r.registerClass<ZYRCameraAdvancedMoreExtraPhotoStyleView>("ZYRCameraAdvancedMoreExtraPhotoStyleView");

@@ -34,7 +34,7 @@
 #include "flight/ZYRNoImageView.h"
 #include "flight/ZYRPreviewController.h"
 #include "map/ZYRAircraftView.h"
-#include "map/ZYRHomePointExpandedView.h"
+#include "map/ZYRMapClasses.h"
 #include "remote/panels/ZYRRemotePanelClasses.h"
 #include "ui/ClassRegistry.h"
 
@@ -46,6 +46,7 @@ void ZYRRegisterFlightClasses() {
     ZYRRegisterAircraftClasses();
     ZYRRegisterRemotePanelClasses();
     ZYRRegisterCameraClasses();
+    ZYRRegisterMapClasses();
     [[maybe_unused]] auto& r = ui::ClassRegistry::shared();
     // One line per view class that a layout names.
     r.registerClass<ZYRTakeoffAlertView>("ZYRTakeoffAlertView");
@@ -64,7 +65,6 @@ void ZYRRegisterFlightClasses() {
     r.registerClass<ZYRExtraMenuBarView>("ZYRExtraMenuBarView");
     r.registerClass<AttitudeBall>("AttitudeBall");
     r.registerClass<ZYRAircraftView>("ZYRAircraftView");
-    r.registerClass<ZYRHomePointExpandedView>("ZYRHomePointExpandedView");
     r.registerClass<ZYRAttitudeBallYawDrawView>("ZYRAttitudeBallYawDrawView");
     r.registerClass<ZYRAttitudeRadarScaleView>("ZYRAttitudeRadarScaleView");
     r.registerClass<ZYRAttitudeView>("ZYRAttitudeView");

@@ -726,14 +726,14 @@ void ZYROsdController::didGimbalRollAdjustViewClose() {
 void ZYROsdController::didAircraftBatteryViewSetVoltageWarningValue(ZYRAircraftBatteryNewView& view,
                                                                     std::uint8_t percent) {
     (void)view;
-    analytics::logEvent("FPV_AircraftBatteryView_Slider_LowBattery");
+    analytics::logEvent("FPV_AircraftBattery_Slider_LowBatteryWarning");
     ZYRDataManager::writeByName("MC_VoltageWarning", &percent, 1, shared_from_this(), nullptr);
 }
 
 void ZYROsdController::didAircraftBatteryViewSetSeriouVoltageWarningValue(ZYRAircraftBatteryNewView& view,
                                                                           std::uint8_t percent) {
     (void)view;
-    analytics::logEvent("FPV_AircraftBatteryView_Slider_SeriousLowBattery");
+    analytics::logEvent("FPV_AircraftBattery_Slider_CriticalBatteryWarning");
     ZYRDataManager::writeByName("MC_SeriousVoltageWarning", &percent, 1, shared_from_this(), nullptr);
 }
 

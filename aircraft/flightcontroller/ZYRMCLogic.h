@@ -55,6 +55,8 @@ public:
     const std::shared_ptr<ZYRData>& limitHeight() const { return limitHeight_; }
     const std::shared_ptr<ZYRData>& limitLow() const { return limitLow_; }
     const std::shared_ptr<ZYRData>& limitDistance() const { return limitDistance_; }
+    // Reads every device value above (a valid one answers at once).
+    void fetchAllZYRData() { members_.fetchAllZYRData(paramTarget_); }
 
     // ---- copies of the pushes
     // The last display record of the flight controller (direct or relayed by

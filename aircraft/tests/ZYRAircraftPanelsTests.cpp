@@ -72,10 +72,9 @@ TEST_F(AircraftPanelTest, EachPanelLoadsItsLayoutWithItsTitleAndTopBarElement) {
         const char* introKey;  // a text saying what comes, or null
     };
     const Row rows[] = {
-        {"mc", [] { return ZYRView::create<ZYRMCSettingView>(); }, kZYRTopbarElementMCSetting, "mc_setting",
-         "mc_setting_coming"},
+        {"mc", [] { return ZYRView::create<ZYRMCSettingView>(); }, kZYRTopbarElementMCSetting, "mc_setting", nullptr},
         {"ioc", [] { return ZYRView::create<ZYRIOCSettingView>(); }, kZYRTopbarElementIOCSetting, "ioc_setting",
-         "ioc_setting_coming"},
+         "ioc_orientation_lock_intro"},
         {"battery", [] { return ZYRView::create<ZYRAircraftBatteryNewView>(); }, kZYRTopbarElementAircraftBattery,
          "ZYRAircraftBatteryView_title", "ZYRAircraftBatteryView_lowBatteryWarning"},
         {"check list", [] { return ZYRView::create<ZYRCheckListView>(); }, kZYRTopbarElementCheckList,
@@ -91,8 +90,10 @@ TEST_F(AircraftPanelTest, EachPanelLoadsItsLayoutWithItsTitleAndTopBarElement) {
         ASSERT_TRUE(panel->topBarTitle());
         EXPECT_EQ(panel->topBarTitle()->text(), ui::localizedString(row.titleKey));
         EXPECT_NE(ui::localizedString(row.titleKey, ""), "");
-        EXPECT_NE(ui::localizedString(row.introKey, ""), "");
-        EXPECT_TRUE(showsText(panel, row.introKey));
+        if (row.introKey) {
+            EXPECT_NE(ui::localizedString(row.introKey, ""), "");
+            EXPECT_TRUE(showsText(panel, row.introKey));
+        }
         ASSERT_TRUE(panel->rootView());
     }
 }
@@ -194,12 +195,12 @@ TEST_F(BatteryPanelTest, TheRecordAndTheFlightTimeAreShownWithTheirUnits) {
     info.temperature = 3000;
     info.serialNum = 42;
     panel->updateDataWithZYRCenterPushBatteryCommonInfoStruct(info);
-    EXPECT_EQ(panel->batteryVoltageLabel()->text(), "12.3V");
-    EXPECT_EQ(panel->currentBatteryLabel()->text(), "3210mAH");
-    EXPECT_EQ(panel->fullBatteryLabel()->text(), "4480mAH");
-    EXPECT_EQ(panel->batteryLifeLabel()->text(), "97%");
+    EXPECT_EQ(panel->batteryVoltageLabel()->text(), "12.3 V");
+    EXPECT_EQ(panel->currentBatteryLabel()->text(), "3210 mAH");
+    EXPECT_EQ(panel->fullBatteryLabel()->text(), "4480 mAH");
+    EXPECT_EQ(panel->batteryLifeLabel()->text(), "97 %");
     EXPECT_EQ(panel->chargingTimesLabel()->text(), "12");
-    EXPECT_EQ(panel->batteryTemperatureLabel()->text(), "26.9˚C");
+    EXPECT_EQ(panel->batteryTemperatureLabel()->text(), "26.9 ˚C");
     EXPECT_EQ(panel->seriousNumLabel()->text(), "000042");
     for (auto [tenths, text] : {std::pair<std::uint16_t, const char*>{7385, "12:18"}, {0, "00:00"}, {65535, "109:13"}}) {
         panel->updateFlightTime(tenths);
@@ -216,7 +217,7 @@ TEST_F(BatteryPanelTest, TheRecordAndTheFlightTimeAreShownWithTheirUnits) {
         fnd::testing::pumpMain();
     };
     lost("Gimbal");
-    EXPECT_EQ(panel->batteryVoltageLabel()->text(), "12.3V");
+    EXPECT_EQ(panel->batteryVoltageLabel()->text(), "12.3 V");
     lost("MC");
     EXPECT_EQ(panel->batteryVoltageLabel()->text(), "N/A");
     EXPECT_EQ(panel->lowBatteryWarningLabel()->text(), "N/A");

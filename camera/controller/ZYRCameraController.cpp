@@ -69,6 +69,10 @@ void ZYRCameraController::registerOutlets(ui::OutletRegistry& outlets) {
     outlets.outlet("fnView", fnView_);
     outlets.outlet("takeoffControl", takeoffControl_);
     outlets.outlet("gohomeControl", gohomeControl_);
+    outlets.outlet("gimbalControl", gimbalControl_);
+    outlets.outlet("homeControl", homeControl_);
+    outlets.action("takeoffButtonAction:", [this](ui::Control& c, const ui::Event*) { takeoffButtonAction(c); });
+    outlets.action("gohomeButtonAction:", [this](ui::Control& c, const ui::Event*) { gohomeButtonAction(c); });
     outlets.outlet("firstTipsViewForGimbal", firstTipsViewForGimbal_);
     outlets.outlet("firstTipsViewForHomePoint", firstTipsViewForHomePoint_);
     outlets.outlet("advancedViewHideIntroView", advancedViewHideIntroView_);
@@ -138,13 +142,6 @@ void ZYRCameraController::initRightBarViews() {
         panel->setCaptureInterval(logic->takePhotoInterval());
     }
     setCameraControllPhotoBtnType(logic->takePhotoType(), logic->takePhotoNum());
-}
-
-// The take-off and go-home icons by button state; the rest of the left bar is the flight buttons' own.
-void ZYRCameraController::initLeftBarViews() {
-    if (auto takeoff = takeoffControl()) takeoff->setStateIcons({"fpv_leftbar_takeoff_icon", "fpv_leftbar_landing_icon",
-                                                                 "fpv_leftbar_cancel_icon", "fpv_leftbar_cancel_icon"});
-    if (auto gohome = gohomeControl()) gohome->setStateIcons({"fpv_leftbar_gohome_icon", "fpv_leftbar_cancel_icon"});
 }
 
 void ZYRCameraController::viewWillAppear(bool animated) {
@@ -626,9 +623,6 @@ void ZYRCameraController::selectShutterSpeedMode(std::uint32_t mode, std::uint16
     const auto bytes = model::shutterBytes(mode, integerPart, decimalPart, isBottom);
     write(kParam_Camera_ShutterSpeed, bytes.data(), static_cast<int>(bytes.size()));
 }
-
-// The left bar's fading with the dial's menu belongs to the flight buttons.
-void ZYRCameraController::setMenuHiddenInZYRCameraSettingView(ZYRCameraSettingView&, bool) {}
 
 void ZYRCameraController::exposureModeToggle() {
     auto v = ZYRDataManager::paramValueByName(kParam_Camera_ExposureMode);

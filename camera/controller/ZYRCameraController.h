@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ZYRWidget/ZYRAlertView.h"
 #include "ZYRWidget/ZYRGroupView.h"
 #include "ZYRWidget/ZYRLabel.h"
 #include "ZYRWidget/ZYRMutexButton.h"
@@ -23,9 +24,11 @@
 #include "camera/advanced/ZYRCameraFNView.h"
 #include "camera/bar/ZYRCameraCaptureSettingView.h"
 #include "camera/bar/ZYRCameraControllView.h"
+#include "aircraft/gimbal/ZYRGimbalExpandedView.h"
 #include "camera/settings/ZYRCameraSettingView.h"
 #include "fnd/Observation.h"
 #include "fnd/RunLoop.h"
+#include "map/ZYRHomePointExpandedView.h"
 #include "protocol/commands/ZYRCameraRecords.h"
 #include "protocol/commands/ZYRRCRecords.h"
 #include "protocol/frame/ZYRBasePack.h"
@@ -59,7 +62,10 @@ class ZYRCameraController : public ZYRViewController,
                             public CameraSettingViewDelegate,
                             public ZYRCameraAdvancedViewDelegate,
                             public ZYRCameraFNViewDelegate,
-                            public VideoPreviewerDelegate {
+                            public VideoPreviewerDelegate,
+                            public ZYRAlertViewDelegate,
+                            public ZYRGimbalExpandedViewDelegate,
+                            public ZYRHomePointExpandedViewDelegate {
 public:
     // The clip button stays busy this long after a press.
     static constexpr double kVideoClipBusySeconds = 11.0;
@@ -137,6 +143,37 @@ public:
     // ---- The FN panel
     void FNViewSelectParam(ZYRCameraFNView& view, const std::string& name, const fnd::Value& number) override;
     void FNViewSelectCustomWhiteBalance(ZYRCameraFNView& view, const CameraWhiteBalance& wb) override;
+    // ---- The left bar's flight buttons: each asks in an alert, the alert's tag says what a
+    // confirmation sends (1003 take off, 1009 land, 1010/1011 cancel them, 1004 go home or stop,
+    // 1012/1013 home point at the aircraft or the remote controller, 2001 dynamic home point).
+    static constexpr int kTakeoffAlertTag = 1003;
+    static constexpr int kGohomeAlertTag = 1004;
+    static constexpr int kLandingAlertTag = 1009;
+    static constexpr int kCancelTakeoffAlertTag = 1010;
+    static constexpr int kCancelLandingAlertTag = 1011;
+    static constexpr int kHomePointAircraftAlertTag = 1012;
+    static constexpr int kHomePointRCAlertTag = 1013;
+    static constexpr int kDynamicHomePointAlertTag = 2001;
+    void takeoffButtonAction(ui::Control& button);
+    void gohomeButtonAction(ui::Control& button);
+    void ZYR_alertViewClickedButtonAtIndex(ZYRAlertView& alert, unsigned index) override;
+    // From the display push: the take-off button's state by mode and motors, the go-home button's.
+    void updateTakeoffControlStateWithFlying(bool flying, int mode);
+    void updateGohomeStatues(bool goingHome);
+    // The gimbal's reported work mode to the expander's highlight.
+    void updateGimbalControlStatus(unsigned workType);
+    void gimbalExpandedViewSelectWorkType(ZYRGimbalExpandedView& view, unsigned workType) override;
+    void gimbalExpandedViewTriggerTurnMiddle(ZYRGimbalExpandedView& view) override;
+    void homePointExpandedViewTriggerAction(ZYRHomePointExpandedView& view, unsigned action) override;
+    void homePointExpandedViewSwitchToTracking(ZYRHomePointExpandedView& view, bool tracking) override;
+    // The expanders belong to the flight screen's panels only on the product that has them.
+    void updateProduct();
+    // The remote controller's custom buttons.
+    void resetGimbalNotificatiion();
+    void switchGimbalModeNotification();
+    // The alert last opened by a button (tests and the script driver read it).
+    std::shared_ptr<ZYRAlertView> presentedAlert() const { return presentedAlert_.lock(); }
+
     // ---- The live video: event 0 (picture lost) disables the camera bar until the next status push.
     void previewDidReceiveEvent(unsigned event) override;
 
@@ -148,6 +185,8 @@ public:
     std::shared_ptr<ZYRCameraFNView> fnView() const { return fnView_.lock(); }
     std::shared_ptr<ZYRMutexButton> takeoffControl() const { return takeoffControl_.lock(); }
     std::shared_ptr<ZYRMutexButton> gohomeControl() const { return gohomeControl_.lock(); }
+    std::shared_ptr<ZYRGimbalExpandedView> gimbalControl() const { return gimbalControl_.lock(); }
+    std::shared_ptr<ZYRHomePointExpandedView> homeControl() const { return homeControl_.lock(); }
     std::shared_ptr<ZYRStretchTipsView> firstTipsViewForGimbal() const { return firstTipsViewForGimbal_.lock(); }
     std::shared_ptr<ZYRStretchTipsView> firstTipsViewForHomePoint() const { return firstTipsViewForHomePoint_.lock(); }
     std::shared_ptr<ZYRView> advancedViewHideIntroView() const { return advancedViewHideIntroView_.lock(); }
@@ -179,14 +218,15 @@ private:
     void exposureModeToggle();
     void aeLockToggle();
 
-    // The flight buttons fill these (take-off, go-home, gimbal and home point of the left bar):
-    // the icons by state, the gimbal push, the expanders per product (and on a product change),
-    // the remote controller's gimbal buttons, the display push's button states.
+    // The left bar (ZYRCameraControllerFlightButtons.cpp): the icons by state and the
+    // delegates, the gimbal push (from load), the product and the remote controller's
+    // gimbal buttons (from the first appearance), the display push (while shown).
     void initLeftBarViews();
-    void registerGimbalListener() {}
-    void updateProduct() {}
-    void observeFlightNotifications() {}
-    void registerDisplayListener() {}
+    void registerGimbalListener();
+    void observeFlightNotifications();
+    void registerDisplayListener();
+    void showAlert(const std::shared_ptr<ZYRAlertView>& alert, int tag);
+    void showFirstUseTip(const char* key, const char* tipKey);
 
     std::weak_ptr<ZYRCameraSettingView> cameraSettingView_;
     std::weak_ptr<ZYRCameraControllView> cameraControllView_;
@@ -195,6 +235,8 @@ private:
     std::weak_ptr<ZYRCameraFNView> fnView_;
     std::weak_ptr<ZYRMutexButton> takeoffControl_;
     std::weak_ptr<ZYRMutexButton> gohomeControl_;
+    std::weak_ptr<ZYRGimbalExpandedView> gimbalControl_;
+    std::weak_ptr<ZYRHomePointExpandedView> homeControl_;
     std::weak_ptr<ZYRStretchTipsView> firstTipsViewForGimbal_;
     std::weak_ptr<ZYRStretchTipsView> firstTipsViewForHomePoint_;
     std::weak_ptr<ZYRView> advancedViewHideIntroView_;
@@ -209,6 +251,10 @@ private:
     bool controlsHidden_ = false;
     int showGrid_ = 0;
     std::shared_ptr<fnd::Timer> videoClipTimer_;
+    std::weak_ptr<ZYRAlertView> presentedAlert_;
+    // What the open go-home alert asks for: a confirmation sends that, whatever the aircraft does meanwhile.
+    bool gohomeAlertStops_ = false;
+    fnd::Observation gimbalListener_;
     // From the first appearance until the controller goes.
     std::vector<fnd::Observation> observers_;
     fnd::Observation mutexObserver_;

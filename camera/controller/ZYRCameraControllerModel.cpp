@@ -1,7 +1,14 @@
 #include "camera/controller/ZYRCameraControllerModel.h"
 
+#include <cstdio>
+
+#include "app/settings/ZYRAppSettings.h"
 #include "protocol/commands/NSString+ZYRPack.h"
 #include "protocol/commands/ZYRCameraRecords.h"
+#include "protocol/commands/ZYRMCRecords.h"
+#include "protocol/commands/ZYRRCPack.h"
+#include "protocol/commands/ZYRRCRecords.h"
+#include "ui/Strings.h"
 
 namespace ZYRCameraControllerModel {
 
@@ -84,6 +91,53 @@ std::array<std::uint8_t, 4> shutterBytes(std::uint32_t mode, std::uint16_t integ
         static_cast<std::uint16_t>((integerPart & 0x7FFFu) | (static_cast<unsigned>(isBottom) << 15));
     return {static_cast<std::uint8_t>(mode), static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8),
             decimalPart};
+}
+
+// ---- the left bar's flight buttons
+
+unsigned takeoffState(bool flying, int mode) {
+    if (mode == 12) return 3;
+    if (mode == 11) return 2;
+    return flying ? 1 : 0;
+}
+
+std::string homePointAircraftMessage(const ZYROsdStruct* osd) {
+    // A copy: the record is packed.
+    const double metres = osd ? std::int16_t{osd->barometerHeight} / 10.0 : 0.0;
+    char height[32];
+    std::snprintf(height, sizeof height, "%.1f", ZYRAppSettings::autoConvertMeter(static_cast<float>(metres)));
+    return ui::localizedString("HomePoint_Aircraft_content_prefix") + " " + height + " " +
+           ZYRAppSettings::autoMeterUnit() + ui::localizedString("HomePoint_Aircraft_content_suffix");
+}
+
+bool rcHomePointAllowed(const RCGPSInfo* gps, const ZYROsdStruct* osd, const geo::Coordinate& rc,
+                        const geo::Coordinate& aircraft) {
+    if (!gps || !ZYRRCPack::checkGPSInfo(*gps) || !osd) return false;
+    if (!geo::isValid(rc) || !geo::isValid(aircraft)) return false;
+    const double d = geo::distance(rc, aircraft);
+    return d >= 0 && d <= kRCHomePointMaxDistance;
+}
+
+std::optional<unsigned> gimbalSwitchTarget(unsigned workType) {
+    if (workType == 0) return 2u;
+    if (workType == 1 || workType == 2) return 0u;
+    return std::nullopt;
+}
+
+// The blank after "FPV_LeftBarView" is part of the three events' names.
+const FirstUseTip* gimbalModeTip(unsigned workType) {
+    static constexpr FirstUseTip kTips[] = {
+        {"gimbalNotFollow", "first_tips_gimbal_not_follow", "FPV_LeftBarView _GimbalExpandedView_Button_Free"},
+        {"gimbalFPV", "first_tips_gimbal_fpv", "FPV_LeftBarView _GimbalExpandedView_Button_FPV"},
+        {"gimbalFollow", "first_tips_gimbal_follow", "FPV_LeftBarView _GimbalExpandedView_Button_Follow"},
+    };
+    return workType < std::size(kTips) ? &kTips[workType] : nullptr;
+}
+
+const FirstUseTip& gimbalResetTip() {
+    static constexpr FirstUseTip kTip{"resetGimbal", "first_tips_gimbal_reset_gimbal",
+                                      "FPV_LeftBarView_GimbalExpandedView_Button_CenterCamera"};
+    return kTip;
 }
 
 }  // namespace ZYRCameraControllerModel

@@ -3,13 +3,19 @@
 // buttons to actions, the shutter sound and shutter icon of a capture mode,
 // the recording chimes and time text, the grid kind per work mode, when the
 // shutter bounds and the date go out, and the bytes of the exposure-mode,
-// AE-lock and shutter writes.
+// AE-lock and shutter writes; for the left bar's flight buttons, their
+// states, the aircraft home point's message, when the remote controller's
+// position may become the home point, the gimbal switch and the first-use tips.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "geo/Location.h"
+
+struct RCGPSInfo;
+struct ZYROsdStruct;
 struct ZYRCameraPushStatusInfoStruct;
 
 // What one of the camera bar's button types asks for.
@@ -67,5 +73,36 @@ std::optional<bool> aeLockToggle(const AELockState& state);
 // bottom flag in bit 15, then the decimal part.
 std::array<std::uint8_t, 4> shutterBytes(std::uint32_t mode, std::uint16_t integerPart, std::uint8_t decimalPart,
                                          bool isBottom);
+
+// ---- The left bar's flight buttons
+
+// The take-off button: 3 automatic landing (mode 12), 2 automatic take-off (mode 11),
+// whatever the motors; otherwise 1 flying, 0 on the ground.
+unsigned takeoffState(bool flying, int mode);
+// The go-home button: 1 going home (mode 15), else 0.
+inline unsigned gohomeState(int mode) { return mode == 15 ? 1 : 0; }
+
+// "<prefix> <h> <unit><suffix>": the barometric height (0 without a display record) in the user's unit.
+std::string homePointAircraftMessage(const ZYROsdStruct* osd);
+
+// The farthest the remote controller may be from the aircraft to become the home point.
+inline constexpr double kRCHomePointMaxDistance = 5000.0;
+// The remote controller's GPS record passes the GPS check, a display record exists, both
+// positions are valid and at most 5000 m apart (on the ellipsoid).
+bool rcHomePointAllowed(const RCGPSInfo* gps, const ZYROsdStruct* osd, const geo::Coordinate& rc,
+                        const geo::Coordinate& aircraft);
+
+// The remote controller's mode switch: free asks for follow, FPV or follow for free; other values nothing.
+std::optional<unsigned> gimbalSwitchTarget(unsigned workType);
+
+// A first-use tip: the tips keeper's key, the text's key, and the analytics event of the choice.
+struct FirstUseTip {
+    const char* key;
+    const char* tipKey;
+    const char* event;
+};
+// Work modes 0, 1, 2; none for others.
+const FirstUseTip* gimbalModeTip(unsigned workType);
+const FirstUseTip& gimbalResetTip();
 
 }  // namespace ZYRCameraControllerModel

@@ -42,7 +42,7 @@ std::shared_ptr<ZYRRCSetRCNamePack> ZYRRCSetRCNamePack::packWithRCName(const std
 std::optional<std::string> ZYRRCGetRCNamePack::rcName() const {
     if (!body() || bodyLength() < static_cast<int>(sizeof(RCName))) return std::nullopt;
     const RCName name = responseRecord();
-    return std::string(name.name, strnlen(name.name, sizeof name.name));
+    return zyrLenientUtf8(name.name, strnlen(name.name, sizeof name.name));
 }
 
 std::shared_ptr<ZYRRCSetRCPasswordPack> ZYRRCSetRCPasswordPack::packWithPassword(const std::string& password) {
@@ -83,9 +83,7 @@ std::optional<std::string> ZYRRCGetHostIDPasswordPack::hostName() const {
     if (!body() || bodyLength() <= 4) return std::nullopt;
     const RCHostIDPassword value = responseRecord();
     const char* name = value.identity.rcName;
-    const std::size_t n = strnlen(name, sizeof value.identity.rcName);
-    if (!zyrIsValidUtf8(reinterpret_cast<const std::uint8_t*>(name), n)) return std::nullopt;
-    return std::string(name, n);
+    return zyrLenientUtf8(name, strnlen(name, sizeof value.identity.rcName));
 }
 
 void ZYRRCGetAvailableHostsPack::handleBody(const std::uint8_t* body, int length) {

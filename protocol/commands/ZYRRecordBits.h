@@ -102,3 +102,24 @@ inline bool zyrIsValidUtf8(const std::uint8_t* p, std::size_t n) {
     }
     return true;
 }
+
+// The text of a device's name bytes: well-formed UTF-8 is kept, every byte
+// that does not start a whole character becomes U+FFFD (a name cut inside a
+// character, or bytes of another encoding).
+inline std::string zyrLenientUtf8(const char* bytes, std::size_t n) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes);
+    std::string out;
+    out.reserve(n);
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t len = p[i] < 0x80 ? 1 : (p[i] & 0xE0) == 0xC0 ? 2 : (p[i] & 0xF0) == 0xE0 ? 3 : (p[i] & 0xF8) == 0xF0 ? 4 : 0;
+        if (len != 0 && i + len <= n && zyrIsValidUtf8(p + i, len)) {
+            out.append(bytes + i, len);
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}

@@ -2,6 +2,8 @@
 
 #include "remote/panels/ZYRRCSignalView.h"
 #include "remote/panels/ZYRRadioSignalView.h"
+#include "remote/panels/ZYRRadioSnrDrawView.h"
+#include "remote/panels/ZYRRadioSnrView.h"
 #include "ui/ClassRegistry.h"
 
 void ZYRRegisterRemotePanelClasses() {
@@ -11,4 +13,6 @@ void ZYRRegisterRemotePanelClasses() {
     auto& r = ui::ClassRegistry::shared();
     r.registerClass<ZYRRCSignalView>("ZYRRCSignalView");
     r.registerClass<ZYRRadioSignalView>("ZYRRadioSignalView");
+    r.registerClass<ZYRRadioSnrView>("ZYRRadioSnrView");
+    r.registerClass<ZYRRadioSnrDrawView>("ZYRRadioSnrDrawView");
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "remote/radio/ZYRChannelConfig.h"
 #include "ui/Canvas.h"
 #include "ui/Font.h"
 
@@ -36,6 +37,30 @@ std::string printed(const char* format, double value) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- sample
+
+namespace {
+float& snrMinFrequency() {
+    static float value = 0;
+    return value;
+}
+float& snrFrequencyStep() {
+    static float value = 0;
+    return value;
+}
+}  // namespace
+
+void ZYRSNRData::setSNRPropertyWithMaxFreq(float, float minFreq, float step) {
+    snrMinFrequency() = minFreq;
+    snrFrequencyStep() = step;
+}
+
+int ZYRSNRData::ChannelForFrequency(float frequency) {
+    const float step = snrFrequencyStep();
+    if (!(step > 0)) return 0;
+    return static_cast<int>((frequency - snrMinFrequency()) / step);
+}
 
 // ---------------------------------------------------------------- column
 
@@ -90,7 +115,12 @@ void ZYRSNRColumn::drawRect(ui::Canvas& canvas, const ui::Rect&) {
 
 // ---------------------------------------------------------------- container
 
-ZYRSNRScrollContainer::ZYRSNRScrollContainer(const ui::Rect& frame) : ui::ScrollView(frame) {}
+ZYRSNRScrollContainer::ZYRSNRScrollContainer(const ui::Rect& frame) : ui::ScrollView(frame) {
+    // Read at the chart's creation: the range holds for the run.
+    const auto config = ZYRChannelConfig::defaultConfig();
+    startChannelIndex_ = config->startChannelIdex();
+    endChannelIndex_ = config->endChannelIndex();
+}
 
 void ZYRSNRScrollContainer::setSNRColumnWidth(float width) { snrColumnWidth_ = std::min(width, columnWidth_); }
 
@@ -139,10 +169,8 @@ void ZYRSNRScrollContainer::updateColumnColors(const std::vector<int>& inUse) {
 }
 
 void ZYRSNRScrollContainer::updatePower(int power, int channel) {
-    // The chart covers channels 0..31.
-    constexpr int start = 0, end = kMaxChannel;
-    if (power == -1 || channel < start || channel > end) return;
-    std::size_t index = std::size_t(channel - start);
+    if (power == -1 || channel < startChannelIndex_ || channel > endChannelIndex_ || channel > kMaxChannel) return;
+    const std::size_t index = std::size_t(channel - startChannelIndex_);
     if (index < snrColumns_.size()) snrColumns_[index]->updatePower(float(power));
 }
 

@@ -30,6 +30,11 @@ public:
     int dataId() const { return dataId_; }
     void setDataId(int id) { dataId_ = id; }
 
+    // A process-wide lowest frequency and step (the highest is not used).
+    static void setSNRPropertyWithMaxFreq(float maxFreq, float minFreq, float step);
+    // (frequency - lowest) / step, truncated; 0 without a step.
+    static int ChannelForFrequency(float frequency);
+
 private:
     std::uint8_t rssi_ = 0;
     int frequency_ = 0;
@@ -85,7 +90,8 @@ public:
     void updateSNRData(const std::vector<ZYRSNRData>& data);
     // Green for the listed columns, red for the others; an empty list changes nothing.
     void updateColumnColors(const std::vector<int>& inUse);
-    // Ignored for a power of -1 and a channel outside the chart.
+    // Ignored for a power of -1 and a channel outside the configured range
+    // (ZYRChannelConfig) or above 31; else the column (channel - first index).
     void updatePower(int power, int channel);
 
     const std::vector<std::shared_ptr<ZYRSNRColumn>>& snrColumns() const { return snrColumns_; }
@@ -98,6 +104,8 @@ public:
     int currentChannelIndex() const { return currentChannelIndex_; }
 
 private:
+    int startChannelIndex_ = 0;
+    int endChannelIndex_ = kMaxChannel;
     std::vector<std::shared_ptr<ZYRSNRColumn>> snrColumns_;
     std::vector<std::shared_ptr<ui::Label>> mFooterLabels_;
     float columnWidth_ = 20;

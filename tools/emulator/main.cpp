@@ -19,11 +19,15 @@
 #include "tools/emulator/protocol/EmulatorFlightControl.h"
 #include "tools/emulator/protocol/EmulatorGimbal.h"
 #include "tools/emulator/protocol/EmulatorIMU.h"
+#include "tools/emulator/protocol/EmulatorMCSettings.h"
 #include "tools/emulator/protocol/EmulatorMaintenance.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+#include "tools/emulator/protocol/EmulatorRemote.h"
+#include "tools/emulator/protocol/EmulatorSmartBattery.h"
 #include "tools/emulator/protocol/EmulatorTelemetryCommands.h"
 #include "tools/emulator/protocol/EmulatorVersions.h"
 #include "tools/emulator/protocol/EmulatorTransfer.h"
+#include "tools/emulator/protocol/EmulatorRadio.h"
 #include "tools/emulator/src/Emulator.h"
 #include "tools/emulator/src/EmulatorCommands.h"
 #include "tools/emulator/src/EmulatorControl.h"
@@ -96,8 +100,11 @@ int main(int argc, char** argv) {
             std::fputs(emulator::kControlRecordHelp, stdout);
             std::fputs(emulator::kCameraHelp, stdout);
             std::fputs(emulator::kTelemetryHelp, stdout);
+            std::fputs(emulator::kRadioHelp, stdout);
             std::fputs(emulator::kMaintenanceHelp, stdout);
             std::fputs(emulator::kGimbalHelp, stdout);
+            std::fputs(emulator::kRemoteHelp, stdout);
+            std::fputs(emulator::kSmartBatteryHelp, stdout);
             return 0;
         } else if (a == "--pilot-location") {
             const emulator::AircraftModel m;
@@ -172,14 +179,18 @@ int main(int argc, char** argv) {
     emulator::EmulatorCommands commands(emu, video, device.get());
     commands.addExtension(std::make_shared<emulator::EmulatorControl>(*device, versions, table));
     commands.addExtension(std::make_shared<emulator::EmulatorFlightCommands>(device->flight()));
+    commands.addExtension(emulator::EmulatorRadio::install(*device, table));
     commands.setTransfer(emulator::EmulatorTransfer::install(*device));
     auto controlRecord = emulator::EmulatorControlRecord::install(*device, table);
     commands.addExtension(controlRecord);
     commands.addExtension(std::make_shared<emulator::EmulatorTelemetryCommands>(*device, controlRecord));
     commands.addExtension(emulator::EmulatorMaintenance::install(*device, table, controlRecord));
     commands.addExtension(std::make_shared<emulator::EmulatorGimbalCommands>(*device));
+    commands.addExtension(emulator::EmulatorRemote::install(*device));
     commands.addExtension(emulator::EmulatorFlightControl::install(*device, table));
     commands.addExtension(emulator::EmulatorIMU::install(*device, table));
+    commands.addExtension(emulator::EmulatorSmartBattery::install(*device));
+    commands.addExtension(emulator::EmulatorMCSettings::install(*device, table));
     fnd::ConsoleLineReader reader;
     bool stdinOpen = true;
     bool quitting = false;

@@ -82,6 +82,17 @@ TEST(RCCommands, PasswordAndNameReplies) {
     EXPECT_EQ(host->hostID(), 0x01020304u);
     EXPECT_EQ(host->hostName(), std::optional<std::string>("ABCDEF"));
     EXPECT_EQ(host->hostPassword(), 12345);
+    // A name cut inside a character, or not UTF-8 at all, still reads: each stray byte as U+FFFD.
+    struct Name { const char* bytes; const char* text; };
+    const Name names[] = {{"41 42 43 44 e4 b8", "ABCD\xEF\xBF\xBD\xEF\xBF\xBD"},
+                          {"e4 b8 ad 41 00 00", "\xE4\xB8\xAD" "A"},
+                          {"ff 41 c0 80 00 00", "\xEF\xBF\xBD" "A\xEF\xBF\xBD\xEF\xBF\xBD"}};
+    for (const Name& n : names) {
+        EXPECT_EQ(receivedReply<ZYRRCGetRCNamePack>(fnd::Data::fromHex(n.bytes))->rcName(), std::optional<std::string>(n.text));
+        const std::string record = std::string("01 00 00 00 ") + n.bytes + " 00 00 00";
+        EXPECT_EQ(receivedReply<ZYRRCGetHostIDPasswordPack>(fnd::Data::fromHex(record))->hostName(),
+                  std::optional<std::string>(n.text));
+    }
     auto empty = receivedReply<ZYRRCGetHostIDPasswordPack>(fnd::Data());
     EXPECT_EQ(empty->hostID(), 0u);
     EXPECT_EQ(empty->hostPassword(), 0);

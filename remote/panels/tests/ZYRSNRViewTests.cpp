@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "fnd/Data.h"
+#include "fnd/PropertyList.h"
 #include "remote/panels/ZYRSNRView.h"
+#include "remote/radio/ZYRChannelConfig.h"
 #include "ui/testing/ScreenTest.h"
 
 namespace {
@@ -134,6 +136,29 @@ TEST_F(SNRViewTest, ShortSamplesAreZeroFilledAndLongOnesCut) {
     EXPECT_EQ(v->avgLabel()->text(), "0.0");
     v->updateSNRBytes(nullptr, 32);  // nothing to read: no signal
     EXPECT_EQ(heights(*v), std::vector<float>(32, 0.0f));
+}
+
+TEST_F(SNRViewTest, OnlyTheConfiguredChannelRangeIsShownFromTheFirstColumn) {
+    // The user's range 13..20, read when the chart is made.
+    ASSERT_TRUE(fnd::plist::writeFile(
+        ZYRChannelConfig::configPath(),
+        fnd::Value(fnd::Dictionary{{"Channel", fnd::Value(fnd::Dictionary{{"start_channel_index", 13}, {"end_channel_index", 20}})}})));
+    auto v = chart();
+    std::vector<std::uint8_t> bytes(32, 0);
+    for (int i = 0; i < 32; ++i) bytes[std::size_t(i)] = static_cast<std::uint8_t>(21 + i);
+    v->updateSNRBytes(bytes.data(), bytes.size());
+    auto h = heights(*v);
+    EXPECT_FLOAT_EQ(h[0], 160 * 34 / 80.0f) << "channel 13 in column 0";
+    EXPECT_FLOAT_EQ(h[7], 160 * 41 / 80.0f) << "channel 20 in column 7";
+    EXPECT_FLOAT_EQ(h[8], 0) << "channel 21 is outside the range";
+}
+
+TEST_F(SNRViewTest, FrequenciesToChannelsByTheSharedStep) {
+    ZYRSNRData::setSNRPropertyWithMaxFreq(2483.5f, 2400.0f, 2.5f);
+    EXPECT_EQ(ZYRSNRData::ChannelForFrequency(2400.0f), 0);
+    EXPECT_EQ(ZYRSNRData::ChannelForFrequency(2406.4f), 2) << "truncated";
+    ZYRSNRData::setSNRPropertyWithMaxFreq(0, 2400.0f, 0);
+    EXPECT_EQ(ZYRSNRData::ChannelForFrequency(2450.0f), 0) << "no step: no division by zero";
 }
 
 TEST_F(SNRViewTest, SamplesBeforeTheGridChangeNothing) {

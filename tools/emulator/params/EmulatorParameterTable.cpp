@@ -368,25 +368,37 @@ std::optional<EmulatorParameterTable::Reply> EmulatorParameterTable::answerDM368
     return std::nullopt;
 }
 
-std::optional<EmulatorParameterTable::Reply> EmulatorParameterTable::answerOFDM(std::uint8_t cmdID, const fnd::Data& body) {
+fnd::Data EmulatorParameterTable::radioConf() const {
+    std::lock_guard lock(mutex_);
+    return radioConfLocked();
+}
+
+fnd::Data EmulatorParameterTable::radioConfLocked() const {
     auto byte = [&](const char* name) -> std::uint8_t {
         const Param* p = byName(name);
         return p && !p->bytes.empty() ? p->bytes[0] : 0;
     };
-    if (cmdID == 12) {  // the radio configuration record
-        fnd::Data conf(13);
-        conf[0] = byte(kParam_OFDM_Channel);
-        conf[2] = byte(kParam_OFDM_IsAuto);
-        conf[9] = byte(kParam_OFDM_MCS);
-        return Reply{0, conf};
-    }
-    if (cmdID == 13) {  // { field, value } pairs: 1 channel, 3 automatic, 10 MCS
+    fnd::Data conf = radioConf_;
+    conf[0] = byte(kParam_OFDM_Channel);
+    conf[2] = byte(kParam_OFDM_IsAuto);
+    conf[9] = byte(kParam_OFDM_MCS);
+    return conf;
+}
+
+std::optional<EmulatorParameterTable::Reply> EmulatorParameterTable::answerOFDM(std::uint8_t cmdID, const fnd::Data& body) {
+    if (cmdID == 12) return Reply{0, radioConfLocked()};  // the radio configuration record
+    if (cmdID == 13) {  // { field, value } pairs, fields 1..13: 1 channel, 3 automatic, 10 MCS are parameters
         for (std::size_t o = 0; o + 2 <= body.size(); o += 2) {
-            const char* name = body[o] == 1    ? kParam_OFDM_Channel
-                               : body[o] == 3  ? kParam_OFDM_IsAuto
-                               : body[o] == 10 ? kParam_OFDM_MCS
-                                               : nullptr;
-            if (!name) continue;
+            const std::uint8_t field = body[o];
+            if (field < 1 || field > radioConf_.size()) continue;
+            const char* name = field == 1    ? kParam_OFDM_Channel
+                               : field == 3  ? kParam_OFDM_IsAuto
+                               : field == 10 ? kParam_OFDM_MCS
+                                             : nullptr;
+            if (!name) {
+                radioConf_[field - 1u] = body[o + 1];
+                continue;
+            }
             Param* p = byName(name);
             if (!p) continue;
             if (p->writeResult) return Reply{p->writeResult, {}};

@@ -71,6 +71,9 @@ public:
     // Byte 24 of the ground radio's version record: 1, 2 or 3 choose the product.
     void setGroundRadioProductCode(std::uint8_t code);
     std::uint8_t groundRadioProductCode() const;
+    // The ground radio's 13-byte configuration (9,12): channel, automatic
+    // flag and MCS are the "OFDM_" parameters, the other fields kept here.
+    fnd::Data radioConf() const;
 
     // ---- subscriptions ------------------------------------------------------------
     std::size_t subscribedGroupCount() const;
@@ -109,6 +112,7 @@ private:
     std::optional<Reply> answerMC(std::uint8_t cmdID, const fnd::Data& body);
     std::optional<Reply> answerDM368(std::uint8_t cmdID, const fnd::Data& body);
     std::optional<Reply> answerOFDM(std::uint8_t cmdID, const fnd::Data& body);
+    fnd::Data radioConfLocked() const;
 
     mutable std::recursive_mutex mutex_;
     std::vector<Param> params_;
@@ -117,6 +121,8 @@ private:
     std::shared_ptr<fnd::RunLoop> loop_;
     PushSink sink_;
     std::uint8_t productCode_ = 1;
+    // Retransmission on, single video output, half the bandwidth for video.
+    fnd::Data radioConf_{0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 50, 0};
     std::size_t hashResets_ = 0;
     std::vector<std::string> lastHashReset_;
 };

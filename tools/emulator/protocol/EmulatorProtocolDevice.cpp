@@ -300,11 +300,11 @@ void EmulatorProtocolDevice::handleFrame(const std::uint8_t* frame, int length) 
     if (readU16(frame + 1) >> 10 != 1 || length < kPackMinLengthV1) return;  // the app sends version 1 only
     Request request;
     std::memcpy(&request.ext, frame + kPackHeaderSize, sizeof request.ext);
+    const int bodyStart = kPackHeaderSize + kPackExtHeaderSize;
     if (request.ext.isResponse()) {  // the app's answer to a device request
-        heardResponse(request.ext);
+        heardResponse(request.ext, fnd::ByteView(frame + bodyStart, static_cast<std::size_t>(length - bodyStart - 2)));
         return;
     }
-    const int bodyStart = kPackHeaderSize + kPackExtHeaderSize;
     request.body = fnd::Data(frame + bodyStart, static_cast<std::size_t>(length - bodyStart - 2));
     request.frame = fnd::Data(frame, static_cast<std::size_t>(length));
     RequestHandler handler;
@@ -454,13 +454,21 @@ void EmulatorProtocolDevice::addResponseListener(std::function<void(const PackEx
     responseListeners_.push_back(std::move(listener));
 }
 
-void EmulatorProtocolDevice::heardResponse(const PackExtHeader& ext) {
+void EmulatorProtocolDevice::addResponseListener(std::function<void(const PackExtHeader&, fnd::ByteView)> listener) {
+    std::lock_guard lock(mutex_);
+    responseBodyListeners_.push_back(std::move(listener));
+}
+
+void EmulatorProtocolDevice::heardResponse(const PackExtHeader& ext, fnd::ByteView body) {
     std::vector<std::function<void(const PackExtHeader&)>> listeners;
+    std::vector<std::function<void(const PackExtHeader&, fnd::ByteView)>> bodyListeners;
     {
         std::lock_guard lock(mutex_);
         listeners = responseListeners_;
+        bodyListeners = responseBodyListeners_;
     }
     for (const auto& l : listeners) l(ext);
+    for (const auto& l : bodyListeners) l(ext, body);
 }
 
 std::uint16_t EmulatorProtocolDevice::sendFrame(std::uint8_t senderType, std::uint8_t cmdSet, std::uint8_t cmdID,
@@ -525,6 +533,17 @@ void EmulatorProtocolDevice::setCameraCapture(std::function<void(CaptureParamInf
     cameraCapture_ = std::move(fill);
 }
 
+void EmulatorProtocolDevice::setRcChannels(std::function<void(RcParamData&)> fill) {
+    std::lock_guard lock(mutex_);
+    rcChannels_ = std::move(fill);
+}
+
+void EmulatorProtocolDevice::setBatteryInfo(
+    std::function<void(const AircraftModel&, ZYRCenterPushBatteryCommonInfoStruct&)> fill) {
+    std::lock_guard lock(mutex_);
+    batteryInfo_ = std::move(fill);
+}
+
 void EmulatorProtocolDevice::pushTick() {
     telemetry_->tick(kPushInterval);
     {
@@ -543,12 +562,16 @@ void EmulatorProtocolDevice::pushAll() {
     unsigned tick;
     std::function<void(ZYRCameraPushStatusInfoStruct&)> fillCameraStatus;
     std::function<void(CaptureParamInfo&)> fillCameraCapture;
+    std::function<void(RcParamData&)> fillRcChannels;
+    std::function<void(const AircraftModel&, ZYRCenterPushBatteryCommonInfoStruct&)> fillBattery;
     {
         std::lock_guard lock(mutex_);
         m = model_;
         model_.telemetry.rcWheelMoved = false;  // one push carries it
         fillCameraStatus = cameraStatus_;
         fillCameraCapture = cameraCapture_;
+        fillRcChannels = rcChannels_;
+        fillBattery = batteryInfo_;
         tick = tick_;
         // The slow records go out with the first round and then once a second.
         slow = (tick_ == 0) || ((tick_ - 1) % kSlowPushEvery == 0);
@@ -584,6 +607,7 @@ void EmulatorProtocolDevice::pushAll() {
     RcParamData rc{};
     for (int i = 0; i < 4; ++i) rc.channels[i] = m.rcChannels[i];
     EmulatorTelemetry::fillRc(m, fnd::Clock::monotonicNow(), rc);
+    if (fillRcChannels) fillRcChannels(rc);
     sendFrame(kRC, 6, 5, viewOf(rc));
     telemetry_->push(m, tick);
 
@@ -618,6 +642,7 @@ void EmulatorProtocolDevice::pushAll() {
     battery.current = static_cast<std::int16_t>(std::clamp(m.batteryCurrent, -32768, 32767));
     for (auto& cell : battery.singleBatterys) cell = static_cast<std::uint16_t>(m.batteryVoltage / 4);
     battery.temperature = static_cast<std::uint16_t>(m.batteryTemperature);
+    if (fillBattery) fillBattery(m, battery);
     sendFrame(kCenter, 5, 6, viewOf(battery));
 
     // Each module's status word, so the application hears from every one;

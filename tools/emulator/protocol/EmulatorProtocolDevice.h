@@ -31,6 +31,8 @@
 
 struct ZYRCameraPushStatusInfoStruct;
 struct CaptureParamInfo;
+struct RcParamData;
+struct ZYRCenterPushBatteryCommonInfoStruct;
 
 namespace emulator {
 
@@ -187,6 +189,12 @@ public:
     void setCameraStatus(std::function<void(ZYRCameraPushStatusInfoStruct&)> fill);
     // Fills the capture-parameter push (2, 129) likewise. Both go out every 0.2 s.
     void setCameraCapture(std::function<void(CaptureParamInfo&)> fill);
+    // Fills the remote controller's channel push (6, 5) last, before each send;
+    // called without the device's lock.
+    void setRcChannels(std::function<void(RcParamData&)> fill);
+    // Fills the smart battery's push (5, 6) after the model's charge, voltage,
+    // current and temperature, once a second; called without the device's lock.
+    void setBatteryInfo(std::function<void(const AircraftModel&, ZYRCenterPushBatteryCommonInfoStruct&)> fill);
     // The aircraft in the air: take-off, sticks, landing, going home, the home point.
     EmulatorFlight& flight() { return *flight_; }
     // The records and acts behind the flight screen's warnings and prompts.
@@ -198,6 +206,8 @@ public:
                             bool needsReply = false);
     // Hears the app's responses to device requests (their headers), on the thread the bytes came in on.
     void addResponseListener(std::function<void(const PackExtHeader& response)> listener);
+    // The same with the answer's bytes after the header (its result byte first).
+    void addResponseListener(std::function<void(const PackExtHeader& response, fnd::ByteView body)> listener);
     // The reply to a request, as the device builds it.
     fnd::Data replyFrame(const Request& request, std::uint8_t result, fnd::ByteView body) const;
     static fnd::Data encodeFrame(const PackExtHeader& ext, const std::uint8_t* result, fnd::ByteView body);
@@ -213,7 +223,7 @@ private:
         fnd::Data body;
     };
     void handleFrame(const std::uint8_t* frame, int length);
-    void heardResponse(const PackExtHeader& ext);
+    void heardResponse(const PackExtHeader& ext, fnd::ByteView body);
     void answer(const Request& request);
     void send(const fnd::Data& frame);
     void pushTick();
@@ -243,9 +253,12 @@ private:
     std::shared_ptr<fnd::Timer> pushTimer_;
     std::function<void(ZYRCameraPushStatusInfoStruct&)> cameraStatus_;
     std::function<void(CaptureParamInfo&)> cameraCapture_;
+    std::function<void(const AircraftModel&, ZYRCenterPushBatteryCommonInfoStruct&)> batteryInfo_;
     // Keeps delayed replies from running after the device is gone.
     std::shared_ptr<EmulatorProtocolDevice*> alive_;
     std::vector<std::function<void(const PackExtHeader&)>> responseListeners_;
+    std::vector<std::function<void(const PackExtHeader&, fnd::ByteView)>> responseBodyListeners_;
+    std::function<void(RcParamData&)> rcChannels_;
     std::unique_ptr<EmulatorFlight> flight_;
     std::unique_ptr<EmulatorTelemetry> telemetry_;
 };

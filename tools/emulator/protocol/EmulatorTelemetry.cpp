@@ -260,6 +260,11 @@ fnd::Data EmulatorTelemetry::energyRecord(const AircraftModel& m) {
         e.safeFlyRadius = static_cast<float>(std::max(0.0, left - home) * EmulatorFlight::kGoHomeSpeed / 2);
         e.electricityConsumeSpeed = static_cast<float>(1.0 / kSecondsPerPercent);
     }
+    if (t.energyPinned) {
+        e.remainFlyTime = t.pinnedFlyTime;
+        e.landElectricity = t.pinnedLand;
+        e.gohomeElectricity = t.pinnedHome;
+    }
     e.smartBatteryState = t.smartBatteryState;
     e.needGoHome = t.counting ? 1 : 0;
     e.cancelCount = t.cancelCount;

@@ -116,6 +116,10 @@ struct AircraftTelemetry {
     bool counting = false;
     double countLeft = 0;  // seconds to the next step of the count
     bool motorsWereOn = false;
+    // The energy record's remaining time (s) and reserves (%) pinned by
+    // `energy TIME LAND HOME` until `energy model`.
+    bool energyPinned = false;
+    std::uint16_t pinnedFlyTime = 0, pinnedLand = 0, pinnedHome = 0;
 };
 
 class EmulatorTelemetry {

@@ -1,4 +1,4 @@
-#include "app/ZYRFirstUsedTipsController.h"
+#include "app/settings/ZYRFirstUsedTipsController.h"
 
 #include "fnd/Singleton.h"
 #include "fnd/UserDefaults.h"

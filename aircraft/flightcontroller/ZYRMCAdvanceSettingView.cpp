@@ -1,0 +1,193 @@
+#include "aircraft/flightcontroller/ZYRMCAdvanceSettingView.h"
+
+#include "ZYRWidget/ZYRUIKit.h"
+#include "flight/kit/ZYROsdTopBarCells.h"
+#include "flight/kit/ZYROsdTopBarCustomButtonCell.h"
+#include "flight/kit/ZYROsdTopBarEnterCell.h"
+#include "flight/kit/ZYRTipsManager.h"
+#include "flight/kit/ZYRTopbarWarningState.h"
+#include "fnd/NotificationCenter.h"
+#include "fnd/RunLoop.h"
+#include "protocol/ZYRPackManager.h"
+#include "protocol/commands/ZYRMCCommands.h"
+#include "protocol/product/ZYRBattery.h"
+#include "protocol/product/ZYRMC.h"
+#include "protocol/product/ZYRProductManager.h"
+#include "ui/Strings.h"
+
+namespace {
+
+enum Row : int { RowGain = 0, RowFailsafe, RowSensor, RowSDMode };
+const char* const kEntryTitles[] = {"mc_gain", "mc_failsafe", "mc_sensor"};
+// Results of the switch's reply.
+constexpr std::uint8_t kSDModeMotorsRun = 2;
+
+std::string text(const char* key) { return ui::localizedString(key); }
+
+}  // namespace
+
+int ZYRMCHideVersion() {
+    auto mc = std::dynamic_pointer_cast<ZYRMC>(ZYRProductManager::deviceByName(ZYRMC::typeName()));
+    return mc ? mc->hideVersion() : 0;
+}
+
+ZYRMCAdvanceSettingView::~ZYRMCAdvanceSettingView() {
+    if (checkOSDTimer_) checkOSDTimer_->invalidate();
+}
+
+std::weak_ptr<ZYRMCAdvanceSettingView> ZYRMCAdvanceSettingView::weakSelf() {
+    return std::dynamic_pointer_cast<ZYRMCAdvanceSettingView>(weak_from_this().lock());
+}
+
+void ZYRMCAdvanceSettingView::setDefaults() {
+    auto self = weakSelf().lock();
+    if (!self) return;
+    setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
+    setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
+    ZYRRegisterOsdTopBarCellClasses();
+    ZYRTableKit::registerZYRCellClasses(*this, {kZYROsdTopBarEnterCell, kZYROsdTopBarCustomButtonCell});
+    setBackgroundColor(ui::Color::clear());
+    reloadData();
+    std::weak_ptr<ZYRMCAdvanceSettingView> weak = self;
+    connectionObservation_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        kZYRDeviceConnectionNotification,
+        [weak](const fnd::Notification& note) {
+            const auto* name = note.objectAs<std::string>();
+            if (!name || *name != ZYRMC::typeName()) return;
+            if (auto s = weak.lock()) s->deviceDisConnected(note);
+        },
+        fnd::Delivery::MainQueue);
+}
+
+// ---- The table
+
+int ZYRMCAdvanceSettingView::tableViewNumberOfRowsInSection(ui::TableView&, int) {
+    return ZYRMCHideVersion() > 3 ? 4 : 3;
+}
+
+std::shared_ptr<ui::TableViewCell> ZYRMCAdvanceSettingView::tableViewCellForRowAtIndexPath(ui::TableView& table,
+                                                                                        const ui::IndexPath& ip) {
+    if (ip.row == RowSDMode) {
+        auto cell = table.dequeueReusableCell(kZYROsdTopBarCustomButtonCell, ip);
+        if (auto c = std::dynamic_pointer_cast<ZYROsdTopBarCustomButtonCell>(cell)) {
+            if (auto label = c->titleLabel())
+                label->setText(text(isSwitchingSDMode_ ? "mc_switching_sd_mode" : "mc_switch_sd_mode"));
+            if (auto indicator = c->indicatorView()) {
+                indicator->setHidden(!isSwitchingSDMode_);
+                if (isSwitchingSDMode_) indicator->startAnimating();
+                else indicator->stopAnimating();
+            }
+        }
+        return cell;
+    }
+    auto cell = table.dequeueReusableCell(kZYROsdTopBarEnterCell, ip);
+    if (auto c = std::dynamic_pointer_cast<ZYROsdTopBarEnterCell>(cell); c && ip.row >= 0 && ip.row < RowSDMode)
+        if (auto label = c->titleLabel()) label->setText(text(kEntryTitles[ip.row]));
+    return cell;
+}
+
+double ZYRMCAdvanceSettingView::tableViewHeightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
+    return defaultTableCellHeight();
+}
+double ZYRMCAdvanceSettingView::tableViewHeightForHeaderInSection(ui::TableView&, int) {
+    return defaultTableHeaderHeight();
+}
+double ZYRMCAdvanceSettingView::tableViewHeightForFooterInSection(ui::TableView&, int) { return 1; }
+
+void ZYRMCAdvanceSettingView::tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell,
+                                                       const ui::IndexPath& ip) {
+    cell.setBackgroundColor(ui::Color(0, 0, 0, 0.6));
+    ZYRTableKit::roundedTableView(table, cell, ip, ui::Color(0, 0, 0, 0.5));
+}
+
+void ZYRMCAdvanceSettingView::tableViewDidSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
+    table.deselectRowAtIndexPath(ip, true);
+    if (ip.row >= RowGain && ip.row < RowSDMode) {
+        if (auto d = advanceDelegate()) d->advanceSettingViewDidSelectedIndex(*this, static_cast<unsigned>(ip.row));
+        return;
+    }
+    if (ip.row != RowSDMode || isSwitchingSDMode_) return;
+    auto alert = std::make_shared<ui::AlertView>(text("mc_switch_sd_mode"), text("mc_switch_sd_mode_confirm_msg"),
+                                                 std::dynamic_pointer_cast<ui::AlertViewDelegate>(weakSelf().lock()),
+                                                 text("cancel"), std::vector<std::string>{text("ok")});
+    alert->show();
+}
+
+void ZYRMCAdvanceSettingView::alertViewClickedButtonAtIndex(ui::AlertView&, int buttonIndex) {
+    if (buttonIndex == 1) confirmSwitchSDMode();
+}
+
+// ---- The switch
+
+void ZYRMCAdvanceSettingView::confirmSwitchSDMode() {
+    if (isSwitchingSDMode_) return;  // one switch at a time
+    auto pack = ZYRBasePack::createRequest<ZYRMCSetSwitchReadDataModePack>();
+    isSwitchingSDMode_ = true;
+    auto weak = weakSelf();
+    ZYRPackManager::sharedInstance()->sendPack(pack, [weak](const ZYRPackPtr& reply, unsigned state) {
+        auto self = weak.lock();
+        if (!self || !self->isSwitchingSDMode_) return;  // judged already
+        if (state == PackStateTimeout) {
+            self->startCheck();
+        } else if (state == PackStateReplied) {
+            const int result = reply ? reply->result() : -1;
+            if (result == 0) {
+                self->reloadData();
+                // Accepted: without a connection change the same check judges it.
+                self->startCheck();
+                return;
+            }
+            self->cancelCheck();
+            self->isSwitchingSDMode_ = false;
+            if (result == kSDModeMotorsRun) self->showInfoSwitchErrorWithMotorUp();
+            else self->showInfoSwitchError();
+            self->reloadData();
+        }
+    });
+}
+
+void ZYRMCAdvanceSettingView::startCheck() {
+    if (checkOSDTimer_) return;  // one check at a time
+    auto weak = weakSelf();
+    checkOSDTimer_ = fnd::Timer::scheduled(kMCSDModeCheckSeconds, false, [weak](fnd::Timer&) {
+        if (auto self = weak.lock()) self->checkOSD();
+    });
+}
+
+void ZYRMCAdvanceSettingView::cancelCheck() {
+    if (!checkOSDTimer_) return;
+    checkOSDTimer_->invalidate();
+    checkOSDTimer_.reset();
+}
+
+void ZYRMCAdvanceSettingView::checkOSD() {
+    isSwitchingSDMode_ = false;
+    cancelCheck();
+    if (ZYRProductManager::isConnectedDevice(ZYRMC::typeName())) showInfoSwitchError();
+    else showInfoSwitchSuccess();
+    reloadData();
+}
+
+void ZYRMCAdvanceSettingView::deviceDisConnected(const fnd::Notification&) {
+    reloadData();
+    if (isSwitchingSDMode_) {
+        isSwitchingSDMode_ = false;
+        if (!ZYRProductManager::isConnectedDevice(ZYRMC::typeName()) &&
+            ZYRProductManager::isConnectedDevice(ZYRBattery::typeName()))
+            showInfoSwitchSuccess();
+    }
+    cancelCheck();
+    reloadData();
+}
+
+void ZYRMCAdvanceSettingView::showResult(const char* titleKey) {
+    auto alert = std::make_shared<ui::AlertView>(text(titleKey), "", std::weak_ptr<ui::AlertViewDelegate>(), text("ok"));
+    alert->show();
+}
+
+void ZYRMCAdvanceSettingView::showInfoSwitchSuccess() {
+    showResult("mc_switch_sd_mode_success");
+    ZYRTipsManager::showTopbarState(TopbarWarningMCReadSDMode);
+}
+void ZYRMCAdvanceSettingView::showInfoSwitchError() { showResult("mc_switch_sd_mode_error"); }
+void ZYRMCAdvanceSettingView::showInfoSwitchErrorWithMotorUp() { showResult("mc_switch_sd_mode_error_motor_up"); }

@@ -1,0 +1,295 @@
+// The camera layer's left bar: take-off/landing, go home, the gimbal's work
+// mode and the home point. Every flight command is confirmed in an alert
+// first; the buttons show what the aircraft reports, not what was asked.
+
+#include <string>
+
+#include "ZYRWidget/ZYRImageAlertView.h"
+#include "ZYRWidget/ZYRUIKit.h"
+#include "aircraft/flightcontroller/ZYRMCLogic.h"
+#include "analytics/Analytics.h"
+#include "app/settings/ZYRFirstUsedTipsController.h"
+#include "camera/controller/ZYRCameraController.h"
+#include "camera/controller/ZYRCameraControllerModel.h"
+#include "flight/kit/ZYRDynamicHomePointAlertView.h"
+#include "flight/kit/ZYRFPVLogic.h"
+#include "flight/kit/ZYRTakeoffAlertView.h"
+#include "flight/kit/ZYRTipsManager.h"
+#include "fnd/NotificationCenter.h"
+#include "fnd/ThreadCheck.h"
+#include "protocol/ZYRPackManager.h"
+#include "protocol/commands/NSString+ZYRMCPack.h"
+#include "protocol/commands/ZYRGimbalCommands.h"
+#include "protocol/commands/ZYROFDMCommands.h"
+#include "protocol/product/ZYROrivane1.h"
+#include "protocol/product/ZYRProductManager.h"
+#include "remote/ZYRCustomFunctionNotifications.h"
+#include "remote/ZYRRCLogic.h"
+#include "ui/Strings.h"
+
+namespace model = ZYRCameraControllerModel;
+
+namespace {
+
+constexpr const char* kFade = "fade";
+constexpr const char* kFromLeft = "fromLeft";
+constexpr float kLeftBarFadeOutSeconds = 0.15f;
+constexpr float kLeftBarFadeInSeconds = 0.3f;
+
+std::shared_ptr<ZYRImageAlertView> confirmAlert(const std::string& title, const char* messageKey,
+                                                std::weak_ptr<ZYRAlertViewDelegate> delegate) {
+    return ZYRImageAlertView::initWithTitle(title, ui::localizedString(messageKey), std::move(delegate),
+                                            {ui::localizedString("cancel"), ui::localizedString("ok")});
+}
+
+// The slide-to-confirm alert re-titled for landing or going home.
+std::shared_ptr<ZYRTakeoffAlertView> slideAlert(const char* titleKey, const char* messageKey, const char* slideKey,
+                                                std::weak_ptr<ZYRAlertViewDelegate> delegate) {
+    auto alert = ZYRTakeoffAlertView::initWithDelegate(std::move(delegate));
+    if (!alert) return nullptr;
+    if (auto l = alert->titleLabel()) l->setText(ui::localizedString(titleKey));
+    if (auto l = alert->messageLabel()) l->setText(ui::localizedString(messageKey));
+    if (auto l = alert->slideTips()) l->setText(ui::localizedString(slideKey));
+    return alert;
+}
+
+}  // namespace
+
+void ZYRCameraController::initLeftBarViews() {
+    if (auto takeoff = takeoffControl()) takeoff->setStateIcons({"fpv_leftbar_takeoff_icon", "fpv_leftbar_landing_icon",
+                                                                 "fpv_leftbar_cancel_icon", "fpv_leftbar_cancel_icon"});
+    if (auto gohome = gohomeControl()) gohome->setStateIcons({"fpv_leftbar_gohome_icon", "fpv_leftbar_cancel_icon"});
+    auto me = selfPtr();
+    if (!me) return;
+    if (auto gimbal = gimbalControl()) gimbal->setDelegate(std::weak_ptr<ZYRGimbalExpandedViewDelegate>(me));
+    if (auto home = homeControl()) home->setDelegate(std::weak_ptr<ZYRHomePointExpandedViewDelegate>(me));
+}
+
+void ZYRCameraController::registerGimbalListener() {
+    gimbalListener_ = ZYRPackManager::sharedInstance()->listenPackClass<ZYRGimbalPushGimbalAttiPack>(
+        [this](const std::shared_ptr<ZYRGimbalPushGimbalAttiPack>& pack) {
+            updateGimbalControlStatus(pack->requestRecord().gimbalWorkMode());
+        });
+}
+
+// The flight controller's record reaches this listener through the radio's class too.
+void ZYRCameraController::registerDisplayListener() {
+    listeners_.push_back(ZYRPackManager::sharedInstance()->listenPackClass(
+        ZYROFDMPushOsdPack::staticPackClass(), [this](const ZYRPackPtr& pack) {
+            if (!pack) return;
+            const auto osd = pack->bodyRecord<ZYROsdStruct>();
+            updateTakeoffControlStateWithFlying(osd.isMotorUp(), osd.mode());
+            updateGohomeStatues(model::gohomeState(osd.mode()) == 1);
+        }));
+}
+
+void ZYRCameraController::observeFlightNotifications() {
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    observers_.push_back(center.addObserver(
+        kZYRProductChangeNotification, [this](const fnd::Notification&) { updateProduct(); }, fnd::Delivery::MainQueue));
+    observers_.push_back(center.addObserver(
+        kZYRCustomFunctionNotificationNameGimbalReset, [this](const fnd::Notification&) { resetGimbalNotificatiion(); },
+        fnd::Delivery::MainQueue));
+    observers_.push_back(center.addObserver(
+        kZYRCustomFunctionNotificationNameGimbalSwitchMode,
+        [this](const fnd::Notification&) { switchGimbalModeNotification(); }, fnd::Delivery::MainQueue));
+}
+
+// ---------------------------------------------------------------- states
+
+void ZYRCameraController::updateTakeoffControlStateWithFlying(bool flying, int mode) {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (auto takeoff = takeoffControl()) takeoff->setCurrentState(model::takeoffState(flying, mode));
+}
+
+void ZYRCameraController::updateGohomeStatues(bool goingHome) {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (auto gohome = gohomeControl()) gohome->setCurrentState(goingHome ? 1 : 0);
+}
+
+void ZYRCameraController::updateGimbalControlStatus(unsigned workType) {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (auto gimbal = gimbalControl()) gimbal->setSelectWorkType(workType);
+}
+
+void ZYRCameraController::updateProduct() {
+    auto gimbal = gimbalControl();
+    auto home = homeControl();
+    if (!std::dynamic_pointer_cast<ZYROrivane1>(ZYRProductManager::currentProduct())) {
+        for (ZYRExpandedView* v : {static_cast<ZYRExpandedView*>(gimbal.get()), static_cast<ZYRExpandedView*>(home.get())}) {
+            if (!v) continue;
+            v->setCameraControlElement(0);
+            v->setIsShow(false);
+        }
+        return;
+    }
+    if (!gimbal || gimbal->cameraControlElement() != 0) return;
+    gimbal->setCameraControlElement(kZYRCameraControlElementControlBar);
+    if (home) home->setCameraControlElement(kZYRCameraControlElementControlBar);
+    ZYRFPVMutexView::updateMutexUIViewStatus();
+}
+
+// Hidden with the dial's menu open or the dial hidden. Coming back, a control that its
+// owner keeps hidden (the flight screen's take-off and go-home rule, an expander of
+// another product or with the control bar away) stays hidden.
+void ZYRCameraController::setMenuHiddenInZYRCameraSettingView(ZYRCameraSettingView& dial, bool menuHidden) {
+    const bool hide = !menuHidden || dial.isHidden();
+    const float duration = hide ? kLeftBarFadeOutSeconds : kLeftBarFadeInSeconds;
+    const std::string fade = kFade, fromLeft = kFromLeft;
+    auto apply = [&](ui::View* v, bool shown) {
+        if (v && (hide || shown)) ::setHidden(*v, hide, fade, fromLeft, duration);
+    };
+    for (const auto& b : {takeoffControl(), gohomeControl()}) apply(b.get(), b && b->isShow());
+    for (ZYRExpandedView* v : {static_cast<ZYRExpandedView*>(gimbalControl().get()),
+                               static_cast<ZYRExpandedView*>(homeControl().get())}) {
+        apply(v, v && v->isShow());
+    }
+}
+
+// ---------------------------------------------------------------- buttons
+
+void ZYRCameraController::showAlert(const std::shared_ptr<ZYRAlertView>& alert, int tag) {
+    if (!alert) return;
+    alert->setTag(tag);
+    presentedAlert_ = alert;
+    alert->show();
+}
+
+void ZYRCameraController::takeoffButtonAction(ui::Control&) {
+    ZYR_ASSERT_MAIN_THREAD();
+    analytics::logEvent("FPV_LeftBarView_Button_TakeOff");
+    auto takeoff = takeoffControl();
+    if (!takeoff) return;
+    std::weak_ptr<ZYRAlertViewDelegate> me = selfPtr();
+    switch (takeoff->currentState()) {
+        case 0: {
+            const ZYROsdStruct* osd = ZYRMCLogic::sharedInstance()->osdInfo();
+            const bool atti = osd && stringWithMCMode(*osd).find("Atti") != std::string::npos;
+            showAlert(atti ? ZYRTakeoffAlertView::initWarningWithDelegate(me) : ZYRTakeoffAlertView::initWithDelegate(me),
+                      kTakeoffAlertTag);
+            break;
+        }
+        case 1:
+            showAlert(slideAlert("takeoff_control_Landing_title", "takeoff_control_Landing_warning",
+                                 "takeoff_control_landing_slide_tips", me),
+                      kLandingAlertTag);
+            break;
+        case 2:
+            showAlert(confirmAlert("", "takeoff_control_cancel_takeoff_warning", me), kCancelTakeoffAlertTag);
+            break;
+        case 3:
+            showAlert(confirmAlert("", "takeoff_control_cancel_landing_warning", me), kCancelLandingAlertTag);
+            break;
+        default: break;
+    }
+}
+
+void ZYRCameraController::gohomeButtonAction(ui::Control&) {
+    ZYR_ASSERT_MAIN_THREAD();
+    analytics::logEvent("FPV_LeftBarView_Button_ReturnHome");
+    auto gohome = gohomeControl();
+    if (!gohome) return;
+    std::weak_ptr<ZYRAlertViewDelegate> me = selfPtr();
+    gohomeAlertStops_ = gohome->currentState() != 0;
+    if (!gohomeAlertStops_) {
+        showAlert(slideAlert("gohome_control_title", "gohome_control_warning", "gohome_control_slide_tips", me),
+                  kGohomeAlertTag);
+    } else {
+        showAlert(confirmAlert("", "gohome_control_cancel_warning", me), kGohomeAlertTag);
+    }
+}
+
+void ZYRCameraController::ZYR_alertViewClickedButtonAtIndex(ZYRAlertView& alert, unsigned index) {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (index == 0) return;
+    auto mc = ZYRMCLogic::sharedInstance();
+    auto fpv = ZYRFPVLogic::sharedInstance();
+    switch (alert.tag()) {
+        case kTakeoffAlertTag: mc->autoTakeoff(); break;
+        case kLandingAlertTag: mc->autoLanding(); break;
+        case kCancelTakeoffAlertTag: mc->cancelTakeoff(); break;
+        case kCancelLandingAlertTag: mc->cancelLanding(); break;
+        case kGohomeAlertTag:
+            if (gohomeAlertStops_) {
+                fpv->stopGohome();
+            } else {
+                fpv->gohome();
+            }
+            break;
+        case kHomePointAircraftAlertTag: fpv->setupHomepoint(0); break;
+        case kHomePointRCAlertTag: fpv->setupHomepoint(2); break;
+        case kDynamicHomePointAlertTag: fpv->setupHomepoint(3); break;
+        default: break;
+    }
+}
+
+// ---------------------------------------------------------------- home point
+
+void ZYRCameraController::homePointExpandedViewTriggerAction(ZYRHomePointExpandedView&, unsigned action) {
+    ZYR_ASSERT_MAIN_THREAD();
+    std::weak_ptr<ZYRAlertViewDelegate> me = selfPtr();
+    if (action == kZYRHomePointActionAircraft) {
+        analytics::logEvent("FPV_LeftBarView_HomePointExpandedView_Button_Aircraft");
+        const std::string message = model::homePointAircraftMessage(ZYRMCLogic::sharedInstance()->osdInfo());
+        showAlert(ZYRImageAlertView::initWithTitle(ui::localizedString("HomePoint_Aircraft_title"), message, me,
+                                                   {ui::localizedString("cancel"), ui::localizedString("ok")}),
+                  kHomePointAircraftAlertTag);
+    } else if (action == kZYRHomePointActionRemoteController) {
+        analytics::logEvent("FPV_LeftBarView_HomePointExpandedView_Button_RCControl");
+        auto rc = ZYRRCLogic::sharedInstance();
+        auto mc = ZYRMCLogic::sharedInstance();
+        if (!model::rcHomePointAllowed(rc->gpsInfo(), mc->osdInfo(), rc->rcCoordinate(), mc->droneCoordinate())) {
+            ZYRTipsManager::showWarning("HomePoint_Mobile_alert");
+            return;
+        }
+        showAlert(confirmAlert(ui::localizedString("HomePoint_Mobile_title"), "HomePoint_Mobile_content", me),
+                  kHomePointRCAlertTag);
+    }
+}
+
+void ZYRCameraController::homePointExpandedViewSwitchToTracking(ZYRHomePointExpandedView&, bool tracking) {
+    if (!tracking) return;
+    showAlert(ZYRDynamicHomePointAlertView::initWithDelegate(std::weak_ptr<ZYRAlertViewDelegate>(selfPtr())),
+              kDynamicHomePointAlertTag);
+}
+
+// ---------------------------------------------------------------- gimbal
+
+// Once per key, as far as the tips keeper remembers.
+void ZYRCameraController::showFirstUseTip(const char* key, const char* tipKey) {
+    auto keeper = ZYRFirstUsedTipsController::sharedInstance();
+    if (keeper->hasShowForKey(key)) return;
+    if (auto tips = firstTipsViewForGimbal()) {
+        tips->setContent(tipKey);
+        tips->show();
+    }
+    keeper->setHasShowForKey(key);
+}
+
+// Only asks: the highlight moves when the gimbal reports the mode.
+void ZYRCameraController::gimbalExpandedViewSelectWorkType(ZYRGimbalExpandedView&, unsigned workType) {
+    ZYR_ASSERT_MAIN_THREAD();
+    ZYRFPVLogic::sharedInstance()->setupGimbalMode(workType);
+    const model::FirstUseTip* tip = model::gimbalModeTip(workType);
+    if (!tip) return;
+    analytics::logEvent(tip->event);
+    showFirstUseTip(tip->key, tip->tipKey);
+}
+
+void ZYRCameraController::gimbalExpandedViewTriggerTurnMiddle(ZYRGimbalExpandedView&) {
+    ZYR_ASSERT_MAIN_THREAD();
+    ZYRFPVLogic::sharedInstance()->resetGimbal();
+    const model::FirstUseTip& tip = model::gimbalResetTip();
+    analytics::logEvent(tip.event);
+    showFirstUseTip(tip.key, tip.tipKey);
+}
+
+void ZYRCameraController::resetGimbalNotificatiion() { ZYRFPVLogic::sharedInstance()->resetGimbal(); }
+
+void ZYRCameraController::switchGimbalModeNotification() {
+    auto gimbal = gimbalControl();
+    if (!gimbal) return;
+    if (const auto target = model::gimbalSwitchTarget(gimbal->workType())) {
+        ZYRFPVLogic::sharedInstance()->setupGimbalMode(*target);
+    }
+}

@@ -1,0 +1,11 @@
+#include "map/ZYRMapClasses.h"
+
+#include "map/ZYRHomePointExpandedView.h"
+#include "ui/ClassRegistry.h"
+
+void ZYRRegisterMapClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    ui::ClassRegistry::shared().registerClass<ZYRHomePointExpandedView>("ZYRHomePointExpandedView");
+}
