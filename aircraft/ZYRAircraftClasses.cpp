@@ -12,6 +12,9 @@
 #include "aircraft/gimbal/ZYRGimbalExpandedView.h"
 #include "aircraft/gimbal/ZYRGimbalRollAdjustView.h"
 #include "aircraft/flightcontroller/ZYRIOCSettingView.h"
+#include "aircraft/flightcontroller/ZYRMCFailsafeSettingView.h"
+#include "aircraft/flightcontroller/ZYRMCGainSettingView.h"
+#include "aircraft/flightcontroller/ZYRMCSensorSettingView.h"
 #include "aircraft/flightcontroller/ZYRMCAdvanceSettingView.h"
 #include "aircraft/flightcontroller/ZYRMCSettingView.h"
 #include "ui/ClassRegistry.h"
@@ -34,5 +37,10 @@ void ZYRRegisterAircraftClasses() {
     r.registerClass<ZYRCompassAdjustAlertView>("ZYRCompassAdjustAlertView");
     r.registerClass<ZYRIOCSettingView>("ZYRIOCSettingView");
     r.registerClass<ZYRMCSettingView>("ZYRMCSettingView");
+    // The settings panel's pages, made ready to be pushed.
+    r.registerClass<ZYRMCGainSettingView>("ZYRMCGainSettingView", [] { return ZYRMCGainSettingView::create(); });
+    r.registerClass<ZYRMCFailsafeSettingView>("ZYRMCFailsafeSettingView",
+                                              [] { return ZYRMCFailsafeSettingView::create(); });
+    r.registerClass<ZYRMCSensorSettingView>("ZYRMCSensorSettingView", [] { return ZYRMCSensorSettingView::create(); });
     r.registerClass<ZYRMCAdvanceSettingView>("ZYRMCAdvanceSettingView");
 }

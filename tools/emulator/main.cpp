@@ -18,6 +18,7 @@
 #include "tools/emulator/protocol/EmulatorFlight.h"
 #include "tools/emulator/protocol/EmulatorFlightControl.h"
 #include "tools/emulator/protocol/EmulatorGimbal.h"
+#include "tools/emulator/protocol/EmulatorIMU.h"
 #include "tools/emulator/protocol/EmulatorMCSettings.h"
 #include "tools/emulator/protocol/EmulatorMaintenance.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
@@ -187,6 +188,7 @@ int main(int argc, char** argv) {
     commands.addExtension(std::make_shared<emulator::EmulatorGimbalCommands>(*device));
     commands.addExtension(emulator::EmulatorRemote::install(*device));
     commands.addExtension(emulator::EmulatorFlightControl::install(*device, table));
+    commands.addExtension(emulator::EmulatorIMU::install(*device, table));
     commands.addExtension(emulator::EmulatorSmartBattery::install(*device));
     commands.addExtension(emulator::EmulatorMCSettings::install(*device, table));
     fnd::ConsoleLineReader reader;

@@ -1,0 +1,252 @@
+#include "aircraft/flightcontroller/ZYRMCGainSettingView.h"
+
+#include <cstdint>
+
+#include "ZYRWidget/ZYRUIKit.h"
+#include "aircraft/flightcontroller/ZYRMCSettingPages.h"
+#include "analytics/Analytics.h"
+#include "dispatch/Dispatch.h"
+#include "flight/kit/ZYROsdTopBarCells.h"
+#include "flight/kit/ZYROsdTopBarInputCell.h"
+#include "fnd/Format.h"
+#include "fnd/NotificationCenter.h"
+#include "fnd/ThreadCheck.h"
+#include "protocol/params/ZYRDataManager.h"
+#include "protocol/params/ZYRParamNames.h"
+#include "ui/Keyboard.h"
+#include "ui/Label.h"
+#include "ui/Screen.h"
+#include "ui/Strings.h"
+
+namespace {
+
+struct GainRow {
+    const char* titleKey;
+    const char* param;
+    int min, max;  // fixed limits; both 0 for the parameter's own
+    const char* event;
+};
+
+const GainRow kGainRows[2][3] = {
+    {
+        {"mc_gain_pitch", kParam_MC_g_config_control_basic_pitch_0, 80, 130,
+         "FPV_MCSettings_AdvancedSettings_GainSettings_BasicGain_TextField_Pitch"},
+        {"mc_gain_roll", kParam_MC_g_config_control_basic_roll_0, 80, 130,
+         "FPV_MCSettings_AdvancedSettings_GainSettings_BasicGain_TextField_Roll"},
+        {"mc_gain_yaw", kParam_MC_g_config_control_basic_tail_0, 70, 130,
+         "FPV_MCSettings_AdvancedSettings_GainSettings_BasicGain_TextField_Yaw"},
+    },
+    {
+        {"mc_gain_atti_gain", kParam_MC_g_config_control_tilt_atti_gain_0, 0, 0,
+         "FPV_MCSettings_AdvancedSettings_GainSettings_AdvancedGain_TextField_AttiGain"},
+        {"mc_gain_gyro_gain", kParam_MC_g_config_control_tilt_gyro_gain_0, 0, 0,
+         "FPV_MCSettings_AdvancedSettings_GainSettings_AdvancedGain_TextField_GyroGain"},
+        {"mc_atti_gain_vertical", kParam_MC_g_config_control_atti_vertical_0, 70, 130,
+         "FPV_MCSettings_AdvancedSettings_GainSettings_AdvancedGain_TextField_Vertical"},
+    },
+};
+
+const GainRow* gainRow(int section, int row) {
+    if (section < 0 || section > 1 || row < 0 || row > 2) return nullptr;
+    return &kGainRows[section][row];
+}
+
+constexpr double kLabelX = 21;
+
+}  // namespace
+
+ZYRMCGainSettingView::ZYRMCGainSettingView() : ZYRTableView(ui::TableViewStyle::Grouped) {}
+
+ZYRMCGainSettingView::~ZYRMCGainSettingView() = default;
+
+std::shared_ptr<ZYRMCGainSettingView> ZYRMCGainSettingView::create() {
+    auto page = std::make_shared<ZYRMCGainSettingView>();
+    page->setDefaults();
+    return page;
+}
+
+void ZYRMCGainSettingView::setDefaults() {
+    ZYR_ASSERT_MAIN_THREAD();
+    auto self = std::dynamic_pointer_cast<ZYRMCGainSettingView>(weak_from_this().lock());
+    if (!self) return;
+    setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
+    setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
+    setBackgroundColor(ui::Color::clear());
+    setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    ZYRRegisterOsdTopBarCellClasses();
+    ZYRTableKit::registerZYRCellClass(*this, kZYROsdTopBarInputCell);
+    reloadData();
+    syncData();
+    std::weak_ptr<ZYRMCGainSettingView> weak = self;
+    connectionObserver_ = ZYRMCPages::observeFlightControllerConnection([weak](bool connected) {
+        auto page = weak.lock();
+        if (page && connected) page->syncData();
+    });
+    auto& centre = fnd::NotificationCenter::defaultCenter();
+    // A turn later: the keyboard is announced before the field begins editing
+    // and names itself.
+    keyboardShowObserver_ = centre.addObserver(ui::kKeyboardWillShowNotification, [weak](const fnd::Notification& n) {
+        dispatch::asyncMain([weak, n] {
+            if (auto page = weak.lock()) page->keyboardWillShow(n);
+        });
+    });
+    keyboardHideObserver_ = centre.addObserver(ui::kKeyboardWillHideNotification, [weak](const fnd::Notification& n) {
+        if (auto page = weak.lock()) page->keyboardWillHide(n);
+    });
+}
+
+void ZYRMCGainSettingView::syncData() {
+    ZYR_ASSERT_MAIN_THREAD();
+    for (int section = 0; section < 2; ++section) {
+        std::vector<std::string> names;
+        for (const auto& row : kGainRows[section]) names.push_back(row.param);
+        ZYRDataManager::readByNameArray(names, paramTarget_, [this](const ZYRDataManager::ValuePtr& v, ParamState s) {
+            if (s != ParamStateSuccess || !v) return;
+            for (int sec = 0; sec < 2; ++sec)
+                for (int r = 0; r < 3; ++r)
+                    if (v->name() == kGainRows[sec][r].param)
+                        *fieldOfRow(sec, r) = static_cast<int>(v->numberValue().toInt());
+            reloadData();
+        });
+    }
+}
+
+void ZYRMCGainSettingView::receiveDeviceConnection(const fnd::Notification& note) {
+    if (ZYRMCPages::flightControllerConnected(note).value_or(false)) syncData();
+}
+
+int* ZYRMCGainSettingView::fieldOfRow(int section, int row) {
+    int* fields[2][3] = {{&basicPitchValue_, &basicRollValue_, &basicYawValue_},
+                         {&attiPitchValue_, &attiRollValue_, &attiYawValue_}};
+    return gainRow(section, row) ? fields[section][row] : nullptr;
+}
+
+ZYRMCGainSettingView::Range ZYRMCGainSettingView::rangeOfRow(int section, int row) {
+    const GainRow* r = gainRow(section, row);
+    if (!r) return {};
+    if (r->min != 0 || r->max != 0) return {r->min, r->max};
+    // The parameter list's limits, as 16-bit numbers.
+    auto v = ZYRDataManager::paramValueByName(r->param);
+    if (!v) return {};
+    return {static_cast<std::int16_t>(v->minValue().toInt()), static_cast<std::int16_t>(v->maxValue().toInt())};
+}
+
+void ZYRMCGainSettingView::writeEntry(int section, int row, const std::string& text) {
+    ZYR_ASSERT_MAIN_THREAD();
+    const GainRow* r = gainRow(section, row);
+    if (!r) return;
+    const std::string event = r->event;
+    ZYRDataManager::writeByName(
+        r->param, fnd::Value(fnd::intValue(text)), paramTarget_,
+        [this, section, row, event](const ZYRDataManager::ValuePtr& v, ParamState) {
+            analytics::logEvent(event);
+            if (v) *fieldOfRow(section, row) = static_cast<int>(v->numberValue().toInt());
+            reloadData();
+        },
+        // Not taken: the row shows the aircraft's last known value again.
+        [this](const ZYRDataManager::ValuePtr&, ParamState) { reloadData(); });
+}
+
+// ---- Keyboard avoidance
+
+void ZYRMCGainSettingView::keyboardWillShow(const fnd::Notification& note) {
+    auto field = activityTextField();
+    auto holder = field ? field->superview() : nullptr;
+    if (!field || !holder) return;
+    const ui::Rect keyboard = convertRectFrom(ui::Keyboard::frameFromUserInfo(note.userInfo), nullptr);
+    const ui::Rect fieldFrame = convertRectFrom(field->frame(), holder.get());
+    const double difference = fieldFrame.maxY() - (keyboard.minY() - ZYRMCPages::kKeyboardMargin);
+    if (difference <= 0) return;
+    ui::EdgeInsets inset = contentInset();
+    inset.bottom = difference;
+    setContentInset(inset);
+    std::weak_ptr<ZYRMCGainSettingView> weak = std::dynamic_pointer_cast<ZYRMCGainSettingView>(weak_from_this().lock());
+    dispatch::afterMain(ZYRMCPages::kKeyboardScrollDelay, [weak, difference] {
+        auto table = weak.lock();
+        if (!table) return;
+        const ui::Point offset = table->contentOffset();
+        table->setContentOffset({offset.x, offset.y + difference}, true);
+    });
+}
+
+void ZYRMCGainSettingView::keyboardWillHide(const fnd::Notification&) {
+    ui::EdgeInsets inset = contentInset();
+    inset.bottom = 0;
+    setContentInset(inset);
+}
+
+// ---- Table
+
+int ZYRMCGainSettingView::numberOfSectionsInTableView(ui::TableView&) { return 2; }
+
+int ZYRMCGainSettingView::tableViewNumberOfRowsInSection(ui::TableView&, int) { return 3; }
+
+double ZYRMCGainSettingView::tableViewHeightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
+    return defaultTableCellHeight();
+}
+
+double ZYRMCGainSettingView::tableViewHeightForHeaderInSection(ui::TableView&, int) {
+    return 1.5 * defaultTableHeaderHeight();
+}
+
+double ZYRMCGainSettingView::tableViewHeightForFooterInSection(ui::TableView&, int section) {
+    if (section == 0) return defaultTableFooterHeight() / 2;
+    return (ZYRMCPages::isPad() ? 2.0 : 2.5) * defaultTableFooterHeight();
+}
+
+std::shared_ptr<ui::View> ZYRMCGainSettingView::tableViewViewForHeaderInSection(ui::TableView& table, int section) {
+    const double width = table.frame().width();
+    auto view = std::make_shared<ui::View>(ui::Rect(0, 0, width, 1.5 * defaultTableHeaderHeight()));
+    view->setBackgroundColor(ui::Color::clear());
+    auto label = std::make_shared<ui::Label>(ui::Rect(kLabelX, 0, 0.8 * width, defaultTableCellHeight()));
+    label->setNumberOfLines(0);
+    label->setTextColor(ui::Color::lightGray());
+    label->setFont(ui::Font::systemFont(headerViewFontSize()));
+    label->setText(ui::localizedString(section == 0 ? "mc_gain_setting_basic_title" : "mc_gain_setting_atti_title"));
+    view->addSubview(label);
+    return view;
+}
+
+std::shared_ptr<ui::View> ZYRMCGainSettingView::tableViewViewForFooterInSection(ui::TableView& table, int section) {
+    if (section != 1) return nullptr;
+    const double width = table.frame().width();
+    auto view = std::make_shared<ui::View>(ui::Rect(0, 0, width, 2.5 * defaultTableFooterHeight()));
+    view->setBackgroundColor(ui::Color::clear());
+    view->addSubview(ZYRMCPages::footerLabel(
+        ui::Rect(kLabelX, 0, width - 2 * kLabelX, 1.5 * defaultTableCellHeight()), "mc_gain_setting_intro"));
+    return view;
+}
+
+void ZYRMCGainSettingView::tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell,
+                                                    const ui::IndexPath& ip) {
+    ZYRTableKit::roundedTableView(table, cell, ip, ui::Color(0, 0, 0, 0.5));
+}
+
+std::shared_ptr<ui::TableViewCell> ZYRMCGainSettingView::tableViewCellForRowAtIndexPath(ui::TableView& table,
+                                                                                      const ui::IndexPath& ip) {
+    auto cell = std::dynamic_pointer_cast<ZYROsdTopBarInputCell>(table.dequeueReusableCell(kZYROsdTopBarInputCell));
+    const GainRow* r = gainRow(ip.section, ip.row);
+    if (!cell || !r) return table.dequeueReusableCell(kZYROsdTopBarInputCell, ip);
+    const Range range = rangeOfRow(ip.section, ip.row);
+    if (auto title = cell->titleLabel()) title->setText(ui::localizedString(r->titleKey));
+    if (auto intro = cell->inputIntroLabel()) intro->setText(fnd::format("(%d%%-%d%%)", range.min, range.max));
+    if (auto field = cell->inputField()) {
+        field->setText(fnd::format("%d", *fieldOfRow(ip.section, ip.row)));
+        field->setMinInputNum(range.min);
+        field->setMaxInputNum(range.max);
+    }
+    const int section = ip.section, row = ip.row;
+    std::weak_ptr<ZYRMCGainSettingView> weak = std::dynamic_pointer_cast<ZYRMCGainSettingView>(weak_from_this().lock());
+    cell->setInputString([weak, section, row](const std::string& text) {
+        if (auto page = weak.lock()) page->writeEntry(section, row, text);
+    });
+    std::weak_ptr<ZYROsdTopBarInputCell> weakCell = cell;
+    cell->setNotifyEvent([weak, weakCell](ui::TableViewCell&, unsigned event) {
+        auto page = weak.lock();
+        if (!page) return;
+        auto c = weakCell.lock();
+        page->activityTextField_ = event == ZYRTextFieldEventBegin && c ? c->inputField() : nullptr;
+    });
+    return cell;
+}
