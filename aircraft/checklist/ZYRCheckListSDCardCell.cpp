@@ -67,7 +67,7 @@ void ZYRCheckListSDCardCell::buildPadStatusArea() {
     capacity->setFont(ui::Font::named("AvantGardeCE-Demi", kPadCapacityFontSize));
     capacity->setTextAlignment(ui::TextAlignment::Right);
     area->addSubview(capacity);
-    addSubview(area);
+    contentView()->addSubview(area);
     normalStatusView_ = area;
     formatButton_ = button;
     sdCardCapacity_ = capacity;

@@ -594,7 +594,9 @@ std::shared_ptr<ui::TableViewCell> ZYRCheckListView::tableViewCellForRowAtIndexP
             if (status) {
                 status->setHidden(false);
                 status->setTextColor(kWarnColor);
-                status->setText(stringWithSDState(sdCardState_.value_or(0), true));
+                // A card short of space is in state 0, whose text reads "normal": it shows its free space.
+                const std::uint8_t state = sdCardState_.value_or(0);
+                status->setText(state != 0 ? stringWithSDState(state, true) : item.dataContent);
             }
         } else {
             setHiddenIf(status, true);
