@@ -468,12 +468,15 @@ void ZYRCheckListView::updateRCBattery(std::uint8_t percent) {
 void ZYRCheckListView::updateBatteryTemperatureWithZYRCenterPushBatteryCommonInfoStruct(
     ZYRCenterPushBatteryCommonInfoStruct info) {
     ZYR_ASSERT_MAIN_THREAD();
-    if (auto* item = mutableItem(kItemBatteryTemperature)) {
-        item->isWarn = info.state.firstLevelOverheating();
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.1f˚C", info.temperatureCelsius());
-        item->dataContent = buf;
-    }
+    auto* item = mutableItem(kItemBatteryTemperature);
+    if (!item) return;
+    const bool warn = info.state.firstLevelOverheating();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f˚C", info.temperatureCelsius());
+    // Reloaded on a change only: a reload mid-tap drops the tap.
+    if (item->isWarn == warn && item->dataContent == buf) return;
+    item->isWarn = warn;
+    item->dataContent = buf;
     reloadTable();
 }
 

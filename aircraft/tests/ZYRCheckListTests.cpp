@@ -31,6 +31,7 @@
 #include "protocol/commands/NSString+ZYRCameraPushStatusInfo.h"
 #include "protocol/commands/NSString+ZYRMCPack.h"
 #include "protocol/commands/ZYRCameraCaptureCommands.h"
+#include "protocol/commands/ZYRCenterRecords.h"
 #include "protocol/commands/ZYRCommandSet.h"
 #include "protocol/commands/ZYRCommonCommands.h"
 #include "protocol/commands/ZYRMCCommands.h"
@@ -544,7 +545,16 @@ TEST_F(CheckListTest, TheSummaryCollectsModuleErrorsAndUpgradeMessages) {
     step(0.5);
     auto shown = panel->checkListTableView()->cellForRowAtIndexPath({0, 0});
     ASSERT_TRUE(shown);
-    tap(*shown);
+    // The hub hands over the battery's push every second; an unchanged one
+    // between the finger's down and up leaves the tap to open the page.
+    ZYRCenterPushBatteryCommonInfoStruct battery{};
+    battery.temperature = 2981;
+    panel->updateBatteryTemperatureWithZYRCenterPushBatteryCommonInfoStruct(battery);
+    layout();
+    const ui::Point at = centerOf(*shown);
+    touchDown(at);
+    panel->updateBatteryTemperatureWithZYRCenterPushBatteryCommonInfoStruct(battery);
+    touchUp(at);
     step(0.5);
     EXPECT_EQ(panel->currentView(), std::static_pointer_cast<ui::View>(panel->selfTestView()));
     panel->popView();
