@@ -6,7 +6,20 @@
 #include "aircraft/battery/ZYRAircraftBatteryNewView.h"
 #include "aircraft/battery/ZYRBatteryVoltageGroupView.h"
 #include "aircraft/battery/ZYRSingleBatteryVoltageView.h"
+#include "aircraft/checklist/ZYRCalibrateButtonCell.h"
+#include "aircraft/checklist/ZYRCheckListCell.h"
+#include "aircraft/checklist/ZYRCheckListCompassCell.h"
+#include "aircraft/checklist/ZYRCheckListSDCardCell.h"
+#include "aircraft/checklist/ZYRCheckListSelfCheckingCell.h"
+#include "aircraft/checklist/ZYRCheckListSelfTestCell.h"
+#include "aircraft/checklist/ZYRCheckListSimpleCell.h"
 #include "aircraft/checklist/ZYRCheckListView.h"
+#include "aircraft/checklist/ZYRCheckStatusListCell.h"
+#include "aircraft/checklist/ZYRCheckStatusListView.h"
+#include "aircraft/checklist/ZYRIMUCheckCell.h"
+#include "aircraft/checklist/ZYRRCSignalMasterChannelView.h"
+#include "aircraft/checklist/ZYRRCSignalSlaverChannelView.h"
+#include "aircraft/checklist/ZYRSelfTestView.h"
 #include "aircraft/checklist/ZYRCompassAdjustAlertView.h"
 #include "aircraft/gimbal/ZYRGimbalControlView.h"
 #include "aircraft/gimbal/ZYRGimbalExpandedView.h"
@@ -35,6 +48,20 @@ void ZYRRegisterAircraftClasses() {
     r.registerClass<ZYRSingleBatteryVoltageView>("ZYRSingleBatteryVoltageView");
     r.registerClass<ZYRCheckListView>("ZYRCheckListView");
     r.registerClass<ZYRCompassAdjustAlertView>("ZYRCompassAdjustAlertView");
+    r.registerClass<ZYRCheckListSimpleCell>(kZYRCheckListSimpleCell);
+    r.registerClass<ZYRCheckListCompassCell>(kZYRCheckListCompassCell);
+    r.registerClass<ZYRCheckListSDCardCell>(kZYRCheckListSDCardCell);
+    r.registerClass<ZYRCheckListSelfCheckingCell>(kZYRCheckListSelfCheckingCell);
+    r.registerClass<ZYRCheckListSelfTestCell>(kZYRCheckListSelfTestCell);
+    r.registerClass<ZYRCheckListCell>(kZYRCheckListCell);
+    r.registerClass<ZYRCalibrateButtonCell>(kZYRCalibrateButtonCell);
+    r.registerClass<ZYRIMUCheckCell>(kZYRIMUCheckCell);
+    r.registerClass<ZYRCheckStatusListCell>("ZYRCheckStatusListCell");
+    r.registerClass<ZYRSelfTestView>("ZYRSelfTestView");
+    r.registerClass<ZYRCheckStatusListView>("ZYRCheckStatusListView");
+    r.registerClass<ZYRRCSignalMasterChannelView>("ZYRRCSignalMasterChannelView");
+    r.registerClass<ZYRRCSignalSlaverChannelView>("ZYRRCSignalSlaverChannelView");
+    r.registerClass<ZYRRCSignalMasterCustomChannelView>("ZYRRCSignalMasterCustomChannelView");
     r.registerClass<ZYRIOCSettingView>("ZYRIOCSettingView");
     r.registerClass<ZYRMCSettingView>("ZYRMCSettingView");
     // The settings panel's pages, made ready to be pushed.

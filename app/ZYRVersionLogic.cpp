@@ -157,6 +157,7 @@ std::shared_ptr<ZYRVersionLogic> ZYRVersionLogic::sharedInstance() {
     return fnd::SingletonRegistry::instance().getWith<ZYRVersionLogic>([] {
         std::shared_ptr<ZYRVersionLogic> logic(new ZYRVersionLogic());
         logic->setUp();
+        ZYRVersionCheckSource::setShared(logic);
         return logic;
     });
 }

@@ -31,6 +31,7 @@
 #include "protocol/commands/ZYRCommonCommands.h"
 #include "protocol/product/ZYRLogic.h"
 #include "protocol/product/ZYRVersion.h"
+#include "protocol/product/ZYRVersionCheckSource.h"
 
 namespace fnd {
 class SingletonRegistry;
@@ -47,14 +48,7 @@ inline constexpr const char* kHistoryVersionFileName = "allversions.dat";
 inline constexpr const char* kVersionPublishedDatePath = "/getday";
 inline constexpr const char* kVersionPublishedListPath = "/redirect/links/vroel";
 
-class ZYRVersionLogicDelegate {
-public:
-    virtual ~ZYRVersionLogicDelegate() = default;
-    // Main thread, after every checked module.
-    virtual void versionLogicDidCheckVersionCompleted() {}
-};
-
-class ZYRVersionLogic : public ZYRLogic, public std::enable_shared_from_this<ZYRVersionLogic> {
+class ZYRVersionLogic : public ZYRLogic, public ZYRVersionCheckSource, public std::enable_shared_from_this<ZYRVersionLogic> {
 public:
     using VersionCompletion = std::function<void(const std::shared_ptr<ZYRVersion>&)>;
     using VersionList = std::vector<fnd::Dictionary>;
@@ -77,16 +71,16 @@ public:
     static std::optional<std::string> bigModuleKeyWithKey(const std::string& key);
     void notifyCheckVersionCompleted();
 
-    bool firmwareVersionExpired() const { return firmwareVersionExpired_; }
+    bool firmwareVersionExpired() const override { return firmwareVersionExpired_; }
     bool shouldLockMainController() const;
-    bool isAllVersionChecked() const;
+    bool isAllVersionChecked() const override;
     // Group key ("Camera", "RC", "Battery", "MC") to its expiry message.
-    const std::map<std::string, std::string>& versionCompareResult() const { return mVersionCompareErrorDict_; }
+    const std::map<std::string, std::string>& versionCompareResult() const override { return mVersionCompareErrorDict_; }
     bool needReloadVersionInfo() const { return needReloadVersionInfo_; }
     void setNeedReloadVersionInfo(bool v) { needReloadVersionInfo_ = v; }
     std::shared_ptr<ZYRVersionLogicDelegate> delegate() const { return delegate_.lock(); }
     // Calls versionLogicDidCheckVersionCompleted at once.
-    void setDelegate(std::weak_ptr<ZYRVersionLogicDelegate> delegate);
+    void setDelegate(std::weak_ptr<ZYRVersionLogicDelegate> delegate) override;
 
     // ---- the published list -------------------------------------------------
     void onNetworkConnectionStatusChanged(const fnd::Notification& note);

@@ -88,8 +88,9 @@ void ZYROsdController::showCheckListView() {
 
 void ZYROsdController::hideCheckListView() {
     // The list stays open: it only marks the IMU as ready; the pilot closes it.
+    // Reloaded on the change only: a reload on every push would drop the pilot's taps on its rows.
     auto parent = view()->superview();
-    if (!checkListView_ || !parent || !checkIsExsitView(*parent, checkListView_.get())) return;
+    if (!checkListView_ || !parent || !checkIsExsitView(*parent, checkListView_.get()) || checkListView_->IMUOK()) return;
     checkListView_->setIMUOK(true);
     if (auto table = checkListView_->checkListTableView()) table->reloadData();
 }

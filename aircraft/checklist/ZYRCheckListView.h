@@ -1,21 +1,37 @@
 #pragma once
-// The pre-flight check list panel (top-bar element 9): a table of check
-// items that other panels never close (its re-sync does nothing). Shown, it
-// lays a dimming view (tag 111) under itself in its superview; hidden, it
-// removes it and tells its delegate, which releases it. So far the battery
-// temperature row; the self-test, compass, mode, card and controller rows
-// come with the aircraft settings. Laid out by "ZYRCheckListView". Main
-// thread only.
+// The pre-flight check list panel (top-bar element 9): the self-test row
+// (the module status model and the firmware check) and the live rows of
+// compass, flight mode, battery, battery temperature, card, stick mode and
+// remote-controller battery, from "checkListInfo.plist". While shown it dims
+// its superview (tag 111) and listens to the pushes and parameters; hidden,
+// it stops and tells its delegate, which releases it. Other panels'
+// broadcasts leave it open. Laid out by "ZYRCheckListView". Main thread only.
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "aircraft/checklist/ZYRStatusModelManager.h"
 #include "flight/kit/ZYROsdParamSettingView.h"
+#include "fnd/Observation.h"
+#include "fnd/Value.h"
 #include "protocol/commands/ZYRCenterRecords.h"
+#include "protocol/commands/ZYRRCRecords.h"
+#include "protocol/product/ZYRVersionCheckSource.h"
+#include "ui/AlertView.h"
+#include "ui/Image.h"
 #include "ui/TableView.h"
 
 class ZYRCheckListView;
+class ZYRCheckStatusListView;
+class ZYRRCSignalMasterChannelView;
+class ZYRRCSignalSlaverChannelView;
+class ZYRSelfTestView;
+struct ZYRCameraPushStatusInfoStruct;
+struct ZYROsdStruct;
 
 class ZYRCheckListViewDelegate {
 public:
@@ -23,22 +39,44 @@ public:
     virtual void checkListViewHide(ZYRCheckListView& view) = 0;
 };
 
-// One row: the name the panel updates it by, its texts and its warning mark.
+// One row, built from one entry of "checkListInfo.plist".
 struct ZYRCheckItem {
     std::string name;
-    std::string title;        // localised
-    std::string dataContent;  // the live value
+    ui::ImagePtr icon;
+    std::string title;          // localised
+    bool hasDetails = false;
+    std::string detailContent;  // localised
     bool isWarn = false;
+    bool hasTips = false;
+    std::string dataContent;    // the live value
+    bool canClick = false;
+    bool needAccessory = false;
+
+    static ZYRCheckItem itemWithDictionary(const fnd::Dictionary& dict);
 };
 
 inline constexpr int kZYRCheckListDimmingViewTag = 111;
 
-class ZYRCheckListView : public ZYROsdParamSettingView, public ui::TableViewDataSource {
+// The panel's alerts (by tag).
+enum ZYRCheckListAlertTag : int {
+    ZYRCheckListAlertCompassCalibration = 100,
+    ZYRCheckListAlertCompassHelp = 101,
+    ZYRCheckListAlertFormat = 102,
+};
+
+class ZYRCheckListView : public ZYROsdParamSettingView,
+                         public ui::TableViewDataSource,
+                         public ui::TableViewDelegate,
+                         public ui::AlertViewDelegate,
+                         public ZYRStatusModelManagerDelegate,
+                         public ZYRVersionLogicDelegate {
 public:
     using ZYROsdParamSettingView::ZYROsdParamSettingView;
+    ~ZYRCheckListView() override;
     std::string className() const override { return "ZYRCheckListView"; }
     void registerOutlets(ui::OutletRegistry& outlets) override;
-    // Top-bar element 9, the items, the table as root and current view, the title.
+    // The delegations, top-bar element 9, the cells, the items, the table as
+    // root and current view, the title, the done and save buttons.
     void viewDidInit() override;
 
     void setIsShow(bool show, bool animated) override;
@@ -51,23 +89,95 @@ public:
     void setDelegate(std::weak_ptr<ZYRCheckListViewDelegate> d) { delegate_ = std::move(d); }
     bool IMUOK() const { return IMUOK_; }
     void setIMUOK(bool ok) { IMUOK_ = ok; }
-    std::shared_ptr<ui::TableView> checkListTableView() const { return checkListTableView_.lock(); }
 
+    // ---- rows
+    void createCheckItems();
+    const std::vector<std::vector<ZYRCheckItem>>& checkItems() const { return checkItems_; }
+    const ZYRCheckItem* itemNamed(const std::string& name) const;
+    bool moduleHasError() const { return mModuleHasError_; }
+
+    // ---- live data
+    void startRefreshData();
+    void stopRefreshData();
     // The temperature row: "%.1f˚C" of the record, warning on first-level overheating.
     void updateBatteryTemperatureWithZYRCenterPushBatteryCommonInfoStruct(ZYRCenterPushBatteryCommonInfoStruct info);
+    void updateOsd(const ZYROsdStruct& osd);
+    void updateElectricityPercent(std::uint8_t percent);
+    void updateCameraStatus(const ZYRCameraPushStatusInfoStruct& status);
+    void updateRCMode(std::uint8_t mode, bool master);
+    void updateRCBattery(std::uint8_t percent);
+    static std::string rcModeStringWithMode(int mode);
+    static std::string slaverRcModeStringWithMode(int mode);
 
-    const std::vector<ZYRCheckItem>& checkItems() const { return checkItems_; }
-    const ZYRCheckItem* itemNamed(const std::string& name) const;
+    // ---- the module and version summary
+    void modelManagerDidCheckStateChanged(ZYRStatusModelManager* manager, const ZYRModuleStateDictionary& states) override;
+    void versionLogicDidCheckVersionCompleted() override;
 
-    // ui::TableViewDataSource
+    // ---- actions
+    void doneButtonAction();
+    void clickHide();
+    void showDoneButton();
+    void pushView(const std::shared_ptr<ui::View>& view, const std::string& title);
+    void popView() override;
+    void saveChannelView();
+    // Whether a custom mapping may be saved: every channel's type is 1 to 4.
+    static bool isValidCustomConfig(const ControlModeData& config);
+    void showAlert(int tag);
+    void formatSDCard();
+    void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
+
+    // ---- table
+    int numberOfSectionsInTableView(ui::TableView&) override;
     int tableViewNumberOfRowsInSection(ui::TableView& table, int section) override;
     std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
+    double tableViewHeightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+    double tableViewHeightForHeaderInSection(ui::TableView& tv, int section) override;
+    double tableViewHeightForFooterInSection(ui::TableView& tv, int section) override;
+    void tableViewWillDisplayCell(ui::TableView& tv, ui::TableViewCell& cell, const ui::IndexPath& ip) override;
+    void tableViewDidSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
+
+    // ---- outlets
+    std::shared_ptr<ui::TableView> checkListTableView() const { return checkListTableView_.lock(); }
+    std::shared_ptr<ZYRButton> doneButton() const { return doneButton_.lock(); }
+    std::shared_ptr<ZYRButton> saveButton() const { return saveButton_.lock(); }
+    std::shared_ptr<ZYRRCSignalMasterChannelView> channelView() const { return channelView_.lock(); }
+    std::shared_ptr<ZYRRCSignalSlaverChannelView> slaverChannelView() const { return slaverChannelView_.lock(); }
+    std::shared_ptr<ZYRCheckStatusListView> moduelStatusView() const { return moduelStatusView_.lock(); }
+    std::shared_ptr<ZYRSelfTestView> selfTestView() const { return selfTestView_.lock(); }
+    // The alert on screen that the panel showed last (tests read it).
+    const std::shared_ptr<ui::AlertView>& lastAlert() const { return lastAlert_; }
 
 private:
-    void createCheckItems();
+    ZYRCheckItem* mutableItem(const std::string& name);
+    void reloadTable();
+    void showResultAlert(const char* titleKey, const char* messageKey);
+    std::shared_ptr<ZYRCheckListView> selfList();
 
     bool IMUOK_ = false;
-    std::vector<ZYRCheckItem> checkItems_;
+    std::vector<std::vector<ZYRCheckItem>> checkItems_;
+    // Name to (section, row) of its item.
+    std::map<std::string, std::pair<std::size_t, std::size_t>> itemDictionary_;
+    bool mModuleHasError_ = false;
+    std::optional<ZYRModuleStateDictionary> mAllModuleState_;
+    std::map<std::string, std::string> mVersionCompareResult_;
+
+    // The last shown values: none until the first push, which always fills its row.
+    bool isCompassError_ = false;
+    bool seenOsd_ = false;
+    std::optional<int> aircraftBatteryPercent_, rcBatteryPercent_, aircraftMode_, sdCardRemainCapacity_, rcMode_;
+    std::optional<std::uint8_t> sdCardState_;
+    bool isIMUHeatCompleted_ = false;
+    bool lastBatteryWarn_ = false;
+
     std::weak_ptr<ui::TableView> checkListTableView_;
+    std::weak_ptr<ZYRButton> doneButton_, saveButton_;
+    std::weak_ptr<ZYRRCSignalMasterChannelView> channelView_;
+    std::weak_ptr<ZYRRCSignalSlaverChannelView> slaverChannelView_;
+    std::weak_ptr<ZYRCheckStatusListView> moduelStatusView_;
+    std::weak_ptr<ZYRSelfTestView> selfTestView_;
     std::weak_ptr<ZYRCheckListViewDelegate> delegate_;
+    std::shared_ptr<ui::AlertView> lastAlert_;
+    std::vector<fnd::Observation> listeners_;
+    // The custom mapping's page was on top when the save button showed.
+    bool savingCustom_ = false;
 };

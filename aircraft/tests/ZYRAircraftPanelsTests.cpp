@@ -78,7 +78,7 @@ TEST_F(AircraftPanelTest, EachPanelLoadsItsLayoutWithItsTitleAndTopBarElement) {
         {"battery", [] { return ZYRView::create<ZYRAircraftBatteryNewView>(); }, kZYRTopbarElementAircraftBattery,
          "ZYRAircraftBatteryView_title", "ZYRAircraftBatteryView_lowBatteryWarning"},
         {"check list", [] { return ZYRView::create<ZYRCheckListView>(); }, kZYRTopbarElementCheckList,
-         "check_list_top_title", "check_list_more_coming"},
+         "check_list_top_title", "check_list_done"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

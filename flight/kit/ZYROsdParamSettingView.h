@@ -44,7 +44,7 @@ public:
 
     // Shows a new sub-view with a new title; nothing when either is missing.
     void pushView(const std::shared_ptr<ui::View>& view, const std::optional<std::string>& title);
-    void popView();
+    virtual void popView();
     void popToRootView();
     // Slides the title (only with a title label).
     void changeCurrentTitle(const std::string& title, bool back);

@@ -1,12 +1,10 @@
 #pragma once
-// The settings rows' common base: the layout's views go into the cell's
-// content view, which the cell otherwise lays over them, so that they get
-// their touches and move with the content when the table shifts it.
+// The settings rows' common base (the kit's cell puts the layout's views
+// into the content view).
 
 #include "ZYRWidget/ZYRTableViewCell.h"
 
 class ZYROsdTopBarCell : public ZYRTableViewCell {
 public:
     using ZYRTableViewCell::ZYRTableViewCell;
-    void didDecodeFromLayout() override;
 };

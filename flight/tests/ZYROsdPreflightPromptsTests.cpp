@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "ZYRWidget/ZYRUIKit.h"
+#include "aircraft/checklist/ZYRCheckListView.h"
 #include "aircraft/checklist/ZYRCompassAdjustAlertView.h"
+#include "aircraft/checklist/ZYRRCSignalMasterChannelView.h"
 #include "flight/kit/ZYRNewbieAlertView.h"
 #include "flight/tests/OsdHubFixture.h"
 
@@ -73,6 +75,25 @@ TEST_F(PreflightPrompts, TheCheckListOpensOnceOnTheFirstLookDuringTheWarmUp) {
     pushOsd(groundOsd(true));
     EXPECT_TRUE(listShown());
     EXPECT_TRUE(list()->IMUOK());
+
+    // Later warm pushes leave the rows alone: a finger's tap across one still opens the stick-mode page.
+    settle();
+    auto table = list()->checkListTableView();
+    ASSERT_TRUE(table);
+    const ui::IndexPath rcMode{1, 5};
+    ASSERT_EQ(list()->checkItems()[1][5].title, ui::localizedString("check_list_rc_mode_title"));
+    table->scrollToRowAtIndexPath(rcMode, ui::TableViewScrollPosition::Middle, false);
+    layout();
+    auto row = table->cellForRowAtIndexPath(rcMode);
+    ASSERT_TRUE(row);
+    const ui::Point at = centerOf(*row);
+    touchDown(at);
+    pushOsd(groundOsd(true));
+    touchUp(at);
+    settle();
+    EXPECT_EQ(list()->currentView(), std::static_pointer_cast<ui::View>(list()->channelView()));
+    list()->popView();
+    settle();
 
     // Closed by the pilot, the list is released; a later warm-up opens a new one.
     closeList();

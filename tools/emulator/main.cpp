@@ -21,6 +21,7 @@
 #include "tools/emulator/protocol/EmulatorIMU.h"
 #include "tools/emulator/protocol/EmulatorMCSettings.h"
 #include "tools/emulator/protocol/EmulatorMaintenance.h"
+#include "tools/emulator/protocol/EmulatorModuleStatus.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/protocol/EmulatorRemote.h"
 #include "tools/emulator/protocol/EmulatorSmartBattery.h"
@@ -183,6 +184,7 @@ int main(int argc, char** argv) {
     commands.setTransfer(emulator::EmulatorTransfer::install(*device));
     auto controlRecord = emulator::EmulatorControlRecord::install(*device, table);
     commands.addExtension(controlRecord);
+    commands.addExtension(std::make_shared<emulator::EmulatorModuleStatus>(*device));
     commands.addExtension(std::make_shared<emulator::EmulatorTelemetryCommands>(*device, controlRecord));
     commands.addExtension(emulator::EmulatorMaintenance::install(*device, table, controlRecord));
     commands.addExtension(std::make_shared<emulator::EmulatorGimbalCommands>(*device));

@@ -16,6 +16,7 @@
 #include "protocol/commands/ZYRMCRecords.h"
 #include "protocol/commands/ZYRRCRecords.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
+#include "tools/emulator/protocol/EmulatorModuleStatus.h"
 
 using namespace zyr::pack;
 
@@ -645,10 +646,9 @@ void EmulatorProtocolDevice::pushAll() {
     if (fillBattery) fillBattery(m, battery);
     sendFrame(kCenter, 5, 6, viewOf(battery));
 
-    // Each module's status word, so the application hears from every one;
-    // the flight controller's carries the injected bits.
+    // Each module's status word, so the application hears from every one.
     for (std::uint8_t type : kStatusPushTypes) {
-        const std::uint32_t commonStatus = type == kMC ? m.telemetry.commonStatus : 0;
+        const std::uint32_t commonStatus = EmulatorModuleStatus::word(m, type);
         sendFrame(type, 0, 241, viewOf(commonStatus));
     }
 }

@@ -85,6 +85,9 @@ struct AircraftModel {
     double flightSeconds = 0;
     std::uint16_t rcChannels[4] = {1024, 1024, 1024, 1024};
     AircraftTelemetry telemetry;  // the flight screen's warnings and prompts
+    // The common status word of each module but the flight controller (whose
+    // word is telemetry.commonStatus); the ground encoder's starts healthy.
+    std::map<std::uint8_t, std::uint32_t> moduleStatus{{13, (1u << 16) | (1u << 19)}};
 
     // Moves the model on by dt seconds: positions follow the speeds, the
     // battery drains while the motors run.
