@@ -727,3 +727,24 @@ TEST_F(CheckListTest, TheCompassAlertTakesANewProductTypeOnlyInTheStepsAndUsesIt
 }
 
 }  // namespace
+
+TEST_F(CheckListTest, TheJapaneseCompassStatusIsWidenedOnceHoweverOftenItsCellIsReused) {
+    fnd::setPreferredLanguagesForTesting({"ja"});
+    UIDeviceZYRUIKit::resetCaches();
+    open();
+    auto table = panel->checkListTableView();
+    // A cell straight from its layout, as the table makes one.
+    auto fresh = std::dynamic_pointer_cast<ZYRCheckListCompassCell>(table->dequeueReusableCell(kZYRCheckListCompassCell));
+    ASSERT_TRUE(fresh && fresh->statusLabel());
+    const double layoutWidth = fresh->statusLabel()->frame().width();
+    auto ip = rowTitled("check_list_compass_title");
+    ASSERT_TRUE(ip);
+    for (int i = 0; i < 3; ++i) {
+        table->reloadData();
+        layout();
+        auto cell = std::dynamic_pointer_cast<ZYRCheckListCompassCell>(table->cellForRowAtIndexPath(*ip));
+        ASSERT_TRUE(cell && cell->statusLabel());
+        EXPECT_DOUBLE_EQ(cell->statusLabel()->frame().width(), layoutWidth + 20) << "reload " << i;
+    }
+    fnd::setPreferredLanguagesForTesting({});
+}
