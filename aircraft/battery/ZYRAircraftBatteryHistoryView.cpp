@@ -64,7 +64,7 @@ ZYRAircraftBatteryHistoryView::Row ZYRAircraftBatteryHistoryView::rowAt(const ui
         }
         return row;
     }
-    char number[8];
+    char number[12];
     std::snprintf(number, sizeof number, "%02d", ip.row + 1);
     row.title = ui::localizedString("ZYRAircraftBatteryView_Record") + " " + number;
     if (!isInitHistoryInfo_ || ip.row < 0 || ip.row >= kHistoryRows) {

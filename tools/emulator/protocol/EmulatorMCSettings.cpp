@@ -8,7 +8,6 @@ namespace emulator {
 namespace {
 
 constexpr std::uint8_t kSettingsMC = 3, kSettingsReset = 243, kSettingsSDMode = 57;
-constexpr std::uint8_t kMCType = 3;
 
 const char* const kMCSettingsHelp =
     "  sd-mode stay|leave  whether the flight controller answers the SD-mode switch and stays on the link,\n"

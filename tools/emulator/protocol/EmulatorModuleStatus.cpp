@@ -9,7 +9,6 @@
 namespace emulator {
 
 namespace {
-constexpr std::uint8_t kMCType = 3;
 
 bool sendsStatus(std::uint8_t type) {
     return std::find(std::begin(kStatusPushTypes), std::end(kStatusPushTypes), type) != std::end(kStatusPushTypes);

@@ -48,6 +48,7 @@ inline constexpr EmulatorModule kEmulatorModules[] = {
     {"camera", 1}, {"mc", 3},  {"gimbal", 4},         {"center", 5},       {"rc", 6},
     {"air-encoder", 8}, {"air-radio", 9}, {"battery", 11}, {"ground-encoder", 13}, {"ground-radio", 14},
 };
+inline constexpr std::uint8_t kMCType = 3;  // the flight controller
 // A module by name or by type number ("mc", "3"); nullopt for neither.
 std::optional<std::uint8_t> emulatorModuleType(std::string_view nameOrType);
 const char* emulatorModuleName(std::uint8_t type);
