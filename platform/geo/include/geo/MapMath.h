@@ -30,6 +30,14 @@ struct MapRect {
     bool isEmpty() const { return isNull() || size.width == 0 || size.height == 0; }
 };
 
+// A region on the globe: its centre and its extent in degrees.
+struct CoordinateSpan {
+    double latitudeDelta = 0, longitudeDelta = 0;
+};
+struct CoordinateRegion {
+    Coordinate center;
+    CoordinateSpan span;
+};
 inline constexpr MapRect kMapRectNull{{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()},
                                       {0, 0}};
 inline constexpr MapRect kMapRectWorld{{0, 0}, {kMapWorldSize, kMapWorldSize}};
