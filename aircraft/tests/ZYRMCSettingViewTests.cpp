@@ -323,7 +323,8 @@ TEST_F(MCPanelTest, FetchAsksSevenNamesBelowLevelThreeAndEightFromIt) {
     open();
     auto reads = requests(kMC, kReadHash);
     ASSERT_FALSE(reads.empty());
-    EXPECT_EQ(reads.front().body.size(), 7u * 4u);
+    // The advanced pages made with the panel read their own values in batches of their own.
+    EXPECT_EQ(std::count_if(reads.begin(), reads.end(), [](const auto& r) { return r.body.size() == 7u * 4u; }), 1);
     device->clearRequests();
     panel->setIsShow(false, false);
     panel->setIsShow(true, false);
