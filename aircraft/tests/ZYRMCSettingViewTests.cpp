@@ -318,13 +318,13 @@ TEST_F(MCPanelTest, FetchAsksSevenNamesBelowLevelThreeAndEightFromIt) {
         EXPECT_EQ(std::count(names.begin(), names.end(), kParam_MC_g_config_control_multi_control_mode_enable_0),
                   row.level >= 3 ? 1 : 0);
     }
-    // Against the aircraft: one batch of the names not yet known (after the
-    // flight-controller logic's own reads of its members).
+    // Against the aircraft: one batch of the names not yet known.
     setHideVersion(2);
     open();
     auto reads = requests(kMC, kReadHash);
     ASSERT_FALSE(reads.empty());
-    EXPECT_EQ(reads.back().body.size(), 7u * 4u);
+    // The advanced pages made with the panel read their own values in batches of their own.
+    EXPECT_EQ(std::count_if(reads.begin(), reads.end(), [](const auto& r) { return r.body.size() == 7u * 4u; }), 1);
     device->clearRequests();
     panel->setIsShow(false, false);
     panel->setIsShow(true, false);
