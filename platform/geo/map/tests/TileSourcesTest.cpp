@@ -262,6 +262,13 @@ TEST_F(TileSourcesTest, ServerTilesFailuresAndTheCacheOnTheNextRun) {
         }
         EXPECT_EQ(cache->count(), 3u);  // only the tiles that decoded
 
+        // A stalled fetch holds up no tile that is at hand.
+        std::vector<int> order;
+        provider->requestTile(MapType::Standard, {2, 0, 0}, [&](Tile) { order.push_back(2); });
+        provider->requestTile(MapType::Standard, {1, 0, 1}, [&](Tile) { order.push_back(1); });
+        EXPECT_TRUE(fnd::testing::pumpMainUntil([&] { return order.size() == 2; }));
+        EXPECT_EQ(order, (std::vector<int>{1, 2}));
+
         // Two asks for one tile: one fetch, two answers.
         const std::size_t before = server.requestCount();
         int answers = 0;
@@ -286,7 +293,8 @@ TEST_F(TileSourcesTest, ServerTilesFailuresAndTheCacheOnTheNextRun) {
 
     // A cached tile damaged in the file is a missing tile, dropped from the cache.
     cache->put({1, 1, 1}, fnd::Data::fromString("\x89PNG\r\n\x1a\n cut short"));
-    Tile damaged = fetchTile(*provider, {1, 1, 1});
+    auto later = providerOn(source, cache);  // nothing decoded in memory yet
+    Tile damaged = fetchTile(*later, {1, 1, 1});
     EXPECT_FALSE(damaged.complete);
     EXPECT_TRUE(showsColorOf(damaged, {0, 0, 0}));
     EXPECT_FALSE(cache->get({1, 1, 1}));
