@@ -66,6 +66,11 @@ std::shared_ptr<ui::Image> overzoomed(const ui::Image& ancestor, TileKey key, in
 }  // namespace
 
 struct LayeredTileProvider::Core {
+    struct Made {
+        Tile tile;
+        bool baseMapDrawn = false;  // its names still to be drawn, on the main thread
+    };
+
     TileProviderOptions options;
     MemoryTiles memory;
     dispatch::QueuePtr workers;   // decoding and drawing
@@ -93,16 +98,14 @@ struct LayeredTileProvider::Core {
 
     // The tile when it needs no network: a base-map tile, a file source's
     // tile, a cached one. Null: it has to be fetched.
-    std::optional<Tile> makeLocally(MapType type, TileKey key) {
-        if (!isValidTileKey(key)) return Tile{};
+    std::optional<Made> makeLocally(MapType type, TileKey key) {
+        if (!isValidTileKey(key)) return Made{};
         if (!options.source) {
-            if (!options.baseMap) return Tile{};
-            if (auto image = memory.get(memoryKey(int(type), key))) return Tile{image, true};
-            Tile tile{options.baseMap->render(type, key), true};
-            if (tile.image) memory.put(memoryKey(int(type), key), tile.image);
-            return tile;
+            if (!options.baseMap) return Made{};
+            if (auto image = memory.get(memoryKey(int(type), key))) return Made{{image, true}};
+            return Made{{options.baseMap->renderWithoutNames(type, key), true}, true};
         }
-        if (auto image = memory.get(memoryKey(kSourceTypeSlot, key))) return Tile{image, true};
+        if (auto image = memory.get(memoryKey(kSourceTypeSlot, key))) return Made{{image, true}};
         if (!options.source->isRemote()) return finish(type, key, options.source->fetch(key));
         if (options.cache) {
             if (auto bytes = options.cache->get(key)) {
@@ -114,17 +117,17 @@ struct LayeredTileProvider::Core {
     }
 
     // On the fetch workers, which a slow server may hold for its whole time-out.
-    Tile makeFetched(MapType type, TileKey key) {
+    Made makeFetched(MapType type, TileKey key) {
         TileFetch fetch = options.source->fetch(key);
         return finish(type, key, std::move(fetch));
     }
 
-    Tile keep(TileKey key, std::shared_ptr<ui::Image> image) {
+    Made keep(TileKey key, std::shared_ptr<ui::Image> image) {
         memory.put(memoryKey(kSourceTypeSlot, key), image);
-        return {std::move(image), true};
+        return {{std::move(image), true}};
     }
 
-    Tile finish(MapType type, TileKey key, TileFetch fetch) {
+    Made finish(MapType type, TileKey key, TileFetch fetch) {
         if (fetch.status == TileFetch::Status::Found) {
             // Bytes that do not decode count as a missing tile, and are not kept.
             if (auto image = decodeTileImage(fetch.bytes)) {
@@ -134,9 +137,10 @@ struct LayeredTileProvider::Core {
         }
         for (int levels = 1; levels <= std::min(key.z, kMaxOverzoomLevels); ++levels) {
             const TileKey up{key.z - levels, key.x >> levels, key.y >> levels};
-            if (auto ancestor = localSourceTile(up)) return {overzoomed(*ancestor, key, levels), false};
+            if (auto ancestor = localSourceTile(up)) return {{overzoomed(*ancestor, key, levels), false}};
         }
-        return {options.baseMap ? options.baseMap->render(type, key) : nullptr, false};
+        if (!options.baseMap) return {};
+        return {{options.baseMap->renderWithoutNames(type, key), false}, true};
     }
 };
 
@@ -176,12 +180,17 @@ void LayeredTileProvider::requestTile(MapType type, TileKey key, std::function<v
     waiting.push_back(std::move(done));
     if (waiting.size() > 1) return;  // already on its way
     const std::uint64_t generation = generation_;
-    auto deliver = [weak = weak_from_this(), k, generation](Tile tile) {
-        dispatch::asyncMain([weak, k, generation, tile = std::move(tile)] {
+    auto deliver = [weak = weak_from_this(), type, key, k, generation](Core::Made made) {
+        dispatch::asyncMain([weak, type, key, k, generation, made = std::move(made)] {
             auto self = weak.lock();
             if (!self || self->generation_ != generation) return;
             auto it = self->pending_.find(k);
             if (it == self->pending_.end()) return;
+            Tile tile = made.tile;
+            if (made.baseMapDrawn) {
+                tile.image = self->core_->options.baseMap->addingNames(tile.image, type, key);
+                if (tile.complete && tile.image) self->core_->memory.put(memoryKey(int(type), key), tile.image);
+            }
             auto callbacks = std::move(it->second);
             self->pending_.erase(it);
             for (auto& callback : callbacks) callback(tile);
@@ -189,7 +198,7 @@ void LayeredTileProvider::requestTile(MapType type, TileKey key, std::function<v
     };
     core_->workers->async([core = core_, type, key, generation, deliver] {
         if (core->generation.load() != generation) return;  // cancelled before it started
-        if (auto tile = core->makeLocally(type, key)) return deliver(std::move(*tile));
+        if (auto made = core->makeLocally(type, key)) return deliver(std::move(*made));
         core->fetchers->async([core, type, key, generation, deliver] {
             if (core->generation.load() != generation) return;
             deliver(core->makeFetched(type, key));
