@@ -196,7 +196,7 @@ void EquirectangularImage::sample(double longitude, double latitude, std::uint8_
     for (int c = 0; c < 4; ++c) {
         const double top = p00[c] + (p01[c] - p00[c]) * tu;
         const double bottom = p10[c] + (p11[c] - p10[c]) * tu;
-        out[c] = std::uint8_t(std::lround(top + (bottom - top) * tv));
+        out[c] = std::uint8_t(top + (bottom - top) * tv + 0.5);
     }
 }
 
