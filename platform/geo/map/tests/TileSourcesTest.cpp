@@ -384,6 +384,19 @@ TEST_F(TileSourcesTest, DefaultsChooseTheSource) {
     ASSERT_TRUE(source);
     EXPECT_TRUE(source->isRemote());
 
+    // The application's provider reads them at its first use.
+    defaults.removeObject(geo::kMapTileURLKey);
+    auto provider = geo::defaultTileProvider();
+    ASSERT_TRUE(provider);
+    EXPECT_EQ(geo::defaultTileProvider(), provider);
+    Tile t = fetchTile(*provider, {0, 0, 0});
+    EXPECT_TRUE(t.complete);
+    EXPECT_TRUE(showsColorOf(t, {0, 0, 0}));
+    Tile standIn = fetchTile(*provider, {1, 1, 0});
+    EXPECT_FALSE(standIn.complete);
+    EXPECT_TRUE(showsColorOf(standIn, {0, 0, 0}));
+    defaults.setString(geo::kMapTileURLKey, "http://127.0.0.1:1/{z}/{x}/{y}.png");
+
     // An unusable URL falls back to the path; an unusable path to nothing.
     defaults.setString(geo::kMapTileURLKey, "http://h/{z}/{x}/{q}.png");
     EXPECT_EQ(geo::tileSourceFromDefaults()->identity(), "folder:" + dir.path());
