@@ -1,6 +1,8 @@
 #include "remote/panels/ZYRRemotePanelClasses.h"
 
+#include "remote/panels/ZYRRCSignalGimbalSpeedView.h"
 #include "remote/panels/ZYRRCSignalView.h"
+#include "remote/panels/ZYRRCWheelControlGainSettingView.h"
 #include "remote/panels/ZYRRadioSignalView.h"
 #include "remote/panels/ZYRRadioSnrDrawView.h"
 #include "remote/panels/ZYRRadioSnrView.h"
@@ -15,4 +17,9 @@ void ZYRRegisterRemotePanelClasses() {
     r.registerClass<ZYRRadioSignalView>("ZYRRadioSignalView");
     r.registerClass<ZYRRadioSnrView>("ZYRRadioSnrView");
     r.registerClass<ZYRRadioSnrDrawView>("ZYRRadioSnrDrawView");
+    // The panel's pages, made ready to push by name.
+    r.registerClass<ZYRRCWheelControlGainSettingView>("ZYRRCWheelControlGainSettingView",
+                                                      [] { return ZYRRCWheelControlGainSettingView::create(); });
+    r.registerClass<ZYRRCSignalGimbalSpeedView>("ZYRRCSignalGimbalSpeedView",
+                                                [] { return ZYRRCSignalGimbalSpeedView::create(); });
 }
