@@ -1,5 +1,8 @@
 #include "remote/panels/ZYRRemotePanelClasses.h"
 
+#include "remote/panels/ZYRCalibrateChannelCell.h"
+#include "remote/panels/ZYRRCCalibrateProcessView.h"
+#include "remote/panels/ZYRRCCalibrateView.h"
 #include "remote/panels/ZYRRCSignalGimbalSpeedView.h"
 #include "remote/panels/ZYRRCSignalView.h"
 #include "remote/panels/ZYRRCWheelControlGainSettingView.h"
@@ -22,4 +25,7 @@ void ZYRRegisterRemotePanelClasses() {
                                                       [] { return ZYRRCWheelControlGainSettingView::create(); });
     r.registerClass<ZYRRCSignalGimbalSpeedView>("ZYRRCSignalGimbalSpeedView",
                                                 [] { return ZYRRCSignalGimbalSpeedView::create(); });
+    r.registerClass<ZYRRCCalibrateView>("ZYRRCCalibrateView", [] { return ZYRRCCalibrateView::create(); });
+    r.registerClass<ZYRRCCalibrateProcessView>("ZYRRCCalibrateProcessView");
+    r.registerClass<ZYRCalibrateChannelCell>("ZYRCalibrateChannelCell");
 }
