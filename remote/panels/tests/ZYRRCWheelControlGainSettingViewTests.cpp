@@ -35,7 +35,7 @@ TEST(ZYRRCPageRules, SnapsToTheNearestTenWithHalvesAwayFromZero) {
     for (const auto& [in, out] : cases) EXPECT_FLOAT_EQ(zyrSnapToTens(in), out) << in;
 }
 
-class GainPage : public RCPageTest {
+class WheelGainPage : public RCPageTest {
 protected:
     void SetUp() override {
         RCPageTest::SetUp();
@@ -55,7 +55,7 @@ protected:
     std::shared_ptr<ZYRRCWheelControlGainSettingView> page;
 };
 
-TEST_F(GainPage, ShowsTheControllersGainAndWritesTheSnappedValueOnRelease) {
+TEST_F(WheelGainPage, ShowsTheControllersGainAndWritesTheSnappedValueOnRelease) {
     EXPECT_EQ(page->gainValue()->text(), "70");
     EXPECT_DOUBLE_EQ(page->gainSlider()->value(), 70);
     EXPECT_EQ(page->fastLabel()->text(), text("channel_gimbal_speed_fast"));
@@ -76,7 +76,7 @@ TEST_F(GainPage, ShowsTheControllersGainAndWritesTheSnappedValueOnRelease) {
     }
 }
 
-TEST_F(GainPage, AFingerOnTheSliderShowsTheSnappedValueAndWritesOnlyWhenItLetsGo) {
+TEST_F(WheelGainPage, AFingerOnTheSliderShowsTheSnappedValueAndWritesOnlyWhenItLetsGo) {
     analytics::RecordingSink sink;
     auto slider = page->gainSlider();
     const ui::Rect track = slider->trackRectForBounds(slider->bounds());
@@ -97,7 +97,7 @@ TEST_F(GainPage, AFingerOnTheSliderShowsTheSnappedValueAndWritesOnlyWhenItLetsGo
     EXPECT_DOUBLE_EQ(slider->value(), 40);
 }
 
-TEST_F(GainPage, AGainAbove100ShowsAs100AndAWriteThatTimesOutGoesBack) {
+TEST_F(WheelGainPage, AGainAbove100ShowsAs100AndAWriteThatTimesOutGoesBack) {
     table->setValue(kParam_RC_GimbalControlGain, fnd::Data{120});
     ZYRDataManager::resetCacheByDevice("RC");
     ZYRDataManager::readByName(kParam_RC_GimbalControlGain, nullptr, nullptr);
