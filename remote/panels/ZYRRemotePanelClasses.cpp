@@ -3,6 +3,9 @@
 #include "remote/panels/ZYRCalibrateChannelCell.h"
 #include "remote/panels/ZYRRCCalibrateProcessView.h"
 #include "remote/panels/ZYRRCCalibrateView.h"
+#include "remote/panels/ZYRRCExpSettingCell.h"
+#include "remote/panels/ZYRRCExpSettingView.h"
+#include "remote/panels/ZYREXPView.h"
 #include "remote/panels/ZYRRCSignalGimbalSpeedView.h"
 #include "remote/panels/ZYRRCSignalView.h"
 #include "remote/panels/ZYRRCWheelControlGainSettingView.h"
@@ -28,4 +31,7 @@ void ZYRRegisterRemotePanelClasses() {
     r.registerClass<ZYRRCCalibrateView>("ZYRRCCalibrateView", [] { return ZYRRCCalibrateView::create(); });
     r.registerClass<ZYRRCCalibrateProcessView>("ZYRRCCalibrateProcessView");
     r.registerClass<ZYRCalibrateChannelCell>("ZYRCalibrateChannelCell");
+    r.registerClass<ZYRRCExpSettingView>("ZYRRCExpSettingView", [] { return ZYRRCExpSettingView::create(); });
+    r.registerClass<ZYRRCExpSettingCell>("ZYRRCExpSettingCell");
+    r.registerClass<ZYREXPView>("ZYREXPView");
 }

@@ -81,6 +81,8 @@ protected:
         panel->setFrame(ui::Rect(180, 50, 300, 260));
         showView(panel);
         panel->setIsShow(true, false);
+        // Sized to the page area, as the panel makes its pages.
+        if (auto container = panel->viewContainer()) page->setFrame(container->bounds());
         panel->pushView(page, ui::localizedString(titleKey));
         step(0.5);
         layout();
