@@ -36,6 +36,12 @@ const ButtonLook kButtonLooks[] = {
 
 std::string textOf(const char* key) { return *key ? ui::localizedString(key) : std::string(); }
 
+// A disabled button is also seen to be.
+void setButtonEnabled(ZYRButton& button, bool enabled) {
+    button.setEnabled(enabled);
+    button.setAlpha(enabled ? 1.0 : 0.45);
+}
+
 }  // namespace
 
 ZYRRCCalibrateView::~ZYRRCCalibrateView() {
@@ -218,7 +224,7 @@ void ZYRRCCalibrateView::updateCalibrateButtonState() {
     if (viewState_ >= Idle && viewState_ <= LimitsRecorded) {
         const ButtonLook& look = kButtonLooks[viewState_];
         if (button) {
-            button->setEnabled(look.enabled);
+            setButtonEnabled(*button, look.enabled);
             button->setTitle(ui::localizedString(look.title));
         }
         if (line) line->setText(textOf(look.line));
@@ -226,7 +232,7 @@ void ZYRRCCalibrateView::updateCalibrateButtonState() {
         line->setText("");
     }
     if (mcIsConnected_) {
-        if (button) button->setEnabled(false);
+        if (button) setButtonEnabled(*button, false);
         if (line) line->setText(ui::localizedString("rc_calibrate_aircrcaft_connected"));
     }
 }
@@ -343,7 +349,7 @@ void ZYRRCCalibrateView::deviceDisConnect() {
 
 void ZYRRCCalibrateView::mcDeviceConnected(bool connected) {
     mcIsConnected_ = connected ? 1 : 0;
-    if (auto button = calibrateButton()) button->setEnabled(!connected);
+    if (auto button = calibrateButton()) setButtonEnabled(*button, !connected);
     if (!connected)
         if (auto line = descriptionLabel()) line->setText("");
 }

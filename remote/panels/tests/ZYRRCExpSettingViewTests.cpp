@@ -71,9 +71,6 @@ protected:
         table->setValue(name, fnd::Data{static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF)});
     }
     void enter(ZYRTextField& field, const std::string& entry) {
-        // The fields sit below the page area: scrolled into view as the pilot does.
-        page->scrollToRowAtIndexPath(ui::IndexPath::forRow(0, 0), ui::TableViewScrollPosition::Bottom, false);
-        layout();
         tap(field);
         for (int i = 0; i < 6; ++i) backspace();
         type(entry);
