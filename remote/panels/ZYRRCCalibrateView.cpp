@@ -273,7 +273,7 @@ void ZYRRCCalibrateView::resetChannleMoveState() { channelValueChangedFlag_.fill
 // ---- the channels
 
 void ZYRRCCalibrateView::receiveChannels(const RcParamData& channels) {
-    if (isHidden() || std::fabs(alpha()) < 0.001) return;
+    if (!isOnScreen() || std::fabs(alpha()) < 0.001) return;
     updateAileronChannel(channels.channels[0]);
     updateElevatorChannel(channels.channels[1]);
     updateThrottleChannel(channels.channels[2]);
@@ -327,9 +327,16 @@ void ZYRRCCalibrateView::updateGYROChannel(int raw) {
 
 // ---- connections
 
+bool ZYRRCCalibrateView::isOnScreen() const {
+    if (isHidden()) return false;
+    // A closed panel leaves its page unhidden: no polling behind it.
+    auto panel = panel_.lock();
+    return !panel || (panel->isShow() && panel->currentView().get() == this);
+}
+
 void ZYRRCCalibrateView::deviceConnectStateChanged() {
     if (ZYRProductManager::isConnectedDevice("RC")) {
-        if (!isHidden()) readChannelValue();
+        if (isOnScreen()) readChannelValue();
     } else {
         deviceDisConnect();
     }

@@ -41,6 +41,7 @@ public:
     void layoutSubviews() override;
 
     // ZYROsdParamSettingViewProtocol
+    void setTopSettingView(const std::shared_ptr<ZYROsdParamSettingView>& panel) override { panel_ = panel; }
     void viewWillShowByTopSettingView(ZYROsdParamSettingView& panel) override;
     void viewWillHideByTopSettingView(ZYROsdParamSettingView& panel) override;
     // ui::AlertViewDelegate: "ok" of the start alert records the centre.
@@ -100,6 +101,8 @@ private:
     float markChannel(int raw, int flagIndex);
     void sendState(std::uint8_t state);
     void deviceDisConnect();
+    // Not hidden, and the top page of a shown panel when it has one.
+    bool isOnScreen() const;
 
     int viewState_ = Idle;
     std::uint8_t mcIsConnected_ = 0;
@@ -109,6 +112,7 @@ private:
     std::array<std::uint8_t, 5> channelValueChangedFlag_{};
     fnd::Observation channelListener_;
     fnd::Observation connectionObserver_;
+    std::weak_ptr<ZYROsdParamSettingView> panel_;
 
     std::weak_ptr<ZYRRCCalibrateProcessView> leftHorizontalProcessView_, leftVerticalProcessView_,
         rightHorizontalProcessView_, rightVerticalProcessView_, gimbalProcessView_;

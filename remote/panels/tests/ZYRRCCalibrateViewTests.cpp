@@ -219,6 +219,12 @@ TEST_F(CalibratePage, LosingTheRemoteControllerCentresTheBarsAndStopsPolling) {
     EXPECT_FALSE(page->isPolling());
     setDevice("RC", true);
     EXPECT_TRUE(page->isPolling());
+    // The controller coming back behind a closed panel starts nothing.
+    panel->setIsShow(false, false);
+    setDevice("RC", false);
+    setDevice("RC", true);
+    EXPECT_FALSE(page->isPolling());
+    EXPECT_FALSE(page->isObservingChannels());
 }
 
 TEST_F(CalibratePage, TheBarLimitsItsValueAndRedrawsItAfterARelayout) {

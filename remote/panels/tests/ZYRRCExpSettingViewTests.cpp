@@ -15,6 +15,8 @@
 #include "remote/panels/ZYRRCExpSettingView.h"
 #include "remote/panels/ZYRRCPageRules.h"
 #include "remote/panels/tests/ZYRRCPageTestFixture.h"
+#include "ui/Keyboard.h"
+#include "ui/Window.h"
 
 namespace {
 
@@ -186,6 +188,30 @@ TEST_F(ExpPage, TheStickMarkersFollowTheStickMode) {
         EXPECT_FLOAT_EQ(cell->throttleExpView()->currentRCPoint(), c.throttle);
         EXPECT_FLOAT_EQ(cell->yawExpView()->currentRCPoint(), c.yaw);
     }
+}
+
+TEST_F(ExpPage, TheKeyboardPushesTheEditedFieldClearOfItAndLetsGoWhenItHides) {
+    auto field = cell->yawExpTextField();
+    // With the panel low on the screen the keyboard covers the row's fields.
+    panel->setFrame(ui::Rect(180, 115, 300, 260));
+    layout();
+    const double keyboardTop = ui::Keyboard::frameForScreenSize(windowPtr()->bounds().size).minY();
+    const double fieldBottom = frameInWindow(*field).maxY();
+    const double difference = fieldBottom - (keyboardTop - ZYRRCExpSettingView::kKeyboardMargin);
+    ASSERT_GT(difference, 0);
+    const double offset = page->contentOffset().y;
+    tap(*field);
+    EXPECT_EQ(page->activityTextField(), field);
+    step(0);
+    EXPECT_NEAR(page->contentInset().bottom, difference, 0.5);
+    step(0.05);
+    EXPECT_EQ(page->contentOffset().y, offset) << "the scroll waits 0.1 s";
+    step(1.0);
+    EXPECT_NEAR(page->contentOffset().y, offset + difference, 0.5);
+    pressReturn();
+    step(1.0);
+    EXPECT_EQ(page->contentInset().bottom, 0);
+    EXPECT_FALSE(page->activityTextField());
 }
 
 }  // namespace
