@@ -1,9 +1,10 @@
 #include "remote/panels/ZYRRCExpSettingView.h"
 
 #include <any>
+#include <tuple>
 
 #include "ZYRWidget/ZYRUIKit.h"
-#include "dispatch/Dispatch.h"
+#include "flight/kit/ZYRKeyboardAvoidance.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/ThreadCheck.h"
 #include "protocol/ZYRPackManager.h"
@@ -14,7 +15,6 @@
 #include "remote/ZYRRCLogic.h"
 #include "remote/panels/ZYRRCExpSettingCell.h"
 #include "remote/panels/ZYRRCPageRules.h"
-#include "ui/Keyboard.h"
 #include "ui/Strings.h"
 
 namespace {
@@ -54,17 +54,9 @@ void ZYRRCExpSettingView::setDefaults() {
     ZYRTableKit::registerZYRCellClass(*this, kZYRRCExpSettingCell);
 
     std::weak_ptr<ZYRRCExpSettingView> weak = self;
-    auto& centre = fnd::NotificationCenter::defaultCenter();
-    // A turn later: the keyboard is announced before the field begins editing.
-    keyboardShowObserver_ = centre.addObserver(ui::kKeyboardWillShowNotification, [weak](const fnd::Notification& n) {
-        dispatch::asyncMain([weak, n] {
-            if (auto page = weak.lock()) page->keyboardWillShow(n);
-        });
-    });
-    keyboardHideObserver_ = centre.addObserver(ui::kKeyboardWillHideNotification, [weak](const fnd::Notification& n) {
-        if (auto page = weak.lock()) page->keyboardWillHide(n);
-    });
-    connectionObserver_ = centre.addObserver(
+    std::tie(keyboardShowObserver_, keyboardHideObserver_) = ZYRKeyboardAvoidance::observe(
+        self, [weak] { auto page = weak.lock(); return page ? std::shared_ptr<ui::View>(page->activityTextField()) : nullptr; });
+    connectionObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
         kZYRDeviceConnectionNotification, [this](const fnd::Notification& n) { receiveDeviceConnection(n); },
         fnd::Delivery::MainQueue);
 
@@ -134,24 +126,11 @@ void ZYRRCExpSettingView::write(const char* param, float value) {
 // ---- keyboard avoidance
 
 void ZYRRCExpSettingView::keyboardWillShow(const fnd::Notification& note) {
-    auto field = activityTextField();
-    auto holder = field ? field->superview() : nullptr;
-    if (!field || !holder) return;
-    const ui::Rect keyboard = convertRectFrom(ui::Keyboard::frameFromUserInfo(note.userInfo), nullptr);
-    const ui::Rect fieldFrame = convertRectFrom(field->frame(), holder.get());
-    const double difference = fieldFrame.maxY() - (keyboard.minY() - kKeyboardMargin);
-    if (difference <= 0) return;
-    ui::EdgeInsets inset = contentInset();
-    inset.bottom = difference;
-    setContentInset(inset);
-    std::weak_ptr<ZYRRCExpSettingView> weak = std::dynamic_pointer_cast<ZYRRCExpSettingView>(weak_from_this().lock());
-    const ui::Point from = contentOffset();
-    dispatch::afterMain(kKeyboardScrollDelay, [weak, from, difference] {
-        if (auto table = weak.lock()) table->setContentOffset({from.x, from.y + difference}, true);
-    });
+    ZYRKeyboardAvoidance::keyboardWillShow(std::dynamic_pointer_cast<ui::ScrollView>(weak_from_this().lock()),
+                                           activityTextField(), note);
 }
 
-void ZYRRCExpSettingView::keyboardWillHide(const fnd::Notification&) { setContentInset(ui::EdgeInsets{}); }
+void ZYRRCExpSettingView::keyboardWillHide(const fnd::Notification&) { ZYRKeyboardAvoidance::keyboardWillHide(*this); }
 
 // ---- table
 

@@ -19,9 +19,6 @@ class ZYRRCExpSettingCell;
 
 class ZYRRCExpSettingView : public ZYRTableView, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
-    static constexpr double kKeyboardMargin = 45;
-    static constexpr double kKeyboardScrollDelay = 0.1;
-
     ZYRRCExpSettingView();
     ~ZYRRCExpSettingView() override;
     std::string className() const override { return "ZYRRCExpSettingView"; }

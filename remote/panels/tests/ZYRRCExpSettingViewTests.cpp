@@ -15,6 +15,7 @@
 #include "remote/panels/ZYRRCExpSettingView.h"
 #include "remote/panels/ZYRRCPageRules.h"
 #include "remote/panels/tests/ZYRRCPageTestFixture.h"
+#include "flight/kit/ZYRKeyboardAvoidance.h"
 #include "ui/Keyboard.h"
 #include "ui/Window.h"
 
@@ -197,7 +198,7 @@ TEST_F(ExpPage, TheKeyboardPushesTheEditedFieldClearOfItAndLetsGoWhenItHides) {
     layout();
     const double keyboardTop = ui::Keyboard::frameForScreenSize(windowPtr()->bounds().size).minY();
     const double fieldBottom = frameInWindow(*field).maxY();
-    const double difference = fieldBottom - (keyboardTop - ZYRRCExpSettingView::kKeyboardMargin);
+    const double difference = fieldBottom - (keyboardTop - ZYRKeyboardAvoidance::kMargin);
     ASSERT_GT(difference, 0);
     const double offset = page->contentOffset().y;
     tap(*field);
