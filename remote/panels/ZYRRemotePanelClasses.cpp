@@ -1,11 +1,11 @@
 #include "remote/panels/ZYRRemotePanelClasses.h"
 
 #include "remote/panels/ZYRCalibrateChannelCell.h"
+#include "remote/panels/ZYREXPView.h"
 #include "remote/panels/ZYRRCCalibrateProcessView.h"
 #include "remote/panels/ZYRRCCalibrateView.h"
 #include "remote/panels/ZYRRCExpSettingCell.h"
 #include "remote/panels/ZYRRCExpSettingView.h"
-#include "remote/panels/ZYREXPView.h"
 #include "remote/panels/ZYRRCSignalGimbalSpeedView.h"
 #include "remote/panels/ZYRRCSignalView.h"
 #include "remote/panels/ZYRRCWheelControlGainSettingView.h"
