@@ -1,6 +1,14 @@
 #include "remote/panels/ZYRRemotePanelClasses.h"
 
+#include "remote/panels/ZYRCalibrateChannelCell.h"
+#include "remote/panels/ZYREXPView.h"
+#include "remote/panels/ZYRRCCalibrateProcessView.h"
+#include "remote/panels/ZYRRCCalibrateView.h"
+#include "remote/panels/ZYRRCExpSettingCell.h"
+#include "remote/panels/ZYRRCExpSettingView.h"
+#include "remote/panels/ZYRRCSignalGimbalSpeedView.h"
 #include "remote/panels/ZYRRCSignalView.h"
+#include "remote/panels/ZYRRCWheelControlGainSettingView.h"
 #include "remote/panels/ZYRRadioSignalView.h"
 #include "remote/panels/ZYRRadioSnrDrawView.h"
 #include "remote/panels/ZYRRadioSnrView.h"
@@ -15,4 +23,15 @@ void ZYRRegisterRemotePanelClasses() {
     r.registerClass<ZYRRadioSignalView>("ZYRRadioSignalView");
     r.registerClass<ZYRRadioSnrView>("ZYRRadioSnrView");
     r.registerClass<ZYRRadioSnrDrawView>("ZYRRadioSnrDrawView");
+    // The panel's pages, made ready to push by name.
+    r.registerClass<ZYRRCWheelControlGainSettingView>("ZYRRCWheelControlGainSettingView",
+                                                      [] { return ZYRRCWheelControlGainSettingView::create(); });
+    r.registerClass<ZYRRCSignalGimbalSpeedView>("ZYRRCSignalGimbalSpeedView",
+                                                [] { return ZYRRCSignalGimbalSpeedView::create(); });
+    r.registerClass<ZYRRCCalibrateView>("ZYRRCCalibrateView", [] { return ZYRRCCalibrateView::create(); });
+    r.registerClass<ZYRRCCalibrateProcessView>("ZYRRCCalibrateProcessView");
+    r.registerClass<ZYRCalibrateChannelCell>("ZYRCalibrateChannelCell");
+    r.registerClass<ZYRRCExpSettingView>("ZYRRCExpSettingView", [] { return ZYRRCExpSettingView::create(); });
+    r.registerClass<ZYRRCExpSettingCell>("ZYRRCExpSettingCell");
+    r.registerClass<ZYREXPView>("ZYREXPView");
 }
