@@ -141,6 +141,15 @@ void ZYRPullDownView::setDirection(unsigned d) {
     if (!items_.empty()) setItems(items_);
 }
 
+void ZYRPullDownView::clearSelection() {
+    if (selectedIndex_ < itemButtons_.size()) itemButtons_[selectedIndex_]->setSelected(false);
+    selectedIndex_ = static_cast<unsigned>(items_.size());
+    if (pullDownButton_) {
+        pullDownButton_->setAttributedTitle(std::nullopt, ui::ControlStateNormal);
+        pullDownButton_->setTitle(std::string(), ui::ControlStateNormal);
+    }
+}
+
 void ZYRPullDownView::setSelectedIndex(unsigned index) {
     if (items_.empty() || index >= items_.size()) return;
     if (selectedIndex_ < itemButtons_.size()) itemButtons_[selectedIndex_]->setSelected(false);
