@@ -313,8 +313,11 @@ std::shared_ptr<ui::TableViewCell> ZYRRadioSignalView::tableViewCellForRowAtInde
 }
 
 double ZYRRadioSignalView::tableViewHeightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
-    if (rowAt(ip.section, ip.row) == Row::Chart) return isPadScreen() ? kZYRRadioChartRowHeightPad : kZYRRadioChartRowHeight;
-    return kZYRRadioRowHeight;
+    switch (rowAt(ip.section, ip.row)) {
+    case Row::Chart: return isPadScreen() ? kZYRRadioChartRowHeightPad : kZYRRadioChartRowHeight;
+    case Row::Quality: return kZYRRadioQualityRowHeight;
+    default: return kZYRRadioRowHeight;
+    }
 }
 
 double ZYRRadioSignalView::tableViewHeightForHeaderInSection(ui::TableView&, int) { return kZYRRadioHeaderHeight; }

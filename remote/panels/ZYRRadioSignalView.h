@@ -22,6 +22,8 @@ inline constexpr int kZYRRadioCustomChannelAlertTag = 1001;
 inline constexpr std::uint32_t kZYRRadioNoChannel = 0xFFFFFFFFu;
 inline constexpr int kZYRRadioChannelCount = 32;
 inline constexpr double kZYRRadioRowHeight = 44, kZYRRadioChartRowHeight = 165, kZYRRadioChartRowHeightPad = 186;
+// The quality row keeps its slider cell's own height (title above the slider).
+inline constexpr double kZYRRadioQualityRowHeight = 60;
 inline constexpr double kZYRRadioHeaderHeight = 10, kZYRRadioFooterHeight = 1;
 
 class ZYRRadioSignalView : public ZYROsdParamSettingView,

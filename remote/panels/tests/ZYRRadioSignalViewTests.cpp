@@ -4,10 +4,11 @@
 // mode, role and product, the writes each control makes, the custom-channel
 // confirmation, the power pushes only while shown, the units, and the
 // link's notifications from another thread. The picture
-// docs/radio-panel.png (ZYR_RADIO_PANEL_OUT=docs/radio-panel.png ctest -R RadioPanel).
+// docs/radio-panel-*.png (ZYR_RADIO_PANEL_OUT=docs ctest -R RadioPanel).
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,6 +30,7 @@
 #include "protocol/params/tests/emulator/EmulatorPackLink.h"
 #include "protocol/product/ZYROrivane1.h"
 #include "protocol/product/ZYRProductManager.h"
+#include "remote/ZYRCustomFunctionNotifications.h"
 #include "remote/ZYRRCLogic.h"
 #include "remote/ZYRRadioLogic.h"
 #include "remote/panels/ZYRRadioSignalView.h"
@@ -87,6 +89,8 @@ protected:
         auto rc = ZYRRCLogic::sharedInstance();
         rc->setIsSlaverFuncOpen(slave);
         rc->setRcType(slave ? 1 : 0);
+        // What the logic posts once the linking table has taken the new role.
+        fnd::NotificationCenter::defaultCenter().post(kZYRRCTypeChangeNotification);
     }
     void run(double seconds) {
         for (double t = 0; t < seconds - 1e-9; t += 0.1) step(0.1);
@@ -358,8 +362,10 @@ TEST_F(RadioPanelTest, SectionsByRoleAndProduct) {
         beSlave(c.slave);
         run(0.1);
         ASSERT_EQ(sections(), int(c.rows.size()));
+        ASSERT_EQ(tableView().numberOfSections(), sections()) << "the table redrew";
         for (int s = 0; s < sections(); ++s) {
             ASSERT_EQ(rows(s), int(c.rows[std::size_t(s)].size())) << s;
+            EXPECT_EQ(tableView().numberOfRowsInSection(s), rows(s));
             for (int r = 0; r < rows(s); ++r) EXPECT_EQ(panel->rowAt(s, r), c.rows[std::size_t(s)][std::size_t(r)]);
         }
     }
@@ -474,13 +480,14 @@ TEST_F(RadioPanelTest, EveryRowFitsThePanelOnEachScreenType) {
     UIDeviceZYRUIKit::resetCaches();
 }
 
-TEST_F(RadioPanelTest, Picture) {
-    useProduct(true);
-    setDeviceValue(kParam_OFDM_IsAuto, 0);
+// The panel's three faces, one picture each (docs/radio-panel-*.png with
+// ZYR_RADIO_PANEL_OUT=docs): automatic with the legal band; custom scrolled
+// to its channel list, quality and HDMI switches; a slave's switches only.
+TEST_F(RadioPanelTest, Pictures) {
     setDeviceValue(kParam_OFDM_Channel, 4);
     radio->perform("radio-noise 9 -70");
-    radio->perform("radio-noise 20 -80");
-    auto root = std::make_shared<ui::View>(ui::Rect(0, 0, 667, 375));
+    radio->perform("radio-noise 15 -80");
+    auto root = std::make_shared<ui::View>(window().bounds());
     root->setBackgroundColor(ui::Color(0.12, 0.14, 0.17));
     showView(root);
     panel = ZYRView::create<ZYRRadioSignalView>();
@@ -488,11 +495,32 @@ TEST_F(RadioPanelTest, Picture) {
     panel->setCenter(root->center());
     root->addSubview(panel);
     panel->setIsShow(true, false);
-    run(3);
+    const char* out = std::getenv("ZYR_RADIO_PANEL_OUT");
+    auto picture = [&](const char* name) {
+        run(2);
+        layout();
+        auto image = render();
+        ASSERT_TRUE(image);
+        const std::string file = std::string("radio-panel-") + name + ".png";
+        if (out) ::setenv("ZYR_RADIO_PANEL_FILE", (std::string(out) + "/" + file).c_str(), 1);
+        writeGalleryPicture(*image, file, out ? "ZYR_RADIO_PANEL_FILE" : "ZYR_RADIO_PANEL_UNSET");
+    };
+    picture("auto");
+    useProduct(true);
+    setDeviceValue(kParam_OFDM_IsAuto, 0);
+    setDeviceValue(kParam_OFDM_MCS, 3);
+    ZYRDataManager::resetCacheByDevice("OFDM");
+    panel->syncData();
+    run(1);
     layout();
-    auto picture = render();
-    ASSERT_TRUE(picture);
-    writeGalleryPicture(*picture, "radio-panel.png", "ZYR_RADIO_PANEL_OUT");
+    tableView().scrollToRowAtIndexPath({2, 2}, ui::TableViewScrollPosition::Bottom, false);
+    picture("custom");
+    EXPECT_EQ(rows(1), 3);
+    beSlave(true);
+    tableView().setContentOffset({0, 0});
+    picture("slave");
+    EXPECT_EQ(sections(), 1);
+    beSlave(false);
 }
 
 }  // namespace radiopaneltest
