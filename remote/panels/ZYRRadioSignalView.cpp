@@ -34,6 +34,12 @@ bool isOrivane() { return std::dynamic_pointer_cast<ZYROrivane1>(ZYRProductManag
 
 bool isPadScreen() { return UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad; }
 
+// No channel reported (or one past the list): nothing is chosen.
+void showChannel(ZYRPullDownView& list, std::uint32_t channel) {
+    if (channel < list.items().size()) list.setSelectedIndex(channel);
+    else list.clearSelection();
+}
+
 }  // namespace
 
 ZYRRadioSignalView::~ZYRRadioSignalView() { ZYRDataManager::stopAutoRefreshForTarget(this); }
@@ -161,7 +167,7 @@ void ZYRRadioSignalView::setChannel(std::uint32_t channel) {
     channel_ = channel;
     if (isSlave()) return;
     if (auto cell = std::dynamic_pointer_cast<ZYROsdTopBarPickupCell>(visibleCell(RadioSectionChannel, 1)))
-        if (auto list = cell->pullDownView()) list->setSelectedIndex(channel_);
+        if (auto list = cell->pullDownView()) showChannel(*list, channel_);
 }
 
 void ZYRRadioSignalView::setMcs(std::uint32_t mcs) {
@@ -263,9 +269,7 @@ std::shared_ptr<ui::TableViewCell> ZYRRadioSignalView::tableViewCellForRowAtInde
             if (list && list->items().empty()) c->setPickupList(channelItems());
             if (list) {
                 list->setIsDroped(false);
-                // No channel reported (or one past the list): nothing is chosen.
-                if (channel_ < list->items().size()) list->setSelectedIndex(channel_);
-                else list->clearSelection();
+                showChannel(*list, channel_);
                 std::weak_ptr<ui::TableViewCell> weakCell = c;
                 list->setPullDownCompletion([weakCell] {
                     // The opened list draws over the rows below.

@@ -331,14 +331,21 @@ TEST_F(RadioPanelTest, AChannelOutsideTheListMeansNoSelection) {
     } cases[] = {{kZYRRadioNoChannel, false}, {40, false}, {32, false}, {31, true}, {0, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.channel);
-        panel->setChannel(c.channel);
-        panel->reloadData();
-        auto list = shown<ZYROsdTopBarPickupCell>(1, 1);
-        ASSERT_TRUE(list);
-        auto pull = list->pullDownView();
-        EXPECT_EQ(pull->selectedIndex() < pull->items().size(), c.chosen);
-        if (c.chosen) EXPECT_EQ(pull->selectedIndex(), c.channel);
-        else EXPECT_EQ(pull->pullDownButton()->titleForState(ui::ControlStateNormal).value_or(""), "");
+        // On the row shown, then on a row built anew.
+        for (bool rebuilt : {false, true}) {
+            SCOPED_TRACE(rebuilt);
+            auto list = shown<ZYROsdTopBarPickupCell>(1, 1);
+            ASSERT_TRUE(list);
+            auto pull = list->pullDownView();
+            pull->setSelectedIndex(7);
+            panel->setChannel(c.channel);
+            if (rebuilt) panel->reloadData();
+            list = shown<ZYROsdTopBarPickupCell>(1, 1);
+            pull = list->pullDownView();
+            EXPECT_EQ(pull->selectedIndex() < pull->items().size(), c.chosen);
+            if (c.chosen) EXPECT_EQ(pull->selectedIndex(), c.channel);
+            else EXPECT_EQ(pull->pullDownButton()->titleForState(ui::ControlStateNormal).value_or(""), "");
+        }
     }
 }
 
