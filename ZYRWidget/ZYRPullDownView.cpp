@@ -188,6 +188,14 @@ void ZYRPullDownView::buttonsAction(ui::Control& button) {
 }
 
 void ZYRPullDownView::pullDown() {
+    // Closed, the view may have moved since the list was laid out (a row
+    // stretched to its table's width): the list opens from where it is now.
+    const ui::Rect now = frame();
+    if (now.origin.x != originFrame_.origin.x || now.origin.y != originFrame_.origin.y) {
+        pullDownFrame_.origin.x += now.origin.x - originFrame_.origin.x;
+        pullDownFrame_.origin.y += now.origin.y - originFrame_.origin.y;
+        originFrame_.origin = now.origin;
+    }
     ::setHidden(*containerView_, false, ZYRPopTransitionFade);
     ::setHidden(*pullDownButton_, true, ZYRPopTransitionFade);
     animateBgColorTo(*this, pullDownBgColor_, 0.3f);

@@ -272,13 +272,23 @@ TEST_F(RadioPanelTest, TheChannelListAndTheQualitySliderWriteWhatThePilotPicks) 
     EXPECT_EQ(list->pullDownView()->selectedIndex(), 4u) << "the channel reported back";
     EXPECT_EQ(chart()->drawView()->currentPoint(), 4) << "the chart marks the channel in use";
 
-    // Opening the list brings its row and the table's content to the front.
-    auto completion = list->pullDownView()->pullDownCompletion();
-    ASSERT_TRUE(completion);
-    completion();
-    auto parent = list->superview();
-    ASSERT_TRUE(parent);
-    EXPECT_EQ(parent->subviews().back().get(), list.get());
+    // A tap opens the list upward from where the stretched row holds it, its
+    // row in front so that it draws over the chart; a tap on an item picks it.
+    auto pull = list->pullDownView();
+    const ui::Rect closed = pull->frame();
+    tap(*pull->pullDownButton());
+    run(0.5);
+    ASSERT_TRUE(pull->isDroped());
+    EXPECT_DOUBLE_EQ(pull->frame().x(), closed.x());
+    EXPECT_LT(pull->frame().y(), 0);
+    EXPECT_FALSE(list->clipsToBounds());
+    ASSERT_TRUE(list->superview());
+    EXPECT_EQ(list->superview()->subviews().back().get(), list.get());
+    tap(*pull->itemButtons()[6]);
+    run(0.5);
+    EXPECT_FALSE(pull->isDroped());
+    EXPECT_EQ(confWrites().back(), (fnd::Data{1, 6, 3, 0}));
+    EXPECT_EQ(deviceValue(kParam_OFDM_Channel), 6);
 
     auto quality = shown<ZYROsdTopBarSliderCell>(1, 2);
     EXPECT_EQ(quality->selectedIndex(), 2u) << "MCS 3";
@@ -487,9 +497,10 @@ TEST_F(RadioPanelTest, EveryRowFitsThePanelOnEachScreenType) {
     UIDeviceZYRUIKit::resetCaches();
 }
 
-// The panel's three faces, one picture each (docs/radio-panel-*.png with
+// The panel's faces, one picture each (docs/radio-panel-*.png with
 // ZYR_RADIO_PANEL_OUT=docs): automatic with the legal band; custom scrolled
-// to its channel list, quality and HDMI switches; a slave's switches only.
+// to its channel list, quality and HDMI switches; the channel list open; a
+// slave's switches only.
 TEST_F(RadioPanelTest, Pictures) {
     setDeviceValue(kParam_OFDM_Channel, 4);
     radio->perform("radio-noise 9 -70");
@@ -523,6 +534,16 @@ TEST_F(RadioPanelTest, Pictures) {
     tableView().scrollToRowAtIndexPath({2, 2}, ui::TableViewScrollPosition::Bottom, false);
     picture("custom");
     EXPECT_EQ(rows(1), 3);
+    // The channel list opened by a tap, over the rows above it.
+    tableView().scrollToRowAtIndexPath({1, 1}, ui::TableViewScrollPosition::Bottom, false);
+    layout();
+    auto list = std::dynamic_pointer_cast<ZYROsdTopBarPickupCell>(tableView().cellForRowAtIndexPath({1, 1}));
+    ASSERT_TRUE(list);
+    tap(*list->pullDownView()->pullDownButton());
+    picture("channels");
+    EXPECT_TRUE(list->pullDownView()->isDroped());
+    list->pullDownView()->setIsDroped(false);
+    run(0.5);
     beSlave(true);
     tableView().setContentOffset({0, 0});
     picture("slave");
