@@ -10,6 +10,7 @@
 #include "remote/panels/ZYRRCSignalView.h"
 #include "remote/panels/ZYRRCWheelControlGainSettingView.h"
 #include "remote/panels/ZYRRadioSignalView.h"
+#include "remote/panels/ZYRRadioSignalViewCell.h"
 #include "remote/panels/ZYRRadioSnrDrawView.h"
 #include "remote/panels/ZYRRadioSnrView.h"
 #include "ui/ClassRegistry.h"
@@ -21,6 +22,7 @@ void ZYRRegisterRemotePanelClasses() {
     auto& r = ui::ClassRegistry::shared();
     r.registerClass<ZYRRCSignalView>("ZYRRCSignalView");
     r.registerClass<ZYRRadioSignalView>("ZYRRadioSignalView");
+    r.registerClass<ZYRRadioSignalViewCell>(kZYRRadioSignalViewCell);
     r.registerClass<ZYRRadioSnrView>("ZYRRadioSnrView");
     r.registerClass<ZYRRadioSnrDrawView>("ZYRRadioSnrDrawView");
     // The panel's pages, made ready to push by name.
