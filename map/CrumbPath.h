@@ -15,13 +15,14 @@
 #include <shared_mutex>
 
 #include "geo/MapMath.h"
+#include "geo/MapOverlay.h"
 #include "ui/Color.h"
 
-class CrumbPath {
+class CrumbPath : public geo::MapOverlay {
 public:
     // initWithCenterCoordinate: a track holding that one point.
     explicit CrumbPath(const geo::Coordinate& center);
-    virtual ~CrumbPath() = default;
+    ~CrumbPath() override = default;
     CrumbPath(const CrumbPath&) = delete;
     CrumbPath& operator=(const CrumbPath&) = delete;
 
@@ -38,9 +39,9 @@ public:
     std::uint32_t pointCount() const { return pointCount_; }
     std::uint32_t pointSpace() const { return pointSpace_; }
 
-    geo::MapRect boundingMapRect() const { return boundingMapRect_; }
+    geo::MapRect boundingMapRect() const override { return boundingMapRect_; }
     // The first point.
-    geo::Coordinate coordinate() const;
+    geo::Coordinate coordinate() const override;
 
     // Without the lock, from any thread.
     float lineWidth() const { return lineWidth_.load(); }
