@@ -174,6 +174,14 @@ TEST_F(Annotations, LinkViewOnlyBetweenShownAnnotations) {
     EXPECT_EQ(link->lineLayer()->borderWidth(), 2);
     EXPECT_EQ(link->lineLayer()->borderColor(), white);
     EXPECT_DOUBLE_EQ(link->angle(), ZYRAnnotationLinkView::angleFor(p1, p2));
+    EXPECT_EQ(link->mapView(), map);
+    // A link on the map does not keep the map alive.
+    a->createBackgroundAnnotation();
+    showViews();
+    a->updateLinkView(link);
+    std::weak_ptr<geo::MapView> weakMap = map;
+    map.reset();
+    EXPECT_TRUE(weakMap.expired());
 }
 
 TEST(ZYRAnnotationLinkView, AnglesLayTheLineAlongTheSegment) {
