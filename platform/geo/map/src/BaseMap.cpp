@@ -20,13 +20,11 @@ constexpr std::uint16_t kVectorsVersion = 1;
 constexpr double kVectorsDegreesPerUnit = 1e-5;
 constexpr double kLabelFontSize = 11;
 constexpr double kPlaceDotRadius = 2;
-// Room left and right of a tile for names whose anchor lies in a neighbour.
-constexpr double kLabelReach = 160;
 constexpr double kClipMargin = 8;  // px outside the tile: clip edges never show
 
-class Reader {
+class VectorsReader {
 public:
-    explicit Reader(fnd::ByteView b) : b_(b) {}
+    explicit VectorsReader(fnd::ByteView b) : b_(b) {}
     bool ok() const { return ok_; }
     std::size_t remaining() const { return b_.size() - pos_; }
     template <class T>
@@ -63,9 +61,9 @@ MapPoint pointOfUnits(std::int64_t lon, std::int64_t lat) {
 }
 
 // Tile pixels of a map point at the key's zoom.
-struct TileFrame {
+struct TilePixelFrame {
     double scale, ox, oy;
-    explicit TileFrame(TileKey k)
+    explicit TilePixelFrame(TileKey k)
         : scale(double(kTileSize) * std::ldexp(1.0, k.z) / kMapWorldSize),
           ox(double(k.x) * kTileSize),
           oy(double(k.y) * kTileSize) {}
@@ -78,7 +76,7 @@ struct TileFrame {
 
 // Sutherland–Hodgman against the square [lo, hi]²: keeps huge coordinates of
 // deep zooms away from the painter and fills exactly inside.
-std::vector<ui::Point> clipRing(const std::vector<ui::Point>& in, double lo, double hi) {
+std::vector<ui::Point> clipRingToSquare(const std::vector<ui::Point>& in, double lo, double hi) {
     std::vector<ui::Point> cur = in, next;
     for (int edge = 0; edge < 4 && !cur.empty(); ++edge) {
         auto inside = [&](const ui::Point& p) {
@@ -109,7 +107,7 @@ std::vector<ui::Point> clipRing(const std::vector<ui::Point>& in, double lo, dou
 }
 
 // The base map's files are ours, but a damaged install must not make us read without bound.
-std::optional<fnd::Data> readBounded(const std::string& path) {
+std::optional<fnd::Data> readBaseMapFile(const std::string& path) {
     constexpr std::uint64_t kMaxBaseMapFileBytes = 64u << 20;
     auto size = fnd::files::size(path);
     if (!size || *size > kMaxBaseMapFileBytes) return std::nullopt;
@@ -123,7 +121,7 @@ std::optional<fnd::Data> readBounded(const std::string& path) {
 std::optional<BaseMapVectors> BaseMapVectors::parse(fnd::ByteView bytes) {
     if (bytes.size() < sizeof kVectorsMagic || std::memcmp(bytes.data(), kVectorsMagic, sizeof kVectorsMagic) != 0)
         return std::nullopt;
-    Reader r(bytes.subspan(sizeof kVectorsMagic));
+    VectorsReader r(bytes.subspan(sizeof kVectorsMagic));
     if (r.read<std::uint16_t>() != kVectorsVersion) return std::nullopt;
     BaseMapVectors v;
     const std::uint32_t countries = r.read<std::uint32_t>();
@@ -162,7 +160,7 @@ std::optional<BaseMapVectors> BaseMapVectors::parse(fnd::ByteView bytes) {
 }
 
 std::optional<BaseMapVectors> BaseMapVectors::load(const std::string& path) {
-    auto bytes = readBounded(path);
+    auto bytes = readBaseMapFile(path);
     if (!bytes) return std::nullopt;
     return parse(bytes->view());
 }
@@ -170,7 +168,7 @@ std::optional<BaseMapVectors> BaseMapVectors::load(const std::string& path) {
 // ---------------------------------------------------------------- imagery
 
 std::optional<EquirectangularImage> EquirectangularImage::load(const std::string& path) {
-    auto bytes = readBounded(path);
+    auto bytes = readBaseMapFile(path);
     if (!bytes) return std::nullopt;
     auto image = ui::Image::fromData(*bytes);
     if (!image || image->isEmpty()) return std::nullopt;
@@ -196,7 +194,7 @@ void EquirectangularImage::sample(double longitude, double latitude, std::uint8_
     for (int c = 0; c < 4; ++c) {
         const double top = p00[c] + (p01[c] - p00[c]) * tu;
         const double bottom = p10[c] + (p11[c] - p10[c]) * tu;
-        out[c] = std::uint8_t(std::lround(top + (bottom - top) * tv));
+        out[c] = std::uint8_t(top + (bottom - top) * tv + 0.5);
     }
 }
 
@@ -233,7 +231,7 @@ std::shared_ptr<ui::Image> BaseMap::renderImagery(TileKey key) const {
 }
 
 void BaseMap::drawVectors(ui::Canvas& canvas, TileKey key, bool fill, ui::Color border, double borderWidth) const {
-    const TileFrame frame(key);
+    const TilePixelFrame frame(key);
     const MapRect visible = frame.mapRect(kClipMargin);
     const double lo = -kClipMargin, hi = kTileSize + kClipMargin;
     canvas.setStrokeColor(border);
@@ -246,7 +244,7 @@ void BaseMap::drawVectors(ui::Canvas& canvas, TileKey key, bool fill, ui::Color 
         for (const auto& mapRing : country.rings) {
             ring.clear();
             for (const auto& p : mapRing) ring.push_back(frame(p));
-            auto clipped = clipRing(ring, lo, hi);
+            auto clipped = clipRingToSquare(ring, lo, hi);
             if (clipped.size() < 3) continue;
             path.moveTo(clipped[0]);
             for (std::size_t i = 1; i < clipped.size(); ++i) path.lineTo(clipped[i]);
@@ -257,13 +255,47 @@ void BaseMap::drawVectors(ui::Canvas& canvas, TileKey key, bool fill, ui::Color 
     }
 }
 
+ui::Rect BaseMap::labelBox(std::size_t place, ui::Point at) const {
+    const double width = labelWidths_[place];
+    const double top = at.y - kLabelFontSize * 0.65;
+    return {at.x - kPlaceDotRadius, top, 2 * kPlaceDotRadius + 2 + width, std::max(labelFont_.lineHeight(), 2 * kPlaceDotRadius)};
+}
+
+const std::vector<bool>& BaseMap::placesShown(int z) const {
+    if (labelWidths_.empty()) {
+        for (const auto& place : vectors_->places) labelWidths_.push_back(labelFont_.widthOfText(place.name));
+    }
+    auto [it, fresh] = shownByZoom_.try_emplace(z);
+    if (!fresh) return it->second;
+    // The file lists the places from the least to the most important: from
+    // its end, each label that overlaps none chosen before it, in the world
+    // pixels of this zoom, so every tile of the zoom agrees.
+    const TilePixelFrame world(TileKey{z, 0, 0});
+    std::vector<ui::Rect> chosen;
+    auto& shown = it->second;
+    shown.assign(vectors_->places.size(), false);
+    for (std::size_t i = vectors_->places.size(); i-- > 0;) {
+        const ui::Rect box = labelBox(i, world(vectors_->places[i].point));
+        const bool free = std::none_of(chosen.begin(), chosen.end(), [&](const ui::Rect& r) {
+            return box.x() < r.x() + r.width() && r.x() < box.x() + box.width() && box.y() < r.y() + r.height() &&
+                   r.y() < box.y() + box.height();
+        });
+        if (!free) continue;
+        shown[i] = true;
+        chosen.push_back(box);
+    }
+    return shown;
+}
+
 void BaseMap::drawNames(ui::Canvas& canvas, TileKey key, ui::Color text, ui::Color halo) const {
-    if (key.z < kBaseMapPlaceNamesZoom) return;
-    const TileFrame frame(key);
-    for (const auto& place : vectors_->places) {
+    const TilePixelFrame frame(key);
+    const auto& shown = placesShown(key.z);
+    for (std::size_t i = 0; i < vectors_->places.size(); ++i) {
+        if (!shown[i]) continue;
+        const auto& place = vectors_->places[i];
         const ui::Point at = frame(place.point);
-        if (at.x < -kLabelReach || at.x > kTileSize + kPlaceDotRadius || at.y < -kLabelFontSize * 2 ||
-            at.y > kTileSize + kLabelFontSize * 2)
+        const ui::Rect box = labelBox(i, at);
+        if (box.x() > kTileSize || box.x() + box.width() < 0 || box.y() > kTileSize || box.y() + box.height() < 0)
             continue;
         canvas.setFillColor(text);
         canvas.fillEllipse({at.x - kPlaceDotRadius, at.y - kPlaceDotRadius, 2 * kPlaceDotRadius, 2 * kPlaceDotRadius});
@@ -274,16 +306,17 @@ void BaseMap::drawNames(ui::Canvas& canvas, TileKey key, ui::Color text, ui::Col
     }
 }
 
-std::shared_ptr<ui::Image> BaseMap::render(MapType type, TileKey key) const {
+std::shared_ptr<ui::Image> BaseMap::renderWithoutNames(MapType type, TileKey key) const {
     if (!isValidTileKey(key)) return nullptr;
     const bool imagery = type != MapType::Standard && imagery_;
     std::shared_ptr<ui::Image> base = imagery ? renderImagery(key) : nullptr;
-    if (type == MapType::Satellite && base) return base;
+    if (base && (type == MapType::Satellite || !vectors_)) return base;
 
     ui::ImageContext context({double(kTileSize), double(kTileSize)}, 1, true);
     auto& canvas = context.canvas();
     if (base) {
         canvas.drawImage(*base, ui::Rect{0, 0, double(kTileSize), double(kTileSize)});
+        drawVectors(canvas, key, false, ui::Color(1, 1, 1, 0.55), 1);
     } else {
         // Standard, or imagery missing: the vector map, darker for satellite and hybrid.
         const bool dark = type != MapType::Standard;
@@ -294,13 +327,28 @@ std::shared_ptr<ui::Image> BaseMap::render(MapType type, TileKey key) const {
             drawVectors(canvas, key, true, dark ? ui::Color::hex(0x3D5230) : kBaseMapBorderColor, 1);
         }
     }
-    if (vectors_ && type == MapType::Hybrid) {
-        if (base) drawVectors(canvas, key, false, ui::Color(1, 1, 1, 0.55), 1);
+    return context.takeImage();
+}
+
+bool BaseMap::hasNames(MapType type, TileKey key) const {
+    return vectors_ && type != MapType::Satellite && key.z >= kBaseMapPlaceNamesZoom;
+}
+
+std::shared_ptr<ui::Image> BaseMap::addingNames(const std::shared_ptr<ui::Image>& tile, MapType type, TileKey key) const {
+    if (!tile || !hasNames(type, key)) return tile;
+    ui::ImageContext context({double(kTileSize), double(kTileSize)}, 1, true);
+    auto& canvas = context.canvas();
+    canvas.drawImage(*tile, ui::Rect{0, 0, double(kTileSize), double(kTileSize)});
+    if (type == MapType::Hybrid) {
         drawNames(canvas, key, ui::Color(1, 1, 1), ui::Color(0, 0, 0, 0.8));
-    } else if (vectors_ && type == MapType::Standard) {
+    } else {
         drawNames(canvas, key, ui::Color::hex(0x333333), ui::Color(1, 1, 1, 0.9));
     }
     return context.takeImage();
+}
+
+std::shared_ptr<ui::Image> BaseMap::render(MapType type, TileKey key) const {
+    return addingNames(renderWithoutNames(type, key), type, key);
 }
 
 }  // namespace geo

@@ -18,7 +18,7 @@ constexpr int kMaxTilePixels = 1024;
 constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr std::uint8_t kJpegSignature[] = {0xFF, 0xD8, 0xFF};
 
-bool startsWith(fnd::ByteView bytes, const std::uint8_t* sig, std::size_t n) {
+bool hasSignature(fnd::ByteView bytes, const std::uint8_t* sig, std::size_t n) {
     return bytes.size() >= n && std::memcmp(bytes.data(), sig, n) == 0;
 }
 
@@ -31,8 +31,8 @@ bool isValidTileKey(TileKey key) {
 }
 
 bool hasTileImageSignature(fnd::ByteView bytes) {
-    return startsWith(bytes, kPngSignature, sizeof kPngSignature) ||
-           startsWith(bytes, kJpegSignature, sizeof kJpegSignature);
+    return hasSignature(bytes, kPngSignature, sizeof kPngSignature) ||
+           hasSignature(bytes, kJpegSignature, sizeof kJpegSignature);
 }
 
 std::shared_ptr<ui::Image> decodeTileImage(const fnd::Data& bytes) {
@@ -133,14 +133,7 @@ MBTilesSource::~MBTilesSource() = default;
 TileFetch MBTilesSource::fetch(TileKey key) {
     if (!isValidTileKey(key)) return TileFetch::missing();
     std::lock_guard lock(mutex_);
-    sql::Statement q(db_->db,
-                     "SELECT tile_data FROM tiles WHERE zoom_level = ?1 AND tile_column = ?2 AND tile_row = ?3");
-    q.bind(1, key.z).bind(2, key.x).bind(3, sql::tmsRow(key.z, key.y));
-    const int rc = q.step();
-    if (rc == SQLITE_DONE) return TileFetch::missing();
-    if (rc != SQLITE_ROW || q.columnType(0) != SQLITE_BLOB) return TileFetch::failed();
-    if (q.blobSize(0) > kMaxTileBytes) return TileFetch::failed();
-    return TileFetch::found(fnd::Data(q.blob(0), q.blobSize(0)));
+    return sql::readTile(db_->db, key, kMaxTileBytes);
 }
 
 // ---------------------------------------------------------------- defaults

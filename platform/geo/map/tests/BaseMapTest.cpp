@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "fnd/Container.h"
 #include "fnd/Files.h"
 #include "fnd/testing/Testing.h"
@@ -54,6 +57,9 @@ TEST_F(BaseMapTest, VectorsLoadWholeAndRefuseDamage) {
     ASSERT_TRUE(vectors);
     EXPECT_EQ(vectors->countries.size(), 177u);
     EXPECT_EQ(vectors->places.size(), 243u);
+    // The shapefiles' ISO-8859-1 names arrive as UTF-8.
+    EXPECT_TRUE(std::any_of(vectors->places.begin(), vectors->places.end(),
+                            [](const auto& p) { return p.name == "K\u00f8benhavn"; }));
     auto bytes = fnd::files::readAll(vectorsPath());
     ASSERT_TRUE(bytes);
     // Cut anywhere, a wrong magic, a trailing byte: refused without reading past the end.
@@ -66,6 +72,13 @@ TEST_F(BaseMapTest, VectorsLoadWholeAndRefuseDamage) {
     fnd::Data longer = *bytes;
     longer.append(std::uint8_t(0));
     EXPECT_FALSE(geo::BaseMapVectors::parse(longer.view()));
+    // Damage anywhere: refused or read, never past the end (the sanitizer build checks).
+    std::mt19937 random(26);
+    for (int i = 0; i < 300; ++i) {
+        fnd::Data damaged = *bytes;
+        damaged[random() % damaged.size()] ^= std::uint8_t(1u << (random() % 8));
+        (void)geo::BaseMapVectors::parse(damaged.view());
+    }
     // A huge point count with few bytes behind it allocates nothing.
     fnd::Data huge = bytes->subdata(0, 14);
     const std::uint8_t tail[] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F};  // name "", 65535 rings, 2^31 points
@@ -76,7 +89,7 @@ TEST_F(BaseMapTest, VectorsLoadWholeAndRefuseDamage) {
 TEST_F(BaseMapTest, LandAndSeaInEveryType) {
     auto map = geo::BaseMap::createDefault();
     ASSERT_TRUE(map->hasVectors());
-    for (int z : {2, 5}) {
+    for (int z : {2, 5, 16}) {  // 16: outlines far larger than the tile, clipped
         for (const auto& place : kPlaces) {
             const Spot s = spotOf(place.at, z);
             auto standard = map->render(MapType::Standard, s.key);
@@ -111,4 +124,13 @@ TEST_F(BaseMapTest, WithoutASourceEveryTileIsComplete) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->image, out->image);
     EXPECT_FALSE(provider->tileIfReady(MapType::Standard, {3, 1, 1}));  // each type draws its own
+
+    // Names come on the main thread, on top of what the workers drew.
+    const TileKey paris{5, 16, 11};
+    out.reset();
+    provider->requestTile(MapType::Hybrid, paris, [&](geo::Tile t) { out = t; });
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return out.has_value(); }));
+    ASSERT_TRUE(out->image);
+    EXPECT_EQ(out->image->rgbaBytes(), options.baseMap->render(MapType::Hybrid, paris)->rgbaBytes());
+    EXPECT_NE(out->image->rgbaBytes(), options.baseMap->renderWithoutNames(MapType::Hybrid, paris)->rgbaBytes());
 }

@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <regex>
 
 #include "fnd/Container.h"
 #include "fnd/Files.h"
@@ -12,6 +11,7 @@
 #include "geo/LayeredTileProvider.h"
 #include "geo/TileSources.h"
 #include "net/testing/HttpTestServer.h"
+#include "TileServerKit.h"
 #include "ui/Image.h"
 
 using geo::MapType;
@@ -26,11 +26,7 @@ namespace {
 // A solid colour per z/x/y, so a tile drawn in the wrong place shows.
 ui::Color colorFor(TileKey k) { return ui::Color::rgb(10 + k.z * 20, (k.x * 37) % 256, (k.y * 53) % 256); }
 
-fnd::Data tilePng(TileKey k) {
-    auto image = ui::Image::solid(colorFor(k), {256, 256});
-    auto png = image->pngData();
-    return fnd::Data(std::move(png));
-}
+fnd::Data tilePng(TileKey k) { return fnd::Data::fromString(geo::testing::solidPngTile(colorFor(k))); }
 
 fnd::Data tileJpeg(TileKey k) {
     auto jpeg = ui::Image::solid(colorFor(k), {256, 256})->jpegData(0.9);
@@ -177,6 +173,9 @@ TEST_F(TileSourcesTest, MBTilesRowsCountFromTheSouth) {
         for (int y = 0; y < 2; ++y) tiles.push_back({{1, x, y}, tilePng({1, x, y})});
     tiles.push_back({{2, 1, 2}, tilePng({2, 1, 2})});
     tiles.push_back({{2, 2, 2}, fnd::Data::fromString("\xFF\xD8\xFF garbage")});
+    fnd::Data big = tilePng({2, 3, 2});
+    big.resize((1u << 20) + 1);
+    tiles.push_back({{2, 3, 2}, big});  // over the cap: not read
     writeMBTiles(path, tiles);
     auto source = geo::MBTilesSource::open(path);
     ASSERT_TRUE(source);
@@ -186,9 +185,12 @@ TEST_F(TileSourcesTest, MBTilesRowsCountFromTheSouth) {
         EXPECT_TRUE(t.complete);
         EXPECT_TRUE(showsColorOf(t, k)) << k.z << "/" << k.x << "/" << k.y;
     }
-    Tile broken = fetchTile(*provider, {2, 2, 2});
-    EXPECT_FALSE(broken.complete);
-    EXPECT_TRUE(showsColorOf(broken, {1, 1, 1}));
+    for (TileKey k : {TileKey{2, 2, 2}, TileKey{2, 3, 2}}) {
+        Tile broken = fetchTile(*provider, k);
+        EXPECT_FALSE(broken.complete);
+        EXPECT_TRUE(showsColorOf(broken, {1, 1, 1}));
+    }
+    EXPECT_EQ(source->fetch({2, 3, 2}).status, geo::TileFetch::Status::Failed);
 
     // Files that are not MBTiles are refused, not read.
     const std::string junk = dir.path() + "/junk.mbtiles";
@@ -205,10 +207,7 @@ class TileServer {
 public:
     TileServer() {
         server_.get(R"(/tiles/(\d+)/(\d+)/(\d+)\.png)", [this](const TestRequest& r) {
-            static const std::regex pattern(R"(/tiles/(\d+)/(\d+)/(\d+)\.png)");
-            std::smatch m;
-            std::regex_match(r.path, m, pattern);
-            const TileKey k{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])};
+            const TileKey k = geo::testing::tileKeyInPath(r.path);
             if (k == TileKey{2, 0, 0}) {
                 server_.stall(5);
                 return TestResponse::text("late", 200);
@@ -262,6 +261,13 @@ TEST_F(TileSourcesTest, ServerTilesFailuresAndTheCacheOnTheNextRun) {
         }
         EXPECT_EQ(cache->count(), 3u);  // only the tiles that decoded
 
+        // A stalled fetch holds up no tile that is at hand.
+        std::vector<int> order;
+        provider->requestTile(MapType::Standard, {2, 0, 0}, [&](Tile) { order.push_back(2); });
+        provider->requestTile(MapType::Standard, {1, 0, 1}, [&](Tile) { order.push_back(1); });
+        EXPECT_TRUE(fnd::testing::pumpMainUntil([&] { return order.size() == 2; }));
+        EXPECT_EQ(order, (std::vector<int>{1, 2}));
+
         // Two asks for one tile: one fetch, two answers.
         const std::size_t before = server.requestCount();
         int answers = 0;
@@ -286,7 +292,8 @@ TEST_F(TileSourcesTest, ServerTilesFailuresAndTheCacheOnTheNextRun) {
 
     // A cached tile damaged in the file is a missing tile, dropped from the cache.
     cache->put({1, 1, 1}, fnd::Data::fromString("\x89PNG\r\n\x1a\n cut short"));
-    Tile damaged = fetchTile(*provider, {1, 1, 1});
+    auto later = providerOn(source, cache);  // nothing decoded in memory yet
+    Tile damaged = fetchTile(*later, {1, 1, 1});
     EXPECT_FALSE(damaged.complete);
     EXPECT_TRUE(showsColorOf(damaged, {0, 0, 0}));
     EXPECT_FALSE(cache->get({1, 1, 1}));
@@ -321,6 +328,11 @@ TEST_F(TileSourcesTest, CacheKeepsTheNewestAndForgetsAnotherSource) {
     auto again = geo::TileCache::open(path, 3);
     again->useSource("url:a");
     EXPECT_EQ(again->count(), 3u);
+    again.reset();
+    again = geo::TileCache::open(path, 2);  // a smaller bound: the oldest go at once
+    EXPECT_EQ(again->count(), 2u);
+    EXPECT_FALSE(again->get({3, 4, 1}));
+    EXPECT_TRUE(again->get({3, 2, 1}));
     again->useSource("url:b");
     EXPECT_EQ(again->count(), 0u);
 
@@ -364,6 +376,19 @@ TEST_F(TileSourcesTest, DefaultsChooseTheSource) {
     source = geo::tileSourceFromDefaults();
     ASSERT_TRUE(source);
     EXPECT_TRUE(source->isRemote());
+
+    // The application's provider reads them at its first use.
+    defaults.removeObject(geo::kMapTileURLKey);
+    auto provider = geo::defaultTileProvider();
+    ASSERT_TRUE(provider);
+    EXPECT_EQ(geo::defaultTileProvider(), provider);
+    Tile t = fetchTile(*provider, {0, 0, 0});
+    EXPECT_TRUE(t.complete);
+    EXPECT_TRUE(showsColorOf(t, {0, 0, 0}));
+    Tile standIn = fetchTile(*provider, {1, 1, 0});
+    EXPECT_FALSE(standIn.complete);
+    EXPECT_TRUE(showsColorOf(standIn, {0, 0, 0}));
+    defaults.setString(geo::kMapTileURLKey, "http://127.0.0.1:1/{z}/{x}/{y}.png");
 
     // An unusable URL falls back to the path; an unusable path to nothing.
     defaults.setString(geo::kMapTileURLKey, "http://h/{z}/{x}/{q}.png");

@@ -3,6 +3,7 @@
 // configured tiles: equirectangular imagery reprojected into Web Mercator for
 // satellite and hybrid, and the 1:110 m country outlines and place names,
 // drawn as vectors for standard and as borders and names over hybrid.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "geo/TileProvider.h"
 #include "ui/Color.h"
 #include "ui/Font.h"
+#include "ui/Geometry.h"
 
 namespace ui {
 class Canvas;
@@ -63,14 +65,19 @@ struct EquirectangularImage {
 class BaseMap {
 public:
     // Either may be missing: without imagery satellite draws the vectors in
-    // darker colours; without vectors standard is sea only. Create on the main
-    // thread (the label font); render on any.
+    // darker colours; without vectors standard is sea only.
     BaseMap(std::optional<EquirectangularImage> imagery, std::optional<BaseMapVectors> vectors);
     // From kBaseMapImageryPath and the bundle resource.
     static std::shared_ptr<BaseMap> createDefault();
 
-    // A 256 × 256 tile; null for an invalid key.
+    // A 256 × 256 tile; null for an invalid key. Main thread (the names).
     std::shared_ptr<ui::Image> render(MapType type, TileKey key) const;
+    // The same in two steps: everything but the names on any thread, then the
+    // names on the main thread, because text shares the font engine with the
+    // screens' own labels.
+    std::shared_ptr<ui::Image> renderWithoutNames(MapType type, TileKey key) const;
+    bool hasNames(MapType type, TileKey key) const;
+    std::shared_ptr<ui::Image> addingNames(const std::shared_ptr<ui::Image>& tile, MapType type, TileKey key) const;
 
     bool hasImagery() const { return imagery_.has_value(); }
     bool hasVectors() const { return vectors_.has_value(); }
@@ -79,10 +86,15 @@ private:
     std::shared_ptr<ui::Image> renderImagery(TileKey key) const;
     void drawVectors(ui::Canvas& canvas, TileKey key, bool fill, ui::Color border, double borderWidth) const;
     void drawNames(ui::Canvas& canvas, TileKey key, ui::Color text, ui::Color halo) const;
+    ui::Rect labelBox(std::size_t place, ui::Point at) const;
+    const std::vector<bool>& placesShown(int z) const;
 
     std::optional<EquirectangularImage> imagery_;
     std::optional<BaseMapVectors> vectors_;
     ui::Font labelFont_;
+    // Main thread only, with the names.
+    mutable std::vector<double> labelWidths_;
+    mutable std::map<int, std::vector<bool>> shownByZoom_;
 };
 
 }  // namespace geo
