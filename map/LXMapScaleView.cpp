@@ -110,11 +110,12 @@ LXMapScaleView::Scale LXMapScaleView::scaleFor(float metres, float longest, bool
 }
 
 void LXMapScaleView::update() {
-    if (!mapView_) return;
-    const double mapWidth = mapView_->bounds().size.width;
+    const auto map = mapView();
+    if (!map) return;
+    const double mapWidth = map->bounds().size.width;
     if (!(mapWidth > 0)) return;
-    const double k = geo::metersPerMapPointAtLatitude(mapView_->centerCoordinate().latitude);
-    const float perPoint = static_cast<float>(k * mapView_->visibleMapRect().size.width / mapWidth);
+    const double k = geo::metersPerMapPointAtLatitude(map->centerCoordinate().latitude);
+    const float perPoint = static_cast<float>(k * map->visibleMapRect().size.width / mapWidth);
     const float longest = maxWidth_ - kLabelRoom;
     const float distance = perPoint * longest;
     const Scale s = scaleFor(distance, longest, metric_);
@@ -203,7 +204,7 @@ void LXMapScaleView::layoutSubviews() {
 }
 
 void LXMapScaleView::drawRect(ui::Canvas& canvas, const ui::Rect&) {
-    if (!mapView_) return;
+    if (mapView_.expired()) return;
     const double w = scaleWidth_;
     const ui::Color black(0, 0, 0), white(1, 1, 1);
     switch (style_) {
