@@ -21,7 +21,9 @@ namespace {
 constexpr double kLevelMax = 20.0;
 constexpr double kFrameInterval = 1.0 / 60.0;
 constexpr std::size_t kBaseTileCacheLimit = 384;
-constexpr std::size_t kOverlayTileCacheLimit = 96;
+// Overlay tiles are smaller than base tiles: a small change redraws and recomposites less.
+constexpr double kOverlayTileSize = 128;
+constexpr std::size_t kOverlayTileCacheLimit = 384;
 constexpr std::size_t kReuseQueueLimit = 32;
 // The overlay tiles of one zoom serve while the zoom stays within a factor of this.
 constexpr double kOverlayZoomTolerance = 2.0;
@@ -212,7 +214,10 @@ struct MapView::Impl {
             im.failed.clear();
             if (auto d = map->delegate()) d->regionDidChange(*map, im.changeAnimated);
             // The render of the settled region is reported now (the delegate may have moved on).
-            if (!token.expired() && !map->changing_) im.updateTiles();
+            if (!token.expired() && !map->changing_) {
+                im.updateTiles();
+                im.syncLayers();  // overlay tiles at the zoom it came to
+            }
         });
     }
 
@@ -517,7 +522,7 @@ struct MapView::Impl {
     std::shared_ptr<ui::Image> renderOverlayTile(const MapRect& tileRect, double zs, double scale,
                                                  const MapRect& area = kMapRectNull,
                                                  const std::shared_ptr<ui::Image>& previous = nullptr) {
-        const double side = kTileSize;
+        const double side = kOverlayTileSize;
         const MapRect part = area.isNull() ? tileRect : area;
         // The part in tile points, out to whole pixels (antialiased edges).
         const ui::Rect clip = ui::Rect{(part.origin.x - tileRect.origin.x) * zs, (part.origin.y - tileRect.origin.y) * zs,
@@ -582,7 +587,7 @@ struct MapView::Impl {
             overlayZoom = zs;
             overlayScale = scale;
         }
-        const double side = kTileSize / overlayZoom;
+        const double side = kOverlayTileSize / overlayZoom;
         const auto i0 = static_cast<long long>(std::floor(visible.minX() / side));
         const auto i1 = static_cast<long long>(std::ceil(visible.maxX() / side)) - 1;
         const auto j0 = static_cast<long long>(std::floor(std::max(0.0, visible.minY()) / side));
@@ -672,7 +677,7 @@ struct MapView::Impl {
     void dirtyOverlayRect(const MapRect& rect) {
         scheduleUpdate();
         if (overlayZoom <= 0 || rect.isNull()) return;
-        const double side = kTileSize / overlayZoom;
+        const double side = kOverlayTileSize / overlayZoom;
         // Antialiased and stroked edges reach a little beyond the rect.
         const double margin = 2.0 / overlayZoom;
         for (double shift : {0.0, -kMapWorldSize, kMapWorldSize}) {
