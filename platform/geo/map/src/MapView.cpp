@@ -341,9 +341,65 @@ struct MapView::Impl {
         views.erase(it);
         v->removeFromSuperview();
         v->map_ = nullptr;
+        detachDrag(*v);
         if (!v->reuseIdentifier().empty()) {
             auto& q = reuse[v->reuseIdentifier()];
             if (q.size() < kReuseQueueLimit) q.push_back(v);
+        }
+    }
+
+    // ---- dragging
+    void attachDrag(MapAnnotationView& v) {
+        if (v.dragRecognizer_) return;
+        MapView* map = self;
+        MapAnnotationView* view = &v;
+        auto pan = std::make_shared<ui::PanGestureRecognizer>(
+            [map, view](ui::GestureRecognizer& g) { map->impl_->handleDrag(*view, static_cast<ui::PanGestureRecognizer&>(g)); });
+        v.dragRecognizer_ = pan;
+        v.addGestureRecognizer(pan);
+    }
+
+    static void detachDrag(MapAnnotationView& v) {
+        if (!v.dragRecognizer_) return;
+        v.removeGestureRecognizer(v.dragRecognizer_.get());
+        v.dragRecognizer_.reset();
+    }
+
+    // Moves the view through the drag states, telling the delegate of each one it takes.
+    void dragTo(MapAnnotationView& v, AnnotationDragState state) {
+        const AnnotationDragState before = v.dragState();
+        v.setDragState(state, true);
+        auto d = self->delegate();
+        if (d && v.dragState() != before) {
+            // The states the view passed on its way (the plain view settles at once).
+            if (state != v.dragState()) d->didChangeDragState(*self, v, state, before);
+            d->didChangeDragState(*self, v, v.dragState(), state != v.dragState() ? state : before);
+        }
+    }
+
+    void handleDrag(MapAnnotationView& v, ui::PanGestureRecognizer& g) {
+        auto a = v.annotation();
+        if (!a || v.map_ != self) return;
+        switch (g.state()) {
+        case ui::GestureState::Began:
+            dragTo(v, AnnotationDragState::Starting);
+            [[fallthrough]];
+        case ui::GestureState::Changed: {
+            const ui::Point t = vectorToMap(g.translationInView(g.view()), g.view());
+            g.setTranslation({0, 0}, g.view());
+            const ui::Point c = v.center();
+            const ui::Point at{c.x + t.x - v.centerOffset().x, c.y + t.y - v.centerOffset().y};
+            a->setCoordinate(self->convertPointToCoordinate(at, nullptr));
+            break;
+        }
+        case ui::GestureState::Ended:
+            dragTo(v, AnnotationDragState::Ending);
+            break;
+        case ui::GestureState::Cancelled:
+            dragTo(v, AnnotationDragState::Canceling);
+            break;
+        default:
+            break;
         }
     }
 
@@ -789,7 +845,8 @@ MapView::MapView(const ui::Rect& frame, std::shared_ptr<TileProvider> tiles)
     annotationLayer_ = std::make_shared<MapAnnotationContainer>();
     annotationLayer_->setFrame(bounds());
     addSubview(tileView_);
-    addSubview(annotationLayer_);
+    // Inside the tile view, so that a touch on a marker still pans and pinches the map.
+    tileView_->addSubview(annotationLayer_);
     Impl* im = impl_.get();
     pan_ = std::make_shared<ui::PanGestureRecognizer>([im](ui::GestureRecognizer& g) { im->handlePan(g); });
     pinch_ = std::make_shared<ui::PinchGestureRecognizer>([im](ui::GestureRecognizer& g) { im->handlePinch(g); });
@@ -811,7 +868,10 @@ MapView::~MapView() {
         auto& maps = a->maps_;
         maps.erase(std::remove(maps.begin(), maps.end(), this), maps.end());
     }
-    for (auto& [a, v] : impl_->views) v->map_ = nullptr;
+    for (auto& [a, v] : impl_->views) {
+        v->map_ = nullptr;
+        Impl::detachDrag(*v);
+    }
     for (auto& e : impl_->overlays)
         if (e.renderer) e.renderer->map_ = nullptr;
 }
@@ -1144,6 +1204,7 @@ void MapView::layoutMapContents() {
             if (v->annotation() != a) v->setAnnotation(a);
             v->map_ = this;
             v->setHidden(false);
+            im.attachDrag(*v);
             im.views[a.get()] = v;
             im.place(*v, *a);
             im.insertByDepth(v);

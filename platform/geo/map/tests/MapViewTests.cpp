@@ -147,6 +147,17 @@ TEST_F(MapViewTest, RegionThatFitsAndInvalidCentres) {
     EXPECT_EQ(map->visibleMapRect().origin.x, before.origin.x);
     EXPECT_TRUE(rec->only({"will", "did"}).empty());
 
+    // Absurd spans and altitudes end at the whole world, never at a broken rect.
+    for (CoordinateRegion r : {CoordinateRegion{{10, 10}, {1e308, 1e308}}, CoordinateRegion{{10, 10}, {-5, -5}},
+                               CoordinateRegion{{89.9, 179.9}, {0, 0}}}) {
+        map->setRegion(r, false);
+        const MapRect v = map->visibleMapRect();
+        EXPECT_TRUE(std::isfinite(v.origin.x) && std::isfinite(v.origin.y) && v.size.width > 0);
+        EXPECT_LE(v.size.width, kMapWorldSize);
+    }
+    map->setCamera(MapCamera::lookingAt({10, 10}, {}, 1e300));
+    EXPECT_LE(map->visibleMapRect().size.width, kMapWorldSize);
+
     map->setRegion(asked, false);
     EXPECT_NEAR(map->centerCoordinate().latitude, 22.5, 1e-6);
     EXPECT_NEAR(map->centerCoordinate().longitude, 113.9, 1e-6);
@@ -438,6 +449,59 @@ TEST_F(MapViewTest, AnAnnotationAddedWhileItsNeighbourGetsAViewGetsOneInTheSameP
     EXPECT_EQ(root->hitTest(c, nullptr), map->tileView());
     map->viewForAnnotation(pin.get())->setHidden(false);
     EXPECT_EQ(root->hitTest(c, nullptr), map->viewForAnnotation(pin.get()));
+}
+
+struct DragRecorder : Recorder {
+    std::vector<std::pair<AnnotationDragState, AnnotationDragState>> drags;
+    void didChangeDragState(MapView&, MapAnnotationView&, AnnotationDragState now, AnnotationDragState old) override {
+        drags.push_back({now, old});
+    }
+};
+
+TEST_F(MapViewTest, DraggableViewsMoveTheirAnnotationOthersPanTheMap) {
+    auto drec = std::make_shared<DragRecorder>();
+    map->setDelegate(drec);
+    map->setRegion(regionWithDistance({22.54, 113.95}, 2000, 3000), false);
+    drain();
+    drec->makeView = [](MapView&, const std::shared_ptr<MapAnnotation>& a) {
+        auto v = std::make_shared<MapAnnotationView>(a, "");
+        v->setBounds({0, 0, 30, 30});
+        v->setCenterOffset({0, -10});
+        return v;
+    };
+    auto pin = std::make_shared<Pin>(map->convertPointToCoordinate({100, 100}, nullptr));
+    map->addAnnotation(pin);
+    drain();
+    auto v = map->viewForAnnotation(pin.get());
+    ASSERT_TRUE(v);
+
+    // Not draggable: a drag that starts on it pans the map; the pin stays at its place on the ground.
+    const Coordinate before = pin->coordinate();
+    drag(map->convertPointTo({100, 90}, nullptr), map->convertPointTo({140, 110}, nullptr));
+    drain();
+    EXPECT_EQ(pin->coordinate().latitude, before.latitude);
+    EXPECT_NEAR(map->convertCoordinateToPoint(before, nullptr).x, 140, 1.0);
+    EXPECT_TRUE(drec->drags.empty());
+
+    // Draggable: the drag moves the annotation with the finger; the map stays.
+    v->setDraggable(true);
+    const MapRect still = map->visibleMapRect();
+    drag(map->convertPointTo({140, 110}, nullptr), map->convertPointTo({200, 70}, nullptr));
+    drain();
+    EXPECT_EQ(map->visibleMapRect().origin.x, still.origin.x);
+    const ui::Point now = map->convertCoordinateToPoint(pin->coordinate(), nullptr);
+    EXPECT_NEAR(now.x, 200, 1.0);  // from (140, 120), where the pan had taken it
+    EXPECT_NEAR(now.y, 80, 1.0);
+    using S = AnnotationDragState;
+    EXPECT_EQ(drec->drags, (std::vector<std::pair<S, S>>{
+                               {S::Starting, S::None}, {S::Dragging, S::Starting}, {S::Ending, S::Dragging}, {S::None, S::Ending}}));
+
+    // Disabled: neither dragged nor in the way.
+    v->setEnabled(false);
+    drag(map->convertPointTo({200, 60}, nullptr), map->convertPointTo({150, 60}, nullptr));
+    drain();
+    EXPECT_NEAR(map->convertCoordinateToPoint(pin->coordinate(), nullptr).x, 150, 1.0);
+    EXPECT_EQ(drec->drags.size(), 4u);
 }
 
 // ---- User location
