@@ -705,28 +705,47 @@ TEST_F(MapViewTest, RenderReportsFollowEachChangeAndTellWhetherEveryTileCame) {
     EXPECT_EQ(rec->only({"start", "rendered", "partly"}), (Events{"start", "rendered"}));
     EXPECT_EQ(map->pendingTileCount(), 0u);
 
-    // One failed tile: not fully rendered; the tile is drawn from the zoom below.
-    rec->events.clear();
-    tiles->mode = FakeTileProvider::Mode::Ready;
-    map->setRegion(regionWithDistance({40, 10}, 20000, 30000), false);
-    const int z = static_cast<int>(std::lround(map->zoomLevel()));
-    const MapPoint mp = map->mapPointForPoint({150, 100});
+    // One tile that fails: not fully rendered, and its place shows the zoom below.
+    const int z = 14;
     const double side = kMapWorldSize / std::pow(2.0, z);
+    const MapPoint mp = mapPointForCoordinate({40, 10});
     const TileKey k{z, int(mp.x / side), int(mp.y / side)};
-    // Make the parent come first (it is drawn in its place), then fail the tile.
-    map->setRegion(map->regionThatFits(map->region()), false);
-    tiles->failing.insert({k.z, k.x, k.y});
-    drain();
-    (void)k;
+    auto fresh = std::make_shared<FakeTileProvider>();
+    fresh->failing.insert({k.z, k.x, k.y});
+    map->setTileProvider(fresh);
+    auto showLevel = [&](int level) {  // exactly that level, centred on mp
+        const double w = 300 * std::pow(2.0, 20 - level), h = w * 2 / 3;
+        map->setVisibleMapRect({{mp.x - w / 2, mp.y - h / 2}, {w, h}}, false);
+        drain();
+        EXPECT_NEAR(map->zoomLevel(), level, 1e-9);
+    };
+    showLevel(z - 1);
     rec->events.clear();
-    map->setVisibleMapRect({{mp.x - side * 0.6, mp.y - side * 0.4}, {side * 1.2 * 2, side * 0.8 * 2}}, false);
-    drain();  // zoom z - 1 now: the parent comes
-    map->setVisibleMapRect({{mp.x - side * 0.6, mp.y - side * 0.4}, {side * 1.2, side * 0.8}}, false);
-    drain();
-    EXPECT_EQ(rec->only({"rendered", "partly"}).back(), "partly");
+    showLevel(z);
+    EXPECT_EQ(rec->only({"rendered", "partly"}), (Events{"partly"}));
     EXPECT_FALSE(map->isFullyRendered());
     const TileKey parent{z - 1, k.x / 2, k.y / 2};
     near(at(*drawMap(), map->pointForMapPoint(mp)), tileColor(parent), 0.01);
+    layout();
+    near(pixelAt(map->convertPointTo(map->pointForMapPoint(mp), nullptr)), tileColor(parent), 0.01);
+    // Its neighbours show their own.
+    int others = 0;
+    for (ui::Point p : {ui::Point{3, 3}, ui::Point{297, 3}, ui::Point{3, 197}, ui::Point{297, 197}}) {
+        const MapPoint q = map->mapPointForPoint(p);
+        const TileKey n{z, int(q.x / side), int(q.y / side)};
+        if (n == k) continue;
+        ++others;
+        near(at(*drawMap(), p), tileColor(n), 0.01);
+    }
+    EXPECT_GT(others, 0);
+
+    // Another map type asks for its tiles again and reports once more.
+    rec->events.clear();
+    const int asked = fresh->requests;
+    map->setMapType(MapType::Satellite);
+    drain();
+    EXPECT_GT(fresh->requests, asked);
+    EXPECT_EQ(rec->only({"rendered", "partly"}), (Events{"partly"}));
 
     // Without a provider nothing is fully rendered, and still each change reports.
     rec->events.clear();
