@@ -20,10 +20,11 @@ namespace {
 
 constexpr double kLevelMax = 20.0;
 constexpr double kFrameInterval = 1.0 / 60.0;
-constexpr std::size_t kBaseTileCacheLimit = 384;
+// About 32 MiB each: a few screens' worth (the provider keeps its own cache).
+constexpr std::size_t kBaseTileCacheLimit = 128;
 // Overlay tiles are smaller than base tiles: a small change redraws and recomposites less.
 constexpr double kOverlayTileSize = 128;
-constexpr std::size_t kOverlayTileCacheLimit = 384;
+constexpr std::size_t kOverlayTileCacheLimit = 128;
 constexpr std::size_t kReuseQueueLimit = 32;
 // The overlay tiles of one zoom serve while the zoom stays within a factor of this.
 constexpr double kOverlayZoomTolerance = 2.0;

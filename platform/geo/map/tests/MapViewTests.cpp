@@ -739,9 +739,23 @@ TEST_F(MapViewTest, RenderReportsFollowEachChangeAndTellWhetherEveryTileCame) {
     }
     EXPECT_GT(others, 0);
 
+    // The same region set again reports again and asks for the failed tile once more (a retry).
+    rec->events.clear();
+    int asked = fresh->requests;
+    map->setRegion(map->region(), false);
+    drain();
+    EXPECT_EQ(rec->only({"rendered", "partly"}), (Events{"partly"}));
+    EXPECT_EQ(fresh->requests, asked + 1);
+    fresh->failing.clear();
+    map->setRegion(map->region(), false);
+    drain();
+    EXPECT_EQ(rec->only({"rendered", "partly"}), (Events{"partly", "rendered"}));
+    near(at(*drawMap(), map->pointForMapPoint(mp)), tileColor(k), 0.01);
+
     // Another map type asks for its tiles again and reports once more.
     rec->events.clear();
-    const int asked = fresh->requests;
+    fresh->failing.insert({k.z, k.x, k.y});
+    asked = fresh->requests;
     map->setMapType(MapType::Satellite);
     drain();
     EXPECT_GT(fresh->requests, asked);
