@@ -73,6 +73,7 @@ std::shared_ptr<ui::View> MapAnnotationView::hitTest(ui::Point p, const ui::Even
 
 bool MapAnnotationView::gestureRecognizerShouldBegin(ui::GestureRecognizer& g) {
     if (dragRecognizer_ && &g == dragRecognizer_.get()) return draggable_ && enabled_;
+    if (selectRecognizer_ && &g == selectRecognizer_.get()) return enabled_;
     return ui::View::gestureRecognizerShouldBegin(g);
 }
 

@@ -61,6 +61,13 @@ public:
     std::string className() const override { return "MapTileView"; }
 };
 
+// A tap that selects a marker and leaves the taps of the map's owners to recognise too.
+class SelectTapRecognizer final : public ui::TapGestureRecognizer {
+public:
+    using ui::TapGestureRecognizer::TapGestureRecognizer;
+    bool canPrevent(const ui::GestureRecognizer&) const override { return false; }
+};
+
 // Holds the annotation views and lets touches that miss them through.
 class MapAnnotationContainer final : public ui::View {
 public:
@@ -358,12 +365,19 @@ struct MapView::Impl {
             [map, view](ui::GestureRecognizer& g) { map->impl_->handleDrag(*view, static_cast<ui::PanGestureRecognizer&>(g)); });
         v.dragRecognizer_ = pan;
         v.addGestureRecognizer(pan);
+        auto tap = std::make_shared<SelectTapRecognizer>([map, view](ui::GestureRecognizer&) {
+            if (view->map_ == map && view->annotation()) map->selectAnnotation(view->annotation(), true);
+        });
+        v.selectRecognizer_ = tap;
+        v.addGestureRecognizer(tap);
     }
 
     static void detachDrag(MapAnnotationView& v) {
-        if (!v.dragRecognizer_) return;
-        v.removeGestureRecognizer(v.dragRecognizer_.get());
-        v.dragRecognizer_.reset();
+        for (auto* g : {&v.dragRecognizer_, &v.selectRecognizer_}) {
+            if (!*g) continue;
+            v.removeGestureRecognizer(g->get());
+            g->reset();
+        }
     }
 
     // Moves the view through the drag states, telling the delegate of each one it takes.

@@ -496,12 +496,32 @@ TEST_F(MapViewTest, DraggableViewsMoveTheirAnnotationOthersPanTheMap) {
     EXPECT_EQ(drec->drags, (std::vector<std::pair<S, S>>{
                                {S::Starting, S::None}, {S::Dragging, S::Starting}, {S::Ending, S::Dragging}, {S::None, S::Ending}}));
 
-    // Disabled: neither dragged nor in the way.
+    // A tap selects it; a tap on another one moves the selection.
+    auto other = std::make_shared<Pin>(map->convertPointToCoordinate({60, 150}, nullptr));
+    map->addAnnotation(other);
+    drain();
+    // The map's owner's own tap on the map still sees it.
+    int ownerTaps = 0;
+    auto ownerTap = std::make_shared<ui::TapGestureRecognizer>([&](ui::GestureRecognizer&) { ++ownerTaps; });
+    map->addGestureRecognizer(ownerTap);
+    tap(*v);
+    EXPECT_EQ(ownerTaps, 1);
+    EXPECT_EQ(map->selectedAnnotations(), (std::vector<std::shared_ptr<MapAnnotation>>{pin}));
+    EXPECT_TRUE(v->isSelected());
+    tap(*map->viewForAnnotation(other.get()));
+    EXPECT_EQ(map->selectedAnnotations(), (std::vector<std::shared_ptr<MapAnnotation>>{other}));
+    EXPECT_FALSE(v->isSelected());
+    map->deselectAnnotation(other, false);
+    EXPECT_TRUE(map->selectedAnnotations().empty());
+
+    // Disabled: neither dragged nor selected nor in the way.
     v->setEnabled(false);
     drag(map->convertPointTo({200, 60}, nullptr), map->convertPointTo({150, 60}, nullptr));
     drain();
     EXPECT_NEAR(map->convertCoordinateToPoint(pin->coordinate(), nullptr).x, 150, 1.0);
     EXPECT_EQ(drec->drags.size(), 4u);
+    tap(*v);
+    EXPECT_TRUE(map->selectedAnnotations().empty());
 }
 
 // ---- User location
