@@ -159,6 +159,9 @@ public:
     std::shared_ptr<MapCircle> circle() const { return circle_; }
     // The ellipse of the circle's bounding rect.
     void createPath() override;
+    // A circle much larger than the drawn rect gives the hooks only its part
+    // inside the rect (a fine polygon), so a small redraw costs little.
+    void drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) override;
 
 private:
     std::shared_ptr<MapCircle> circle_;
