@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "ZYRWidget/ZYRWidgetClasses.h"
-#include "remote/panels/ZYRRCSignalView.h"
 #include "remote/panels/ZYRRadioSignalView.h"
 #include "remote/panels/ZYRRemotePanelClasses.h"
 #include "ui/ClassRegistry.h"
@@ -37,8 +36,6 @@ TEST_F(RemotePanelTest, EachPanelLoadsItsLayoutWithItsTitleElementAndWhatComes) 
         const char* introKey;
     };
     const Row rows[] = {
-        {"ZYRRCSignalView", [] { return ZYRView::create<ZYRRCSignalView>(); }, kZYRTopbarElementRCSetting,
-         "rc_settings", "rc_settings_coming"},
         {"ZYRRadioSignalView", [] { return ZYRView::create<ZYRRadioSignalView>(); }, kZYRTopbarElementRadioSetting,
          "radio_settings", "radio_settings_coming"},
     };
