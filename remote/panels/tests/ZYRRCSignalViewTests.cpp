@@ -1,0 +1,239 @@
+// The remote-controller panel against the emulated controller: the pages it
+// makes by name (stand-ins here), the slave's joining with its password and
+// its request for the gimbal, the custom-mode save with its check and the
+// close/save swap, the tutorial, and the work it starts and stops when shown.
+
+#include <gtest/gtest.h>
+
+#include "flight/kit/ZYRFlightNotifications.h"
+#include "remote/panels/ZYRRCPanelPages.h"
+#include "remote/panels/tests/RCPanelFixture.h"
+#include "ui/ClassRegistry.h"
+#include "ui/TextField.h"
+
+namespace rcpanel {
+namespace {
+
+// Stand-ins for the stick-mode pages of their own helpers' making.
+class StandInEditor : public ui::View, public ZYRRCCustomModeEditorPage {
+public:
+    ControlModeData config() const override { return mode; }
+    void saveConfig() override { ++saved; }
+    ControlModeData mode{};
+    int saved = 0;
+};
+
+class StandInMasterPage : public ui::View, public ZYRRCMasterStickModePage {
+public:
+    StandInMasterPage() {
+        editor = std::make_shared<StandInEditor>();
+        tutorial = std::make_shared<ui::View>();
+        buttons = std::make_shared<ui::View>();
+        tutorial->setHidden(true);
+    }
+    void setControlMode(std::uint8_t m) override { mode = m; }
+    std::shared_ptr<ui::View> masterCustomChannelView() override { return editor; }
+    std::shared_ptr<ui::View> tutorialView() override { return tutorial; }
+    std::shared_ptr<ui::View> customButtonView() override { return buttons; }
+    void setSelectCustomRCControlModeButtonAction(std::function<void()> a) override { enterEditor = std::move(a); }
+    std::shared_ptr<StandInEditor> editor;
+    std::shared_ptr<ui::View> tutorial, buttons;
+    std::function<void()> enterEditor;
+    int mode = -1;
+};
+
+ControlModeData mapping(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+    ControlModeData m{};
+    m.type = 4;
+    const std::uint8_t f[] = {a, b, c, d};
+    for (int i = 0; i < 4; ++i) m.channel[i].setType(f[i]);
+    return m;
+}
+
+class RCSignalViewTest : public RCPanelTest {
+protected:
+    void TearDown() override {
+        ui::ClassRegistry::shared().registerClass(kZYRRCSignalMasterChannelViewClass, nullptr);
+        RCPanelTest::TearDown();
+    }
+    void registerMasterPage() {
+        ui::ClassRegistry::shared().registerClass(
+            kZYRRCSignalMasterChannelViewClass, [] { return std::static_pointer_cast<ui::View>(std::make_shared<StandInMasterPage>()); });
+    }
+    StandInMasterPage& master() { return *std::dynamic_pointer_cast<StandInMasterPage>(panel->masterChannelView()); }
+    // A slave that has searched and found the emulator's master BOSS.
+    void slaveWithMaster() {
+        emulate("rc-func on");
+        emulate("rc-role slave");
+        emulate("rc-hosts 21:BOSS:80");
+        emulate("rc-link-password 1234");
+        linkUp();
+        open();
+        logic->startSearchMode();
+        run(1.5);
+        ASSERT_TRUE(logic->masterRCList());
+        ASSERT_EQ(logic->masterRCList()->size(), 1u);
+    }
+    void join(const std::string& password) {
+        panel->didRCTableViewSelectIndex(*panel->menuView(), 0);
+        auto a = alert();
+        ASSERT_TRUE(a);
+        ASSERT_EQ(a->tag(), ZYRRCSignalViewJoinAlert);
+        auto field = a->textFieldAtIndex(0);
+        ASSERT_TRUE(field);
+        EXPECT_TRUE(field->isSecureTextEntry());
+        field->setText(password);
+        click(1);
+        run(1);
+    }
+};
+
+TEST_F(RCSignalViewTest, WithoutTheirClassesThePagesAreMissingAndNothingBreaks) {
+    linkUp();
+    open();
+    EXPECT_EQ(panel->topbarElement(), kZYRTopbarElementRCSetting);
+    EXPECT_EQ(panel->topBarTitle()->text(), text("rc_settings"));
+    EXPECT_FALSE(panel->calibrateView());
+    panel->channelViewBtnAction(*panel->menuView());
+    run(0.5);
+    auto& page = *panel->rcControlSettingView();
+    page.clickCalibrate();
+    page.selectStickModeBlock();
+    run(0.5);
+    EXPECT_EQ(panel->currentView(), panel->rcControlSettingView());
+    EXPECT_EQ(panel->topBarTitle()->text(), text("rc_controlSetting_title"));
+}
+
+TEST_F(RCSignalViewTest, ASlaveJoinsWithTheRightFourDigitsOnly) {
+    slaveWithMaster();
+    struct Case {
+        const char* password;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"12345", "rc_password_numbernotcorret"},
+        {"12a4", "rc_password_numbernotcorret"},
+        {"9999", "tips_connect_failed"},
+        {"1234", "tips_connect_success"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password);
+        const auto before = requests(12).size();
+        join(c.password);
+        ASSERT_TRUE(alert());
+        EXPECT_EQ(alert()->tag(), ZYRRCSignalViewResultAlert);
+        EXPECT_EQ(alert()->message(), text(c.message));
+        EXPECT_EQ(requests(12).size() - before, std::string(c.message) == "rc_password_numbernotcorret" ? 0u : 1u);
+        click(0);
+    }
+    run(2);
+    // The master now joined is not offered again; a row past the list does nothing.
+    ASSERT_TRUE(logic->connectedRC());
+    panel->didRCTableViewSelectIndex(*panel->menuView(), 0);
+    panel->didRCTableViewSelectIndex(*panel->menuView(), 4);
+    EXPECT_FALSE(alert());
+}
+
+TEST_F(RCSignalViewTest, TheGimbalRequestShowsItsResultAsAnAlertAndATip) {
+    std::vector<std::string> warnings;
+    auto seen = fnd::NotificationCenter::defaultCenter().addObserver(kShowWarningNotification, [&warnings](const fnd::Notification& n) {
+        if (auto t = n.objectAs<std::string>()) warnings.push_back(*t);
+    });
+    slaveWithMaster();
+    emulate("rc-gimbal-right-result 1");
+    panel->applyToControlAction(*panel->menuView());
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->tag(), ZYRRCSignalViewControlRightAlert);
+    click(1);
+    run(1);
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->message(), text("rc_request_control_failed"));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(text("rc_request_control_failed")), std::string::npos) << warnings[0];
+}
+
+TEST_F(RCSignalViewTest, ACustomModeIsSavedOnlyWithEachFunctionOnceAndTheSaveButtonStandsInForClose) {
+    registerMasterPage();
+    linkUp();
+    open();
+    ASSERT_TRUE(panel->masterChannelView());
+    panel->channelViewBtnAction(*panel->menuView());
+    panel->rcControlSettingView()->selectStickModeBlock();
+    run(0.5);
+    EXPECT_EQ(panel->currentView(), panel->masterChannelView());
+    EXPECT_FALSE(panel->tutorialButton()->isHidden());
+    master().enterEditor();
+    EXPECT_TRUE(panel->tutorialButton()->isHidden());
+    panel->pushView(master().editor, std::string("Custom"));
+    run(0.5);
+    EXPECT_FALSE(panel->saveButton()->isHidden());
+    EXPECT_TRUE(panel->closeButton()->isHidden());
+
+    // The same function twice (no yaw) and an unassigned channel are refused; nothing is written.
+    for (const ControlModeData& bad : {mapping(1, 1, 3, 4), mapping(0, 2, 3, 4), mapping(1, 2, 3, 5)}) {
+        master().editor->mode = bad;
+        panel->saveAction();
+        ASSERT_TRUE(alert());
+        EXPECT_EQ(alert()->message(), text("rc_custom_channel_warning"));
+        click(0);
+    }
+    EXPECT_EQ(master().editor->saved, 0);
+    EXPECT_EQ(panel->currentView(), master().editor);
+    master().editor->mode = mapping(4, 3, 2, 1);
+    panel->saveAction();
+    run(0.5);
+    EXPECT_EQ(master().editor->saved, 1);
+    EXPECT_EQ(panel->currentView(), panel->masterChannelView());
+    EXPECT_TRUE(panel->saveButton()->isHidden());
+    EXPECT_FALSE(panel->closeButton()->isHidden());
+    EXPECT_FALSE(panel->tutorialButton()->isHidden());
+
+    // The controller's connection changing in the editor goes back to the table, close shown.
+    panel->pushView(master().editor, std::string("Custom"));
+    run(0.5);
+    panel->needUpdateRCType(*panel->menuView());
+    run(0.5);
+    EXPECT_EQ(panel->currentView(), panel->menuView());
+    EXPECT_TRUE(panel->saveButton()->isHidden());
+    EXPECT_FALSE(panel->closeButton()->isHidden());
+    EXPECT_TRUE(panel->tutorialButton()->isHidden());
+}
+
+TEST_F(RCSignalViewTest, TheTutorialFlipsAndTheStickModeReachesTheMasterPage) {
+    registerMasterPage();
+    ASSERT_TRUE(table->setValue("RC_ControlMode", fnd::Data{3, 0x01, 0x02, 0x03, 0x04}));
+    linkUp();
+    open();
+    EXPECT_EQ(master().mode, 3);  // the type byte of the controller's stick mode
+    panel->showTutorialButtonAction();
+    EXPECT_TRUE(panel->isShownTutorialView());
+    EXPECT_FALSE(master().tutorial->isHidden());
+    EXPECT_TRUE(master().buttons->isHidden());
+    panel->showTutorialButtonAction();
+    EXPECT_FALSE(panel->isShownTutorialView());
+    EXPECT_TRUE(master().tutorial->isHidden());
+    EXPECT_FALSE(master().buttons->isHidden());
+}
+
+TEST_F(RCSignalViewTest, ShownItRefreshesTheListOnceHiddenItStopsAndEndsTheSearch) {
+    emulate("rc-func on");
+    emulate("rc-role slave");
+    linkUp();
+    open();
+    EXPECT_TRUE(logic->isRefreshingRCList());
+    panel->setIsShow(true, false);
+    logic->startSearchMode();
+    run(0.5);
+    EXPECT_TRUE(logic->isSearching());
+    panel->setIsShow(false, false);
+    run(0.5);
+    EXPECT_FALSE(logic->isRefreshingRCList());
+    fnd::Dictionary state;
+    remote->addState(state);
+    const fnd::Value* rc = state.find("rc");
+    ASSERT_TRUE(rc);
+    EXPECT_FALSE(rc->dictionary().find("search")->toBool());
+}
+
+}  // namespace
+}  // namespace rcpanel
