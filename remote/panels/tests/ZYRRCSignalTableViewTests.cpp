@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "ZYRWidget/ZYRUIKit.h"
 #include "flight/kit/ZYROsdTopBarCustomButtonCell.h"
 #include "flight/kit/ZYROsdTopBarSegmentCell.h"
 #include "flight/kit/ZYRSignalView.h"
 #include "remote/panels/ZYRRCTableInputCell.h"
 #include "remote/panels/ZYRRCTableListCell.h"
 #include "remote/panels/tests/RCPanelFixture.h"
+#include "ui/Keyboard.h"
 #include "ui/Label.h"
+#include "ui/Screen.h"
 
 namespace rcpanel {
 namespace {
@@ -192,6 +195,36 @@ TEST_F(RCTableTest, SlavesShowTheirBarsAndOnlyAMasterMayRemoveOne) {
     linkUp();
     menu().reloadData();
     EXPECT_FALSE(menu().canSwipeRow({2, 0}));
+}
+
+TEST_F(RCTableTest, OnEveryScreenTheKeyboardLiftsTheTableByItsOwnOffsetExceptOnAPad) {
+    struct Case {
+        ui::ScreenType screen;
+        double offset;  // 0: the table stays
+    };
+    const Case cases[] = {
+        {ui::ScreenType::IPhone4, 100}, {ui::ScreenType::IPhone5, 100}, {ui::ScreenType::IPhone6, 60},
+        {ui::ScreenType::IPhone6Plus, 20}, {ui::ScreenType::IPad, 0},
+    };
+    emulate("rc-func on");
+    linkUp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.screen));
+        setScreenType(c.screen);
+        UIDeviceZYRUIKit::resetCaches();
+        open();
+        EXPECT_EQ(rows(), (std::vector<int>{1, 2, 0}));
+        ASSERT_TRUE(input());
+        EXPECT_EQ(input()->rcPasswordField()->keyboardType(),
+                  c.screen == ui::ScreenType::IPad ? ui::KeyboardType::NumberPad : ui::KeyboardType::NumbersAndPunctuation);
+        fnd::NotificationCenter::defaultCenter().post(ui::kKeyboardWillShowNotification);
+        run(0.5);
+        EXPECT_NEAR(menu().contentOffset().y, c.offset, 0.5);
+        fnd::NotificationCenter::defaultCenter().post(ui::kKeyboardWillHideNotification);
+        run(0.5);
+        EXPECT_NEAR(menu().contentOffset().y, 0, 0.5);
+        panel->removeFromSuperview();
+    }
 }
 
 }  // namespace
