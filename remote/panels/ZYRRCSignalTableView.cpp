@@ -365,17 +365,18 @@ void ZYRRCSignalTableView::tableViewDidSelectRowAtIndexPath(ui::TableView& table
 void ZYRRCSignalTableView::keyboardWillShow(const fnd::Notification&) {
     const auto offset = keyboardOffset();
     if (!offset) return;
+    // A second field taking the keyboard keeps the place saved by the first.
+    if (!keyboardLifted_) previousContentOffset_ = contentOffset();
+    keyboardLifted_ = true;
     auto weak = weakSelf();
     ui::View::animate(kTableKeyboardSeconds, [weak, y = *offset] {
-        auto s = weak.lock();
-        if (!s) return;
-        s->previousContentOffset_ = s->contentOffset();
-        s->setContentOffset({s->contentOffset().x, y});
+        if (auto s = weak.lock()) s->setContentOffset({s->contentOffset().x, y});
     });
 }
 
 void ZYRRCSignalTableView::keyboardWillHide(const fnd::Notification&) {
-    if (!keyboardOffset()) return;
+    if (!keyboardLifted_) return;
+    keyboardLifted_ = false;
     auto weak = weakSelf();
     ui::View::animate(kTableKeyboardSeconds, [weak] {
         if (auto s = weak.lock()) s->setContentOffset(s->previousContentOffset_);

@@ -93,5 +93,6 @@ private:
     std::weak_ptr<ZYRRCSignalTableViewDelegate> rcDelegate_;
     unsigned rcStateSelectedIndex_ = 0;
     ui::Point previousContentOffset_{};
+    bool keyboardLifted_ = false;
     std::vector<fnd::Observation> observations_;
 };

@@ -121,6 +121,7 @@ TEST_F(RCControlSettingTest, PairingPollsEveryHalfSecondCountsDownAndGivesUpAfte
     EXPECT_TRUE(page().isPairing());
     EXPECT_EQ(page().refreshStateCount(), 120);
     EXPECT_EQ(dialog->title(), fnd::format(text("rc_paring_with_timeout"), 0));
+    device->dropReplies(6, 47);  // the cancel is sent again, three times
     run(0.5);
     EXPECT_FALSE(page().isPairing());
     EXPECT_FALSE(dialog->isVisible());
@@ -129,8 +130,10 @@ TEST_F(RCControlSettingTest, PairingPollsEveryHalfSecondCountsDownAndGivesUpAfte
     const auto codes = pairCodes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 0), 121);
     EXPECT_EQ(codes.back(), 2);
-    run(2);
-    EXPECT_EQ(pairCodes().size(), codes.size());
+    run(7);  // three resends, 2 s apart
+    const auto all = pairCodes();
+    EXPECT_EQ(std::count(all.begin(), all.end(), 2), 4);
+    EXPECT_EQ(std::count(all.begin(), all.end(), 0), 121) << "no poll after giving up";
 }
 
 TEST_F(RCControlSettingTest, AFinishedReplyAfterTheDialogIsGoneStillEndsThePairing) {

@@ -217,9 +217,12 @@ TEST_F(RCTableTest, OnEveryScreenTheKeyboardLiftsTheTableByItsOwnOffsetExceptOnA
         ASSERT_TRUE(input());
         EXPECT_EQ(input()->rcPasswordField()->keyboardType(),
                   c.screen == ui::ScreenType::IPad ? ui::KeyboardType::NumberPad : ui::KeyboardType::NumbersAndPunctuation);
-        fnd::NotificationCenter::defaultCenter().post(ui::kKeyboardWillShowNotification);
-        run(0.5);
-        EXPECT_NEAR(menu().contentOffset().y, c.offset, 0.5);
+        // The second will-show (another field) does not forget where the table was.
+        for (int i = 0; i < 2; ++i) {
+            fnd::NotificationCenter::defaultCenter().post(ui::kKeyboardWillShowNotification);
+            run(0.5);
+            EXPECT_NEAR(menu().contentOffset().y, c.offset, 0.5);
+        }
         fnd::NotificationCenter::defaultCenter().post(ui::kKeyboardWillHideNotification);
         run(0.5);
         EXPECT_NEAR(menu().contentOffset().y, 0, 0.5);
