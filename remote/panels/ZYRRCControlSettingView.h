@@ -70,6 +70,7 @@ public:
     // ---- pairing
     void startPairing();
     bool isPairing() const { return refreshStateTimer_ != nullptr; }
+    const std::shared_ptr<fnd::Timer>& refreshStateTimer() const { return refreshStateTimer_; }
     int refreshStateCount() const { return refreshStateCount_; }
     std::shared_ptr<ui::AlertView> paringAlertView() const { return paringAlertView_.lock(); }
     // "rc_paring_with_timeout" with the whole seconds left.

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fnd/RunLoop.h"
 #include "protocol/commands/ZYRMCRecords.h"
+#include "protocol/product/ZYRDevice.h"
 #include "remote/ZYRCustomFunctions.h"
 #include "remote/panels/ZYRRCControlSettingCustomFunctionCell.h"
 #include "remote/panels/ZYRRCControlSettingView.h"
@@ -61,6 +63,20 @@ TEST_F(RCControlSettingTest, AMasterSeesItsFourEntriesAndTheLinkingRowASlaveOnly
     page().selectStickModeBlock = [&stickModes] { ++stickModes; };
     select(0, 3);
     EXPECT_EQ(stickModes, 1);
+    // Calibration only while the flight controller is not connected.
+    int calibrations = 0;
+    page().clickCalibrate = [&calibrations] { ++calibrations; };
+    select(0, 2);
+    EXPECT_EQ(calibrations, 1);
+    auto mc = ZYRProductManager::deviceByName("MC");
+    ASSERT_TRUE(mc);
+    mc->setIsConnected(true);
+    mc->setRemainBrokenTime(1 << 20);
+    select(0, 2);
+    EXPECT_EQ(calibrations, 1);
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->message(), text("rc_calibrate_not_calibrate_connected_aircraft"));
+    click(0);
 
     panel->popToRootView();
     emulate("rc-role slave");
@@ -107,6 +123,8 @@ TEST_F(RCControlSettingTest, PairingPollsEveryHalfSecondCountsDownAndGivesUpAfte
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->tag(), ZYRRCControlSettingPairingAlert);
     EXPECT_EQ(dialog->message(), text("rc_pair_cacel_message"));
+    ASSERT_TRUE(page().refreshStateTimer());
+    EXPECT_TRUE(page().refreshStateTimer()->commonModes());  // it keeps polling while the pilot scrolls
     std::vector<std::string> titles{dialog->title()};
     for (int i = 0; i < 3; ++i) {
         run(0.5);
