@@ -25,19 +25,19 @@
 
 namespace {
 
-enum ControlRow { RowWheelGain, RowExp, RowCalibrate, RowStickMode };
+enum ControlRow { ControlRowWheelGain, ControlRowExp, ControlRowCalibrate, ControlRowStickMode };
 constexpr double kControlRowHeight = 44, kControlHeaderHeight = 23;
 constexpr double kControlInfoFooter = 60, kControlInstructionFooter = 95, kControlLinkFooter = 10, kControlNoFooter = 1;
 constexpr unsigned kPairRetries = 3;
 
 std::string controlText(const char* key) { return ui::localizedString(key); }
 
-std::uint32_t role() { return ZYRRCLogic::sharedInstance()->rcType(); }
+std::uint32_t controlRole() { return ZYRRCLogic::sharedInstance()->rcType(); }
 
-const char* const kMasterRows[] = {"rc_wheel_control_gain", "rc_stick_sensitivity", "rc_calibrate", "rc_stick_mode"};
+const char* const kControlMasterRows[] = {"rc_wheel_control_gain", "rc_stick_sensitivity", "rc_calibrate", "rc_stick_mode"};
 
 // The row of the first item with that function, else the last ("not set").
-unsigned chooserRow(const std::vector<ZYRCustomFunctionItem>& items, unsigned index) {
+unsigned controlChooserRow(const std::vector<ZYRCustomFunctionItem>& items, unsigned index) {
     for (std::size_t i = 0; i < items.size(); ++i)
         if (items[i].functionIndex() == index) return static_cast<unsigned>(i);
     return items.empty() ? 0 : static_cast<unsigned>(items.size() - 1);
@@ -104,7 +104,7 @@ void ZYRRCControlSettingView::loadFunctionsForRole(std::uint32_t rcRole) {
 }
 
 void ZYRRCControlSettingView::reloadCustomFunctions() {
-    loadFunctionsForRole(role() != 0 ? 1 : 0);
+    loadFunctionsForRole(controlRole() != 0 ? 1 : 0);
     reloadData();
 }
 
@@ -131,11 +131,11 @@ void ZYRRCControlSettingView::setFunctioIndexOfButton2(unsigned index) {
 }
 
 void ZYRRCControlSettingView::functionCellSelectLeftFunctionIndex(ZYRRCControlSettingCustomFunctionCell& cell, unsigned index) {
-    if (auto chooser = cell.pullDownButtonLeft()) chooser->setSelectedIndex(chooserRow(customFunctionItems_, index));
+    if (auto chooser = cell.pullDownButtonLeft()) chooser->setSelectedIndex(controlChooserRow(customFunctionItems_, index));
 }
 
 void ZYRRCControlSettingView::functionCellSelectRightFunctionIndex(ZYRRCControlSettingCustomFunctionCell& cell, unsigned index) {
-    if (auto chooser = cell.pulldownButtonRight()) chooser->setSelectedIndex(chooserRow(customFunctionItems_, index));
+    if (auto chooser = cell.pulldownButtonRight()) chooser->setSelectedIndex(controlChooserRow(customFunctionItems_, index));
 }
 
 void ZYRRCControlSettingView::didPullDownButton(ZYRPullDownView& view, unsigned selectIndex) {
@@ -148,10 +148,10 @@ void ZYRRCControlSettingView::didPullDownButton(ZYRPullDownView& view, unsigned 
 
 // ---- Data source
 
-int ZYRRCControlSettingView::numberOfSectionsInTableView(ui::TableView&) { return role() == 1 ? 2 : 3; }
+int ZYRRCControlSettingView::numberOfSectionsInTableView(ui::TableView&) { return controlRole() == 1 ? 2 : 3; }
 
 int ZYRRCControlSettingView::tableViewNumberOfRowsInSection(ui::TableView&, int section) {
-    const bool master = role() == 0;
+    const bool master = controlRole() == 0;
     switch (section) {
     case 0: return master ? 4 : 1;
     case 1: return 1;
@@ -162,11 +162,11 @@ int ZYRRCControlSettingView::tableViewNumberOfRowsInSection(ui::TableView&, int 
 
 std::shared_ptr<ui::TableViewCell> ZYRRCControlSettingView::tableViewCellForRowAtIndexPath(ui::TableView&,
                                                                                          const ui::IndexPath& ip) {
-    const bool master = role() == 0;
+    const bool master = controlRole() == 0;
     std::shared_ptr<ui::TableViewCell> cell;
     if (ip.section == 0) {
         auto enter = std::dynamic_pointer_cast<ZYROsdTopBarEnterCell>(dequeueReusableCell(kZYROsdTopBarEnterCell));
-        const char* key = master && ip.row >= 0 && ip.row < 4 ? kMasterRows[ip.row] : "rc_stick_mode";
+        const char* key = master && ip.row >= 0 && ip.row < 4 ? kControlMasterRows[ip.row] : "rc_stick_mode";
         if (enter && enter->titleLabel()) enter->titleLabel()->setText(controlText(key));
         cell = enter;
     } else if (ip.section == 1) {
@@ -240,7 +240,7 @@ std::shared_ptr<ui::View> ZYRRCControlSettingView::tableViewViewForFooterInSecti
     if (section == 0 && infoView_) {
         infoView_->setFrame({0, 0, table.bounds().width(), kControlInfoFooter});
         infoLabel_->setFrame({20, 0, table.bounds().width() - 40, kControlInfoFooter});
-        infoLabel_->setText(controlText(role() == 1 ? "slaveRc_info_text" : "rc_info_text"));
+        infoLabel_->setText(controlText(controlRole() == 1 ? "slaveRc_info_text" : "rc_info_text"));
         return infoView_;
     }
     if (section == 1 && instructionView_) {
@@ -256,7 +256,7 @@ void ZYRRCControlSettingView::tableViewWillDisplayCell(ui::TableView& table, ui:
 
 void ZYRRCControlSettingView::tableViewDidSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
     table.deselectRowAtIndexPath(ip, true);
-    const bool master = role() == 0;
+    const bool master = controlRole() == 0;
     auto run = [](const std::function<void()>& block) {
         if (block) block();
     };
@@ -266,13 +266,13 @@ void ZYRRCControlSettingView::tableViewDidSelectRowAtIndexPath(ui::TableView& ta
     }
     if (ip.section == 0) {
         switch (ip.row) {
-        case RowWheelGain: run(clickWheelControlGain); break;
-        case RowExp: run(clickExpSetting); break;
-        case RowCalibrate:
+        case ControlRowWheelGain: run(clickWheelControlGain); break;
+        case ControlRowExp: run(clickExpSetting); break;
+        case ControlRowCalibrate:
             analytics::logEvent("FPV_RCSettings_MasterRCControlSettings_Button_RemoteControlCalibration");
             enterCalibration();
             break;
-        case RowStickMode: run(selectStickModeBlock); break;
+        case ControlRowStickMode: run(selectStickModeBlock); break;
         default: break;
         }
     } else if (ip.section == 2 && ip.row == 0 && master) {

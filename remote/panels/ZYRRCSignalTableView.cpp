@@ -30,12 +30,12 @@ constexpr double kTableKeyboardSeconds = 0.3;
 
 std::string tableText(const char* key) { return ui::localizedString(key); }
 
-bool isSecondFamily() {
+bool tableIsSecondFamily() {
     return std::dynamic_pointer_cast<ZYROrivane1>(ZYRProductManager::currentProduct()) != nullptr;
 }
 
 // How far the table scrolls up while the keyboard shows (none on a pad).
-std::optional<double> keyboardOffset() {
+std::optional<double> tableKeyboardOffset() {
     switch (UIDeviceZYRUIKit::currentScreen()) {
     case ZYRScreenTypeIPad: return std::nullopt;
     case ZYRScreenTypeIPhone6: return 60;
@@ -44,12 +44,12 @@ std::optional<double> keyboardOffset() {
     }
 }
 
-const ZYRRCLogic::RCList& shownList(const ZYRRCLogic& logic) {
+const ZYRRCLogic::RCList& tableShownList(const ZYRRCLogic& logic) {
     return logic.rcType() == 1 ? logic.masterRCList() : logic.slaverRCList();
 }
 
 // The search row: its indicator turns while the controller searches.
-void showSearchState(ZYROsdTopBarCustomButtonCell& cell) {
+void tableShowSearchState(ZYROsdTopBarCustomButtonCell& cell) {
     const bool searching = ZYRRCLogic::sharedInstance()->isSearching();
     if (auto indicator = cell.indicatorView()) {
         indicator->setHidden(!searching);
@@ -167,7 +167,7 @@ void ZYRRCSignalTableView::setFunctionSelection() {
 
 void ZYRRCSignalTableView::updateSearchRow() {
     if (auto cell = std::dynamic_pointer_cast<ZYROsdTopBarCustomButtonCell>(cellForRowAtIndexPath({SectionFunction, 3})))
-        showSearchState(*cell);
+        tableShowSearchState(*cell);
 }
 
 void ZYRRCSignalTableView::chooseFunction(int index) {
@@ -202,7 +202,7 @@ void ZYRRCSignalTableView::rcConnectedStateChanged(const fnd::Notification& note
 // ---- Data source
 
 int ZYRRCSignalTableView::numberOfSectionsInTableView(ui::TableView&) {
-    if (!isSecondFamily()) return 1;
+    if (!tableIsSecondFamily()) return 1;
     return ZYRRCLogic::sharedInstance()->isSlaverFuncOpen() ? 3 : 2;
 }
 
@@ -214,7 +214,7 @@ int ZYRRCSignalTableView::tableViewNumberOfRowsInSection(ui::TableView&, int sec
         if (!logic->isSlaverFuncOpen()) return 1;
         return logic->rcType() == 0 ? 2 : logic->rcType() == 1 ? 4 : 3;
     case SectionList: {
-        const auto& list = shownList(*logic);
+        const auto& list = tableShownList(*logic);
         return list ? static_cast<int>(list->size()) : 0;
     }
     default: return 0;
@@ -225,7 +225,7 @@ std::shared_ptr<ui::TableViewCell> ZYRRCSignalTableView::listCell(const ui::Inde
     auto cell = std::dynamic_pointer_cast<ZYRRCTableListCell>(dequeueReusableCell(kZYRRCTableListCell));
     if (!cell) return nullptr;
     auto logic = ZYRRCLogic::sharedInstance();
-    const auto& list = shownList(*logic);
+    const auto& list = tableShownList(*logic);
     if (!list || ip.row < 0 || ip.row >= static_cast<int>(list->size())) return cell;
     const ZYRRCModel& rc = (*list)[static_cast<std::size_t>(ip.row)];
     if (logic->rcType() == 1) {
@@ -283,7 +283,7 @@ std::shared_ptr<ui::TableViewCell> ZYRRCSignalTableView::tableViewCellForRowAtIn
         cell = button;
     } else if (ip.section == SectionFunction && ip.row == 3 && slave) {
         cell = dequeueReusableCell(kZYROsdTopBarCustomButtonCell);
-        if (auto search = std::dynamic_pointer_cast<ZYROsdTopBarCustomButtonCell>(cell)) showSearchState(*search);
+        if (auto search = std::dynamic_pointer_cast<ZYROsdTopBarCustomButtonCell>(cell)) tableShowSearchState(*search);
     } else if (ip.section == SectionList) {
         cell = listCell(ip);
     }
@@ -363,7 +363,7 @@ void ZYRRCSignalTableView::tableViewDidSelectRowAtIndexPath(ui::TableView& table
 // ---- Keyboard
 
 void ZYRRCSignalTableView::keyboardWillShow(const fnd::Notification&) {
-    const auto offset = keyboardOffset();
+    const auto offset = tableKeyboardOffset();
     if (!offset) return;
     // A second field taking the keyboard keeps the place saved by the first.
     if (!keyboardLifted_) previousContentOffset_ = contentOffset();

@@ -31,7 +31,7 @@ bool isFourDigitText(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-const char* controlRightKey(int result) {
+const char* panelControlRightKey(int result) {
     switch (result) {
     case 0: return "rc_request_control_success";
     case 1: return "rc_request_control_failed";
@@ -332,7 +332,7 @@ void ZYRRCSignalView::requestControlRight() {
     // The result keeps the panel until its alert is shown.
     auto self = weakSelf().lock();
     ZYRRCLogic::sharedInstance()->requestGimbalControlRight([self](int result) {
-        const char* key = controlRightKey(result);
+        const char* key = panelControlRightKey(result);
         if (self) self->showResult("warning", panelText(key), "ok");
         if (result == 0) ZYRTipsManager::showTipsWithTitle(std::string(key), std::nullopt);
         else ZYRTipsManager::showWarning(key);

@@ -14,15 +14,15 @@ namespace {
 constexpr double kInputCaptionWidth = 64, kInputFieldWidth = 60, kInputFieldHeight = 28;
 constexpr ui::Color kInputEditingBorder{0, 0.85, 1, 1};
 
-std::size_t utf8Length(const std::string& s) {
+std::size_t inputCharacterCount(const std::string& s) {
     return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-bool allDigits(const std::string& s) {
+bool inputIsDigits(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::shared_ptr<ZYRLabel> caption(const char* key, ui::TextAlignment alignment) {
+std::shared_ptr<ZYRLabel> inputCellCaption(const char* key, ui::TextAlignment alignment) {
     auto label = std::make_shared<ZYRLabel>();
     label->setBackgroundColor(ui::Color::clear());
     label->setTextColor(ui::Color::white());
@@ -32,7 +32,7 @@ std::shared_ptr<ZYRLabel> caption(const char* key, ui::TextAlignment alignment) 
     return label;
 }
 
-std::shared_ptr<ui::TextField> field(ui::KeyboardType keyboard) {
+std::shared_ptr<ui::TextField> inputCellField(ui::KeyboardType keyboard) {
     auto f = std::make_shared<ui::TextField>();
     f->setBackgroundColor(ui::Color::clear());
     f->setTextColor(ui::Color::white());
@@ -52,11 +52,11 @@ std::shared_ptr<ui::TextField> field(ui::KeyboardType keyboard) {
 ZYRRCTableInputCell::ZYRRCTableInputCell() {
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     setBackgroundColor(ui::Color::clear());
-    rcNameLabel_ = caption("rc_name", ui::TextAlignment::Left);
-    rcPasswordLabel_ = caption("rc_password", ui::TextAlignment::Right);
-    rcNameField_ = field(ui::KeyboardType::ASCIICapable);
+    rcNameLabel_ = inputCellCaption("rc_name", ui::TextAlignment::Left);
+    rcPasswordLabel_ = inputCellCaption("rc_password", ui::TextAlignment::Right);
+    rcNameField_ = inputCellField(ui::KeyboardType::ASCIICapable);
     const bool pad = UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad;
-    rcPasswordField_ = field(pad ? ui::KeyboardType::NumberPad : ui::KeyboardType::NumbersAndPunctuation);
+    rcPasswordField_ = inputCellField(pad ? ui::KeyboardType::NumberPad : ui::KeyboardType::NumbersAndPunctuation);
     for (const std::shared_ptr<ui::View>& v : std::initializer_list<std::shared_ptr<ui::View>>{
              rcNameLabel_, rcNameField_, rcPasswordLabel_, rcPasswordField_})
         contentView()->addSubview(v);
@@ -101,7 +101,7 @@ void ZYRRCTableInputCell::addInputPasswordAction(std::function<void(const std::s
 
 bool ZYRRCTableInputCell::textFieldShouldChangeCharacters(ui::TextField& f, ui::TextRange range, const std::string& text) {
     if (&f == rcNameField_.get()) return range.location < kZYRRCNameMaxLength;
-    if (&f == rcPasswordField_.get()) return range.location < kZYRRCPasswordLength && allDigits(text);
+    if (&f == rcPasswordField_.get()) return range.location < kZYRRCPasswordLength && inputIsDigits(text);
     return true;
 }
 
@@ -121,9 +121,9 @@ void ZYRRCTableInputCell::textFieldDidBeginEditing(ui::TextField& f) {
 
 bool ZYRRCTableInputCell::textFieldShouldReturn(ui::TextField& f) {
     const bool name = &f == rcNameField_.get();
-    const std::size_t length = utf8Length(f.text());
+    const std::size_t length = inputCharacterCount(f.text());
     const bool valid = name ? length >= 1 && length <= kZYRRCNameMaxLength
-                            : length == kZYRRCPasswordLength && allDigits(f.text());
+                            : length == kZYRRCPasswordLength && inputIsDigits(f.text());
     if (valid) {
         isReturnPress_ = true;
         f.resignFirstResponder();
