@@ -1,7 +1,8 @@
 #pragma once
 // What the remote-controller panel asks of the stick-mode pages, which it
 // makes by class name (their headers are not its own). A page that does not
-// take part gives nothing: the panel's calls then do nothing.
+// take part gives nothing: the panel's calls then do nothing. The methods
+// are those the pages have anyway, so taking part is only naming the base.
 
 #include <functional>
 #include <memory>
@@ -12,12 +13,13 @@ namespace ui {
 class View;
 }
 
-// The custom stick-mode editor of a master controller.
+// A custom stick-mode editor; pushed from the master's stick-mode page it is
+// the one the panel's save button saves.
 class ZYRRCCustomModeEditorPage {
 public:
     virtual ~ZYRRCCustomModeEditorPage() = default;
     // The mapping as the pilot has arranged it.
-    virtual ControlModeData config() const = 0;
+    virtual const ControlModeData& config() const = 0;
     // Writes the mapping to the controller.
     virtual void saveConfig() = 0;
 };
@@ -27,11 +29,9 @@ class ZYRRCMasterStickModePage {
 public:
     virtual ~ZYRRCMasterStickModePage() = default;
     // 1 Japanese, 2 USA, 3 Chinese, 4 custom.
-    virtual void setControlMode(std::uint8_t mode) = 0;
-    // The editor it pushes (a ZYRRCCustomModeEditorPage), or null.
-    virtual std::shared_ptr<ui::View> masterCustomChannelView() = 0;
-    virtual std::shared_ptr<ui::View> tutorialView() = 0;
-    virtual std::shared_ptr<ui::View> customButtonView() = 0;
+    virtual void setControlMode(unsigned mode) = 0;
+    virtual std::shared_ptr<ui::View> tutorialView() const = 0;
+    virtual std::shared_ptr<ui::View> customButtonView() const = 0;
     // Run when the pilot opens the custom-mode editor.
     virtual void setSelectCustomRCControlModeButtonAction(std::function<void()> action) = 0;
 };

@@ -67,11 +67,6 @@ ZYRRCMasterStickModePage* ZYRRCSignalView::masterPage() const {
     return dynamic_cast<ZYRRCMasterStickModePage*>(masterChannelView_.get());
 }
 
-std::shared_ptr<ui::View> ZYRRCSignalView::customChannelView() const {
-    auto* page = masterPage();
-    return page ? page->masterCustomChannelView() : nullptr;
-}
-
 void ZYRRCSignalView::makePages() {
     auto container = viewContainer();
     auto make = [&container](const char* name) {
@@ -201,8 +196,13 @@ void ZYRRCSignalView::showSaveButton(bool save) {
 }
 
 void ZYRRCSignalView::pushView(const std::shared_ptr<ui::View>& view, const std::optional<std::string>& title) {
+    // An editor pushed from the master's stick-mode page is the one the save button saves.
+    const bool editor = view && title && masterChannelView_ && currentView() == masterChannelView_ &&
+                        dynamic_cast<ZYRRCCustomModeEditorPage*>(view.get()) != nullptr;
     ZYROsdParamSettingView::pushView(view, title);
-    if (view && title && view == customChannelView()) showSaveButton(true);
+    if (!editor) return;
+    customChannelView_ = view;
+    showSaveButton(true);
 }
 
 void ZYRRCSignalView::popView() {
@@ -345,7 +345,7 @@ void ZYRRCSignalView::saveAction() {
     analytics::logEvent("FPV_RCSignalView_Button_Save");
     auto editorView = customChannelView();
     auto* editor = dynamic_cast<ZYRRCCustomModeEditorPage*>(editorView.get());
-    if (!editor) return;
+    if (!editor || currentView() != editorView) return;
     if (!zyrControlModeHasEachFunctionOnce(editor->config())) {
         showResult("warning", panelText("rc_custom_channel_warning"), "ok");
         return;

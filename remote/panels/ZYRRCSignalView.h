@@ -74,8 +74,8 @@ public:
     const std::shared_ptr<ui::View>& wheelControlGainSettingView() const { return wheelControlGainSettingView_; }
     const std::shared_ptr<ui::View>& expSettingView() const { return expSettingView_; }
     const std::shared_ptr<ui::View>& calibrateView() const { return calibrateView_; }
-    // The master page's custom-mode editor, or null.
-    std::shared_ptr<ui::View> customChannelView() const;
+    // The custom-mode editor the master's stick-mode page pushed, while it is on the stack.
+    std::shared_ptr<ui::View> customChannelView() const { return customChannelView_.lock(); }
 
 private:
     std::weak_ptr<ZYRRCSignalView> weakSelf();
@@ -95,6 +95,7 @@ private:
     std::weak_ptr<ZYRButton> saveButton_, tutorialButton_;
     std::shared_ptr<ui::View> masterChannelView_, slaverChannelView_, wheelControlGainSettingView_, expSettingView_,
         calibrateView_;
+    std::weak_ptr<ui::View> customChannelView_;
     bool isShownTutorialView_ = false;
     bool refreshing_ = false;
     // The parameter store's target.

@@ -17,7 +17,7 @@ namespace {
 // Stand-ins for the stick-mode pages of their own helpers' making.
 class StandInEditor : public ui::View, public ZYRRCCustomModeEditorPage {
 public:
-    ControlModeData config() const override { return mode; }
+    const ControlModeData& config() const override { return mode; }
     void saveConfig() override { ++saved; }
     ControlModeData mode{};
     int saved = 0;
@@ -31,10 +31,9 @@ public:
         buttons = std::make_shared<ui::View>();
         tutorial->setHidden(true);
     }
-    void setControlMode(std::uint8_t m) override { mode = m; }
-    std::shared_ptr<ui::View> masterCustomChannelView() override { return editor; }
-    std::shared_ptr<ui::View> tutorialView() override { return tutorial; }
-    std::shared_ptr<ui::View> customButtonView() override { return buttons; }
+    void setControlMode(unsigned m) override { mode = static_cast<int>(m); }
+    std::shared_ptr<ui::View> tutorialView() const override { return tutorial; }
+    std::shared_ptr<ui::View> customButtonView() const override { return buttons; }
     void setSelectCustomRCControlModeButtonAction(std::function<void()> a) override { enterEditor = std::move(a); }
     std::shared_ptr<StandInEditor> editor;
     std::shared_ptr<ui::View> tutorial, buttons;
@@ -157,6 +156,13 @@ TEST_F(RCSignalViewTest, ACustomModeIsSavedOnlyWithEachFunctionOnceAndTheSaveBut
     linkUp();
     open();
     ASSERT_TRUE(panel->masterChannelView());
+    // An editor pushed from elsewhere (a slave's) is not the one the save button saves.
+    auto other = std::make_shared<StandInEditor>();
+    panel->pushView(other, std::string("Slave custom"));
+    run(0.5);
+    EXPECT_TRUE(panel->saveButton()->isHidden());
+    panel->popToRootView();
+    run(0.5);
     panel->channelViewBtnAction(*panel->menuView());
     panel->rcControlSettingView()->selectStickModeBlock();
     run(0.5);
