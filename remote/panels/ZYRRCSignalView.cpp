@@ -120,12 +120,7 @@ void ZYRRCSignalView::viewDidInit() {
         menu->setDefaults();
         if (!rootView()) setRootView(menu);
     }
-    if (masterChannelView_) {
-        auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-            if (auto s = weak.lock()) s->showTutorialButtonAction();
-        });
-        masterChannelView_->addGestureRecognizer(tap);
-    }
+    setMasterChannelView(std::move(masterChannelView_));
     layoutIfNeeded();
     setSettingViewPopButtonAction([weak] {
         auto s = weak.lock();
@@ -135,8 +130,19 @@ void ZYRRCSignalView::viewDidInit() {
         if (s->currentView() == s->masterChannelView_) tutorial->setHidden(true);
         else if (s->currentView() == s->customChannelView()) tutorial->setHidden(false);
     });
-    if (auto* page = masterPage()) {
-        page->setSelectCustomRCControlModeButtonAction([weak] {
+}
+
+void ZYRRCSignalView::setMasterChannelView(std::shared_ptr<ui::View> page) {
+    masterChannelView_ = std::move(page);
+    if (!masterChannelView_) return;
+    auto weak = weakSelf();
+    // Every tap on the page flips the tutorial, as the button does.
+    auto tap = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+        if (auto s = weak.lock()) s->showTutorialButtonAction();
+    });
+    masterChannelView_->addGestureRecognizer(tap);
+    if (auto* master = masterPage()) {
+        master->setSelectCustomRCControlModeButtonAction([weak] {
             auto s = weak.lock();
             if (s && s->tutorialButton()) s->tutorialButton()->setHidden(true);
         });

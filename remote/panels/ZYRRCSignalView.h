@@ -70,6 +70,8 @@ public:
     std::shared_ptr<ZYRButton> tutorialButton() const { return tutorialButton_.lock(); }
     // Null while their classes are not registered.
     const std::shared_ptr<ui::View>& masterChannelView() const { return masterChannelView_; }
+    // The master's stick-mode page (made by name at creation): its taps flip the tutorial.
+    void setMasterChannelView(std::shared_ptr<ui::View> page);
     const std::shared_ptr<ui::View>& slaverChannelView() const { return slaverChannelView_; }
     const std::shared_ptr<ui::View>& wheelControlGainSettingView() const { return wheelControlGainSettingView_; }
     const std::shared_ptr<ui::View>& expSettingView() const { return expSettingView_; }

@@ -51,13 +51,11 @@ ControlModeData mapping(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uin
 
 class RCSignalViewTest : public RCPanelTest {
 protected:
-    void TearDown() override {
-        ui::ClassRegistry::shared().registerClass(kZYRRCSignalMasterChannelViewClass, nullptr);
-        RCPanelTest::TearDown();
-    }
-    void registerMasterPage() {
-        ui::ClassRegistry::shared().registerClass(
-            kZYRRCSignalMasterChannelViewClass, [] { return std::static_pointer_cast<ui::View>(std::make_shared<StandInMasterPage>()); });
+    // The stand-in takes the place of whatever the class registry made.
+    void standInMasterPage() {
+        auto page = std::make_shared<StandInMasterPage>();
+        if (auto container = panel->viewContainer()) page->setFrame(container->bounds());
+        panel->setMasterChannelView(page);
     }
     StandInMasterPage& master() { return *std::dynamic_pointer_cast<StandInMasterPage>(panel->masterChannelView()); }
     // A slave that has searched and found the emulator's master BOSS.
@@ -87,20 +85,34 @@ protected:
     }
 };
 
-TEST_F(RCSignalViewTest, WithoutTheirClassesThePagesAreMissingAndNothingBreaks) {
+TEST_F(RCSignalViewTest, APageIsMadeOnlyWhenItsClassIsRegisteredAndPushedWithItsTitle) {
     linkUp();
     open();
     EXPECT_EQ(panel->topbarElement(), kZYRTopbarElementRCSetting);
     EXPECT_EQ(panel->topBarTitle()->text(), text("rc_settings"));
-    EXPECT_FALSE(panel->calibrateView());
+    const auto& registry = ui::ClassRegistry::shared();
+    const std::pair<const char*, std::shared_ptr<ui::View>> pages[] = {
+        {kZYRRCSignalMasterChannelViewClass, panel->masterChannelView()},
+        {kZYRRCSignalSlaverChannelViewClass, panel->slaverChannelView()},
+        {kZYRRCWheelControlGainSettingViewClass, panel->wheelControlGainSettingView()},
+        {kZYRRCExpSettingViewClass, panel->expSettingView()},
+        {kZYRRCCalibrateViewClass, panel->calibrateView()},
+    };
+    for (const auto& [name, page] : pages) EXPECT_EQ(static_cast<bool>(page), registry.contains(name)) << name;
     panel->channelViewBtnAction(*panel->menuView());
-    run(0.5);
-    auto& page = *panel->rcControlSettingView();
-    page.clickCalibrate();
-    page.selectStickModeBlock();
     run(0.5);
     EXPECT_EQ(panel->currentView(), panel->rcControlSettingView());
     EXPECT_EQ(panel->topBarTitle()->text(), text("rc_controlSetting_title"));
+    // A missing page is not pushed; a present one comes with its title.
+    auto& page = *panel->rcControlSettingView();
+    page.clickCalibrate();
+    run(0.5);
+    if (panel->calibrateView()) {
+        EXPECT_EQ(panel->currentView(), panel->calibrateView());
+        EXPECT_EQ(panel->topBarTitle()->text(), text("rc_calibrate"));
+    } else {
+        EXPECT_EQ(panel->currentView(), panel->rcControlSettingView());
+    }
 }
 
 TEST_F(RCSignalViewTest, ASlaveJoinsWithTheRightFourDigitsOnly) {
@@ -152,10 +164,9 @@ TEST_F(RCSignalViewTest, TheGimbalRequestShowsItsResultAsAnAlertAndATip) {
 }
 
 TEST_F(RCSignalViewTest, ACustomModeIsSavedOnlyWithEachFunctionOnceAndTheSaveButtonStandsInForClose) {
-    registerMasterPage();
     linkUp();
     open();
-    ASSERT_TRUE(panel->masterChannelView());
+    standInMasterPage();
     // An editor pushed from elsewhere (a slave's) is not the one the save button saves.
     auto other = std::make_shared<StandInEditor>();
     panel->pushView(other, std::string("Slave custom"));
@@ -206,11 +217,15 @@ TEST_F(RCSignalViewTest, ACustomModeIsSavedOnlyWithEachFunctionOnceAndTheSaveBut
 }
 
 TEST_F(RCSignalViewTest, TheTutorialFlipsAndTheStickModeReachesTheMasterPage) {
-    registerMasterPage();
     ASSERT_TRUE(table->setValue("RC_ControlMode", fnd::Data{3, 0x01, 0x02, 0x03, 0x04}));
     linkUp();
-    open();
-    EXPECT_EQ(master().mode, 3);  // the type byte of the controller's stick mode
+    panel = ZYRView::create<ZYRRCSignalView>();
+    ASSERT_TRUE(panel);
+    standInMasterPage();
+    showView(panel);
+    panel->setIsShow(true, false);
+    run(0.5);
+    EXPECT_EQ(master().mode, 3);  // the type byte of the controller's stick mode, read when shown
     panel->showTutorialButtonAction();
     EXPECT_TRUE(panel->isShownTutorialView());
     EXPECT_FALSE(master().tutorial->isHidden());
@@ -219,6 +234,13 @@ TEST_F(RCSignalViewTest, TheTutorialFlipsAndTheStickModeReachesTheMasterPage) {
     EXPECT_FALSE(panel->isShownTutorialView());
     EXPECT_TRUE(master().tutorial->isHidden());
     EXPECT_FALSE(master().buttons->isHidden());
+    // A tap anywhere on the shown page flips it too.
+    panel->pushView(panel->masterChannelView(), text("rc_master_stick_mode"));
+    run(0.5);
+    layout();
+    tap(*panel->masterChannelView());
+    run(0.5);
+    EXPECT_TRUE(panel->isShownTutorialView());
 }
 
 TEST_F(RCSignalViewTest, ShownItRefreshesTheListOnceHiddenItStopsAndEndsTheSearch) {
