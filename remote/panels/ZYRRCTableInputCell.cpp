@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double kInputCaptionWidth = 64, kInputFieldWidth = 60, kInputFieldHeight = 28;
+constexpr double kInputCaptionWidth = 72, kInputFieldWidth = 60, kInputFieldHeight = 28;
 constexpr ui::Color kInputEditingBorder{0, 0.85, 1, 1};
 
 std::size_t inputCharacterCount(const std::string& s) {

@@ -59,7 +59,7 @@ private:
 
     std::shared_ptr<ui::TextField> rcNameField_, rcPasswordField_;
     std::shared_ptr<ZYRLabel> rcNameLabel_, rcPasswordLabel_;
-    double nameLabelX_ = 42, nameFieldX_ = 110, passwordLabelX_ = 186, passwordFieldX_ = 250;
+    double nameLabelX_ = 52, nameFieldX_ = 114, passwordLabelX_ = 183, passwordFieldX_ = 253;
     std::function<void(const std::string&)> inputNameAction_, inputPasswordAction_;
     bool isReturnPress_ = false;
     unsigned curResignType_ = 0, saveResignType_ = 0;
