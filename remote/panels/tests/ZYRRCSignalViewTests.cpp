@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "flight/kit/ZYRFlightNotifications.h"
+#include "flight/kit/ZYRSignalView.h"
 #include "remote/panels/ZYRRCPanelPages.h"
+#include "remote/panels/ZYRRCTableListCell.h"
 #include "remote/panels/tests/RCPanelFixture.h"
 #include "ui/ClassRegistry.h"
 #include "ui/TextField.h"
@@ -138,8 +140,14 @@ TEST_F(RCSignalViewTest, ASlaveJoinsWithTheRightFourDigitsOnly) {
         click(0);
     }
     run(2);
-    // The master now joined is not offered again; a row past the list does nothing.
+    // The master now joined is marked in the list, not offered again; a row past the list does nothing.
     ASSERT_TRUE(logic->connectedRC());
+    auto& menu = *panel->menuView();
+    auto row = std::dynamic_pointer_cast<ZYRRCTableListCell>(menu.tableViewCellForRowAtIndexPath(menu, {2, 0}));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->rcName(), "BOSS");
+    EXPECT_TRUE(row->isConnected());
+    EXPECT_TRUE(row->signalView()->isHidden());
     panel->didRCTableViewSelectIndex(*panel->menuView(), 0);
     panel->didRCTableViewSelectIndex(*panel->menuView(), 4);
     EXPECT_FALSE(alert());
