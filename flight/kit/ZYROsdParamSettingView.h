@@ -43,9 +43,10 @@ public:
     virtual void initView();
 
     // Shows a new sub-view with a new title; nothing when either is missing.
-    void pushView(const std::shared_ptr<ui::View>& view, const std::optional<std::string>& title);
+    // Virtual, like the pops: a panel may change its top bar as pages come and go.
+    virtual void pushView(const std::shared_ptr<ui::View>& view, const std::optional<std::string>& title);
     virtual void popView();
-    void popToRootView();
+    virtual void popToRootView();
     // Slides the title (only with a title label).
     void changeCurrentTitle(const std::string& title, bool back);
     void closeBtnAction();

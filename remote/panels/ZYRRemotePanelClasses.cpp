@@ -1,13 +1,20 @@
 #include "remote/panels/ZYRRemotePanelClasses.h"
 
+#include "flight/kit/ZYRSignalView.h"
 #include "remote/panels/ZYRCalibrateChannelCell.h"
 #include "remote/panels/ZYREXPView.h"
 #include "remote/panels/ZYRRCCalibrateProcessView.h"
 #include "remote/panels/ZYRRCCalibrateView.h"
+#include "remote/panels/ZYRRCControlSettingCustomFunctionCell.h"
+#include "remote/panels/ZYRRCControlSettingView.h"
+#include "remote/panels/ZYRRCControlSettingViewInstructionView.h"
 #include "remote/panels/ZYRRCExpSettingCell.h"
 #include "remote/panels/ZYRRCExpSettingView.h"
 #include "remote/panels/ZYRRCSignalGimbalSpeedView.h"
+#include "remote/panels/ZYRRCSignalTableView.h"
 #include "remote/panels/ZYRRCSignalView.h"
+#include "remote/panels/ZYRRCTableInputCell.h"
+#include "remote/panels/ZYRRCTableListCell.h"
 #include "remote/panels/ZYRRCWheelControlGainSettingView.h"
 #include "remote/panels/ZYRRadioSignalView.h"
 #include "remote/panels/ZYRRadioSignalViewCell.h"
@@ -21,6 +28,14 @@ void ZYRRegisterRemotePanelClasses() {
     done = true;
     auto& r = ui::ClassRegistry::shared();
     r.registerClass<ZYRRCSignalView>("ZYRRCSignalView");
+    r.registerClass<ZYRRCSignalTableView>("ZYRRCSignalTableView");
+    r.registerClass<ZYRRCControlSettingView>("ZYRRCControlSettingView");
+    // The list cell's bars (the flight screen registers them too).
+    r.registerClass<ZYRSignalView>("ZYRSignalView");
+    r.registerClass<ZYRRCTableListCell>(kZYRRCTableListCell);
+    r.registerClass<ZYRRCTableInputCell>(kZYRRCTableInputCell);
+    r.registerClass<ZYRRCControlSettingCustomFunctionCell>(kZYRRCControlSettingCustomFunctionCell);
+    r.registerClass<ZYRRCControlSettingViewInstructionView>("ZYRRCControlSettingViewInstructionView");
     r.registerClass<ZYRRadioSignalView>("ZYRRadioSignalView");
     r.registerClass<ZYRRadioSignalViewCell>(kZYRRadioSignalViewCell);
     r.registerClass<ZYRRadioSnrView>("ZYRRadioSnrView");

@@ -9,6 +9,7 @@
 #include "ui/AlertView.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/TextField.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 #include "ui/testing/ScreenTest.h"
@@ -128,6 +129,58 @@ TEST_F(Alerts, DrawnPlainlyInTheMiddle) {
     auto labels = a->findAll([](const View& v) { return dynamic_cast<const Label*>(&v) && !v.isHidden(); });
     ASSERT_EQ(labels.size(), 3u);  // title, message, the button's title
     for (auto& l : labels) EXPECT_GT(l->frame().height(), 10);
+}
+
+TEST_F(Alerts, ATextFieldPlainOrSecureTakesTheTypingAndKeepsItsKeyboard) {
+    for (AlertViewStyle style : {AlertViewStyle::PlainTextInput, AlertViewStyle::SecureTextInput}) {
+        auto a = std::make_shared<AlertView>("Information", "Password", delegate, "Cancel", std::vector<std::string>{"OK"});
+        EXPECT_FALSE(a->textFieldAtIndex(0));
+        a->setAlertViewStyle(style);
+        auto field = a->textFieldAtIndex(0);
+        ASSERT_TRUE(field);
+        EXPECT_FALSE(a->textFieldAtIndex(1));
+        field->setKeyboardType(KeyboardType::NumberPad);
+        a->show();
+        layout();
+        EXPECT_TRUE(field->isFirstResponder());
+        EXPECT_GT(field->frame().height(), 20);
+        EXPECT_GT(field->frame().origin.y, 0);
+        type("12a34");
+        EXPECT_EQ(field->text(), "1234");
+        const bool secure = style == AlertViewStyle::SecureTextInput;
+        EXPECT_EQ(field->isSecureTextEntry(), secure);
+        EXPECT_EQ(field->displayedText() == "1234", !secure);
+        tap(*a->buttons()[1]);
+        EXPECT_FALSE(field->isFirstResponder());
+        EXPECT_EQ(a->textFieldAtIndex(0)->text(), "1234");  // still readable by the delegate
+        a->setAlertViewStyle(AlertViewStyle::Default);
+        EXPECT_FALSE(a->textFieldAtIndex(0));
+    }
+}
+
+TEST_F(Alerts, TheTitleChangesWhileShownAndAFadedDismissalLetsTheNextOneShowAtOnce) {
+    auto first = std::make_shared<AlertView>("60", "Pairing", delegate, "cancel");
+    auto second = std::make_shared<AlertView>("Done", "", delegate, "OK");
+    first->show();
+    layout();
+    first->setTitle("59");
+    layout();
+    auto title = first->findAll([](const View& v) {
+        auto* l = dynamic_cast<const Label*>(&v);
+        return l && l->text() == "59" && !v.isHidden();
+    });
+    EXPECT_EQ(title.size(), 1u);
+    second->show();
+    first->dismiss(true);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_TRUE(first->superview());  // still fading
+    step(0.5);
+    EXPECT_FALSE(first->superview());
+    EXPECT_EQ(first->alpha(), 1);
+    EXPECT_TRUE(delegate->clicks.empty());
+    second->dismiss(false);
+    EXPECT_FALSE(second->superview());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // another is up waits its turn. A tap dismisses the alert, then tells the
 // (weak) delegate the button's index: the cancel button is 0, the other
 // buttons follow in the order given (from 0 when there is no cancel button).
+// A text-input style adds one field under the message (plain or secure, its
+// keyboard type set on the field); the title may change while shown.
 
 #include <memory>
 #include <string>
@@ -17,6 +19,9 @@ namespace ui {
 class AlertView;
 class Button;
 class Label;
+class TextField;
+
+enum class AlertViewStyle { Default, PlainTextInput, SecureTextInput };
 
 class AlertViewDelegate {
 public:
@@ -40,6 +45,12 @@ public:
     std::shared_ptr<AlertViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<AlertViewDelegate> d) { delegate_ = std::move(d); }
 
+    AlertViewStyle alertViewStyle() const { return style_; }
+    // A text-input style makes the field (kept across style changes).
+    void setAlertViewStyle(AlertViewStyle style);
+    // The field (index 0) of a text-input style, else null.
+    std::shared_ptr<TextField> textFieldAtIndex(int index) const;
+
     // Adds a button after the others; returns its index.
     int addButtonWithTitle(std::string title);
     int numberOfButtons() const { return static_cast<int>(titles_.size()); }
@@ -51,8 +62,10 @@ public:
     // On the key window; a second alert waits until this one goes. Nothing
     // happens without a key window, or when this alert is shown or waiting.
     void show();
-    // Takes the alert away without telling the delegate.
-    void dismiss();
+    // Takes the alert away without telling the delegate; animated, it fades
+    // out (0.25 s) while the next alert already shows.
+    void dismiss() { dismiss(false); }
+    void dismiss(bool animated);
     // What a tap on the button does: dismisses, then tells the delegate.
     void clickButtonAtIndex(int index);
     bool isVisible() const;
@@ -70,6 +83,8 @@ private:
     std::weak_ptr<AlertViewDelegate> delegate_;
     std::shared_ptr<View> box_, header_;
     std::shared_ptr<Label> titleLabel_, messageLabel_;
+    AlertViewStyle style_ = AlertViewStyle::Default;
+    std::shared_ptr<TextField> textField_;
     std::vector<std::shared_ptr<Button>> buttons_;
 };
 

@@ -8,6 +8,7 @@
 #include "ui/Button.h"
 #include "ui/Font.h"
 #include "ui/Label.h"
+#include "ui/TextField.h"
 #include "ui/Window.h"
 
 namespace ui {
@@ -36,6 +37,8 @@ constexpr double kBoxWidth = 280;
 constexpr double kPadding = 16;
 constexpr double kButtonHeight = 44;
 constexpr Color kButtonBlue = Color::rgb(0, 122, 255);
+constexpr double kFieldHeight = 28;
+constexpr double kFadeSeconds = 0.25;
 
 }  // namespace
 
@@ -93,6 +96,27 @@ void AlertView::setMessage(std::string m) {
     setNeedsLayout();
 }
 
+void AlertView::setAlertViewStyle(AlertViewStyle style) {
+    style_ = style;
+    if (style != AlertViewStyle::Default && !textField_) {
+        textField_ = std::make_shared<TextField>();
+        textField_->setBorderStyle(TextBorderStyle::RoundedRect);
+        textField_->setBackgroundColor(Color::white());
+        textField_->setFont(Font::systemFont(14));
+        textField_->setAutocorrectionType(TextAutocorrectionType::No);
+        box_->addSubview(textField_);
+    }
+    if (textField_) {
+        textField_->setSecureTextEntry(style == AlertViewStyle::SecureTextInput);
+        textField_->setHidden(style == AlertViewStyle::Default);
+    }
+    setNeedsLayout();
+}
+
+std::shared_ptr<TextField> AlertView::textFieldAtIndex(int index) const {
+    return index == 0 && style_ != AlertViewStyle::Default ? textField_ : nullptr;
+}
+
 int AlertView::addButtonWithTitle(std::string title) {
     titles_.push_back(std::move(title));
     rebuildButtons();
@@ -139,6 +163,11 @@ void AlertView::layoutSubviews() {
         y += s.height;
     }
     messageLabel_->setHidden(message_.empty());
+    if (textFieldAtIndex(0)) {
+        y += 10;
+        textField_->setFrame({kPadding, y, inner, kFieldHeight});
+        y += kFieldHeight;
+    }
     y += kPadding + 4;
     header_->setFrame({0, 0, kBoxWidth, y});
     // Two buttons side by side (cancel on the left), else one under another;
@@ -182,16 +211,25 @@ void AlertView::show() {
     setFrame(overlay->bounds());
     overlay->addSubview(me);
     layoutIfNeeded();
+    if (auto field = textFieldAtIndex(0)) field->becomeFirstResponder();
 }
 
-void AlertView::dismiss() {
+void AlertView::dismiss(bool animated) {
     ZYR_ASSERT_MAIN_THREAD();
     auto& q = alertQueue();
     auto me = selfAlert();
     q.waiting.erase(std::remove(q.waiting.begin(), q.waiting.end(), me), q.waiting.end());
     if (q.visible != me) return;
-    removeFromSuperview();
+    if (textField_ && textField_->isFirstResponder()) textField_->resignFirstResponder();
     q.visible.reset();
+    if (animated) {
+        View::animate(kFadeSeconds, [me] { me->setAlpha(0); }, [me](bool) {
+            me->removeFromSuperview();
+            me->setAlpha(1);
+        });
+    } else {
+        removeFromSuperview();
+    }
     while (!q.waiting.empty()) {
         auto next = q.waiting.front();
         q.waiting.pop_front();
