@@ -809,6 +809,16 @@ TEST_F(MapViewTest, GoingAwayCancelsTheRequestsAndAnswersLateTilesSafely) {
     map.reset();
     EXPECT_EQ(tiles->cancels, 1);
     EXPECT_EQ(tiles->waiting(), 0u);
+
+    // An owner that lets the map go from inside its did-change.
+    auto second = std::make_shared<MapView>(ui::Rect{0, 0, 300, 200}, tiles);
+    auto owner = std::make_shared<Recorder>();
+    second->setDelegate(owner);
+    owner->onDid = [&](MapView&) { second.reset(); };
+    second->setCenterCoordinate({10, 10}, false);
+    drain();
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(owner->only({"did"}), (Events{"did"}));
 }
 
 }  // namespace
