@@ -1,8 +1,9 @@
 #pragma once
 // Shapes drawn over the tiles (overlays) and the renderers that draw them.
-// The map draws overlays on the main thread into overlay tiles of 256 points
+// The map draws overlays on the main thread into overlay tiles of 128 points
 // per zoom scale and keeps those tiles until a renderer's
-// setNeedsDisplayInMapRect dirties them. A renderer draws in its own space:
+// setNeedsDisplayInMapRect dirties a part of them, which is drawn again with
+// the canvas clipped to it (drawMapRect gets that part). A renderer draws in its own space:
 // map points relative to the overlay's boundingMapRect origin
 // (pointForMapPoint), the canvas scaled by the zoom scale (screen points per
 // map point), so a width of w screen points is w / zoomScale there.
