@@ -136,9 +136,28 @@ void MapOverlayPathRenderer::applyFillProperties(ui::Canvas& canvas, double zoom
     if (fillColor_) canvas.setFillColor(*fillColor_);
 }
 
-void MapOverlayPathRenderer::fillPath(const ui::Path& path, ui::Canvas& canvas) { canvas.fillPath(path); }
+void MapOverlayRenderer::fillInScreenPoints(ui::Canvas& canvas, const ui::Path& path) {
+    const ui::AffineTransform t = canvas.transform();
+    canvas.save();
+    canvas.concat(t.inverted());
+    canvas.fillPath(path.transformed(t));
+    canvas.restore();
+}
 
-void MapOverlayPathRenderer::strokePath(const ui::Path& path, ui::Canvas& canvas) { canvas.strokePath(path); }
+void MapOverlayRenderer::strokeInScreenPoints(ui::Canvas& canvas, const ui::Path& path, double widthPoints) {
+    const ui::AffineTransform t = canvas.transform();
+    canvas.save();
+    canvas.concat(t.inverted());
+    canvas.setLineWidth(widthPoints);
+    canvas.strokePath(path.transformed(t));
+    canvas.restore();
+}
+
+void MapOverlayPathRenderer::fillPath(const ui::Path& path, ui::Canvas& canvas) { fillInScreenPoints(canvas, path); }
+
+void MapOverlayPathRenderer::strokePath(const ui::Path& path, ui::Canvas& canvas) {
+    strokeInScreenPoints(canvas, path, lineWidth_);
+}
 
 void MapOverlayPathRenderer::drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) {
     (void)mapRect;

@@ -215,6 +215,8 @@ struct MapView::Impl {
         MapView* map = self;
         dispatch::asyncMain([token, map, gen] {
             if (token.expired()) return;
+            // Held through the delegate's calls, which may let the map go.
+            const auto keep = map->weak_from_this().lock();
             Impl& im = *map->impl_;
             if (gen != im.didGeneration || im.timer || im.gestures > 0 || !map->changing_) return;
             map->changing_ = false;
@@ -301,6 +303,8 @@ struct MapView::Impl {
         MapView* map = self;
         dispatch::asyncMain([token, map] {
             if (token.expired()) return;
+            // Held through the delegate's calls, which may let the map go.
+            const auto keep = map->weak_from_this().lock();
             map->impl_->updateScheduled = false;
             map->layoutMapContents();
         });
@@ -480,6 +484,7 @@ struct MapView::Impl {
             MapView* map = self;
             provider->requestTile(self->mapType_, k, [token, map, ck](Tile t) {
                 if (token.expired()) return;
+                const auto keep = map->weak_from_this().lock();
                 Impl& im = *map->impl_;
                 im.requested.erase(ck);
                 if (!t.image) im.failed[ck] = true;

@@ -640,6 +640,20 @@ TEST_F(MapViewTest, CircleAndPolylineRenderersDrawWhereAndHowTheySay) {
     EXPECT_EQ(renderer->pointForMapPoint(cb.origin).x, 0);
     EXPECT_NEAR(renderer->pointForMapPoint({cb.maxX(), cb.maxY()}).x, cb.size.width, 1e-6);
 
+    // Far out (millions of map points a tile) the outline is still drawn.
+    map->setRegion({{10, 179}, {20, 20}}, false);
+    drain();
+    auto big = MapCircle::make({10, 179}, 1500000);
+    map->addOverlay(big);
+    const double bigR = 1500000 * mapPointsPerMeterAtLatitude(10) * map->zoomScale();
+    const ui::Point bc = map->convertCoordinateToPoint({10, 179}, nullptr);
+    img = drawMap();
+    near(at(*img, {bc.x + bigR, bc.y}), ui::Color(0, 0, 1, 1), 0.3);
+    near(at(*img, {bc.x, bc.y}), ui::Color(1, 0, 0, 1));
+    map->removeOverlay(big);
+    map->setRegion(regionWithDistance({0.001, 0.001}, 2000, 3000), false);
+    drain();
+
     map->removeOverlay(circle);
     EXPECT_EQ(renderer->mapView(), nullptr);
     img = drawMap();
@@ -809,6 +823,16 @@ TEST_F(MapViewTest, GoingAwayCancelsTheRequestsAndAnswersLateTilesSafely) {
     map.reset();
     EXPECT_EQ(tiles->cancels, 1);
     EXPECT_EQ(tiles->waiting(), 0u);
+
+    // An owner that lets the map go from inside its did-change.
+    auto second = std::make_shared<MapView>(ui::Rect{0, 0, 300, 200}, tiles);
+    auto owner = std::make_shared<Recorder>();
+    second->setDelegate(owner);
+    owner->onDid = [&](MapView&) { second.reset(); };
+    second->setCenterCoordinate({10, 10}, false);
+    drain();
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(owner->only({"did"}), (Events{"did"}));
 }
 
 }  // namespace
