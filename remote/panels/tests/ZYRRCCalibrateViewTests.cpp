@@ -217,12 +217,10 @@ TEST_F(CalibratePage, LosingTheRemoteControllerCentresTheBarsAndStopsPolling) {
     EXPECT_EQ(page->rightStickRightProcessLabel()->text(), "0%");
     EXPECT_EQ(page->channelValueChangedFlag()[0], 0);
     EXPECT_FALSE(page->isPolling());
+    // The controller coming back takes the panel back to its linking table, so
+    // the page, no longer on top, starts nothing.
     setDevice("RC", true);
-    EXPECT_TRUE(page->isPolling());
-    // The controller coming back behind a closed panel starts nothing.
-    panel->setIsShow(false, false);
-    setDevice("RC", false);
-    setDevice("RC", true);
+    EXPECT_NE(panel->currentView(), page);
     EXPECT_FALSE(page->isPolling());
     EXPECT_FALSE(page->isObservingChannels());
 }

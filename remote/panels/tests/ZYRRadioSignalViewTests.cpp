@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
+#include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRWidgetClasses.h"
 #include "analytics/Analytics.h"
 #include "app/settings/ZYRAppSettings.h"
@@ -42,6 +43,7 @@
 #include "ui/AlertView.h"
 #include "ui/Strings.h"
 #include "ui/Switch.h"
+#include "ui/Window.h"
 #include "ui/testing/ScreenTest.h"
 
 // Named: the test sources are built together.
