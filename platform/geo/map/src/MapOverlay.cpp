@@ -1,0 +1,174 @@
+#include "geo/MapOverlay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geo/MapView.h"
+
+namespace geo {
+
+namespace {
+
+MapRect boundsOfPoints(const std::vector<MapPoint>& points) {
+    if (points.empty()) return kMapRectNull;
+    double x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
+    for (const MapPoint& p : points) {
+        x0 = std::min(x0, p.x); x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y); y1 = std::max(y1, p.y);
+    }
+    return {{x0, y0}, {x1 - x0, y1 - y0}};
+}
+
+}  // namespace
+
+MapCircle::MapCircle(Coordinate center, double radiusMeters) : center_(center), radius_(std::max(0.0, radiusMeters)) {
+    const MapPoint c = mapPointForCoordinate(center);
+    const double r = radius_ * mapPointsPerMeterAtLatitude(center.latitude);
+    bounds_ = {{c.x - r, c.y - r}, {2 * r, 2 * r}};
+}
+
+MapPolyline::MapPolyline(const std::vector<Coordinate>& coordinates) {
+    points_.reserve(coordinates.size());
+    for (const Coordinate& c : coordinates) points_.push_back(mapPointForCoordinate(c));
+    bounds_ = boundsOfPoints(points_);
+}
+
+MapPolyline::MapPolyline(std::vector<MapPoint> points) : points_(std::move(points)), bounds_(boundsOfPoints(points_)) {}
+
+std::vector<Coordinate> MapPolyline::coordinates() const {
+    std::vector<Coordinate> out;
+    out.reserve(points_.size());
+    for (const MapPoint& p : points_) out.push_back(coordinateForMapPoint(p));
+    return out;
+}
+
+Coordinate MapPolyline::coordinate() const {
+    if (bounds_.isNull()) return kInvalidCoordinate;
+    return coordinateForMapPoint({bounds_.origin.x + bounds_.size.width / 2, bounds_.origin.y + bounds_.size.height / 2});
+}
+
+// ---- MapOverlayRenderer
+
+MapOverlayRenderer::MapOverlayRenderer(std::shared_ptr<MapOverlay> overlay) : overlay_(std::move(overlay)) {
+    if (overlay_) {
+        const MapRect b = overlay_->boundingMapRect();
+        if (!b.isNull()) origin_ = b.origin;
+    }
+}
+
+MapOverlayRenderer::~MapOverlayRenderer() = default;
+
+void MapOverlayRenderer::drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) {
+    (void)mapRect; (void)zoomScale; (void)canvas;
+}
+
+void MapOverlayRenderer::setNeedsDisplay() {
+    if (overlay_) setNeedsDisplayInMapRect(overlay_->boundingMapRect());
+}
+
+void MapOverlayRenderer::setNeedsDisplayInMapRect(const MapRect& rect) {
+    if (map_ && !rect.isNull()) map_->overlayNeedsDisplay(*this, rect);
+}
+
+void MapOverlayRenderer::setNeedsDisplayInMapRect(const MapRect& rect, double zoomScale) {
+    (void)zoomScale;  // every zoom's tiles of the rect go
+    setNeedsDisplayInMapRect(rect);
+}
+
+ui::Point MapOverlayRenderer::pointForMapPoint(const MapPoint& p) const { return {p.x - origin_.x, p.y - origin_.y}; }
+
+MapPoint MapOverlayRenderer::mapPointForPoint(ui::Point p) const { return {p.x + origin_.x, p.y + origin_.y}; }
+
+ui::Rect MapOverlayRenderer::rectForMapRect(const MapRect& r) const {
+    if (r.isNull()) return ui::Rect::null();
+    return {r.origin.x - origin_.x, r.origin.y - origin_.y, r.size.width, r.size.height};
+}
+
+MapRect MapOverlayRenderer::mapRectForRect(const ui::Rect& r) const {
+    if (r.isNull()) return kMapRectNull;
+    const ui::Rect s = r.standardized();
+    return {{s.origin.x + origin_.x, s.origin.y + origin_.y}, {s.size.width, s.size.height}};
+}
+
+void MapOverlayRenderer::setAlpha(double a) {
+    alpha_ = std::clamp(a, 0.0, 1.0);
+    setNeedsDisplay();
+}
+
+// ---- MapOverlayPathRenderer
+
+void MapOverlayPathRenderer::setFillColor(std::optional<ui::Color> c) { fillColor_ = c; setNeedsDisplay(); }
+void MapOverlayPathRenderer::setStrokeColor(std::optional<ui::Color> c) { strokeColor_ = c; setNeedsDisplay(); }
+void MapOverlayPathRenderer::setLineWidth(double w) { lineWidth_ = w; setNeedsDisplay(); }
+void MapOverlayPathRenderer::setLineJoin(ui::LineJoin j) { lineJoin_ = j; setNeedsDisplay(); }
+void MapOverlayPathRenderer::setLineCap(ui::LineCap c) { lineCap_ = c; setNeedsDisplay(); }
+void MapOverlayPathRenderer::setMiterLimit(double m) { miterLimit_ = m; setNeedsDisplay(); }
+
+const std::optional<ui::Path>& MapOverlayPathRenderer::path() {
+    if (!path_) createPath();
+    return path_;
+}
+
+void MapOverlayPathRenderer::invalidatePath() {
+    path_.reset();
+    setNeedsDisplay();
+}
+
+void MapOverlayPathRenderer::applyStrokeProperties(ui::Canvas& canvas, double zoomScale) const {
+    if (strokeColor_) canvas.setStrokeColor(*strokeColor_);
+    canvas.setLineWidth(zoomScale > 0 ? lineWidth_ / zoomScale : lineWidth_);
+    canvas.setLineJoin(lineJoin_);
+    canvas.setLineCap(lineCap_);
+    canvas.setMiterLimit(miterLimit_);
+}
+
+void MapOverlayPathRenderer::applyFillProperties(ui::Canvas& canvas, double zoomScale) const {
+    (void)zoomScale;
+    if (fillColor_) canvas.setFillColor(*fillColor_);
+}
+
+void MapOverlayPathRenderer::fillPath(const ui::Path& path, ui::Canvas& canvas) { canvas.fillPath(path); }
+
+void MapOverlayPathRenderer::strokePath(const ui::Path& path, ui::Canvas& canvas) { canvas.strokePath(path); }
+
+void MapOverlayPathRenderer::drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) {
+    (void)mapRect;
+    const std::optional<ui::Path>& p = path();
+    if (!p || p->isEmpty()) return;
+    if (fillColor_) {
+        canvas.save();
+        applyFillProperties(canvas, zoomScale);
+        fillPath(*p, canvas);
+        canvas.restore();
+    }
+    if (strokeColor_ && lineWidth_ > 0) {
+        canvas.save();
+        applyStrokeProperties(canvas, zoomScale);
+        strokePath(*p, canvas);
+        canvas.restore();
+    }
+}
+
+// ---- Circle and polyline
+
+MapCircleRenderer::MapCircleRenderer(std::shared_ptr<MapCircle> circle)
+    : MapOverlayPathRenderer(circle), circle_(std::move(circle)) {}
+
+void MapCircleRenderer::createPath() {
+    if (!circle_) return;
+    setPath(ui::Path::ellipse(rectForMapRect(circle_->boundingMapRect())));
+}
+
+MapPolylineRenderer::MapPolylineRenderer(std::shared_ptr<MapPolyline> polyline)
+    : MapOverlayPathRenderer(polyline), polyline_(std::move(polyline)) {}
+
+void MapPolylineRenderer::createPath() {
+    if (!polyline_ || polyline_->pointCount() < 2) return;
+    ui::Path p;
+    const auto& pts = polyline_->points();
+    p.moveTo(pointForMapPoint(pts[0]));
+    for (std::size_t i = 1; i < pts.size(); ++i) p.lineTo(pointForMapPoint(pts[i]));
+    setPath(std::move(p));
+}
+
+}  // namespace geo
