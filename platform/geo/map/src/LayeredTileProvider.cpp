@@ -94,6 +94,7 @@ struct LayeredTileProvider::Core {
         if (source.isRemote() && options.cache) {
             if (auto bytes = options.cache->get(key)) {
                 if (auto image = decodeTileImage(*bytes)) return {image, true};
+                options.cache->remove(key);  // damaged in the file: fetch it again
             }
         }
         auto fetch = source.fetch(key);

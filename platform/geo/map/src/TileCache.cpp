@@ -75,6 +75,13 @@ void TileCache::put(TileKey key, const fnd::Data& bytes) {
     if (q.run()) evictLocked();
 }
 
+void TileCache::remove(TileKey key) {
+    if (!isValidTileKey(key)) return;
+    std::lock_guard lock(mutex_);
+    sql::Statement d(db_->db, "DELETE FROM tiles WHERE zoom_level = ?1 AND tile_column = ?2 AND tile_row = ?3");
+    d.bind(1, key.z).bind(2, key.x).bind(3, sql::tmsRow(key.z, key.y)).run();
+}
+
 void TileCache::evictLocked() {
     sql::Statement n(db_->db, "SELECT COUNT(*) FROM tiles");
     if (n.step() != SQLITE_ROW) return;

@@ -283,6 +283,13 @@ TEST_F(TileSourcesTest, ServerTilesFailuresAndTheCacheOnTheNextRun) {
     Tile gone = fetchTile(*provider, {1, 0, 0});  // never fetched: the server is not there
     EXPECT_FALSE(gone.complete);
     EXPECT_TRUE(showsColorOf(gone, {0, 0, 0}));
+
+    // A cached tile damaged in the file is a missing tile, dropped from the cache.
+    cache->put({1, 1, 1}, fnd::Data::fromString("\x89PNG\r\n\x1a\n cut short"));
+    Tile damaged = fetchTile(*provider, {1, 1, 1});
+    EXPECT_FALSE(damaged.complete);
+    EXPECT_TRUE(showsColorOf(damaged, {0, 0, 0}));
+    EXPECT_FALSE(cache->get({1, 1, 1}));
 }
 
 TEST_F(TileSourcesTest, CacheKeepsTheNewestAndForgetsAnotherSource) {

@@ -123,6 +123,7 @@ public:
 
     std::optional<fnd::Data> get(TileKey key);
     void put(TileKey key, const fnd::Data& bytes);
+    void remove(TileKey key);
     // Empties the cache when it was filled from another source.
     void useSource(const std::string& identity);
     std::size_t count();
