@@ -258,7 +258,6 @@ void BaseMap::drawVectors(ui::Canvas& canvas, TileKey key, bool fill, ui::Color 
 }
 
 void BaseMap::drawNames(ui::Canvas& canvas, TileKey key, ui::Color text, ui::Color halo) const {
-    if (key.z < kBaseMapPlaceNamesZoom) return;
     const TileFrame frame(key);
     for (const auto& place : vectors_->places) {
         const ui::Point at = frame(place.point);
@@ -274,16 +273,17 @@ void BaseMap::drawNames(ui::Canvas& canvas, TileKey key, ui::Color text, ui::Col
     }
 }
 
-std::shared_ptr<ui::Image> BaseMap::render(MapType type, TileKey key) const {
+std::shared_ptr<ui::Image> BaseMap::renderWithoutNames(MapType type, TileKey key) const {
     if (!isValidTileKey(key)) return nullptr;
     const bool imagery = type != MapType::Standard && imagery_;
     std::shared_ptr<ui::Image> base = imagery ? renderImagery(key) : nullptr;
-    if (type == MapType::Satellite && base) return base;
+    if (base && (type == MapType::Satellite || !vectors_)) return base;
 
     ui::ImageContext context({double(kTileSize), double(kTileSize)}, 1, true);
     auto& canvas = context.canvas();
     if (base) {
         canvas.drawImage(*base, ui::Rect{0, 0, double(kTileSize), double(kTileSize)});
+        drawVectors(canvas, key, false, ui::Color(1, 1, 1, 0.55), 1);
     } else {
         // Standard, or imagery missing: the vector map, darker for satellite and hybrid.
         const bool dark = type != MapType::Standard;
@@ -294,13 +294,28 @@ std::shared_ptr<ui::Image> BaseMap::render(MapType type, TileKey key) const {
             drawVectors(canvas, key, true, dark ? ui::Color::hex(0x3D5230) : kBaseMapBorderColor, 1);
         }
     }
-    if (vectors_ && type == MapType::Hybrid) {
-        if (base) drawVectors(canvas, key, false, ui::Color(1, 1, 1, 0.55), 1);
+    return context.takeImage();
+}
+
+bool BaseMap::hasNames(MapType type, TileKey key) const {
+    return vectors_ && type != MapType::Satellite && key.z >= kBaseMapPlaceNamesZoom;
+}
+
+std::shared_ptr<ui::Image> BaseMap::addingNames(const std::shared_ptr<ui::Image>& tile, MapType type, TileKey key) const {
+    if (!tile || !hasNames(type, key)) return tile;
+    ui::ImageContext context({double(kTileSize), double(kTileSize)}, 1, true);
+    auto& canvas = context.canvas();
+    canvas.drawImage(*tile, ui::Rect{0, 0, double(kTileSize), double(kTileSize)});
+    if (type == MapType::Hybrid) {
         drawNames(canvas, key, ui::Color(1, 1, 1), ui::Color(0, 0, 0, 0.8));
-    } else if (vectors_ && type == MapType::Standard) {
+    } else {
         drawNames(canvas, key, ui::Color::hex(0x333333), ui::Color(1, 1, 1, 0.9));
     }
     return context.takeImage();
+}
+
+std::shared_ptr<ui::Image> BaseMap::render(MapType type, TileKey key) const {
+    return addingNames(renderWithoutNames(type, key), type, key);
 }
 
 }  // namespace geo

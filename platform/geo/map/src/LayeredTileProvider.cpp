@@ -66,15 +66,22 @@ std::shared_ptr<ui::Image> overzoomed(const ui::Image& ancestor, TileKey key, in
 }  // namespace
 
 struct LayeredTileProvider::Core {
+    struct Made {
+        Tile tile;
+        bool baseMapDrawn = false;  // its names still to be drawn, on the main thread
+    };
+
     TileProviderOptions options;
     MemoryTiles memory;
-    dispatch::QueuePtr workers;
+    dispatch::QueuePtr workers;   // decoding and drawing
+    dispatch::QueuePtr fetchers;  // network fetches
     std::atomic<std::uint64_t> generation{0};
 
     explicit Core(TileProviderOptions o)
         : options(std::move(o)),
           memory(options.memoryCapacity),
-          workers(dispatch::createConcurrentQueue("geo.tiles", std::max(options.workers, 1))) {}
+          workers(dispatch::createConcurrentQueue("geo.tiles", std::max(options.workers, 1))),
+          fetchers(dispatch::createConcurrentQueue("geo.tiles.fetch", std::max(options.fetchers, 1))) {}
 
     // A source tile from memory, the cache or (a file source) the file; no network.
     std::shared_ptr<ui::Image> localSourceTile(TileKey key) {
@@ -89,42 +96,51 @@ struct LayeredTileProvider::Core {
         return nullptr;
     }
 
-    Tile fromSource(TileKey key) {
-        auto& source = *options.source;
-        if (source.isRemote() && options.cache) {
+    // The tile when it needs no network: a base-map tile, a file source's
+    // tile, a cached one. Null: it has to be fetched.
+    std::optional<Made> makeLocally(MapType type, TileKey key) {
+        if (!isValidTileKey(key)) return Made{};
+        if (!options.source) {
+            if (!options.baseMap) return Made{};
+            if (auto image = memory.get(memoryKey(int(type), key))) return Made{{image, true}};
+            return Made{{options.baseMap->renderWithoutNames(type, key), true}, true};
+        }
+        if (auto image = memory.get(memoryKey(kSourceTypeSlot, key))) return Made{{image, true}};
+        if (!options.source->isRemote()) return finish(type, key, options.source->fetch(key));
+        if (options.cache) {
             if (auto bytes = options.cache->get(key)) {
-                if (auto image = decodeTileImage(*bytes)) return {image, true};
+                if (auto image = decodeTileImage(*bytes)) return keep(key, image);
                 options.cache->remove(key);  // damaged in the file: fetch it again
             }
         }
-        auto fetch = source.fetch(key);
+        return std::nullopt;
+    }
+
+    // On the fetch workers, which a slow server may hold for its whole time-out.
+    Made makeFetched(MapType type, TileKey key) {
+        TileFetch fetch = options.source->fetch(key);
+        return finish(type, key, std::move(fetch));
+    }
+
+    Made keep(TileKey key, std::shared_ptr<ui::Image> image) {
+        memory.put(memoryKey(kSourceTypeSlot, key), image);
+        return {{std::move(image), true}};
+    }
+
+    Made finish(MapType type, TileKey key, TileFetch fetch) {
         if (fetch.status == TileFetch::Status::Found) {
             // Bytes that do not decode count as a missing tile, and are not kept.
             if (auto image = decodeTileImage(fetch.bytes)) {
-                if (source.isRemote() && options.cache) options.cache->put(key, fetch.bytes);
-                return {image, true};
+                if (options.source->isRemote() && options.cache) options.cache->put(key, fetch.bytes);
+                return keep(key, std::move(image));
             }
         }
         for (int levels = 1; levels <= std::min(key.z, kMaxOverzoomLevels); ++levels) {
             const TileKey up{key.z - levels, key.x >> levels, key.y >> levels};
-            if (auto ancestor = localSourceTile(up)) return {overzoomed(*ancestor, key, levels), false};
-        }
-        return {nullptr, false};
-    }
-
-    Tile make(MapType type, TileKey key) {
-        if (!isValidTileKey(key)) return {};
-        if (options.source) {
-            Tile tile = fromSource(key);
-            if (tile.complete) memory.put(memoryKey(kSourceTypeSlot, key), tile.image);
-            if (!tile.image && options.baseMap) tile.image = options.baseMap->render(type, key);
-            return tile;
+            if (auto ancestor = localSourceTile(up)) return {{overzoomed(*ancestor, key, levels), false}};
         }
         if (!options.baseMap) return {};
-        if (auto image = memory.get(memoryKey(int(type), key))) return {image, true};
-        Tile tile{options.baseMap->render(type, key), true};
-        if (tile.image) memory.put(memoryKey(int(type), key), tile.image);
-        return tile;
+        return {{options.baseMap->renderWithoutNames(type, key), false}, true};
     }
 };
 
@@ -164,18 +180,28 @@ void LayeredTileProvider::requestTile(MapType type, TileKey key, std::function<v
     waiting.push_back(std::move(done));
     if (waiting.size() > 1) return;  // already on its way
     const std::uint64_t generation = generation_;
-    std::weak_ptr<LayeredTileProvider> weak = weak_from_this();
-    core_->workers->async([core = core_, weak, type, key, k, generation] {
-        if (core->generation.load() != generation) return;  // cancelled before it started
-        Tile tile = core->make(type, key);
-        dispatch::asyncMain([weak, k, generation, tile = std::move(tile)] {
+    auto deliver = [weak = weak_from_this(), type, key, k, generation](Core::Made made) {
+        dispatch::asyncMain([weak, type, key, k, generation, made = std::move(made)] {
             auto self = weak.lock();
             if (!self || self->generation_ != generation) return;
             auto it = self->pending_.find(k);
             if (it == self->pending_.end()) return;
+            Tile tile = made.tile;
+            if (made.baseMapDrawn) {
+                tile.image = self->core_->options.baseMap->addingNames(tile.image, type, key);
+                if (tile.complete && tile.image) self->core_->memory.put(memoryKey(int(type), key), tile.image);
+            }
             auto callbacks = std::move(it->second);
             self->pending_.erase(it);
             for (auto& callback : callbacks) callback(tile);
+        });
+    };
+    core_->workers->async([core = core_, type, key, generation, deliver] {
+        if (core->generation.load() != generation) return;  // cancelled before it started
+        if (auto made = core->makeLocally(type, key)) return deliver(std::move(*made));
+        core->fetchers->async([core, type, key, generation, deliver] {
+            if (core->generation.load() != generation) return;
+            deliver(core->makeFetched(type, key));
         });
     });
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "geo/TileSources.h"
+
 namespace geo::sql {
 
 class Statement {
@@ -45,5 +47,18 @@ private:
 
 // TMS rows count from the south.
 inline std::int64_t tmsRow(int z, int y) { return (std::int64_t(1) << z) - 1 - y; }
+
+// One tile's bytes from an MBTiles "tiles" table (key checked by the caller).
+// A blob over `maxBytes` is never loaded: SQLite measures it without reading it.
+inline TileFetch readTile(sqlite3* db, TileKey key, std::size_t maxBytes) {
+    Statement q(db,
+                "SELECT CASE WHEN length(tile_data) <= ?4 THEN tile_data END, typeof(tile_data) FROM tiles"
+                " WHERE zoom_level = ?1 AND tile_column = ?2 AND tile_row = ?3");
+    q.bind(1, key.z).bind(2, key.x).bind(3, tmsRow(key.z, key.y)).bind(4, std::int64_t(maxBytes));
+    const int rc = q.step();
+    if (rc == SQLITE_DONE) return TileFetch::missing();
+    if (rc != SQLITE_ROW || q.text(1) != "blob" || q.columnType(0) != SQLITE_BLOB) return TileFetch::failed();
+    return TileFetch::found(fnd::Data(q.blob(0), q.blobSize(0)));
+}
 
 }  // namespace geo::sql

@@ -58,11 +58,9 @@ TileCache::~TileCache() = default;
 std::optional<fnd::Data> TileCache::get(TileKey key) {
     if (!isValidTileKey(key)) return std::nullopt;
     std::lock_guard lock(mutex_);
-    sql::Statement q(db_->db,
-                     "SELECT tile_data FROM tiles WHERE zoom_level = ?1 AND tile_column = ?2 AND tile_row = ?3");
-    q.bind(1, key.z).bind(2, key.x).bind(3, sql::tmsRow(key.z, key.y));
-    if (q.step() != SQLITE_ROW || q.columnType(0) != SQLITE_BLOB || q.blobSize(0) > kMaxTileBytes) return std::nullopt;
-    return fnd::Data(q.blob(0), q.blobSize(0));
+    auto fetch = sql::readTile(db_->db, key, kMaxTileBytes);
+    if (fetch.status != TileFetch::Status::Found) return std::nullopt;
+    return std::move(fetch.bytes);
 }
 
 void TileCache::put(TileKey key, const fnd::Data& bytes) {

@@ -133,14 +133,7 @@ MBTilesSource::~MBTilesSource() = default;
 TileFetch MBTilesSource::fetch(TileKey key) {
     if (!isValidTileKey(key)) return TileFetch::missing();
     std::lock_guard lock(mutex_);
-    sql::Statement q(db_->db,
-                     "SELECT tile_data FROM tiles WHERE zoom_level = ?1 AND tile_column = ?2 AND tile_row = ?3");
-    q.bind(1, key.z).bind(2, key.x).bind(3, sql::tmsRow(key.z, key.y));
-    const int rc = q.step();
-    if (rc == SQLITE_DONE) return TileFetch::missing();
-    if (rc != SQLITE_ROW || q.columnType(0) != SQLITE_BLOB) return TileFetch::failed();
-    if (q.blobSize(0) > kMaxTileBytes) return TileFetch::failed();
-    return TileFetch::found(fnd::Data(q.blob(0), q.blobSize(0)));
+    return sql::readTile(db_->db, key, kMaxTileBytes);
 }
 
 // ---------------------------------------------------------------- defaults

@@ -111,4 +111,13 @@ TEST_F(BaseMapTest, WithoutASourceEveryTileIsComplete) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->image, out->image);
     EXPECT_FALSE(provider->tileIfReady(MapType::Standard, {3, 1, 1}));  // each type draws its own
+
+    // Names come on the main thread, on top of what the workers drew.
+    const TileKey paris{5, 16, 11};
+    out.reset();
+    provider->requestTile(MapType::Hybrid, paris, [&](geo::Tile t) { out = t; });
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return out.has_value(); }));
+    ASSERT_TRUE(out->image);
+    EXPECT_EQ(out->image->rgbaBytes(), options.baseMap->render(MapType::Hybrid, paris)->rgbaBytes());
+    EXPECT_NE(out->image->rgbaBytes(), options.baseMap->renderWithoutNames(MapType::Hybrid, paris)->rgbaBytes());
 }

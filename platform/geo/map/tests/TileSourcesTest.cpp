@@ -177,6 +177,9 @@ TEST_F(TileSourcesTest, MBTilesRowsCountFromTheSouth) {
         for (int y = 0; y < 2; ++y) tiles.push_back({{1, x, y}, tilePng({1, x, y})});
     tiles.push_back({{2, 1, 2}, tilePng({2, 1, 2})});
     tiles.push_back({{2, 2, 2}, fnd::Data::fromString("\xFF\xD8\xFF garbage")});
+    fnd::Data big = tilePng({2, 3, 2});
+    big.resize((1u << 20) + 1);
+    tiles.push_back({{2, 3, 2}, big});  // over the cap: not read
     writeMBTiles(path, tiles);
     auto source = geo::MBTilesSource::open(path);
     ASSERT_TRUE(source);
@@ -186,9 +189,12 @@ TEST_F(TileSourcesTest, MBTilesRowsCountFromTheSouth) {
         EXPECT_TRUE(t.complete);
         EXPECT_TRUE(showsColorOf(t, k)) << k.z << "/" << k.x << "/" << k.y;
     }
-    Tile broken = fetchTile(*provider, {2, 2, 2});
-    EXPECT_FALSE(broken.complete);
-    EXPECT_TRUE(showsColorOf(broken, {1, 1, 1}));
+    for (TileKey k : {TileKey{2, 2, 2}, TileKey{2, 3, 2}}) {
+        Tile broken = fetchTile(*provider, k);
+        EXPECT_FALSE(broken.complete);
+        EXPECT_TRUE(showsColorOf(broken, {1, 1, 1}));
+    }
+    EXPECT_EQ(source->fetch({2, 3, 2}).status, geo::TileFetch::Status::Failed);
 
     // Files that are not MBTiles are refused, not read.
     const std::string junk = dir.path() + "/junk.mbtiles";
@@ -262,6 +268,13 @@ TEST_F(TileSourcesTest, ServerTilesFailuresAndTheCacheOnTheNextRun) {
         }
         EXPECT_EQ(cache->count(), 3u);  // only the tiles that decoded
 
+        // A stalled fetch holds up no tile that is at hand.
+        std::vector<int> order;
+        provider->requestTile(MapType::Standard, {2, 0, 0}, [&](Tile) { order.push_back(2); });
+        provider->requestTile(MapType::Standard, {1, 0, 1}, [&](Tile) { order.push_back(1); });
+        EXPECT_TRUE(fnd::testing::pumpMainUntil([&] { return order.size() == 2; }));
+        EXPECT_EQ(order, (std::vector<int>{1, 2}));
+
         // Two asks for one tile: one fetch, two answers.
         const std::size_t before = server.requestCount();
         int answers = 0;
@@ -286,7 +299,8 @@ TEST_F(TileSourcesTest, ServerTilesFailuresAndTheCacheOnTheNextRun) {
 
     // A cached tile damaged in the file is a missing tile, dropped from the cache.
     cache->put({1, 1, 1}, fnd::Data::fromString("\x89PNG\r\n\x1a\n cut short"));
-    Tile damaged = fetchTile(*provider, {1, 1, 1});
+    auto later = providerOn(source, cache);  // nothing decoded in memory yet
+    Tile damaged = fetchTile(*later, {1, 1, 1});
     EXPECT_FALSE(damaged.complete);
     EXPECT_TRUE(showsColorOf(damaged, {0, 0, 0}));
     EXPECT_FALSE(cache->get({1, 1, 1}));

@@ -63,14 +63,19 @@ struct EquirectangularImage {
 class BaseMap {
 public:
     // Either may be missing: without imagery satellite draws the vectors in
-    // darker colours; without vectors standard is sea only. Create on the main
-    // thread (the label font); render on any.
+    // darker colours; without vectors standard is sea only.
     BaseMap(std::optional<EquirectangularImage> imagery, std::optional<BaseMapVectors> vectors);
     // From kBaseMapImageryPath and the bundle resource.
     static std::shared_ptr<BaseMap> createDefault();
 
-    // A 256 × 256 tile; null for an invalid key.
+    // A 256 × 256 tile; null for an invalid key. Main thread (the names).
     std::shared_ptr<ui::Image> render(MapType type, TileKey key) const;
+    // The same in two steps: everything but the names on any thread, then the
+    // names on the main thread, because text shares the font engine with the
+    // screens' own labels.
+    std::shared_ptr<ui::Image> renderWithoutNames(MapType type, TileKey key) const;
+    bool hasNames(MapType type, TileKey key) const;
+    std::shared_ptr<ui::Image> addingNames(const std::shared_ptr<ui::Image>& tile, MapType type, TileKey key) const;
 
     bool hasImagery() const { return imagery_.has_value(); }
     bool hasVectors() const { return vectors_.has_value(); }

@@ -23,6 +23,7 @@ namespace geo {
 
 inline constexpr std::size_t kTileMemoryCapacity = 256;  // decoded tiles kept (about 64 MB)
 inline constexpr int kTileWorkers = 4;
+inline constexpr int kTileFetchers = 6;  // a stalled server holds one for its whole time-out
 inline constexpr int kMaxOverzoomLevels = 8;  // a 1-px stand-in beyond that says nothing
 
 struct TileProviderOptions {
@@ -31,6 +32,7 @@ struct TileProviderOptions {
     std::shared_ptr<BaseMap> baseMap;    // null: missing tiles stay empty
     std::size_t memoryCapacity = kTileMemoryCapacity;
     int workers = kTileWorkers;
+    int fetchers = kTileFetchers;
 };
 
 class LayeredTileProvider final : public TileProvider, public std::enable_shared_from_this<LayeredTileProvider> {
