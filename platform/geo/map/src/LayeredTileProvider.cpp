@@ -10,21 +10,21 @@ namespace geo {
 
 namespace {
 
-using TileCacheKey = std::tuple<int, int, int, int>;
+using MemoryTileKey = std::tuple<int, int, int, int>;
 
 // Decoded complete tiles, least recently used out first. Thread-safe.
 class MemoryTiles {
 public:
     explicit MemoryTiles(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
 
-    std::shared_ptr<ui::Image> get(const TileCacheKey& key) {
+    std::shared_ptr<ui::Image> get(const MemoryTileKey& key) {
         std::lock_guard lock(mutex_);
         auto it = index_.find(key);
         if (it == index_.end()) return nullptr;
         order_.splice(order_.begin(), order_, it->second);
         return it->second->second;
     }
-    void put(const TileCacheKey& key, std::shared_ptr<ui::Image> image) {
+    void put(const MemoryTileKey& key, std::shared_ptr<ui::Image> image) {
         std::lock_guard lock(mutex_);
         if (auto it = index_.find(key); it != index_.end()) {
             it->second->second = std::move(image);
@@ -42,14 +42,14 @@ public:
 private:
     std::size_t capacity_;
     std::mutex mutex_;
-    std::list<std::pair<TileCacheKey, std::shared_ptr<ui::Image>>> order_;
-    std::map<TileCacheKey, std::list<std::pair<TileCacheKey, std::shared_ptr<ui::Image>>>::iterator> index_;
+    std::list<std::pair<MemoryTileKey, std::shared_ptr<ui::Image>>> order_;
+    std::map<MemoryTileKey, std::list<std::pair<MemoryTileKey, std::shared_ptr<ui::Image>>>::iterator> index_;
 };
 
 // Source tiles are the same for every map type: they sit under one type in memory.
 constexpr int kSourceTypeSlot = -1;
 
-TileCacheKey memoryKey(int type, TileKey k) { return {type, k.z, k.x, k.y}; }
+MemoryTileKey memoryKey(int type, TileKey k) { return {type, k.z, k.x, k.y}; }
 
 // The part of an ancestor tile that covers `key`, scaled up to a whole tile.
 std::shared_ptr<ui::Image> overzoomed(const ui::Image& ancestor, TileKey key, int levels) {
