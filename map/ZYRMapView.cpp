@@ -436,12 +436,13 @@ std::shared_ptr<geo::MapAnnotationView> ZYRMapView::viewForAnnotation(geo::MapVi
     return nullptr;  // a waypoint: no waypoints are edited on this map
 }
 
-std::shared_ptr<geo::MapOverlayRenderer> ZYRMapView::rendererForOverlay(geo::MapView&,
+std::shared_ptr<geo::MapOverlayRenderer> ZYRMapView::rendererForOverlay(geo::MapView& map,
                                                                         const std::shared_ptr<geo::MapOverlay>& o) {
     if (auto zone = std::dynamic_pointer_cast<ZYRFlyLimitCircle>(o)) return std::make_shared<ZYRFlyLimitCircleView>(zone);
     if (auto line = std::dynamic_pointer_cast<ZYRPolyline>(o)) {
         auto r = rendererForPolyline(line, kMapRouteColor, kPolylineWidth);
-        r->setLineWidth(r->lineWidth() / r->contentScaleFactor());
+        // The renderer takes the map's content scale once it is handed over.
+        r->setLineWidth(r->lineWidth() / map.contentScaleFactor());
         return r;
     }
     if (o && o == limitCircle_) {
