@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "map/ZYRAircraftAnnotationView.h"
+#include "map/ZYRFlightRecordHomeAnnotationView.h"
 #include "map/ZYRFlightRecordHomeView.h"
+#include "map/ZYRUserAnnotationView.h"
 #include "map/ZYRUserLocationView.h"
 #include "ui/Image.h"
 #include "ui/testing/ScreenTest.h"
@@ -85,6 +88,25 @@ TEST_F(MarkerViewsTest, TheHomeMarkerDropsAndFallsOnceAtATime) {
         EXPECT_NEAR(shown(home->shadowView()).x, shadow.x, 1e-6);
         EXPECT_EQ(home->homeImageView()->layer()->position().y, image.y) << "the model never moved";
     }
+}
+
+TEST_F(MarkerViewsTest, AnnotationViewsTakeTheirContentsSizeAndKeepTheirOrigin) {
+    auto annotation = std::make_shared<geo::MapAnnotation>(geo::Coordinate{22.5, 114});
+    auto check = [](geo::MapAnnotationView& host, const std::shared_ptr<ui::View>& content) {
+        ASSERT_NE(content, nullptr) << ZYRView::lastLayoutError();
+        EXPECT_EQ(host.frame().size, content->frame().size);
+        EXPECT_EQ(content->frame().origin, (ui::Point{0, 0}));
+        ASSERT_EQ(host.subviews().size(), 1u);
+        EXPECT_EQ(host.subviews()[0], content);
+    };
+    ZYRAircraftAnnotationView aircraft(annotation, "ZYRAircraftAnnotationView");
+    check(aircraft, aircraft.aircraftView());
+    ZYRUserAnnotationView pilot(annotation, "ZYRUserAnnotationView");
+    check(pilot, pilot.userLocationView());
+    EXPECT_FALSE(pilot.isDraggable());
+    ZYRFlightRecordHomeAnnotationView home(annotation, "ZYRHomeAnnotation");
+    check(home, home.flightRecordHomeView());
+    EXPECT_EQ(home.flightRecordHomeView()->layer()->zPosition(), 100.0);
 }
 
 }  // namespace
