@@ -24,9 +24,9 @@ constexpr double kPlaceDotRadius = 2;
 constexpr double kLabelReach = 160;
 constexpr double kClipMargin = 8;  // px outside the tile: clip edges never show
 
-class Reader {
+class VectorsReader {
 public:
-    explicit Reader(fnd::ByteView b) : b_(b) {}
+    explicit VectorsReader(fnd::ByteView b) : b_(b) {}
     bool ok() const { return ok_; }
     std::size_t remaining() const { return b_.size() - pos_; }
     template <class T>
@@ -63,9 +63,9 @@ MapPoint pointOfUnits(std::int64_t lon, std::int64_t lat) {
 }
 
 // Tile pixels of a map point at the key's zoom.
-struct TileFrame {
+struct TilePixelFrame {
     double scale, ox, oy;
-    explicit TileFrame(TileKey k)
+    explicit TilePixelFrame(TileKey k)
         : scale(double(kTileSize) * std::ldexp(1.0, k.z) / kMapWorldSize),
           ox(double(k.x) * kTileSize),
           oy(double(k.y) * kTileSize) {}
@@ -78,7 +78,7 @@ struct TileFrame {
 
 // Sutherland–Hodgman against the square [lo, hi]²: keeps huge coordinates of
 // deep zooms away from the painter and fills exactly inside.
-std::vector<ui::Point> clipRing(const std::vector<ui::Point>& in, double lo, double hi) {
+std::vector<ui::Point> clipRingToSquare(const std::vector<ui::Point>& in, double lo, double hi) {
     std::vector<ui::Point> cur = in, next;
     for (int edge = 0; edge < 4 && !cur.empty(); ++edge) {
         auto inside = [&](const ui::Point& p) {
@@ -109,7 +109,7 @@ std::vector<ui::Point> clipRing(const std::vector<ui::Point>& in, double lo, dou
 }
 
 // The base map's files are ours, but a damaged install must not make us read without bound.
-std::optional<fnd::Data> readBounded(const std::string& path) {
+std::optional<fnd::Data> readBaseMapFile(const std::string& path) {
     constexpr std::uint64_t kMaxBaseMapFileBytes = 64u << 20;
     auto size = fnd::files::size(path);
     if (!size || *size > kMaxBaseMapFileBytes) return std::nullopt;
@@ -123,7 +123,7 @@ std::optional<fnd::Data> readBounded(const std::string& path) {
 std::optional<BaseMapVectors> BaseMapVectors::parse(fnd::ByteView bytes) {
     if (bytes.size() < sizeof kVectorsMagic || std::memcmp(bytes.data(), kVectorsMagic, sizeof kVectorsMagic) != 0)
         return std::nullopt;
-    Reader r(bytes.subspan(sizeof kVectorsMagic));
+    VectorsReader r(bytes.subspan(sizeof kVectorsMagic));
     if (r.read<std::uint16_t>() != kVectorsVersion) return std::nullopt;
     BaseMapVectors v;
     const std::uint32_t countries = r.read<std::uint32_t>();
@@ -162,7 +162,7 @@ std::optional<BaseMapVectors> BaseMapVectors::parse(fnd::ByteView bytes) {
 }
 
 std::optional<BaseMapVectors> BaseMapVectors::load(const std::string& path) {
-    auto bytes = readBounded(path);
+    auto bytes = readBaseMapFile(path);
     if (!bytes) return std::nullopt;
     return parse(bytes->view());
 }
@@ -170,7 +170,7 @@ std::optional<BaseMapVectors> BaseMapVectors::load(const std::string& path) {
 // ---------------------------------------------------------------- imagery
 
 std::optional<EquirectangularImage> EquirectangularImage::load(const std::string& path) {
-    auto bytes = readBounded(path);
+    auto bytes = readBaseMapFile(path);
     if (!bytes) return std::nullopt;
     auto image = ui::Image::fromData(*bytes);
     if (!image || image->isEmpty()) return std::nullopt;
@@ -196,7 +196,7 @@ void EquirectangularImage::sample(double longitude, double latitude, std::uint8_
     for (int c = 0; c < 4; ++c) {
         const double top = p00[c] + (p01[c] - p00[c]) * tu;
         const double bottom = p10[c] + (p11[c] - p10[c]) * tu;
-        out[c] = std::uint8_t(std::lround(top + (bottom - top) * tv));
+        out[c] = std::uint8_t(top + (bottom - top) * tv + 0.5);
     }
 }
 
@@ -233,7 +233,7 @@ std::shared_ptr<ui::Image> BaseMap::renderImagery(TileKey key) const {
 }
 
 void BaseMap::drawVectors(ui::Canvas& canvas, TileKey key, bool fill, ui::Color border, double borderWidth) const {
-    const TileFrame frame(key);
+    const TilePixelFrame frame(key);
     const MapRect visible = frame.mapRect(kClipMargin);
     const double lo = -kClipMargin, hi = kTileSize + kClipMargin;
     canvas.setStrokeColor(border);
@@ -246,7 +246,7 @@ void BaseMap::drawVectors(ui::Canvas& canvas, TileKey key, bool fill, ui::Color 
         for (const auto& mapRing : country.rings) {
             ring.clear();
             for (const auto& p : mapRing) ring.push_back(frame(p));
-            auto clipped = clipRing(ring, lo, hi);
+            auto clipped = clipRingToSquare(ring, lo, hi);
             if (clipped.size() < 3) continue;
             path.moveTo(clipped[0]);
             for (std::size_t i = 1; i < clipped.size(); ++i) path.lineTo(clipped[i]);
@@ -258,7 +258,7 @@ void BaseMap::drawVectors(ui::Canvas& canvas, TileKey key, bool fill, ui::Color 
 }
 
 void BaseMap::drawNames(ui::Canvas& canvas, TileKey key, ui::Color text, ui::Color halo) const {
-    const TileFrame frame(key);
+    const TilePixelFrame frame(key);
     for (const auto& place : vectors_->places) {
         const ui::Point at = frame(place.point);
         if (at.x < -kLabelReach || at.x > kTileSize + kPlaceDotRadius || at.y < -kLabelFontSize * 2 ||

@@ -10,21 +10,21 @@ namespace geo {
 
 namespace {
 
-using MemoryTileKey = std::tuple<int, int, int, int>;
+using ProviderTileKey = std::tuple<int, int, int, int>;
 
 // Decoded complete tiles, least recently used out first. Thread-safe.
-class MemoryTiles {
+class DecodedTileMemory {
 public:
-    explicit MemoryTiles(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
+    explicit DecodedTileMemory(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
 
-    std::shared_ptr<ui::Image> get(const MemoryTileKey& key) {
+    std::shared_ptr<ui::Image> get(const ProviderTileKey& key) {
         std::lock_guard lock(mutex_);
         auto it = index_.find(key);
         if (it == index_.end()) return nullptr;
         order_.splice(order_.begin(), order_, it->second);
         return it->second->second;
     }
-    void put(const MemoryTileKey& key, std::shared_ptr<ui::Image> image) {
+    void put(const ProviderTileKey& key, std::shared_ptr<ui::Image> image) {
         std::lock_guard lock(mutex_);
         if (auto it = index_.find(key); it != index_.end()) {
             it->second->second = std::move(image);
@@ -42,17 +42,17 @@ public:
 private:
     std::size_t capacity_;
     std::mutex mutex_;
-    std::list<std::pair<MemoryTileKey, std::shared_ptr<ui::Image>>> order_;
-    std::map<MemoryTileKey, std::list<std::pair<MemoryTileKey, std::shared_ptr<ui::Image>>>::iterator> index_;
+    std::list<std::pair<ProviderTileKey, std::shared_ptr<ui::Image>>> order_;
+    std::map<ProviderTileKey, std::list<std::pair<ProviderTileKey, std::shared_ptr<ui::Image>>>::iterator> index_;
 };
 
 // Source tiles are the same for every map type: they sit under one type in memory.
 constexpr int kSourceTypeSlot = -1;
 
-MemoryTileKey memoryKey(int type, TileKey k) { return {type, k.z, k.x, k.y}; }
+ProviderTileKey decodedKey(int type, TileKey k) { return {type, k.z, k.x, k.y}; }
 
 // The part of an ancestor tile that covers `key`, scaled up to a whole tile.
-std::shared_ptr<ui::Image> overzoomed(const ui::Image& ancestor, TileKey key, int levels) {
+std::shared_ptr<ui::Image> standInFromAncestor(const ui::Image& ancestor, TileKey key, int levels) {
     const int cells = 1 << levels;
     const double w = double(ancestor.pixelWidth()) / cells, h = double(ancestor.pixelHeight()) / cells;
     const int cx = key.x & (cells - 1), cy = key.y & (cells - 1);
@@ -72,7 +72,7 @@ struct LayeredTileProvider::Core {
     };
 
     TileProviderOptions options;
-    MemoryTiles memory;
+    DecodedTileMemory memory;
     dispatch::QueuePtr workers;   // decoding and drawing
     dispatch::QueuePtr fetchers;  // network fetches
     std::atomic<std::uint64_t> generation{0};
@@ -85,7 +85,7 @@ struct LayeredTileProvider::Core {
 
     // A source tile from memory, the cache or (a file source) the file; no network.
     std::shared_ptr<ui::Image> localSourceTile(TileKey key) {
-        if (auto image = memory.get(memoryKey(kSourceTypeSlot, key))) return image;
+        if (auto image = memory.get(decodedKey(kSourceTypeSlot, key))) return image;
         if (options.cache && options.source->isRemote()) {
             if (auto bytes = options.cache->get(key)) return decodeTileImage(*bytes);
         }
@@ -102,10 +102,10 @@ struct LayeredTileProvider::Core {
         if (!isValidTileKey(key)) return Made{};
         if (!options.source) {
             if (!options.baseMap) return Made{};
-            if (auto image = memory.get(memoryKey(int(type), key))) return Made{{image, true}};
+            if (auto image = memory.get(decodedKey(int(type), key))) return Made{{image, true}};
             return Made{{options.baseMap->renderWithoutNames(type, key), true}, true};
         }
-        if (auto image = memory.get(memoryKey(kSourceTypeSlot, key))) return Made{{image, true}};
+        if (auto image = memory.get(decodedKey(kSourceTypeSlot, key))) return Made{{image, true}};
         if (!options.source->isRemote()) return finish(type, key, options.source->fetch(key));
         if (options.cache) {
             if (auto bytes = options.cache->get(key)) {
@@ -123,7 +123,7 @@ struct LayeredTileProvider::Core {
     }
 
     Made keep(TileKey key, std::shared_ptr<ui::Image> image) {
-        memory.put(memoryKey(kSourceTypeSlot, key), image);
+        memory.put(decodedKey(kSourceTypeSlot, key), image);
         return {{std::move(image), true}};
     }
 
@@ -137,7 +137,7 @@ struct LayeredTileProvider::Core {
         }
         for (int levels = 1; levels <= std::min(key.z, kMaxOverzoomLevels); ++levels) {
             const TileKey up{key.z - levels, key.x >> levels, key.y >> levels};
-            if (auto ancestor = localSourceTile(up)) return {{overzoomed(*ancestor, key, levels), false}};
+            if (auto ancestor = localSourceTile(up)) return {{standInFromAncestor(*ancestor, key, levels), false}};
         }
         if (!options.baseMap) return {};
         return {{options.baseMap->renderWithoutNames(type, key), false}, true};
@@ -169,7 +169,7 @@ LayeredTileProvider::~LayeredTileProvider() { core_->generation.fetch_add(1); }
 std::optional<Tile> LayeredTileProvider::tileIfReady(MapType type, TileKey key) {
     if (!isValidTileKey(key)) return std::nullopt;
     const int slot = core_->options.source ? kSourceTypeSlot : int(type);
-    if (auto image = core_->memory.get(memoryKey(slot, key))) return Tile{image, true};
+    if (auto image = core_->memory.get(decodedKey(slot, key))) return Tile{image, true};
     return std::nullopt;
 }
 
@@ -189,7 +189,7 @@ void LayeredTileProvider::requestTile(MapType type, TileKey key, std::function<v
             Tile tile = made.tile;
             if (made.baseMapDrawn) {
                 tile.image = self->core_->options.baseMap->addingNames(tile.image, type, key);
-                if (tile.complete && tile.image) self->core_->memory.put(memoryKey(int(type), key), tile.image);
+                if (tile.complete && tile.image) self->core_->memory.put(decodedKey(int(type), key), tile.image);
             }
             auto callbacks = std::move(it->second);
             self->pending_.erase(it);

@@ -28,6 +28,8 @@ std::unique_ptr<TileCache::Db> openCacheDb(const std::string& path) {
         return nullptr;
     sqlite3_busy_timeout(db->db, 2000);
     if (sqlite3_exec(db->db, kCacheSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return nullptr;
+    // A cache: losing the last tiles in a power cut is fine, waiting for the disk at every tile is not.
+    sqlite3_exec(db->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     sql::Statement probe(db->db, "SELECT stored FROM tiles LIMIT 1");
     const int rc = probe.ok() ? probe.step() : SQLITE_ERROR;
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return nullptr;
@@ -43,7 +45,7 @@ std::shared_ptr<TileCache> TileCache::open(const std::string& path, std::size_t 
         // A damaged or foreign file: the cache only holds what can be fetched again.
         fnd::consoleLog("map tiles: the cache \"%@\" is unreadable, starting a new one", path);
         db.reset();
-        fnd::files::remove(path);
+        for (const char* suffix : {"", "-wal", "-shm"}) fnd::files::remove(path + suffix);
         db = openCacheDb(path);
         if (!db) return nullptr;
     }
@@ -51,7 +53,15 @@ std::shared_ptr<TileCache> TileCache::open(const std::string& path, std::size_t 
 }
 
 TileCache::TileCache(std::string path, std::size_t capacity, std::unique_ptr<Db> db)
-    : path_(std::move(path)), capacity_(capacity), db_(std::move(db)) {}
+    : path_(std::move(path)), capacity_(capacity), db_(std::move(db)) {
+    count_ = countLocked();
+    evictLocked();
+}
+
+std::size_t TileCache::countLocked() {
+    sql::Statement n(db_->db, "SELECT COUNT(*) FROM tiles");
+    return n.step() == SQLITE_ROW ? std::size_t(n.integer(0)) : 0;
+}
 
 TileCache::~TileCache() = default;
 
@@ -66,11 +76,16 @@ std::optional<fnd::Data> TileCache::get(TileKey key) {
 void TileCache::put(TileKey key, const fnd::Data& bytes) {
     if (!isValidTileKey(key) || bytes.empty() || bytes.size() > kMaxTileBytes) return;
     std::lock_guard lock(mutex_);
+    sql::Statement has(db_->db, "SELECT 1 FROM tiles WHERE zoom_level = ?1 AND tile_column = ?2 AND tile_row = ?3");
+    has.bind(1, key.z).bind(2, key.x).bind(3, sql::tmsRow(key.z, key.y));
+    const bool isNew = has.step() != SQLITE_ROW;
     sql::Statement q(db_->db,
                      "INSERT OR REPLACE INTO tiles (zoom_level, tile_column, tile_row, tile_data, stored)"
                      " VALUES (?1, ?2, ?3, ?4, (SELECT IFNULL(MAX(stored), 0) + 1 FROM tiles))");
     q.bind(1, key.z).bind(2, key.x).bind(3, sql::tmsRow(key.z, key.y)).bindBlob(4, bytes.bytes(), bytes.size());
-    if (q.run()) evictLocked();
+    if (!q.run()) return;
+    if (isNew) ++count_;
+    evictLocked();
 }
 
 void TileCache::remove(TileKey key) {
@@ -78,16 +93,15 @@ void TileCache::remove(TileKey key) {
     std::lock_guard lock(mutex_);
     sql::Statement d(db_->db, "DELETE FROM tiles WHERE zoom_level = ?1 AND tile_column = ?2 AND tile_row = ?3");
     d.bind(1, key.z).bind(2, key.x).bind(3, sql::tmsRow(key.z, key.y)).run();
+    if (sqlite3_changes(db_->db) > 0 && count_ > 0) --count_;
 }
 
 void TileCache::evictLocked() {
-    sql::Statement n(db_->db, "SELECT COUNT(*) FROM tiles");
-    if (n.step() != SQLITE_ROW) return;
-    const std::int64_t over = n.integer(0) - std::int64_t(capacity_);
-    if (over <= 0) return;
+    if (count_ <= capacity_) return;
     sql::Statement d(db_->db,
                      "DELETE FROM tiles WHERE rowid IN (SELECT rowid FROM tiles ORDER BY stored ASC LIMIT ?1)");
-    d.bind(1, over).run();
+    d.bind(1, std::int64_t(count_ - capacity_)).run();
+    count_ = countLocked();
 }
 
 void TileCache::useSource(const std::string& identity) {
@@ -95,14 +109,14 @@ void TileCache::useSource(const std::string& identity) {
     sql::Statement q(db_->db, "SELECT value FROM metadata WHERE name = 'source'");
     if (q.step() == SQLITE_ROW && q.text(0) == identity) return;
     sqlite3_exec(db_->db, "DELETE FROM tiles", nullptr, nullptr, nullptr);
+    count_ = 0;
     sql::Statement w(db_->db, "INSERT OR REPLACE INTO metadata (name, value) VALUES ('source', ?1)");
     w.bind(1, identity).run();
 }
 
 std::size_t TileCache::count() {
     std::lock_guard lock(mutex_);
-    sql::Statement n(db_->db, "SELECT COUNT(*) FROM tiles");
-    return n.step() == SQLITE_ROW ? std::size_t(n.integer(0)) : 0;
+    return count_;
 }
 
 }  // namespace geo

@@ -18,7 +18,7 @@ constexpr int kMaxTilePixels = 1024;
 constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr std::uint8_t kJpegSignature[] = {0xFF, 0xD8, 0xFF};
 
-bool startsWith(fnd::ByteView bytes, const std::uint8_t* sig, std::size_t n) {
+bool hasSignature(fnd::ByteView bytes, const std::uint8_t* sig, std::size_t n) {
     return bytes.size() >= n && std::memcmp(bytes.data(), sig, n) == 0;
 }
 
@@ -31,8 +31,8 @@ bool isValidTileKey(TileKey key) {
 }
 
 bool hasTileImageSignature(fnd::ByteView bytes) {
-    return startsWith(bytes, kPngSignature, sizeof kPngSignature) ||
-           startsWith(bytes, kJpegSignature, sizeof kJpegSignature);
+    return hasSignature(bytes, kPngSignature, sizeof kPngSignature) ||
+           hasSignature(bytes, kJpegSignature, sizeof kJpegSignature);
 }
 
 std::shared_ptr<ui::Image> decodeTileImage(const fnd::Data& bytes) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "fnd/Container.h"
 #include "fnd/Files.h"
 #include "fnd/testing/Testing.h"
@@ -66,6 +68,13 @@ TEST_F(BaseMapTest, VectorsLoadWholeAndRefuseDamage) {
     fnd::Data longer = *bytes;
     longer.append(std::uint8_t(0));
     EXPECT_FALSE(geo::BaseMapVectors::parse(longer.view()));
+    // Damage anywhere: refused or read, never past the end (the sanitizer build checks).
+    std::mt19937 random(26);
+    for (int i = 0; i < 300; ++i) {
+        fnd::Data damaged = *bytes;
+        damaged[random() % damaged.size()] ^= std::uint8_t(1u << (random() % 8));
+        (void)geo::BaseMapVectors::parse(damaged.view());
+    }
     // A huge point count with few bytes behind it allocates nothing.
     fnd::Data huge = bytes->subdata(0, 14);
     const std::uint8_t tail[] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F};  // name "", 65535 rings, 2^31 points
@@ -76,7 +85,7 @@ TEST_F(BaseMapTest, VectorsLoadWholeAndRefuseDamage) {
 TEST_F(BaseMapTest, LandAndSeaInEveryType) {
     auto map = geo::BaseMap::createDefault();
     ASSERT_TRUE(map->hasVectors());
-    for (int z : {2, 5}) {
+    for (int z : {2, 5, 16}) {  // 16: outlines far larger than the tile, clipped
         for (const auto& place : kPlaces) {
             const Spot s = spotOf(place.at, z);
             auto standard = map->render(MapType::Standard, s.key);

@@ -335,6 +335,11 @@ TEST_F(TileSourcesTest, CacheKeepsTheNewestAndForgetsAnotherSource) {
     auto again = geo::TileCache::open(path, 3);
     again->useSource("url:a");
     EXPECT_EQ(again->count(), 3u);
+    again.reset();
+    again = geo::TileCache::open(path, 2);  // a smaller bound: the oldest go at once
+    EXPECT_EQ(again->count(), 2u);
+    EXPECT_FALSE(again->get({3, 4, 1}));
+    EXPECT_TRUE(again->get({3, 2, 1}));
     again->useSource("url:b");
     EXPECT_EQ(again->count(), 0u);
 

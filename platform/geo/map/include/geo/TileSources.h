@@ -135,11 +135,13 @@ public:
 
 private:
     void evictLocked();
+    std::size_t countLocked();
 
     std::string path_;
     std::size_t capacity_;
     std::mutex mutex_;
     std::unique_ptr<Db> db_;
+    std::size_t count_ = 0;  // tiles in the file (this process is its only writer)
 };
 
 }  // namespace geo
