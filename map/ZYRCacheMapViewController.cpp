@@ -159,6 +159,7 @@ void ZYRCacheMapViewController::cacheCurrenIndexRegion() {
         const geo::Coordinate cell = centerCoordinateForXIndex(currentXIndex_, currentYIndex_);
         if (geo::isValid(cell)) {
             // The zoom guard lifts the camera to 401 m, the height the cells are rendered from.
+            awaitingRender_ = true;
             if (auto map = mapView()) map->setCamera(geo::MapCamera::lookingAt(cell, cell, kCellAltitude));
             return;
         }
@@ -177,7 +178,9 @@ void ZYRCacheMapViewController::updateCurrentIndex() {
 
 void ZYRCacheMapViewController::didFinishRenderingMap(geo::MapView&, bool fullyRendered) {
     // No grid yet (still locating), or the run has ended: nothing to retry or go on with.
-    if (!gridBuilt_ || !cacheing_) return;
+    // A report that answers no request (during the pause) is no cell's.
+    if (!gridBuilt_ || !cacheing_ || !awaitingRender_) return;
+    awaitingRender_ = false;
     auto keep = self();
     if (!fullyRendered) {
         if (++retryTime_ <= kMaxRetries) cacheCurrenIndexRegion();

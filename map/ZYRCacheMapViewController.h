@@ -12,7 +12,8 @@
 // longer writes a fresh unfinished run at cell 0); the step between cells is
 // never below 40 m (max(v − 40, 40)); the 10 s locate time-out starts with the
 // location updates and ends at the first valid fix; and render reports are
-// ignored while no grid exists.
+// ignored while no grid exists, after the run has ended, and while no cell
+// is waiting for one (the 1 s pause).
 
 #include <memory>
 #include <optional>
@@ -119,6 +120,7 @@ private:
     bool cacheing_ = false;
     bool cacheFinished_ = false;
     bool gridBuilt_ = false;
+    bool awaitingRender_ = false;  // a cell was requested and has not reported
     geo::Coordinate lastUpdateCoordinate_ = geo::kInvalidCoordinate;
     bool lastUpdateFinished_ = false;
     unsigned lastUpdateIndexX_ = 0, lastUpdateIndexY_ = 0;

@@ -5,6 +5,13 @@
 namespace {
 // An annotation's share of the fitted rect, in map points.
 constexpr double kAnnotationRectSide = 0.1;
+
+// Back into -180…180, so a corner past the 180° meridian is measured across it.
+double wrapLongitude(double lon) {
+    if (lon > 180.0) return lon - 360.0;
+    if (lon < -180.0) return lon + 360.0;
+    return lon;
+}
 }  // namespace
 
 void setRegion(geo::MapView& map, const geo::CoordinateRegion& region, bool animated,
@@ -31,17 +38,15 @@ void zoomToFitAnnotationsAnimated(geo::MapView& map, bool animated, const ui::Ed
 double determineAltitudeForCoordinateRegion(const geo::CoordinateRegion& region, ui::Size) {
     const double lat = region.center.latitude, lon = region.center.longitude;
     const double dLat = region.span.latitudeDelta, dLon = region.span.longitudeDelta;
-    const geo::MapPoint nw = geo::mapPointForCoordinate({lat + dLat / 2, lon - dLon / 2});
-    const geo::MapPoint ne = geo::mapPointForCoordinate({lat + dLat / 2, lon + dLon / 2});
-    const geo::MapPoint sw = geo::mapPointForCoordinate({lat - dLat / 2, lon - dLon / 2});
+    const double westEdge = wrapLongitude(lon - dLon / 2), eastEdge = wrapLongitude(lon + dLon / 2);
+    const geo::MapPoint nw = geo::mapPointForCoordinate({lat + dLat / 2, westEdge});
+    const geo::MapPoint ne = geo::mapPointForCoordinate({lat + dLat / 2, eastEdge});
+    const geo::MapPoint sw = geo::mapPointForCoordinate({lat - dLat / 2, westEdge});
     const double width = geo::metersBetweenMapPoints(nw, ne);
     const double height = geo::metersBetweenMapPoints(nw, sw);
 
     const double northSouth = geo::distance({lat - dLat, lon}, {lat + dLat, lon});
-    double east = lon + dLon, west = lon - dLon;
-    if (east > 180.0) east -= 360.0;
-    if (west < -180.0) west += 360.0;
-    const double eastWest = geo::distance({lat, west}, {lat, east});
+    const double eastWest = geo::distance({lat, wrapLongitude(lon - dLon)}, {lat, wrapLongitude(lon + dLon)});
 
     const double length = static_cast<float>(northSouth) > static_cast<float>(eastWest) ? height : width;
     return length * 0.5 / geo::kMapCameraTanHalfFieldOfView;
