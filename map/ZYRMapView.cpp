@@ -90,6 +90,13 @@ ZYRMapView::~ZYRMapView() {
     zoneQueue_.reset();
     if (mapView_) {
         mapView_->setDelegate({});
+        // A link view holds the map, and the map its annotations: the links go first.
+        for (ZYRAnnotation* a : {static_cast<ZYRAnnotation*>(aircraftAnnotation_.get()),
+                                 static_cast<ZYRAnnotation*>(homeAnnotation_.get()),
+                                 static_cast<ZYRAnnotation*>(userAnnotation_.get())})
+            if (a) a->updateLinkView(nullptr);
+        mapView_->removeAnnotations(mapView_->annotations());
+        mapView_->removeOverlays(mapView_->overlays());
         mapView_->removeFromSuperview();
     }
 }
