@@ -27,6 +27,15 @@ MapCircle::MapCircle(Coordinate center, double radiusMeters) : center_(center), 
     bounds_ = {{c.x - r, c.y - r}, {2 * r, 2 * r}};
 }
 
+bool MapCircle::intersectsMapRect(const MapRect& rect) const {
+    if (!mapRectIntersects(bounds_, rect)) return false;
+    const double r = bounds_.size.width / 2;
+    const double cx = bounds_.origin.x + r, cy = bounds_.origin.y + r;
+    const double dx = cx - std::clamp(cx, rect.minX(), rect.maxX());
+    const double dy = cy - std::clamp(cy, rect.minY(), rect.maxY());
+    return dx * dx + dy * dy <= r * r;
+}
+
 MapPolyline::MapPolyline(const std::vector<Coordinate>& coordinates) {
     points_.reserve(coordinates.size());
     for (const Coordinate& c : coordinates) points_.push_back(mapPointForCoordinate(c));
@@ -169,6 +178,39 @@ void MapPolylineRenderer::createPath() {
     p.moveTo(pointForMapPoint(pts[0]));
     for (std::size_t i = 1; i < pts.size(); ++i) p.lineTo(pointForMapPoint(pts[i]));
     setPath(std::move(p));
+}
+
+void MapPolylineRenderer::drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) {
+    if (fillColor() || !polyline_ || !strokeColor() || lineWidth() <= 0 || zoomScale <= 0) {
+        MapOverlayPathRenderer::drawMapRect(mapRect, zoomScale, canvas);
+        return;
+    }
+    const auto& pts = polyline_->points();
+    if (pts.size() < 2) return;
+    const double grow = lineWidth() / zoomScale;
+    const MapRect clip = mapRectInset(mapRect, grow, grow);
+    // Points closer than half a screen point to the last one drawn add nothing visible.
+    const double minStep = 0.5 / zoomScale;
+    ui::Path p;
+    bool open = false;  // the last segment was drawn: the next one continues its subpath
+    std::size_t last = 0;
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+        const double dx = pts[i].x - pts[last].x, dy = pts[i].y - pts[last].y;
+        if (i + 1 < pts.size() && dx * dx + dy * dy < minStep * minStep) continue;
+        if (!mapRectIntersects(mapRectSpanning(pts[last], pts[i]), clip)) {
+            open = false;
+        } else {
+            if (!open) p.moveTo(pointForMapPoint(pts[last]));
+            p.lineTo(pointForMapPoint(pts[i]));
+            open = true;
+        }
+        last = i;
+    }
+    if (p.isEmpty()) return;
+    canvas.save();
+    applyStrokeProperties(canvas, zoomScale);
+    strokePath(p, canvas);
+    canvas.restore();
 }
 
 }  // namespace geo

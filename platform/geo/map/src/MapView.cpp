@@ -52,16 +52,10 @@ struct OverlayTileKey {
     bool operator<(const OverlayTileKey& o) const { return std::tie(i, j) < std::tie(o.i, o.j); }
 };
 
-// Draws the map's tiles and overlays; carries the map's recognisers.
+// Shows the map's tile layers; carries the map's recognisers.
 class MapTileView final : public ui::View {
 public:
-    explicit MapTileView(MapView* map) : map_(map) {}
     std::string className() const override { return "MapTileView"; }
-    bool drawsContent() const override { return true; }
-    void drawRect(ui::Canvas& canvas, const ui::Rect& rect) override { map_->drawMap(canvas, rect); }
-
-private:
-    MapView* map_;
 };
 
 // Holds the annotation views and lets touches that miss them through.
@@ -121,8 +115,10 @@ struct MapView::Impl {
     };
     std::vector<OverlayEntry> overlays;
     double overlayZoom = 0;  // zoom scale of the kept overlay tiles; 0: none yet
+    double overlayScale = 0;  // their pixels per point
     struct OverlayTile {
         std::shared_ptr<ui::Image> image;  // null: nothing drawn there
+        MapRect dirty = kMapRectNull;      // to draw again before the tile is shown
         unsigned long used = 0;
     };
     std::map<OverlayTileKey, OverlayTile> overlayTiles;
@@ -224,7 +220,7 @@ struct MapView::Impl {
         visible = r;
         renderDue = true;
         placeAnnotationViews();
-        self->tileView_->setNeedsDisplay();
+        syncLayers();
         scheduleUpdate();
     }
 
@@ -413,7 +409,6 @@ struct MapView::Impl {
                 if (!t.image) im.failed[ck] = true;
                 else im.storeTile(ck, std::move(t));
                 im.renderDue = true;
-                map->tileView_->setNeedsDisplay();
                 im.scheduleUpdate();
             });
         });
@@ -442,7 +437,7 @@ struct MapView::Impl {
         failed.clear();
         renderDue = true;
         rendering = false;
-        self->tileView_->setNeedsDisplay();
+        self->tileView_->setBackgroundColor(backgroundFor(self->mapType_));
         scheduleUpdate();
     }
 
@@ -472,59 +467,93 @@ struct MapView::Impl {
         return std::round((my - visible.origin.y) * zoomScale() * scale) / scale;
     }
 
-    // The nearest lower zoom's tile that holds this one, drawn enlarged.
-    bool drawStandIn(ui::Canvas& canvas, TileKey k, const ui::Rect& dst) {
+    // What shows in a tile's place: the tile, or the part of the nearest lower
+    // zoom's tile that holds it (unit: the part of the image, 0…1).
+    struct Picture {
+        std::shared_ptr<ui::Image> image;
+        ui::Rect unit{0, 0, 1, 1};
+    };
+
+    Picture basePicture(TileKey k) {
+        if (const Tile* t = cachedTile(k); t && t->image) return {t->image};
         for (int dz = 1; dz <= k.z && dz <= 8; ++dz) {
             const TileKey pk{k.z - dz, k.x >> dz, k.y >> dz};
             const Tile* t = cachedTile(pk);
             if (!t || !t->image) continue;
-            const double f = std::pow(2.0, dz);
-            const double subX = k.x - (pk.x << dz), subY = k.y - (pk.y << dz);
-            const ui::Rect big{dst.origin.x - subX * dst.size.width, dst.origin.y - subY * dst.size.height,
-                               dst.size.width * f, dst.size.height * f};
-            canvas.save();
-            canvas.clipToRect(dst);
-            canvas.drawImage(*t->image, big);
-            canvas.restore();
-            return true;
+            const double f = std::pow(2.0, -dz);
+            return {t->image, {(k.x - (pk.x << dz)) * f, (k.y - (pk.y << dz)) * f, f, f}};
         }
-        return false;
+        return {};
     }
 
-    void drawBaseTiles(ui::Canvas& canvas, const ui::Rect& dirty, double scale) {
-        const int z = tileZoom();
-        forEachVisibleTile(z, [&](TileKey k, long long ix, double side) {
+    static void drawPicture(ui::Canvas& canvas, const Picture& pic, const ui::Rect& dst) {
+        if (!pic.image) return;
+        if (pic.unit == ui::Rect(0, 0, 1, 1)) {
+            canvas.drawImage(*pic.image, dst);
+            return;
+        }
+        const double w = dst.size.width / pic.unit.size.width, h = dst.size.height / pic.unit.size.height;
+        canvas.save();
+        canvas.clipToRect(dst);
+        canvas.drawImage(*pic.image, {dst.origin.x - pic.unit.origin.x * w, dst.origin.y - pic.unit.origin.y * h, w, h});
+        canvas.restore();
+    }
+
+    using BaseSlot = std::tuple<int, long long, long long>;  // z, unwrapped x, y
+
+    // Each visible base tile with its place on the pixel grid.
+    template <class F>
+    void forEachBaseTile(double scale, F&& f) {
+        forEachVisibleTile(tileZoom(), [&](TileKey k, long long ix, double side) {
             const double x0 = edgeX(static_cast<double>(ix) * side, scale);
             const double x1 = edgeX(static_cast<double>(ix + 1) * side, scale);
             const double y0 = edgeY(k.y * side, scale), y1 = edgeY((k.y + 1) * side, scale);
-            const ui::Rect dst{x0, y0, x1 - x0, y1 - y0};
-            if (!dst.intersects(dirty)) return;
-            const Tile* t = cachedTile(k);
-            if (t && t->image) canvas.drawImage(*t->image, dst);
-            else drawStandIn(canvas, k, dst);
+            f(BaseSlot{k.z, ix, k.y}, k, ui::Rect{x0, y0, x1 - x0, y1 - y0});
         });
     }
 
-    std::shared_ptr<ui::Image> renderOverlayTile(const MapRect& tileRect, double zs, double scale) {
+    // Draws the overlays into a tile; with `area` (inside the tile) only that
+    // part is drawn again over the tile's previous image.
+    std::shared_ptr<ui::Image> renderOverlayTile(const MapRect& tileRect, double zs, double scale,
+                                                 const MapRect& area = kMapRectNull,
+                                                 const std::shared_ptr<ui::Image>& previous = nullptr) {
+        const double side = kTileSize;
+        const MapRect part = area.isNull() ? tileRect : area;
+        // The part in tile points, out to whole pixels (antialiased edges).
+        const ui::Rect clip = ui::Rect{(part.origin.x - tileRect.origin.x) * zs, (part.origin.y - tileRect.origin.y) * zs,
+                                       part.size.width * zs, part.size.height * zs}
+                                  .insetBy(-1, -1)
+                                  .intersection({0, 0, side, side});
+        if (clip.isNull()) return previous;
         std::shared_ptr<ui::ImageContext> ctx;
-        // A stroke may reach past an overlay's bounds: look a little beyond the tile.
+        auto context = [&]() -> ui::Canvas& {
+            if (!ctx) {
+                ctx = std::make_shared<ui::ImageContext>(ui::Size(side, side), scale, false);
+                if (previous) {
+                    ctx->canvas().drawImage(*previous, ui::Rect{0, 0, side, side});
+                    ctx->canvas().clearRect(clip);
+                }
+            }
+            return ctx->canvas();
+        };
+        if (previous) context();
+        // A stroke may reach past an overlay's bounds: look a little beyond the part.
         const double margin = 64.0 / zs;
-        const MapRect probe = mapRectInset(tileRect, margin, margin);
+        const MapRect probe = mapRectInset(part, margin, margin);
         for (auto& e : overlays) {
             if (!e.renderer) continue;
             for (double shift : {0.0, -kMapWorldSize, kMapWorldSize}) {
                 const MapRect shifted{{probe.origin.x - shift, probe.origin.y}, probe.size};
                 if (!e.overlay->intersectsMapRect(shifted)) continue;
-                const MapRect drawn{{tileRect.origin.x - shift, tileRect.origin.y}, tileRect.size};
+                const MapRect drawn{{part.origin.x - shift, part.origin.y}, part.size};
                 if (!e.renderer->canDrawMapRect(drawn, zs)) continue;
-                if (!ctx) ctx = std::make_shared<ui::ImageContext>(ui::Size(kTileSize, kTileSize), scale, false);
-                ui::Canvas& c = ctx->canvas();
+                ui::Canvas& c = context();
                 c.save();
-                c.clipToRect({0, 0, static_cast<double>(kTileSize), static_cast<double>(kTileSize)});
+                c.clipToRect(clip);
                 if (e.renderer->alpha() < 1) c.setAlpha(e.renderer->alpha());
                 e.renderer->contentScale_ = scale;
                 c.scale(zs, zs);
-                c.translate(e.renderer->origin_.x - drawn.origin.x, e.renderer->origin_.y - drawn.origin.y);
+                c.translate(e.renderer->origin_.x - (tileRect.origin.x - shift), e.renderer->origin_.y - tileRect.origin.y);
                 e.renderer->drawMapRect(drawn, zs, c);
                 c.restore();
             }
@@ -532,8 +561,15 @@ struct MapView::Impl {
         return ctx ? ctx->takeImage() : nullptr;
     }
 
-    void drawOverlayTiles(ui::Canvas& canvas, const ui::Rect& dirty, double scale) {
-        if (overlays.empty()) return;
+    // Each visible overlay tile of the overlay zoom, drawn (again) where it
+    // is missing or dirty, with its place on the pixel grid; `within` limits
+    // the tiles to those meeting it (screen points).
+    template <class F>
+    void forEachOverlayTile(double scale, const ui::Rect& within, F&& f) {
+        if (overlays.empty()) {
+            overlayTiles.clear();
+            return;
+        }
         const double zs = zoomScale();
         if (zs <= 0) return;
         // Keep the overlay zoom through a change unless it drifts too far; settle on the new one after.
@@ -541,9 +577,10 @@ struct MapView::Impl {
                           (self->changing_ ? (zs / overlayZoom < kOverlayZoomTolerance &&
                                               overlayZoom / zs < kOverlayZoomTolerance)
                                            : std::fabs(zs / overlayZoom - 1) < 1e-9);
-        if (!keep) {
+        if (!keep || scale != overlayScale) {
             overlayTiles.clear();
             overlayZoom = zs;
+            overlayScale = scale;
         }
         const double side = kTileSize / overlayZoom;
         const auto i0 = static_cast<long long>(std::floor(visible.minX() / side));
@@ -557,13 +594,17 @@ struct MapView::Impl {
                 const double x0 = edgeX(tr.minX(), scale), x1 = edgeX(tr.maxX(), scale);
                 const double y0 = edgeY(tr.minY(), scale), y1 = edgeY(tr.maxY(), scale);
                 const ui::Rect dst{x0, y0, x1 - x0, y1 - y0};
-                if (!dst.intersects(dirty)) continue;
+                if (!dst.intersects(within)) continue;
                 auto it = overlayTiles.find({i, j});
-                if (it == overlayTiles.end())
-                    it = overlayTiles.emplace(OverlayTileKey{i, j}, OverlayTile{renderOverlayTile(tr, overlayZoom, scale), 0})
-                             .first;
+                if (it == overlayTiles.end()) {
+                    it = overlayTiles.emplace(OverlayTileKey{i, j}, OverlayTile{}).first;
+                    it->second.image = renderOverlayTile(tr, overlayZoom, scale);
+                } else if (!it->second.dirty.isNull()) {
+                    it->second.image = renderOverlayTile(tr, overlayZoom, scale, it->second.dirty, it->second.image);
+                }
+                it->second.dirty = kMapRectNull;
                 it->second.used = drawCounter;
-                if (it->second.image) canvas.drawImage(*it->second.image, dst);
+                f(it->first, it->second.image, dst);
             }
         while (overlayTiles.size() > kOverlayTileCacheLimit) {
             auto oldest = overlayTiles.begin();
@@ -574,20 +615,74 @@ struct MapView::Impl {
         }
     }
 
+    // ---- the view's layers: one per visible tile, so a change recomposites only where it is
+    std::shared_ptr<ui::Layer> baseRoot = ui::Layer::make(), overlayRoot = ui::Layer::make();
+    std::map<BaseSlot, std::shared_ptr<ui::Layer>> baseLayers;
+    std::map<OverlayTileKey, std::shared_ptr<ui::Layer>> overlayLayers;
+
+    template <class Key>
+    static void showIn(std::map<Key, std::shared_ptr<ui::Layer>>& layers, ui::Layer& root, const Key& key,
+                       const Picture& pic, const ui::Rect& dst, std::map<Key, bool>& seen) {
+        seen[key] = true;
+        auto& layer = layers[key];
+        if (!layer) {
+            layer = ui::Layer::make();
+            root.addSublayer(layer);
+        }
+        if (layer->frame() != dst) layer->setFrame(dst);
+        if (layer->contents() != pic.image) layer->setContents(pic.image);
+        if (layer->contentsRect() != pic.unit) layer->setContentsRect(pic.unit);
+        if (layer->isHidden() != !pic.image) layer->setHidden(!pic.image);
+    }
+
+    template <class Key>
+    static void dropUnseen(std::map<Key, std::shared_ptr<ui::Layer>>& layers, const std::map<Key, bool>& seen) {
+        for (auto it = layers.begin(); it != layers.end();) {
+            if (seen.count(it->first)) {
+                ++it;
+                continue;
+            }
+            it->second->removeFromSuperlayer();
+            it = layers.erase(it);
+        }
+    }
+
+    void syncLayers() {
+        const ui::Rect all{{0, 0}, size()};
+        if (baseRoot->frame() != all) {
+            baseRoot->setFrame(all);
+            overlayRoot->setFrame(all);
+        }
+        std::map<BaseSlot, bool> seenBase;
+        std::map<OverlayTileKey, bool> seenOverlay;
+        if (!size().isEmpty()) {
+            const double scale = std::max(1.0, self->contentScaleFactor());
+            forEachBaseTile(scale, [&](const BaseSlot& slot, TileKey k, const ui::Rect& dst) {
+                showIn(baseLayers, *baseRoot, slot, basePicture(k), dst, seenBase);
+            });
+            forEachOverlayTile(scale, all, [&](const OverlayTileKey& key, const std::shared_ptr<ui::Image>& img,
+                                               const ui::Rect& dst) {
+                showIn(overlayLayers, *overlayRoot, key, Picture{img}, dst, seenOverlay);
+            });
+        }
+        dropUnseen(baseLayers, seenBase);
+        dropUnseen(overlayLayers, seenOverlay);
+    }
+
     void dirtyOverlayRect(const MapRect& rect) {
+        scheduleUpdate();
         if (overlayZoom <= 0 || rect.isNull()) return;
         const double side = kTileSize / overlayZoom;
-        const double margin = 64.0 / overlayZoom;
+        // Antialiased and stroked edges reach a little beyond the rect.
+        const double margin = 2.0 / overlayZoom;
         for (double shift : {0.0, -kMapWorldSize, kMapWorldSize}) {
             const MapRect r = mapRectInset({{rect.origin.x + shift, rect.origin.y}, rect.size}, margin, margin);
-            for (auto it = overlayTiles.begin(); it != overlayTiles.end();) {
-                const MapRect tr{{static_cast<double>(it->first.i) * side, static_cast<double>(it->first.j) * side},
-                                 {side, side}};
-                if (mapRectIntersects(tr, r)) it = overlayTiles.erase(it);
-                else ++it;
+            for (auto& [key, tile] : overlayTiles) {
+                const MapRect tr{{static_cast<double>(key.i) * side, static_cast<double>(key.j) * side}, {side, side}};
+                const MapRect part = mapRectIntersection(tr, r);
+                if (!part.isNull()) tile.dirty = mapRectUnion(tile.dirty, part);
             }
         }
-        self->tileView_->setNeedsDisplay();
     }
 
     // ---- gestures
@@ -681,7 +776,10 @@ MapView::MapView(const ui::Rect& frame, std::shared_ptr<TileProvider> tiles)
     impl_->self = this;
     userLocation_ = std::make_shared<MapUserLocation>();
     setClipsToBounds(true);
-    tileView_ = std::make_shared<MapTileView>(this);
+    tileView_ = std::make_shared<MapTileView>();
+    tileView_->setBackgroundColor(backgroundFor(mapType_));
+    tileView_->layer()->addSublayer(impl_->baseRoot);
+    tileView_->layer()->addSublayer(impl_->overlayRoot);
     tileView_->setFrame(bounds());
     annotationLayer_ = std::make_shared<MapAnnotationContainer>();
     annotationLayer_->setFrame(bounds());
@@ -1050,6 +1148,7 @@ void MapView::layoutMapContents() {
     }
     im.inContentsPass = false;
     im.updateTiles();
+    im.syncLayers();
     // Views the delegate dropped again meanwhile are not reported.
     added.erase(std::remove_if(added.begin(), added.end(), [this](auto& v) { return v->map_ != this; }), added.end());
     if (!added.empty())
@@ -1122,8 +1221,12 @@ void MapView::drawMap(ui::Canvas& canvas, const ui::Rect& dirty) {
     canvas.setFillColor(backgroundFor(mapType_));
     canvas.fillRect(dirty);
     if (bounds().size.isEmpty()) return;
-    impl_->drawBaseTiles(canvas, dirty, scale);
-    impl_->drawOverlayTiles(canvas, dirty, scale);
+    Impl& im = *impl_;
+    im.forEachBaseTile(scale, [&](const Impl::BaseSlot&, TileKey k, const ui::Rect& dst) {
+        if (dst.intersects(dirty)) Impl::drawPicture(canvas, im.basePicture(k), dst);
+    });
+    im.forEachOverlayTile(scale, dirty, [&](const OverlayTileKey&, const std::shared_ptr<ui::Image>& img,
+                                            const ui::Rect& dst) { Impl::drawPicture(canvas, {img}, dst); });
 }
 
 // ---- View
@@ -1172,15 +1275,14 @@ void MapView::setBounds(const ui::Rect& b) {
     }
     im.renderDue = true;
     im.placeAnnotationViews();
-    tileView_->setNeedsDisplay();
+    im.syncLayers();
     im.scheduleUpdate();
 }
 
 void MapView::didMoveToWindow() {
     for (auto& e : impl_->overlays)
         if (e.renderer) e.renderer->contentScale_ = contentScaleFactor();
-    impl_->overlayTiles.clear();
-    tileView_->setNeedsDisplay();
+    impl_->scheduleUpdate();
 }
 
 }  // namespace geo

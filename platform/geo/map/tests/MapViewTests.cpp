@@ -570,34 +570,36 @@ TEST_F(MapViewTest, OverlayTilesAreKeptUntilTheirRectIsDirtied) {
         counting = std::make_shared<CountingRenderer>(o);
         return counting;
     };
-    // An overlay over the whole view: every tile of it draws once.
+    // An overlay over the whole view: every tile of it draws once, with the map's next pass.
     const MapRect v = map->visibleMapRect();
     map->addOverlay(std::make_shared<BoxOverlay>(mapRectInset(v, v.size.width, v.size.height)));
-    drawMap();
+    drain();
     const int first = counting->draws;
     EXPECT_GE(first, 2);
     EXPECT_EQ(std::size_t(first), map->overlayTileCount());
     drawMap();
+    drain();
     EXPECT_EQ(counting->draws, first);  // kept
-    // A small rect in the middle dirties the tile under it only.
+    // A small rect in the middle dirties the part of the tile under it only.
     const MapPoint mid = map->mapPointForPoint({150, 100});
     counting->setNeedsDisplayInMapRect({{mid.x - 1, mid.y - 1}, {2, 2}});
-    drawMap();
+    drain();
     EXPECT_LE(counting->draws - first, 4);
     EXPECT_GE(counting->draws - first, 1);
-    EXPECT_TRUE(mapRectContainsPoint(mapRectInset(counting->lastRect, 64 / map->zoomScale(), 64 / map->zoomScale()), mid));
+    EXPECT_LT(counting->lastRect.size.width, 10 / map->zoomScale());
+    EXPECT_TRUE(mapRectContainsPoint(mapRectInset(counting->lastRect, 1, 1), mid));
     near(at(*drawMap(), {150, 100}), ui::Color(1, 0, 1, 1));
+    layout();
+    near(pixelAt(map->convertPointTo({150, 100}, nullptr)), ui::Color(1, 0, 1, 1));
 
     // Panning reuses the tiles of this zoom; a new zoom draws anew once the change ends.
     const int beforePan = counting->draws;
     map->setCenterCoordinate(map->convertPointToCoordinate({160, 100}, nullptr), false);
-    drawMap();
-    EXPECT_LE(counting->draws - beforePan, 4);  // the column that came in
     drain();
+    EXPECT_LE(counting->draws - beforePan, 4);  // the column that came in
+    const int beforeZoom = counting->draws;
     map->setRegion(regionWithDistance({22.54, 113.95}, 1000, 1500), false);
     drain();
-    const int beforeZoom = counting->draws;
-    drawMap();
     EXPECT_GE(counting->draws - beforeZoom, 2);
 }
 
@@ -613,6 +615,9 @@ TEST_F(MapViewTest, TilesLandInTheirPlaces) {
         const double side = kMapWorldSize / std::pow(2.0, z);
         const TileKey k{z, int(mp.x / side), int(mp.y / side)};
         near(at(*img, p), tileColor(k), 0.01);
+        // The window shows the same through the map's tile layers.
+        layout();
+        near(pixelAt(map->convertPointTo(p, nullptr)), tileColor(k), 0.01);
     }
 }
 

@@ -39,6 +39,8 @@ public:
     Coordinate coordinate() const override { return center_; }
     double radius() const { return radius_; }
     MapRect boundingMapRect() const override { return bounds_; }
+    // The disc itself, not only its bounding square, meets the rect.
+    bool intersectsMapRect(const MapRect& rect) const override;
 
 private:
     Coordinate center_;
@@ -167,6 +169,8 @@ public:
     explicit MapPolylineRenderer(std::shared_ptr<MapPolyline> polyline);
     std::shared_ptr<MapPolyline> polyline() const { return polyline_; }
     void createPath() override;
+    // Strokes only the segments that reach the drawn rect (long lines, small tiles).
+    void drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) override;
 
 private:
     std::shared_ptr<MapPolyline> polyline_;
