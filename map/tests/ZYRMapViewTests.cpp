@@ -307,6 +307,23 @@ TEST_F(MapViewTest, TheHomeLineLeavesDuringAPinchAndComesBackAfterIt) {
     EXPECT_EQ(map->aircraftAnnotation()->linkToOtherView(), nullptr);
 }
 
+TEST_F(MapViewTest, TheMapGoesWithTheWidgetThoughALinkViewHoldsIt) {
+    map->setShowHomeAicraftLine(true);
+    map->updateAircraftLocation(kMapTestHome, 0);
+    map->updateHomeLocation(east(kMapTestHome, -120));
+    map->addAircraftLineWithCoordinate(kMapTestHome);
+    settleMap();
+    map->updateHomeToAircraftLine();
+    ASSERT_NE(map->aircraftAnnotation()->linkToOtherView(), nullptr);
+    std::weak_ptr<geo::MapView> inner = map->mapView();
+    std::weak_ptr<ZYRAircraftAnnotation> aircraft = map->aircraftAnnotation();
+    map->removeFromSuperview();
+    map.reset();
+    step(0.01);
+    EXPECT_TRUE(inner.expired());
+    EXPECT_TRUE(aircraft.expired());
+}
+
 TEST_F(MapViewTest, RenderersAndViewsAsTheTableSays) {
     auto m = map->mapView();
     const geo::Coordinate line[] = {kMapTestHome, east(kMapTestHome, 100)};
