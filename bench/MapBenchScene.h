@@ -3,9 +3,8 @@
 // scale 2 in a window of its own, its tiles at hand in memory (as from the
 // cache), the region about 1.2 km across.
 
-#include <map>
 #include <memory>
-#include <tuple>
+#include <vector>
 
 #include "geo/MapView.h"
 #include "fnd/RunLoop.h"
@@ -26,18 +25,19 @@ public:
     void cancelAll() override {}
 
 private:
+    // Sixteen pictures made once, spread over the keys.
     std::shared_ptr<ui::Image> image(geo::TileKey k) {
-        auto& img = images_[{k.z, k.x, k.y}];
-        if (img) return img;
-        ui::ImageContext ctx({geo::kTileSize, geo::kTileSize}, 1, true);
-        const double hue = ((k.x * 7 + k.y * 3) % 16) / 16.0;
-        ctx.canvas().drawLinearGradient(
-            ui::Gradient::make({ui::Color::hsb(hue, 0.4, 0.5), ui::Color::hsb(hue, 0.5, 0.8)}), {0, 0},
-            {double(geo::kTileSize), double(geo::kTileSize)});
-        img = ctx.takeImage();
-        return img;
+        if (images_.empty())
+            for (int i = 0; i < 16; ++i) {
+                ui::ImageContext ctx({geo::kTileSize, geo::kTileSize}, 1, true);
+                ctx.canvas().drawLinearGradient(
+                    ui::Gradient::make({ui::Color::hsb(i / 16.0, 0.4, 0.5), ui::Color::hsb(i / 16.0, 0.5, 0.8)}),
+                    {0, 0}, {double(geo::kTileSize), double(geo::kTileSize)});
+                images_.push_back(ctx.takeImage());
+            }
+        return images_[static_cast<std::size_t>((k.x * 7 + k.y * 3) % 16)];
     }
-    std::map<std::tuple<int, int, int>, std::shared_ptr<ui::Image>> images_;
+    std::vector<std::shared_ptr<ui::Image>> images_;
 };
 
 struct MapBenchScene {

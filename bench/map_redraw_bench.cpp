@@ -1,7 +1,10 @@
 // A full redraw of the ground station's 765 × 765-point map at scale 2 with
 // its tiles in memory: the tiles alone, and beside them with overlays
 // (30 circles, a 20,000-point line) and 50 annotation views. Goal: the full
-// redraw within 8 ms on one core. "overlayTiles" counts the overlay tiles kept.
+// redraw within 8 ms on one core. Also: the overlay tiles drawn anew after a
+// zoom, and a change of a few points (a new track point: that part of the
+// overlay tiles drawn again and recomposited). "overlayTiles" counts the
+// overlay tiles kept.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

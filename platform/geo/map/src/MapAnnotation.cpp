@@ -71,6 +71,12 @@ std::shared_ptr<ui::View> MapAnnotationView::hitTest(ui::Point p, const ui::Even
     return ui::View::hitTest(p, event);
 }
 
+bool MapAnnotationView::gestureRecognizerShouldBegin(ui::GestureRecognizer& g) {
+    if (dragRecognizer_ && &g == dragRecognizer_.get()) return draggable_ && enabled_;
+    if (selectRecognizer_ && &g == selectRecognizer_.get()) return enabled_;
+    return ui::View::gestureRecognizerShouldBegin(g);
+}
+
 MapUserLocationView::MapUserLocationView(std::shared_ptr<MapAnnotation> annotation)
     : MapAnnotationView(std::move(annotation), "MapUserLocationView") {
     setBounds({0, 0, 22, 22});

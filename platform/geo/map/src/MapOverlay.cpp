@@ -136,9 +136,28 @@ void MapOverlayPathRenderer::applyFillProperties(ui::Canvas& canvas, double zoom
     if (fillColor_) canvas.setFillColor(*fillColor_);
 }
 
-void MapOverlayPathRenderer::fillPath(const ui::Path& path, ui::Canvas& canvas) { canvas.fillPath(path); }
+void MapOverlayRenderer::fillInScreenPoints(ui::Canvas& canvas, const ui::Path& path) {
+    const ui::AffineTransform t = canvas.transform();
+    canvas.save();
+    canvas.concat(t.inverted());
+    canvas.fillPath(path.transformed(t));
+    canvas.restore();
+}
 
-void MapOverlayPathRenderer::strokePath(const ui::Path& path, ui::Canvas& canvas) { canvas.strokePath(path); }
+void MapOverlayRenderer::strokeInScreenPoints(ui::Canvas& canvas, const ui::Path& path, double widthPoints) {
+    const ui::AffineTransform t = canvas.transform();
+    canvas.save();
+    canvas.concat(t.inverted());
+    canvas.setLineWidth(widthPoints);
+    canvas.strokePath(path.transformed(t));
+    canvas.restore();
+}
+
+void MapOverlayPathRenderer::fillPath(const ui::Path& path, ui::Canvas& canvas) { fillInScreenPoints(canvas, path); }
+
+void MapOverlayPathRenderer::strokePath(const ui::Path& path, ui::Canvas& canvas) {
+    strokeInScreenPoints(canvas, path, lineWidth_);
+}
 
 void MapOverlayPathRenderer::drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) {
     (void)mapRect;
@@ -166,6 +185,93 @@ MapCircleRenderer::MapCircleRenderer(std::shared_ptr<MapCircle> circle)
 void MapCircleRenderer::createPath() {
     if (!circle_) return;
     setPath(ui::Path::ellipse(rectForMapRect(circle_->boundingMapRect())));
+}
+
+namespace {
+
+// The polygon cut to the rect (Sutherland–Hodgman, one edge at a time).
+std::vector<ui::Point> clipPolygon(std::vector<ui::Point> poly, const ui::Rect& r) {
+    auto cut = [&](auto inside, auto cross) {
+        std::vector<ui::Point> out;
+        out.reserve(poly.size() + 4);
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            const ui::Point a = poly[i], b = poly[(i + 1) % poly.size()];
+            const bool ia = inside(a), ib = inside(b);
+            if (ia) out.push_back(a);
+            if (ia != ib) out.push_back(cross(a, b));
+        }
+        poly = std::move(out);
+    };
+    auto atX = [](ui::Point a, ui::Point b, double x) {
+        return ui::Point{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)};
+    };
+    auto atY = [](ui::Point a, ui::Point b, double y) {
+        return ui::Point{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y};
+    };
+    cut([&](ui::Point p) { return p.x >= r.minX(); }, [&](ui::Point a, ui::Point b) { return atX(a, b, r.minX()); });
+    cut([&](ui::Point p) { return p.x <= r.maxX(); }, [&](ui::Point a, ui::Point b) { return atX(a, b, r.maxX()); });
+    cut([&](ui::Point p) { return p.y >= r.minY(); }, [&](ui::Point a, ui::Point b) { return atY(a, b, r.minY()); });
+    cut([&](ui::Point p) { return p.y <= r.maxY(); }, [&](ui::Point a, ui::Point b) { return atY(a, b, r.maxY()); });
+    return poly;
+}
+
+}  // namespace
+
+void MapCircleRenderer::drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) {
+    const MapRect b = circle_ ? circle_->boundingMapRect() : kMapRectNull;
+    const double radiusPixels = b.size.width / 2 * zoomScale * contentScaleFactor();
+    // Small next to the rect: the whole ellipse is cheap enough.
+    if (b.isNull() || zoomScale <= 0 || b.size.width <= 4 * std::max(mapRect.size.width, mapRect.size.height)) {
+        MapOverlayPathRenderer::drawMapRect(mapRect, zoomScale, canvas);
+        return;
+    }
+    const double r = b.size.width / 2;
+    const ui::Point c = pointForMapPoint({b.origin.x + r, b.origin.y + r});
+    const double grow = (lineWidth() + 2) / zoomScale;
+    const ui::Rect area = rectForMapRect(mapRectInset(mapRect, grow, grow));
+    // Vertices close enough that the chords stay within a quarter pixel of the arc.
+    const double step = 2 * std::acos(std::max(0.0, 1 - 0.25 / radiusPixels));
+    const int n = std::clamp(static_cast<int>(std::ceil(2 * 3.141592653589793 / std::max(step, 1e-6))), 64, 16384);
+    std::vector<ui::Point> ring(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * 3.141592653589793 * i / n;
+        ring[static_cast<std::size_t>(i)] = {c.x + r * std::cos(a), c.y + r * std::sin(a)};
+    }
+    if (fillColor()) {
+        const auto part = clipPolygon(ring, area);
+        if (part.size() >= 3) {
+            ui::Path p;
+            p.moveTo(part[0]);
+            for (std::size_t i = 1; i < part.size(); ++i) p.lineTo(part[i]);
+            p.close();
+            canvas.save();
+            applyFillProperties(canvas, zoomScale);
+            fillPath(p, canvas);
+            canvas.restore();
+        }
+    }
+    if (strokeColor() && lineWidth() > 0) {
+        ui::Path p;
+        bool open = false;
+        for (int i = 0; i < n; ++i) {
+            const ui::Point a = ring[static_cast<std::size_t>(i)], e = ring[static_cast<std::size_t>((i + 1) % n)];
+            const ui::Rect seg = ui::Rect{a, ui::Size{e.x - a.x, e.y - a.y}}.standardized();
+            if (seg.maxX() < area.minX() || seg.minX() > area.maxX() || seg.maxY() < area.minY() ||
+                seg.minY() > area.maxY()) {
+                open = false;
+                continue;
+            }
+            if (!open) p.moveTo(a);
+            p.lineTo(e);
+            open = true;
+        }
+        if (!p.isEmpty()) {
+            canvas.save();
+            applyStrokeProperties(canvas, zoomScale);
+            strokePath(p, canvas);
+            canvas.restore();
+        }
+    }
 }
 
 MapPolylineRenderer::MapPolylineRenderer(std::shared_ptr<MapPolyline> polyline)

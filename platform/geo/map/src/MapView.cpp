@@ -20,8 +20,11 @@ namespace {
 
 constexpr double kLevelMax = 20.0;
 constexpr double kFrameInterval = 1.0 / 60.0;
-constexpr std::size_t kBaseTileCacheLimit = 384;
-constexpr std::size_t kOverlayTileCacheLimit = 96;
+// About 32 MiB each: a few screens' worth (the provider keeps its own cache).
+constexpr std::size_t kBaseTileCacheLimit = 128;
+// Overlay tiles are smaller than base tiles: a small change redraws and recomposites less.
+constexpr double kOverlayTileSize = 128;
+constexpr std::size_t kOverlayTileCacheLimit = 128;
 constexpr std::size_t kReuseQueueLimit = 32;
 // The overlay tiles of one zoom serve while the zoom stays within a factor of this.
 constexpr double kOverlayZoomTolerance = 2.0;
@@ -56,6 +59,13 @@ struct OverlayTileKey {
 class MapTileView final : public ui::View {
 public:
     std::string className() const override { return "MapTileView"; }
+};
+
+// A tap that selects a marker and leaves the taps of the map's owners to recognise too.
+class SelectTapRecognizer final : public ui::TapGestureRecognizer {
+public:
+    using ui::TapGestureRecognizer::TapGestureRecognizer;
+    bool canPrevent(const ui::GestureRecognizer&) const override { return false; }
 };
 
 // Holds the annotation views and lets touches that miss them through.
@@ -205,6 +215,8 @@ struct MapView::Impl {
         MapView* map = self;
         dispatch::asyncMain([token, map, gen] {
             if (token.expired()) return;
+            // Held through the delegate's calls, which may let the map go.
+            const auto keep = map->weak_from_this().lock();
             Impl& im = *map->impl_;
             if (gen != im.didGeneration || im.timer || im.gestures > 0 || !map->changing_) return;
             map->changing_ = false;
@@ -212,7 +224,10 @@ struct MapView::Impl {
             im.failed.clear();
             if (auto d = map->delegate()) d->regionDidChange(*map, im.changeAnimated);
             // The render of the settled region is reported now (the delegate may have moved on).
-            if (!token.expired() && !map->changing_) im.updateTiles();
+            if (!token.expired() && !map->changing_) {
+                im.updateTiles();
+                im.syncLayers();  // overlay tiles at the zoom it came to
+            }
         });
     }
 
@@ -288,6 +303,8 @@ struct MapView::Impl {
         MapView* map = self;
         dispatch::asyncMain([token, map] {
             if (token.expired()) return;
+            // Held through the delegate's calls, which may let the map go.
+            const auto keep = map->weak_from_this().lock();
             map->impl_->updateScheduled = false;
             map->layoutMapContents();
         });
@@ -336,9 +353,72 @@ struct MapView::Impl {
         views.erase(it);
         v->removeFromSuperview();
         v->map_ = nullptr;
+        detachDrag(*v);
         if (!v->reuseIdentifier().empty()) {
             auto& q = reuse[v->reuseIdentifier()];
             if (q.size() < kReuseQueueLimit) q.push_back(v);
+        }
+    }
+
+    // ---- dragging
+    void attachDrag(MapAnnotationView& v) {
+        if (v.dragRecognizer_) return;
+        MapView* map = self;
+        MapAnnotationView* view = &v;
+        auto pan = std::make_shared<ui::PanGestureRecognizer>(
+            [map, view](ui::GestureRecognizer& g) { map->impl_->handleDrag(*view, static_cast<ui::PanGestureRecognizer&>(g)); });
+        v.dragRecognizer_ = pan;
+        v.addGestureRecognizer(pan);
+        auto tap = std::make_shared<SelectTapRecognizer>([map, view](ui::GestureRecognizer&) {
+            if (view->map_ == map && view->annotation()) map->selectAnnotation(view->annotation(), true);
+        });
+        v.selectRecognizer_ = tap;
+        v.addGestureRecognizer(tap);
+    }
+
+    static void detachDrag(MapAnnotationView& v) {
+        for (auto* g : {&v.dragRecognizer_, &v.selectRecognizer_}) {
+            if (!*g) continue;
+            v.removeGestureRecognizer(g->get());
+            g->reset();
+        }
+    }
+
+    // Moves the view through the drag states, telling the delegate of each one it takes.
+    void dragTo(MapAnnotationView& v, AnnotationDragState state) {
+        const AnnotationDragState before = v.dragState();
+        v.setDragState(state, true);
+        auto d = self->delegate();
+        if (d && v.dragState() != before) {
+            // The states the view passed on its way (the plain view settles at once).
+            if (state != v.dragState()) d->didChangeDragState(*self, v, state, before);
+            d->didChangeDragState(*self, v, v.dragState(), state != v.dragState() ? state : before);
+        }
+    }
+
+    void handleDrag(MapAnnotationView& v, ui::PanGestureRecognizer& g) {
+        auto a = v.annotation();
+        if (!a || v.map_ != self) return;
+        switch (g.state()) {
+        case ui::GestureState::Began:
+            dragTo(v, AnnotationDragState::Starting);
+            [[fallthrough]];
+        case ui::GestureState::Changed: {
+            const ui::Point t = vectorToMap(g.translationInView(g.view()), g.view());
+            g.setTranslation({0, 0}, g.view());
+            const ui::Point c = v.center();
+            const ui::Point at{c.x + t.x - v.centerOffset().x, c.y + t.y - v.centerOffset().y};
+            a->setCoordinate(self->convertPointToCoordinate(at, nullptr));
+            break;
+        }
+        case ui::GestureState::Ended:
+            dragTo(v, AnnotationDragState::Ending);
+            break;
+        case ui::GestureState::Cancelled:
+            dragTo(v, AnnotationDragState::Canceling);
+            break;
+        default:
+            break;
         }
     }
 
@@ -404,6 +484,7 @@ struct MapView::Impl {
             MapView* map = self;
             provider->requestTile(self->mapType_, k, [token, map, ck](Tile t) {
                 if (token.expired()) return;
+                const auto keep = map->weak_from_this().lock();
                 Impl& im = *map->impl_;
                 im.requested.erase(ck);
                 if (!t.image) im.failed[ck] = true;
@@ -517,7 +598,7 @@ struct MapView::Impl {
     std::shared_ptr<ui::Image> renderOverlayTile(const MapRect& tileRect, double zs, double scale,
                                                  const MapRect& area = kMapRectNull,
                                                  const std::shared_ptr<ui::Image>& previous = nullptr) {
-        const double side = kTileSize;
+        const double side = kOverlayTileSize;
         const MapRect part = area.isNull() ? tileRect : area;
         // The part in tile points, out to whole pixels (antialiased edges).
         const ui::Rect clip = ui::Rect{(part.origin.x - tileRect.origin.x) * zs, (part.origin.y - tileRect.origin.y) * zs,
@@ -582,7 +663,7 @@ struct MapView::Impl {
             overlayZoom = zs;
             overlayScale = scale;
         }
-        const double side = kTileSize / overlayZoom;
+        const double side = kOverlayTileSize / overlayZoom;
         const auto i0 = static_cast<long long>(std::floor(visible.minX() / side));
         const auto i1 = static_cast<long long>(std::ceil(visible.maxX() / side)) - 1;
         const auto j0 = static_cast<long long>(std::floor(std::max(0.0, visible.minY()) / side));
@@ -672,7 +753,7 @@ struct MapView::Impl {
     void dirtyOverlayRect(const MapRect& rect) {
         scheduleUpdate();
         if (overlayZoom <= 0 || rect.isNull()) return;
-        const double side = kTileSize / overlayZoom;
+        const double side = kOverlayTileSize / overlayZoom;
         // Antialiased and stroked edges reach a little beyond the rect.
         const double margin = 2.0 / overlayZoom;
         for (double shift : {0.0, -kMapWorldSize, kMapWorldSize}) {
@@ -784,7 +865,8 @@ MapView::MapView(const ui::Rect& frame, std::shared_ptr<TileProvider> tiles)
     annotationLayer_ = std::make_shared<MapAnnotationContainer>();
     annotationLayer_->setFrame(bounds());
     addSubview(tileView_);
-    addSubview(annotationLayer_);
+    // Inside the tile view, so that a touch on a marker still pans and pinches the map.
+    tileView_->addSubview(annotationLayer_);
     Impl* im = impl_.get();
     pan_ = std::make_shared<ui::PanGestureRecognizer>([im](ui::GestureRecognizer& g) { im->handlePan(g); });
     pinch_ = std::make_shared<ui::PinchGestureRecognizer>([im](ui::GestureRecognizer& g) { im->handlePinch(g); });
@@ -806,7 +888,10 @@ MapView::~MapView() {
         auto& maps = a->maps_;
         maps.erase(std::remove(maps.begin(), maps.end(), this), maps.end());
     }
-    for (auto& [a, v] : impl_->views) v->map_ = nullptr;
+    for (auto& [a, v] : impl_->views) {
+        v->map_ = nullptr;
+        Impl::detachDrag(*v);
+    }
     for (auto& e : impl_->overlays)
         if (e.renderer) e.renderer->map_ = nullptr;
 }
@@ -1139,6 +1224,7 @@ void MapView::layoutMapContents() {
             if (v->annotation() != a) v->setAnnotation(a);
             v->map_ = this;
             v->setHidden(false);
+            im.attachDrag(*v);
             im.views[a.get()] = v;
             im.place(*v, *a);
             im.insertByDepth(v);

@@ -147,6 +147,17 @@ TEST_F(MapViewTest, RegionThatFitsAndInvalidCentres) {
     EXPECT_EQ(map->visibleMapRect().origin.x, before.origin.x);
     EXPECT_TRUE(rec->only({"will", "did"}).empty());
 
+    // Absurd spans and altitudes end at the whole world, never at a broken rect.
+    for (CoordinateRegion r : {CoordinateRegion{{10, 10}, {1e308, 1e308}}, CoordinateRegion{{10, 10}, {-5, -5}},
+                               CoordinateRegion{{89.9, 179.9}, {0, 0}}}) {
+        map->setRegion(r, false);
+        const MapRect v = map->visibleMapRect();
+        EXPECT_TRUE(std::isfinite(v.origin.x) && std::isfinite(v.origin.y) && v.size.width > 0);
+        EXPECT_LE(v.size.width, kMapWorldSize);
+    }
+    map->setCamera(MapCamera::lookingAt({10, 10}, {}, 1e300));
+    EXPECT_LE(map->visibleMapRect().size.width, kMapWorldSize);
+
     map->setRegion(asked, false);
     EXPECT_NEAR(map->centerCoordinate().latitude, 22.5, 1e-6);
     EXPECT_NEAR(map->centerCoordinate().longitude, 113.9, 1e-6);
@@ -440,6 +451,79 @@ TEST_F(MapViewTest, AnAnnotationAddedWhileItsNeighbourGetsAViewGetsOneInTheSameP
     EXPECT_EQ(root->hitTest(c, nullptr), map->viewForAnnotation(pin.get()));
 }
 
+struct DragRecorder : Recorder {
+    std::vector<std::pair<AnnotationDragState, AnnotationDragState>> drags;
+    void didChangeDragState(MapView&, MapAnnotationView&, AnnotationDragState now, AnnotationDragState old) override {
+        drags.push_back({now, old});
+    }
+};
+
+TEST_F(MapViewTest, DraggableViewsMoveTheirAnnotationOthersPanTheMap) {
+    auto drec = std::make_shared<DragRecorder>();
+    map->setDelegate(drec);
+    map->setRegion(regionWithDistance({22.54, 113.95}, 2000, 3000), false);
+    drain();
+    drec->makeView = [](MapView&, const std::shared_ptr<MapAnnotation>& a) {
+        auto v = std::make_shared<MapAnnotationView>(a, "");
+        v->setBounds({0, 0, 30, 30});
+        v->setCenterOffset({0, -10});
+        return v;
+    };
+    auto pin = std::make_shared<Pin>(map->convertPointToCoordinate({100, 100}, nullptr));
+    map->addAnnotation(pin);
+    drain();
+    auto v = map->viewForAnnotation(pin.get());
+    ASSERT_TRUE(v);
+
+    // Not draggable: a drag that starts on it pans the map; the pin stays at its place on the ground.
+    const Coordinate before = pin->coordinate();
+    drag(map->convertPointTo({100, 90}, nullptr), map->convertPointTo({140, 110}, nullptr));
+    drain();
+    EXPECT_EQ(pin->coordinate().latitude, before.latitude);
+    EXPECT_NEAR(map->convertCoordinateToPoint(before, nullptr).x, 140, 1.0);
+    EXPECT_TRUE(drec->drags.empty());
+
+    // Draggable: the drag moves the annotation with the finger; the map stays.
+    v->setDraggable(true);
+    const MapRect still = map->visibleMapRect();
+    drag(map->convertPointTo({140, 110}, nullptr), map->convertPointTo({200, 70}, nullptr));
+    drain();
+    EXPECT_EQ(map->visibleMapRect().origin.x, still.origin.x);
+    const ui::Point now = map->convertCoordinateToPoint(pin->coordinate(), nullptr);
+    EXPECT_NEAR(now.x, 200, 1.0);  // from (140, 120), where the pan had taken it
+    EXPECT_NEAR(now.y, 80, 1.0);
+    using S = AnnotationDragState;
+    EXPECT_EQ(drec->drags, (std::vector<std::pair<S, S>>{
+                               {S::Starting, S::None}, {S::Dragging, S::Starting}, {S::Ending, S::Dragging}, {S::None, S::Ending}}));
+
+    // A tap selects it; a tap on another one moves the selection.
+    auto other = std::make_shared<Pin>(map->convertPointToCoordinate({60, 150}, nullptr));
+    map->addAnnotation(other);
+    drain();
+    // The map's owner's own tap on the map still sees it.
+    int ownerTaps = 0;
+    auto ownerTap = std::make_shared<ui::TapGestureRecognizer>([&](ui::GestureRecognizer&) { ++ownerTaps; });
+    map->addGestureRecognizer(ownerTap);
+    tap(*v);
+    EXPECT_EQ(ownerTaps, 1);
+    EXPECT_EQ(map->selectedAnnotations(), (std::vector<std::shared_ptr<MapAnnotation>>{pin}));
+    EXPECT_TRUE(v->isSelected());
+    tap(*map->viewForAnnotation(other.get()));
+    EXPECT_EQ(map->selectedAnnotations(), (std::vector<std::shared_ptr<MapAnnotation>>{other}));
+    EXPECT_FALSE(v->isSelected());
+    map->deselectAnnotation(other, false);
+    EXPECT_TRUE(map->selectedAnnotations().empty());
+
+    // Disabled: neither dragged nor selected nor in the way.
+    v->setEnabled(false);
+    drag(map->convertPointTo({200, 60}, nullptr), map->convertPointTo({150, 60}, nullptr));
+    drain();
+    EXPECT_NEAR(map->convertCoordinateToPoint(pin->coordinate(), nullptr).x, 150, 1.0);
+    EXPECT_EQ(drec->drags.size(), 4u);
+    tap(*v);
+    EXPECT_TRUE(map->selectedAnnotations().empty());
+}
+
 // ---- User location
 
 TEST_F(MapViewTest, ShowsTheUserLocationFromTheLocationManager) {
@@ -556,6 +640,20 @@ TEST_F(MapViewTest, CircleAndPolylineRenderersDrawWhereAndHowTheySay) {
     EXPECT_EQ(renderer->pointForMapPoint(cb.origin).x, 0);
     EXPECT_NEAR(renderer->pointForMapPoint({cb.maxX(), cb.maxY()}).x, cb.size.width, 1e-6);
 
+    // Far out (millions of map points a tile) the outline is still drawn.
+    map->setRegion({{10, 179}, {20, 20}}, false);
+    drain();
+    auto big = MapCircle::make({10, 179}, 1500000);
+    map->addOverlay(big);
+    const double bigR = 1500000 * mapPointsPerMeterAtLatitude(10) * map->zoomScale();
+    const ui::Point bc = map->convertCoordinateToPoint({10, 179}, nullptr);
+    img = drawMap();
+    near(at(*img, {bc.x + bigR, bc.y}), ui::Color(0, 0, 1, 1), 0.3);
+    near(at(*img, {bc.x, bc.y}), ui::Color(1, 0, 0, 1));
+    map->removeOverlay(big);
+    map->setRegion(regionWithDistance({0.001, 0.001}, 2000, 3000), false);
+    drain();
+
     map->removeOverlay(circle);
     EXPECT_EQ(renderer->mapView(), nullptr);
     img = drawMap();
@@ -641,28 +739,61 @@ TEST_F(MapViewTest, RenderReportsFollowEachChangeAndTellWhetherEveryTileCame) {
     EXPECT_EQ(rec->only({"start", "rendered", "partly"}), (Events{"start", "rendered"}));
     EXPECT_EQ(map->pendingTileCount(), 0u);
 
-    // One failed tile: not fully rendered; the tile is drawn from the zoom below.
-    rec->events.clear();
-    tiles->mode = FakeTileProvider::Mode::Ready;
-    map->setRegion(regionWithDistance({40, 10}, 20000, 30000), false);
-    const int z = static_cast<int>(std::lround(map->zoomLevel()));
-    const MapPoint mp = map->mapPointForPoint({150, 100});
+    // One tile that fails: not fully rendered, and its place shows the zoom below.
+    const int z = 14;
     const double side = kMapWorldSize / std::pow(2.0, z);
+    const MapPoint mp = mapPointForCoordinate({40, 10});
     const TileKey k{z, int(mp.x / side), int(mp.y / side)};
-    // Make the parent come first (it is drawn in its place), then fail the tile.
-    map->setRegion(map->regionThatFits(map->region()), false);
-    tiles->failing.insert({k.z, k.x, k.y});
-    drain();
-    (void)k;
+    auto fresh = std::make_shared<FakeTileProvider>();
+    fresh->failing.insert({k.z, k.x, k.y});
+    map->setTileProvider(fresh);
+    auto showLevel = [&](int level) {  // exactly that level, centred on mp
+        const double w = 300 * std::pow(2.0, 20 - level), h = w * 2 / 3;
+        map->setVisibleMapRect({{mp.x - w / 2, mp.y - h / 2}, {w, h}}, false);
+        drain();
+        EXPECT_NEAR(map->zoomLevel(), level, 1e-9);
+    };
+    showLevel(z - 1);
     rec->events.clear();
-    map->setVisibleMapRect({{mp.x - side * 0.6, mp.y - side * 0.4}, {side * 1.2 * 2, side * 0.8 * 2}}, false);
-    drain();  // zoom z - 1 now: the parent comes
-    map->setVisibleMapRect({{mp.x - side * 0.6, mp.y - side * 0.4}, {side * 1.2, side * 0.8}}, false);
-    drain();
-    EXPECT_EQ(rec->only({"rendered", "partly"}).back(), "partly");
+    showLevel(z);
+    EXPECT_EQ(rec->only({"rendered", "partly"}), (Events{"partly"}));
     EXPECT_FALSE(map->isFullyRendered());
     const TileKey parent{z - 1, k.x / 2, k.y / 2};
     near(at(*drawMap(), map->pointForMapPoint(mp)), tileColor(parent), 0.01);
+    layout();
+    near(pixelAt(map->convertPointTo(map->pointForMapPoint(mp), nullptr)), tileColor(parent), 0.01);
+    // Its neighbours show their own.
+    int others = 0;
+    for (ui::Point p : {ui::Point{3, 3}, ui::Point{297, 3}, ui::Point{3, 197}, ui::Point{297, 197}}) {
+        const MapPoint q = map->mapPointForPoint(p);
+        const TileKey n{z, int(q.x / side), int(q.y / side)};
+        if (n == k) continue;
+        ++others;
+        near(at(*drawMap(), p), tileColor(n), 0.01);
+    }
+    EXPECT_GT(others, 0);
+
+    // The same region set again reports again and asks for the failed tile once more (a retry).
+    rec->events.clear();
+    int asked = fresh->requests;
+    map->setRegion(map->region(), false);
+    drain();
+    EXPECT_EQ(rec->only({"rendered", "partly"}), (Events{"partly"}));
+    EXPECT_EQ(fresh->requests, asked + 1);
+    fresh->failing.clear();
+    map->setRegion(map->region(), false);
+    drain();
+    EXPECT_EQ(rec->only({"rendered", "partly"}), (Events{"partly", "rendered"}));
+    near(at(*drawMap(), map->pointForMapPoint(mp)), tileColor(k), 0.01);
+
+    // Another map type asks for its tiles again and reports once more.
+    rec->events.clear();
+    fresh->failing.insert({k.z, k.x, k.y});
+    asked = fresh->requests;
+    map->setMapType(MapType::Satellite);
+    drain();
+    EXPECT_GT(fresh->requests, asked);
+    EXPECT_EQ(rec->only({"rendered", "partly"}), (Events{"partly"}));
 
     // Without a provider nothing is fully rendered, and still each change reports.
     rec->events.clear();
@@ -692,6 +823,16 @@ TEST_F(MapViewTest, GoingAwayCancelsTheRequestsAndAnswersLateTilesSafely) {
     map.reset();
     EXPECT_EQ(tiles->cancels, 1);
     EXPECT_EQ(tiles->waiting(), 0u);
+
+    // An owner that lets the map go from inside its did-change.
+    auto second = std::make_shared<MapView>(ui::Rect{0, 0, 300, 200}, tiles);
+    auto owner = std::make_shared<Recorder>();
+    second->setDelegate(owner);
+    owner->onDid = [&](MapView&) { second.reset(); };
+    second->setCenterCoordinate({10, 10}, false);
+    drain();
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(owner->only({"did"}), (Events{"did"}));
 }
 
 }  // namespace

@@ -102,9 +102,13 @@ public:
     bool drawsContent() const override { return image_ != nullptr; }
     void drawRect(ui::Canvas& canvas, const ui::Rect& rect) override;
     std::shared_ptr<ui::View> hitTest(ui::Point p, const ui::Event* event) override;
+    // The map's drag recogniser begins only on a draggable, enabled view, its tap only on an enabled one.
+    bool gestureRecognizerShouldBegin(ui::GestureRecognizer& g) override;
 
 private:
     friend class MapView;
+    std::shared_ptr<ui::GestureRecognizer> dragRecognizer_;  // the map's, while it shows the view
+    std::shared_ptr<ui::GestureRecognizer> selectRecognizer_;  // a tap selects
     std::shared_ptr<MapAnnotation> annotation_;
     std::string reuseIdentifier_;
     std::shared_ptr<ui::Image> image_;

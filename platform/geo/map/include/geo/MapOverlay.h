@@ -1,8 +1,9 @@
 #pragma once
 // Shapes drawn over the tiles (overlays) and the renderers that draw them.
-// The map draws overlays on the main thread into overlay tiles of 256 points
+// The map draws overlays on the main thread into overlay tiles of 128 points
 // per zoom scale and keeps those tiles until a renderer's
-// setNeedsDisplayInMapRect dirties them. A renderer draws in its own space:
+// setNeedsDisplayInMapRect dirties a part of them, which is drawn again with
+// the canvas clipped to it (drawMapRect gets that part). A renderer draws in its own space:
 // map points relative to the overlay's boundingMapRect origin
 // (pointForMapPoint), the canvas scaled by the zoom scale (screen points per
 // map point), so a width of w screen points is w / zoomScale there.
@@ -101,6 +102,13 @@ public:
     // The map showing this renderer (set while the overlay is on it).
     MapView* mapView() const { return map_; }
 
+    // Far out, the drawing space holds millions of map points per tile, more
+    // than the rasteriser strokes reliably: these draw a path of the drawing
+    // space in screen points (the width in screen points). The path
+    // renderer's default hooks use them.
+    static void fillInScreenPoints(ui::Canvas& canvas, const ui::Path& path);
+    static void strokeInScreenPoints(ui::Canvas& canvas, const ui::Path& path, double widthPoints);
+
 private:
     friend class MapView;
     std::shared_ptr<MapOverlay> overlay_;
@@ -138,7 +146,8 @@ public:
     // Colour, width (lineWidth / zoomScale), join, cap and miter.
     void applyStrokeProperties(ui::Canvas& canvas, double zoomScale) const;
     void applyFillProperties(ui::Canvas& canvas, double zoomScale) const;
-    // Hooks of drawMapRect; the fill runs first.
+    // Hooks of drawMapRect; the fill runs first. The stroke is lineWidth()
+    // screen points wide whatever the canvas' width (strokeInScreenPoints).
     virtual void fillPath(const ui::Path& path, ui::Canvas& canvas);
     virtual void strokePath(const ui::Path& path, ui::Canvas& canvas);
 
@@ -159,6 +168,9 @@ public:
     std::shared_ptr<MapCircle> circle() const { return circle_; }
     // The ellipse of the circle's bounding rect.
     void createPath() override;
+    // A circle much larger than the drawn rect gives the hooks only its part
+    // inside the rect (a fine polygon), so a small redraw costs little.
+    void drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) override;
 
 private:
     std::shared_ptr<MapCircle> circle_;

@@ -6,9 +6,10 @@
 // once: a change that starts while another one runs (an animation, a
 // gesture, a did-change not yet delivered) joins it.
 //
-// Subviews: [0] the tile view, which draws tiles and overlays and holds the
+// Subviews: [0] the tile view, which shows tiles and overlays and holds the
 // pan, pinch and double-tap recognisers (they may be moved to another view
-// and back and still drive the map); [1] the annotation views.
+// and back and still drive the map); inside it, the holder of the
+// annotation views.
 
 #include <memory>
 #include <string>
@@ -154,7 +155,7 @@ public:
     void selectAnnotation(const std::shared_ptr<MapAnnotation>& a, bool animated);
     void deselectAnnotation(const std::shared_ptr<MapAnnotation>& a, bool animated);
     std::vector<std::shared_ptr<MapAnnotation>> selectedAnnotations() const;
-    // The holder of the annotation views (subview 1).
+    // The holder of the annotation views (in the tile view).
     const std::shared_ptr<ui::View>& annotationContainer() const { return annotationLayer_; }
 
     // ---- Overlays (drawn in order, the last on top)
@@ -167,7 +168,8 @@ public:
     // The renderer the delegate gave for it (asked when it was added).
     std::shared_ptr<MapOverlayRenderer> rendererForOverlay(const MapOverlay* o) const;
 
-    // ---- Gestures (on the tile view, subview 0)
+    // ---- Gestures (on the tile view, subview 0; a draggable annotation view
+    // is dragged by a pan of its own, which moves its annotation)
     const std::shared_ptr<ui::View>& tileView() const { return tileView_; }
     const std::shared_ptr<ui::PanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
     const std::shared_ptr<ui::PinchGestureRecognizer>& pinchGestureRecognizer() const { return pinch_; }
