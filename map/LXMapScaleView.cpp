@@ -18,13 +18,13 @@ constexpr float kFeet[] = {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000,
 
 // The index of the first step greater than x, or the table's size.
 template <std::size_t N>
-std::size_t firstAbove(const float (&steps)[N], double x) {
+std::size_t firstStepAbove(const float (&steps)[N], double x) {
     std::size_t i = 0;
     while (i < N && !(steps[i] > x)) ++i;
     return i;
 }
 
-std::shared_ptr<ui::Label> scaleLabel(const ui::Rect& frame, const char* text) {
+std::shared_ptr<ui::Label> makeScaleLabel(const ui::Rect& frame, const char* text) {
     auto l = std::make_shared<ui::Label>(frame);
     l->setFont(ui::Font::systemFont(12));
     l->setBackgroundColor(ui::Color(0, 0, 0, 0));
@@ -41,10 +41,10 @@ LXMapScaleView::LXMapScaleView() : ZYRView(ui::Rect{{0, 0}, {160, 30}}) {
     setOpaque(false);
     setUserInteractionEnabled(false);
     setClipsToBounds(false);
-    zeroLabel_ = scaleLabel({{0, 0}, {8, 10}}, "0");
-    maxLabel_ = scaleLabel({{10, 0}, {20, 11}}, "1");
+    zeroLabel_ = makeScaleLabel({{0, 0}, {8, 10}}, "0");
+    maxLabel_ = makeScaleLabel({{10, 0}, {20, 11}}, "1");
     maxLabel_->setTextAlignment(ui::TextAlignment::Right);
-    unitLabel_ = scaleLabel({{20, 0}, {30, 10}}, "m");
+    unitLabel_ = makeScaleLabel({{20, 0}, {30, 10}}, "m");
     addSubview(zeroLabel_);
     addSubview(maxLabel_);
     addSubview(unitLabel_);
@@ -75,7 +75,7 @@ std::shared_ptr<LXMapScaleView> LXMapScaleView::mapScaleForMapView(const std::sh
 LXMapScaleView::Scale LXMapScaleView::scaleFor(float metres, float longest, bool metric) {
     Scale s;
     auto pick = [&](const auto& steps, double x, bool wide) {
-        const std::size_t i = firstAbove(steps, x);
+        const std::size_t i = firstStepAbove(steps, x);
         if (i == std::size(steps)) return;  // beyond the table: the bar stays as it was
         if (i == 0) {
             // Below the first step: the first step, the bar no longer than the room.
@@ -110,11 +110,12 @@ LXMapScaleView::Scale LXMapScaleView::scaleFor(float metres, float longest, bool
 }
 
 void LXMapScaleView::update() {
-    if (!mapView_) return;
-    const double mapWidth = mapView_->bounds().size.width;
+    const auto map = mapView();
+    if (!map) return;
+    const double mapWidth = map->bounds().size.width;
     if (!(mapWidth > 0)) return;
-    const double k = geo::metersPerMapPointAtLatitude(mapView_->centerCoordinate().latitude);
-    const float perPoint = static_cast<float>(k * mapView_->visibleMapRect().size.width / mapWidth);
+    const double k = geo::metersPerMapPointAtLatitude(map->centerCoordinate().latitude);
+    const float perPoint = static_cast<float>(k * map->visibleMapRect().size.width / mapWidth);
     const float longest = maxWidth_ - kLabelRoom;
     const float distance = perPoint * longest;
     const Scale s = scaleFor(distance, longest, metric_);
@@ -203,7 +204,7 @@ void LXMapScaleView::layoutSubviews() {
 }
 
 void LXMapScaleView::drawRect(ui::Canvas& canvas, const ui::Rect&) {
-    if (!mapView_) return;
+    if (mapView_.expired()) return;
     const double w = scaleWidth_;
     const ui::Color black(0, 0, 0), white(1, 1, 1);
     switch (style_) {

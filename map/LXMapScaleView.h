@@ -43,7 +43,8 @@ public:
     // Ignored below 80 or when unchanged.
     void setMaxWidth(float w);
     float scaleWidth() const { return scaleWidth_; }
-    std::shared_ptr<geo::MapView> mapView() const { return mapView_; }
+    // Held weakly: the bar may sit inside the map it measures.
+    std::shared_ptr<geo::MapView> mapView() const { return mapView_.lock(); }
 
     const std::shared_ptr<ui::Label>& zeroLabel() const { return zeroLabel_; }
     const std::shared_ptr<ui::Label>& maxLabel() const { return maxLabel_; }
@@ -72,7 +73,7 @@ public:
     static constexpr float kLabelRoom = 40;
 
 private:
-    std::shared_ptr<geo::MapView> mapView_;
+    std::weak_ptr<geo::MapView> mapView_;
     std::shared_ptr<ui::Label> zeroLabel_, maxLabel_, unitLabel_;
     float scaleWidth_ = 0;
     bool metric_ = true;

@@ -24,7 +24,9 @@ public:
 
     ui::Color strokColor() const { return strokColor_; }
     float lineWidth() const { return lineWidth_; }
-    std::shared_ptr<geo::MapView> mapView() const { return mapView_; }
+    // Held weakly: the link sits inside the map's own annotation views, and a
+    // strong hold would keep the map alive through them.
+    std::shared_ptr<geo::MapView> mapView() const { return mapView_.lock(); }
     // The layer drawn along the segment and its rotation (radians, 0 … 2π).
     const std::shared_ptr<ui::Layer>& lineLayer() const { return line_; }
     double angle() const { return angle_; }
@@ -37,7 +39,7 @@ public:
 private:
     ui::Color strokColor_;
     float lineWidth_ = 0;
-    std::shared_ptr<geo::MapView> mapView_;
+    std::weak_ptr<geo::MapView> mapView_;
     std::shared_ptr<ui::Layer> line_;
     double angle_ = 0;
 };

@@ -11,12 +11,12 @@
 #include "map/ZYRMapClasses.h"
 
 namespace {
-constexpr const char* kLatitudeKey = "latitude";
-constexpr const char* kLongitudeKey = "longitude";
-constexpr const char* kDownloadFinishedKey = "downloadFinished";
-constexpr const char* kLastIndexXKey = "lastIndexX";
-constexpr const char* kLastIndexYKey = "lastIndexY";
-constexpr const char* kLastUpdateDateKey = "lastUpdateDate";
+constexpr const char* kCacheLatitudeKey = "latitude";
+constexpr const char* kCacheLongitudeKey = "longitude";
+constexpr const char* kCacheDownloadFinishedKey = "downloadFinished";
+constexpr const char* kCacheLastIndexXKey = "lastIndexX";
+constexpr const char* kCacheLastIndexYKey = "lastIndexY";
+constexpr const char* kCacheLastUpdateDateKey = "lastUpdateDate";
 }  // namespace
 
 // Its layout names the map's class.
@@ -35,26 +35,26 @@ float ZYRCacheMapViewController::stepForVisibleHeight(float metres) {
 
 void ZYRCacheMapViewController::loadLastUpdateInfo() {
     const fnd::Dictionary info = fnd::UserDefaults::standard().dictionaryForKey(kZYRCacheLastUpdateInfoKey);
-    const fnd::Value* lat = info.find(kLatitudeKey);
-    const fnd::Value* lon = info.find(kLongitudeKey);
+    const fnd::Value* lat = info.find(kCacheLatitudeKey);
+    const fnd::Value* lon = info.find(kCacheLongitudeKey);
     if (!lat || !lon || !lat->isNumber() || !lon->isNumber()) return;
     // Read back in single precision, as they were always read.
     lastUpdateCoordinate_ = {static_cast<float>(lat->toDouble()), static_cast<float>(lon->toDouble())};
-    if (const auto* v = info.find(kDownloadFinishedKey)) lastUpdateFinished_ = v->toBool();
-    if (const auto* v = info.find(kLastIndexXKey)) lastUpdateIndexX_ = static_cast<unsigned>(v->toInt());
-    if (const auto* v = info.find(kLastIndexYKey)) lastUpdateIndexY_ = static_cast<unsigned>(v->toInt());
-    if (const auto* v = info.find(kLastUpdateDateKey); v && v->isDate()) lastUpdateDate_ = v->date();
+    if (const auto* v = info.find(kCacheDownloadFinishedKey)) lastUpdateFinished_ = v->toBool();
+    if (const auto* v = info.find(kCacheLastIndexXKey)) lastUpdateIndexX_ = static_cast<unsigned>(v->toInt());
+    if (const auto* v = info.find(kCacheLastIndexYKey)) lastUpdateIndexY_ = static_cast<unsigned>(v->toInt());
+    if (const auto* v = info.find(kCacheLastUpdateDateKey); v && v->isDate()) lastUpdateDate_ = v->date();
 }
 
 void ZYRCacheMapViewController::saveLastUpdateInfo() {
     if (!geo::isValid(centerCoordinate_)) return;
     fnd::Dictionary info;
-    info.set(kLatitudeKey, fnd::Value(centerCoordinate_.latitude));
-    info.set(kLongitudeKey, fnd::Value(centerCoordinate_.longitude));
-    info.set(kDownloadFinishedKey, fnd::Value(cacheFinished_));
-    info.set(kLastIndexXKey, fnd::Value(static_cast<long long>(currentXIndex_)));
-    info.set(kLastIndexYKey, fnd::Value(static_cast<long long>(currentYIndex_)));
-    info.set(kLastUpdateDateKey, fnd::Value(fnd::Date::now()));
+    info.set(kCacheLatitudeKey, fnd::Value(centerCoordinate_.latitude));
+    info.set(kCacheLongitudeKey, fnd::Value(centerCoordinate_.longitude));
+    info.set(kCacheDownloadFinishedKey, fnd::Value(cacheFinished_));
+    info.set(kCacheLastIndexXKey, fnd::Value(static_cast<long long>(currentXIndex_)));
+    info.set(kCacheLastIndexYKey, fnd::Value(static_cast<long long>(currentYIndex_)));
+    info.set(kCacheLastUpdateDateKey, fnd::Value(fnd::Date::now()));
     auto& defaults = fnd::UserDefaults::standard();
     defaults.setObject(kZYRCacheLastUpdateInfoKey, fnd::Value(std::move(info)));
     defaults.synchronize();

@@ -3,13 +3,13 @@
 #include <cmath>
 
 namespace {
-ui::Color red(double alpha) { return ui::Color(1, 0, 0, alpha); }
+ui::Color zoneRed(double alpha) { return ui::Color(1, 0, 0, alpha); }
 }  // namespace
 
 ZYRFlyLimitCircleView::ZYRFlyLimitCircleView(std::shared_ptr<ZYRFlyLimitCircle> circle)
     : geo::MapCircleRenderer(circle), circle_(std::move(circle)) {
-    setFillColor(red(kFillAlpha));
-    setStrokeColor(red(circle_->isClosed() ? kClosedStrokeAlpha : kOpenStrokeAlpha));
+    setFillColor(zoneRed(kFillAlpha));
+    setStrokeColor(zoneRed(circle_->isClosed() ? kClosedStrokeAlpha : kOpenStrokeAlpha));
     setLineWidth(circle_->outerRadius() > circle_->innerRadius() ? kThinLineWidth : kThickLineWidth);
 }
 
@@ -27,7 +27,7 @@ void ZYRFlyLimitCircleView::fillPath(const ui::Path& path, ui::Canvas& canvas) {
     const double dx = pc.x - corner.x, dy = pc.y - corner.y;
     canvas.save();
     canvas.fillRect({corner, {2 * std::fabs(dx), 2 * std::fabs(dy)}},
-                    red(circle_->isClosed() ? kClosedBarAlpha : kOpenBarAlpha));
+                    zoneRed(circle_->isClosed() ? kClosedBarAlpha : kOpenBarAlpha));
     canvas.restore();
 }
 
@@ -42,9 +42,9 @@ void ZYRFlyLimitCircleView::drawMapRect(const geo::MapRect& mapRect, double zoom
     const ui::Rect square{{pc.x - d / 2.0, pc.y - d / 2.0}, {d, d}};
     canvas.save();
     canvas.setLineWidth(contentScaleFactor() * kRingWidthPixels / zoomScale);
-    canvas.setStrokeColor(red(kRingAlpha));
+    canvas.setStrokeColor(zoneRed(kRingAlpha));
     canvas.strokeEllipse(square);
-    canvas.setFillColor(red(kRingFillAlpha));
+    canvas.setFillColor(zoneRed(kRingFillAlpha));
     canvas.fillEllipse(square);
     canvas.restore();
 }

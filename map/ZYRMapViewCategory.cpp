@@ -7,7 +7,7 @@ namespace {
 constexpr double kAnnotationRectSide = 0.1;
 
 // Back into -180…180, so a corner past the 180° meridian is measured across it.
-double wrapLongitude(double lon) {
+double wrapRegionLongitude(double lon) {
     if (lon > 180.0) return lon - 360.0;
     if (lon < -180.0) return lon + 360.0;
     return lon;
@@ -38,7 +38,7 @@ void zoomToFitAnnotationsAnimated(geo::MapView& map, bool animated, const ui::Ed
 double determineAltitudeForCoordinateRegion(const geo::CoordinateRegion& region, ui::Size) {
     const double lat = region.center.latitude, lon = region.center.longitude;
     const double dLat = region.span.latitudeDelta, dLon = region.span.longitudeDelta;
-    const double westEdge = wrapLongitude(lon - dLon / 2), eastEdge = wrapLongitude(lon + dLon / 2);
+    const double westEdge = wrapRegionLongitude(lon - dLon / 2), eastEdge = wrapRegionLongitude(lon + dLon / 2);
     const geo::MapPoint nw = geo::mapPointForCoordinate({lat + dLat / 2, westEdge});
     const geo::MapPoint ne = geo::mapPointForCoordinate({lat + dLat / 2, eastEdge});
     const geo::MapPoint sw = geo::mapPointForCoordinate({lat - dLat / 2, westEdge});
@@ -46,7 +46,7 @@ double determineAltitudeForCoordinateRegion(const geo::CoordinateRegion& region,
     const double height = geo::metersBetweenMapPoints(nw, sw);
 
     const double northSouth = geo::distance({lat - dLat, lon}, {lat + dLat, lon});
-    const double eastWest = geo::distance({lat, wrapLongitude(lon - dLon)}, {lat, wrapLongitude(lon + dLon)});
+    const double eastWest = geo::distance({lat, wrapRegionLongitude(lon - dLon)}, {lat, wrapRegionLongitude(lon + dLon)});
 
     const double length = static_cast<float>(northSouth) > static_cast<float>(eastWest) ? height : width;
     return length * 0.5 / geo::kMapCameraTanHalfFieldOfView;

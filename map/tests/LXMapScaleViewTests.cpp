@@ -95,6 +95,12 @@ TEST_F(ScaleBar, UpdateFromTheMapsScale) {
     EXPECT_EQ(bar->frame(), before);
     bar->setAlpha(0.5);
     EXPECT_EQ(bar->unitLabel()->alpha(), 0.5);
+    // Inside its own map, the bar does not keep the map alive.
+    std::weak_ptr<geo::MapView> weakMap = map;
+    map.reset();
+    EXPECT_TRUE(weakMap.expired());
+    bar->update();  // no map: nothing
+    EXPECT_EQ(bar->maxLabel()->text(), "500");
 }
 
 TEST_F(ScaleBar, PlacesInItsSuperview) {

@@ -15,6 +15,9 @@
 #include "geo/MapMath.h"
 #include "map/ZYRCacheMapViewController.h"
 #include "map/ZYRCustomsMapView.h"
+#include "dispatch/Dispatch.h"
+#include "ui/Canvas.h"
+#include "ui/Image.h"
 #include "ui/testing/ScreenTest.h"
 
 namespace {
@@ -41,6 +44,32 @@ public:
     std::optional<geo::Tile> tileIfReady(geo::MapType, geo::TileKey) override { return std::nullopt; }
     void requestTile(geo::MapType, geo::TileKey, std::function<void(geo::Tile)>) override {}
     void cancelAll() override {}
+};
+
+// Solid tiles at once, complete or (failing) never complete.
+class SolidTiles : public geo::TileProvider {
+public:
+    bool failing = false;
+    std::optional<geo::Tile> tileIfReady(geo::MapType, geo::TileKey) override {
+        if (failing) return std::nullopt;
+        return geo::Tile{tile(), true};
+    }
+    void requestTile(geo::MapType, geo::TileKey, std::function<void(geo::Tile)> done) override {
+        geo::Tile t{failing ? nullptr : tile(), !failing};
+        dispatch::asyncMain([done = std::move(done), t] { done(t); });
+    }
+    void cancelAll() override {}
+
+private:
+    std::shared_ptr<ui::Image> tile() {
+        if (!image_) {
+            ui::ImageContext ctx({256, 256}, 1, true);
+            ctx.canvas().fillRect({{0, 0}, {256, 256}}, ui::Color(0.2, 0.4, 0.6));
+            image_ = ctx.takeImage();
+        }
+        return image_;
+    }
+    std::shared_ptr<ui::Image> image_;
 };
 
 class Reports : public ZYRCacheMapViewControllerDelegate {
@@ -283,6 +312,39 @@ TEST_F(PreCaching, AStopEndsTheRunAndSavesItsCell) {
     render(false);
     EXPECT_EQ(controller->currentXIndex(), 1) << "the scheduled request did not go on";
     EXPECT_EQ(reports->finished + reports->failed, 0);
+}
+
+// The real map: each cell's camera is lifted by the zoom guard to about 401 m,
+// and the map's own render reports walk the grid or, failing, end the run.
+TEST_F(PreCaching, OnTheRealMapCellsRenderFromAbove400Metres) {
+    auto tiles = std::make_shared<SolidTiles>();
+    auto real = std::make_shared<ZYRCacheMapViewController>();
+    real->initWithNibName("ZYRCacheMapViewController");
+    real->setDelegate(reports);
+    real->loadViewIfNeeded();
+    auto m = real->mapView();
+    ASSERT_TRUE(m);
+    m->setFrame({{0, 0}, {667, 375}});
+    m->setTileProvider(tiles);
+    fix(kHere);
+    ASSERT_TRUE(real->isCacheing());
+    // 400 m shows about 214 m: some 58 steps of about 174 m across the 10 km.
+    EXPECT_NEAR(real->maxXIndex(), 58, 1);
+    step(0.5);
+    EXPECT_EQ(real->currentXIndex(), 1) << "the first cell rendered";
+    EXPECT_GE(m->camera().altitude, 400.0);
+    EXPECT_LE(m->camera().altitude, 425.0);
+    const geo::Coordinate first = real->centerCoordinateForXIndex(0, 0);
+    EXPECT_NEAR(m->centerCoordinate().latitude, first.latitude, 1e-6);
+    step(1.0);
+    EXPECT_EQ(real->currentXIndex(), 2);
+    // Tiles that never arrive complete: retried ten times, then the run fails.
+    tiles->failing = true;
+    step(1.0);
+    for (int i = 0; i < 30 && reports->failed == 0; ++i) step(0.1);
+    EXPECT_EQ(reports->failed, 1);
+    EXPECT_EQ(real->currentXIndex(), 2);
+    EXPECT_EQ(saved()["lastIndexX"].toInt(), 2);
 }
 
 }  // namespace

@@ -20,8 +20,6 @@ constexpr std::uint16_t kVectorsVersion = 1;
 constexpr double kVectorsDegreesPerUnit = 1e-5;
 constexpr double kLabelFontSize = 11;
 constexpr double kPlaceDotRadius = 2;
-// Room left and right of a tile for names whose anchor lies in a neighbour.
-constexpr double kLabelReach = 160;
 constexpr double kClipMargin = 8;  // px outside the tile: clip edges never show
 
 class VectorsReader {
@@ -257,12 +255,47 @@ void BaseMap::drawVectors(ui::Canvas& canvas, TileKey key, bool fill, ui::Color 
     }
 }
 
+ui::Rect BaseMap::labelBox(std::size_t place, ui::Point at) const {
+    const double width = labelWidths_[place];
+    const double top = at.y - kLabelFontSize * 0.65;
+    return {at.x - kPlaceDotRadius, top, 2 * kPlaceDotRadius + 2 + width, std::max(labelFont_.lineHeight(), 2 * kPlaceDotRadius)};
+}
+
+const std::vector<bool>& BaseMap::placesShown(int z) const {
+    if (labelWidths_.empty()) {
+        for (const auto& place : vectors_->places) labelWidths_.push_back(labelFont_.widthOfText(place.name));
+    }
+    auto [it, fresh] = shownByZoom_.try_emplace(z);
+    if (!fresh) return it->second;
+    // The file lists the places from the least to the most important: from
+    // its end, each label that overlaps none chosen before it, in the world
+    // pixels of this zoom, so every tile of the zoom agrees.
+    const TilePixelFrame world(TileKey{z, 0, 0});
+    std::vector<ui::Rect> chosen;
+    auto& shown = it->second;
+    shown.assign(vectors_->places.size(), false);
+    for (std::size_t i = vectors_->places.size(); i-- > 0;) {
+        const ui::Rect box = labelBox(i, world(vectors_->places[i].point));
+        const bool free = std::none_of(chosen.begin(), chosen.end(), [&](const ui::Rect& r) {
+            return box.x() < r.x() + r.width() && r.x() < box.x() + box.width() && box.y() < r.y() + r.height() &&
+                   r.y() < box.y() + box.height();
+        });
+        if (!free) continue;
+        shown[i] = true;
+        chosen.push_back(box);
+    }
+    return shown;
+}
+
 void BaseMap::drawNames(ui::Canvas& canvas, TileKey key, ui::Color text, ui::Color halo) const {
     const TilePixelFrame frame(key);
-    for (const auto& place : vectors_->places) {
+    const auto& shown = placesShown(key.z);
+    for (std::size_t i = 0; i < vectors_->places.size(); ++i) {
+        if (!shown[i]) continue;
+        const auto& place = vectors_->places[i];
         const ui::Point at = frame(place.point);
-        if (at.x < -kLabelReach || at.x > kTileSize + kPlaceDotRadius || at.y < -kLabelFontSize * 2 ||
-            at.y > kTileSize + kLabelFontSize * 2)
+        const ui::Rect box = labelBox(i, at);
+        if (box.x() > kTileSize || box.x() + box.width() < 0 || box.y() > kTileSize || box.y() + box.height() < 0)
             continue;
         canvas.setFillColor(text);
         canvas.fillEllipse({at.x - kPlaceDotRadius, at.y - kPlaceDotRadius, 2 * kPlaceDotRadius, 2 * kPlaceDotRadius});

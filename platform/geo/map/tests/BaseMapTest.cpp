@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "fnd/Container.h"
@@ -56,6 +57,9 @@ TEST_F(BaseMapTest, VectorsLoadWholeAndRefuseDamage) {
     ASSERT_TRUE(vectors);
     EXPECT_EQ(vectors->countries.size(), 177u);
     EXPECT_EQ(vectors->places.size(), 243u);
+    // The shapefiles' ISO-8859-1 names arrive as UTF-8.
+    EXPECT_TRUE(std::any_of(vectors->places.begin(), vectors->places.end(),
+                            [](const auto& p) { return p.name == "K\u00f8benhavn"; }));
     auto bytes = fnd::files::readAll(vectorsPath());
     ASSERT_TRUE(bytes);
     // Cut anywhere, a wrong magic, a trailing byte: refused without reading past the end.

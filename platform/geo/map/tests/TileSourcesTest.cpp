@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <regex>
 
 #include "fnd/Container.h"
 #include "fnd/Files.h"
@@ -12,6 +11,7 @@
 #include "geo/LayeredTileProvider.h"
 #include "geo/TileSources.h"
 #include "net/testing/HttpTestServer.h"
+#include "TileServerKit.h"
 #include "ui/Image.h"
 
 using geo::MapType;
@@ -26,11 +26,7 @@ namespace {
 // A solid colour per z/x/y, so a tile drawn in the wrong place shows.
 ui::Color colorFor(TileKey k) { return ui::Color::rgb(10 + k.z * 20, (k.x * 37) % 256, (k.y * 53) % 256); }
 
-fnd::Data tilePng(TileKey k) {
-    auto image = ui::Image::solid(colorFor(k), {256, 256});
-    auto png = image->pngData();
-    return fnd::Data(std::move(png));
-}
+fnd::Data tilePng(TileKey k) { return fnd::Data::fromString(geo::testing::solidPngTile(colorFor(k))); }
 
 fnd::Data tileJpeg(TileKey k) {
     auto jpeg = ui::Image::solid(colorFor(k), {256, 256})->jpegData(0.9);
@@ -211,10 +207,7 @@ class TileServer {
 public:
     TileServer() {
         server_.get(R"(/tiles/(\d+)/(\d+)/(\d+)\.png)", [this](const TestRequest& r) {
-            static const std::regex pattern(R"(/tiles/(\d+)/(\d+)/(\d+)\.png)");
-            std::smatch m;
-            std::regex_match(r.path, m, pattern);
-            const TileKey k{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])};
+            const TileKey k = geo::testing::tileKeyInPath(r.path);
             if (k == TileKey{2, 0, 0}) {
                 server_.stall(5);
                 return TestResponse::text("late", 200);
@@ -383,6 +376,19 @@ TEST_F(TileSourcesTest, DefaultsChooseTheSource) {
     source = geo::tileSourceFromDefaults();
     ASSERT_TRUE(source);
     EXPECT_TRUE(source->isRemote());
+
+    // The application's provider reads them at its first use.
+    defaults.removeObject(geo::kMapTileURLKey);
+    auto provider = geo::defaultTileProvider();
+    ASSERT_TRUE(provider);
+    EXPECT_EQ(geo::defaultTileProvider(), provider);
+    Tile t = fetchTile(*provider, {0, 0, 0});
+    EXPECT_TRUE(t.complete);
+    EXPECT_TRUE(showsColorOf(t, {0, 0, 0}));
+    Tile standIn = fetchTile(*provider, {1, 1, 0});
+    EXPECT_FALSE(standIn.complete);
+    EXPECT_TRUE(showsColorOf(standIn, {0, 0, 0}));
+    defaults.setString(geo::kMapTileURLKey, "http://127.0.0.1:1/{z}/{x}/{y}.png");
 
     // An unusable URL falls back to the path; an unusable path to nothing.
     defaults.setString(geo::kMapTileURLKey, "http://h/{z}/{x}/{q}.png");

@@ -3,6 +3,7 @@
 // configured tiles: equirectangular imagery reprojected into Web Mercator for
 // satellite and hybrid, and the 1:110 m country outlines and place names,
 // drawn as vectors for standard and as borders and names over hybrid.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "geo/TileProvider.h"
 #include "ui/Color.h"
 #include "ui/Font.h"
+#include "ui/Geometry.h"
 
 namespace ui {
 class Canvas;
@@ -84,10 +86,15 @@ private:
     std::shared_ptr<ui::Image> renderImagery(TileKey key) const;
     void drawVectors(ui::Canvas& canvas, TileKey key, bool fill, ui::Color border, double borderWidth) const;
     void drawNames(ui::Canvas& canvas, TileKey key, ui::Color text, ui::Color halo) const;
+    ui::Rect labelBox(std::size_t place, ui::Point at) const;
+    const std::vector<bool>& placesShown(int z) const;
 
     std::optional<EquirectangularImage> imagery_;
     std::optional<BaseMapVectors> vectors_;
     ui::Font labelFont_;
+    // Main thread only, with the names.
+    mutable std::vector<double> labelWidths_;
+    mutable std::map<int, std::vector<bool>> shownByZoom_;
 };
 
 }  // namespace geo
