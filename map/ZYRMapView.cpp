@@ -90,7 +90,7 @@ ZYRMapView::~ZYRMapView() {
     zoneQueue_.reset();
     if (mapView_) {
         mapView_->setDelegate({});
-        // A link view holds the map, and the map its annotations: the links go first.
+        // What the widget put on the map leaves it, so nothing the map holds outlives the widget.
         for (ZYRAnnotation* a : {static_cast<ZYRAnnotation*>(aircraftAnnotation_.get()),
                                  static_cast<ZYRAnnotation*>(homeAnnotation_.get()),
                                  static_cast<ZYRAnnotation*>(userAnnotation_.get())})
