@@ -383,6 +383,68 @@ TEST_F(MapViewTest, RenderersAndViewsAsTheTableSays) {
     EXPECT_NEAR(std::atan2(w.b, w.a) * 180 / std::numbers::pi, -90, 1e-4);
 }
 
+TEST_F(MapViewTest, ZoomsPickTheirMarkerInOrderAndDropNoFix) {
+    auto centre = [&] { return map->mapView()->centerCoordinate(); };
+    map->setMobileLocation(geo::Location{east(kMapTestHome, 900)});
+    map->zoomToAircraft();
+    settleMap();
+    EXPECT_NEAR(centre().longitude, east(kMapTestHome, 900).longitude, 1e-6) << "no marker: the phone's last place";
+
+    map->updateHomeLocation(east(kMapTestHome, 300));
+    map->UpdateUserLocation(east(kMapTestHome, 600));
+    map->zoomToAircraft();
+    settleMap();
+    EXPECT_NEAR(centre().longitude, east(kMapTestHome, 600).longitude, 1e-6) << "no aircraft: the pilot before home";
+    map->zoomToHomePoint();
+    settleMap();
+    EXPECT_NEAR(centre().longitude, east(kMapTestHome, 300).longitude, 1e-6);
+    const double closest = map->mapView()->visibleMapRect().size.width;
+    // The closest zoom, held back by the clamp at a camera of 401 m.
+    EXPECT_LT(closest * geo::metersPerMapPointAtLatitude(kMapTestHome.latitude), 400);
+
+    map->zoomToCoordinate({0, 0});
+    map->zoomToCoordinate(geo::kInvalidCoordinate);
+    settleMap();
+    EXPECT_NEAR(centre().longitude, east(kMapTestHome, 300).longitude, 1e-6) << "(0, 0) and invalid points are dropped";
+
+    map->zoomInLocation(kMapTestHome);
+    settleMap();
+    const double shown = map->mapView()->visibleMapRect().size.height *
+                         geo::metersPerMapPointAtLatitude(kMapTestHome.latitude);
+    EXPECT_GE(shown, 2999.0);
+    EXPECT_LT(shown, 6100.0);
+}
+
+TEST_F(MapViewTest, CompassModeCounterRotatesHomeAndAircraftButNotThePilotAndRegionChangesTellTheScaleBar) {
+    int scaleNotes = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        kZYRUpdateScaleViewNotificationName, [&](const fnd::Notification&) { ++scaleNotes; }, fnd::Delivery::MainQueue);
+    const ui::Transform3D turn = ui::Transform3D::fromAffine(ui::AffineTransform::rotation(0.5));
+    map->setInCompassMode(true);
+    map->setTransformForHeading(turn);
+    map->updateAircraftLocation(kMapTestHome, 0);
+    map->updateHomeLocation(east(kMapTestHome, 50));
+    map->UpdateUserLocation(east(kMapTestHome, -50));
+    step(0.05);
+    EXPECT_TRUE(map->draggableOverlayView()->isHidden()) << "hidden while the region changes";
+    settleMap();
+    EXPECT_GE(scaleNotes, 1);
+    auto homeView = std::dynamic_pointer_cast<ZYRFlightRecordHomeAnnotationView>(
+        map->mapView()->viewForAnnotation(map->homeAnnotation().get()));
+    ASSERT_NE(homeView, nullptr);
+    EXPECT_EQ(homeView->flightRecordHomeView()->layer()->transform(), turn) << "a home view added in compass mode";
+    auto pilot = map->mapView()->viewForAnnotation(map->userAnnotation().get());
+    ASSERT_NE(pilot, nullptr);
+    EXPECT_TRUE(pilot->layer()->transform().isIdentity()) << "the pilot's arrow turns by heading instead";
+
+    const ui::Transform3D other = ui::Transform3D::fromAffine(ui::AffineTransform::rotation(-1.0));
+    map->setTransformForHeading(other);
+    map->updateMapAnnotationTransform();
+    map->updateAircraftTransform();
+    EXPECT_EQ(homeView->flightRecordHomeView()->layer()->transform(), other);
+    EXPECT_EQ(aircraftView()->layer()->transform(), other);
+}
+
 TEST_F(MapViewTest, TapsReportTheCoordinateAndTheMapsRecognisersMoveAndComeBack) {
     std::vector<geo::Coordinate> taps;
     map->setTapHandler([&](ui::Point, geo::Coordinate c) { taps.push_back(c); });
