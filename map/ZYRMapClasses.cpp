@@ -2,6 +2,7 @@
 
 #include "map/ZYRCustomsMapView.h"
 #include "map/ZYRHomePointExpandedView.h"
+#include "map/ZYRMapView.h"
 #include "ui/ClassRegistry.h"
 
 void ZYRRegisterMapClasses() {
@@ -10,4 +11,5 @@ void ZYRRegisterMapClasses() {
     done = true;
     ui::ClassRegistry::shared().registerClass<ZYRHomePointExpandedView>("ZYRHomePointExpandedView");
     ui::ClassRegistry::shared().registerClass<ZYRCustomsMapView>("ZYRCustomsMapView");
+    ui::ClassRegistry::shared().registerClass<ZYRMapView>("ZYRMapView");
 }

@@ -37,6 +37,11 @@ double wrapDegrees(double a) {
     return a;
 }
 
+bool onGlobe(double latitude, double longitude) {
+    return std::isfinite(latitude) && std::isfinite(longitude) && latitude >= -90 && latitude <= 90 &&
+           longitude >= -180 && longitude <= 180;
+}
+
 bool airborne(const AircraftModel& m) { return m.height > kHeightSlack; }
 
 void still(AircraftModel& m) { m.speedNorth = m.speedEast = m.speedDown = 0; }
@@ -53,7 +58,10 @@ const char* const kFlightHelp =
     "  stick PITCH ROLL THROTTLE YAW  hold the sticks (each -1...1: 10 m/s forward/right, 4 m/s up,\n"
     "                      90 deg/s clockwise) until the next stick or hover\n"
     "  hover               centre the sticks and end an automatic take-off, landing or going home\n"
-    "  pilot LAT LON|none  where the remote controller's GPS push places the pilot (none: no push)\n";
+    "  pilot LAT LON|none  where the remote controller's GPS push places the pilot (none: no push)\n"
+    "  aircraft at LAT LON [HEIGHT [YAW]]  put the aircraft there at once (HEIGHT 0-3000 m, YAW degrees\n"
+    "                      clockwise from north; both kept when not given)\n"
+    "  home LAT LON        set the recorded home point there at once\n";
 
 EmulatorFlight::EmulatorFlight(EmulatorProtocolDevice& device) : device_(device) {
     device_.addRequestHandler([](const EmulatorProtocolDevice::Request& request, EmulatorProtocolDevice& d) {
@@ -272,8 +280,7 @@ std::string EmulatorFlight::pilot(std::optional<double> latitude, std::optional<
         device_.updateModel([](AircraftModel& m) { m.pilotKnown = false; });
         return "emulator: pilot none (no remote-controller GPS push)";
     }
-    if (!std::isfinite(*latitude) || !std::isfinite(*longitude) || *latitude < -90 || *latitude > 90 ||
-        *longitude < -180 || *longitude > 180)
+    if (!onGlobe(*latitude, *longitude))
         return "emulator: pilot needs LAT (-90...90) LON (-180...180) or none";
     device_.updateModel([&](AircraftModel& m) {
         m.pilotKnown = true;
@@ -281,6 +288,30 @@ std::string EmulatorFlight::pilot(std::optional<double> latitude, std::optional<
         m.pilotLongitude = *longitude;
     });
     return fnd::format("emulator: pilot at %.7f, %.7f", *latitude, *longitude);
+}
+
+std::string EmulatorFlight::placeAircraft(double latitude, double longitude, std::optional<double> height,
+                                          std::optional<double> yaw) {
+    double shownHeight = 0, shownYaw = 0;
+    device_.updateModel([&](AircraftModel& m) {
+        m.latitude = latitude;
+        m.longitude = longitude;
+        if (height) m.height = *height;
+        if (yaw) m.yaw = wrapDegrees(*yaw);
+        shownHeight = m.height;
+        shownYaw = m.yaw;
+    });
+    return fnd::format("emulator: aircraft at %.7f, %.7f, %.1f m, yaw %.1f", latitude, longitude, shownHeight,
+                       shownYaw);
+}
+
+std::string EmulatorFlight::setHome(double latitude, double longitude) {
+    device_.updateModel([&](AircraftModel& m) {
+        m.homeLatitude = latitude;
+        m.homeLongitude = longitude;
+        m.homeRecorded = true;
+    });
+    return fnd::format("emulator: home at %.7f, %.7f", latitude, longitude);
 }
 
 void EmulatorFlight::control(AircraftModel& m, double dt) {
@@ -486,6 +517,29 @@ std::optional<std::string> EmulatorFlightCommands::perform(std::string_view comm
         const auto lon = w.size() == 2 ? commandDecimal(w[1]) : std::nullopt;
         if (!lat || !lon) return "emulator: pilot needs LAT (-90...90) LON (-180...180) or none";
         return flight_.pilot(lat, lon);
+    }
+    if (auto a = commandArguments(command, "aircraft")) {
+        constexpr const char* kUsage =
+            "emulator: aircraft at needs LAT (-90...90) LON (-180...180) [HEIGHT (0...3000) [YAW (-360...360)]]";
+        const auto w = commandWords(*a);
+        if (w.size() < 3 || w.size() > 5 || w[0] != "at") return kUsage;
+        std::vector<double> v;
+        for (std::size_t i = 1; i < w.size(); ++i)
+            if (auto d = commandDecimal(w[i])) v.push_back(*d);
+        if (v.size() != w.size() - 1 || !onGlobe(v[0], v[1])) return kUsage;
+        std::optional<double> height, yaw;
+        if (v.size() > 2) height = v[2];
+        if (v.size() > 3) yaw = v[3];
+        if (height && !(*height >= 0 && *height <= EmulatorFlight::kMaxPlacedHeight)) return kUsage;
+        if (yaw && !(*yaw >= -360 && *yaw <= 360)) return kUsage;
+        return flight_.placeAircraft(v[0], v[1], height, yaw);
+    }
+    if (auto a = commandArguments(command, "home")) {
+        const auto w = commandWords(*a);
+        const auto lat = w.size() == 2 ? commandDecimal(w[0]) : std::nullopt;
+        const auto lon = w.size() == 2 ? commandDecimal(w[1]) : std::nullopt;
+        if (!lat || !lon || !onGlobe(*lat, *lon)) return "emulator: home needs LAT (-90...90) LON (-180...180)";
+        return flight_.setHome(*lat, *lon);
     }
     return std::nullopt;
 }

@@ -41,6 +41,7 @@ public:
     static constexpr double kTiltAtFullSpeed = 15;        // degrees of pitch or roll at 10 m/s
     static constexpr double kTakeoffFailSeconds = 2;      // the refusal bit stays this long
     static constexpr double kPilotSouthOfHome = 0.0005;   // degrees
+    static constexpr double kMaxPlacedHeight = 3000;      // m, within the display record's tenths
 
     explicit EmulatorFlight(EmulatorProtocolDevice& device);
     EmulatorFlight(const EmulatorFlight&) = delete;
@@ -66,6 +67,11 @@ public:
     std::string failTakeoff(std::uint8_t reason);
     // Where the remote controller's GPS push (6,27) places the pilot; none: no push.
     std::string pilot(std::optional<double> latitude, std::optional<double> longitude);
+    // Puts the aircraft there at once (height and yaw kept when not given); the OSD push carries it.
+    std::string placeAircraft(double latitude, double longitude, std::optional<double> height,
+                              std::optional<double> yaw);
+    // Sets the recorded home point there at once; the low-frequency push carries it.
+    std::string setHome(double latitude, double longitude);
 
     // Whether the motors are locked ("MC_g_config.device.is_locked_0" is 1);
     // installParameterTable() sets it. Called without the device's lock.
@@ -100,8 +106,8 @@ private:
 };
 
 // The stdin commands `motors on|off`, `takeoff [METRES]`, `land`, `hover`,
-// `stick PITCH ROLL THROTTLE YAW`, `pilot LAT LON|none` and the flight's part
-// of `state`.
+// `stick PITCH ROLL THROTTLE YAW`, `pilot LAT LON|none`, `aircraft at LAT LON
+// [HEIGHT [YAW]]`, `home LAT LON` and the flight's part of `state`.
 class EmulatorFlightCommands final : public EmulatorCommandExtension {
 public:
     explicit EmulatorFlightCommands(EmulatorFlight& flight) : flight_(flight) {}

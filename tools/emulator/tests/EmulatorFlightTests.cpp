@@ -410,6 +410,41 @@ TEST_F(EmulatorFlightTest, TheRemoteControllersGpsIsPushedOnceASecondAtThePilot)
     EXPECT_EQ(device->model().pilotKnown, false) << "a refused line changes nothing";
 }
 
+TEST_F(EmulatorFlightTest, AircraftAtAndHomePutTheModelAnywhereAtOnceInTheirPushes) {
+    EXPECT_EQ(run("aircraft at 43.85 87.58 120 -90"), "emulator: aircraft at 43.8500000, 87.5800000, 120.0 m, yaw -90.0");
+    EXPECT_EQ(run("home -45.92429 170.2"), "emulator: home at -45.9242900, 170.2000000");
+    frames.clear();
+    runSeconds(1);
+    ZYROsdStruct osd = lastOsd();
+    EXPECT_NEAR(osd.latitude / kFlightTestRad, 43.85, 1e-9);
+    EXPECT_NEAR(osd.longitude / kFlightTestRad, 87.58, 1e-9);
+    EXPECT_EQ(osd.barometerHeight, 1200);
+    EXPECT_EQ(osd.yaw, -900);
+    const auto homes = pushes<OsdHomeData>(3, 68);
+    ASSERT_FALSE(homes.empty());
+    EXPECT_NEAR(homes.back().latitude / kFlightTestRad, -45.92429, 1e-9);
+    EXPECT_NEAR(homes.back().longitude / kFlightTestRad, 170.2, 1e-9);
+    EXPECT_TRUE(homes.back().recordCount()) << "a home the pilot set";
+
+    // Height and yaw stay when not given; a yaw past 180 wraps.
+    EXPECT_EQ(run("aircraft at 0 0"), "emulator: aircraft at 0.0000000, 0.0000000, 120.0 m, yaw -90.0");
+    EXPECT_EQ(run("aircraft at -10.5 -179.25 0 270"),
+              "emulator: aircraft at -10.5000000, -179.2500000, 0.0 m, yaw -90.0");
+
+    const auto before = device->model();
+    for (const char* bad : {"aircraft", "aircraft at", "aircraft at 1", "aircraft 1 2", "aircraft at 91 0",
+                            "aircraft at 0 180.5", "aircraft at 0 0 -1", "aircraft at 0 0 3001", "aircraft at 0 0 1 361",
+                            "aircraft at 0 0 1 2 3", "aircraft at x 0", "aircraft at 0 nan"})
+        EXPECT_EQ(run(bad).rfind("emulator: aircraft at needs LAT", 0), 0u) << bad;
+    for (const char* bad : {"home", "home 1", "home 1 2 3", "home -90.1 0", "home 0 inf"})
+        EXPECT_EQ(run(bad), "emulator: home needs LAT (-90...90) LON (-180...180)") << bad;
+    const auto after = device->model();
+    EXPECT_EQ(after.latitude, before.latitude) << "a refused line changes nothing";
+    EXPECT_EQ(after.homeLatitude, before.homeLatitude);
+    EXPECT_NE(run("help").find("aircraft at LAT LON [HEIGHT [YAW]]"), std::string::npos);
+    EXPECT_NE(run("help").find("home LAT LON"), std::string::npos);
+}
+
 TEST_F(EmulatorFlightTest, StateAndHelpTellTheFlight) {
     run("takeoff");
     runSeconds(0.5);

@@ -1,0 +1,37 @@
+#pragma once
+// Operations that run one at a time, in the order added, on a serial queue of
+// their own; the ones still waiting can be cancelled (they never start), while
+// the one running finishes. So a caller that cancels before each new request
+// has at most one request waiting and never runs a stale one.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "dispatch/Dispatch.h"
+
+namespace dispatch {
+
+class OperationQueue {
+public:
+    explicit OperationQueue(std::string label);
+    // Cancels what waits and lets the running operation finish (joined).
+    ~OperationQueue();
+    OperationQueue(const OperationQueue&) = delete;
+    OperationQueue& operator=(const OperationQueue&) = delete;
+
+    void addOperation(Work operation);
+    void cancelAllOperations();
+    // Waiting and running.
+    std::size_t operationCount() const;
+    // Blocks until nothing waits or runs (tests; not from an operation).
+    void waitUntilAllOperationsAreFinished();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+    QueuePtr queue_;
+};
+
+}  // namespace dispatch
