@@ -43,7 +43,8 @@ public:
     virtual void initView();
 
     // Shows a new sub-view with a new title; nothing when either is missing.
-    void pushView(const std::shared_ptr<ui::View>& view, const std::optional<std::string>& title);
+    // Panels that switch their buttons for a page override it.
+    virtual void pushView(const std::shared_ptr<ui::View>& view, const std::optional<std::string>& title);
     virtual void popView();
     void popToRootView();
     // Slides the title (only with a title label).

@@ -1,5 +1,9 @@
 #include "remote/panels/ZYRRemotePanelClasses.h"
 
+#include "remote/panels/ZYRRCSignalMasterChannelView.h"
+#include "remote/panels/ZYRRCSignalMasterCustomChannelView.h"
+#include "remote/panels/ZYRRCSignalSlaverChannelView.h"
+#include "remote/panels/ZYRRCSignalSlaverCustomChannelView.h"
 #include "remote/panels/ZYRRCSignalView.h"
 #include "remote/panels/ZYRRadioSignalView.h"
 #include "remote/panels/ZYRRadioSnrDrawView.h"
@@ -15,4 +19,8 @@ void ZYRRegisterRemotePanelClasses() {
     r.registerClass<ZYRRadioSignalView>("ZYRRadioSignalView");
     r.registerClass<ZYRRadioSnrView>("ZYRRadioSnrView");
     r.registerClass<ZYRRadioSnrDrawView>("ZYRRadioSnrDrawView");
+    r.registerClass<ZYRRCSignalMasterChannelView>("ZYRRCSignalMasterChannelView");
+    r.registerClass<ZYRRCSignalSlaverChannelView>("ZYRRCSignalSlaverChannelView");
+    r.registerClass<ZYRRCSignalMasterCustomChannelView>("ZYRRCSignalMasterCustomChannelView");
+    r.registerClass<ZYRRCSignalSlaverCustomChannelView>("ZYRRCSignalSlaverCustomChannelView");
 }
