@@ -30,6 +30,10 @@ public:
     std::string className() const override { return "ZYRRCSignalCustomChannelView"; }
     void registerOutlets(ui::OutletRegistry& r) override;
     void viewDidInit() override;
+    // Made ready by its factory: a layout that places it does not load it again.
+    void didDecodeFromLayout() override {
+        if (loadedLayoutName().empty()) ZYRView::didDecodeFromLayout();
+    }
 
     const ControlModeData& config() const { return config_; }
     void setConfig(const ControlModeData& config);

@@ -29,6 +29,10 @@ public:
     void registerOutlets(ui::OutletRegistry& r) override;
     // initUI, then bindData.
     void viewDidInit() override;
+    // Made ready by its factory: a layout that places it does not load it again.
+    void didDecodeFromLayout() override {
+        if (loadedLayoutName().empty()) ZYRView::didDecodeFromLayout();
+    }
     void initUI();
     void bindData();
 

@@ -50,6 +50,9 @@ ZYRStickModeSeparators ZYRStickModeSeparators::addTo(ui::View& page, const ui::V
     ZYRStickModeSeparators s;
     s.horizontal = std::make_shared<ui::View>(ui::Rect(0, c.height, b.size.width, kSeparatorWidth));
     s.vertical = std::make_shared<ui::View>(ui::Rect(c.width, 0, kSeparatorWidth, b.size.height));
+    // They follow the grid when the page is stretched.
+    s.horizontal->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleTopMargin | ui::FlexibleBottomMargin);
+    s.vertical->setAutoresizingMask(ui::FlexibleHeight | ui::FlexibleLeftMargin | ui::FlexibleRightMargin);
     for (const auto& line : {s.horizontal, s.vertical}) {
         line->setBackgroundColor(kSeparatorColor);
         line->setUserInteractionEnabled(false);

@@ -10,6 +10,17 @@
 #include "remote/panels/ZYRRadioSnrView.h"
 #include "ui/ClassRegistry.h"
 
+namespace {
+// A page made by name comes with its layout loaded, as if made in code.
+template <class T>
+void registerLoadedPage(ui::ClassRegistry& r, const char* name) {
+    r.registerClass<T>(name, [] {
+        auto page = ZYRView::create<T>();
+        return page ? page : std::make_shared<T>();
+    });
+}
+}  // namespace
+
 void ZYRRegisterRemotePanelClasses() {
     static bool done = false;
     if (done) return;
@@ -19,8 +30,8 @@ void ZYRRegisterRemotePanelClasses() {
     r.registerClass<ZYRRadioSignalView>("ZYRRadioSignalView");
     r.registerClass<ZYRRadioSnrView>("ZYRRadioSnrView");
     r.registerClass<ZYRRadioSnrDrawView>("ZYRRadioSnrDrawView");
-    r.registerClass<ZYRRCSignalMasterChannelView>("ZYRRCSignalMasterChannelView");
-    r.registerClass<ZYRRCSignalSlaverChannelView>("ZYRRCSignalSlaverChannelView");
-    r.registerClass<ZYRRCSignalMasterCustomChannelView>("ZYRRCSignalMasterCustomChannelView");
-    r.registerClass<ZYRRCSignalSlaverCustomChannelView>("ZYRRCSignalSlaverCustomChannelView");
+    registerLoadedPage<ZYRRCSignalMasterChannelView>(r, "ZYRRCSignalMasterChannelView");
+    registerLoadedPage<ZYRRCSignalSlaverChannelView>(r, "ZYRRCSignalSlaverChannelView");
+    registerLoadedPage<ZYRRCSignalMasterCustomChannelView>(r, "ZYRRCSignalMasterCustomChannelView");
+    registerLoadedPage<ZYRRCSignalSlaverCustomChannelView>(r, "ZYRRCSignalSlaverCustomChannelView");
 }
