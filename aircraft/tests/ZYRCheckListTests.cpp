@@ -551,6 +551,28 @@ TEST_F(CheckListTest, TheStickModePageOpensTheEditorAndOnlyAMappingWithEachFunct
     EXPECT_TRUE(panel->saveButton()->isHidden());
 }
 
+// The list's stick-mode row opens the remote-controller page itself, the
+// controller's mode marked: the picture docs/checklist-stick-mode.png
+// (ZYR_CHECKLIST_STICK_OUT=docs/checklist-stick-mode.png ctest -R TheStickModeRowOpensTheRealPage).
+TEST_F(CheckListTest, TheStickModeRowOpensTheRealPageWithTheControllersMode) {
+    useProduct(1);
+    open();
+    answerParam("RC_ControlMode", paramtest::bytesOf({1, 0x01, 0x03, 0x02, 0x04}));
+    tapRow("check_list_rc_mode_title");
+    settle();
+    auto channel = panel->channelView();
+    ASSERT_EQ(panel->currentView(), std::static_pointer_cast<ui::View>(channel));
+    EXPECT_EQ(channel->loadedLayoutName(), "ZYRRCSignalMasterChannelView");
+    EXPECT_EQ(channel->controlMode(), 1u);
+    EXPECT_FALSE(channel->modeSelectedIcon(1)->isHidden());
+    EXPECT_TRUE(channel->modeSelectedIcon(2)->isHidden());
+    // Laid out inside the list's page area.
+    EXPECT_EQ(channel->frame().size, panel->viewContainer()->bounds().size);
+    auto picture = render();
+    ASSERT_TRUE(picture);
+    writeGalleryPicture(*picture, "checklist-stick-mode.png", "ZYR_CHECKLIST_STICK_OUT");
+}
+
 // ---------------------------------------------------------------- summary
 
 TEST_F(CheckListTest, TheSummaryCollectsModuleErrorsAndUpgradeMessages) {

@@ -30,6 +30,8 @@
 #include "ui/AlertView.h"
 #include "ui/ClassRegistry.h"
 #include "ui/Label.h"
+#include "ui/Screen.h"
+#include "ui/Window.h"
 #include "ui/Strings.h"
 #include "ui/testing/ScreenTest.h"
 
@@ -373,6 +375,100 @@ TEST_F(StickPagesTest, ThePagesAndEditorsFitOnEveryScreenTypeWithTheirTexts) {
         EXPECT_EQ(s->slaverCustomChannelView()->stickIcons().size(), 8u);
     }
     UIDeviceZYRUIKit::resetCaches();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the pictures
+
+namespace {
+
+constexpr double kGalleryWidth = 980, kGalleryHeight = 600;
+
+class RCStickPagesGallery : public StickPagesTest {
+protected:
+    void SetUp() override {
+        StickPagesTest::SetUp();
+        ui::Screen::main().configure({kGalleryWidth, kGalleryHeight}, 1);
+        setScreenType(ui::ScreenType::Unknown, true);
+        ui::Screen::main().configure({kGalleryWidth, kGalleryHeight}, 1);
+        window().setFrame({0, 0, kGalleryWidth, kGalleryHeight});
+        UIDeviceZYRUIKit::resetCaches();
+        root = std::make_shared<ui::View>(ui::Rect(0, 0, kGalleryWidth, kGalleryHeight));
+        root->setBackgroundColor(ui::Color::rgb(24, 26, 30));
+        showView(root);
+    }
+    void TearDown() override {
+        panels.clear();
+        root.reset();
+        StickPagesTest::TearDown();
+        UIDeviceZYRUIKit::resetCaches();
+    }
+    // A panel at (x, y) with its caption, the page pushed with its title.
+    std::shared_ptr<ZYROsdParamSettingView> card(double x, double y, const std::string& caption,
+                                                 const std::shared_ptr<ui::View>& page, const char* titleKey) {
+        auto l = std::make_shared<ui::Label>(ui::Rect{x, y - 22, 300, 16});
+        l->setText(caption);
+        l->setTextColor(ui::Color(0.85, 0.88, 0.92));
+        l->setFont(ui::Font::systemFont(13));
+        root->addSubview(l);
+        auto p = ZYRView::create<ZYROsdParamSettingView>();
+        EXPECT_TRUE(p);
+        p->setFrame({x, y, p->frame().width(), p->frame().height()});
+        root->addSubview(p);
+        p->setIsShow(true, false);
+        if (auto container = p->viewContainer()) page->setFrame(container->bounds());
+        p->pushView(page, text(titleKey));
+        panels.push_back(p);
+        return p;
+    }
+    template <class T>
+    std::shared_ptr<T> make(const char* name) {
+        return std::dynamic_pointer_cast<T>(ui::ClassRegistry::shared().create(name));
+    }
+
+    std::shared_ptr<ui::View> root;
+    std::vector<std::shared_ptr<ZYROsdParamSettingView>> panels;
+};
+
+TEST_F(RCStickPagesGallery, TheModesTheTutorialTheEditorsAndTheSlavesPage) {
+    table->setValue(kParam_RC_ControlMode, fnd::Data::fromHex("02 01 02 03 04"));
+    table->setValue(kParam_RC_SlaverControlMode, fnd::Data::fromHex("01 81 00 03 00"));
+    auto modes = make<ZYRRCSignalMasterChannelView>("ZYRRCSignalMasterChannelView");
+    auto tutorial = make<ZYRRCSignalMasterChannelView>("ZYRRCSignalMasterChannelView");
+    auto editing = make<ZYRRCSignalMasterChannelView>("ZYRRCSignalMasterChannelView");
+    auto slavePage = make<ZYRRCSignalSlaverChannelView>("ZYRRCSignalSlaverChannelView");
+    auto slaveEditing = make<ZYRRCSignalSlaverChannelView>("ZYRRCSignalSlaverChannelView");
+    ASSERT_TRUE(modes && tutorial && editing && slavePage && slaveEditing);
+    ZYRDataManager::readByName(kParam_RC_ControlMode, root, nullptr);
+    ZYRDataManager::readByName(kParam_RC_SlaverControlMode, root, nullptr);
+    step(0.01);
+
+    card(20, 40, "Stick mode (USA active)", modes, "rc_master_stick_mode");
+    card(340, 40, "Stick mode with the tutorial", tutorial, "rc_master_stick_mode");
+    tutorial->tutorialView()->setHidden(false);
+    tutorial->customButtonView()->setHidden(true);
+    // The editor with back/forward taken off the right stick and turn reversed.
+    auto editor = editing->masterCustomChannelView();
+    ControlModeData edited{};
+    edited.type = 4;
+    edited.channel[0].setType(1);
+    edited.channel[2].setType(3);
+    edited.channel[3].setType(4);
+    edited.channel[3].setReverse(true);
+    editor->setConfig(edited);
+    auto editorPanel = card(660, 40, "Custom sticks (an edit in progress)", editing, "rc_master_stick_mode");
+    editorPanel->pushView(editor, text("rc_custom_channel"));
+    card(20, 330, "Slave stick mode (custom active)", slavePage, "rc_slaver_stick_mode");
+    auto slavePanel = card(340, 330, "Slave custom sticks", slaveEditing, "rc_slaver_stick_mode");
+    slavePanel->pushView(slaveEditing->slaverCustomChannelView(), text("rc_custom_channel"));
+    settle();
+    EXPECT_EQ(modes->controlMode(), 2u);
+    EXPECT_FALSE(slavePage->customCheckItem()->isHidden());
+    EXPECT_FALSE(editor->channelIcons()[BackIcon]->isHidden());
+    auto picture = render();
+    ASSERT_TRUE(picture);
+    writeGalleryPicture(*picture, "rc-stick-mode-pages.png", "ZYR_RC_STICK_PAGES_OUT");
 }
 
 }  // namespace
