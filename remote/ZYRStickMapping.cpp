@@ -3,19 +3,19 @@
 #include <utility>
 
 namespace {
-bool validTarget(int s) { return s >= 0 && s < ZYRStickMapping::kTargetCount; }
+bool isStickTarget(int s) { return s >= 0 && s < ZYRStickMapping::kTargetCount; }
 
-void clear(ControlModeChannel& c) { c.bits = 0; }
+void clearChannel(ControlModeChannel& c) { c.bits = 0; }
 }  // namespace
 
 ControlModeData ZYRStickMapping::changeChannel(ControlModeData config, int icon, int target, std::uint8_t mode) {
     // A movement number is 7 bits: an icon beyond them cannot be placed.
-    if (!validTarget(target) || icon < 0 || icon / 2 + 1 > 0x7F) return config;
+    if (!isStickTarget(target) || icon < 0 || icon / 2 + 1 > 0x7F) return config;
     const auto movement = static_cast<std::uint8_t>(icon / 2 + 1);
     for (ControlModeChannel& c : config.channel)
-        if (c.type() == movement) clear(c);
+        if (c.type() == movement) clearChannel(c);
     ControlModeChannel& to = config.channel[target / 2];
-    clear(to);
+    clearChannel(to);
     to.setType(movement);
     to.setReverse((icon % 2) != (target % 2));
     config.type = mode;
@@ -23,10 +23,10 @@ ControlModeData ZYRStickMapping::changeChannel(ControlModeData config, int icon,
 }
 
 ControlModeData ZYRStickMapping::changeStick(ControlModeData config, int from, std::optional<int> to, std::uint8_t mode) {
-    if (!validTarget(from) || (to && !validTarget(*to))) return config;
+    if (!isStickTarget(from) || (to && !isStickTarget(*to))) return config;
     ControlModeChannel& a = config.channel[from / 2];
     if (!to) {
-        clear(a);
+        clearChannel(a);
     } else {
         ControlModeChannel& b = config.channel[*to / 2];
         const bool flip = (from % 2) != (*to % 2);
