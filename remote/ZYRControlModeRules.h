@@ -2,6 +2,7 @@
 // What makes a master's custom stick mapping safe to write.
 
 #include <array>
+#include <cstddef>
 
 #include "protocol/commands/ZYRRCRecords.h"
 
