@@ -141,6 +141,15 @@ void ZYRPullDownView::setDirection(unsigned d) {
     if (!items_.empty()) setItems(items_);
 }
 
+void ZYRPullDownView::clearSelection() {
+    if (selectedIndex_ < itemButtons_.size()) itemButtons_[selectedIndex_]->setSelected(false);
+    selectedIndex_ = static_cast<unsigned>(items_.size());
+    if (pullDownButton_) {
+        pullDownButton_->setAttributedTitle(std::nullopt, ui::ControlStateNormal);
+        pullDownButton_->setTitle(std::string(), ui::ControlStateNormal);
+    }
+}
+
 void ZYRPullDownView::setSelectedIndex(unsigned index) {
     if (items_.empty() || index >= items_.size()) return;
     if (selectedIndex_ < itemButtons_.size()) itemButtons_[selectedIndex_]->setSelected(false);
@@ -179,6 +188,14 @@ void ZYRPullDownView::buttonsAction(ui::Control& button) {
 }
 
 void ZYRPullDownView::pullDown() {
+    // Closed, the view may have moved since the list was laid out (a row
+    // stretched to its table's width): the list opens from where it is now.
+    const ui::Rect now = frame();
+    if (now.origin.x != originFrame_.origin.x || now.origin.y != originFrame_.origin.y) {
+        pullDownFrame_.origin.x += now.origin.x - originFrame_.origin.x;
+        pullDownFrame_.origin.y += now.origin.y - originFrame_.origin.y;
+        originFrame_.origin = now.origin;
+    }
     ::setHidden(*containerView_, false, ZYRPopTransitionFade);
     ::setHidden(*pullDownButton_, true, ZYRPopTransitionFade);
     animateBgColorTo(*this, pullDownBgColor_, 0.3f);

@@ -47,6 +47,8 @@ public:
     void setDirection(unsigned d);
     unsigned selectedIndex() const { return selectedIndex_; }
     void setSelectedIndex(unsigned index);
+    // No item chosen: none marked, the button blank, selectedIndex() past the items.
+    void clearSelection();
     bool isDroped() const { return isDroped_; }
     void setIsDroped(bool d);
     void pullDownAction(ui::Control& sender);

@@ -3,7 +3,7 @@
 // it (the region test only), beside the plain shift with no region test. The
 // region test should cost no more than the shift; "allocs" counts heap
 // allocations per call (goal 0). The zone query over a 714-record table of
-// the built-in one's form (latitude ascending) against a plain scan of it at
+// the built-in one's shape (the tests' made-up table) against a plain scan of it at
 // the same random centres (goal: 10 times faster), in microseconds per query.
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,7 @@
 #include "fnd/UserDefaults.h"
 #include "map/GISCoordinateConverter.h"
 #include "map/GSFlyLimitManager.h"
+#include "map/tests/FlyLimitTestTable.h"
 
 namespace {
 
@@ -44,11 +45,9 @@ void BM_PlainShiftInside(benchmark::State& s) { run(s, {39.9, 116.4}, false); }
 struct ZoneSample {
     std::vector<FlyLimitPoint> table;
     std::vector<FlyLimitPoint> centres;
-    ZoneSample() {
+    ZoneSample() : table(flylimit::testing::testTable714()) {
         std::mt19937 rng(3);
         std::uniform_real_distribution<double> lat(-54.8, 69.7), lon(-176.2, 179.2);
-        for (int i = 0; i < 714; ++i) table.push_back({lon(rng), lat(rng), 8000});
-        std::stable_sort(table.begin(), table.end(), [](auto& a, auto& b) { return a.latitude < b.latitude; });
         for (int i = 0; i < 1024; ++i) centres.push_back({lon(rng), lat(rng), 0});
     }
 };

@@ -138,6 +138,24 @@ std::optional<std::vector<FlyLimitPoint>> parseTable(std::string_view text, std:
     return table;
 }
 
+std::optional<std::vector<FlyLimitPoint>> loadTable(const std::string& path, std::string* error) {
+    const auto size = fnd::files::size(path);
+    if (!size) {
+        if (error) *error = "missing";
+        return std::nullopt;
+    }
+    if (*size > kMaxFileBytes) {
+        if (error) *error = "too big";
+        return std::nullopt;
+    }
+    const auto bytes = fnd::files::readAll(path);
+    if (!bytes) {
+        if (error) *error = "unreadable";
+        return std::nullopt;
+    }
+    return parseTable(std::string_view(reinterpret_cast<const char*>(bytes->bytes()), bytes->size()), error);
+}
+
 }  // namespace flylimit
 
 GSFlyLimitManager::GSFlyLimitManager(std::vector<FlyLimitPoint> table) : table_(std::move(table)) {}
@@ -148,16 +166,9 @@ std::shared_ptr<GSFlyLimitManager> GSFlyLimitManager::instance() {
     std::call_once(once, [] {
         const std::string path = fnd::bundle::resourcePath() + "/maps/FlyLimitPoints.json";
         std::vector<FlyLimitPoint> table;
-        std::string error = "missing";
-        const auto size = fnd::files::size(path);
-        if (size && *size <= flylimit::kMaxFileBytes) {
-            if (auto bytes = fnd::files::readAll(path)) {
-                auto text = std::string_view(reinterpret_cast<const char*>(bytes->bytes()), bytes->size());
-                if (auto parsed = flylimit::parseTable(text, &error)) table = std::move(*parsed);
-            }
-        } else if (size) {
-            error = "too big";
-        }
+        std::string error;
+        if (auto loaded = flylimit::loadTable(path, &error)) table = std::move(*loaded);
+        if (table.empty() && error.empty()) error = "no records";
         if (table.empty()) fnd::consoleLog("fly-limit zones: %@ (%@): no zones are shown", path, error);
         shared = std::make_shared<GSFlyLimitManager>(std::move(table));
     });

@@ -50,6 +50,8 @@ bool segmentTouchesCircle(double a, double R, double b, double c);
 // A table from the resource's text: a JSON array of [longitude, latitude, radius] records,
 // latitude ascending. Nothing for a damaged text (with its reason): never a partial table.
 std::optional<std::vector<FlyLimitPoint>> parseTable(std::string_view text, std::string* error = nullptr);
+// The table of a file in that form (at most 16 MiB); nothing, with the reason, otherwise.
+std::optional<std::vector<FlyLimitPoint>> loadTable(const std::string& path, std::string* error = nullptr);
 
 }  // namespace flylimit
 

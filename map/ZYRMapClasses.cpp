@@ -1,5 +1,6 @@
 #include "map/ZYRMapClasses.h"
 
+#include "map/ZYRCustomsMapView.h"
 #include "map/ZYRHomePointExpandedView.h"
 #include "ui/ClassRegistry.h"
 
@@ -8,4 +9,5 @@ void ZYRRegisterMapClasses() {
     if (done) return;
     done = true;
     ui::ClassRegistry::shared().registerClass<ZYRHomePointExpandedView>("ZYRHomePointExpandedView");
+    ui::ClassRegistry::shared().registerClass<ZYRCustomsMapView>("ZYRCustomsMapView");
 }

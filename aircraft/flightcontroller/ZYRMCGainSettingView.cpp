@@ -1,11 +1,13 @@
 #include "aircraft/flightcontroller/ZYRMCGainSettingView.h"
 
 #include <cstdint>
+#include <tuple>
 
 #include "ZYRWidget/ZYRUIKit.h"
 #include "aircraft/flightcontroller/ZYRMCSettingPages.h"
 #include "analytics/Analytics.h"
 #include "dispatch/Dispatch.h"
+#include "flight/kit/ZYRKeyboardAvoidance.h"
 #include "flight/kit/ZYROsdTopBarCells.h"
 #include "flight/kit/ZYROsdTopBarInputCell.h"
 #include "fnd/Format.h"
@@ -83,17 +85,8 @@ void ZYRMCGainSettingView::setDefaults() {
         auto page = weak.lock();
         if (page && connected) page->syncData();
     });
-    auto& centre = fnd::NotificationCenter::defaultCenter();
-    // A turn later: the keyboard is announced before the field begins editing
-    // and names itself.
-    keyboardShowObserver_ = centre.addObserver(ui::kKeyboardWillShowNotification, [weak](const fnd::Notification& n) {
-        dispatch::asyncMain([weak, n] {
-            if (auto page = weak.lock()) page->keyboardWillShow(n);
-        });
-    });
-    keyboardHideObserver_ = centre.addObserver(ui::kKeyboardWillHideNotification, [weak](const fnd::Notification& n) {
-        if (auto page = weak.lock()) page->keyboardWillHide(n);
-    });
+    std::tie(keyboardShowObserver_, keyboardHideObserver_) = ZYRKeyboardAvoidance::observe(
+        self, [weak] { auto page = weak.lock(); return page ? std::shared_ptr<ui::View>(page->activityTextField()) : nullptr; });
 }
 
 void ZYRMCGainSettingView::syncData() {
@@ -151,30 +144,11 @@ void ZYRMCGainSettingView::writeEntry(int section, int row, const std::string& t
 // ---- Keyboard avoidance
 
 void ZYRMCGainSettingView::keyboardWillShow(const fnd::Notification& note) {
-    auto field = activityTextField();
-    auto holder = field ? field->superview() : nullptr;
-    if (!field || !holder) return;
-    const ui::Rect keyboard = convertRectFrom(ui::Keyboard::frameFromUserInfo(note.userInfo), nullptr);
-    const ui::Rect fieldFrame = convertRectFrom(field->frame(), holder.get());
-    const double difference = fieldFrame.maxY() - (keyboard.minY() - ZYRMCPages::kKeyboardMargin);
-    if (difference <= 0) return;
-    ui::EdgeInsets inset = contentInset();
-    inset.bottom = difference;
-    setContentInset(inset);
-    std::weak_ptr<ZYRMCGainSettingView> weak = std::dynamic_pointer_cast<ZYRMCGainSettingView>(weak_from_this().lock());
-    dispatch::afterMain(ZYRMCPages::kKeyboardScrollDelay, [weak, difference] {
-        auto table = weak.lock();
-        if (!table) return;
-        const ui::Point offset = table->contentOffset();
-        table->setContentOffset({offset.x, offset.y + difference}, true);
-    });
+    ZYRKeyboardAvoidance::keyboardWillShow(std::dynamic_pointer_cast<ui::ScrollView>(weak_from_this().lock()),
+                                           activityTextField(), note);
 }
 
-void ZYRMCGainSettingView::keyboardWillHide(const fnd::Notification&) {
-    ui::EdgeInsets inset = contentInset();
-    inset.bottom = 0;
-    setContentInset(inset);
-}
+void ZYRMCGainSettingView::keyboardWillHide(const fnd::Notification&) { ZYRKeyboardAvoidance::keyboardWillHide(*this); }
 
 // ---- Table
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the gain, failsafe and sensors pages of the flight-controller settings
-// panel share: the flight controller's connection notification, the keyboard
-// avoidance metrics and the footers' text size. Main thread only.
+// panel share: the flight controller's connection notification and the
+// footers' text size. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -15,10 +15,6 @@
 
 namespace ZYRMCPages {
 
-// A field's bottom edge may come this close to the keyboard's top (points).
-inline constexpr double kKeyboardMargin = 45;
-// The scroll follows the content inset after this delay (seconds).
-inline constexpr double kKeyboardScrollDelay = 0.1;
 inline constexpr double kFooterFontSize = 14;
 
 // Whether a "ZYRDeviceConnectionNotification" reports the flight controller

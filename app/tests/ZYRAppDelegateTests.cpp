@@ -34,10 +34,10 @@
 
 namespace {
 
-// A run that lasts until it is stopped (a tile source would keep it going).
+// A run that lasts until it is stopped (no locating, no grid).
 class LastingCacheMap : public ZYRCacheMapViewController {
 public:
-    void startCache() override { setCacheing(true); }
+    void viewDidLoad() override { setCacheing(true); }
 };
 
 class AppDelegateTest : public ui::testing::ScreenTest {
@@ -213,16 +213,18 @@ TEST_F(AppDelegateTest, MemoryWarningsReportsAndTheLinkStopPreCachingTheLinkOnly
     EXPECT_FALSE(cacheMap());
 }
 
-TEST_F(AppDelegateTest, WithoutATileSourceARunFailsOnTheNextTurnAndIsDropped) {
+TEST_F(AppDelegateTest, WithoutAFixARunFailsAfterTheLocateTimeOutAndIsDropped) {
     delegate->setCacheMapFactory(nullptr);
     defaults().setBool(kZYRCacheEnableKey, true);
     launch();
-    delegate->cacheMap();
+    step(3.1);  // the launch's own run
     auto c = cacheMap();
     ASSERT_TRUE(c);
     EXPECT_EQ(c->nibName(), "ZYRCacheMapViewController");
-    EXPECT_TRUE(c->isCacheing());
-    step(0);
+    EXPECT_TRUE(c->hasLocateTimer());
+    step(9.8);
+    EXPECT_EQ(cacheMap(), c);
+    step(0.2);
     EXPECT_FALSE(cacheMap());
     EXPECT_FALSE(c->view()->superview());
 }

@@ -60,27 +60,30 @@ public:
     int finished = 0, failed = 0;
 };
 
-TEST_F(CommunityScreens, PreCachingWithoutATileSourceFailsOnTheNextTurnUnlessStopped) {
+TEST_F(CommunityScreens, PreCachingWithoutAFixFailsAfterTheLocateTimeOutUnlessStopped) {
     auto reports = std::make_shared<Reports>();
     auto c = std::make_shared<ZYRCacheMapViewController>();
     c->initWithNibName("ZYRCacheMapViewController");
     c->setDelegate(reports);
     c->loadViewIfNeeded();
-    EXPECT_TRUE(c->isCacheing());
-    EXPECT_EQ(reports->failed, 0);  // not while the caller is still setting it up
-    step(0);
+    ASSERT_TRUE(c->mapView()) << "the layout's map";
+    EXPECT_FALSE(c->isCacheing()) << "locating first";
+    step(9.9);
+    EXPECT_EQ(reports->failed, 0);
+    step(0.2);
     EXPECT_EQ(reports->failed, 1);
-    EXPECT_FALSE(c->isCacheing());
     EXPECT_EQ(reports->finished, 0);
 
-    // Stopped before the report: none comes; a controller gone reports nothing.
-    c->startCache();
-    c->stopCache();
+    // Stopped before the time-out: none comes; a controller gone reports nothing.
+    auto stopped = std::make_shared<ZYRCacheMapViewController>();
+    stopped->setDelegate(reports);
+    stopped->loadViewIfNeeded();
+    stopped->stopCache();
     auto gone = std::make_shared<ZYRCacheMapViewController>();
     gone->setDelegate(reports);
     gone->loadViewIfNeeded();
     gone.reset();
-    step(0);
+    step(11);
     EXPECT_EQ(reports->failed, 1);
 
     // The waypoint store keeps nothing without a context.

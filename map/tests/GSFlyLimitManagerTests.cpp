@@ -13,7 +13,9 @@
 
 #include "fnd/Container.h"
 #include "fnd/Files.h"
+#include "fnd/testing/Testing.h"
 #include "map/GSFlyLimitManager.h"
+#include "map/tests/FlyLimitTestTable.h"
 
 namespace {
 
@@ -21,16 +23,6 @@ using flylimit::greatCircleDistance;
 
 // The point `metres` due north of (lon, lat) on the search's sphere.
 double latitudeNorthBy(double lat, double metres) { return lat + metres / flylimit::kEarthRadius * 180.0 / M_PI; }
-
-// A table like the built-in one: latitude ascending, mostly 8 km zones.
-std::vector<FlyLimitPoint> randomTable(int count, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> lat(-54.8, 69.7), lon(-176.2, 179.2);
-    std::vector<FlyLimitPoint> t;
-    for (int i = 0; i < count; ++i) t.push_back({lon(rng), lat(rng), i % 50 == 0 ? 5000.0 : 8000.0});
-    std::stable_sort(t.begin(), t.end(), [](auto& a, auto& b) { return a.latitude < b.latitude; });
-    return t;
-}
 
 TEST(FlyLimitSearch, HaversineOnItsOwnSphere) {
     // One degree of meridian on a sphere of 6371393 m.
@@ -40,7 +32,7 @@ TEST(FlyLimitSearch, HaversineOnItsOwnSphere) {
 }
 
 TEST(FlyLimitSearch, EveryZoneWithinTheRadiusNearestFirstAsAPlainScanFinds) {
-    const auto table = randomTable(714, 7);
+    const auto table = flylimit::testing::testTable714();
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> lat(-60, 75), lon(-180, 180);
     int nonEmpty = 0;
@@ -148,9 +140,61 @@ TEST(FlyLimitTable, ResourceFormAndItsDamage) {
     EXPECT_TRUE(flylimit::parseTable("[]"));
     // The shipped table: what the file holds, in order.
     const auto shipped = GSFlyLimitManager::instance();
-    ASSERT_EQ(shipped->limitPointsNum(), 10);
+    ASSERT_EQ(shipped->limitPointsNum(), 8) << "only the zones we know";
     EXPECT_EQ(shipped->limitPoints()[0].latitude, -54.843333);
-    EXPECT_EQ(shipped->limitPoints()[7].radius, 20000);
+    EXPECT_EQ(shipped->limitPoints()[5].radius, 20000);
+    EXPECT_EQ(shipped->limitPoints()[7].latitude, 69.679714);
+    // A file that is not a table is said so, never half read.
+    EXPECT_FALSE(flylimit::loadTable("/nonexistent/FlyLimitPoints.json", &error));
+    EXPECT_EQ(error, "missing");
+}
+
+TEST(FlyLimitTable, AFullTableFromItsFile) {
+    const auto table = flylimit::testing::testTable714();
+    // The fixture has the shipped list's shape.
+    ASSERT_EQ(table.size(), 714u);
+    EXPECT_EQ(std::count_if(table.begin(), table.end(), [](auto& p) { return p.latitude < 0; }), 72);
+    EXPECT_EQ(std::count_if(table.begin(), table.end(), [](auto& p) { return p.radius == 8000; }), 698);
+    EXPECT_EQ(table.front().longitude, -68.295556);
+    EXPECT_EQ(table.back().longitude, 18.907714);
+
+    const fnd::testing::TempDir dir;
+    const std::string path = dir.path() + "/FlyLimitPoints.json";
+    const std::string text = flylimit::testing::tableText(table);
+    ASSERT_TRUE(fnd::files::writeAtomically(
+        path, fnd::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+    std::string error;
+    auto loaded = flylimit::loadTable(path, &error);
+    ASSERT_TRUE(loaded) << error;
+    GSFlyLimitManager manager(std::move(*loaded));
+    ASSERT_EQ(manager.limitPointsNum(), 714);
+    // The two records of one latitude keep their stored order.
+    const auto* p = manager.limitPoints();
+    const auto pair = std::find_if(p, p + 714, [](auto& r) { return r.latitude == 36.89867; });
+    ASSERT_NE(pair, p + 714);
+    EXPECT_EQ(pair[0].longitude, 30.800492);
+    EXPECT_EQ(pair[1].longitude, -76.205764);
+
+    // At a zone's centre: that zone first; the 20 km zone is found for its centre, not its edge.
+    auto zones = manager.fetchAllLimitAreaWithSearchCenter({43.85, 87.58});
+    ASSERT_TRUE(zones);
+    ASSERT_FALSE(zones->empty());
+    EXPECT_EQ(zones->front(), (ZYRFlightLimitZone{{43.85, 87.58}, 20000}));
+    // Every repeated centre comes back as often as it is stored.
+    std::size_t repeats = 0;
+    for (int i = 1; i < 714; ++i) {
+        if (p[i].latitude != p[i - 1].latitude || p[i].longitude != p[i - 1].longitude) continue;
+        ++repeats;
+        const auto got = manager.fetchAllLimitAreaWithSearchCenter({p[i].latitude, p[i].longitude});
+        ASSERT_TRUE(got);
+        const auto same = std::count_if(got->begin(), got->end(), [&](auto& z) {
+            return z.center.latitude == p[i].latitude && z.center.longitude == p[i].longitude;
+        });
+        EXPECT_EQ(same, std::count_if(p, p + 714, [&](auto& r) {
+                      return r.latitude == p[i].latitude && r.longitude == p[i].longitude;
+                  }));
+    }
+    EXPECT_EQ(repeats, 9u) << "six centres twice, one four times";
 }
 
 }  // namespace

@@ -61,4 +61,34 @@ MapRect mapRectInset(const MapRect& r, double dx, double dy) {
     return {{r.origin.x - dx, r.origin.y - dy}, {r.size.width + 2 * dx, r.size.height + 2 * dy}};
 }
 
+bool mapRectContainsPoint(const MapRect& r, const MapPoint& p) {
+    return !r.isNull() && p.x >= r.minX() && p.x < r.maxX() && p.y >= r.minY() && p.y < r.maxY();
+}
+
+MapRect mapRectForRegion(const CoordinateRegion& region) {
+    const Coordinate& c = region.center;
+    const MapPoint a = mapPointForCoordinate(
+        {c.latitude + region.span.latitudeDelta / 2, c.longitude - region.span.longitudeDelta / 2});
+    const MapPoint b = mapPointForCoordinate(
+        {c.latitude - region.span.latitudeDelta / 2, c.longitude + region.span.longitudeDelta / 2});
+    return mapRectSpanning(a, b);
+}
+
+CoordinateRegion regionForMapRect(const MapRect& rect) {
+    const Coordinate nw = coordinateForMapPoint(rect.origin);
+    const Coordinate se = coordinateForMapPoint({rect.maxX(), rect.maxY()});
+    const Coordinate center = coordinateForMapPoint({rect.origin.x + rect.size.width / 2,
+                                                     rect.origin.y + rect.size.height / 2});
+    return {center, {nw.latitude - se.latitude, se.longitude - nw.longitude}};
+}
+
+CoordinateRegion regionWithDistance(const Coordinate& center, double latitudeMeters, double longitudeMeters) {
+    // One degree of latitude is about 111 km; the span follows the meridian's arc.
+    const double metersPerDegreeLat = kMapPi * kMapEquatorRadius / 180.0;
+    const double metersPerDegreeLon = metersPerDegreeLat * std::cos(center.latitude * kMapPi / 180.0);
+    return {center,
+            {latitudeMeters / metersPerDegreeLat,
+             metersPerDegreeLon > 0 ? longitudeMeters / metersPerDegreeLon : 0.0}};
+}
+
 }  // namespace geo

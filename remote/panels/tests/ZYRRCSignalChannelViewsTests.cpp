@@ -329,19 +329,25 @@ TEST_F(StickPagesTest, TheSlavesCustomFromDefaultWritesTheEmptyMappingBeforeItsE
     EXPECT_TRUE(slave->customCheckItem()->isHidden());
 }
 
-TEST_F(StickPagesTest, TheGimbalSpeedButtonOpensNothingWhileItsPageIsNotThere) {
+TEST_F(StickPagesTest, TheGimbalSpeedButtonPushesTheSlavesGimbalSpeedPage) {
     rc->setRcType(1);
     openSlave("01 01 02 03 00");
     slave->customBtnAction();
     step(0.5);
     auto editor = slave->slaverCustomChannelView();
     ASSERT_TRUE(editor->gimbalSpeedButton());
-    EXPECT_EQ(editor->gimbalSpeedButton()->titleForState(ui::ControlStateNormal).value_or(""), text("rc_gimbalControlSetting_gimbalSpeedButtonTitle"));
-    if (ui::ClassRegistry::shared().create("ZYRRCSignalGimbalSpeedView")) GTEST_SKIP() << "the gimbal-speed page is built";
-    EXPECT_FALSE(editor->gimbalSpeedView());
-    editor->gimbalSpeedButtonAction();
+    EXPECT_EQ(editor->gimbalSpeedButton()->titleForState(ui::ControlStateNormal).value_or(""),
+              text("rc_gimbalControlSetting_gimbalSpeedButtonTitle"));
+    // The page comes by class name from its own files.
+    ASSERT_TRUE(editor->gimbalSpeedView());
+    EXPECT_EQ(editor->gimbalSpeedView()->className(), "ZYRRCSignalGimbalSpeedView");
+    tap(*editor->gimbalSpeedButton());
     step(0.5);
-    EXPECT_EQ(panel->currentView(), std::static_pointer_cast<ui::View>(editor));
+    EXPECT_EQ(panel->currentView(), editor->gimbalSpeedView());
+    EXPECT_EQ(panel->topBarTitle()->text(), text("rc_slaver_gimbalSpeed"));
+    const auto logged = events->events();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back().name, "FPV_RCSettings_SlaveRCControlSettings_StickMode_ CustomChannels_Button_GimbalSpeed");
 }
 
 // ---------------------------------------------------------------- every screen type

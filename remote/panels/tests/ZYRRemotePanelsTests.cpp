@@ -8,7 +8,6 @@
 
 #include "ZYRWidget/ZYRWidgetClasses.h"
 #include "remote/panels/ZYRRCSignalView.h"
-#include "remote/panels/ZYRRadioSignalView.h"
 #include "remote/panels/ZYRRemotePanelClasses.h"
 #include "ui/ClassRegistry.h"
 #include "ui/Label.h"
@@ -39,8 +38,6 @@ TEST_F(RemotePanelTest, EachPanelLoadsItsLayoutWithItsTitleElementAndWhatComes) 
     const Row rows[] = {
         {"ZYRRCSignalView", [] { return ZYRView::create<ZYRRCSignalView>(); }, kZYRTopbarElementRCSetting,
          "rc_settings", "rc_settings_coming"},
-        {"ZYRRadioSignalView", [] { return ZYRView::create<ZYRRadioSignalView>(); }, kZYRTopbarElementRadioSetting,
-         "radio_settings", "radio_settings_coming"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.className);

@@ -61,5 +61,14 @@ MapRect mapRectIntersection(const MapRect& a, const MapRect& b);
 bool mapRectIntersects(const MapRect& a, const MapRect& b);
 // Grown by dx and dy on every side (shrunk when negative).
 MapRect mapRectInset(const MapRect& r, double dx, double dy);
+bool mapRectContainsPoint(const MapRect& r, const MapPoint& p);
+
+// Regions and map rects: the rect spans the region's corners; the region of
+// a rect is its centre with the spans of its edges.
+MapRect mapRectForRegion(const CoordinateRegion& region);
+CoordinateRegion regionForMapRect(const MapRect& rect);
+// Centred on `center`, latitudeMeters north-south and longitudeMeters
+// east-west (along the centre's parallel).
+CoordinateRegion regionWithDistance(const Coordinate& center, double latitudeMeters, double longitudeMeters);
 
 }  // namespace geo

@@ -1,0 +1,45 @@
+#include "map/CrumbPathRenderer.h"
+
+CrumbPathRenderer::CrumbPathRenderer(std::shared_ptr<CrumbPath> path)
+    : geo::MapOverlayRenderer(path), path_(std::move(path)) {}
+
+std::optional<ui::Path> CrumbPathRenderer::newPathForPoints(const geo::MapPoint* points, std::uint32_t pointCount,
+                                                            const geo::MapRect& clipRect, float zoomScale) const {
+    if (!points || pointCount < 2) return std::nullopt;
+    const double minStep = kMinimumStepPoints / zoomScale;
+    const double minStepSquared = minStep * minStep;
+    std::optional<ui::Path> path;
+    geo::MapPoint last = points[0];
+    auto join = [&](const geo::MapPoint& p) {
+        if (geo::mapRectIntersects(geo::mapRectSpanning(last, p), clipRect)) {
+            if (!path) path.emplace();
+            path->moveTo(pointForMapPoint(last));
+            path->lineTo(pointForMapPoint(p));
+        }
+        last = p;
+    };
+    for (std::uint32_t i = 1; i + 1 < pointCount; ++i) {
+        const double dx = points[i].x - last.x, dy = points[i].y - last.y;
+        if (dx * dx + dy * dy < minStepSquared) continue;
+        join(points[i]);
+    }
+    join(points[pointCount - 1]);
+    return path;
+}
+
+void CrumbPathRenderer::drawMapRect(const geo::MapRect& mapRect, double zoomScale, ui::Canvas& canvas) {
+    const double width = path_->lineWidth() / zoomScale;
+    const geo::MapRect clip = geo::mapRectInset(mapRect, width, width);
+    path_->lockForReading();
+    std::optional<ui::Path> path =
+        newPathForPoints(path_->points(), path_->pointCount(), clip, static_cast<float>(zoomScale));
+    path_->unlockForReading();
+    if (!path) return;
+    canvas.save();
+    if (auto c = path_->strokColor()) canvas.setStrokeColor(*c);
+    canvas.setLineJoin(ui::LineJoin::Round);
+    canvas.setLineCap(ui::LineCap::Round);
+    canvas.setLineWidth(width);
+    canvas.strokePath(*path);
+    canvas.restore();
+}

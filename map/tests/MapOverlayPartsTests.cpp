@@ -1,0 +1,183 @@
+// The map's overlays of the app drawn for real into bitmaps: the flown
+// track's strokes (thinning at low zoom, the final point always joined, one
+// segment however short), the fly-limit zone's outline, bar and ring with
+// their alphas and sizes, and the coloured polyline's renderer.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "geo/MapMath.h"
+#include "map/CrumbPath.h"
+#include "map/CrumbPathRenderer.h"
+#include "map/ZYRFlyLimitCircle.h"
+#include "map/ZYRFlyLimitCircleView.h"
+#include "map/ZYRPolyline.h"
+#include "ui/Canvas.h"
+#include "ui/Image.h"
+
+namespace {
+
+// Draws `mapRect` of the renderer's overlay at `zoomScale` into a bitmap of
+// the rect's size in points (scale 1), the way the map sets up its canvas.
+std::shared_ptr<ui::Image> render(geo::MapOverlayRenderer& r, const geo::MapRect& mapRect, double zoomScale) {
+    ui::ImageContext ctx({mapRect.size.width * zoomScale, mapRect.size.height * zoomScale}, 1);
+    auto& c = ctx.canvas();
+    c.scale(zoomScale, zoomScale);
+    const ui::Point o = r.pointForMapPoint(mapRect.origin);
+    c.translate(-o.x, -o.y);
+    r.drawMapRect(mapRect, zoomScale, c);
+    return ctx.takeImage();
+}
+
+// The map point `metres` east of a coordinate's.
+geo::MapPoint eastOf(const geo::Coordinate& c, double metres) {
+    geo::MapPoint p = geo::mapPointForCoordinate(c);
+    p.x += metres * geo::mapPointsPerMeterAtLatitude(c.latitude);
+    return p;
+}
+
+TEST(CrumbPathRenderer, PathRules) {
+    auto track = std::make_shared<CrumbPath>(geo::Coordinate{0.5, 0.5});
+    CrumbPathRenderer r(track);
+    const geo::MapPoint o = track->boundingMapRect().origin;
+    auto pts = [&](std::initializer_list<double> xs) {
+        std::vector<geo::MapPoint> v;
+        for (double x : xs) v.push_back({o.x + 1000 + x, o.y + 1000});
+        return v;
+    };
+    const geo::MapRect everywhere = geo::kMapRectWorld;
+    // Fewer than two points: nothing.
+    auto one = pts({0});
+    EXPECT_FALSE(r.newPathForPoints(one.data(), 1, everywhere, 1.0f));
+    // Two points: their one segment, however short, when it meets the clip rect.
+    auto two = pts({0, 0.01});
+    auto p = r.newPathForPoints(two.data(), 2, everywhere, 1.0f);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->elements().size(), 2u);
+    EXPECT_FALSE(r.newPathForPoints(two.data(), 2, {{o.x, o.y}, {10, 10}}, 1.0f)) << "the segment misses the clip";
+    // At zoom 1 (5 map points a step) the middle points 1-4 and 6 go; the final one is joined.
+    auto row = pts({0, 1, 2, 3, 4, 5, 6, 7});
+    p = r.newPathForPoints(row.data(), 8, everywhere, 1.0f);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->elements().size(), 4u) << "two segments, each its own subpath";
+    EXPECT_EQ(p->elements()[0].op, ui::Path::Op::Move);
+    EXPECT_DOUBLE_EQ(p->elements()[1].p[0].x, 1005);
+    EXPECT_DOUBLE_EQ(p->elements()[2].p[0].x, 1005);
+    EXPECT_DOUBLE_EQ(p->elements()[3].p[0].x, 1007);
+    // Closer in (zoom 10, half a map point a step) every point stays.
+    p = r.newPathForPoints(row.data(), 8, everywhere, 10.0f);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->elements().size(), 14u);
+}
+
+TEST(CrumbPathRenderer, DrawsLineWidthScreenPointsInItsColour) {
+    const geo::Coordinate start{0.5, 0.5};
+    auto track = std::make_shared<CrumbPath>(start);
+    CrumbPathRenderer r(track);
+    const geo::MapPoint a = geo::mapPointForCoordinate(start);
+    const geo::MapPoint b = eastOf(start, 300);
+    track->addCoordinate(geo::coordinateForMapPoint(b));
+    const double zoom = 0.25;  // four map points a screen point
+    const geo::MapRect rect{{a.x - 200, a.y - 200}, {b.x - a.x + 400, 400}};
+    track->setLineWidth(8);
+    track->setStrokColor(ui::Color(1, 1, 1));
+    auto img = render(r, rect, zoom);
+    const int midX = static_cast<int>((b.x - a.x) / 2 * zoom + 200 * zoom), midY = static_cast<int>(200 * zoom);
+    EXPECT_GT(img->pixel(midX, midY).a, 0.9);
+    EXPECT_GT(img->pixel(midX, midY + 3).a, 0.9) << "8 screen points wide";
+    EXPECT_EQ(img->pixel(midX, midY + 5).a, 0.0);
+    EXPECT_GT(img->pixel(midX, midY).g, 0.9);
+}
+
+struct Style {
+    bool closed;
+    float inner, outer;
+    double strokeAlpha, lineWidth;
+};
+
+TEST(ZYRFlyLimitCircleView, OutlineFixedFromTheCircleAtCreation) {
+    const Style styles[] = {
+        {false, 8000, 0, 0.9, 5.0},     // a table zone
+        {true, 5000, 8000, 0.4, 1.0},   // a reported zone with a wider outer radius
+        {true, 8000, 8000, 0.4, 5.0},   // outer not beyond inner
+        {false, 0, 0, 0.9, 5.0},        // no inner radius
+    };
+    for (const auto& s : styles) {
+        auto c = ZYRFlyLimitCircle::circleWithCenterCoordinate({30, 120}, 8000);
+        c->setIsClosed(s.closed);
+        c->setInnerRadius(s.inner);
+        c->setOuterRadius(s.outer);
+        ZYRFlyLimitCircleView v(c);
+        EXPECT_EQ(*v.fillColor(), ui::Color(1, 0, 0, 0.2));
+        EXPECT_EQ(*v.strokeColor(), ui::Color(1, 0, 0, s.strokeAlpha)) << s.inner << " " << s.outer;
+        EXPECT_EQ(v.lineWidth(), s.lineWidth);
+        // Later changes leave the outline.
+        c->setIsClosed(!s.closed);
+        c->setOuterRadius(s.outer + 100000);
+        EXPECT_EQ(*v.strokeColor(), ui::Color(1, 0, 0, s.strokeAlpha));
+        EXPECT_EQ(v.lineWidth(), s.lineWidth);
+    }
+}
+
+// Alpha of red over red: a over b.
+double over(double a, double b) { return a + b * (1 - a); }
+
+TEST(ZYRFlyLimitCircleView, BarAndRingSizesAndAlphas) {
+    const geo::Coordinate centre{0, 30};
+    const double radius = 1000;
+    auto circle = ZYRFlyLimitCircle::circleWithCenterCoordinate(centre, radius);
+    circle->setInnerRadius(static_cast<float>(radius));
+    ZYRFlyLimitCircleView view(circle);
+    const geo::MapRect bounds = circle->boundingMapRect();
+    const double zoom = 200.0 / bounds.size.width;  // the circle 200 points across
+    const double k = 100.0 / radius;                 // points per metre
+    auto alphaAt = [&](double eastMetres, double southMetres) {
+        const auto img = render(view, bounds, zoom);
+        return img->pixel(static_cast<int>(100 + eastMetres * k), static_cast<int>(100 + southMetres * k)).a;
+    };
+    // A table zone: the bar of alpha 0.4 over the fill of 0.2, 4/3 r wide and r/4 high.
+    EXPECT_NEAR(alphaAt(0, 0), over(0.4, 0.2), 0.02);
+    EXPECT_NEAR(alphaAt(0.6 * radius, 0), over(0.4, 0.2), 0.02) << "inside the bar's 2/3 r half-width";
+    EXPECT_NEAR(alphaAt(0.72 * radius, 0), 0.2, 0.02) << "beyond it";
+    EXPECT_NEAR(alphaAt(0, 0.1 * radius), over(0.4, 0.2), 0.02);
+    EXPECT_NEAR(alphaAt(0, 0.16 * radius), 0.2, 0.02) << "beyond the bar's r/8 half-height";
+    EXPECT_NEAR(alphaAt(0, 0.5 * radius), 0.2, 0.02);
+
+    // Closed, changed after the renderer was made: the bar of 0.7 and the ring's fill of 0.2.
+    circle->setIsClosed(true);
+    EXPECT_NEAR(alphaAt(0, 0), over(0.2, over(0.7, 0.2)), 0.02);
+    EXPECT_NEAR(alphaAt(0, 0.5 * radius), over(0.2, 0.2), 0.02);
+    // A smaller inner radius: the bar and the ring follow it.
+    circle->setInnerRadius(static_cast<float>(radius / 2));
+    EXPECT_NEAR(alphaAt(0, 0.7 * radius), 0.2, 0.02) << "outside the ring of r/2";
+    EXPECT_NEAR(alphaAt(0.4 * radius, 0), over(0.2, 0.2), 0.02) << "inside the ring, beyond the bar of r/3";
+    // No inner radius: neither bar nor ring.
+    circle->setInnerRadius(0);
+    EXPECT_NEAR(alphaAt(0, 0), 0.2, 0.02);
+}
+
+TEST(ZYRPolyline, CarriesItsStyleIntoItsRenderer) {
+    const geo::Coordinate line[] = {{10, 10}, {10.01, 10.02}};
+    auto p = ZYRPolyline::polylineWithCoordinates(line, 2);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->pointCount(), 2u);
+    EXPECT_EQ(p->lineWidth(), 0.0f);
+    EXPECT_FALSE(p->strokeColor());
+    const ui::Color fallback(0, 0.5, 1);
+    struct Case {
+        float width;
+        double drawn;
+    } cases[] = {{0, 4}, {0.0005f, 4}, {-0.0005f, 4}, {3, 3}};
+    for (const auto& c : cases) {
+        p->setLineWidth(c.width);
+        EXPECT_EQ(rendererForPolyline(p, fallback, 4)->lineWidth(), c.drawn) << c.width;
+    }
+    EXPECT_EQ(*rendererForPolyline(p, fallback, 4)->strokeColor(), fallback);
+    p->setStrokeColor(ui::Color(1, 0, 0));
+    EXPECT_EQ(*rendererForPolyline(p, fallback, 4)->strokeColor(), ui::Color(1, 0, 0));
+    EXPECT_FALSE(rendererForPolyline(nullptr, fallback, 4));
+}
+
+}  // namespace

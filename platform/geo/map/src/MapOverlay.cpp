@@ -1,0 +1,303 @@
+#include "geo/MapOverlay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geo/MapView.h"
+
+namespace geo {
+
+namespace {
+
+MapRect boundsOfPoints(const std::vector<MapPoint>& points) {
+    if (points.empty()) return kMapRectNull;
+    double x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
+    for (const MapPoint& p : points) {
+        x0 = std::min(x0, p.x); x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y); y1 = std::max(y1, p.y);
+    }
+    return {{x0, y0}, {x1 - x0, y1 - y0}};
+}
+
+}  // namespace
+
+MapCircle::MapCircle(Coordinate center, double radiusMeters) : center_(center), radius_(std::max(0.0, radiusMeters)) {
+    const MapPoint c = mapPointForCoordinate(center);
+    const double r = radius_ * mapPointsPerMeterAtLatitude(center.latitude);
+    bounds_ = {{c.x - r, c.y - r}, {2 * r, 2 * r}};
+}
+
+bool MapCircle::intersectsMapRect(const MapRect& rect) const {
+    if (!mapRectIntersects(bounds_, rect)) return false;
+    const double r = bounds_.size.width / 2;
+    const double cx = bounds_.origin.x + r, cy = bounds_.origin.y + r;
+    const double dx = cx - std::clamp(cx, rect.minX(), rect.maxX());
+    const double dy = cy - std::clamp(cy, rect.minY(), rect.maxY());
+    return dx * dx + dy * dy <= r * r;
+}
+
+MapPolyline::MapPolyline(const std::vector<Coordinate>& coordinates) {
+    points_.reserve(coordinates.size());
+    for (const Coordinate& c : coordinates) points_.push_back(mapPointForCoordinate(c));
+    bounds_ = boundsOfPoints(points_);
+}
+
+MapPolyline::MapPolyline(std::vector<MapPoint> points) : points_(std::move(points)), bounds_(boundsOfPoints(points_)) {}
+
+std::vector<Coordinate> MapPolyline::coordinates() const {
+    std::vector<Coordinate> out;
+    out.reserve(points_.size());
+    for (const MapPoint& p : points_) out.push_back(coordinateForMapPoint(p));
+    return out;
+}
+
+Coordinate MapPolyline::coordinate() const {
+    if (bounds_.isNull()) return kInvalidCoordinate;
+    return coordinateForMapPoint({bounds_.origin.x + bounds_.size.width / 2, bounds_.origin.y + bounds_.size.height / 2});
+}
+
+// ---- MapOverlayRenderer
+
+MapOverlayRenderer::MapOverlayRenderer(std::shared_ptr<MapOverlay> overlay) : overlay_(std::move(overlay)) {
+    if (overlay_) {
+        const MapRect b = overlay_->boundingMapRect();
+        if (!b.isNull()) origin_ = b.origin;
+    }
+}
+
+MapOverlayRenderer::~MapOverlayRenderer() = default;
+
+void MapOverlayRenderer::drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) {
+    (void)mapRect; (void)zoomScale; (void)canvas;
+}
+
+void MapOverlayRenderer::setNeedsDisplay() {
+    if (overlay_) setNeedsDisplayInMapRect(overlay_->boundingMapRect());
+}
+
+void MapOverlayRenderer::setNeedsDisplayInMapRect(const MapRect& rect) {
+    if (map_ && !rect.isNull()) map_->overlayNeedsDisplay(*this, rect);
+}
+
+void MapOverlayRenderer::setNeedsDisplayInMapRect(const MapRect& rect, double zoomScale) {
+    (void)zoomScale;  // every zoom's tiles of the rect go
+    setNeedsDisplayInMapRect(rect);
+}
+
+ui::Point MapOverlayRenderer::pointForMapPoint(const MapPoint& p) const { return {p.x - origin_.x, p.y - origin_.y}; }
+
+MapPoint MapOverlayRenderer::mapPointForPoint(ui::Point p) const { return {p.x + origin_.x, p.y + origin_.y}; }
+
+ui::Rect MapOverlayRenderer::rectForMapRect(const MapRect& r) const {
+    if (r.isNull()) return ui::Rect::null();
+    return {r.origin.x - origin_.x, r.origin.y - origin_.y, r.size.width, r.size.height};
+}
+
+MapRect MapOverlayRenderer::mapRectForRect(const ui::Rect& r) const {
+    if (r.isNull()) return kMapRectNull;
+    const ui::Rect s = r.standardized();
+    return {{s.origin.x + origin_.x, s.origin.y + origin_.y}, {s.size.width, s.size.height}};
+}
+
+void MapOverlayRenderer::setAlpha(double a) {
+    alpha_ = std::clamp(a, 0.0, 1.0);
+    setNeedsDisplay();
+}
+
+// ---- MapOverlayPathRenderer
+
+void MapOverlayPathRenderer::setFillColor(std::optional<ui::Color> c) { fillColor_ = c; setNeedsDisplay(); }
+void MapOverlayPathRenderer::setStrokeColor(std::optional<ui::Color> c) { strokeColor_ = c; setNeedsDisplay(); }
+void MapOverlayPathRenderer::setLineWidth(double w) { lineWidth_ = w; setNeedsDisplay(); }
+void MapOverlayPathRenderer::setLineJoin(ui::LineJoin j) { lineJoin_ = j; setNeedsDisplay(); }
+void MapOverlayPathRenderer::setLineCap(ui::LineCap c) { lineCap_ = c; setNeedsDisplay(); }
+void MapOverlayPathRenderer::setMiterLimit(double m) { miterLimit_ = m; setNeedsDisplay(); }
+
+const std::optional<ui::Path>& MapOverlayPathRenderer::path() {
+    if (!path_) createPath();
+    return path_;
+}
+
+void MapOverlayPathRenderer::invalidatePath() {
+    path_.reset();
+    setNeedsDisplay();
+}
+
+void MapOverlayPathRenderer::applyStrokeProperties(ui::Canvas& canvas, double zoomScale) const {
+    if (strokeColor_) canvas.setStrokeColor(*strokeColor_);
+    canvas.setLineWidth(zoomScale > 0 ? lineWidth_ / zoomScale : lineWidth_);
+    canvas.setLineJoin(lineJoin_);
+    canvas.setLineCap(lineCap_);
+    canvas.setMiterLimit(miterLimit_);
+}
+
+void MapOverlayPathRenderer::applyFillProperties(ui::Canvas& canvas, double zoomScale) const {
+    (void)zoomScale;
+    if (fillColor_) canvas.setFillColor(*fillColor_);
+}
+
+void MapOverlayPathRenderer::fillPath(const ui::Path& path, ui::Canvas& canvas) { canvas.fillPath(path); }
+
+void MapOverlayPathRenderer::strokePath(const ui::Path& path, ui::Canvas& canvas) { canvas.strokePath(path); }
+
+void MapOverlayPathRenderer::drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) {
+    (void)mapRect;
+    const std::optional<ui::Path>& p = path();
+    if (!p || p->isEmpty()) return;
+    if (fillColor_) {
+        canvas.save();
+        applyFillProperties(canvas, zoomScale);
+        fillPath(*p, canvas);
+        canvas.restore();
+    }
+    if (strokeColor_ && lineWidth_ > 0) {
+        canvas.save();
+        applyStrokeProperties(canvas, zoomScale);
+        strokePath(*p, canvas);
+        canvas.restore();
+    }
+}
+
+// ---- Circle and polyline
+
+MapCircleRenderer::MapCircleRenderer(std::shared_ptr<MapCircle> circle)
+    : MapOverlayPathRenderer(circle), circle_(std::move(circle)) {}
+
+void MapCircleRenderer::createPath() {
+    if (!circle_) return;
+    setPath(ui::Path::ellipse(rectForMapRect(circle_->boundingMapRect())));
+}
+
+namespace {
+
+// The polygon cut to the rect (Sutherland–Hodgman, one edge at a time).
+std::vector<ui::Point> clipPolygon(std::vector<ui::Point> poly, const ui::Rect& r) {
+    auto cut = [&](auto inside, auto cross) {
+        std::vector<ui::Point> out;
+        out.reserve(poly.size() + 4);
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            const ui::Point a = poly[i], b = poly[(i + 1) % poly.size()];
+            const bool ia = inside(a), ib = inside(b);
+            if (ia) out.push_back(a);
+            if (ia != ib) out.push_back(cross(a, b));
+        }
+        poly = std::move(out);
+    };
+    auto atX = [](ui::Point a, ui::Point b, double x) {
+        return ui::Point{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)};
+    };
+    auto atY = [](ui::Point a, ui::Point b, double y) {
+        return ui::Point{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y};
+    };
+    cut([&](ui::Point p) { return p.x >= r.minX(); }, [&](ui::Point a, ui::Point b) { return atX(a, b, r.minX()); });
+    cut([&](ui::Point p) { return p.x <= r.maxX(); }, [&](ui::Point a, ui::Point b) { return atX(a, b, r.maxX()); });
+    cut([&](ui::Point p) { return p.y >= r.minY(); }, [&](ui::Point a, ui::Point b) { return atY(a, b, r.minY()); });
+    cut([&](ui::Point p) { return p.y <= r.maxY(); }, [&](ui::Point a, ui::Point b) { return atY(a, b, r.maxY()); });
+    return poly;
+}
+
+}  // namespace
+
+void MapCircleRenderer::drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) {
+    const MapRect b = circle_ ? circle_->boundingMapRect() : kMapRectNull;
+    const double radiusPixels = b.size.width / 2 * zoomScale * contentScaleFactor();
+    // Small next to the rect: the whole ellipse is cheap enough.
+    if (b.isNull() || zoomScale <= 0 || b.size.width <= 4 * std::max(mapRect.size.width, mapRect.size.height)) {
+        MapOverlayPathRenderer::drawMapRect(mapRect, zoomScale, canvas);
+        return;
+    }
+    const double r = b.size.width / 2;
+    const ui::Point c = pointForMapPoint({b.origin.x + r, b.origin.y + r});
+    const double grow = (lineWidth() + 2) / zoomScale;
+    const ui::Rect area = rectForMapRect(mapRectInset(mapRect, grow, grow));
+    // Vertices close enough that the chords stay within a quarter pixel of the arc.
+    const double step = 2 * std::acos(std::max(0.0, 1 - 0.25 / radiusPixels));
+    const int n = std::clamp(static_cast<int>(std::ceil(2 * 3.141592653589793 / std::max(step, 1e-6))), 64, 16384);
+    std::vector<ui::Point> ring(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * 3.141592653589793 * i / n;
+        ring[static_cast<std::size_t>(i)] = {c.x + r * std::cos(a), c.y + r * std::sin(a)};
+    }
+    if (fillColor()) {
+        const auto part = clipPolygon(ring, area);
+        if (part.size() >= 3) {
+            ui::Path p;
+            p.moveTo(part[0]);
+            for (std::size_t i = 1; i < part.size(); ++i) p.lineTo(part[i]);
+            p.close();
+            canvas.save();
+            applyFillProperties(canvas, zoomScale);
+            fillPath(p, canvas);
+            canvas.restore();
+        }
+    }
+    if (strokeColor() && lineWidth() > 0) {
+        ui::Path p;
+        bool open = false;
+        for (int i = 0; i < n; ++i) {
+            const ui::Point a = ring[static_cast<std::size_t>(i)], e = ring[static_cast<std::size_t>((i + 1) % n)];
+            const ui::Rect seg = ui::Rect{a, ui::Size{e.x - a.x, e.y - a.y}}.standardized();
+            if (seg.maxX() < area.minX() || seg.minX() > area.maxX() || seg.maxY() < area.minY() ||
+                seg.minY() > area.maxY()) {
+                open = false;
+                continue;
+            }
+            if (!open) p.moveTo(a);
+            p.lineTo(e);
+            open = true;
+        }
+        if (!p.isEmpty()) {
+            canvas.save();
+            applyStrokeProperties(canvas, zoomScale);
+            strokePath(p, canvas);
+            canvas.restore();
+        }
+    }
+}
+
+MapPolylineRenderer::MapPolylineRenderer(std::shared_ptr<MapPolyline> polyline)
+    : MapOverlayPathRenderer(polyline), polyline_(std::move(polyline)) {}
+
+void MapPolylineRenderer::createPath() {
+    if (!polyline_ || polyline_->pointCount() < 2) return;
+    ui::Path p;
+    const auto& pts = polyline_->points();
+    p.moveTo(pointForMapPoint(pts[0]));
+    for (std::size_t i = 1; i < pts.size(); ++i) p.lineTo(pointForMapPoint(pts[i]));
+    setPath(std::move(p));
+}
+
+void MapPolylineRenderer::drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) {
+    if (fillColor() || !polyline_ || !strokeColor() || lineWidth() <= 0 || zoomScale <= 0) {
+        MapOverlayPathRenderer::drawMapRect(mapRect, zoomScale, canvas);
+        return;
+    }
+    const auto& pts = polyline_->points();
+    if (pts.size() < 2) return;
+    const double grow = lineWidth() / zoomScale;
+    const MapRect clip = mapRectInset(mapRect, grow, grow);
+    // Points closer than half a screen point to the last one drawn add nothing visible.
+    const double minStep = 0.5 / zoomScale;
+    ui::Path p;
+    bool open = false;  // the last segment was drawn: the next one continues its subpath
+    std::size_t last = 0;
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+        const double dx = pts[i].x - pts[last].x, dy = pts[i].y - pts[last].y;
+        if (i + 1 < pts.size() && dx * dx + dy * dy < minStep * minStep) continue;
+        if (!mapRectIntersects(mapRectSpanning(pts[last], pts[i]), clip)) {
+            open = false;
+        } else {
+            if (!open) p.moveTo(pointForMapPoint(pts[last]));
+            p.lineTo(pointForMapPoint(pts[i]));
+            open = true;
+        }
+        last = i;
+    }
+    if (p.isEmpty()) return;
+    canvas.save();
+    applyStrokeProperties(canvas, zoomScale);
+    strokePath(p, canvas);
+    canvas.restore();
+}
+
+}  // namespace geo

@@ -1,0 +1,1369 @@
+#include "geo/MapView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <map>
+#include <unordered_map>
+
+#include "dispatch/Dispatch.h"
+#include "fnd/Clock.h"
+#include "fnd/RunLoop.h"
+#include "geo/LocationManager.h"
+#include "ui/Canvas.h"
+#include "ui/Gestures.h"
+#include "ui/Image.h"
+
+namespace geo {
+
+namespace {
+
+constexpr double kLevelMax = 20.0;
+constexpr double kFrameInterval = 1.0 / 60.0;
+// About 32 MiB each: a few screens' worth (the provider keeps its own cache).
+constexpr std::size_t kBaseTileCacheLimit = 128;
+// Overlay tiles are smaller than base tiles: a small change redraws and recomposites less.
+constexpr double kOverlayTileSize = 128;
+constexpr std::size_t kOverlayTileCacheLimit = 128;
+constexpr std::size_t kReuseQueueLimit = 32;
+// The overlay tiles of one zoom serve while the zoom stays within a factor of this.
+constexpr double kOverlayZoomTolerance = 2.0;
+// Annotation views are kept this far (a fraction of the visible size) beyond each edge.
+constexpr double kAnnotationMargin = 0.5;
+
+double wrapX(double x) {
+    x = std::fmod(x, kMapWorldSize);
+    return x < 0 ? x + kMapWorldSize : x;
+}
+
+// Ease in and out, as the platform's default curve.
+double ease(double t) { return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2; }
+
+ui::Color backgroundFor(MapType type) {
+    return type == MapType::Standard ? ui::Color(0.93, 0.92, 0.89, 1) : ui::Color(0.05, 0.09, 0.16, 1);
+}
+
+struct TileCacheKey {
+    int type, z, x, y;
+    bool operator<(const TileCacheKey& o) const {
+        return std::tie(type, z, x, y) < std::tie(o.type, o.z, o.x, o.y);
+    }
+};
+
+struct OverlayTileKey {
+    long long i, j;
+    bool operator<(const OverlayTileKey& o) const { return std::tie(i, j) < std::tie(o.i, o.j); }
+};
+
+// Shows the map's tile layers; carries the map's recognisers.
+class MapTileView final : public ui::View {
+public:
+    std::string className() const override { return "MapTileView"; }
+};
+
+// A tap that selects a marker and leaves the taps of the map's owners to recognise too.
+class SelectTapRecognizer final : public ui::TapGestureRecognizer {
+public:
+    using ui::TapGestureRecognizer::TapGestureRecognizer;
+    bool canPrevent(const ui::GestureRecognizer&) const override { return false; }
+};
+
+// Holds the annotation views and lets touches that miss them through.
+class MapAnnotationContainer final : public ui::View {
+public:
+    std::string className() const override { return "MapAnnotationContainer"; }
+    std::shared_ptr<ui::View> hitTest(ui::Point p, const ui::Event* event) override {
+        auto hit = ui::View::hitTest(p, event);
+        return hit.get() == this ? nullptr : hit;
+    }
+};
+
+}  // namespace
+
+// The region's extent in map points around its centre's own map point (the
+// Mercator rect of its corners is not centred on it).
+MapRect centredRectForRegion(const CoordinateRegion& region) {
+    const MapRect r = mapRectForRegion(region);
+    const MapPoint c = mapPointForCoordinate(region.center);
+    return {{c.x - r.size.width / 2, c.y - r.size.height / 2}, r.size};
+}
+
+struct MapView::Impl {
+    MapView* self = nullptr;
+    MapRect visible = kMapRectWorld;
+    bool fittedOnce = false;
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+
+    // Region change: one will, one did.
+    bool changeAnimated = false;
+    int gestures = 0;  // pan and pinch may run together
+    unsigned long didGeneration = 0;
+
+    // Animation of the visible rect.
+    std::shared_ptr<fnd::Timer> timer;
+    MapRect animFrom, animTo;
+    fnd::Micros animStart = 0;
+    double animDuration = 0;
+
+    // Pinch.
+    MapRect pinchStartRect;
+    ui::Point pinchFocus;
+
+    bool updateScheduled = false;
+
+    // Annotations.
+    std::unordered_map<const MapAnnotation*, std::shared_ptr<MapAnnotationView>> views;
+    std::map<std::string, std::vector<std::shared_ptr<MapAnnotationView>>> reuse;
+    std::vector<std::weak_ptr<MapAnnotation>> selected;
+    unsigned long annotationGeneration = 0;
+    bool inContentsPass = false;
+
+    // Overlays.
+    struct OverlayEntry {
+        std::shared_ptr<MapOverlay> overlay;
+        std::shared_ptr<MapOverlayRenderer> renderer;
+    };
+    std::vector<OverlayEntry> overlays;
+    double overlayZoom = 0;  // zoom scale of the kept overlay tiles; 0: none yet
+    double overlayScale = 0;  // their pixels per point
+    struct OverlayTile {
+        std::shared_ptr<ui::Image> image;  // null: nothing drawn there
+        MapRect dirty = kMapRectNull;      // to draw again before the tile is shown
+        unsigned long used = 0;
+    };
+    std::map<OverlayTileKey, OverlayTile> overlayTiles;
+    unsigned long drawCounter = 0;
+
+    // Base tiles.
+    struct CachedTile {
+        Tile tile;
+        unsigned long used = 0;
+    };
+    std::map<TileCacheKey, CachedTile> tiles;
+    std::map<TileCacheKey, bool> requested;  // waiting for the provider
+    std::map<TileCacheKey, bool> failed;     // failed since the last region change
+    unsigned long tileCounter = 0;
+    bool renderDue = true;
+    bool rendering = false;
+
+    // User location.
+    std::unique_ptr<LocationManager> location;
+
+    // ---- geometry
+    ui::Size size() const { return self->bounds().size; }
+
+    double zoomScale() const {
+        const ui::Size s = size();
+        if (s.width <= 0 || visible.size.width <= 0) return 0;
+        return s.width / visible.size.width;
+    }
+
+    double minWidthMapPoints() const { return size().width * std::pow(2.0, 20.0 - kLevelMax); }
+
+    MapRect fit(const MapRect& in, const ui::EdgeInsets& pad = {}) const {
+        const ui::Size s = size();
+        if (in.isNull() || s.width <= 0 || s.height <= 0) return in;
+        const double innerW = std::max(1.0, s.width - pad.left - pad.right);
+        const double innerH = std::max(1.0, s.height - pad.top - pad.bottom);
+        double w = std::max(in.size.width, 0.0), h = std::max(in.size.height, 0.0);
+        double cx = in.origin.x + w / 2, cy = in.origin.y + h / 2;
+        // Map points per screen point, so that the rect fits the inner area.
+        double mpp = std::max(w / innerW, h / innerH);
+        const double minMpp = minWidthMapPoints() / s.width;
+        const double maxMpp = kMapWorldSize / s.width;
+        if (!(mpp >= minMpp)) mpp = minMpp;  // NaN too
+        mpp = std::min(mpp, maxMpp);
+        // The padded rect is centred in the inner area: shift the centre to the full bounds' centre.
+        cx += (pad.right - pad.left) / 2 * mpp;
+        cy += (pad.bottom - pad.top) / 2 * mpp;
+        w = s.width * mpp;
+        h = s.height * mpp;
+        if (h >= kMapWorldSize) cy = kMapWorldSize / 2;
+        else cy = std::clamp(cy, h / 2, kMapWorldSize - h / 2);
+        cx = wrapX(cx);
+        return {{cx - w / 2, cy - h / 2}, {w, h}};
+    }
+
+    ui::Point pointFor(const MapPoint& p) const {
+        const double zs = zoomScale();
+        // The copy of the point nearest to the visible centre (the world repeats east-west).
+        const double cx = visible.origin.x + visible.size.width / 2;
+        double x = p.x;
+        if (x - cx > kMapWorldSize / 2) x -= kMapWorldSize;
+        else if (cx - x > kMapWorldSize / 2) x += kMapWorldSize;
+        return {(x - visible.origin.x) * zs, (p.y - visible.origin.y) * zs};
+    }
+
+    MapPoint mapPointFor(ui::Point p) const {
+        const double zs = zoomScale();
+        if (zs <= 0) return {visible.origin.x, visible.origin.y};
+        return {visible.origin.x + p.x / zs, visible.origin.y + p.y / zs};
+    }
+
+    // ---- change reporting
+    void beginChange(bool animated) {
+        ++didGeneration;  // a did already posted belongs to this change now
+        if (self->changing_) return;
+        self->changing_ = true;
+        changeAnimated = animated;
+        if (auto d = self->delegate()) d->regionWillChange(*self, animated);
+    }
+
+    void endChangeSoon() {
+        const unsigned long gen = ++didGeneration;
+        std::weak_ptr<int> token = alive;
+        MapView* map = self;
+        dispatch::asyncMain([token, map, gen] {
+            if (token.expired()) return;
+            Impl& im = *map->impl_;
+            if (gen != im.didGeneration || im.timer || im.gestures > 0 || !map->changing_) return;
+            map->changing_ = false;
+            // Tiles that failed are asked for again after the next change.
+            im.failed.clear();
+            if (auto d = map->delegate()) d->regionDidChange(*map, im.changeAnimated);
+            // The render of the settled region is reported now (the delegate may have moved on).
+            if (!token.expired() && !map->changing_) {
+                im.updateTiles();
+                im.syncLayers();  // overlay tiles at the zoom it came to
+            }
+        });
+    }
+
+    void applyVisible(const MapRect& r) {
+        visible = r;
+        renderDue = true;
+        placeAnnotationViews();
+        syncLayers();
+        scheduleUpdate();
+    }
+
+    void stopAnimation() {
+        if (timer) timer->invalidate();
+        timer.reset();
+    }
+
+    void moveTo(const MapRect& target, bool animated) {
+        if (target.isNull() || !std::isfinite(target.origin.x) || !std::isfinite(target.origin.y) ||
+            !std::isfinite(target.size.width) || !(target.size.width > 0))
+            return;
+        beginChange(animated);
+        if (!animated || size().width <= 0) {
+            stopAnimation();
+            applyVisible(target);
+            if (gestures == 0) endChangeSoon();
+            return;
+        }
+        // From where the map is now; the shorter way round the world.
+        animFrom = visible;
+        animTo = target;
+        const double fromCx = animFrom.origin.x + animFrom.size.width / 2;
+        double toCx = animTo.origin.x + animTo.size.width / 2;
+        if (toCx - fromCx > kMapWorldSize / 2) animTo.origin.x -= kMapWorldSize;
+        else if (fromCx - toCx > kMapWorldSize / 2) animTo.origin.x += kMapWorldSize;
+        (void)toCx;
+        animStart = fnd::Clock::monotonicNow();
+        animDuration = kAnimationDuration;
+        if (!timer) {
+            std::weak_ptr<int> token = alive;
+            MapView* map = self;
+            timer = fnd::Timer::scheduled(kFrameInterval, true, [token, map](fnd::Timer&) {
+                if (!token.expired()) map->impl_->animationStep();
+            });
+        }
+    }
+
+    void animationStep() {
+        const double t = std::clamp(
+            fnd::microsToSeconds(fnd::Clock::monotonicNow() - animStart) / animDuration, 0.0, 1.0);
+        const double e = ease(t);
+        // Centre moves linearly, the size geometrically, so a zoom feels even.
+        const double fcx = animFrom.origin.x + animFrom.size.width / 2, fcy = animFrom.origin.y + animFrom.size.height / 2;
+        const double tcx = animTo.origin.x + animTo.size.width / 2, tcy = animTo.origin.y + animTo.size.height / 2;
+        const double w = animFrom.size.width * std::pow(animTo.size.width / animFrom.size.width, e);
+        const double h = animFrom.size.height * std::pow(animTo.size.height / animFrom.size.height, e);
+        const double cx = fcx + (tcx - fcx) * e, cy = fcy + (tcy - fcy) * e;
+        MapRect r{{cx - w / 2, cy - h / 2}, {w, h}};
+        if (t >= 1) {
+            r = animTo;
+            r.origin.x = wrapX(r.origin.x + r.size.width / 2) - r.size.width / 2;
+            stopAnimation();
+            applyVisible(r);
+            if (gestures == 0) endChangeSoon();
+            return;
+        }
+        applyVisible(r);
+    }
+
+    void scheduleUpdate() {
+        if (updateScheduled) return;
+        updateScheduled = true;
+        std::weak_ptr<int> token = alive;
+        MapView* map = self;
+        dispatch::asyncMain([token, map] {
+            if (token.expired()) return;
+            map->impl_->updateScheduled = false;
+            map->layoutMapContents();
+        });
+    }
+
+    // ---- annotations
+    MapRect keepRect() const {
+        return mapRectInset(visible, visible.size.width * kAnnotationMargin, visible.size.height * kAnnotationMargin);
+    }
+
+    bool nearVisible(const MapAnnotation& a) const {
+        if (!isValid(a.coordinate())) return false;
+        const MapRect keep = keepRect();
+        MapPoint p = mapPointForCoordinate(a.coordinate());
+        for (double shift : {0.0, -kMapWorldSize, kMapWorldSize}) {
+            if (mapRectContainsPoint(keep, {p.x + shift, p.y})) return true;
+        }
+        return false;
+    }
+
+    void place(MapAnnotationView& v, const MapAnnotation& a) const {
+        if (!isValid(a.coordinate())) {
+            v.setHidden(true);
+            return;
+        }
+        const ui::Point p = pointFor(mapPointForCoordinate(a.coordinate()));
+        v.setCenter({p.x + v.centerOffset().x, p.y + v.centerOffset().y});
+    }
+
+    void placeAnnotationViews() {
+        for (auto& [a, v] : views) place(*v, *a);
+    }
+
+    void insertByDepth(const std::shared_ptr<MapAnnotationView>& v) {
+        ui::View& c = *self->annotationLayer_;
+        std::size_t index = 0;
+        const auto& subs = c.subviews();
+        while (index < subs.size() && subs[index]->layer()->zPosition() <= v->zPosition()) ++index;
+        c.insertSubview(v, index);
+    }
+
+    void retireView(const MapAnnotation* a) {
+        auto it = views.find(a);
+        if (it == views.end()) return;
+        std::shared_ptr<MapAnnotationView> v = it->second;
+        views.erase(it);
+        v->removeFromSuperview();
+        v->map_ = nullptr;
+        detachDrag(*v);
+        if (!v->reuseIdentifier().empty()) {
+            auto& q = reuse[v->reuseIdentifier()];
+            if (q.size() < kReuseQueueLimit) q.push_back(v);
+        }
+    }
+
+    // ---- dragging
+    void attachDrag(MapAnnotationView& v) {
+        if (v.dragRecognizer_) return;
+        MapView* map = self;
+        MapAnnotationView* view = &v;
+        auto pan = std::make_shared<ui::PanGestureRecognizer>(
+            [map, view](ui::GestureRecognizer& g) { map->impl_->handleDrag(*view, static_cast<ui::PanGestureRecognizer&>(g)); });
+        v.dragRecognizer_ = pan;
+        v.addGestureRecognizer(pan);
+        auto tap = std::make_shared<SelectTapRecognizer>([map, view](ui::GestureRecognizer&) {
+            if (view->map_ == map && view->annotation()) map->selectAnnotation(view->annotation(), true);
+        });
+        v.selectRecognizer_ = tap;
+        v.addGestureRecognizer(tap);
+    }
+
+    static void detachDrag(MapAnnotationView& v) {
+        for (auto* g : {&v.dragRecognizer_, &v.selectRecognizer_}) {
+            if (!*g) continue;
+            v.removeGestureRecognizer(g->get());
+            g->reset();
+        }
+    }
+
+    // Moves the view through the drag states, telling the delegate of each one it takes.
+    void dragTo(MapAnnotationView& v, AnnotationDragState state) {
+        const AnnotationDragState before = v.dragState();
+        v.setDragState(state, true);
+        auto d = self->delegate();
+        if (d && v.dragState() != before) {
+            // The states the view passed on its way (the plain view settles at once).
+            if (state != v.dragState()) d->didChangeDragState(*self, v, state, before);
+            d->didChangeDragState(*self, v, v.dragState(), state != v.dragState() ? state : before);
+        }
+    }
+
+    void handleDrag(MapAnnotationView& v, ui::PanGestureRecognizer& g) {
+        auto a = v.annotation();
+        if (!a || v.map_ != self) return;
+        switch (g.state()) {
+        case ui::GestureState::Began:
+            dragTo(v, AnnotationDragState::Starting);
+            [[fallthrough]];
+        case ui::GestureState::Changed: {
+            const ui::Point t = vectorToMap(g.translationInView(g.view()), g.view());
+            g.setTranslation({0, 0}, g.view());
+            const ui::Point c = v.center();
+            const ui::Point at{c.x + t.x - v.centerOffset().x, c.y + t.y - v.centerOffset().y};
+            a->setCoordinate(self->convertPointToCoordinate(at, nullptr));
+            break;
+        }
+        case ui::GestureState::Ended:
+            dragTo(v, AnnotationDragState::Ending);
+            break;
+        case ui::GestureState::Cancelled:
+            dragTo(v, AnnotationDragState::Canceling);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // ---- tiles
+    int tileZoom() const {
+        const double level = self->zoomLevel();
+        return std::clamp(static_cast<int>(std::lround(level)), 0, static_cast<int>(kLevelMax));
+    }
+
+    template <class F>
+    void forEachVisibleTile(int z, F&& f) const {
+        const long long n = 1LL << z;
+        const double side = kMapWorldSize / static_cast<double>(n);
+        const long long x0 = static_cast<long long>(std::floor(visible.minX() / side));
+        const long long x1 = static_cast<long long>(std::ceil(visible.maxX() / side)) - 1;
+        const long long y0 = std::max(0LL, static_cast<long long>(std::floor(visible.minY() / side)));
+        const long long y1 = std::min(n - 1, static_cast<long long>(std::ceil(visible.maxY() / side)) - 1);
+        for (long long ty = y0; ty <= y1; ++ty)
+            for (long long ix = x0; ix <= x1; ++ix) {
+                const int x = static_cast<int>(((ix % n) + n) % n);
+                f(TileKey{z, x, static_cast<int>(ty)}, ix, side);
+            }
+    }
+
+    TileCacheKey cacheKey(TileKey k) const { return {static_cast<int>(self->mapType_), k.z, k.x, k.y}; }
+
+    const Tile* cachedTile(TileKey k) {
+        auto it = tiles.find(cacheKey(k));
+        if (it == tiles.end()) return nullptr;
+        it->second.used = ++tileCounter;
+        return &it->second.tile;
+    }
+
+    void storeTile(const TileCacheKey& key, Tile tile) {
+        tiles[key] = {std::move(tile), ++tileCounter};
+        if (tiles.size() <= kBaseTileCacheLimit) return;
+        auto oldest = tiles.begin();
+        for (auto it = tiles.begin(); it != tiles.end(); ++it)
+            if (it->second.used < oldest->second.used) oldest = it;
+        tiles.erase(oldest);
+    }
+
+    void updateTiles() {
+        if (size().width <= 0 || size().height <= 0) return;
+        const auto provider = self->tiles_;
+        const int z = tileZoom();
+        std::size_t waiting = 0;
+        forEachVisibleTile(z, [&](TileKey k, long long, double) {
+            const TileCacheKey ck = cacheKey(k);
+            if (tiles.count(ck) || failed.count(ck)) return;
+            if (requested.count(ck)) {
+                ++waiting;
+                return;
+            }
+            if (!provider) return;
+            if (auto t = provider->tileIfReady(self->mapType_, k)) {
+                storeTile(ck, std::move(*t));
+                return;
+            }
+            requested[ck] = true;
+            ++waiting;
+            std::weak_ptr<int> token = alive;
+            MapView* map = self;
+            provider->requestTile(self->mapType_, k, [token, map, ck](Tile t) {
+                if (token.expired()) return;
+                Impl& im = *map->impl_;
+                im.requested.erase(ck);
+                if (!t.image) im.failed[ck] = true;
+                else im.storeTile(ck, std::move(t));
+                im.renderDue = true;
+                im.scheduleUpdate();
+            });
+        });
+        if (waiting > 0) {
+            if (!rendering) {
+                rendering = true;
+                if (auto d = self->delegate()) d->willStartRenderingMap(*self);
+            }
+            return;
+        }
+        // A region on the move is reported once it settles.
+        if (self->changing_) return;
+        if (!renderDue && !rendering) return;
+        renderDue = false;
+        if (!rendering) {
+            if (auto d = self->delegate()) d->willStartRenderingMap(*self);
+        }
+        rendering = false;
+        const bool fully = fullyRendered();
+        if (auto d = self->delegate()) d->didFinishRenderingMap(*self, fully);
+    }
+
+    // Another source or type: ask for everything again and report the new render.
+    void restartTiles() {
+        requested.clear();
+        failed.clear();
+        renderDue = true;
+        rendering = false;
+        self->tileView_->setBackgroundColor(backgroundFor(self->mapType_));
+        scheduleUpdate();
+    }
+
+    bool fullyRendered() const {
+        if (!self->tiles_ || size().width <= 0) return false;
+        bool fully = true;
+        forEachVisibleTile(tileZoom(), [&](TileKey k, long long, double) {
+            auto it = tiles.find(cacheKey(k));
+            if (it == tiles.end() || !it->second.tile.complete) fully = false;
+        });
+        return fully;
+    }
+
+    std::size_t pendingVisible() const {
+        std::size_t n = 0;
+        if (size().width <= 0) return 0;
+        forEachVisibleTile(tileZoom(), [&](TileKey k, long long, double) { n += requested.count(cacheKey(k)); });
+        return n;
+    }
+
+    // ---- drawing
+    // Screen edge of a map x or y, on the pixel grid, so neighbouring tiles meet without seams.
+    double edgeX(double mx, double scale) const {
+        return std::round((mx - visible.origin.x) * zoomScale() * scale) / scale;
+    }
+    double edgeY(double my, double scale) const {
+        return std::round((my - visible.origin.y) * zoomScale() * scale) / scale;
+    }
+
+    // What shows in a tile's place: the tile, or the part of the nearest lower
+    // zoom's tile that holds it (unit: the part of the image, 0…1).
+    struct Picture {
+        std::shared_ptr<ui::Image> image;
+        ui::Rect unit{0, 0, 1, 1};
+    };
+
+    Picture basePicture(TileKey k) {
+        if (const Tile* t = cachedTile(k); t && t->image) return {t->image};
+        for (int dz = 1; dz <= k.z && dz <= 8; ++dz) {
+            const TileKey pk{k.z - dz, k.x >> dz, k.y >> dz};
+            const Tile* t = cachedTile(pk);
+            if (!t || !t->image) continue;
+            const double f = std::pow(2.0, -dz);
+            return {t->image, {(k.x - (pk.x << dz)) * f, (k.y - (pk.y << dz)) * f, f, f}};
+        }
+        return {};
+    }
+
+    static void drawPicture(ui::Canvas& canvas, const Picture& pic, const ui::Rect& dst) {
+        if (!pic.image) return;
+        if (pic.unit == ui::Rect(0, 0, 1, 1)) {
+            canvas.drawImage(*pic.image, dst);
+            return;
+        }
+        const double w = dst.size.width / pic.unit.size.width, h = dst.size.height / pic.unit.size.height;
+        canvas.save();
+        canvas.clipToRect(dst);
+        canvas.drawImage(*pic.image, {dst.origin.x - pic.unit.origin.x * w, dst.origin.y - pic.unit.origin.y * h, w, h});
+        canvas.restore();
+    }
+
+    using BaseSlot = std::tuple<int, long long, long long>;  // z, unwrapped x, y
+
+    // Each visible base tile with its place on the pixel grid.
+    template <class F>
+    void forEachBaseTile(double scale, F&& f) {
+        forEachVisibleTile(tileZoom(), [&](TileKey k, long long ix, double side) {
+            const double x0 = edgeX(static_cast<double>(ix) * side, scale);
+            const double x1 = edgeX(static_cast<double>(ix + 1) * side, scale);
+            const double y0 = edgeY(k.y * side, scale), y1 = edgeY((k.y + 1) * side, scale);
+            f(BaseSlot{k.z, ix, k.y}, k, ui::Rect{x0, y0, x1 - x0, y1 - y0});
+        });
+    }
+
+    // Draws the overlays into a tile; with `area` (inside the tile) only that
+    // part is drawn again over the tile's previous image.
+    std::shared_ptr<ui::Image> renderOverlayTile(const MapRect& tileRect, double zs, double scale,
+                                                 const MapRect& area = kMapRectNull,
+                                                 const std::shared_ptr<ui::Image>& previous = nullptr) {
+        const double side = kOverlayTileSize;
+        const MapRect part = area.isNull() ? tileRect : area;
+        // The part in tile points, out to whole pixels (antialiased edges).
+        const ui::Rect clip = ui::Rect{(part.origin.x - tileRect.origin.x) * zs, (part.origin.y - tileRect.origin.y) * zs,
+                                       part.size.width * zs, part.size.height * zs}
+                                  .insetBy(-1, -1)
+                                  .intersection({0, 0, side, side});
+        if (clip.isNull()) return previous;
+        std::shared_ptr<ui::ImageContext> ctx;
+        auto context = [&]() -> ui::Canvas& {
+            if (!ctx) {
+                ctx = std::make_shared<ui::ImageContext>(ui::Size(side, side), scale, false);
+                if (previous) {
+                    ctx->canvas().drawImage(*previous, ui::Rect{0, 0, side, side});
+                    ctx->canvas().clearRect(clip);
+                }
+            }
+            return ctx->canvas();
+        };
+        if (previous) context();
+        // A stroke may reach past an overlay's bounds: look a little beyond the part.
+        const double margin = 64.0 / zs;
+        const MapRect probe = mapRectInset(part, margin, margin);
+        for (auto& e : overlays) {
+            if (!e.renderer) continue;
+            for (double shift : {0.0, -kMapWorldSize, kMapWorldSize}) {
+                const MapRect shifted{{probe.origin.x - shift, probe.origin.y}, probe.size};
+                if (!e.overlay->intersectsMapRect(shifted)) continue;
+                const MapRect drawn{{part.origin.x - shift, part.origin.y}, part.size};
+                if (!e.renderer->canDrawMapRect(drawn, zs)) continue;
+                ui::Canvas& c = context();
+                c.save();
+                c.clipToRect(clip);
+                if (e.renderer->alpha() < 1) c.setAlpha(e.renderer->alpha());
+                e.renderer->contentScale_ = scale;
+                c.scale(zs, zs);
+                c.translate(e.renderer->origin_.x - (tileRect.origin.x - shift), e.renderer->origin_.y - tileRect.origin.y);
+                e.renderer->drawMapRect(drawn, zs, c);
+                c.restore();
+            }
+        }
+        return ctx ? ctx->takeImage() : nullptr;
+    }
+
+    // Each visible overlay tile of the overlay zoom, drawn (again) where it
+    // is missing or dirty, with its place on the pixel grid; `within` limits
+    // the tiles to those meeting it (screen points).
+    template <class F>
+    void forEachOverlayTile(double scale, const ui::Rect& within, F&& f) {
+        if (overlays.empty()) {
+            overlayTiles.clear();
+            return;
+        }
+        const double zs = zoomScale();
+        if (zs <= 0) return;
+        // Keep the overlay zoom through a change unless it drifts too far; settle on the new one after.
+        const bool keep = overlayZoom > 0 &&
+                          (self->changing_ ? (zs / overlayZoom < kOverlayZoomTolerance &&
+                                              overlayZoom / zs < kOverlayZoomTolerance)
+                                           : std::fabs(zs / overlayZoom - 1) < 1e-9);
+        if (!keep || scale != overlayScale) {
+            overlayTiles.clear();
+            overlayZoom = zs;
+            overlayScale = scale;
+        }
+        const double side = kOverlayTileSize / overlayZoom;
+        const auto i0 = static_cast<long long>(std::floor(visible.minX() / side));
+        const auto i1 = static_cast<long long>(std::ceil(visible.maxX() / side)) - 1;
+        const auto j0 = static_cast<long long>(std::floor(std::max(0.0, visible.minY()) / side));
+        const auto j1 = static_cast<long long>(std::ceil(std::min(kMapWorldSize, visible.maxY()) / side)) - 1;
+        ++drawCounter;
+        for (long long j = j0; j <= j1; ++j)
+            for (long long i = i0; i <= i1; ++i) {
+                const MapRect tr{{static_cast<double>(i) * side, static_cast<double>(j) * side}, {side, side}};
+                const double x0 = edgeX(tr.minX(), scale), x1 = edgeX(tr.maxX(), scale);
+                const double y0 = edgeY(tr.minY(), scale), y1 = edgeY(tr.maxY(), scale);
+                const ui::Rect dst{x0, y0, x1 - x0, y1 - y0};
+                if (!dst.intersects(within)) continue;
+                auto it = overlayTiles.find({i, j});
+                if (it == overlayTiles.end()) {
+                    it = overlayTiles.emplace(OverlayTileKey{i, j}, OverlayTile{}).first;
+                    it->second.image = renderOverlayTile(tr, overlayZoom, scale);
+                } else if (!it->second.dirty.isNull()) {
+                    it->second.image = renderOverlayTile(tr, overlayZoom, scale, it->second.dirty, it->second.image);
+                }
+                it->second.dirty = kMapRectNull;
+                it->second.used = drawCounter;
+                f(it->first, it->second.image, dst);
+            }
+        while (overlayTiles.size() > kOverlayTileCacheLimit) {
+            auto oldest = overlayTiles.begin();
+            for (auto it = overlayTiles.begin(); it != overlayTiles.end(); ++it)
+                if (it->second.used < oldest->second.used) oldest = it;
+            if (oldest->second.used == drawCounter) break;  // all on screen
+            overlayTiles.erase(oldest);
+        }
+    }
+
+    // ---- the view's layers: one per visible tile, so a change recomposites only where it is
+    std::shared_ptr<ui::Layer> baseRoot = ui::Layer::make(), overlayRoot = ui::Layer::make();
+    std::map<BaseSlot, std::shared_ptr<ui::Layer>> baseLayers;
+    std::map<OverlayTileKey, std::shared_ptr<ui::Layer>> overlayLayers;
+
+    template <class Key>
+    static void showIn(std::map<Key, std::shared_ptr<ui::Layer>>& layers, ui::Layer& root, const Key& key,
+                       const Picture& pic, const ui::Rect& dst, std::map<Key, bool>& seen) {
+        seen[key] = true;
+        auto& layer = layers[key];
+        if (!layer) {
+            layer = ui::Layer::make();
+            root.addSublayer(layer);
+        }
+        if (layer->frame() != dst) layer->setFrame(dst);
+        if (layer->contents() != pic.image) layer->setContents(pic.image);
+        if (layer->contentsRect() != pic.unit) layer->setContentsRect(pic.unit);
+        if (layer->isHidden() != !pic.image) layer->setHidden(!pic.image);
+    }
+
+    template <class Key>
+    static void dropUnseen(std::map<Key, std::shared_ptr<ui::Layer>>& layers, const std::map<Key, bool>& seen) {
+        for (auto it = layers.begin(); it != layers.end();) {
+            if (seen.count(it->first)) {
+                ++it;
+                continue;
+            }
+            it->second->removeFromSuperlayer();
+            it = layers.erase(it);
+        }
+    }
+
+    void syncLayers() {
+        const ui::Rect all{{0, 0}, size()};
+        if (baseRoot->frame() != all) {
+            baseRoot->setFrame(all);
+            overlayRoot->setFrame(all);
+        }
+        std::map<BaseSlot, bool> seenBase;
+        std::map<OverlayTileKey, bool> seenOverlay;
+        if (!size().isEmpty()) {
+            const double scale = std::max(1.0, self->contentScaleFactor());
+            forEachBaseTile(scale, [&](const BaseSlot& slot, TileKey k, const ui::Rect& dst) {
+                showIn(baseLayers, *baseRoot, slot, basePicture(k), dst, seenBase);
+            });
+            forEachOverlayTile(scale, all, [&](const OverlayTileKey& key, const std::shared_ptr<ui::Image>& img,
+                                               const ui::Rect& dst) {
+                showIn(overlayLayers, *overlayRoot, key, Picture{img}, dst, seenOverlay);
+            });
+        }
+        dropUnseen(baseLayers, seenBase);
+        dropUnseen(overlayLayers, seenOverlay);
+    }
+
+    void dirtyOverlayRect(const MapRect& rect) {
+        scheduleUpdate();
+        if (overlayZoom <= 0 || rect.isNull()) return;
+        const double side = kOverlayTileSize / overlayZoom;
+        // Antialiased and stroked edges reach a little beyond the rect.
+        const double margin = 2.0 / overlayZoom;
+        for (double shift : {0.0, -kMapWorldSize, kMapWorldSize}) {
+            const MapRect r = mapRectInset({{rect.origin.x + shift, rect.origin.y}, rect.size}, margin, margin);
+            for (auto& [key, tile] : overlayTiles) {
+                const MapRect tr{{static_cast<double>(key.i) * side, static_cast<double>(key.j) * side}, {side, side}};
+                const MapRect part = mapRectIntersection(tr, r);
+                if (!part.isNull()) tile.dirty = mapRectUnion(tile.dirty, part);
+            }
+        }
+    }
+
+    // ---- gestures
+    ui::Point vectorToMap(ui::Point v, const ui::View* from) const {
+        if (!from || from == self) return v;
+        const ui::Point a = self->convertPointFrom({0, 0}, from);
+        const ui::Point b = self->convertPointFrom(v, from);
+        return b - a;
+    }
+
+    // A pan or pinch: one region change from its beginning to its end (the
+    // way moved before it began counts too).
+    template <class Begin, class Change>
+    void drive(ui::GestureRecognizer& g, bool enabled, Begin&& onBegin, Change&& onChange) {
+        if (!enabled) return;
+        switch (g.state()) {
+        case ui::GestureState::Began:
+            stopAnimation();
+            ++gestures;
+            beginChange(false);
+            onBegin();
+            onChange();
+            break;
+        case ui::GestureState::Changed:
+            onChange();
+            break;
+        case ui::GestureState::Ended:
+        case ui::GestureState::Cancelled:
+            gestures = std::max(0, gestures - 1);
+            if (self->changing_ && gestures == 0) endChangeSoon();
+            break;
+        default:
+            break;
+        }
+    }
+
+    void handlePan(ui::GestureRecognizer& g) {
+        auto& pan = static_cast<ui::PanGestureRecognizer&>(g);
+        drive(g, self->scrollEnabled_, [] {}, [&] {
+            const ui::Point t = vectorToMap(pan.translationInView(g.view()), g.view());
+            pan.setTranslation({0, 0}, g.view());
+            const double zs = zoomScale();
+            if (zs <= 0) return;
+            MapRect r = visible;
+            r.origin.x -= t.x / zs;
+            r.origin.y -= t.y / zs;
+            applyVisible(fit(r));
+        });
+    }
+
+    void handlePinch(ui::GestureRecognizer& g) {
+        auto& pinch = static_cast<ui::PinchGestureRecognizer&>(g);
+        drive(
+            g, self->zoomEnabled_,
+            [&] {
+                pinchStartRect = visible;
+                pinchFocus = g.locationInView(self);
+            },
+            [&] {
+                const double s = pinch.scale();
+                if (!(s > 0) || size().width <= 0) return;
+                const double zs0 = size().width / pinchStartRect.size.width;
+                const MapPoint focus{pinchStartRect.origin.x + pinchFocus.x / zs0,
+                                     pinchStartRect.origin.y + pinchFocus.y / zs0};
+                const double w = std::clamp(pinchStartRect.size.width / s, minWidthMapPoints(), kMapWorldSize);
+                const double zs = size().width / w;
+                // The point under the fingers stays under them.
+                applyVisible(fit({{focus.x - pinchFocus.x / zs, focus.y - pinchFocus.y / zs}, {w, size().height / zs}}));
+            });
+    }
+
+    void handleDoubleTap(ui::GestureRecognizer& g) {
+        if (!self->zoomEnabled_ || size().width <= 0) return;
+        const MapPoint p = mapPointFor(g.locationInView(self));
+        const MapRect r{{p.x - visible.size.width / 4, p.y - visible.size.height / 4},
+                        {visible.size.width / 2, visible.size.height / 2}};
+        moveTo(fit(r), true);
+    }
+};
+
+MapCamera MapCamera::lookingAt(Coordinate center, Coordinate eye, double altitude) {
+    (void)eye;  // the map keeps north up
+    MapCamera c;
+    c.centerCoordinate = center;
+    c.altitude = altitude;
+    return c;
+}
+
+MapView::MapView(const ui::Rect& frame, std::shared_ptr<TileProvider> tiles)
+    : ui::View(frame), impl_(std::make_unique<Impl>()), tiles_(std::move(tiles)) {
+    impl_->self = this;
+    userLocation_ = std::make_shared<MapUserLocation>();
+    setClipsToBounds(true);
+    tileView_ = std::make_shared<MapTileView>();
+    tileView_->setBackgroundColor(backgroundFor(mapType_));
+    tileView_->layer()->addSublayer(impl_->baseRoot);
+    tileView_->layer()->addSublayer(impl_->overlayRoot);
+    tileView_->setFrame(bounds());
+    annotationLayer_ = std::make_shared<MapAnnotationContainer>();
+    annotationLayer_->setFrame(bounds());
+    addSubview(tileView_);
+    // Inside the tile view, so that a touch on a marker still pans and pinches the map.
+    tileView_->addSubview(annotationLayer_);
+    Impl* im = impl_.get();
+    pan_ = std::make_shared<ui::PanGestureRecognizer>([im](ui::GestureRecognizer& g) { im->handlePan(g); });
+    pinch_ = std::make_shared<ui::PinchGestureRecognizer>([im](ui::GestureRecognizer& g) { im->handlePinch(g); });
+    doubleTap_ = std::make_shared<ui::TapGestureRecognizer>([im](ui::GestureRecognizer& g) { im->handleDoubleTap(g); });
+    doubleTap_->numberOfTapsRequired = 2;
+    tileView_->addGestureRecognizer(pan_);
+    tileView_->addGestureRecognizer(pinch_);
+    tileView_->addGestureRecognizer(doubleTap_);
+    if (!bounds().size.isEmpty()) {
+        impl_->visible = impl_->fit(kMapRectWorld);
+        impl_->fittedOnce = true;
+    }
+}
+
+MapView::~MapView() {
+    impl_->stopAnimation();
+    if (tiles_) tiles_->cancelAll();
+    for (auto& a : annotations_) {
+        auto& maps = a->maps_;
+        maps.erase(std::remove(maps.begin(), maps.end(), this), maps.end());
+    }
+    for (auto& [a, v] : impl_->views) {
+        v->map_ = nullptr;
+        Impl::detachDrag(*v);
+    }
+    for (auto& e : impl_->overlays)
+        if (e.renderer) e.renderer->map_ = nullptr;
+}
+
+void MapView::setTileProvider(std::shared_ptr<TileProvider> tiles) {
+    if (tiles_ == tiles) return;
+    if (tiles_) tiles_->cancelAll();
+    tiles_ = std::move(tiles);
+    impl_->tiles.clear();
+    impl_->restartTiles();
+}
+
+void MapView::setMapType(MapType type) {
+    if (type == mapType_) return;
+    mapType_ = type;
+    impl_->restartTiles();
+}
+
+// ---- Region
+
+CoordinateRegion MapView::region() const { return regionForMapRect(impl_->visible); }
+
+void MapView::setRegion(const CoordinateRegion& region, bool animated) {
+    if (!isValid(region.center) || !std::isfinite(region.span.latitudeDelta) ||
+        !std::isfinite(region.span.longitudeDelta))
+        return;
+    impl_->moveTo(impl_->fit(centredRectForRegion(region)), animated);
+}
+
+CoordinateRegion MapView::regionThatFits(const CoordinateRegion& region) const {
+    if (!isValid(region.center)) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        return {{nan, nan}, region.span};
+    }
+    const MapRect r = impl_->fit(centredRectForRegion(region));
+    CoordinateRegion out = regionForMapRect(r);
+    out.center.longitude = region.center.longitude;  // keep the caller's side of the antimeridian
+    return out;
+}
+
+Coordinate MapView::centerCoordinate() const {
+    const MapRect& v = impl_->visible;
+    return coordinateForMapPoint({wrapX(v.origin.x + v.size.width / 2), v.origin.y + v.size.height / 2});
+}
+
+void MapView::setCenterCoordinate(Coordinate c, bool animated) {
+    if (!isValid(c)) return;
+    const MapPoint p = mapPointForCoordinate(c);
+    const MapRect& v = impl_->visible;
+    impl_->moveTo(impl_->fit({{p.x - v.size.width / 2, p.y - v.size.height / 2}, v.size}), animated);
+}
+
+MapRect MapView::visibleMapRect() const { return impl_->visible; }
+
+void MapView::setVisibleMapRect(const MapRect& rect, bool animated) { setVisibleMapRect(rect, {}, animated); }
+
+void MapView::setVisibleMapRect(const MapRect& rect, const ui::EdgeInsets& edgePadding, bool animated) {
+    if (rect.isNull()) return;
+    impl_->moveTo(impl_->fit(rect, edgePadding), animated);
+}
+
+MapRect MapView::mapRectThatFits(const MapRect& rect) const { return impl_->fit(rect); }
+
+MapRect MapView::mapRectThatFits(const MapRect& rect, const ui::EdgeInsets& edgePadding) const {
+    return impl_->fit(rect, edgePadding);
+}
+
+namespace {
+
+double visibleHeightMeters(const MapRect& v, double height) {
+    const double cx = wrapX(v.origin.x + v.size.width / 2), cy = v.origin.y + v.size.height / 2;
+    return metersBetweenMapPoints({cx, cy - height / 2}, {cx, cy + height / 2});
+}
+
+}  // namespace
+
+MapCamera MapView::camera() const {
+    MapCamera c;
+    c.centerCoordinate = centerCoordinate();
+    c.altitude = visibleHeightMeters(impl_->visible, impl_->visible.size.height) * 0.5 / kMapCameraTanHalfFieldOfView;
+    return c;
+}
+
+void MapView::setCamera(const MapCamera& camera, bool animated) {
+    if (!isValid(camera.centerCoordinate) || !(camera.altitude > 0) || bounds().size.isEmpty()) return;
+    const double meters = camera.altitude * 2 * kMapCameraTanHalfFieldOfView;
+    const MapPoint c = mapPointForCoordinate(camera.centerCoordinate);
+    // Mercator is conformal: start from the local scale, then correct along the meridian.
+    double h = meters * mapPointsPerMeterAtLatitude(camera.centerCoordinate.latitude);
+    const MapRect probe{{c.x - 1, c.y - 1}, {2, 2}};
+    for (int i = 0; i < 4 && h > 0 && h < kMapWorldSize; ++i) {
+        const MapRect at{{c.x - h / 2, c.y - h / 2}, {h, h}};
+        const double got = visibleHeightMeters(at, h);
+        if (!(got > 0)) break;
+        h *= meters / got;
+    }
+    (void)probe;
+    const double w = h * bounds().width() / bounds().height();
+    impl_->moveTo(impl_->fit({{c.x - w / 2, c.y - h / 2}, {w, h}}), animated);
+}
+
+double MapView::zoomScale() const { return impl_->zoomScale(); }
+
+double MapView::zoomLevel() const {
+    const double zs = impl_->zoomScale();
+    if (zs <= 0) return 0;
+    return 20.0 - std::log2(1.0 / zs);
+}
+
+// ---- Conversions
+
+ui::Point MapView::convertCoordinateToPoint(Coordinate c, const ui::View* toView) const {
+    if (!isValid(c)) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        return {nan, nan};
+    }
+    const ui::Point p = impl_->pointFor(mapPointForCoordinate(c));
+    return toView && toView != this ? convertPointTo(p, toView) : p;
+}
+
+Coordinate MapView::convertPointToCoordinate(ui::Point p, const ui::View* fromView) const {
+    const ui::Point local = fromView && fromView != this ? convertPointFrom(p, fromView) : p;
+    MapPoint mp = impl_->mapPointFor(local);
+    mp.x = wrapX(mp.x);
+    return coordinateForMapPoint(mp);
+}
+
+ui::Rect MapView::convertRegionToRect(const CoordinateRegion& region, const ui::View* toView) const {
+    if (!isValid(region.center)) return ui::Rect::null();
+    const MapRect r = mapRectForRegion(region);
+    const ui::Point c = impl_->pointFor({r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2});
+    const double zs = impl_->zoomScale();
+    ui::Rect out{c.x - r.size.width * zs / 2, c.y - r.size.height * zs / 2, r.size.width * zs, r.size.height * zs};
+    return toView && toView != this ? convertRectTo(out, toView) : out;
+}
+
+CoordinateRegion MapView::convertRectToRegion(const ui::Rect& rect, const ui::View* fromView) const {
+    const ui::Rect local = (fromView && fromView != this ? convertRectFrom(rect, fromView) : rect).standardized();
+    const MapPoint a = impl_->mapPointFor(local.origin);
+    const MapPoint b = impl_->mapPointFor({local.maxX(), local.maxY()});
+    CoordinateRegion r = regionForMapRect(mapRectSpanning(a, b));
+    r.center.longitude = coordinateForMapPoint({wrapX((a.x + b.x) / 2), 0}).longitude;
+    return r;
+}
+
+ui::Point MapView::pointForMapPoint(const MapPoint& p) const { return impl_->pointFor(p); }
+
+MapPoint MapView::mapPointForPoint(ui::Point p) const { return impl_->mapPointFor(p); }
+
+// ---- User location
+
+void MapView::setShowsUserLocation(bool show) {
+    if (show == showsUserLocation_) return;
+    showsUserLocation_ = show;
+    if (show) {
+        impl_->location = std::make_unique<LocationManager>();
+        std::weak_ptr<int> token = impl_->alive;
+        MapView* map = this;
+        impl_->location->onLocations = [token, map](const std::vector<Location>& fixes) {
+            if (token.expired() || fixes.empty() || !map->showsUserLocation_) return;
+            MapUserLocation& u = *map->userLocation_;
+            u.location_ = fixes.back();
+            u.updating_ = true;
+            const bool onMap = std::find(map->annotations_.begin(), map->annotations_.end(), map->userLocation_) !=
+                               map->annotations_.end();
+            if (isValid(fixes.back().coordinate)) {
+                u.setCoordinate(fixes.back().coordinate);
+                if (!onMap) map->addAnnotation(map->userLocation_);
+            }
+            if (auto d = map->delegate()) d->didUpdateUserLocation(*map, u);
+        };
+        impl_->location->onHeading = [token, map](const Heading& h) {
+            if (token.expired() || !map->showsUserLocation_) return;
+            map->userLocation_->heading_ = h;
+            if (auto d = map->delegate()) d->didUpdateUserLocation(*map, *map->userLocation_);
+        };
+        impl_->location->onFailure = [token, map](const fnd::Error& e) {
+            if (token.expired() || !map->showsUserLocation_) return;
+            if (auto d = map->delegate()) d->didFailToLocateUser(*map, e);
+        };
+        impl_->location->startUpdatingLocation();
+        impl_->location->startUpdatingHeading();
+    } else {
+        if (impl_->location) {
+            impl_->location->stopUpdatingLocation();
+            impl_->location->stopUpdatingHeading();
+        }
+        impl_->location.reset();
+        userLocation_->updating_ = false;
+        removeAnnotation(userLocation_);
+    }
+}
+
+bool MapView::isUserLocationVisible() const {
+    if (!showsUserLocation_ || !userLocation_->location_) return false;
+    const Coordinate c = userLocation_->coordinate();
+    if (!isValid(c)) return false;
+    const ui::Point p = impl_->pointFor(mapPointForCoordinate(c));
+    return ui::Rect({0, 0}, bounds().size).contains(p);
+}
+
+// ---- Annotations
+
+void MapView::addAnnotation(const std::shared_ptr<MapAnnotation>& a) {
+    if (!a || std::find(annotations_.begin(), annotations_.end(), a) != annotations_.end()) return;
+    annotations_.push_back(a);
+    a->maps_.push_back(this);
+    ++impl_->annotationGeneration;
+    impl_->scheduleUpdate();
+}
+
+void MapView::addAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& as) {
+    for (auto& a : as) addAnnotation(a);
+}
+
+void MapView::removeAnnotation(const std::shared_ptr<MapAnnotation>& a) {
+    if (!a) return;
+    auto it = std::find(annotations_.begin(), annotations_.end(), a);
+    if (it == annotations_.end()) return;
+    // Keep it alive until its view has gone (the view may hold the last reference).
+    std::shared_ptr<MapAnnotation> keep = a;
+    annotations_.erase(it);
+    auto& maps = a->maps_;
+    maps.erase(std::remove(maps.begin(), maps.end(), this), maps.end());
+    auto& sel = impl_->selected;
+    sel.erase(std::remove_if(sel.begin(), sel.end(),
+                             [&](const std::weak_ptr<MapAnnotation>& w) { return w.lock() == a || w.expired(); }),
+              sel.end());
+    impl_->retireView(a.get());
+    ++impl_->annotationGeneration;
+}
+
+void MapView::removeAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& as) {
+    for (auto& a : as) removeAnnotation(a);
+}
+
+std::vector<std::shared_ptr<MapAnnotation>> MapView::annotationsInMapRect(const MapRect& rect) const {
+    std::vector<std::shared_ptr<MapAnnotation>> out;
+    for (auto& a : annotations_)
+        if (isValid(a->coordinate()) && mapRectContainsPoint(rect, mapPointForCoordinate(a->coordinate())))
+            out.push_back(a);
+    return out;
+}
+
+std::shared_ptr<MapAnnotationView> MapView::viewForAnnotation(const MapAnnotation* a) const {
+    auto it = impl_->views.find(a);
+    return it == impl_->views.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<MapAnnotationView> MapView::dequeueReusableAnnotationView(const std::string& reuseIdentifier) {
+    auto it = impl_->reuse.find(reuseIdentifier);
+    if (it == impl_->reuse.end() || it->second.empty()) return nullptr;
+    auto v = it->second.back();
+    it->second.pop_back();
+    v->setHidden(false);
+    v->prepareForReuse();
+    return v;
+}
+
+void MapView::selectAnnotation(const std::shared_ptr<MapAnnotation>& a, bool animated) {
+    if (!a) return;
+    for (auto& s : selectedAnnotations())
+        if (s != a) deselectAnnotation(s, animated);
+    auto& sel = impl_->selected;
+    if (std::none_of(sel.begin(), sel.end(), [&](auto& w) { return w.lock() == a; })) sel.push_back(a);
+    if (auto v = viewForAnnotation(a.get()); v && !v->isSelected()) {
+        v->setSelected(true, animated);
+        if (auto d = delegate()) d->didSelectAnnotationView(*this, *v);
+    }
+}
+
+void MapView::deselectAnnotation(const std::shared_ptr<MapAnnotation>& a, bool animated) {
+    auto& sel = impl_->selected;
+    sel.erase(std::remove_if(sel.begin(), sel.end(), [&](auto& w) { return w.lock() == a || w.expired(); }), sel.end());
+    if (auto v = viewForAnnotation(a.get()); v && v->isSelected()) {
+        v->setSelected(false, animated);
+        if (auto d = delegate()) d->didDeselectAnnotationView(*this, *v);
+    }
+}
+
+std::vector<std::shared_ptr<MapAnnotation>> MapView::selectedAnnotations() const {
+    std::vector<std::shared_ptr<MapAnnotation>> out;
+    for (auto& w : impl_->selected)
+        if (auto a = w.lock()) out.push_back(a);
+    return out;
+}
+
+void MapView::annotationDidMove(MapAnnotation& a) {
+    auto it = impl_->views.find(&a);
+    if (it != impl_->views.end()) {
+        it->second->setHidden(false);
+        impl_->place(*it->second, a);
+    }
+    impl_->scheduleUpdate();
+}
+
+void MapView::annotationViewDepthChanged(MapAnnotationView& v) {
+    if (v.map_ != this || v.superviewPtr() != annotationLayer_.get()) return;
+    auto keep = std::static_pointer_cast<MapAnnotationView>(v.self());
+    keep->removeFromSuperview();
+    impl_->insertByDepth(keep);
+}
+
+void MapView::layoutMapContents() {
+    Impl& im = *impl_;
+    if (im.inContentsPass) {
+        im.scheduleUpdate();
+        return;
+    }
+    im.inContentsPass = true;
+    std::vector<std::shared_ptr<MapAnnotationView>> added;
+    // The delegate may add annotations (twins) while it makes views: go round again then.
+    for (int round = 0; round < 4; ++round) {
+        const unsigned long gen = im.annotationGeneration;
+        const auto list = annotations_;
+        for (const auto& a : list) {
+            if (a->maps_.end() == std::find(a->maps_.begin(), a->maps_.end(), this)) continue;  // removed meanwhile
+            const bool near = im.nearVisible(*a) && !bounds().size.isEmpty();
+            auto it = im.views.find(a.get());
+            if (!near) {
+                if (it != im.views.end()) im.retireView(a.get());
+                continue;
+            }
+            if (it != im.views.end()) continue;
+            std::shared_ptr<MapAnnotationView> v;
+            if (auto d = delegate()) v = d->viewForAnnotation(*this, a);
+            if (!v && a == userLocation_) v = std::make_shared<MapUserLocationView>(a);
+            if (!v) continue;
+            if (a->maps_.end() == std::find(a->maps_.begin(), a->maps_.end(), this)) continue;
+            if (v->annotation() != a) v->setAnnotation(a);
+            v->map_ = this;
+            v->setHidden(false);
+            im.attachDrag(*v);
+            im.views[a.get()] = v;
+            im.place(*v, *a);
+            im.insertByDepth(v);
+            added.push_back(v);
+        }
+        if (gen == im.annotationGeneration) break;
+    }
+    im.inContentsPass = false;
+    im.updateTiles();
+    im.syncLayers();
+    // Views the delegate dropped again meanwhile are not reported.
+    added.erase(std::remove_if(added.begin(), added.end(), [this](auto& v) { return v->map_ != this; }), added.end());
+    if (!added.empty())
+        if (auto d = delegate()) d->didAddAnnotationViews(*this, added);
+}
+
+// ---- Overlays
+
+void MapView::addOverlay(const std::shared_ptr<MapOverlay>& o) { insertOverlay(o, impl_->overlays.size()); }
+
+void MapView::addOverlays(const std::vector<std::shared_ptr<MapOverlay>>& os) {
+    for (auto& o : os) addOverlay(o);
+}
+
+void MapView::insertOverlay(const std::shared_ptr<MapOverlay>& o, std::size_t index) {
+    if (!o) return;
+    auto& list = impl_->overlays;
+    if (std::any_of(list.begin(), list.end(), [&](auto& e) { return e.overlay == o; })) return;
+    std::shared_ptr<MapOverlayRenderer> r;
+    if (auto d = delegate()) r = d->rendererForOverlay(*this, o);
+    if (r) {
+        r->map_ = this;
+        r->contentScale_ = contentScaleFactor();
+    }
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())), {o, r});
+    impl_->dirtyOverlayRect(o->boundingMapRect());
+}
+
+void MapView::removeOverlay(const std::shared_ptr<MapOverlay>& o) {
+    auto& list = impl_->overlays;
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& e) { return e.overlay == o; });
+    if (it == list.end()) return;
+    if (it->renderer) it->renderer->map_ = nullptr;
+    const MapRect r = o->boundingMapRect();
+    list.erase(it);
+    impl_->dirtyOverlayRect(r);
+}
+
+void MapView::removeOverlays(const std::vector<std::shared_ptr<MapOverlay>>& os) {
+    for (auto& o : os) removeOverlay(o);
+}
+
+std::vector<std::shared_ptr<MapOverlay>> MapView::overlays() const {
+    std::vector<std::shared_ptr<MapOverlay>> out;
+    for (auto& e : impl_->overlays) out.push_back(e.overlay);
+    return out;
+}
+
+std::shared_ptr<MapOverlayRenderer> MapView::rendererForOverlay(const MapOverlay* o) const {
+    for (auto& e : impl_->overlays)
+        if (e.overlay.get() == o) return e.renderer;
+    return nullptr;
+}
+
+void MapView::overlayNeedsDisplay(MapOverlayRenderer& r, const MapRect& rect) {
+    if (r.map_ != this) return;
+    impl_->dirtyOverlayRect(rect);
+}
+
+// ---- Rendering
+
+std::size_t MapView::pendingTileCount() const { return impl_->pendingVisible(); }
+
+bool MapView::isFullyRendered() const { return impl_->pendingVisible() == 0 && impl_->fullyRendered(); }
+
+std::size_t MapView::overlayTileCount() const { return impl_->overlayTiles.size(); }
+
+void MapView::drawMap(ui::Canvas& canvas, const ui::Rect& dirty) {
+    const double scale = std::max(1.0, canvas.pixelScale());
+    canvas.setFillColor(backgroundFor(mapType_));
+    canvas.fillRect(dirty);
+    if (bounds().size.isEmpty()) return;
+    Impl& im = *impl_;
+    im.forEachBaseTile(scale, [&](const Impl::BaseSlot&, TileKey k, const ui::Rect& dst) {
+        if (dst.intersects(dirty)) Impl::drawPicture(canvas, im.basePicture(k), dst);
+    });
+    im.forEachOverlayTile(scale, dirty, [&](const OverlayTileKey&, const std::shared_ptr<ui::Image>& img,
+                                            const ui::Rect& dst) { Impl::drawPicture(canvas, {img}, dst); });
+}
+
+// ---- View
+
+namespace {
+
+void resizeParts(MapView& map) {
+    const ui::Rect b({0, 0}, map.bounds().size);
+    map.tileView()->setFrame(b);
+    map.annotationContainer()->setFrame(b);
+}
+
+}  // namespace
+
+void MapView::layoutSubviews() {
+    ui::View::layoutSubviews();
+    resizeParts(*this);
+    layoutMapContents();
+}
+
+void MapView::setFrame(const ui::Rect& frame) {
+    const ui::Size old = bounds().size;
+    ui::View::setFrame(frame);
+    if (bounds().size != old) setBounds(bounds());
+}
+
+void MapView::setBounds(const ui::Rect& b) {
+    const ui::Size old = bounds().size;
+    ui::View::setBounds(b);
+    const ui::Size now = bounds().size;
+    resizeParts(*this);
+    if (now == old || now.isEmpty()) return;
+    Impl& im = *impl_;
+    if (!im.fittedOnce) {
+        im.fittedOnce = true;
+        im.visible = im.fit(im.visible);
+    } else if (old.width > 0) {
+        // Same centre and zoom scale on the new size.
+        const double zs = old.width / im.visible.size.width;
+        const double cx = im.visible.origin.x + im.visible.size.width / 2;
+        const double cy = im.visible.origin.y + im.visible.size.height / 2;
+        const double w = now.width / zs, h = now.height / zs;
+        im.visible = im.fit({{cx - w / 2, cy - h / 2}, {w, h}});
+    } else {
+        im.visible = im.fit(im.visible);
+    }
+    im.renderDue = true;
+    im.placeAnnotationViews();
+    im.syncLayers();
+    im.scheduleUpdate();
+}
+
+void MapView::didMoveToWindow() {
+    for (auto& e : impl_->overlays)
+        if (e.renderer) e.renderer->contentScale_ = contentScaleFactor();
+    impl_->scheduleUpdate();
+}
+
+}  // namespace geo

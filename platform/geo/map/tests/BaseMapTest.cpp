@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "fnd/Container.h"
+#include "fnd/Files.h"
+#include "fnd/testing/Testing.h"
+#include "geo/BaseMap.h"
+#include "geo/LayeredTileProvider.h"
+#include "ui/Image.h"
+
+using geo::MapType;
+using geo::TileKey;
+
+namespace {
+
+class BaseMapTest : public fnd::testing::RealTimeAppTest {};
+
+std::string vectorsPath() { return fnd::files::join(fnd::bundle::resourcePath(), geo::kBaseMapVectorsResource); }
+
+// The tile pixel of a coordinate at a zoom.
+struct Spot {
+    TileKey key;
+    int px, py;
+};
+Spot spotOf(geo::Coordinate c, int z) {
+    const auto p = geo::mapPointForCoordinate(c);
+    const double world = geo::kTileSize * std::ldexp(1.0, z) / geo::kMapWorldSize;
+    const double X = p.x * world, Y = p.y * world;
+    const int tx = int(X / geo::kTileSize), ty = int(Y / geo::kTileSize);
+    return {{z, tx, ty}, int(X) - tx * geo::kTileSize, int(Y) - ty * geo::kTileSize};
+}
+
+bool isSeaBlue(ui::Color c) { return c.b > c.r + 0.05 && c.b > 0.15; }
+
+struct Place {
+    const char* name;
+    geo::Coordinate at;
+    bool land;
+};
+// Well inside land or open sea at 1:110 m.
+const Place kPlaces[] = {
+    {"central Sahara", {23.0, 12.0}, true},
+    {"Mato Grosso", {-12.0, -55.0}, true},
+    {"Siberia", {62.0, 100.0}, true},
+    {"central Australia", {-25.0, 134.0}, true},
+    {"South Pacific", {-30.0, -130.0}, false},
+    {"North Atlantic", {35.0, -40.0}, false},
+    {"Indian Ocean", {-20.0, 80.0}, false},
+};
+
+}  // namespace
+
+TEST_F(BaseMapTest, VectorsLoadWholeAndRefuseDamage) {
+    auto vectors = geo::BaseMapVectors::load(vectorsPath());
+    ASSERT_TRUE(vectors);
+    EXPECT_EQ(vectors->countries.size(), 177u);
+    EXPECT_EQ(vectors->places.size(), 243u);
+    // The shapefiles' ISO-8859-1 names arrive as UTF-8.
+    EXPECT_TRUE(std::any_of(vectors->places.begin(), vectors->places.end(),
+                            [](const auto& p) { return p.name == "K\u00f8benhavn"; }));
+    auto bytes = fnd::files::readAll(vectorsPath());
+    ASSERT_TRUE(bytes);
+    // Cut anywhere, a wrong magic, a trailing byte: refused without reading past the end.
+    for (std::size_t cut : {std::size_t(0), std::size_t(7), std::size_t(20), bytes->size() / 2, bytes->size() - 1}) {
+        EXPECT_FALSE(geo::BaseMapVectors::parse(bytes->subdata(0, cut).view())) << cut;
+    }
+    fnd::Data wrong = *bytes;
+    wrong[0] = 'X';
+    EXPECT_FALSE(geo::BaseMapVectors::parse(wrong.view()));
+    fnd::Data longer = *bytes;
+    longer.append(std::uint8_t(0));
+    EXPECT_FALSE(geo::BaseMapVectors::parse(longer.view()));
+    // Damage anywhere: refused or read, never past the end (the sanitizer build checks).
+    std::mt19937 random(26);
+    for (int i = 0; i < 300; ++i) {
+        fnd::Data damaged = *bytes;
+        damaged[random() % damaged.size()] ^= std::uint8_t(1u << (random() % 8));
+        (void)geo::BaseMapVectors::parse(damaged.view());
+    }
+    // A huge point count with few bytes behind it allocates nothing.
+    fnd::Data huge = bytes->subdata(0, 14);
+    const std::uint8_t tail[] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F};  // name "", 65535 rings, 2^31 points
+    huge.append(tail, sizeof tail);
+    EXPECT_FALSE(geo::BaseMapVectors::parse(huge.view()));
+}
+
+TEST_F(BaseMapTest, LandAndSeaInEveryType) {
+    auto map = geo::BaseMap::createDefault();
+    ASSERT_TRUE(map->hasVectors());
+    for (int z : {2, 5, 16}) {  // 16: outlines far larger than the tile, clipped
+        for (const auto& place : kPlaces) {
+            const Spot s = spotOf(place.at, z);
+            auto standard = map->render(MapType::Standard, s.key);
+            ASSERT_TRUE(standard);
+            EXPECT_EQ(standard->pixelWidth(), geo::kTileSize);
+            const ui::Color c = standard->pixel(s.px, s.py);
+            const ui::Color want = place.land ? geo::kBaseMapLandColor : geo::kBaseMapSeaColor;
+            EXPECT_NEAR(c.r, want.r, 0.02) << place.name << " z" << z;
+            EXPECT_NEAR(c.b, want.b, 0.02) << place.name << " z" << z;
+            for (MapType t : {MapType::Satellite, MapType::Hybrid}) {
+                auto image = map->render(t, s.key);
+                ASSERT_TRUE(image);
+                EXPECT_EQ(isSeaBlue(image->pixel(s.px, s.py)), !place.land) << place.name << " z" << z << " type "
+                                                                              << int(t);
+            }
+        }
+    }
+    EXPECT_FALSE(map->render(MapType::Standard, {2, 4, 0}));
+}
+
+TEST_F(BaseMapTest, WithoutASourceEveryTileIsComplete) {
+    geo::TileProviderOptions options;
+    options.baseMap = geo::BaseMap::createDefault();
+    auto provider = geo::LayeredTileProvider::create(options);
+    EXPECT_FALSE(provider->tileIfReady(MapType::Hybrid, {3, 1, 1}));
+    std::optional<geo::Tile> out;
+    provider->requestTile(MapType::Hybrid, {3, 1, 1}, [&](geo::Tile t) { out = t; });
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return out.has_value(); }));
+    EXPECT_TRUE(out->complete);
+    EXPECT_TRUE(out->image);
+    auto again = provider->tileIfReady(MapType::Hybrid, {3, 1, 1});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->image, out->image);
+    EXPECT_FALSE(provider->tileIfReady(MapType::Standard, {3, 1, 1}));  // each type draws its own
+
+    // Names come on the main thread, on top of what the workers drew.
+    const TileKey paris{5, 16, 11};
+    out.reset();
+    provider->requestTile(MapType::Hybrid, paris, [&](geo::Tile t) { out = t; });
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return out.has_value(); }));
+    ASSERT_TRUE(out->image);
+    EXPECT_EQ(out->image->rgbaBytes(), options.baseMap->render(MapType::Hybrid, paris)->rgbaBytes());
+    EXPECT_NE(out->image->rgbaBytes(), options.baseMap->renderWithoutNames(MapType::Hybrid, paris)->rgbaBytes());
+}
