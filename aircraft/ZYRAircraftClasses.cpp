@@ -17,8 +17,6 @@
 #include "aircraft/checklist/ZYRCheckStatusListCell.h"
 #include "aircraft/checklist/ZYRCheckStatusListView.h"
 #include "aircraft/checklist/ZYRIMUCheckCell.h"
-#include "aircraft/checklist/ZYRRCSignalMasterChannelView.h"
-#include "aircraft/checklist/ZYRRCSignalSlaverChannelView.h"
 #include "aircraft/checklist/ZYRSelfTestView.h"
 #include "aircraft/checklist/ZYRCompassAdjustAlertView.h"
 #include "aircraft/gimbal/ZYRGimbalControlView.h"
@@ -30,6 +28,7 @@
 #include "aircraft/flightcontroller/ZYRMCSensorSettingView.h"
 #include "aircraft/flightcontroller/ZYRMCAdvanceSettingView.h"
 #include "aircraft/flightcontroller/ZYRMCSettingView.h"
+#include "remote/panels/ZYRRemotePanelClasses.h"
 #include "ui/ClassRegistry.h"
 
 void ZYRRegisterAircraftClasses() {
@@ -59,9 +58,8 @@ void ZYRRegisterAircraftClasses() {
     r.registerClass<ZYRCheckStatusListCell>("ZYRCheckStatusListCell");
     r.registerClass<ZYRSelfTestView>("ZYRSelfTestView");
     r.registerClass<ZYRCheckStatusListView>("ZYRCheckStatusListView");
-    r.registerClass<ZYRRCSignalMasterChannelView>("ZYRRCSignalMasterChannelView");
-    r.registerClass<ZYRRCSignalSlaverChannelView>("ZYRRCSignalSlaverChannelView");
-    r.registerClass<ZYRRCSignalMasterCustomChannelView>("ZYRRCSignalMasterCustomChannelView");
+    // The check list's stick-mode pages.
+    ZYRRegisterRemotePanelClasses();
     r.registerClass<ZYRIOCSettingView>("ZYRIOCSettingView");
     r.registerClass<ZYRMCSettingView>("ZYRMCSettingView");
     // The settings panel's pages, made ready to be pushed.

@@ -11,8 +11,6 @@
 #include "aircraft/checklist/ZYRCheckListSelfCheckingCell.h"
 #include "aircraft/checklist/ZYRCheckListSimpleCell.h"
 #include "aircraft/checklist/ZYRCheckStatusListView.h"
-#include "aircraft/checklist/ZYRRCSignalMasterChannelView.h"
-#include "aircraft/checklist/ZYRRCSignalSlaverChannelView.h"
 #include "aircraft/checklist/ZYRSelfTestView.h"
 #include "aircraft/flightcontroller/ZYRMCLogic.h"
 #include "analytics/Analytics.h"
@@ -32,7 +30,10 @@
 #include "protocol/product/ZYRMC.h"
 #include "protocol/product/ZYROrivane1.h"
 #include "protocol/product/ZYRProductManager.h"
+#include "remote/ZYRControlModeRules.h"
 #include "remote/ZYRRCLogic.h"
+#include "remote/panels/ZYRRCSignalMasterChannelView.h"
+#include "remote/panels/ZYRRCSignalSlaverChannelView.h"
 #include "ui/Color.h"
 #include "ui/Label.h"
 #include "ui/Strings.h"
@@ -224,7 +225,7 @@ void ZYRCheckListView::showDoneButton() {
     }
 }
 
-void ZYRCheckListView::pushView(const std::shared_ptr<ui::View>& view, const std::string& title) {
+void ZYRCheckListView::pushView(const std::shared_ptr<ui::View>& view, const std::optional<std::string>& title) {
     if (auto done = doneButton()) ::setHidden(*done, true, kButtonTransition);
     ZYROsdParamSettingView::pushView(view, title);
     auto channel = channelView();
@@ -245,17 +246,12 @@ void ZYRCheckListView::popView() {
         if (auto done = doneButton()) ::setHidden(*done, false, kButtonTransition);
 }
 
-bool ZYRCheckListView::isValidCustomConfig(const ControlModeData& config) {
-    return std::all_of(std::begin(config.channel), std::end(config.channel),
-                       [](const ControlModeChannel& c) { return c.type() >= 1 && c.type() <= 4; });
-}
-
 void ZYRCheckListView::saveChannelView() {
     analytics::logEvent("FPV_CheckListView_RCSignalView_Button_Save");
     auto channel = channelView();
     auto custom = channel ? channel->masterCustomChannelView() : nullptr;
     if (!custom) return;
-    if (isValidCustomConfig(custom->config())) {
+    if (zyrControlModeHasEachFunctionOnce(custom->config())) {
         custom->saveConfig();
         popView();
         return;

@@ -117,11 +117,10 @@ public:
     void doneButtonAction();
     void clickHide();
     void showDoneButton();
-    void pushView(const std::shared_ptr<ui::View>& view, const std::string& title);
+    // The pages push through the panel too (the custom mapping's editor).
+    void pushView(const std::shared_ptr<ui::View>& view, const std::optional<std::string>& title) override;
     void popView() override;
     void saveChannelView();
-    // Whether a custom mapping may be saved: every channel's type is 1 to 4.
-    static bool isValidCustomConfig(const ControlModeData& config);
     void showAlert(int tag);
     void formatSDCard();
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;

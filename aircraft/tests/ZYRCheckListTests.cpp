@@ -24,8 +24,6 @@
 #include "aircraft/checklist/ZYRCheckStatusListView.h"
 #include "aircraft/checklist/ZYRCompassAdjustAlertView.h"
 #include "aircraft/checklist/ZYRIMUCheckCell.h"
-#include "aircraft/checklist/ZYRRCSignalMasterChannelView.h"
-#include "aircraft/checklist/ZYRRCSignalSlaverChannelView.h"
 #include "aircraft/checklist/ZYRSelfTestView.h"
 #include "fnd/DateFormatter.h"
 #include "protocol/commands/NSString+ZYRCameraPushStatusInfo.h"
@@ -44,6 +42,8 @@
 #include "protocol/product/ZYROrivane1.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "remote/ZYRRCLogic.h"
+#include "remote/panels/ZYRRCSignalMasterChannelView.h"
+#include "remote/panels/ZYRRCSignalSlaverChannelView.h"
 #include "ui/Animation.h"
 #include "ui/Layer.h"
 #include "ui/Strings.h"
@@ -369,14 +369,21 @@ TEST_F(CheckListTest, HidingEndsTheListenersAndBothParameterSubscriptions) {
     open();
     answerParam("RC_ControlMode", paramtest::bytesOf({2, 0, 0, 0, 0}));
     EXPECT_EQ(item("rc_mode").dataContent, text("ZYR_RCMode_Type_USA"));
-    // One subscriber per parameter is left: the closed lists' ended with them.
-    EXPECT_EQ(ZYRDataManager::paramValueByName("RC_ControlMode")->autoReadTargetCount(), 1u);
+    // The open list's and its stick-mode page's subscriptions are left: the closed lists' ended with them.
+    EXPECT_EQ(ZYRDataManager::paramValueByName("RC_ControlMode")->autoReadTargetCount(), 2u);
     panel->setIsShow(false, false);
     answerParam("RC_ControlMode", paramtest::bytesOf({3, 0, 0, 0, 0}));
-    EXPECT_EQ(item("rc_mode").dataContent, text("ZYR_RCMode_Type_USA"));  // nobody listens
-    EXPECT_EQ(ZYRDataManager::paramValueByName("RC_ControlMode")->autoReadTargetCount(), 0u);
+    EXPECT_EQ(item("rc_mode").dataContent, text("ZYR_RCMode_Type_USA"));  // the list no longer listens
+    // The page keeps following the mode for as long as it lives.
+    EXPECT_EQ(ZYRDataManager::paramValueByName("RC_ControlMode")->autoReadTargetCount(), 1u);
+    EXPECT_EQ(panel->channelView()->controlMode(), 3u);
     card(10);
     EXPECT_EQ(item("sd").dataContent, "");
+    // With the list its page goes, and nobody listens.
+    panel->removeFromSuperview();
+    panel.reset();
+    answerParam("RC_ControlMode", paramtest::bytesOf({2, 0, 0, 0, 0}));
+    EXPECT_EQ(ZYRDataManager::paramValueByName("RC_ControlMode")->autoReadTargetCount(), 0u);
 }
 
 // ---------------------------------------------------------------- taps, alerts, format
@@ -492,38 +499,78 @@ TEST_F(CheckListTest, TheFormatReportsTimeoutFailureAndSuccessAndStaysSilentWhen
     EXPECT_EQ(panel->lastAlert()->message(), text("FormatSuccess"));
 }
 
-TEST_F(CheckListTest, ACustomMappingIsSavedOnlyWithEveryChannelTypeFromOneToFour) {
+TEST_F(CheckListTest, TheStickModePageOpensTheEditorAndOnlyAMappingWithEachFunctionOnceIsWritten) {
     useProduct(1);
     open();
     auto channel = panel->channelView();
+    ASSERT_TRUE(channel);
     auto custom = channel->masterCustomChannelView();
+    ASSERT_TRUE(custom);
+    tapRow("check_list_rc_mode_title");
+    // The real page, on the list's stack: custom from USA asks first, then opens the editor.
+    channel->customBtnAction();
+    ASSERT_EQ(ui::AlertView::visibleAlert(), channel->controlModeAlertView());
+    channel->controlModeAlertView()->clickButtonAtIndex(1);
+    step(0.5);
+    EXPECT_EQ(panel->currentView(), std::static_pointer_cast<ui::View>(custom));
+    EXPECT_EQ(panel->topBarTitle()->text(), text("rc_custom_channel"));
+    EXPECT_FALSE(panel->saveButton()->isHidden());
+
     ControlModeData config{};
+    config.type = 4;
     for (std::uint8_t t = 0; t < 4; ++t) config.channel[t].setType(static_cast<std::uint8_t>(t + 1));
     config.channel[2].setReverse(true);
-    EXPECT_TRUE(ZYRCheckListView::isValidCustomConfig(config));
-    for (std::uint8_t bad : {0, 5, 127}) {
+    struct Wrong {
+        int channel;
+        std::uint8_t function;
+    };
+    // An empty channel, one out of range, and a function twice (the mapping then lacks yaw).
+    const Wrong wrongs[] = {{3, 0}, {1, 5}, {1, 127}, {3, 1}};
+    for (const Wrong& w : wrongs) {
+        SCOPED_TRACE(testing::Message() << "channel " << w.channel << " function " << int(w.function));
         ControlModeData wrong = config;
-        wrong.channel[1].setType(bad);
-        EXPECT_FALSE(ZYRCheckListView::isValidCustomConfig(wrong)) << int(bad);
+        wrong.channel[w.channel].setType(w.function);
+        custom->setConfig(wrong);
+        device->clear();
+        panel->saveChannelView();
+        step(0.1);
+        EXPECT_TRUE(sent(ZYRRCSetControlModePack::kCmdSet, ZYRRCSetControlModePack::kCmdID).empty());
+        ASSERT_TRUE(panel->lastAlert());
+        EXPECT_EQ(panel->lastAlert()->message(), text("rc_custom_channel_warning"));
+        panel->lastAlert()->clickButtonAtIndex(0);
+        EXPECT_EQ(panel->currentView(), std::static_pointer_cast<ui::View>(custom));
     }
-    tapRow("check_list_rc_mode_title");
-    panel->pushView(custom, "custom");
-    step(0.5);
-    EXPECT_FALSE(panel->saveButton()->isHidden());
-    ControlModeData wrong = config;
-    wrong.channel[3].setType(0);
-    custom->setConfig(wrong);
-    panel->saveChannelView();
-    EXPECT_EQ(custom->saveCount(), 0);
-    ASSERT_TRUE(panel->lastAlert());
-    EXPECT_EQ(panel->lastAlert()->message(), text("rc_custom_channel_warning"));
-    panel->lastAlert()->clickButtonAtIndex(0);
     custom->setConfig(config);
+    device->clear();
     panel->saveChannelView();
     step(0.5);
-    EXPECT_EQ(custom->saveCount(), 1);
+    auto writes = sent(ZYRRCSetControlModePack::kCmdSet, ZYRRCSetControlModePack::kCmdID);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].body.toHex(true), "04 01 02 83 04");
     EXPECT_EQ(panel->currentView(), std::static_pointer_cast<ui::View>(channel));
     EXPECT_TRUE(panel->saveButton()->isHidden());
+}
+
+// The list's stick-mode row opens the remote-controller page itself, the
+// controller's mode marked: the picture docs/checklist-stick-mode.png
+// (ZYR_CHECKLIST_STICK_OUT=docs/checklist-stick-mode.png ctest -R TheStickModeRowOpensTheRealPage).
+TEST_F(CheckListTest, TheStickModeRowOpensTheRealPageWithTheControllersMode) {
+    useProduct(1);
+    open();
+    answerParam("RC_ControlMode", paramtest::bytesOf({1, 0x01, 0x03, 0x02, 0x04}));
+    tapRow("check_list_rc_mode_title");
+    settle();
+    auto channel = panel->channelView();
+    ASSERT_EQ(panel->currentView(), std::static_pointer_cast<ui::View>(channel));
+    EXPECT_EQ(channel->loadedLayoutName(), "ZYRRCSignalMasterChannelView");
+    EXPECT_EQ(channel->controlMode(), 1u);
+    EXPECT_FALSE(channel->modeSelectedIcon(1)->isHidden());
+    EXPECT_TRUE(channel->modeSelectedIcon(2)->isHidden());
+    // Laid out inside the list's page area.
+    EXPECT_EQ(channel->frame().size, panel->viewContainer()->bounds().size);
+    auto picture = render();
+    ASSERT_TRUE(picture);
+    writeGalleryPicture(*picture, "checklist-stick-mode.png", "ZYR_CHECKLIST_STICK_OUT");
 }
 
 // ---------------------------------------------------------------- summary

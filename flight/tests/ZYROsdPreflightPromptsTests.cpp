@@ -12,7 +12,7 @@
 #include "ZYRWidget/ZYRUIKit.h"
 #include "aircraft/checklist/ZYRCheckListView.h"
 #include "aircraft/checklist/ZYRCompassAdjustAlertView.h"
-#include "aircraft/checklist/ZYRRCSignalMasterChannelView.h"
+#include "remote/panels/ZYRRCSignalMasterChannelView.h"
 #include "flight/kit/ZYRNewbieAlertView.h"
 #include "flight/tests/OsdHubFixture.h"
 

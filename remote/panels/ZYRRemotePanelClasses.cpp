@@ -12,6 +12,10 @@
 #include "remote/panels/ZYRRCExpSettingView.h"
 #include "remote/panels/ZYRRCSignalGimbalSpeedView.h"
 #include "remote/panels/ZYRRCSignalTableView.h"
+#include "remote/panels/ZYRRCSignalMasterChannelView.h"
+#include "remote/panels/ZYRRCSignalMasterCustomChannelView.h"
+#include "remote/panels/ZYRRCSignalSlaverChannelView.h"
+#include "remote/panels/ZYRRCSignalSlaverCustomChannelView.h"
 #include "remote/panels/ZYRRCSignalView.h"
 #include "remote/panels/ZYRRCTableInputCell.h"
 #include "remote/panels/ZYRRCTableListCell.h"
@@ -21,6 +25,17 @@
 #include "remote/panels/ZYRRadioSnrDrawView.h"
 #include "remote/panels/ZYRRadioSnrView.h"
 #include "ui/ClassRegistry.h"
+
+namespace {
+// A page made by name comes with its layout loaded, as if made in code.
+template <class T>
+void registerLoadedPage(ui::ClassRegistry& r, const char* name) {
+    r.registerClass<T>(name, [] {
+        auto page = ZYRView::create<T>();
+        return page ? page : std::make_shared<T>();
+    });
+}
+}  // namespace
 
 void ZYRRegisterRemotePanelClasses() {
     static bool done = false;
@@ -40,6 +55,10 @@ void ZYRRegisterRemotePanelClasses() {
     r.registerClass<ZYRRadioSignalViewCell>(kZYRRadioSignalViewCell);
     r.registerClass<ZYRRadioSnrView>("ZYRRadioSnrView");
     r.registerClass<ZYRRadioSnrDrawView>("ZYRRadioSnrDrawView");
+    registerLoadedPage<ZYRRCSignalMasterChannelView>(r, "ZYRRCSignalMasterChannelView");
+    registerLoadedPage<ZYRRCSignalSlaverChannelView>(r, "ZYRRCSignalSlaverChannelView");
+    registerLoadedPage<ZYRRCSignalMasterCustomChannelView>(r, "ZYRRCSignalMasterCustomChannelView");
+    registerLoadedPage<ZYRRCSignalSlaverCustomChannelView>(r, "ZYRRCSignalSlaverCustomChannelView");
     // The panel's pages, made ready to push by name.
     r.registerClass<ZYRRCWheelControlGainSettingView>("ZYRRCWheelControlGainSettingView",
                                                       [] { return ZYRRCWheelControlGainSettingView::create(); });

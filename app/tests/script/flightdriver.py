@@ -45,3 +45,50 @@ def run(app, steps, tmp, timeout, extra=()):
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     cmd = [app, "--headless", "--audio", "null", "--home", os.path.join(tmp, "home"), "--script", script, *extra]
     return cmd, subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=timeout)
+
+
+def request_bodies(output, command):
+    """The bodies of the requests of one command ("6,25") in each of the emulator's request logs, in order."""
+    logs = []
+    for line in output.splitlines():
+        start = line.find("emulator: requests [")
+        if start < 0:
+            continue
+        try:
+            entries = json.loads(line[start + len("emulator: requests "):])
+        except ValueError:
+            continue
+        logs.append([str(e.get("body", "")).lower() for e in entries if isinstance(e, dict) and e.get("command") == command])
+    return logs
+
+
+def drive(name, steps, check):
+    """The common command line (--app, --shots, --keep, --timeout) of a driver:
+    runs steps(work, shots) and check(work, output, failures); 0 when nothing failed."""
+    import argparse
+    import sys
+    import tempfile
+    p = argparse.ArgumentParser()
+    p.add_argument("--app", required=True)
+    p.add_argument("--shots")
+    p.add_argument("--keep")
+    p.add_argument("--timeout", type=float, default=120)
+    a = p.parse_args()
+    failures = []
+    with tempfile.TemporaryDirectory(prefix=f"zyr-{name}-") as tmp:
+        work = a.keep or tmp
+        os.makedirs(work, exist_ok=True)
+        shots = a.shots and os.path.abspath(a.shots)
+        if shots:
+            os.makedirs(shots, exist_ok=True)
+        _, result = run(a.app, steps(work, shots), work, a.timeout)
+        output = result.stdout + result.stderr
+        if result.returncode != 0:
+            failures.append(f"zyrpilot exited {result.returncode}: {output[-2000:]}")
+        check(work, output, failures)
+    if failures:
+        print(f"check-{name}: FAILED\n  " + "\n  ".join(failures))
+        sys.stdout.flush()
+        return 1
+    print(f"check-{name}: ok")
+    return 0
