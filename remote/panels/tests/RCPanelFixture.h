@@ -24,37 +24,25 @@
 #include "tools/emulator/protocol/EmulatorRemote.h"
 #include "ui/AlertView.h"
 #include "ui/Strings.h"
-#include "ui/testing/ScreenTest.h"
+#include "remote/panels/tests/EmulatedPanelTest.h"
 
 namespace rcpanel {
 
 inline std::string text(const char* key) { return ui::localizedString(key); }
 
-class RCPanelTest : public ui::testing::ScreenTest {
+class RCPanelTest : public EmulatedPanelTest {
 protected:
     void SetUp() override {
-        ScreenTest::SetUp();
-        registerZYRWidgetClasses();
-        ZYRRegisterRemotePanelClasses();
-        device = std::make_shared<emulator::EmulatorProtocolDevice>();
-        table = emulator::EmulatorParameterTable::create();
-        emulator::installParameterTable(*device, table);
-        remote = emulator::EmulatorRemote::install(*device);
-        emulatortest::linkToSharedPackManager(*device);
-        ZYRDataManager::sharedInstance();
+        setUpDevice([this] { remote = emulator::EmulatorRemote::install(*device); });
         logic = ZYRRCLogic::sharedInstance();
         product(1);
     }
     void TearDown() override {
-        while (auto a = ui::AlertView::visibleAlert()) a->dismiss();
+        dismissAlerts();
         panel.reset();
         logic.reset();
-        table->stopSubscriptions();
-        table->setPushSink(nullptr);
-        ZYRPackManager::sharedInstance()->setPackWriter(nullptr);
-        device->setOutput(nullptr);
         ZYRLinkState::setConnectedOverride(std::nullopt);
-        ScreenTest::TearDown();
+        tearDownDevice();
         remote.reset();
     }
     // 1 the second family (master and slave controllers), 2 the first.
@@ -92,8 +80,6 @@ protected:
         run(0.1);
     }
 
-    std::shared_ptr<emulator::EmulatorProtocolDevice> device;
-    std::shared_ptr<emulator::EmulatorParameterTable> table;
     std::shared_ptr<emulator::EmulatorRemote> remote;
     std::shared_ptr<ZYRRCLogic> logic;
     std::shared_ptr<ZYRRCSignalView> panel;

@@ -31,40 +31,28 @@
 #include "ui/AlertView.h"
 #include "ui/ClassRegistry.h"
 #include "ui/Strings.h"
-#include "ui/testing/ScreenTest.h"
+#include "remote/panels/tests/EmulatedPanelTest.h"
 
 namespace rcpages {
 
-class RCPageTest : public ui::testing::ScreenTest {
+class RCPageTest : public EmulatedPanelTest {
 protected:
     static constexpr std::uint8_t kRC = 6;
 
     void SetUp() override {
-        ScreenTest::SetUp();
-        registerZYRWidgetClasses();
-        ZYRRegisterRemotePanelClasses();
-        device = std::make_shared<emulator::EmulatorProtocolDevice>();
-        table = emulator::EmulatorParameterTable::create();
-        emulator::installParameterTable(*device, table);
-        remote = emulator::EmulatorRemote::install(*device);
-        emulatortest::linkToSharedPackManager(*device);
+        setUpDevice([this] { remote = emulator::EmulatorRemote::install(*device); });
         ZYRProductManager::setServiceTypeProvider([] { return 1u; });
         ZYRLinkState::setConnectedOverride(true);
-        ZYRDataManager::sharedInstance();
         ZYRRCLogic::sharedInstance();
         if (!ZYRProductManager::currentProduct()) ZYRProductManager::sharedInstance()->loadLastProduct();
     }
     void TearDown() override {
-        while (auto a = ui::AlertView::visibleAlert()) a->dismiss();
+        dismissAlerts();
         panel.reset();
         ZYRLinkState::setConnectedOverride(std::nullopt);
-        table->stopSubscriptions();
-        table->setPushSink(nullptr);
-        ZYRPackManager::sharedInstance()->setPackWriter(nullptr);
-        device->setOutput(nullptr);
         ZYRProductManager::setServiceTypeProvider(nullptr);
+        tearDownDevice();
         remote.reset();
-        ScreenTest::TearDown();
     }
 
     // A page made by name as the panel makes it.
@@ -124,8 +112,6 @@ protected:
     }
     static std::string text(const char* key) { return ui::localizedString(key); }
 
-    std::shared_ptr<emulator::EmulatorProtocolDevice> device;
-    std::shared_ptr<emulator::EmulatorParameterTable> table;
     std::shared_ptr<emulator::EmulatorRemote> remote;
     std::shared_ptr<ZYRRCSignalView> panel;
 };

@@ -33,6 +33,7 @@
 #include "ui/Screen.h"
 #include "ui/Window.h"
 #include "ui/Strings.h"
+#include "remote/panels/tests/EmulatedPanelTest.h"
 #include "ui/testing/ScreenTest.h"
 
 namespace {
@@ -43,33 +44,21 @@ enum Icon { LeftIcon, RightIcon, BackIcon, ForwardIcon, DownIcon, UpIcon, TurnLe
 
 std::string text(const char* key) { return ui::localizedString(key); }
 
-class StickPagesTest : public ui::testing::ScreenTest {
+class StickPagesTest : public EmulatedPanelTest {
 protected:
     void SetUp() override {
-        ScreenTest::SetUp();
-        registerZYRWidgetClasses();
-        ZYRRegisterRemotePanelClasses();
-        device = std::make_shared<emulator::EmulatorProtocolDevice>();
-        table = emulator::EmulatorParameterTable::create();
-        emulator::installParameterTable(*device, table);
-        remote = emulator::EmulatorRemote::install(*device);
-        emulatortest::linkToSharedPackManager(*device);
-        ZYRDataManager::sharedInstance();
+        setUpDevice([this] { remote = emulator::EmulatorRemote::install(*device); });
         rc = ZYRRCLogic::sharedInstance();
     }
     void TearDown() override {
-        while (auto a = ui::AlertView::visibleAlert()) a->dismiss();
+        dismissAlerts();
         master.reset();
         slave.reset();
         panel.reset();
         host.reset();
         rc.reset();
-        table->stopSubscriptions();
-        table->setPushSink(nullptr);
-        ZYRPackManager::sharedInstance()->setPackWriter(nullptr);
-        device->setOutput(nullptr);
+        tearDownDevice();
         remote.reset();
-        ScreenTest::TearDown();
     }
     // A settings panel of the framework on screen, the page pushed on it.
     void openPanel() {
@@ -126,8 +115,6 @@ protected:
     }
     static bool sameImage(const ZYRImageView& a, const ZYRImageView& b) { return a.image() && a.image() == b.image(); }
 
-    std::shared_ptr<emulator::EmulatorProtocolDevice> device;
-    std::shared_ptr<emulator::EmulatorParameterTable> table;
     std::shared_ptr<emulator::EmulatorRemote> remote;
     std::shared_ptr<ZYRRCLogic> rc;
     std::unique_ptr<analytics::RecordingSink> events = std::make_unique<analytics::RecordingSink>();

@@ -44,6 +44,7 @@
 #include "ui/Strings.h"
 #include "ui/Switch.h"
 #include "ui/Window.h"
+#include "remote/panels/tests/EmulatedPanelTest.h"
 #include "ui/testing/ScreenTest.h"
 
 // Named: the test sources are built together.
@@ -53,29 +54,18 @@ constexpr std::uint8_t kOFDM = 9, kPowerRequest = 9, kSetConf = 13, kGetConf = 1
 
 std::string text(const char* key) { return ui::localizedString(key); }
 
-class RadioPanelTest : public ui::testing::ScreenTest {
+class RadioPanelTest : public EmulatedPanelTest {
 protected:
     void SetUp() override {
-        ScreenTest::SetUp();
-        registerZYRWidgetClasses();
-        ZYRRegisterRemotePanelClasses();
-        device = std::make_shared<emulator::EmulatorProtocolDevice>();
-        table = emulator::EmulatorParameterTable::create();
-        emulator::installParameterTable(*device, table);
-        radio = emulator::EmulatorRadio::install(*device, table);
-        emulatortest::linkToSharedPackManager(*device);
-        ZYRDataManager::sharedInstance();
+        setUpDevice([this] { radio = emulator::EmulatorRadio::install(*device, table); });
         ZYRRadioLogic::sharedInstance();
         useProduct(false);
     }
     void TearDown() override {
-        while (auto a = ui::AlertView::visibleAlert()) a->dismiss();
+        dismissAlerts();
         panel.reset();
-        table->stopSubscriptions();
-        table->setPushSink(nullptr);
-        ScreenTest::TearDown();
+        tearDownDevice();
         radio.reset();
-        device.reset();
     }
 
     // One of the manager's own products (it holds the current one weakly).
@@ -152,8 +142,6 @@ protected:
         run(0.1);
     }
 
-    std::shared_ptr<emulator::EmulatorProtocolDevice> device;
-    std::shared_ptr<emulator::EmulatorParameterTable> table;
     std::shared_ptr<emulator::EmulatorRadio> radio;
     std::shared_ptr<ZYRRadioSignalView> panel;
 };
