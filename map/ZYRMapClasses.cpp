@@ -3,6 +3,7 @@
 #include "map/ZYRCustomsMapView.h"
 #include "map/ZYRHomePointExpandedView.h"
 #include "map/ZYRMapView.h"
+#include "map/groundstation/ZYRHandPaintedView.h"
 #include "ui/ClassRegistry.h"
 
 void ZYRRegisterMapClasses() {
@@ -12,4 +13,5 @@ void ZYRRegisterMapClasses() {
     ui::ClassRegistry::shared().registerClass<ZYRHomePointExpandedView>("ZYRHomePointExpandedView");
     ui::ClassRegistry::shared().registerClass<ZYRCustomsMapView>("ZYRCustomsMapView");
     ui::ClassRegistry::shared().registerClass<ZYRMapView>("ZYRMapView");
+    ui::ClassRegistry::shared().registerClass<ZYRHandPaintedView>("ZYRHandPaintedView");
 }
