@@ -3,6 +3,7 @@
 #include "map/ZYRCustomsMapView.h"
 #include "map/ZYRHomePointExpandedView.h"
 #include "map/ZYRMapView.h"
+#include "map/groundstation/ZYRGSControlsView.h"
 #include "map/groundstation/ZYRHandPaintedView.h"
 #include "ui/ClassRegistry.h"
 
@@ -14,4 +15,8 @@ void ZYRRegisterMapClasses() {
     ui::ClassRegistry::shared().registerClass<ZYRCustomsMapView>("ZYRCustomsMapView");
     ui::ClassRegistry::shared().registerClass<ZYRMapView>("ZYRMapView");
     ui::ClassRegistry::shared().registerClass<ZYRHandPaintedView>("ZYRHandPaintedView");
+    ui::ClassRegistry::shared().registerClass<ZYRGSControlsViewLeft>("ZYRGSControlsViewLeft");
+    ui::ClassRegistry::shared().registerClass<ZYRGSControlsViewRight>("ZYRGSControlsViewRight");
+    ui::ClassRegistry::shared().registerClass<ZYRGSControlsViewBottom>("ZYRGSControlsViewBottom");
+    ui::ClassRegistry::shared().registerClass<ZYRGSWidgetCompassView>("ZYRGSWidgetCompassView");
 }
