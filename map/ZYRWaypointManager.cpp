@@ -80,13 +80,20 @@ bool ZYRWaypointManager::save() {
     }
     // The whole stored route goes and the list takes its place, in one save:
     // entries beyond the list's end do not outlive it.
-    for (const auto& old : context_->fetch<ZYRWaypointEntity>()) context_->deleteObject(old);
+    auto stored = context_->fetch<ZYRWaypointEntity>();
+    if (!context_->lastError().empty()) {
+        // Without knowing what is stored, inserting would only add to it.
+        report(context_->lastError());
+        return false;
+    }
+    for (const auto& old : stored) context_->deleteObject(old);
     for (const auto& waypoint : waypoints_) {
         auto entity = context_->insertNewObject<ZYRWaypointEntity>();
         if (entity) waypoint.writeTo(*entity);
     }
     if (context_->save()) return true;
     report(context_->lastError());
+    context_->rollback();
     return false;
 }
 

@@ -63,7 +63,7 @@ std::shared_ptr<ZYRManagedObjectContext> ZYRManagedObjectContext::open(const std
         context->db_ = nullptr;
         return context;
     }
-    sqlite3_busy_timeout(db, 1000);
+    sqlite3_busy_timeout(db, 250);
     for (const auto& entity : context->model_) {
         std::string sql = "CREATE TABLE IF NOT EXISTS " + quoted(entity.name) + " (";
         for (std::size_t i = 0; i < entity.attributes.size(); ++i)
@@ -126,6 +126,7 @@ std::vector<ZYRManagedObjectContext::Row> ZYRManagedObjectContext::fetchRows(
     std::vector<Row> rows;
     const auto* entity = entityForName(entityName);
     if (!db_) return rows;
+    error_.clear();
     if (!entity) {
         fail("no entity " + entityName);
         return rows;
@@ -262,4 +263,13 @@ bool ZYRManagedObjectContext::save() {
     deleted_.clear();
     error_.clear();
     return true;
+}
+
+void ZYRManagedObjectContext::rollback() {
+    for (const auto& object : inserted_) object->deleted_ = true;
+    for (const auto& object : deleted_) object->deleted_ = false;
+    inserted_.clear();
+    deleted_.clear();
+    for (const auto& weak : registered_)
+        if (auto object = weak.lock()) object->changed_ = false;
 }

@@ -76,7 +76,7 @@ public:
 
     // The saved objects of an entity (changes not yet saved included, objects
     // inserted since the last save not). Empty, with `lastError()` set, for an
-    // unknown entity or a key, or on a read error.
+    // unknown entity or a key, or on a read error; a good read clears it.
     template <class T>
     std::vector<std::shared_ptr<T>> fetch(const std::optional<ZYRPredicate>& predicate = {},
                                           const std::vector<ZYRSortDescriptor>& sort = {}) {
@@ -94,6 +94,10 @@ public:
     // Writes every pending insert, change and deletion in one transaction;
     // on failure nothing of it is written and the changes stay pending.
     bool save();
+    // Drops the pending inserts and deletions (changed fetched objects keep
+    // their texts but are no longer written): after a failed save, so that a
+    // later one does not write them twice.
+    void rollback();
 
 private:
     struct Row {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -109,6 +110,36 @@ TEST_F(ZYRContextToolTest, UnknownEntitiesKeysAndMissingContextsDoNothing) {
     EXPECT_NE(context->lastError().find("colour"), std::string::npos);
     EXPECT_FALSE(ZYRContextTool::insertNewObjectForEntityForManagedObjectClass<ZYRNoteEntity>(nullptr));
     EXPECT_FALSE(ZYRContextTool::save(nullptr));
+}
+
+TEST_F(ZYRContextToolTest, AFailedSaveWritesNothingAndARollbackKeepsTheNextOneSingle) {
+    auto context = open();
+    add(*context, "1", "a");
+    ASSERT_TRUE(context->save());
+
+    // Another writer holds the file: the save gives up, and none of it is written.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const auto& note : context->fetch<ZYRNoteEntity>()) context->deleteObject(note);
+    add(*context, "2", "b");
+    EXPECT_FALSE(context->save());
+    EXPECT_NE(context->lastError().find("locked"), std::string::npos) << context->lastError();
+    EXPECT_TRUE(context->hasChanges());
+    context->rollback();
+    EXPECT_FALSE(context->hasChanges());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    auto kept = open()->fetch<ZYRNoteEntity>();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]->valueForKey("text"), "a");
+    for (const auto& note : context->fetch<ZYRNoteEntity>()) context->deleteObject(note);
+    add(*context, "3", "c");
+    ASSERT_TRUE(context->save());
+    auto now = open()->fetch<ZYRNoteEntity>();
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0]->valueForKey("text"), "c");
 }
 
 TEST_F(ZYRContextToolTest, ADamagedFileGivesAClearErrorAndIsLeftAlone) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -133,6 +134,29 @@ TEST_F(WaypointStoreTest, EveryChangeOfTheMirrorIsSavedAtTheEndOfTheTurn) {
     list.removeAllObjects();
     EXPECT_EQ(manager->waypoints().size(), 3u);
     EXPECT_EQ(reloaded().size(), 3u);
+}
+
+TEST_F(WaypointStoreTest, ASaveTheStoreRefusesKeepsTheRouteAndTheNextSaveWritesItOnce) {
+    auto manager = managerOnStore();
+    manager->setWaypoints(route(2));
+    ASSERT_TRUE(manager->save());
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ZYRObservedWaypoints list;
+    auto token = manager->observe(list);
+    list.setValues(route(4));
+    std::string log = fnd::testing::consoleOutputOf([] { fnd::testing::pumpMain(); });
+    EXPECT_NE(log.find("Waypoint store"), std::string::npos) << log;
+    EXPECT_EQ(manager->waypoints().size(), 4u);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(storedIndexes().size(), 2u);
+
+    list.setValues(route(3));
+    fnd::testing::pumpMain();
+    EXPECT_EQ(storedIndexes(), (std::vector<std::string>{"1", "2", "3"}));
 }
 
 TEST_F(WaypointStoreTest, WithoutAContextNothingIsLoadedOrStored) {
