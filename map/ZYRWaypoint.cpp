@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -16,6 +17,8 @@ T leadingNumber(const std::string& text) {
     if (p != end && *p == '+') ++p;
     T value{};
     auto [_, ec] = std::from_chars(p, end, value);
+    if constexpr (std::is_floating_point_v<T>)
+        if (!std::isfinite(value)) return T{};  // "nan", "inf" never reach the map's arithmetic
     return ec == std::errc() ? value : T{};
 }
 
@@ -39,8 +42,7 @@ ZYRWaypoint ZYRWaypoint::waypointWithWaypointEntity(const ZYRWaypointEntity& ent
     ZYRWaypoint waypoint;
     waypoint.coordinate.latitude = leadingNumber<double>(entity.latitude());
     waypoint.coordinate.longitude = leadingNumber<double>(entity.longitude());
-    float height = leadingNumber<float>(entity.height());
-    waypoint.height = std::isfinite(height) ? height : 0.0f;
+    waypoint.height = leadingNumber<float>(entity.height());
     auto index = leadingNumber<long long>(entity.index());
     waypoint.index = index < 0 ? 0 : std::uint32_t(std::min<long long>(index, std::numeric_limits<std::uint32_t>::max()));
     return waypoint;

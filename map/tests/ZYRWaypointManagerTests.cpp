@@ -194,20 +194,37 @@ TEST_F(WaypointStoreTest, ADamagedStoreGivesAClearErrorAndAnEmptyRoute) {
     EXPECT_EQ(fnd::files::readAll(storePath())->toString(), garbage);
 }
 
-TEST_F(WaypointStoreTest, UnparsableStoredTextsReadAsZero) {
+TEST_F(WaypointStoreTest, StoredTextsReadAsTheirNumericPrefixClampedToRange) {
+    struct Case {
+        const char *latitude, *longitude, *height, *index;
+        double wantLatitude, wantLongitude;
+        float wantHeight;
+        std::uint32_t wantIndex;
+    };
+    const Case cases[] = {
+        {"47.5", "8.25", "37", "4", 47.5, 8.25, 37.0f, 4},
+        {"north", " 8.5x", "", "-3", 0.0, 8.5, 0.0f, 0},
+        {"nan", "inf", "1e999", "99999999999", 0.0, 0.0, 0.0f, 4294967295u},
+        {"+12", "-7.125", "12.75m", "007", 12.0, -7.125, 12.75f, 7},
+    };
     auto context = ZYRWaypointManager::openContext(storePath());
-    auto entity = ZYRContextTool::insertNewObjectForEntityForManagedObjectClass<ZYRWaypointEntity>(context.get());
-    ASSERT_TRUE(entity);
-    entity->setLatitude("north");
-    entity->setLongitude(" 8.5x");
-    entity->setHeight("");
-    entity->setIndex("-3");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.latitude);
+        auto entity = ZYRContextTool::insertNewObjectForEntityForManagedObjectClass<ZYRWaypointEntity>(context.get());
+        ASSERT_TRUE(entity);
+        entity->setLatitude(c.latitude);
+        entity->setLongitude(c.longitude);
+        entity->setHeight(c.height);
+        entity->setIndex(c.index);
+        auto w = ZYRWaypoint::waypointWithWaypointEntity(*entity);
+        EXPECT_DOUBLE_EQ(w.coordinate.latitude, c.wantLatitude);
+        EXPECT_DOUBLE_EQ(w.coordinate.longitude, c.wantLongitude);
+        EXPECT_FLOAT_EQ(w.height, c.wantHeight);
+        EXPECT_EQ(w.index, c.wantIndex);
+    }
+    // Texts of any kind are stored as they are and the load does not stumble on them.
     ASSERT_TRUE(ZYRContextTool::save(context.get()));
-    auto w = ZYRWaypoint::waypointWithWaypointEntity(*context->fetch<ZYRWaypointEntity>()[0]);
-    EXPECT_DOUBLE_EQ(w.coordinate.latitude, 0.0);
-    EXPECT_DOUBLE_EQ(w.coordinate.longitude, 8.5);
-    EXPECT_FLOAT_EQ(w.height, 0.0f);
-    EXPECT_EQ(w.index, 0u);
+    EXPECT_EQ(managerOnStore()->waypoints().size(), 4u);
 }
 
 TEST_F(WaypointStoreTest, ClearAsksTheListenersAndChangesNothing) {
