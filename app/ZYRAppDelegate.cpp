@@ -11,6 +11,7 @@
 #include "dispatch/Dispatch.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
+#include "fnd/Files.h"
 #include "fnd/Singleton.h"
 #include "fnd/UserDefaults.h"
 #include "map/ZYRWaypointManager.h"
@@ -75,8 +76,10 @@ std::shared_ptr<ui::ViewController> ZYRAppDelegate::didFinishLaunching(ui::Windo
     auto manager = createServiceManager();
     manager->setVideoSink(previewer);
 
-    // 7. The waypoint store gets no data context: waypoints live for one launch.
-    ZYRWaypointManager::sharedManager();
+    // 7. The waypoint store gets its data context and loads the stored route,
+    // before any ground station restores from it.
+    ZYRWaypointManager::sharedManager()->setManagedObjectContext(ZYRWaypointManager::openContext(
+        fnd::files::join(fnd::container::documentsPath(), ZYRWaypointManager::kStoreFileName)));
 
     // 8-9. The web user agent; the analytics session (the key is never logged).
     fnd::UserDefaults::standard().registerDefaults({{kZYRUserAgentKey, fnd::Value(kZYRDefaultUserAgent)}});

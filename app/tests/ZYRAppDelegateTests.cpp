@@ -19,6 +19,9 @@
 #include "app/ZYRAppConfig.h"
 #include "app/ZYRAppDelegate.h"
 #include "community/ZYRAnnouncementViewController.h"
+#include "map/ZYRWaypointManager.h"
+#include "fnd/Container.h"
+#include "fnd/Files.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/UserDefaults.h"
 #include "fnd/testing/Testing.h"
@@ -105,6 +108,31 @@ TEST_F(AppDelegateTest, StartUpLeavesWhatItsStepsSay) {
     EXPECT_EQ(console.text().find(key), std::string::npos);
     // A second call does not start again.
     EXPECT_EQ(delegate->didFinishLaunching(window()), root);
+}
+
+TEST_F(AppDelegateTest, TheWaypointStoreLoadsTheRouteOfTheLastLaunch) {
+    const auto path = fnd::files::join(fnd::container::documentsPath(), ZYRWaypointManager::kStoreFileName);
+    {
+        // What the last launch left: two waypoints, stored ten before two.
+        auto last = ZYRWaypointManager::openContext(path);
+        for (const char* index : {"10", "2"}) {
+            auto entity = last->insertNewObject<ZYRWaypointEntity>();
+            ASSERT_TRUE(entity);
+            entity->setLatitude("47.100000");
+            entity->setLongitude("8.200000");
+            entity->setHeight("35");
+            entity->setIndex(index);
+        }
+        ASSERT_TRUE(last->save()) << last->lastError();
+    }
+    launch();
+    auto store = ZYRWaypointManager::sharedManager();
+    ASSERT_TRUE(store->managedObjectContext());
+    EXPECT_EQ(store->managedObjectContext()->path(), path);
+    ASSERT_EQ(store->waypoints().size(), 2u);
+    EXPECT_EQ(store->waypoints()[0].index, 2u);
+    EXPECT_EQ(store->waypoints()[1].index, 10u);
+    EXPECT_FLOAT_EQ(store->waypoints()[0].height, 35.0f);
 }
 
 TEST_F(AppDelegateTest, PreCachingStartsThreeSecondsOnOnlyWhenSwitchedOnOffLinkAndOnWiFi) {

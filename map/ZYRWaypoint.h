@@ -1,0 +1,40 @@
+#pragma once
+// A waypoint of the ground station's route, and the stored form of one.
+
+#include <cstdint>
+#include <string>
+
+#include "ZYRMidware/ZYRTool/ZYRManagedObjectContext.h"
+#include "geo/Location.h"
+
+// One stored waypoint: four texts ("%lf" degrees, "%ld" whole metres, "%ld" position).
+class ZYRWaypointEntity : public ZYRManagedObject {
+public:
+    static std::string entityName() { return "ZYRWaypointEntity"; }
+    static ZYREntityDescription entityDescription() {
+        return {entityName(), {"latitude", "longitude", "height", "index"}};
+    }
+    std::string latitude() const { return valueForKey("latitude"); }
+    std::string longitude() const { return valueForKey("longitude"); }
+    std::string height() const { return valueForKey("height"); }
+    std::string index() const { return valueForKey("index"); }
+    void setLatitude(std::string v) { setValueForKey("latitude", std::move(v)); }
+    void setLongitude(std::string v) { setValueForKey("longitude", std::move(v)); }
+    void setHeight(std::string v) { setValueForKey("height", std::move(v)); }
+    void setIndex(std::string v) { setValueForKey("index", std::move(v)); }
+};
+
+struct ZYRWaypoint {
+    float height = 20.0f;             // metres
+    std::uint32_t index = 0;          // route position from 1; 0 until set
+    geo::Coordinate coordinate = geo::kInvalidCoordinate;  // map coordinates
+
+    // Texts that do not parse read as 0, as the stored form's readers do.
+    static ZYRWaypoint waypointWithWaypointEntity(const ZYRWaypointEntity& entity);
+    // Fills the entity's four texts.
+    void writeTo(ZYRWaypointEntity& entity) const;
+
+};
+
+// The form in which waypoints travel to and from the 3D height editor.
+struct ZYREditableWaypoint : ZYRWaypoint {};

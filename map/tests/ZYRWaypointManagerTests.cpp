@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "ZYRMidware/ZYRTool/ZYRContextTool.h"
+#include "fnd/Container.h"
+#include "fnd/Files.h"
+#include "fnd/NotificationCenter.h"
+#include "fnd/testing/Testing.h"
+#include "map/ZYRWaypointManager.h"
+
+namespace {
+
+ZYRWaypoint waypointAt(std::uint32_t index, double latitude, double longitude, float height = 20.0f) {
+    ZYRWaypoint w;
+    w.index = index;
+    w.coordinate = {latitude, longitude};
+    w.height = height;
+    return w;
+}
+
+std::vector<ZYRWaypoint> route(std::uint32_t count) {
+    std::vector<ZYRWaypoint> out;
+    for (std::uint32_t i = 1; i <= count; ++i) out.push_back(waypointAt(i, 47.0 + i * 0.001, 8.0 + i * 0.002));
+    return out;
+}
+
+class WaypointStoreTest : public fnd::testing::AppTest {
+protected:
+    std::string storePath() const {
+        return fnd::files::join(fnd::container::documentsPath(), ZYRWaypointManager::kStoreFileName);
+    }
+    // A manager as the app shell leaves it, on the store file.
+    std::shared_ptr<ZYRWaypointManager> managerOnStore() {
+        auto manager = ZYRWaypointManager::sharedManager();
+        manager->setManagedObjectContext(ZYRWaypointManager::openContext(storePath()));
+        return manager;
+    }
+    // What a fresh launch reads back.
+    std::vector<ZYRWaypoint> reloaded() {
+        fnd::testing::resetApplication();
+        return managerOnStore()->waypoints();
+    }
+    std::vector<std::string> storedIndexes() {
+        std::vector<std::string> out;
+        for (const auto& e : ZYRWaypointManager::openContext(storePath())->fetch<ZYRWaypointEntity>())
+            out.push_back(e->index());
+        return out;
+    }
+};
+
+TEST_F(WaypointStoreTest, AFreshWaypointIsInvalidAtTwentyMetresWithoutAnIndex) {
+    ZYRWaypoint w;
+    EXPECT_FALSE(geo::isValid(w.coordinate));
+    EXPECT_FLOAT_EQ(w.height, 20.0f);
+    EXPECT_EQ(w.index, 0u);
+    ZYREditableWaypoint e;
+    EXPECT_FLOAT_EQ(e.height, 20.0f);
+}
+
+TEST_F(WaypointStoreTest, SavedRouteComesBackAfterARestartInNumericOrder) {
+    auto manager = managerOnStore();
+    EXPECT_TRUE(manager->waypoints().empty());
+    auto twelve = route(12);
+    twelve[0].height = 37.9f;
+    twelve[1].height = -5.0f;
+    twelve[2].height = 0.0f;
+    manager->setWaypoints(twelve);
+    ASSERT_TRUE(manager->save()) << manager->managedObjectContext()->lastError();
+
+    // The texts as stored.
+    auto context = ZYRWaypointManager::openContext(storePath());
+    auto first = context->fetch<ZYRWaypointEntity>({ZYRPredicate{"index", "1"}});
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0]->latitude(), "47.001000");
+    EXPECT_EQ(first[0]->longitude(), "8.002000");
+    EXPECT_EQ(first[0]->height(), "37");
+    EXPECT_EQ(context->fetch<ZYRWaypointEntity>({ZYRPredicate{"index", "2"}})[0]->height(), "0");
+    EXPECT_EQ(context->fetch<ZYRWaypointEntity>({ZYRPredicate{"index", "3"}})[0]->height(), "0");
+
+    auto back = reloaded();
+    ASSERT_EQ(back.size(), 12u);
+    for (std::uint32_t i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back[i].index, i + 1) << "\"10\" comes after \"2\"";
+        EXPECT_DOUBLE_EQ(back[i].coordinate.latitude, twelve[i].coordinate.latitude);
+        EXPECT_DOUBLE_EQ(back[i].coordinate.longitude, twelve[i].coordinate.longitude);
+    }
+    EXPECT_FLOAT_EQ(back[0].height, 37.0f);
+    EXPECT_FLOAT_EQ(back[1].height, 0.0f);
+    EXPECT_FLOAT_EQ(back[3].height, 20.0f);
+}
+
+TEST_F(WaypointStoreTest, SavingAShorterRouteReplacesTheStoredOneAndAnEmptyOneLeavesNone) {
+    auto manager = managerOnStore();
+    manager->setWaypoints(route(5));
+    ASSERT_TRUE(manager->save());
+    auto three = route(3);
+    three[2].coordinate = {46.5, 7.5};
+    manager->setWaypoints(three);
+    ASSERT_TRUE(manager->save());
+    EXPECT_EQ(storedIndexes().size(), 3u);
+    auto back = reloaded();
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_DOUBLE_EQ(back[2].coordinate.latitude, 46.5);
+
+    ZYRWaypointManager::sharedManager()->setWaypoints({});
+    ASSERT_TRUE(ZYRWaypointManager::sharedManager()->save());
+    EXPECT_TRUE(storedIndexes().empty());
+}
+
+TEST_F(WaypointStoreTest, EveryChangeOfTheMirrorIsSavedAtTheEndOfTheTurn) {
+    auto manager = managerOnStore();
+    ZYRObservedWaypoints list;
+    auto token = manager->observe(list);
+    // What the ground station does on every marker change: empty, then append.
+    list.removeAllObjects();
+    for (const auto& w : route(4)) list.addObject(w);
+    EXPECT_EQ(manager->waypoints().size(), 4u) << "the mirror follows every mutation at once";
+    EXPECT_TRUE(storedIndexes().empty()) << "the save waits for the end of the turn";
+    fnd::testing::pumpMain();
+    EXPECT_EQ(storedIndexes().size(), 4u);
+
+    list.removeObjectAtIndex(1);
+    list.removeObjectAtIndex(99);  // nothing there: no change
+    EXPECT_EQ(manager->waypoints().size(), 3u);
+    fnd::testing::pumpMain();
+    EXPECT_EQ(storedIndexes().size(), 3u);
+
+    // Once the ground station is gone its list no longer reaches the store.
+    token.reset();
+    list.removeAllObjects();
+    EXPECT_EQ(manager->waypoints().size(), 3u);
+    EXPECT_EQ(reloaded().size(), 3u);
+}
+
+TEST_F(WaypointStoreTest, ASaveTheStoreRefusesKeepsTheRouteAndTheNextSaveWritesItOnce) {
+    auto manager = managerOnStore();
+    manager->setWaypoints(route(2));
+    ASSERT_TRUE(manager->save());
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ZYRObservedWaypoints list;
+    auto token = manager->observe(list);
+    list.setValues(route(4));
+    std::string log = fnd::testing::consoleOutputOf([] { fnd::testing::pumpMain(); });
+    EXPECT_NE(log.find("Waypoint store"), std::string::npos) << log;
+    EXPECT_EQ(manager->waypoints().size(), 4u);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(storedIndexes().size(), 2u);
+
+    list.setValues(route(3));
+    fnd::testing::pumpMain();
+    EXPECT_EQ(storedIndexes(), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+TEST_F(WaypointStoreTest, WithoutAContextNothingIsLoadedOrStored) {
+    auto manager = ZYRWaypointManager::sharedManager();
+    manager->setWaypoints(route(2));
+    manager->setManagedObjectContext(nullptr);
+    EXPECT_EQ(manager->waypoints().size(), 2u);
+    EXPECT_FALSE(manager->save());
+    ZYRObservedWaypoints list;
+    auto token = manager->observe(list);
+    list.addObject(waypointAt(1, 1, 1));
+    fnd::testing::pumpMain();
+    EXPECT_EQ(manager->waypoints().size(), 1u);
+    EXPECT_FALSE(fnd::files::exists(storePath()));
+}
+
+TEST_F(WaypointStoreTest, ADamagedStoreGivesAClearErrorAndAnEmptyRoute) {
+    fnd::files::createDirectories(fnd::container::documentsPath());
+    const std::string garbage = std::string("SQLite format 3") + std::string(3000, '\x7f');
+    fnd::Data bytes(garbage.data(), garbage.size());
+    ASSERT_TRUE(fnd::files::writeAtomically(storePath(), bytes.view()));
+
+    auto manager = ZYRWaypointManager::sharedManager();
+    manager->setWaypoints(route(2));
+    std::string log = fnd::testing::consoleOutputOf([&] {
+        manager->setManagedObjectContext(ZYRWaypointManager::openContext(storePath()));
+    });
+    EXPECT_TRUE(manager->waypoints().empty());
+    EXPECT_NE(manager->managedObjectContext()->lastError().find(storePath()), std::string::npos);
+    EXPECT_NE(log.find("Waypoint store"), std::string::npos) << log;
+
+    // Edits still live in memory; the damaged file is not overwritten.
+    manager->setWaypoints(route(3));
+    EXPECT_FALSE(manager->save());
+    EXPECT_EQ(fnd::files::readAll(storePath())->toString(), garbage);
+}
+
+TEST_F(WaypointStoreTest, StoredTextsReadAsTheirNumericPrefixClampedToRange) {
+    struct Case {
+        const char *latitude, *longitude, *height, *index;
+        double wantLatitude, wantLongitude;
+        float wantHeight;
+        std::uint32_t wantIndex;
+    };
+    const Case cases[] = {
+        {"47.5", "8.25", "37", "4", 47.5, 8.25, 37.0f, 4},
+        {"north", " 8.5x", "", "-3", 0.0, 8.5, 0.0f, 0},
+        {"nan", "inf", "1e999", "99999999999", 0.0, 0.0, 0.0f, 4294967295u},
+        {"+12", "-7.125", "12.75m", "007", 12.0, -7.125, 12.75f, 7},
+    };
+    auto context = ZYRWaypointManager::openContext(storePath());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.latitude);
+        auto entity = ZYRContextTool::insertNewObjectForEntityForManagedObjectClass<ZYRWaypointEntity>(context.get());
+        ASSERT_TRUE(entity);
+        entity->setLatitude(c.latitude);
+        entity->setLongitude(c.longitude);
+        entity->setHeight(c.height);
+        entity->setIndex(c.index);
+        auto w = ZYRWaypoint::waypointWithWaypointEntity(*entity);
+        EXPECT_DOUBLE_EQ(w.coordinate.latitude, c.wantLatitude);
+        EXPECT_DOUBLE_EQ(w.coordinate.longitude, c.wantLongitude);
+        EXPECT_FLOAT_EQ(w.height, c.wantHeight);
+        EXPECT_EQ(w.index, c.wantIndex);
+    }
+    // Texts of any kind are stored as they are and the load does not stumble on them.
+    ASSERT_TRUE(ZYRContextTool::save(context.get()));
+    EXPECT_EQ(managerOnStore()->waypoints().size(), 4u);
+}
+
+TEST_F(WaypointStoreTest, ClearAsksTheListenersAndChangesNothing) {
+    auto manager = managerOnStore();
+    manager->setWaypoints(route(2));
+    manager->clear();  // no listener
+    int heard = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        ZYRWaypointManagerClearNotificationName, [&](const fnd::Notification& n) {
+            heard += n.sender == manager.get();
+        });
+    manager->clear();
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(manager->waypoints().size(), 2u);
+}
+
+}  // namespace
