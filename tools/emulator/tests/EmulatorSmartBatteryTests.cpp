@@ -41,31 +41,31 @@ protected:
 TEST_F(EmulatorSmartBatteryTest, ThePushCarriesTheCellsByProductAndTheBatterysOwnValues) {
     auto b = pushed();
     const int voltage = device->model().batteryVoltage;
-    EXPECT_EQ(b.singleBatterys[5], voltage / 4) << "product 1: six cells of the model's four-cell curve";
-    EXPECT_EQ(b.currentVoltage, 6 * (voltage / 4)) << "the cells' sum";
-    EXPECT_EQ(b.serialNum, 42);
-    EXPECT_EQ(b.productYear(), 36);
+    EXPECT_EQ(+b.singleBatterys[5], voltage / 4) << "product 1: six cells of the model's four-cell curve";
+    EXPECT_EQ(+b.currentVoltage, 6 * (voltage / 4)) << "the cells' sum";
+    EXPECT_EQ(+b.serialNum, 42);
+    EXPECT_EQ(+b.productYear(), 36);
 
     for (const char* line : {"battery-cell 2 3550", "battery-temp 3100", "battery-connect 2", "battery-serial 1234",
                              "battery-date 2015-03-09", "battery-life 88", "battery-cycles 77", "battery-fault 0x40"})
         EXPECT_EQ(run(line).rfind("emulator: battery", 0), 0u) << line;
     b = pushed();
-    EXPECT_EQ(b.singleBatterys[1], 3550);
-    EXPECT_EQ(b.temperature, 3100);
-    EXPECT_EQ(b.connectState, 2);
-    EXPECT_EQ(b.serialNum, 1234);
-    EXPECT_EQ(b.productYear(), 35);
-    EXPECT_EQ(b.productMonth(), 3);
-    EXPECT_EQ(b.productDay(), 9);
-    EXPECT_EQ(b.batteryLife, 88);
-    EXPECT_EQ(b.batteryCircleTime, 77);
-    EXPECT_EQ(b.state.word, 0x40u);
+    EXPECT_EQ(+b.singleBatterys[1], 3550);
+    EXPECT_EQ(+b.temperature, 3100);
+    EXPECT_EQ(+b.connectState, 2);
+    EXPECT_EQ(+b.serialNum, 1234);
+    EXPECT_EQ(+b.productYear(), 35);
+    EXPECT_EQ(+b.productMonth(), 3);
+    EXPECT_EQ(+b.productDay(), 9);
+    EXPECT_EQ(+b.batteryLife, 88);
+    EXPECT_EQ(+b.batteryCircleTime, 77);
+    EXPECT_EQ(+b.state.word, 0x40u);
 
     run("product 2");
     b = pushed();
-    EXPECT_EQ(b.singleBatterys[3], device->model().batteryVoltage / 4) << "the other products: four cells";
-    EXPECT_EQ(b.currentVoltage, 3 * (device->model().batteryVoltage / 4) + 3550);
-    EXPECT_EQ(b.singleBatterys[4], 0);
+    EXPECT_EQ(+b.singleBatterys[3], device->model().batteryVoltage / 4) << "the other products: four cells";
+    EXPECT_EQ(+b.currentVoltage, 3 * (device->model().batteryVoltage / 4) + 3550);
+    EXPECT_EQ(+b.singleBatterys[4], 0);
 
     for (const char* bad : {"battery-cell 7 3000", "battery-cell 1 6000", "battery-date 2015-13-01", "battery-date 1979-01-01",
                             "battery-life 101", "battery-history 0 1", "battery-history 32 1", "energy 1 2",
