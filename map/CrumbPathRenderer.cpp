@@ -10,11 +10,15 @@ std::optional<ui::Path> CrumbPathRenderer::newPathForPoints(const geo::MapPoint*
     const double minStepSquared = minStep * minStep;
     std::optional<ui::Path> path;
     geo::MapPoint last = points[0];
+    bool open = false;  // the segment before was drawn: this one continues its subpath
     auto join = [&](const geo::MapPoint& p) {
         if (geo::mapRectIntersects(geo::mapRectSpanning(last, p), clipRect)) {
             if (!path) path.emplace();
-            path->moveTo(pointForMapPoint(last));
+            if (!open) path->moveTo(pointForMapPoint(last));
             path->lineTo(pointForMapPoint(p));
+            open = true;
+        } else {
+            open = false;
         }
         last = p;
     };
