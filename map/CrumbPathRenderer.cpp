@@ -1,20 +1,29 @@
 #include "map/CrumbPathRenderer.h"
 
+#include <algorithm>
+
 CrumbPathRenderer::CrumbPathRenderer(std::shared_ptr<CrumbPath> path)
     : geo::MapOverlayRenderer(path), path_(std::move(path)) {}
 
 std::optional<ui::Path> CrumbPathRenderer::newPathForPoints(const geo::MapPoint* points, std::uint32_t pointCount,
                                                             const geo::MapRect& clipRect, float zoomScale) const {
-    if (!points || pointCount < 2) return std::nullopt;
+    if (!points || pointCount < 2 || clipRect.isNull()) return std::nullopt;
+    const double x0 = clipRect.minX(), x1 = clipRect.maxX(), y0 = clipRect.minY(), y1 = clipRect.maxY();
     const double minStep = kMinimumStepPoints / zoomScale;
     const double minStepSquared = minStep * minStep;
     std::optional<ui::Path> path;
     geo::MapPoint last = points[0];
+    bool open = false;  // the segment before was drawn: this one continues its subpath
     auto join = [&](const geo::MapPoint& p) {
-        if (geo::mapRectIntersects(geo::mapRectSpanning(last, p), clipRect)) {
+        // The segment's bounds meet the clip (inline: this runs for every point of a long track).
+        if (std::min(last.x, p.x) <= x1 && std::max(last.x, p.x) >= x0 && std::min(last.y, p.y) <= y1 &&
+            std::max(last.y, p.y) >= y0) {
             if (!path) path.emplace();
-            path->moveTo(pointForMapPoint(last));
+            if (!open) path->moveTo(pointForMapPoint(last));
             path->lineTo(pointForMapPoint(p));
+            open = true;
+        } else {
+            open = false;
         }
         last = p;
     };

@@ -2,8 +2,10 @@
 // Draws a CrumbPath as round-capped strokes of its lineWidth screen points at
 // every zoom, in its strokColor. Segments outside the drawn rect are skipped,
 // and so are middle points closer than 5 screen points to the last one
-// drawn; the final point is always joined. The path is built under the
-// track's read lock.
+// drawn; the final point is always joined. Consecutive segments drawn make
+// one subpath: the stroker's cost grows with the subpaths, and with round
+// caps and joins the pixels are those of the whole track. The path is built
+// under the track's read lock.
 
 #include <memory>
 #include <optional>
@@ -17,8 +19,8 @@ public:
     std::shared_ptr<CrumbPath> crumbPath() const { return path_; }
 
     void drawMapRect(const geo::MapRect& mapRect, double zoomScale, ui::Canvas& canvas) override;
-    // One subpath per segment that meets clipRect; nothing with fewer than two
-    // points or when no segment meets it.
+    // The segments that meet clipRect, one subpath per run of them; nothing
+    // with fewer than two points or when no segment meets it.
     std::optional<ui::Path> newPathForPoints(const geo::MapPoint* points, std::uint32_t pointCount,
                                              const geo::MapRect& clipRect, float zoomScale) const;
 

@@ -4,6 +4,9 @@
 // it high; a zone the aircraft reports (closed) also gets a ring of its inner
 // radius, 5 screen pixels thick at every zoom. The outline is fixed when the
 // renderer is made; the bar and ring follow the circle's values at each draw.
+// A small redraw (the map's dirtied rects) draws only what reaches it: the
+// base's shortcuts, no bar that misses it, and the ring only where its edge
+// comes near (wholly inside, its fill of the rect).
 
 #include <memory>
 
@@ -28,4 +31,6 @@ public:
 
 private:
     std::shared_ptr<ZYRFlyLimitCircle> circle_;
+    // What drawMapRect is drawing, grown by the clip's room; null outside it.
+    geo::MapRect reach_ = geo::kMapRectNull;
 };

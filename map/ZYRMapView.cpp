@@ -599,7 +599,7 @@ void ZYRMapView::mergeFlightZones(const std::vector<ZYRFlightLimitZone>& zones) 
 
 void ZYRMapView::addFlightLimitCircle(const geo::Coordinate& wgs, float innerRadius, float outerRadius) {
     ZYR_ASSERT_MAIN_THREAD();
-    if (wgs.latitude < kNoZoneDegrees && wgs.longitude < kNoZoneDegrees) {
+    if (mapNearNullIsland(wgs, kNoZoneDegrees)) {
         if (currentLimitCircle_) removeFlightZone(currentLimitCircle_);
         currentLimitCircle_.reset();
         queueZoneSearch(mapView_->centerCoordinate());

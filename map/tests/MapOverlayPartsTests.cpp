@@ -61,15 +61,28 @@ TEST(CrumbPathRenderer, PathRules) {
     auto row = pts({0, 1, 2, 3, 4, 5, 6, 7});
     p = r.newPathForPoints(row.data(), 8, everywhere, 1.0f);
     ASSERT_TRUE(p);
-    ASSERT_EQ(p->elements().size(), 4u) << "two segments, each its own subpath";
+    ASSERT_EQ(p->elements().size(), 3u) << "two segments, one subpath";
     EXPECT_EQ(p->elements()[0].op, ui::Path::Op::Move);
     EXPECT_DOUBLE_EQ(p->elements()[1].p[0].x, 1005);
-    EXPECT_DOUBLE_EQ(p->elements()[2].p[0].x, 1005);
-    EXPECT_DOUBLE_EQ(p->elements()[3].p[0].x, 1007);
+    EXPECT_EQ(p->elements()[2].op, ui::Path::Op::Line);
+    EXPECT_DOUBLE_EQ(p->elements()[2].p[0].x, 1007);
     // Closer in (zoom 10, half a map point a step) every point stays.
     p = r.newPathForPoints(row.data(), 8, everywhere, 10.0f);
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->elements().size(), 14u);
+    EXPECT_EQ(p->elements().size(), 8u);
+    // A clip that misses the middle segments: a subpath on either side.
+    p = r.newPathForPoints(row.data(), 8, {{o.x + 1000.5, o.y}, {0.1, 2000}}, 10.0f);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->elements().size(), 2u) << "only the first segment";
+    // Out of the clip and back: a subpath on either side of the segment outside.
+    auto detour = pts({0, 10, 10, 20, 20, 30});
+    detour[2].y += 50;
+    detour[3].y += 50;
+    p = r.newPathForPoints(detour.data(), 6, {{o.x, o.y + 999}, {2000, 20}}, 10.0f);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->elements().size(), 6u);
+    EXPECT_EQ(p->elements()[3].op, ui::Path::Op::Move);
+    EXPECT_DOUBLE_EQ(p->elements()[3].p[0].y, 1050);
 }
 
 TEST(CrumbPathRenderer, DrawsLineWidthScreenPointsInItsColour) {
@@ -178,6 +191,111 @@ TEST(ZYRPolyline, CarriesItsStyleIntoItsRenderer) {
     p->setStrokeColor(ui::Color(1, 0, 0));
     EXPECT_EQ(*rendererForPolyline(p, fallback, 4)->strokeColor(), ui::Color(1, 0, 0));
     EXPECT_FALSE(rendererForPolyline(nullptr, fallback, 4));
+}
+
+}  // namespace
+
+// ---- A dirtied part drawn again gives the pixels of the whole tile
+
+namespace {
+
+// Draws `part` of `tile` (at scale 2) the way the map draws a dirtied part of
+// an overlay tile: the canvas clipped to the part grown by a point.
+class PartialRedraw : public ::testing::Test {
+protected:
+    static constexpr double kScale = 2;
+
+    std::shared_ptr<ui::Image> draw(geo::MapOverlayRenderer& r, const geo::MapRect& part) const {
+        ui::ImageContext ctx({tile.size.width * zoom, tile.size.height * zoom}, kScale);
+        auto& c = ctx.canvas();
+        c.clipToRect(clipOf(part));
+        c.scale(zoom, zoom);
+        const ui::Point o = r.pointForMapPoint(tile.origin);
+        c.translate(-o.x, -o.y);
+        r.drawMapRect(part, zoom, c);
+        return ctx.takeImage();
+    }
+    ui::Rect clipOf(const geo::MapRect& part) const {
+        return ui::Rect{(part.origin.x - tile.origin.x) * zoom, (part.origin.y - tile.origin.y) * zoom,
+                        part.size.width * zoom, part.size.height * zoom}
+            .insetBy(-1, -1);
+    }
+    // A part `side` points square whose top left is (x, y) points into the tile.
+    geo::MapRect part(double x, double y, double side = 24) const {
+        return {{tile.origin.x + x / zoom, tile.origin.y + y / zoom}, {side / zoom, side / zoom}};
+    }
+    // Every pixel wholly inside each part's clip is the whole tile's; returns the inked ones.
+    int expectSamePixels(geo::MapOverlayRenderer& r, const std::vector<geo::MapRect>& parts) const {
+        const auto whole = draw(r, tile);
+        int inked = 0;
+        for (const auto& p : parts) {
+            const auto again = draw(r, p);
+            const ui::Rect clip = clipOf(p);
+            for (int y = static_cast<int>(std::ceil(clip.minY() * kScale)); y < std::floor(clip.maxY() * kScale); ++y)
+                for (int x = static_cast<int>(std::ceil(clip.minX() * kScale)); x < std::floor(clip.maxX() * kScale); ++x) {
+                    const ui::Color a = whole->pixel(x, y), b = again->pixel(x, y);
+                    if (a.a > 0) ++inked;
+                    if (a == b) continue;
+                    ADD_FAILURE() << "part at " << p.origin.x - tile.origin.x << ", " << p.origin.y - tile.origin.y
+                                  << ": pixel " << x << ", " << y << " differs";
+                    return inked;
+                }
+        }
+        return inked;
+    }
+
+    geo::MapRect tile;
+    double zoom = 1;
+};
+
+// A zone 1000 m across drawn 400 points wide in a tile of 440 points around it.
+struct ZoneTile : PartialRedraw {
+    std::shared_ptr<ZYRFlyLimitCircle> zone = ZYRFlyLimitCircle::circleWithCenterCoordinate({22.5, 113.9}, 1000);
+    ZoneTile() {
+        const geo::MapRect b = zone->boundingMapRect();
+        zoom = 400 / b.size.width;
+        tile = geo::mapRectInset(b, 20 / zoom, 20 / zoom);
+    }
+    // Parts (top left in tile points; the centre at 220, 220, the outline 200 points out, the ring
+    // of 600 m 120) that meet no outline: outside the disc, inside the ring, across the bar's end,
+    // between the ring and the outline.
+    std::vector<geo::MapRect> partsAwayFromTheOutlines() const {
+        return {part(2, 2), part(410, 10, 20), part(200, 150), part(290, 195, 20), part(360, 205, 20)};
+    }
+};
+
+TEST_F(ZoneTile, MapCircleRendererDrawsTheSamePixelsWhereItsShortcutsApply) {
+    geo::MapCircleRenderer r(zone);
+    r.setFillColor(ui::Color(1, 0, 0, 0.3));
+    r.setStrokeColor(ui::Color(0, 0, 1, 0.8));
+    r.setLineWidth(4);
+    EXPECT_GT(expectSamePixels(r, partsAwayFromTheOutlines()), 0);
+}
+
+TEST_F(ZoneTile, ZYRFlyLimitCircleViewDrawsTheSamePixelsWhereItsShortcutsApply) {
+    zone->setIsClosed(true);
+    zone->setInnerRadius(600);
+    zone->setOuterRadius(1000);
+    ZYRFlyLimitCircleView r(zone);
+    EXPECT_GT(expectSamePixels(r, partsAwayFromTheOutlines()), 0);
+}
+
+// A zigzag track 8 points wide crossing a tile of 256 points three times.
+TEST_F(PartialRedraw, CrumbPathRendererDrawsTheSamePixelsForAnyPart) {
+    const geo::Coordinate start{22.5, 113.9};
+    auto track = std::make_shared<CrumbPath>(start);
+    track->setLineWidth(8);
+    track->setStrokColor(ui::Color(1, 1, 1));
+    CrumbPathRenderer r(track);
+    const geo::MapPoint s = geo::mapPointForCoordinate(start);
+    zoom = 0.1;  // ten map points a screen point
+    tile = {{s.x - 200, s.y - 200}, {2560, 2560}};
+    for (int i = 1; i <= 60; ++i) {  // legs of 20 points of about 40 map points each
+        const int leg = (i - 1) / 20, step = (i - 1) % 20 + 1;
+        const double x = leg % 2 == 0 ? step * 100.0 : (20 - step) * 100.0;
+        track->addCoordinate(geo::coordinateForMapPoint({s.x + x, s.y + leg * 700.0 + step * 10.0}));
+    }
+    EXPECT_GT(expectSamePixels(r, {part(20, 20), part(60, 40, 40), part(100, 60), part(150, 100, 80), part(40, 180)}), 0);
 }
 
 }  // namespace

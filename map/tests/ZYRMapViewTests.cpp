@@ -551,6 +551,14 @@ TEST_F(MapViewTest, TheReportedZoneReplacesTheShownOnesAndSurvivesSearches) {
     EXPECT_FALSE(map->flightLimitZones()[0]->isClosed());
     const auto overlays = map->mapView()->overlays();
     EXPECT_EQ(std::count(overlays.begin(), overlays.end(), reported), 0);
+
+    // "None" means both degrees near zero, whatever their signs: the south-west quarter is a real place.
+    map->addFlightLimitCircle({0.0005, -0.0005}, 1500, 2500);
+    EXPECT_EQ(map->currentLimitCircle(), nullptr);
+    map->addFlightLimitCircle({-34, -58}, 1500, 2500);
+    ASSERT_NE(map->currentLimitCircle(), nullptr) << "a zone reported at -34, -58 is shown";
+    EXPECT_DOUBLE_EQ(map->currentLimitCircle()->realCoordinate().latitude, -34);
+    EXPECT_DOUBLE_EQ(map->currentLimitCircle()->realCoordinate().longitude, -58);
 }
 
 TEST_F(MapViewTest, QuickRegionChangesLeaveAtMostOneSearchWaiting) {

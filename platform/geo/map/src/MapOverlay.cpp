@@ -217,8 +217,37 @@ std::vector<ui::Point> clipPolygon(std::vector<ui::Point> poly, const ui::Rect& 
 
 }  // namespace
 
+DiscSide mapRectSideOfDisc(const MapRect& rect, const MapPoint& centre, double radius) {
+    if (rect.isNull()) return DiscSide::Outside;
+    const double nx = centre.x - std::clamp(centre.x, rect.minX(), rect.maxX());
+    const double ny = centre.y - std::clamp(centre.y, rect.minY(), rect.maxY());
+    if (nx * nx + ny * ny > radius * radius) return DiscSide::Outside;
+    const double fx = std::max(std::fabs(centre.x - rect.minX()), std::fabs(centre.x - rect.maxX()));
+    const double fy = std::max(std::fabs(centre.y - rect.minY()), std::fabs(centre.y - rect.maxY()));
+    return fx * fx + fy * fy < radius * radius ? DiscSide::Inside : DiscSide::Across;
+}
+
 void MapCircleRenderer::drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) {
     const MapRect b = circle_ ? circle_->boundingMapRect() : kMapRectNull;
+    if (!b.isNull() && zoomScale > 0 && !mapRect.isNull()) {
+        const double room = (lineWidth() + kEdgeRoomPoints) / zoomScale;
+        const MapRect reach = mapRectInset(mapRect, room, room);
+        const double radius = b.size.width / 2;
+        switch (mapRectSideOfDisc(reach, {b.origin.x + radius, b.origin.y + radius}, radius)) {
+            case DiscSide::Outside:
+                return;
+            case DiscSide::Inside:
+                if (fillColor()) {
+                    canvas.save();
+                    applyFillProperties(canvas, zoomScale);
+                    fillPath(ui::Path::rect(rectForMapRect(reach)), canvas);
+                    canvas.restore();
+                }
+                return;
+            case DiscSide::Across:
+                break;
+        }
+    }
     const double radiusPixels = b.size.width / 2 * zoomScale * contentScaleFactor();
     // Small next to the rect: the whole ellipse is cheap enough.
     if (b.isNull() || zoomScale <= 0 || b.size.width <= 4 * std::max(mapRect.size.width, mapRect.size.height)) {

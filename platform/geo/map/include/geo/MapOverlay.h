@@ -162,15 +162,28 @@ private:
     std::optional<ui::Path> path_;
 };
 
+// Where a rect lies against a disc: wholly outside it, wholly inside, or across its edge.
+enum class DiscSide { Outside, Inside, Across };
+DiscSide mapRectSideOfDisc(const MapRect& rect, const MapPoint& centre, double radius);
+
 class MapCircleRenderer : public MapOverlayPathRenderer {
 public:
     explicit MapCircleRenderer(std::shared_ptr<MapCircle> circle);
     std::shared_ptr<MapCircle> circle() const { return circle_; }
     // The ellipse of the circle's bounding rect.
     void createPath() override;
-    // A circle much larger than the drawn rect gives the hooks only its part
-    // inside the rect (a fine polygon), so a small redraw costs little.
+    // A drawn rect (with room for the outline and the clip's edge, see
+    // kEdgeRoomPoints) wholly outside the disc draws nothing, one wholly
+    // inside it only fills itself (through fillPath, the outline does not
+    // reach it): the same pixels for a fraction of the cost. A circle much
+    // larger than the drawn rect gives the hooks only its part inside the
+    // rect (a fine polygon), so a small redraw costs little.
     void drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) override;
+
+    // Screen points beyond a line's width by which the drawn rect is grown
+    // before it is tested against a disc: the map's clip reaches up to 1 point
+    // and a pixel past the rect, and antialiasing a pixel past an edge.
+    static constexpr double kEdgeRoomPoints = 4.0;
 
 private:
     std::shared_ptr<MapCircle> circle_;
