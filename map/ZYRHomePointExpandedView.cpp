@@ -2,18 +2,12 @@
 
 #include "flight/kit/ZYRFPVMutexView.h"
 #include "fnd/ThreadCheck.h"
-#include "ui/Layer.h"
 
 void ZYRHomePointExpandedView::viewDidInit() {
     ZYRExpandedView::viewDidInit();
     isTracking_ = false;
     setExpandedElement(kZYRExpandedElementHomePoint);
-    if (auto trigger = triggerView()) layer()->setCornerRadius(trigger->frame().size.height / 2);
-    setClipsToBounds(true);
-    std::weak_ptr<ui::Responder> weak = weak_from_this();
-    setPressCompletion([weak](unsigned index) {
-        if (auto self = std::dynamic_pointer_cast<ZYRHomePointExpandedView>(weak.lock())) self->pressButton(index);
-    });
+    roundAndForwardPresses(&ZYRHomePointExpandedView::pressButton);
 }
 
 void ZYRHomePointExpandedView::setControllerType(unsigned type) {

@@ -4,6 +4,7 @@
 #include "map/ZYRHomePointExpandedView.h"
 #include "map/ZYRMapView.h"
 #include "map/groundstation/ZYRGSControlsView.h"
+#include "map/groundstation/ZYRGSLocateExpandedView.h"
 #include "map/groundstation/ZYRHandPaintedView.h"
 #include "ui/ClassRegistry.h"
 
@@ -19,4 +20,5 @@ void ZYRRegisterMapClasses() {
     ui::ClassRegistry::shared().registerClass<ZYRGSControlsViewRight>("ZYRGSControlsViewRight");
     ui::ClassRegistry::shared().registerClass<ZYRGSControlsViewBottom>("ZYRGSControlsViewBottom");
     ui::ClassRegistry::shared().registerClass<ZYRGSWidgetCompassView>("ZYRGSWidgetCompassView");
+    ui::ClassRegistry::shared().registerClass<ZYRGSLocateExpandedView>("ZYRGSLocateExpandedView");
 }

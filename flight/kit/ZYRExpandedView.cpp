@@ -5,6 +5,7 @@
 #include "fnd/ThreadCheck.h"
 #include "ZYRWidget/ZYRPopAnimation.h"
 #include "ZYRWidget/ZYRUIKit.h"
+#include "ui/Layer.h"
 
 namespace {
 constexpr float kExpandedGroupSeconds = 0.3f;
@@ -40,6 +41,11 @@ void ZYRExpandedView::viewDidInit() {
     setIsShow(true);
     setControllerType(0);
     setCameraControlElement(kZYRCameraControlElementControlBar);
+}
+
+void ZYRExpandedView::roundToTrigger() {
+    if (auto trigger = triggerView()) layer()->setCornerRadius(trigger->frame().size.height / 2);
+    setClipsToBounds(true);
 }
 
 void ZYRExpandedView::setControllerType(unsigned type) {

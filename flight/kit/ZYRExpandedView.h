@@ -49,7 +49,21 @@ public:
     const std::shared_ptr<ZYRImageView>& animateIcon() const { return animateIcon_; }
     void setAnimateIcon(std::shared_ptr<ZYRImageView> icon) { animateIcon_ = std::move(icon); }
 
+protected:
+    // The map panels' round-ended group: corners of half the trigger's height,
+    // clipped, and each press handed to `press` while the group lives.
+    template <class Self>
+    void roundAndForwardPresses(void (Self::*press)(unsigned)) {
+        roundToTrigger();
+        std::weak_ptr<ui::Responder> weak = weak_from_this();
+        setPressCompletion([weak, press](unsigned index) {
+            if (auto self = std::dynamic_pointer_cast<Self>(weak.lock())) ((*self).*press)(index);
+        });
+    }
+
 private:
+    void roundToTrigger();
+
     ui::Rect originFrame_;
     unsigned controllerType_ = 0;
     std::vector<std::shared_ptr<ui::Button>> expandedButtons_;
