@@ -3,6 +3,8 @@
 #include "map/ZYRCustomsMapView.h"
 #include "map/ZYRHomePointExpandedView.h"
 #include "map/ZYRMapView.h"
+#include "map/groundstation/ZYRAnnotationCollectionViewCell.h"
+#include "map/groundstation/ZYRDraggableOverlayView.h"
 #include "map/groundstation/ZYRGSControlsView.h"
 #include "map/groundstation/ZYRHandPaintedView.h"
 #include "ui/ClassRegistry.h"
@@ -19,4 +21,6 @@ void ZYRRegisterMapClasses() {
     ui::ClassRegistry::shared().registerClass<ZYRGSControlsViewRight>("ZYRGSControlsViewRight");
     ui::ClassRegistry::shared().registerClass<ZYRGSControlsViewBottom>("ZYRGSControlsViewBottom");
     ui::ClassRegistry::shared().registerClass<ZYRGSWidgetCompassView>("ZYRGSWidgetCompassView");
+    ui::ClassRegistry::shared().registerClass<ZYRDraggableOverlayView>("ZYRDraggableOverlayView");
+    ui::ClassRegistry::shared().registerClass<ZYRAnnotationCollectionViewCell>(kZYRAnnotationCollectionViewCell);
 }
