@@ -3,6 +3,8 @@
 #include "map/ZYRCustomsMapView.h"
 #include "map/ZYRHomePointExpandedView.h"
 #include "map/ZYRMapView.h"
+#include "map/groundstation/ZYRAnnotationCollectionViewCell.h"
+#include "map/groundstation/ZYRDraggableOverlayView.h"
 #include "map/groundstation/ZYRGSControlsView.h"
 #include "map/groundstation/ZYRGSLocateExpandedView.h"
 #include "map/groundstation/ZYRHandPaintedView.h"
@@ -21,4 +23,6 @@ void ZYRRegisterMapClasses() {
     ui::ClassRegistry::shared().registerClass<ZYRGSControlsViewBottom>("ZYRGSControlsViewBottom");
     ui::ClassRegistry::shared().registerClass<ZYRGSWidgetCompassView>("ZYRGSWidgetCompassView");
     ui::ClassRegistry::shared().registerClass<ZYRGSLocateExpandedView>("ZYRGSLocateExpandedView");
+    ui::ClassRegistry::shared().registerClass<ZYRDraggableOverlayView>("ZYRDraggableOverlayView");
+    ui::ClassRegistry::shared().registerClass<ZYRAnnotationCollectionViewCell>(kZYRAnnotationCollectionViewCell);
 }
