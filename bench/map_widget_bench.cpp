@@ -8,6 +8,7 @@
 // tiles; "overlays anew" also draws every overlay tile again.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -145,19 +146,27 @@ BENCHMARK(BM_WidgetRedrawWithOverlaysAnew)->Unit(benchmark::kMillisecond);
 
 void BM_WidgetPositionUpdate(benchmark::State& state) {
     WidgetScene s(true);
-    for (auto _ : state) s.positionUpdate();
+    double area = 0;
+    for (auto _ : state) {
+        s.positionUpdate();
+        area += s.window->compositor().lastStats().redrawnArea;
+    }
+    // The share of the widget the update redraws, on average.
+    state.counters["redrawnShare"] = area / std::max<double>(1, static_cast<double>(state.iterations())) / (kWidgetSide * kWidgetSide);
 }
 BENCHMARK(BM_WidgetPositionUpdate)->Unit(benchmark::kMillisecond);
 // The parts of an update: the marker alone (moved, turned, the next frame), the track point alone.
 void BM_WidgetMarkerUpdate(benchmark::State& state) {
     WidgetScene s(true);
     for (auto _ : state) s.positionUpdate(true, false);
+    state.counters["lastShare"] = s.window->compositor().lastStats().redrawnArea / (kWidgetSide * kWidgetSide);
 }
 BENCHMARK(BM_WidgetMarkerUpdate)->Unit(benchmark::kMillisecond);
 
 void BM_WidgetTrackPointUpdate(benchmark::State& state) {
     WidgetScene s(true);
     for (auto _ : state) s.positionUpdate(false, true);
+    state.counters["lastShare"] = s.window->compositor().lastStats().redrawnArea / (kWidgetSide * kWidgetSide);
 }
 BENCHMARK(BM_WidgetTrackPointUpdate)->Unit(benchmark::kMillisecond);
 

@@ -29,6 +29,9 @@ std::shared_ptr<ZYRAnnotationLinkView> ZYRAnnotationLinkView::create(const std::
     const ui::Point p1 = mapView->convertCoordinateToPoint(first->coordinate(), mapView.get());
     const ui::Point p2 = mapView->convertCoordinateToPoint(other->coordinate(), mapView.get());
     const double dx = p1.x - p2.x, dy = p1.y - p2.y;
+    view->span_ = {dx, dy};
+    view->firstView_ = first->annotationView();
+    view->otherView_ = other->annotationView();
     view->setBounds({{0, 0}, {std::fabs(dx), std::fabs(dy)}});
     view->setCenter({-dx / 2, -dy / 2});
     view->setUserInteractionEnabled(false);
@@ -44,4 +47,17 @@ std::shared_ptr<ZYRAnnotationLinkView> ZYRAnnotationLinkView::create(const std::
     view->layer()->addSublayer(line);
     view->line_ = std::move(line);
     return view;
+}
+
+bool ZYRAnnotationLinkView::sameAs(const std::shared_ptr<ZYRAnnotation>& first,
+                                   const std::shared_ptr<ZYRAnnotation>& other, ui::Color color, float lineWidth,
+                                   const std::shared_ptr<geo::MapView>& mapView) const {
+    if (!first || !other || !mapView || mapView != mapView_.lock()) return false;
+    if (!(color == strokColor_) || lineWidth != lineWidth_) return false;
+    if (!geo::isValid(first->coordinate()) || !geo::isValid(other->coordinate())) return false;
+    const auto fv = first->annotationView(), ov = other->annotationView();
+    if (!fv || !ov || fv != firstView_.lock() || ov != otherView_.lock()) return false;
+    const ui::Point p1 = mapView->convertCoordinateToPoint(first->coordinate(), mapView.get());
+    const ui::Point p2 = mapView->convertCoordinateToPoint(other->coordinate(), mapView.get());
+    return p1.x - p2.x == span_.x && p1.y - p2.y == span_.y;
 }

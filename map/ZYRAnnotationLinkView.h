@@ -3,7 +3,8 @@
 // first one's background twin: the view spans the two points (its centre
 // half the way back to the second one from the first), and the line is a
 // layer along the segment, its border filling it. The geometry is fixed at
-// creation; when the map moves or zooms the owner makes a new one.
+// creation; when the map moves or zooms the owner makes a new one, unless
+// `sameAs` says the new one would draw the very same pixels.
 
 #include <memory>
 #include <string>
@@ -31,6 +32,11 @@ public:
     const std::shared_ptr<ui::Layer>& lineLayer() const { return line_; }
     double angle() const { return angle_; }
 
+    // True when create() with these arguments would give this view's line:
+    // same annotations' views, colour, width and the same span between them.
+    bool sameAs(const std::shared_ptr<ZYRAnnotation>& first, const std::shared_ptr<ZYRAnnotation>& other,
+                ui::Color color, float lineWidth, const std::shared_ptr<geo::MapView>& mapView) const;
+
     // The rotation that lays a line from p1 towards p2 (with d = p1 − p2).
     static double angleFor(ui::Point p1, ui::Point p2);
 
@@ -42,4 +48,6 @@ private:
     std::weak_ptr<geo::MapView> mapView_;
     std::shared_ptr<ui::Layer> line_;
     double angle_ = 0;
+    ui::Point span_;  // p1 − p2 at creation
+    std::weak_ptr<ui::View> firstView_, otherView_;
 };

@@ -297,7 +297,15 @@ void ZYRMapView::updateHomeToAircraftLine() {
             if (!homeAnnotation_->annotationView()) return;
             std::swap(from, to);
         }
-        // A new link view every time: its geometry is fixed when it is made.
+        // A new link view only when the line changed: its geometry is fixed when it is made, and
+        // rebuilding an unchanged one redraws its whole bounding box at every track point.
+        const auto& link = from->linkToOtherView();
+        const auto& twin = from->backGroundAnnotation();
+        if (link && twin && twin->annotationView() && link->superviewPtr() == twin->annotationView().get() &&
+            link->sameAs(from, to, homeLineColor_, kHomeLineWidth, mapView_)) {
+            to->updateLinkView(nullptr);
+            return;
+        }
         from->updateLinkView(ZYRAnnotationLinkView::create(from, to, homeLineColor_, kHomeLineWidth,
                                                                             mapView_));
         to->updateLinkView(nullptr);

@@ -274,7 +274,17 @@ TEST_F(MapViewTest, TheHomeLineLeavesDuringAPinchAndComesBackAfterIt) {
     EXPECT_EQ(map->aircraftAnnotation()->linkToOtherView()->strokColor(), ui::Color::rgb(255, 168, 0));
     const auto first = map->aircraftAnnotation()->linkToOtherView();
     map->updateHomeToAircraftLine();
-    EXPECT_NE(map->aircraftAnnotation()->linkToOtherView(), first) << "a new link view on every call";
+    EXPECT_EQ(map->aircraftAnnotation()->linkToOtherView(), first) << "an unchanged line is kept";
+    map->updateAircraftLocation(east(kMapTestHome, 30), 0);
+    map->updateHomeToAircraftLine();
+    ASSERT_NE(map->aircraftAnnotation()->linkToOtherView(), nullptr);
+    EXPECT_NE(map->aircraftAnnotation()->linkToOtherView(), first) << "a new link view once the aircraft moved";
+    EXPECT_EQ(first->superview(), nullptr);
+    map->setHomeLineColor(ui::Color::rgb(0, 0, 255));
+    map->updateHomeToAircraftLine();
+    EXPECT_EQ(map->aircraftAnnotation()->linkToOtherView()->strokColor(), ui::Color::rgb(0, 0, 255))
+        << "a new colour makes a new line";
+    map->setHomeLineColor(ui::Color::rgb(255, 168, 0));
 
     auto& pinch = *map->pinchGestureRecognizer();
     pinch.commitState(ui::GestureState::Began);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "CanvasImpl.h"
 #include "FontImpl.h"
@@ -578,11 +579,59 @@ void displayPass(Layer& l, double scale) {
     if (auto m = l.mask()) displayPass(*m, scale);
 }
 
+constexpr std::size_t kMaxDamageStrips = 48;
+constexpr double kDamageStripSide = 16;  // points along the longer side
+
+// The part of `clip` a convex quad (a rotated layer) covers, in strips across
+// its longer side; empty when its box `box` is about as good.
+std::vector<Rect> quadStrips(const Point (&q)[4], const Rect& box, const Rect& clip) {
+    std::vector<Rect> out;
+    const bool alongX = box.width() >= box.height();
+    const double lo = alongX ? box.minX() : box.minY(), hi = alongX ? box.maxX() : box.maxY();
+    const int n = std::clamp(int(std::ceil((hi - lo) / kDamageStripSide)), 1, int(kMaxDamageStrips));
+    if (n < 3) return out;
+    double area = 0;
+    for (int k = 0; k < n; ++k) {
+        const double a = lo + (hi - lo) * k / n, b = k + 1 == n ? hi : lo + (hi - lo) * (k + 1) / n;
+        double mn = INFINITY, mx = -INFINITY;
+        // The quad inside the slab [a, b]: its edges cut to the slab give its cross range.
+        for (int e = 0; e < 4; ++e) {
+            const Point& p = q[e];
+            const Point& r = q[(e + 1) % 4];
+            const double pu = alongX ? p.x : p.y, pv = alongX ? p.y : p.x;
+            const double ru = alongX ? r.x : r.y, rv = alongX ? r.y : r.x;
+            double t0 = 0, t1 = 1;
+            if (pu == ru) {
+                if (pu < a || pu > b) continue;
+            } else {
+                double ta = (a - pu) / (ru - pu), tb = (b - pu) / (ru - pu);
+                if (ta > tb) std::swap(ta, tb);
+                t0 = std::max(0.0, ta);
+                t1 = std::min(1.0, tb);
+                if (t0 > t1) continue;
+            }
+            for (double t : {t0, t1}) {
+                const double v = pv + t * (rv - pv);
+                mn = std::min(mn, v);
+                mx = std::max(mx, v);
+            }
+        }
+        if (mn > mx) continue;
+        Rect s = (alongX ? Rect(a, mn, b - a, mx - mn) : Rect(mn, a, mx - mn, b - a)).intersection(clip);
+        if (s.isNull() || s.isEmpty()) continue;
+        area += s.width() * s.height();
+        out.push_back(s);
+    }
+    if (area > box.width() * box.height() / 2) out.clear();
+    return out;
+}
+
 // Root-space rects of this frame; returns the subtree rect.
 Rect measure(Layer& l, const Projection& toRoot, const Rect& clip, bool pres, std::vector<Layer*>& visited) {
     const LayerProps& v = pres ? l.presentation() : l.model();
     auto& in = l.internal();
     visited.push_back(&l);
+    in.nextStrips.clear();
     bool transition = false;
     for (auto& ra : in.animations)
         if (dynamic_cast<const Transition*>(ra.anim.get())) transition = true;
@@ -599,6 +648,7 @@ Rect measure(Layer& l, const Projection& toRoot, const Rect& clip, bool pres, st
         if (own.isNull() && !toRoot.mapRect(local).isNull()) own = Rect::null();
     }
     Rect sub = own;
+    bool childStrips = false;
     if (visible) {
         Rect childClip = clip;
         if (v.masksToBounds) childClip = clip.intersection(toRoot.mapRect(v.bounds));
@@ -606,7 +656,32 @@ Rect measure(Layer& l, const Projection& toRoot, const Rect& clip, bool pres, st
             for (auto& s : l.sublayers()) {
                 Rect r = measure(*s, s->localToParent(pres).concat(toRoot), childClip, pres, visited);
                 sub = sub.united(r);
+                childStrips = childStrips || !s->internal().nextStrips.empty();
             }
+    }
+    // A long layer at an angle damages strips along itself, not its whole box; its
+    // ancestors pass the strips on with their own rects.
+    if (!own.isNull() && !own.isEmpty() && l.sublayers().empty() && !l.mask() && !transition &&
+        v.shadowOpacity <= 0 && toRoot.isAffine() && (toRoot.m12 != 0 || toRoot.m21 != 0)) {
+        const Rect& b = v.bounds;
+        const Point corners[4] = {{b.minX(), b.minY()}, {b.maxX(), b.minY()}, {b.maxX(), b.maxY()}, {b.minX(), b.maxY()}};
+        Point q[4];
+        bool mapped = true;
+        for (int i = 0; i < 4; ++i) mapped = toRoot.map(corners[i], q[i]) && mapped;
+        if (mapped) in.nextStrips = quadStrips(q, toRoot.mapRect(b), clip);
+    } else if (childStrips) {
+        // A plain layer with nothing of its own to draw (a view that only places its sublayers) adds nothing.
+        const bool drawsNothing = typeid(l) == typeid(Layer) && v.backgroundColor.a <= 0 &&
+                                  (v.borderWidth <= 0 || v.borderColor.a <= 0) && !l.contents() && !l.drawsContent() &&
+                                  !l.mask() && v.shadowOpacity <= 0;
+        if (!own.isNull() && !own.isEmpty() && !drawsNothing) in.nextStrips.push_back(own);
+        for (auto& s : l.sublayers()) {
+            const auto& sin = s->internal();
+            if (!sin.nextStrips.empty()) in.nextStrips.insert(in.nextStrips.end(), sin.nextStrips.begin(), sin.nextStrips.end());
+            else if (!sin.nextSub.isNull() && !sin.nextSub.isEmpty()) in.nextStrips.push_back(sin.nextSub);
+            if (in.nextStrips.size() > kMaxDamageStrips) break;
+        }
+        if (in.nextStrips.size() > kMaxDamageStrips) in.nextStrips.clear();
     }
     in.nextOwn = own;
     in.nextSub = sub;
@@ -679,8 +754,9 @@ RenderStats Compositor::render(Layer& root, double scale) {
     measure(root, rootToRoot, screen, true, visited);
     // Damage: old and new rects of every changed layer's subtree.
     auto& rin = root.internal();
-    std::vector<Rect> rects;
+    std::vector<Rect> rects, strips;
     if (!rin.removedDamage.isNull()) rects.push_back(rin.removedDamage);
+    strips.swap(rin.removedStrips);
     for (auto& w : rin.damageList) {
         auto l = w.lock();
         if (!l) continue;
@@ -690,8 +766,10 @@ RenderStats Compositor::render(Layer& root, double scale) {
             // A mask's change damages its owner; others belong to another tree.
             continue;
         }
-        for (const Rect& r : {in.subtreeRect, in.nextSub})
-            if (!r.isNull() && !r.isEmpty()) rects.push_back(r);
+        if (!in.strips.empty()) strips.insert(strips.end(), in.strips.begin(), in.strips.end());
+        else if (!in.subtreeRect.isNull() && !in.subtreeRect.isEmpty()) rects.push_back(in.subtreeRect);
+        if (!in.nextStrips.empty()) strips.insert(strips.end(), in.nextStrips.begin(), in.nextStrips.end());
+        else if (!in.nextSub.isNull() && !in.nextSub.isEmpty()) rects.push_back(in.nextSub);
     }
     rin.damageList.clear();
     rin.removedDamage = Rect::null();
@@ -699,21 +777,26 @@ RenderStats Compositor::render(Layer& root, double scale) {
         auto& in = l->internal();
         in.ownRect = in.nextOwn;
         in.subtreeRect = in.nextSub;
+        in.strips = in.nextStrips;
     }
     // The damage in a few boxes: rects that lie apart (the top bar and a
     // corner instrument) stay apart instead of one box spanning the screen.
+    // Strips join the region as they are: merged into boxes they would be the box again.
     std::vector<QRect> boxes;
-    for (const Rect& r0 : rects) {
-        Rect r = r0.intersection(screen);
-        if (r.isNull() || r.isEmpty()) continue;
-        QRect dev = QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale)
-                        .toAlignedRect()
-                        .adjusted(-1, -1, 1, 1) &
-                    I.target.rect();
-        if (!dev.isEmpty()) addDamageBox(boxes, dev);
-    }
     QRegion region;
+    const auto deviceRect = [&](const Rect& r0) {
+        Rect r = r0.intersection(screen);
+        if (r.isNull() || r.isEmpty()) return QRect();
+        return QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale)
+                   .toAlignedRect()
+                   .adjusted(-1, -1, 1, 1) &
+               I.target.rect();
+    };
+    for (const Rect& r0 : rects)
+        if (QRect dev = deviceRect(r0); !dev.isEmpty()) addDamageBox(boxes, dev);
     for (const QRect& b : boxes) region += b;
+    for (const Rect& r0 : strips)
+        if (QRect dev = deviceRect(r0); !dev.isEmpty()) region += dev;
     bool full = I.full || !partial_;
     if (!full) {
         qint64 area = 0;

@@ -264,6 +264,7 @@ void Layer::insertSublayer(const std::shared_ptr<Layer>& layer, std::size_t inde
         l->internal_->damaged = false;
         l->internal_->subtreeRect = Rect::null();
         l->internal_->ownRect = Rect::null();
+        l->internal_->strips.clear();
         for (auto& s : l->sublayers_) stack.push_back(s.get());
     }
     keep->setNeedsComposite();
@@ -302,7 +303,12 @@ void Layer::removeFromSuperlayer() {
         if (!up) break;
         root = up;
     }
-    root->internal_->removedDamage = root->internal_->removedDamage.united(internal_->subtreeRect);
+    if (!internal_->strips.empty()) {
+        auto& rs = root->internal_->removedStrips;
+        rs.insert(rs.end(), internal_->strips.begin(), internal_->strips.end());
+    } else {
+        root->internal_->removedDamage = root->internal_->removedDamage.united(internal_->subtreeRect);
+    }
     for (Layer* up = parent.get(); up; up = up->superlayer_.lock().get()) up->internal_->raster.reset();
     auto keep = shared_from_this();
     auto& subs = parent->sublayers_;

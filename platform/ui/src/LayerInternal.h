@@ -42,9 +42,13 @@ struct Layer::Internal {
     Rect subtreeRect = Rect::null();   // last frame: own + sublayers (clipped)
     bool damaged = false;              // queued in the root's damage list
     Rect nextOwn = Rect::null(), nextSub = Rect::null();  // this frame, before commit
+    // A finer cover of the subtree's pixels than subtreeRect when it has a
+    // long rotated layer (a line at an angle); empty: subtreeRect is the cover.
+    std::vector<Rect> strips, nextStrips;
     // Roots: layers changed since the last frame, and area of removed layers.
     std::vector<std::weak_ptr<Layer>> damageList;
     Rect removedDamage = Rect::null();
+    std::vector<Rect> removedStrips;  // removed subtrees that had strips
     bool fullDamage = false;
     // Rasterized subtree (shouldRasterize), in local points.
     std::shared_ptr<Image> raster;

@@ -156,6 +156,40 @@ TEST_F(Pixels, PartialRedrawCoversOnlyTheChangeAndMatchesFull) {
     EXPECT_EQ(moved->rgbaBytes(), comp.image()->rgbaBytes());
 }
 
+// A long thin line at an angle (the map's home line): a new one in a plain holder
+// view redraws strips along the old and new line, not their boxes, and the
+// pixels match a full redraw.
+TEST_F(Pixels, ALineAtAnAngleDamagesStripsAlongItself) {
+    auto root = std::make_shared<View>(window().bounds());
+    root->setBackgroundColor(Color::gray(0.2));
+    showView(root);
+    const auto lineHolder = [&](double angle) {
+        auto holder = std::make_shared<View>(Rect{0, 0, 400, 400});
+        auto line = std::make_shared<Layer>();
+        line->setBounds({0, 0, 560, 4});
+        line->setPosition({200, 200});
+        line->setBorderColor(Color::rgb(255, 168, 0));
+        line->setBorderWidth(2);
+        line->setShouldRasterize(true);
+        line->setAffineTransform(AffineTransform::rotation(angle));
+        holder->layer()->addSublayer(line);
+        return holder;
+    };
+    auto first = lineHolder(0.78);
+    root->addSubview(first);
+    render();
+    auto& comp = window().compositor();
+    first->removeFromSuperview();
+    root->addSubview(lineHolder(0.80));
+    render();
+    EXPECT_FALSE(comp.lastStats().fullRedraw);
+    EXPECT_LT(comp.lastStats().redrawnArea, 0.25 * 400 * 400);
+    auto partial = comp.image();
+    comp.invalidate();
+    render();
+    EXPECT_EQ(partial->rgbaBytes(), comp.image()->rgbaBytes());
+}
+
 TEST_F(Pixels, ManySmallChangesInTwoCornersRedrawTwoBoxes) {
     // A row of small views at the top left and one at the bottom right, all
     // changed at once (a top bar's and an instrument's read-outs): two boxes,
