@@ -14,6 +14,7 @@
 #include "map/groundstation/ZYRAnnotationCollectionViewCell.h"
 #include "map/groundstation/ZYRAnnotationView.h"
 #include "map/groundstation/ZYRDraggableOverlayView.h"
+#include "map/tests/NoTileProvider.h"
 #include "ui/Animation.h"
 #include "ui/CollectionView.h"
 #include "ui/CollectionViewLayout.h"
@@ -22,12 +23,6 @@
 #include "ui/testing/ScreenTest.h"
 
 namespace {
-
-class NoAnnotationTiles final : public geo::TileProvider {
-    std::optional<geo::Tile> tileIfReady(geo::MapType, geo::TileKey) override { return std::nullopt; }
-    void requestTile(geo::MapType, geo::TileKey, std::function<void(geo::Tile)>) override {}
-    void cancelAll() override {}
-};
 
 constexpr ui::Size kPinSize{28, 36};
 constexpr ui::Point kPinOffset{0, -18};
@@ -43,7 +38,7 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         host_ = std::make_shared<ui::View>(ui::Rect{0, 0, 667, 375});
-        widget_ = std::make_shared<ZYRMapView>(host_->bounds(), std::make_shared<NoAnnotationTiles>());
+        widget_ = std::make_shared<ZYRMapView>(host_->bounds(), std::make_shared<maptest::NoTiles>());
         host_->addSubview(widget_);
         showView(host_);
     }

@@ -16,6 +16,7 @@
 #include "map/ZYRCacheMapViewController.h"
 #include "map/ZYRCustomsMapView.h"
 #include "dispatch/Dispatch.h"
+#include "map/tests/NoTileProvider.h"
 #include "ui/Canvas.h"
 #include "ui/Image.h"
 #include "ui/testing/ScreenTest.h"
@@ -37,13 +38,6 @@ protected:
         const double h = visibleHeightMetres / k;
         return {{0, 0}, {h * 16 / 9, h}};
     }
-};
-
-class NoTiles : public geo::TileProvider {
-public:
-    std::optional<geo::Tile> tileIfReady(geo::MapType, geo::TileKey) override { return std::nullopt; }
-    void requestTile(geo::MapType, geo::TileKey, std::function<void(geo::Tile)>) override {}
-    void cancelAll() override {}
 };
 
 // Solid tiles at once, complete or (failing) never complete.
@@ -111,7 +105,7 @@ protected:
         map = controller->mapView();
         ASSERT_TRUE(map) << "the layout's map";
         map->setDelegate({});
-        map->setTileProvider(std::make_shared<NoTiles>());
+        map->setTileProvider(std::make_shared<maptest::NoTiles>());
     }
     void fix(const geo::Coordinate& c) {
         geo::Location l;

@@ -13,24 +13,18 @@
 #include "map/ZYRMapView.h"
 #include "map/groundstation/ZYRGSControlsView.h"
 #include "map/groundstation/ZYRHandPaintedView.h"
+#include "map/tests/NoTileProvider.h"
 #include "ui/LayoutResource.h"
 #include "ui/testing/ScreenTest.h"
 
 namespace {
-
-// No tiles: the map draws nothing and asks for nothing.
-class PanelTestTiles final : public geo::TileProvider {
-    std::optional<geo::Tile> tileIfReady(geo::MapType, geo::TileKey) override { return std::nullopt; }
-    void requestTile(geo::MapType, geo::TileKey, std::function<void(geo::Tile)>) override {}
-    void cancelAll() override {}
-};
 
 class GSControlsViewTest : public ui::testing::ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
         station_ = std::make_shared<ui::View>(ui::Rect{0, 0, 667, 375});
-        map_ = std::make_shared<ZYRMapView>(station_->bounds(), std::make_shared<PanelTestTiles>());
+        map_ = std::make_shared<ZYRMapView>(station_->bounds(), std::make_shared<maptest::NoTiles>());
         station_->addSubview(map_);
         paint_ = std::make_shared<ZYRHandPaintedView>(station_->bounds());
         paint_->setHidden(true);
