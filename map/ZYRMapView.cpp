@@ -121,7 +121,7 @@ void ZYRMapView::setupDefaults(std::shared_ptr<geo::TileProvider> tiles) {
     mapView_->addGestureRecognizer(tap_);
     tap_->requireGestureRecognizerToFail(doubleTap_);
 
-    draggableOverlayView_ = std::make_shared<ui::View>(bounds());
+    draggableOverlayView_ = std::make_shared<ZYRDraggableOverlayView>(bounds());
     draggableOverlayView_->setUserInteractionEnabled(false);
     draggableOverlayView_->setHidden(false);
     addSubview(draggableOverlayView_);
@@ -448,7 +448,7 @@ std::shared_ptr<geo::MapAnnotationView> ZYRMapView::viewForAnnotation(geo::MapVi
         home->setAnnotationView(v);
         return v;
     }
-    return nullptr;  // a waypoint: no waypoints are edited on this map
+    return viewForWaypoint(zyr);
 }
 
 std::shared_ptr<geo::MapOverlayRenderer> ZYRMapView::rendererForOverlay(geo::MapView& map,

@@ -22,15 +22,18 @@
 #include "geo/Location.h"
 #include "geo/MapView.h"
 #include "map/GSFlyLimitManager.h"
+#include "map/groundstation/ZYRDraggableOverlayView.h"
 #include "ui/Color.h"
 #include "ui/Gestures.h"
 
 class CrumbPath;
 class ZYRAircraftAnnotation;
 class ZYRAnnotation;
+class ZYRAnnotationView;
 class ZYRCustomsMapView;
 class ZYRFlyLimitCircle;
 class ZYRHomeAnnotation;
+class ZYRPolyline;
 class ZYRUserAnnotation;
 
 // Posted (object none) at the end of every region change; the scale bar redraws on it.
@@ -42,6 +45,8 @@ public:
     enum UpdateType : std::uint32_t { kUpdateTypeStay = 0, kUpdateTypeFollow = 1 };
     // The aircraft annotation's status.
     enum AircraftStatus : std::uint32_t { kAircraftNone = 0, kAircraftWaitingForRegion = 1, kAircraftShown = 2 };
+    // The kind annotationsDidChangeHandler is called with.
+    enum WaypointChange : std::uint32_t { kWaypointsAdded = 0, kWaypointsRemoved = 1, kWaypointDragged = 2 };
 
     using TapHandler = std::function<void(ui::Point, geo::Coordinate)>;
     using PanAnnotationHandler = std::function<void()>;
@@ -64,6 +69,11 @@ public:
     static constexpr double kNoZoneDegrees = 0.001;
     static constexpr double kPolylineWidth = 6.0;
     static constexpr double kBackgroundDepth = -10.0, kAircraftDepth = 100.0;
+    // A dragged waypoint sits this far above the finger.
+    static constexpr float kWaypointDragLift = 50.0f;
+    static constexpr float kDrawLineWidth = 4.0f;
+    static constexpr double kWaypointCenterOffsetY = -18.0;
+    static constexpr const char* kWaypointReuseIdentifier = "AnnotationIdentifier";
 
     // A null provider: geo::defaultTileProvider().
     explicit ZYRMapView(const ui::Rect& frame = {}, std::shared_ptr<geo::TileProvider> tiles = nullptr);
@@ -105,8 +115,45 @@ public:
     void updateLimitFlyZoneWithCoordinate(const geo::Coordinate& c);
     void addFlightLimitCircle(const geo::Coordinate& wgs, float innerRadius, float outerRadius);
 
-    // ---- Waypoints (none are edited here: the list stays empty)
+    // ---- Waypoints: numbered annotations in path order, joined by straight
+    // segments. Display coordinates as the map gives them (never converted).
+    // Every change is reported to annotationsDidChangeHandler once the list is
+    // consistent again (numbers and segments rebuilt).
+
+    // Appends the valid coordinates in order; with showAnnotation false they
+    // join the list (and their segments the map) without being put on the map.
+    // Reports kind 0 once, also for an empty list.
+    void addAnnotationWithCoordinatesValue(const std::vector<geo::Coordinate>& coordinates,
+                                           bool showAnnotation = true);
+    void addAnnotationWithCoordinate(const geo::Coordinate& c);
+    void addAnnotationWithLocation(const geo::Location& location);
+    // A point in the map view.
+    void addAnnotationWithPoint(ui::Point p);
+    // 1-based positions; those outside the list are skipped, repeats count once.
+    // Renumbers "1" … "n", rebuilds every segment, then reports kind 1.
+    void removePointsAtIndexs(const std::vector<long>& positions);
+    // Positions as text: the leading integer of each, as the waypoints' own index strings.
+    void removePointsAtIndexs(const std::vector<std::string>& positions);
+    void removePointAtIndex(long position);
+    void removeAllPoints();
+    // Removes the selected waypoints (indicatorType 1); with none selected the
+    // segments are still rebuilt and kind 1 reported.
+    void deleteSelectedAnnotations();
+    void selectAllAnnotations();
+    // `index` is the 1-based segment number; numbers outside the segments are ignored.
+    void setLineColor(ui::Color color, long index);
+    void setAllLinesColor(ui::Color color);
+    // A line through the points (map view coordinates) that convert to valid
+    // coordinates, width 4; fewer than two of either adds nothing.
+    void addDrawLineWithPoints(const std::vector<ui::Point>& points);
+    void clearDrawLines();
+
     const std::vector<std::shared_ptr<ZYRAnnotation>>& allAnnotations() const { return waypoints_; }
+    const std::vector<std::shared_ptr<ZYRAnnotation>>& annotations() const { return waypoints_; }
+    // Segment i joins waypoint i + 1 to waypoint i + 2 (numbers from 1).
+    const std::vector<std::shared_ptr<ZYRPolyline>>& overlays() const { return segments_; }
+    std::uint32_t pointCount() const { return static_cast<std::uint32_t>(waypoints_.size()); }
+    const std::vector<std::shared_ptr<ZYRPolyline>>& drawLines() const { return drawLines_; }
 
     // ---- Properties
     const std::shared_ptr<ZYRCustomsMapView>& mapView() const { return mapView_; }
@@ -148,7 +195,7 @@ public:
     void setPanAnnotationHandler(PanAnnotationHandler h) { panAnnotationHandler_ = std::move(h); }
     void setAnnotationsDidChangeHandler(AnnotationsDidChangeHandler h) { annotationsDidChangeHandler_ = std::move(h); }
     // The waypoint drag overlay: pinned to the widget, not interactive, hidden while the region changes.
-    const std::shared_ptr<ui::View>& draggableOverlayView() const { return draggableOverlayView_; }
+    const std::shared_ptr<ZYRDraggableOverlayView>& draggableOverlayView() const { return draggableOverlayView_; }
 
     const std::vector<std::shared_ptr<ZYRFlyLimitCircle>>& flightLimitZones() const { return flightLimitZones_; }
     const std::shared_ptr<ZYRFlyLimitCircle>& currentLimitCircle() const { return currentLimitCircle_; }
@@ -184,6 +231,14 @@ private:
     void removeFlightZone(const std::shared_ptr<ZYRFlyLimitCircle>& circle);
     // The first annotation that exists, then the phone's last location, then the map's own.
     void zoomToFirstOf(std::initializer_list<const ZYRAnnotation*> order);
+    // The marker of a waypoint, made or reused and configured for its current number.
+    std::shared_ptr<geo::MapAnnotationView> viewForWaypoint(const std::shared_ptr<ZYRAnnotation>& waypoint);
+    // A marker's drag: `n` is the waypoint's number when its view was configured.
+    void panWaypoint(const std::shared_ptr<ZYRAnnotation>& waypoint, ZYRAnnotationView& view, std::uint32_t n,
+                     ui::GestureState state, ui::Point finger);
+    // A segment from a to b in the route colour.
+    std::shared_ptr<ZYRPolyline> makeSegment(const geo::Coordinate& a, const geo::Coordinate& b) const;
+    void rebuildSegments();
 
     std::shared_ptr<Delegate> delegate_;
     std::shared_ptr<ZYRCustomsMapView> mapView_;
@@ -205,8 +260,10 @@ private:
     TapHandler tapHandler_;
     PanAnnotationHandler panAnnotationHandler_;
     AnnotationsDidChangeHandler annotationsDidChangeHandler_;
-    std::shared_ptr<ui::View> draggableOverlayView_;
+    std::shared_ptr<ZYRDraggableOverlayView> draggableOverlayView_;
     std::vector<std::shared_ptr<ZYRAnnotation>> waypoints_;
+    std::vector<std::shared_ptr<ZYRPolyline>> segments_;
+    std::vector<std::shared_ptr<ZYRPolyline>> drawLines_;
 
     std::shared_ptr<ZYRAircraftAnnotation> aircraftAnnotation_;
     std::shared_ptr<ZYRHomeAnnotation> homeAnnotation_;
