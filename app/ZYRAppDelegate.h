@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "ZYRWidget/ZYRDeviceNotifications.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/Observation.h"
 #include "map/ZYRCacheMapViewController.h"
@@ -28,7 +29,6 @@ struct ZYRLaunchOptions {
     std::string home;  // empty: the default container
 };
 
-inline constexpr const char* kZYRDeviceWillRotateNotificationName = "ZYRDeviceWillRotateNotificationName";
 inline constexpr const char* kZYRChangeCacheMapEnableNotificationName = "ZYRChangeCacheMapEnableNotificationName";
 inline constexpr const char* kZYRCacheEnableKey = "ZYRCacheEnableKey";
 inline constexpr const char* kZYRMinAppVersionKey = "ZYR_MIN_APP_VERSION";

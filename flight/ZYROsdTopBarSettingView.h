@@ -15,6 +15,7 @@
 #include "flight/kit/ZYROsdParamSettingView.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/Observation.h"
+#include "map/groundstation/ZYRGSSettingKeys.h"
 #include "ui/AlertView.h"
 #include "ui/TableView.h"
 
@@ -29,9 +30,6 @@ public:
 // User-defaults keys and notifications of the panel.
 inline constexpr const char* kZYRGSControlsEnableOverExposedWarningKey = "ZYRGSControlsEnableOverExposedWarning";
 inline constexpr const char* kZYRMapCoordinateAdjustKey = "map_coordinate_adjust";
-inline constexpr const char* kZYRGSControlsAirLineSettingChangeNotification =
-    "ZYRGSControlsAirLineSettingChangeNotification";
-inline constexpr const char* kZYRGSControlsAirLineClearNotification = "ZYRGSControlsAirLineClearNotification";
 
 // The alerts' tags.
 enum ZYROsdTopBarSettingAlertTag : int {

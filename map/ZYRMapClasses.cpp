@@ -5,6 +5,7 @@
 #include "map/ZYRMapView.h"
 #include "map/groundstation/ZYRAnnotationCollectionViewCell.h"
 #include "map/groundstation/ZYRDraggableOverlayView.h"
+#include "map/groundstation/ZYRGSCompassButton.h"
 #include "map/groundstation/ZYRGSControlsView.h"
 #include "map/groundstation/ZYRGSLocateExpandedView.h"
 #include "map/groundstation/ZYRHandPaintedView.h"
@@ -25,4 +26,5 @@ void ZYRRegisterMapClasses() {
     ui::ClassRegistry::shared().registerClass<ZYRGSLocateExpandedView>("ZYRGSLocateExpandedView");
     ui::ClassRegistry::shared().registerClass<ZYRDraggableOverlayView>("ZYRDraggableOverlayView");
     ui::ClassRegistry::shared().registerClass<ZYRAnnotationCollectionViewCell>(kZYRAnnotationCollectionViewCell);
+    ui::ClassRegistry::shared().registerClass<ZYRGSCompassButton>("ZYRGSCompassButton");
 }

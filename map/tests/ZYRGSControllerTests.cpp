@@ -11,6 +11,7 @@
 #include "fnd/UserDefaults.h"
 #include "map/ZYRFlySimulatorViewController.h"
 #include "map/ZYRGSController.h"
+#include "map/ZYRMapView.h"
 #include "ui/testing/ScreenTest.h"
 
 namespace {
@@ -79,6 +80,7 @@ TEST_F(GSControllerTest, TheMapIsASquareOverTheDiagonal) {
     show(gs);
     gs->updateMapViewFrameWithSuperViewSize({300, 400});
     EXPECT_EQ(gs->mapFrame(), (ui::Rect{-100, -50, 500, 500}));
+    ASSERT_NE(gs->mapView(), nullptr);
     EXPECT_EQ(gs->mapView()->frame(), gs->mapFrame());
 }
 
