@@ -88,6 +88,13 @@ bool sameLimitZone(const FlightLimitState& reported, const FlightLimitState& dra
            reported.innerRadius == drawn.innerRadius && reported.outerRadius == drawn.outerRadius;
 }
 
+bool PilotSource::Step::operator==(const Step& other) const {
+    if (valid != other.valid || show.has_value() != other.show.has_value()) return false;
+    if (!show) return true;
+    return show->coordinate.latitude == other.show->coordinate.latitude &&
+           show->coordinate.longitude == other.show->coordinate.longitude && show->timestamp == other.show->timestamp;
+}
+
 PilotSource::Step PilotSource::controllerFix(std::optional<geo::Location> rc) {
     rc_ = std::move(rc);
     Step step;

@@ -70,7 +70,8 @@ public:
     struct Step {
         std::optional<geo::Location> show;  // move the pilot marker here
         std::optional<bool> valid;          // mark the marker valid or not
-        bool operator==(const Step&) const = default;
+        // The same place and time, and the same marking.
+        bool operator==(const Step& other) const;
     };
     // A remote-controller push; none: the controller has no usable fix.
     Step controllerFix(std::optional<geo::Location> rc);
