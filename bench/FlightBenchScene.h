@@ -69,6 +69,28 @@ inline void pushFrame(std::uint8_t senderType, std::uint8_t cmdSet, std::uint8_t
     ZYRPackManager::sharedInstance()->receiveCommandData(emulator::EmulatorProtocolDevice::encodeFrame(ext, nullptr, body.view()));
 }
 
+// A 667x375 window on the phone screen whose packets go nowhere, with the
+// parameter store up: what every scene of these benchmarks stands in.
+inline std::shared_ptr<ui::Window> benchWindow() {
+    ui::Screen::main().configure(ui::ScreenType::IPhone6, true);
+    UIDeviceZYRUIKit::resetCaches();
+    ZYRPackManager::sharedInstance()->setPackWriter(std::make_shared<NullWriter>());
+    ZYRDataManager::sharedInstance();
+    auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
+    window->makeKeyAndVisible();
+    return window;
+}
+
+// After a scene's views are gone: every singleton and observer goes too, as
+// after a test, so the next scene starts afresh and nothing outlives the run loop.
+inline void endBenchScene() {
+    ui::Animator::reset();
+    fnd::RunLoop::main().runUntilIdle();
+    fnd::SingletonRegistry::instance().resetAll();
+    fnd::NotificationCenter::defaultCenter().removeAll();
+    fnd::RunLoop::main().reset();
+}
+
 // The flight screen's container from its storyboard, presented over a host
 // in a 667x375 window at 2x, fed real frames through the pack manager.
 struct FlightScene {
@@ -81,14 +103,9 @@ struct FlightScene {
     int pushes = 0;
 
     FlightScene() {
-        ui::Screen::main().configure(ui::ScreenType::IPhone6, true);
-        UIDeviceZYRUIKit::resetCaches();
         audio::selectOutput("null");
         ZYRRegisterFlightClasses();
-        ZYRPackManager::sharedInstance()->setPackWriter(std::make_shared<NullWriter>());
-        ZYRDataManager::sharedInstance();
-        window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
-        window->makeKeyAndVisible();
+        window = benchWindow();
         host = std::make_shared<ZYRViewController>();
         window->setRootViewController(host);
         settle();
@@ -111,19 +128,13 @@ struct FlightScene {
         for (int i = 0; i < 10; ++i) push();  // past the first push's prompts
         settle();
     }
-    // Every singleton and observer goes with the scene, as after a test, so
-    // the next scene starts afresh and nothing outlives the run loop.
     ~FlightScene() {
         if (window) window->setRootViewController(nullptr);
         hub.reset();
         container.reset();
         host.reset();
         window.reset();
-        ui::Animator::reset();
-        fnd::RunLoop::main().runUntilIdle();
-        fnd::SingletonRegistry::instance().resetAll();
-        fnd::NotificationCenter::defaultCenter().removeAll();
-        fnd::RunLoop::main().reset();
+        endBenchScene();
     }
     // The live view's picture layer, or null.
     std::shared_ptr<ui::ExternalContentLayer> movieLayer() const {

@@ -296,6 +296,7 @@ TEST_F(GSControllerTest, EveryPanelAndButtonOfTheLayoutIsConnected) {
         EXPECT_NEAR(gs->mapView()->center().x, s.width / 2, 1e-6);
         EXPECT_EQ(gs->handPaintedView()->frame(), gs->mapView()->frame());
         EXPECT_EQ(map()->mapView()->frame(), gs->mapView()->bounds());
+        render();
         writeScreenshot("gs-layout-" + std::to_string(int(type)));
         gs.reset();
     }

@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 #include "fnd/Base64.h"
 #include "fnd/Console.h"
@@ -173,6 +177,10 @@ bool syncToDisk(const std::string& path) {
 }  // namespace
 
 struct UserDefaults::Impl {
+    // Changes reach the file this long after the first of them: a burst
+    // (a position stored ten times a second) costs one write.
+    static constexpr std::chrono::milliseconds kWriteDelay{250};
+
     mutable std::mutex mutex;
     Dictionary values;
     Dictionary registered;
@@ -181,6 +189,13 @@ struct UserDefaults::Impl {
     bool dirty = false;     // the file lacks changes
     bool unsynced = false;  // the file holds them but may not be on the disk yet
     bool writeFailing = false;  // the last write failed (and was said)
+
+    // The writer: started with the first change, waits out the delay, writes.
+    std::thread writer;
+    std::condition_variable wake;
+    bool writeScheduled = false;
+    bool stopping = false;
+    std::chrono::steady_clock::time_point writeDue;
 
     void load() {
         home = container::home();
@@ -227,14 +242,44 @@ struct UserDefaults::Impl {
         return ok;
     }
 
-    // Written at once (readers and a crash of the process see it);
-    // synchronize() takes it to the disk.
+    // Readers in the process see a change at once; the file gets it shortly
+    // after (synchronize() writes it now and takes it to the disk).
     void changed() {
         dirty = true;
-        write(false);
+        if (writeScheduled) return;
+        writeScheduled = true;
+        writeDue = std::chrono::steady_clock::now() + kWriteDelay;
+        if (!writer.joinable()) writer = std::thread([this] { writeLater(); });
+        wake.notify_one();
+    }
+
+    void writeLater() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stopping || writeScheduled; });
+            if (stopping) return;
+            if (wake.wait_until(lock, writeDue, [this] { return stopping; })) return;
+            if (!writeScheduled) continue;  // a synchronize wrote it meanwhile
+            writeScheduled = false;
+            // A container that moved on gets its changes from standard()'s
+            // flush, not from here, once its folder may be gone. A failing
+            // write keeps the changes dirty; the next change tries again.
+            if (dirty && home == container::home()) write(false);
+        }
+    }
+
+    // Ends the writer (with the mutex not held).
+    void stopWriter() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+        if (writer.joinable()) writer.join();
     }
 
     bool sync() {
+        writeScheduled = false;
         if (dirty) return write(true);
         if (unsynced) unsynced = !syncToDisk(path);
         return !unsynced;
@@ -258,15 +303,26 @@ UserDefaults::UserDefaults() : impl_(std::make_unique<Impl>()) {
 }
 
 UserDefaults::~UserDefaults() {
+    impl_->stopWriter();
     std::lock_guard<std::mutex> lock(impl_->mutex);
     if (impl_->dirty) impl_->write(true);
 }
+
+namespace {
+UserDefaults* standardAtExit = nullptr;
+}  // namespace
 
 UserDefaults& UserDefaults::standard() {
     // One for the process, never destroyed (threads may still use it at exit);
     // it follows the container when tests or --home move it.
     static UserDefaults* instance = [] {
         auto* d = new UserDefaults();
+        standardAtExit = d;
+        // Never destroyed: what is still waiting for its write goes at exit.
+        std::atexit([] {
+            std::lock_guard<std::mutex> lock(standardAtExit->impl_->mutex);
+            if (standardAtExit->impl_->dirty) standardAtExit->impl_->write(true);
+        });
         SingletonRegistry::instance().addResetHook([d] {
             std::lock_guard<std::mutex> lock(d->impl_->mutex);
             if (d->impl_->dirty) d->impl_->write(true);

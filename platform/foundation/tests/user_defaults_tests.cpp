@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -91,10 +92,24 @@ TEST_F(UserDefaultsTest, EveryKindSurvivesAReload) {
     expectEveryKind(fresh);
 }
 
-TEST_F(UserDefaultsTest, WrittenWithoutAnExplicitSynchronize) {
-    UserDefaults::standard().setInteger("lastProduct", 3);
+// A change is in the file shortly after, without a synchronize; a burst of
+// changes (a position stored ten times a second) is not a write each.
+TEST_F(UserDefaultsTest, WrittenShortlyAfterWithoutAnExplicitSynchronize) {
+    UserDefaults& d = UserDefaults::standard();
+    const auto fileHas = [&](const std::string& text) {
+        const auto bytes = fnd::files::readAll(file());
+        return bytes && bytes->toString().find(text) != std::string::npos;
+    };
+    for (int i = 0; i < 100; ++i) d.setString("kUserDefaultKeyAircraftLocation", "47.1,8.6," + std::to_string(i));
+    d.setInteger("lastProduct", 3);
+    EXPECT_EQ(d.stringForKey("kUserDefaultKeyAircraftLocation"), "47.1,8.6,99");  // seen at once in the process
+    EXPECT_FALSE(fileHas("47.1,8.6,99"));  // not yet in the file
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!fileHas("47.1,8.6,99") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     UserDefaults other;  // reads the file, as the next run would
     EXPECT_EQ(other.integerForKey("lastProduct"), 3);
+    EXPECT_EQ(other.stringForKey("kUserDefaultKeyAircraftLocation"), "47.1,8.6,99");
 }
 
 TEST_F(UserDefaultsTest, TypedGettersOnAbsentAndOtherKinds) {
@@ -143,6 +158,7 @@ TEST_F(UserDefaultsTest, RemovalPersistsAndNullRemoves) {
     d.removeObject("never-set");
     EXPECT_FALSE(d.hasKey("a"));
     EXPECT_FALSE(d.hasKey("b"));
+    EXPECT_TRUE(d.synchronize());
     UserDefaults other;
     EXPECT_FALSE(other.hasKey("a"));
     EXPECT_FALSE(other.hasKey("b"));
@@ -180,6 +196,7 @@ TEST_F(UserDefaultsTest, DamagedFileStartsEmptyAndIsKept) {
               1)
         << console.text();
     d.setInteger("lastProduct", 1);
+    EXPECT_TRUE(d.synchronize());
     UserDefaults again;
     EXPECT_EQ(again.integerForKey("lastProduct"), 1);
     EXPECT_EQ(fnd::files::readAll(file() + ".corrupt")->toString(), damaged);  // still there
@@ -243,8 +260,8 @@ TEST_F(UserDefaultsTest, UnwritableContainerIsSaidOnceAndLosesNothing) {
         c.unblock();
         EXPECT_EQ(console.linesWith("settings: cannot write " + file() + " (" + c.reason + ")"), 1) << console.text();
         d.setString("after", c.what);
-        EXPECT_EQ(console.linesWith("settings: " + file() + " written again"), 1) << console.text();
         EXPECT_TRUE(d.synchronize());
+        EXPECT_EQ(console.linesWith("settings: " + file() + " written again"), 1) << console.text();
         UserDefaults again;
         EXPECT_EQ(again.stringForKey("before"), c.what);
         for (int i = 0; i < 5; ++i) EXPECT_EQ(again.stringForKey("during" + std::to_string(i)), big);
@@ -273,6 +290,7 @@ TEST_F(UserDefaultsTest, StandardFollowsTheContainer) {
 TEST_F(UserDefaultsTest, FileIsTaggedJson) {
     UserDefaults::standard().setObject("blob", Value(Data::fromString("hi")));
     UserDefaults::standard().setObject("n", Value(5u));
+    ASSERT_TRUE(UserDefaults::standard().synchronize());
     auto text = fnd::files::readAll(file());
     ASSERT_TRUE(text.has_value());
     auto json = fnd::json::parse(text->toString());
@@ -294,6 +312,7 @@ TEST_F(UserDefaultsTest, RewritesOnlyOnChangeAndSyncIsCheap) {
     // ...while a change of kind alone is a change.
     d.setObject("kUserDefaultKeyAircraftLocation", Value(Array{Value(1)}));
     d.setObject("kUserDefaultKeyAircraftLocation", Value(Array{Value(1u)}));
+    EXPECT_TRUE(d.synchronize());
     UserDefaults other;
     EXPECT_EQ(other.arrayForKey("kUserDefaultKeyAircraftLocation")[0].type(), Value::Type::UInt);
 }
