@@ -37,11 +37,9 @@ constexpr const char* kGSFromTop = "fromTop";
 constexpr const char* kGSFromBottom = "fromBottom";
 constexpr const char* kGSCellIdentifier = "Cell";
 
-// The flown track is drawn unless the pilot turned it off.
+// The flown track is drawn unless the pilot turned it off. Checked for every
+// controller, not once a process: the settings' container may have changed.
 void registerAirLineDefault() {
-    static bool done = false;
-    if (done) return;
-    done = true;
     auto& defaults = fnd::UserDefaults::standard();
     if (!defaults.hasKey(kZYRGSControlsAirLineSettingKeyName)) {
         defaults.setBool(kZYRGSControlsAirLineSettingKeyName, true);
@@ -243,6 +241,17 @@ void ZYRGSController::placeScaleView(int position, const ui::EdgeInsets& padding
 
 void ZYRGSController::viewWillAppear(bool animated) {
     ZYRViewController::viewWillAppear(animated);
+    // The route as the 3D editor left it.
+    if (auto map = mapView()) {
+        const std::vector<ZYREditableWaypoint> edited = editableWaypoints_;
+        map->removeAllPoints();
+        if (!edited.empty()) {
+            std::vector<geo::Coordinate> coordinates;
+            coordinates.reserve(edited.size());
+            for (const auto& w : edited) coordinates.push_back(w.coordinate);
+            map->addAnnotationWithCoordinatesValue(coordinates);
+        }
+    }
     firstShow_ = true;
     observeWhileShown();
     setupRefresh();

@@ -30,7 +30,9 @@
 #include "map/ZYRFlySimulatorViewController.h"
 #include "map/ZYRGSController.h"
 #include "map/ZYRMapView.h"
+#include "map/ZYRHomeAnnotation.h"
 #include "map/ZYRUserAnnotation.h"
+#include "map/ZYRWaypointManager.h"
 #include "map/groundstation/ZYRGSCompassButton.h"
 #include "map/groundstation/ZYRGSControlsView.h"
 #include "map/groundstation/ZYRGSTelemetryModel.h"
@@ -38,13 +40,16 @@
 #include "map/tests/NoTileProvider.h"
 #include "protocol/commands/ZYRGimbalRecords.h"
 #include "protocol/commands/ZYRMCRecords.h"
+#include "protocol/commands/ZYRRCRecords.h"
 #include "protocol/params/ZYRDataManager.h"
 #include "protocol/params/tests/ParamTestSupport.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "records/ZYRFlightRecordReceiverBinary.h"
 #include "remote/ZYRCustomFunctionNotifications.h"
+#include "ui/Image.h"
 #include "ui/Screen.h"
 #include "ui/Strings.h"
+#include "ui/Window.h"
 #include "ui/testing/ScreenTest.h"
 
 namespace {
@@ -560,7 +565,67 @@ TEST_F(GSControllerTest, ADeviceOtherThanTheFlightControllerReadsNothing) {
     EXPECT_TRUE(device->sent().empty());
 }
 
+TEST_F(GSControllerTest, HomeAndControllerPushesPlaceTheirMarkers) {
+    station();
+    OsdHomeData home{};
+    device->push(3, 3, 68, fnd::Data(&home, sizeof home));  // a home at (0, 0): no fix
+    fnd::testing::pumpMain();
+    EXPECT_FALSE(map()->homeAnnotation());
+    home.latitude = 22.5 * kRadiansPerDegree;
+    home.longitude = 113.9 * kRadiansPerDegree;
+    device->push(3, 3, 68, fnd::Data(&home, sizeof home));
+    fnd::testing::pumpMain();
+    ASSERT_TRUE(map()->homeAnnotation());
+    EXPECT_TRUE(near(map()->homeAnnotation()->coordinate(), {22.5, 113.9}, 1e-3));
+    // The remote controller's fix moves the pilot; a push without one leaves it.
+    RCGPSInfo gps{};
+    gps.latitude = 225010000;
+    gps.longitude = 1139000000;
+    gps.gpsFix = 1;
+    device->push(6, 6, 27, fnd::Data(&gps, sizeof gps));
+    fnd::testing::pumpMain();
+    ASSERT_TRUE(map()->userAnnotation());
+    EXPECT_TRUE(near(map()->userAnnotation()->coordinate(), {22.501, 113.9}, 1e-3));
+    EXPECT_TRUE(gs->rcLocation());
+    gps.gpsFix = 0;
+    device->push(6, 6, 27, fnd::Data(&gps, sizeof gps));
+    fnd::testing::pumpMain();
+    EXPECT_FALSE(gs->rcLocation());
+    EXPECT_TRUE(near(map()->userAnnotation()->coordinate(), {22.501, 113.9}, 1e-3));
+}
+
+TEST_F(GSControllerTest, AStationThatIsGoneHearsNothing) {
+    station();
+    gs->viewWillAppear(false);
+    std::weak_ptr<ZYRGSController> weak = gs;
+    window().setRootViewController(nullptr);
+    gs.reset();
+    ASSERT_TRUE(weak.expired());
+    pushOsd(osdAt(kAircraftAt));
+    pushGimbal(100);
+    pushLimit({22.5, 113.9, 500, 1000, 0, 0, 0, 1});
+    for (const char* name : {kZYRGSControlsAirLineSettingChangeNotification, kZYRGSControlsAirLineClearNotification,
+                             kZYRUpdateScaleViewNotificationName, kZYRDeviceWillRotateNotificationName,
+                             ZYRWaypointManagerClearNotificationName})
+        post(name);
+    EXPECT_FALSE(fnd::UserDefaults::standard().hasKey(kUserDefaultKeyAircraftLocation));
+}
+
 // ---------------------------------------------------------------- compass
+
+TEST_F(GSControllerTest, ANewCompassButtonShowsNorthUp) {
+    auto button = std::make_shared<ZYRGSCompassButton>(ui::Rect{0, 0, 40, 40});
+    EXPECT_EQ(button->compassType(), 0u);
+    EXPECT_EQ(button->backgroundImageForState(ui::ControlStateNormal), ui::Image::named("gs_compass_indicator"));
+    EXPECT_EQ(button->imageForState(ui::ControlStateNormal), ui::Image::named("gs_compass_lock"));
+    button->setCompassType(1);
+    EXPECT_EQ(button->backgroundImageForState(ui::ControlStateNormal), ui::Image::named("gs_compass_button"));
+    EXPECT_FALSE(button->imageForState(ui::ControlStateNormal));
+    // Another value is only kept.
+    button->setCompassType(7);
+    EXPECT_EQ(button->compassType(), 7u);
+    EXPECT_EQ(button->backgroundImageForState(ui::ControlStateNormal), ui::Image::named("gs_compass_button"));
+}
 
 TEST_F(GSControllerTest, TheStoredCompassModeAndItsButtons) {
     struct Case {
