@@ -3,11 +3,13 @@
 // segments, and the hand-drawn lines.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
 #include "fnd/Format.h"
 #include "fnd/ThreadCheck.h"
+#include "geo/MapMath.h"
 #include "map/ZYRAnnotation.h"
 #include "map/ZYRCustomsMapView.h"
 #include "map/ZYRMapView.h"
@@ -22,6 +24,15 @@ std::string waypointNumber(std::size_t n) {
     char text[24];
     std::snprintf(text, sizeof text, "%ld", static_cast<long>(n));
     return text;
+}
+
+// The coordinate under a point of the map view; invalid beyond the world's
+// top or bottom edge (longitudes wrap, latitudes there would only be clamped).
+geo::Coordinate coordinateOnMap(const geo::MapView& map, ui::Point p) {
+    static const double edge = geo::coordinateForMapPoint({0, 0}).latitude + 1e-9;
+    const geo::Coordinate c = map.convertPointToCoordinate(p, &map);
+    if (!geo::isValid(c) || std::fabs(c.latitude) > edge) return geo::kInvalidCoordinate;
+    return c;
 }
 
 std::vector<std::shared_ptr<geo::MapAnnotation>> asMapAnnotations(
@@ -58,7 +69,7 @@ void ZYRMapView::addAnnotationWithLocation(const geo::Location& location) {
 }
 
 void ZYRMapView::addAnnotationWithPoint(ui::Point p) {
-    addAnnotationWithCoordinate(mapView_->convertPointToCoordinate(p, mapView_.get()));
+    addAnnotationWithCoordinate(coordinateOnMap(*mapView_, p));
 }
 
 std::shared_ptr<ZYRPolyline> ZYRMapView::makeSegment(const geo::Coordinate& a, const geo::Coordinate& b) const {
@@ -146,7 +157,7 @@ void ZYRMapView::addDrawLineWithPoints(const std::vector<ui::Point>& points) {
     std::vector<geo::Coordinate> line;
     line.reserve(points.size());
     for (const auto& p : points) {
-        const geo::Coordinate c = mapView_->convertPointToCoordinate(p, mapView_.get());
+        const geo::Coordinate c = coordinateOnMap(*mapView_, p);
         if (geo::isValid(c)) line.push_back(c);
     }
     if (line.size() < 2) return;
