@@ -82,12 +82,15 @@ std::shared_ptr<ZYRPolyline> ZYRMapView::makeSegment(const geo::Coordinate& a, c
 void ZYRMapView::removePointsAtIndexs(const std::vector<long>& positions) {
     ZYR_ASSERT_MAIN_THREAD();
     mapView_->setUserInteractionEnabled(false);
-    std::set<const ZYRAnnotation*> gone;
+    std::set<std::shared_ptr<ZYRAnnotation>> gone;
     for (long p : positions)
-        if (p >= 1 && static_cast<std::size_t>(p) <= waypoints_.size()) gone.insert(waypoints_[p - 1].get());
+        if (p >= 1 && static_cast<std::size_t>(p) <= waypoints_.size()) gone.insert(waypoints_[p - 1]);
 
     mapView_->removeAnnotations(asMapAnnotations(waypoints_));
-    std::erase_if(waypoints_, [&](const auto& w) { return gone.count(w.get()) != 0; });
+    std::erase_if(waypoints_, [&](const auto& w) { return gone.count(w) != 0; });
+    // A removed marker's view may wait for reuse holding its waypoint: its twin leaves now.
+    for (const auto& w : gone)
+        if (w->backGroundAnnotation()) mapView_->removeAnnotation(w->backGroundAnnotation());
     // Numbered before they go back on the map, so each view (and its drag) gets the new number.
     for (std::size_t i = 0; i < waypoints_.size(); ++i) waypoints_[i]->setIndex(waypointNumber(i + 1));
     mapView_->addAnnotations(asMapAnnotations(waypoints_));

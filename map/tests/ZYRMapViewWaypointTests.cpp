@@ -80,6 +80,12 @@ protected:
         for (const auto& o : map->mapView()->overlays()) n += std::dynamic_pointer_cast<ZYRPolyline>(o) != nullptr;
         return n;
     }
+    std::size_t twinsOnMap() const {
+        std::size_t n = 0;
+        for (const auto& a : map->mapView()->annotations())
+            if (auto z = std::dynamic_pointer_cast<ZYRAnnotation>(a)) n += z->isBackgroundAnnotation();
+        return n;
+    }
     // Each segment joins its two waypoints and is on the map.
     void expectSegmentsJoinTheWaypoints() const {
         const auto& w = map->allAnnotations();
@@ -247,12 +253,14 @@ TEST_F(MapViewWaypointTest, DeletingTheSelectedOnes) {
     EXPECT_EQ(map->allAnnotations(), (std::vector{before[1], before[3]}));
     EXPECT_EQ(indexes(), (Strings{"1", "2"}));
 
+    EXPECT_EQ(twinsOnMap(), 2u);
     map->selectAllAnnotations();
     for (const auto& w : map->allAnnotations()) EXPECT_EQ(w->indicatorType(), 1u);
     map->deleteSelectedAnnotations();
     EXPECT_TRUE(map->allAnnotations().empty());
     EXPECT_TRUE(map->overlays().empty());
     EXPECT_EQ(linesOnMap(), 0u);
+    EXPECT_EQ(twinsOnMap(), 0u) << "twins go too";
 }
 
 TEST_F(MapViewWaypointTest, LineColoursGoToTheSegmentsAndTheirRenderers) {
