@@ -20,6 +20,7 @@
 #include "map/ZYRWaypointManager.h"
 #include "map/groundstation/ZYRGSRouteModel.h"
 #include "map/tests/NoTileProvider.h"
+#include "ui/Gestures.h"
 #include "ui/testing/ScreenTest.h"
 
 namespace {
@@ -122,6 +123,45 @@ TEST_F(GSRouteModelTest, TheListsFollowTheMapAndTheStoreMirrorsThem) {
         EXPECT_EQ(model->waypointsDidChange(map->allAnnotations(), r.kind), r.reload);
         EXPECT_EQ(model->waypoints().size(), 3u);
     }
+}
+
+TEST_F(GSRouteModelTest, ThreeTapsInTapModeGiveThreeNumberedWaypoints) {
+    // Wired as the controller wires the map's tap handler.
+    std::vector<std::uint32_t> kinds;
+    map->setAnnotationsDidChangeHandler(
+        [this, &kinds](const std::vector<std::shared_ptr<ZYRAnnotation>>& list, std::uint32_t kind) {
+            kinds.push_back(kind);
+            model->waypointsDidChange(list, kind);
+        });
+    map->setTapHandler([this](ui::Point, geo::Coordinate c) {
+        if (model->tap() == ZYRGSRouteModel::TapAction::AddWaypoint) map->addAnnotationWithCoordinate(c);
+    });
+    const ui::Point points[] = {{100, 220}, {200, 80}, {320, 200}};
+    // A tap counts once no second tap can follow (the map's double tap zooms).
+    auto singleTap = [this](ui::Point p) {
+        tap(p);
+        step(ui::TapGestureRecognizer::kMaximumTapInterval + 0.05);
+        settle();
+    };
+    singleTap(points[0]);
+    EXPECT_TRUE(map->allAnnotations().empty()) << "locating: a tap adds nothing";
+    model->addPoints();
+    for (ui::Point p : points) singleTap(p);
+    ASSERT_EQ(map->allAnnotations().size(), 3u);
+    EXPECT_EQ(map->overlays().size(), 2u);
+    EXPECT_EQ(kinds, (std::vector<std::uint32_t>{0, 0, 0})) << "one report a tap";
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(map->allAnnotations()[i]->index(), std::to_string(i + 1));
+        EXPECT_EQ(model->waypoints()[i].index, i + 1);
+        const ui::Point shown =
+            map->mapView()->convertCoordinateToPoint(map->allAnnotations()[i]->coordinate(), map->mapView().get());
+        EXPECT_NEAR(shown.x, points[i].x, 0.5);
+        EXPECT_NEAR(shown.y, points[i].y, 0.5);
+    }
+    const auto& w = map->allAnnotations();
+    EXPECT_NEAR(ZYRGSRouteModel::totalDistance(w),
+                geo::distance(w[0]->coordinate(), w[1]->coordinate()) + geo::distance(w[0]->coordinate(), w[2]->coordinate()),
+                1e-6);
 }
 
 TEST_F(GSRouteModelTest, HeightsSetInTheEditorSurviveChangesAndTheRebuild) {
