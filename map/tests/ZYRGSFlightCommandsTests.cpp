@@ -224,16 +224,9 @@ TEST_F(GSFlightCommandsTest, TakeoffLandingAndTheirCancelsReachTheAircraft) {
     fly(0.3);
     EXPECT_EQ(mode(), Flight::kModeAutoTakeoff);
     EXPECT_EQ(takeOff->currentState(), 2u) << "the cancel icon while climbing";
-
-    press(takeOff);
-    EXPECT_EQ(alert()->tag(), Commands::kCancelTakeoffAlertTag);
-    EXPECT_EQ(text(alert()->titleLabel()), "");
-    EXPECT_EQ(text(alert()->messageLabel()), ui::localizedString("takeoff_control_cancel_takeoff_warning"));
-    answer(1);
-    EXPECT_EQ(functionsSent(), std::vector<int>{13});
-    fly(0.3);
-    EXPECT_EQ(mode(), Flight::kModeGPS) << "hovering where the climb stopped";
-    EXPECT_EQ(takeOff->currentState(), 1u) << "the landing icon";
+    fly(1.5);
+    EXPECT_EQ(mode(), Flight::kModeGPS);
+    EXPECT_EQ(takeOff->currentState(), 1u) << "the landing icon once it hovers";
 
     press(takeOff);
     auto landing = std::dynamic_pointer_cast<ZYRTakeoffAlertView>(alert());
@@ -250,15 +243,36 @@ TEST_F(GSFlightCommandsTest, TakeoffLandingAndTheirCancelsReachTheAircraft) {
 
     press(takeOff);
     EXPECT_EQ(alert()->tag(), Commands::kCancelLandingAlertTag);
+    EXPECT_EQ(text(alert()->titleLabel()), "");
     EXPECT_EQ(text(alert()->messageLabel()), ui::localizedString("takeoff_control_cancel_landing_warning"));
     answer(1);
     EXPECT_EQ(functionsSent(), std::vector<int>{14});
     fly(0.3);
-    EXPECT_EQ(mode(), Flight::kModeGPS);
-    EXPECT_TRUE(device->model().motorsOn);
+    EXPECT_EQ(mode(), Flight::kModeGPS) << "hovering where the descent stopped";
     EXPECT_EQ(takeOff->currentState(), 1u);
 
-    EXPECT_EQ(count(events, "GroundStation_LeftBarView_Button_TakeOff"), 4u);
+    press(takeOff);  // down for good
+    answer(1);
+    fly(3);
+    EXPECT_FALSE(device->model().motorsOn);
+    EXPECT_EQ(takeOff->currentState(), 0u);
+
+    press(takeOff);
+    answer(1);
+    fly(0.3);
+    ASSERT_EQ(takeOff->currentState(), 2u);
+    functionsSent();
+    press(takeOff);
+    EXPECT_EQ(alert()->tag(), Commands::kCancelTakeoffAlertTag);
+    EXPECT_EQ(text(alert()->titleLabel()), "");
+    EXPECT_EQ(text(alert()->messageLabel()), ui::localizedString("takeoff_control_cancel_takeoff_warning"));
+    answer(1);
+    EXPECT_EQ(functionsSent(), std::vector<int>{13});
+    fly(0.3);
+    EXPECT_EQ(mode(), Flight::kModeGPS) << "hovering where the climb stopped";
+    EXPECT_EQ(takeOff->currentState(), 1u);
+
+    EXPECT_EQ(count(events, "GroundStation_LeftBarView_Button_TakeOff"), 6u);
 }
 
 TEST_F(GSFlightCommandsTest, TakeoffInAnAttitudeModeShowsTheWarningForm) {
