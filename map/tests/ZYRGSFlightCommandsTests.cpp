@@ -92,12 +92,17 @@ protected:
             kShowWarningNotification, [this](const fnd::Notification& n) {
                 if (const auto* text = std::any_cast<std::string>(&n.object)) shownWarnings.push_back(*text);
             });
+        notices = fnd::NotificationCenter::defaultCenter().addObserver(
+            kShowTipsNotification, [this](const fnd::Notification& n) {
+                if (const auto* text = std::any_cast<std::string>(&n.object)) shownNotices.push_back(*text);
+            });
     }
     void TearDown() override {
         while (auto a = ZYRAlertView::visibleAlertView()) a->close();
         settle();
         osdListener.reset();
         warnings.reset();
+        notices.reset();
         commands.reset();
         device->stopPushing();
         table->stopSubscriptions();
@@ -185,8 +190,10 @@ protected:
     std::shared_ptr<ZYRHomePointExpandedView> homePanel;
     std::shared_ptr<ZYRMapView> map;
     std::shared_ptr<Commands> commands;
-    fnd::Observation osdListener, warnings;
-    std::vector<std::string> shownWarnings;
+    fnd::Observation osdListener, warnings, notices;
+    std::vector<std::string> shownWarnings, shownNotices;
+    // The text of a notice the tips centre showed with `key` as its title.
+    static std::string notice(const char* key) { return ui::localizedString(key); }
 };
 
 TEST_F(GSFlightCommandsTest, ButtonStatesFollowThePushLandingOverTakeoffOverMotors) {
@@ -405,6 +412,7 @@ TEST_F(GSFlightCommandsTest, HomePointAtTheAircraftShowsItsHeightInTheUsersUnit)
     for (const auto& r : sets)
         if (r.ext.cmdSet == 3 && r.ext.cmdID == 49 && !r.body.empty()) sources.push_back(r.body[0]);
     EXPECT_EQ(sources, std::vector<int>{0}) << "one request, at the aircraft";
+    EXPECT_EQ(shownNotices, std::vector<std::string>{notice("home_point_set_aircraft_successful")});
 
     ZYRAppSettings::sharedInstance()->setUnit(0);
     commands->homePointExpandedViewTriggerAction(*homePanel, kZYRHomePointActionAircraft);
@@ -418,6 +426,7 @@ TEST_F(GSFlightCommandsTest, HomePointAtTheAircraftShowsItsHeightInTheUsersUnit)
 }
 
 TEST_F(GSFlightCommandsTest, HomePointAtTheRemoteControllerNeedsItsFix) {
+    analytics::RecordingSink events;
     const std::string refused = ui::localizedString("warning") + ":" + ui::localizedString("HomePoint_Mobile_alert");
     device->flight().pilot(std::nullopt, std::nullopt);  // no remote-controller position
     start();
@@ -441,6 +450,8 @@ TEST_F(GSFlightCommandsTest, HomePointAtTheRemoteControllerNeedsItsFix) {
     answer(1);
     fly(0.5);
     EXPECT_EQ(homePointRequests(), 1u);
+    EXPECT_EQ(shownNotices, std::vector<std::string>{notice("home_point_set_rc_successful")});
+    EXPECT_EQ(count(events, "GroundStation_LeftBarView_HomePointExpandedView_Button_RCControl"), 2u);
 }
 
 TEST_F(GSFlightCommandsTest, TheDynamicHomePointAsksAndSendsNothing) {
