@@ -36,9 +36,9 @@ void ZYRGSFlightCommands::setAlertDelegate(std::weak_ptr<ZYRAlertViewDelegate> d
     hasAlertDelegate_ = true;
 }
 
-std::weak_ptr<ZYRAlertViewDelegate> ZYRGSFlightCommands::alertDelegate() const {
+std::weak_ptr<ZYRAlertViewDelegate> ZYRGSFlightCommands::alertDelegate() {
     if (hasAlertDelegate_) return alertDelegate_;
-    return std::const_pointer_cast<ZYRGSFlightCommands>(shared_from_this());
+    return weak_from_this();
 }
 
 // ---------------------------------------------------------------- states

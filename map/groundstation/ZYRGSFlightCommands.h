@@ -66,7 +66,7 @@ public:
 
 private:
     ZYRGSFlightCommands() = default;
-    std::weak_ptr<ZYRAlertViewDelegate> alertDelegate() const;
+    std::weak_ptr<ZYRAlertViewDelegate> alertDelegate();
     void show(const std::shared_ptr<ZYRAlertView>& alert, int tag);
 
     std::weak_ptr<ZYRStateButton> takeOffButton_;
