@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "ZYRWidget/ZYRImageAlertView.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "aircraft/flightcontroller/ZYRMCLogic.h"
 #include "analytics/Analytics.h"
@@ -13,21 +12,20 @@
 #include "camera/controller/ZYRCameraControllerModel.h"
 #include "flight/kit/ZYRDynamicHomePointAlertView.h"
 #include "flight/kit/ZYRFPVLogic.h"
-#include "flight/kit/ZYRTakeoffAlertView.h"
+#include "flight/kit/ZYRFlightCommandAlerts.h"
 #include "flight/kit/ZYRTipsManager.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/ThreadCheck.h"
 #include "protocol/ZYRPackManager.h"
-#include "protocol/commands/NSString+ZYRMCPack.h"
 #include "protocol/commands/ZYRGimbalCommands.h"
 #include "protocol/commands/ZYROFDMCommands.h"
 #include "protocol/product/ZYROrivane1.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "remote/ZYRCustomFunctionNotifications.h"
 #include "remote/ZYRRCLogic.h"
-#include "ui/Strings.h"
 
 namespace model = ZYRCameraControllerModel;
+namespace alerts = ZYRFlightCommandAlerts;
 
 namespace {
 
@@ -36,29 +34,11 @@ constexpr const char* kFromLeft = "fromLeft";
 constexpr float kLeftBarFadeOutSeconds = 0.15f;
 constexpr float kLeftBarFadeInSeconds = 0.3f;
 
-std::shared_ptr<ZYRImageAlertView> confirmAlert(const std::string& title, const char* messageKey,
-                                                std::weak_ptr<ZYRAlertViewDelegate> delegate) {
-    return ZYRImageAlertView::initWithTitle(title, ui::localizedString(messageKey), std::move(delegate),
-                                            {ui::localizedString("cancel"), ui::localizedString("ok")});
-}
-
-// The slide-to-confirm alert re-titled for landing or going home.
-std::shared_ptr<ZYRTakeoffAlertView> slideAlert(const char* titleKey, const char* messageKey, const char* slideKey,
-                                                std::weak_ptr<ZYRAlertViewDelegate> delegate) {
-    auto alert = ZYRTakeoffAlertView::initWithDelegate(std::move(delegate));
-    if (!alert) return nullptr;
-    if (auto l = alert->titleLabel()) l->setText(ui::localizedString(titleKey));
-    if (auto l = alert->messageLabel()) l->setText(ui::localizedString(messageKey));
-    if (auto l = alert->slideTips()) l->setText(ui::localizedString(slideKey));
-    return alert;
-}
-
 }  // namespace
 
 void ZYRCameraController::initLeftBarViews() {
-    if (auto takeoff = takeoffControl()) takeoff->setStateIcons({"fpv_leftbar_takeoff_icon", "fpv_leftbar_landing_icon",
-                                                                 "fpv_leftbar_cancel_icon", "fpv_leftbar_cancel_icon"});
-    if (auto gohome = gohomeControl()) gohome->setStateIcons({"fpv_leftbar_gohome_icon", "fpv_leftbar_cancel_icon"});
+    if (auto takeoff = takeoffControl()) alerts::setTakeoffStateIcons(*takeoff);
+    if (auto gohome = gohomeControl()) alerts::setGohomeStateIcons(*gohome);
     auto me = selfPtr();
     if (!me) return;
     if (auto gimbal = gimbalControl()) gimbal->setDelegate(std::weak_ptr<ZYRGimbalExpandedViewDelegate>(me));
@@ -79,7 +59,7 @@ void ZYRCameraController::registerDisplayListener() {
             if (!pack) return;
             const auto osd = pack->bodyRecord<ZYROsdStruct>();
             updateTakeoffControlStateWithFlying(osd.isMotorUp(), osd.mode());
-            updateGohomeStatues(model::gohomeState(osd.mode()) == 1);
+            updateGohomeStatues(alerts::gohomeState(osd.mode()) == 1);
         }));
 }
 
@@ -99,7 +79,7 @@ void ZYRCameraController::observeFlightNotifications() {
 
 void ZYRCameraController::updateTakeoffControlStateWithFlying(bool flying, int mode) {
     ZYR_ASSERT_MAIN_THREAD();
-    if (auto takeoff = takeoffControl()) takeoff->setCurrentState(model::takeoffState(flying, mode));
+    if (auto takeoff = takeoffControl()) takeoff->setCurrentState(alerts::takeoffState(flying, mode));
 }
 
 void ZYRCameraController::updateGohomeStatues(bool goingHome) {
@@ -161,27 +141,10 @@ void ZYRCameraController::takeoffButtonAction(ui::Control&) {
     auto takeoff = takeoffControl();
     if (!takeoff) return;
     std::weak_ptr<ZYRAlertViewDelegate> me = selfPtr();
-    switch (takeoff->currentState()) {
-        case 0: {
-            const ZYROsdStruct* osd = ZYRMCLogic::sharedInstance()->osdInfo();
-            const bool atti = osd && stringWithMCMode(*osd).find("Atti") != std::string::npos;
-            showAlert(atti ? ZYRTakeoffAlertView::initWarningWithDelegate(me) : ZYRTakeoffAlertView::initWithDelegate(me),
-                      kTakeoffAlertTag);
-            break;
-        }
-        case 1:
-            showAlert(slideAlert("takeoff_control_Landing_title", "takeoff_control_Landing_warning",
-                                 "takeoff_control_landing_slide_tips", me),
-                      kLandingAlertTag);
-            break;
-        case 2:
-            showAlert(confirmAlert("", "takeoff_control_cancel_takeoff_warning", me), kCancelTakeoffAlertTag);
-            break;
-        case 3:
-            showAlert(confirmAlert("", "takeoff_control_cancel_landing_warning", me), kCancelLandingAlertTag);
-            break;
-        default: break;
-    }
+    static constexpr int kTags[] = {kTakeoffAlertTag, kLandingAlertTag, kCancelTakeoffAlertTag, kCancelLandingAlertTag};
+    const unsigned state = takeoff->currentState();
+    if (state >= std::size(kTags)) return;
+    showAlert(alerts::takeoffAlert(state, ZYRMCLogic::sharedInstance()->osdInfo(), me), kTags[state]);
 }
 
 void ZYRCameraController::gohomeButtonAction(ui::Control&) {
@@ -191,12 +154,7 @@ void ZYRCameraController::gohomeButtonAction(ui::Control&) {
     if (!gohome) return;
     std::weak_ptr<ZYRAlertViewDelegate> me = selfPtr();
     gohomeAlertStops_ = gohome->currentState() != 0;
-    if (!gohomeAlertStops_) {
-        showAlert(slideAlert("gohome_control_title", "gohome_control_warning", "gohome_control_slide_tips", me),
-                  kGohomeAlertTag);
-    } else {
-        showAlert(confirmAlert("", "gohome_control_cancel_warning", me), kGohomeAlertTag);
-    }
+    showAlert(alerts::gohomeAlert(gohomeAlertStops_, me), kGohomeAlertTag);
 }
 
 void ZYRCameraController::ZYR_alertViewClickedButtonAtIndex(ZYRAlertView& alert, unsigned index) {
@@ -230,10 +188,7 @@ void ZYRCameraController::homePointExpandedViewTriggerAction(ZYRHomePointExpande
     std::weak_ptr<ZYRAlertViewDelegate> me = selfPtr();
     if (action == kZYRHomePointActionAircraft) {
         analytics::logEvent("FPV_LeftBarView_HomePointExpandedView_Button_Aircraft");
-        const std::string message = model::homePointAircraftMessage(ZYRMCLogic::sharedInstance()->osdInfo());
-        showAlert(ZYRImageAlertView::initWithTitle(ui::localizedString("HomePoint_Aircraft_title"), message, me,
-                                                   {ui::localizedString("cancel"), ui::localizedString("ok")}),
-                  kHomePointAircraftAlertTag);
+        showAlert(alerts::homePointAircraftAlert(ZYRMCLogic::sharedInstance()->osdInfo(), me), kHomePointAircraftAlertTag);
     } else if (action == kZYRHomePointActionRemoteController) {
         analytics::logEvent("FPV_LeftBarView_HomePointExpandedView_Button_RCControl");
         auto rc = ZYRRCLogic::sharedInstance();
@@ -242,8 +197,7 @@ void ZYRCameraController::homePointExpandedViewTriggerAction(ZYRHomePointExpande
             ZYRTipsManager::showWarning("HomePoint_Mobile_alert");
             return;
         }
-        showAlert(confirmAlert(ui::localizedString("HomePoint_Mobile_title"), "HomePoint_Mobile_content", me),
-                  kHomePointRCAlertTag);
+        showAlert(alerts::homePointRCAlert(me), kHomePointRCAlertTag);
     }
 }
 

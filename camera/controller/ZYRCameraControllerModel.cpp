@@ -1,14 +1,10 @@
 #include "camera/controller/ZYRCameraControllerModel.h"
 
-#include <cstdio>
-
-#include "app/settings/ZYRAppSettings.h"
 #include "protocol/commands/NSString+ZYRPack.h"
 #include "protocol/commands/ZYRCameraRecords.h"
 #include "protocol/commands/ZYRMCRecords.h"
 #include "protocol/commands/ZYRRCPack.h"
 #include "protocol/commands/ZYRRCRecords.h"
-#include "ui/Strings.h"
 
 namespace ZYRCameraControllerModel {
 
@@ -94,21 +90,6 @@ std::array<std::uint8_t, 4> shutterBytes(std::uint32_t mode, std::uint16_t integ
 }
 
 // ---- the left bar's flight buttons
-
-unsigned takeoffState(bool flying, int mode) {
-    if (mode == 12) return 3;
-    if (mode == 11) return 2;
-    return flying ? 1 : 0;
-}
-
-std::string homePointAircraftMessage(const ZYROsdStruct* osd) {
-    // A copy: the record is packed.
-    const double metres = osd ? std::int16_t{osd->barometerHeight} / 10.0 : 0.0;
-    char height[32];
-    std::snprintf(height, sizeof height, "%.1f", ZYRAppSettings::autoConvertMeter(static_cast<float>(metres)));
-    return ui::localizedString("HomePoint_Aircraft_content_prefix") + " " + height + " " +
-           ZYRAppSettings::autoMeterUnit() + ui::localizedString("HomePoint_Aircraft_content_suffix");
-}
 
 bool rcHomePointAllowed(const RCGPSInfo* gps, const ZYROsdStruct* osd, const geo::Coordinate& rc,
                         const geo::Coordinate& aircraft) {

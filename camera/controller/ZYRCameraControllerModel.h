@@ -3,8 +3,7 @@
 // buttons to actions, the shutter sound and shutter icon of a capture mode,
 // the recording chimes and time text, the grid kind per work mode, when the
 // shutter bounds and the date go out, and the bytes of the exposure-mode,
-// AE-lock and shutter writes; for the left bar's flight buttons, their
-// states, the aircraft home point's message, when the remote controller's
+// AE-lock and shutter writes; for the left bar, when the remote controller's
 // position may become the home point, the gimbal switch and the first-use tips.
 
 #include <array>
@@ -76,14 +75,8 @@ std::array<std::uint8_t, 4> shutterBytes(std::uint32_t mode, std::uint16_t integ
 
 // ---- The left bar's flight buttons
 
-// The take-off button: 3 automatic landing (mode 12), 2 automatic take-off (mode 11),
-// whatever the motors; otherwise 1 flying, 0 on the ground.
-unsigned takeoffState(bool flying, int mode);
-// The go-home button: 1 going home (mode 15), else 0.
-inline unsigned gohomeState(int mode) { return mode == 15 ? 1 : 0; }
-
-// "<prefix> <h> <unit><suffix>": the barometric height (0 without a display record) in the user's unit.
-std::string homePointAircraftMessage(const ZYROsdStruct* osd);
+// The take-off and go-home states and the alerts are shared with the ground station
+// (flight/kit/ZYRFlightCommandAlerts.h).
 
 // The farthest the remote controller may be from the aircraft to become the home point.
 inline constexpr double kRCHomePointMaxDistance = 5000.0;

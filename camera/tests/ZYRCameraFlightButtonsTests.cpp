@@ -22,6 +22,7 @@
 #include "flight/kit/ZYRDynamicHomePointAlertView.h"
 #include "flight/kit/ZYRFPVLogic.h"
 #include "flight/kit/ZYRFPVModelManager.h"
+#include "flight/kit/ZYRFlightCommandAlerts.h"
 #include "flight/kit/ZYRTakeoffAlertView.h"
 #include "flight/kit/ZYRTipsManager.h"
 #include "fnd/NotificationCenter.h"
@@ -39,6 +40,7 @@
 namespace {
 
 namespace model = ZYRCameraControllerModel;
+namespace alerts = ZYRFlightCommandAlerts;
 using paramtest::Device;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -84,10 +86,10 @@ TEST(CameraFlightButtonsModel, TakeoffStateByModeAndMotors) {
         {true, 6, 1},   {false, 6, 0},  {false, 0, 0}, {true, 15, 1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(model::takeoffState(c.flying, c.mode), c.state) << c.flying << " " << c.mode;
+        EXPECT_EQ(alerts::takeoffState(c.flying, c.mode), c.state) << c.flying << " " << c.mode;
     }
-    EXPECT_EQ(model::gohomeState(15), 1u);
-    for (int mode : {0, 6, 11, 12, 14, 16}) EXPECT_EQ(model::gohomeState(mode), 0u) << mode;
+    EXPECT_EQ(alerts::gohomeState(15), 1u);
+    for (int mode : {0, 6, 11, 12, 14, 16}) EXPECT_EQ(alerts::gohomeState(mode), 0u) << mode;
 }
 
 TEST(CameraFlightButtonsModel, RemoteControllerHomePointNeedsBothFixesWithinFiveKilometres) {

@@ -1,0 +1,164 @@
+#include "map/groundstation/ZYRGSFlightCommands.h"
+
+#include <iterator>
+
+#include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
+#include "aircraft/flightcontroller/ZYRMCLogic.h"
+#include "analytics/Analytics.h"
+#include "flight/kit/ZYRDynamicHomePointAlertView.h"
+#include "flight/kit/ZYRFPVLogic.h"
+#include "flight/kit/ZYRFlightCommandAlerts.h"
+#include "flight/kit/ZYRTipsManager.h"
+#include "fnd/ThreadCheck.h"
+#include "map/ZYRMapView.h"
+#include "protocol/commands/ZYRMCRecords.h"
+#include "protocol/commands/ZYRRCPack.h"
+#include "remote/ZYRRCLogic.h"
+
+namespace alerts = ZYRFlightCommandAlerts;
+
+std::shared_ptr<ZYRGSFlightCommands> ZYRGSFlightCommands::create() {
+    return std::shared_ptr<ZYRGSFlightCommands>(new ZYRGSFlightCommands());
+}
+
+void ZYRGSFlightCommands::setTakeOffButton(const std::shared_ptr<ZYRStateButton>& button) {
+    takeOffButton_ = button;
+    if (button) alerts::setTakeoffStateIcons(*button);
+}
+
+void ZYRGSFlightCommands::setGoHomeButton(const std::shared_ptr<ZYRStateButton>& button) {
+    goHomeButton_ = button;
+    if (button) alerts::setGohomeStateIcons(*button);
+}
+
+void ZYRGSFlightCommands::setAlertDelegate(std::weak_ptr<ZYRAlertViewDelegate> delegate) {
+    alertDelegate_ = std::move(delegate);
+    hasAlertDelegate_ = true;
+}
+
+std::weak_ptr<ZYRAlertViewDelegate> ZYRGSFlightCommands::alertDelegate() {
+    if (hasAlertDelegate_) return alertDelegate_;
+    return weak_from_this();
+}
+
+// ---------------------------------------------------------------- states
+
+void ZYRGSFlightCommands::updateTakeoffControlStateWithFlying(bool flying, int mode) {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (auto b = takeOffButton()) b->setCurrentState(alerts::takeoffState(flying, mode));
+}
+
+void ZYRGSFlightCommands::updateGohomeStatues(bool goingHome) {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (auto b = goHomeButton()) b->setCurrentState(goingHome ? 1 : 0);
+}
+
+void ZYRGSFlightCommands::updateWithOsd(const ZYROsdStruct& osd) {
+    updateTakeoffControlStateWithFlying(osd.isMotorUp(), osd.mode());
+    updateGohomeStatues(alerts::gohomeState(osd.mode()) == 1);
+}
+
+// ---------------------------------------------------------------- buttons
+
+void ZYRGSFlightCommands::show(const std::shared_ptr<ZYRAlertView>& alert, int tag) {
+    if (!alert) return;
+    alert->setTag(tag);
+    presentedAlert_ = alert;
+    alert->show();
+}
+
+void ZYRGSFlightCommands::takeoffButtonAction() {
+    ZYR_ASSERT_MAIN_THREAD();
+    analytics::logEvent("GroundStation_LeftBarView_Button_TakeOff");
+    auto button = takeOffButton();
+    if (!button) return;
+    static constexpr int kTags[] = {kTakeoffAlertTag, kLandingAlertTag, kCancelTakeoffAlertTag, kCancelLandingAlertTag};
+    const unsigned state = button->currentState();
+    if (state >= std::size(kTags)) return;
+    auto alert = alerts::takeoffAlert(state, ZYRMCLogic::sharedInstance()->osdInfo(), alertDelegate());
+    // The ground station's take-off alert shows its title and slide only.
+    if (alert && state == 0)
+        if (auto message = alert->messageLabel()) message->setText("");
+    show(alert, kTags[state]);
+}
+
+void ZYRGSFlightCommands::gohomeButtonAction() {
+    ZYR_ASSERT_MAIN_THREAD();
+    analytics::logEvent("GroundStation_LeftBarView_Button_ReturnHome");
+    auto button = goHomeButton();
+    if (!button) return;
+    const bool cancels = button->currentState() != 0;
+    auto alert = alerts::gohomeAlert(cancels, alertDelegate());
+    if (!alert) return;
+    gohomeAlert_ = alert;
+    gohomeAlertCancels_ = cancels;
+    show(alert, kGohomeAlertTag);
+}
+
+void ZYRGSFlightCommands::ZYR_alertViewClickedButtonAtIndex(ZYRAlertView& alert, unsigned index) {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (index == 0) return;
+    auto mc = ZYRMCLogic::sharedInstance();
+    auto fpv = ZYRFPVLogic::sharedInstance();
+    switch (alert.tag()) {
+        case kGohomeAlertTag:
+            // Only the alert this opened: it sends what it offered.
+            if (gohomeAlert_.lock().get() != &alert) return;
+            if (gohomeAlertCancels_) {
+                mc->cancelGohome();
+            } else {
+                fpv->gohome();
+            }
+            break;
+        case kTakeoffAlertTag: mc->autoTakeoff(); break;
+        case kLandingAlertTag: mc->autoLanding(); break;
+        case kCancelTakeoffAlertTag: mc->cancelTakeoff(); break;
+        case kCancelLandingAlertTag: mc->cancelLanding(); break;
+        case kDynamicHomePointAlertTag:
+            // The control channel defines nothing for this value; the entered distance is not read.
+            ZYRLogCenter::log("GroundStation: dynamic home point confirmed, setupHomepoint 3 sends nothing");
+            fpv->setupHomepoint(kDynamicHomePointSource);
+            break;
+        case kHomePointAircraftAlertTag: fpv->setupHomepoint(ZYRFPVLogic::kHomepointSourceAircraft); break;
+        case kHomePointRCAlertTag: fpv->setupHomepoint(ZYRFPVLogic::kHomepointSourceRC); break;
+        default: break;
+    }
+}
+
+// ---------------------------------------------------------------- panels
+
+void ZYRGSFlightCommands::homePointExpandedViewTriggerAction(ZYRHomePointExpandedView&, unsigned action) {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (action == kZYRHomePointActionAircraft) {
+        analytics::logEvent("GroundStation_LeftBarView_HomePointExpandedView_Button_Aircraft");
+        show(alerts::homePointAircraftAlert(ZYRMCLogic::sharedInstance()->osdInfo(), alertDelegate()),
+             kHomePointAircraftAlertTag);
+    } else if (action == kZYRHomePointActionRemoteController) {
+        analytics::logEvent("GroundStation_LeftBarView_HomePointExpandedView_Button_RCControl");
+        const RCGPSInfo* gps = ZYRRCLogic::sharedInstance()->gpsInfo();
+        if (!gps || !ZYRRCPack::checkGPSInfo(*gps)) {
+            ZYRTipsManager::showWarning("HomePoint_Mobile_alert");
+            return;
+        }
+        show(alerts::homePointRCAlert(alertDelegate()), kHomePointRCAlertTag);
+    }
+}
+
+void ZYRGSFlightCommands::homePointExpandedViewSwitchToTracking(ZYRHomePointExpandedView&, bool tracking) {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (!tracking) return;
+    show(ZYRDynamicHomePointAlertView::initWithDelegate(alertDelegate()), kDynamicHomePointAlertTag);
+}
+
+void ZYRGSFlightCommands::gsLocateExpandedViewTriggerAction(ZYRGSLocateExpandedView&, unsigned action) {
+    ZYR_ASSERT_MAIN_THREAD();
+    auto map = mapView_.lock();
+    if (action == kZYRGSLocateActionAircraft) {
+        analytics::logEvent("GroundStation_LeftBarView_GSLocateExpandedView_Button_GSLocateAircraft");
+        if (map) map->zoomToAircraft();
+    } else {
+        analytics::logEvent("GroundStation_LeftBarView_GSLocateExpandedView_Button_GSLocateHomePoint");
+        if (map) map->zoomToHomePoint();
+    }
+    if (auto panel = homePointExpandView_.lock()) panel->setIsExpanded(false, true);
+}
