@@ -3,11 +3,14 @@
 // window and into its full screen: one ZYRCustomsMapView with the aircraft
 // (turning icon and gimbal wedge), the home point, the pilot, the flown track,
 // the home-to-aircraft line, the distance-limit circle round the home and the
-// fly-limit zones near the map centre and the one the aircraft reports.
+// fly-limit zones near the map centre and the one the aircraft reports; in the
+// ground station also the waypoints, their segments and lines drawn by hand
+// (ZYRMapViewWaypoints.cpp).
 //
 // Positions come in WGS-84 and are converted for display
 // (GISCoordinateConverter::gcjFromWGS84) before use; a point that is not valid
-// after conversion is ignored. Everything runs on the main thread but the zone
+// after conversion is ignored. Waypoints and drawn lines are display
+// coordinates as the map gives them and are not converted. Everything runs on the main thread but the zone
 // table's lookup, which runs on the widget's one-wide operation queue.
 
 #include <functional>

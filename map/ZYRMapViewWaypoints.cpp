@@ -3,11 +3,13 @@
 // segments, and the hand-drawn lines.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
 #include "fnd/Format.h"
 #include "fnd/ThreadCheck.h"
+#include "geo/MapMath.h"
 #include "map/ZYRAnnotation.h"
 #include "map/ZYRCustomsMapView.h"
 #include "map/ZYRMapView.h"
@@ -22,6 +24,15 @@ std::string waypointNumber(std::size_t n) {
     char text[24];
     std::snprintf(text, sizeof text, "%ld", static_cast<long>(n));
     return text;
+}
+
+// The coordinate under a point of the map view; invalid beyond the world's
+// top or bottom edge (longitudes wrap, latitudes there would only be clamped).
+geo::Coordinate coordinateOnMap(const geo::MapView& map, ui::Point p) {
+    static const double edge = geo::coordinateForMapPoint({0, 0}).latitude + 1e-9;
+    const geo::Coordinate c = map.convertPointToCoordinate(p, &map);
+    if (!geo::isValid(c) || std::fabs(c.latitude) > edge) return geo::kInvalidCoordinate;
+    return c;
 }
 
 std::vector<std::shared_ptr<geo::MapAnnotation>> asMapAnnotations(
@@ -58,7 +69,7 @@ void ZYRMapView::addAnnotationWithLocation(const geo::Location& location) {
 }
 
 void ZYRMapView::addAnnotationWithPoint(ui::Point p) {
-    addAnnotationWithCoordinate(mapView_->convertPointToCoordinate(p, mapView_.get()));
+    addAnnotationWithCoordinate(coordinateOnMap(*mapView_, p));
 }
 
 std::shared_ptr<ZYRPolyline> ZYRMapView::makeSegment(const geo::Coordinate& a, const geo::Coordinate& b) const {
@@ -71,12 +82,15 @@ std::shared_ptr<ZYRPolyline> ZYRMapView::makeSegment(const geo::Coordinate& a, c
 void ZYRMapView::removePointsAtIndexs(const std::vector<long>& positions) {
     ZYR_ASSERT_MAIN_THREAD();
     mapView_->setUserInteractionEnabled(false);
-    std::set<const ZYRAnnotation*> gone;
+    std::set<std::shared_ptr<ZYRAnnotation>> gone;
     for (long p : positions)
-        if (p >= 1 && static_cast<std::size_t>(p) <= waypoints_.size()) gone.insert(waypoints_[p - 1].get());
+        if (p >= 1 && static_cast<std::size_t>(p) <= waypoints_.size()) gone.insert(waypoints_[p - 1]);
 
     mapView_->removeAnnotations(asMapAnnotations(waypoints_));
-    std::erase_if(waypoints_, [&](const auto& w) { return gone.count(w.get()) != 0; });
+    std::erase_if(waypoints_, [&](const auto& w) { return gone.count(w) != 0; });
+    // A removed marker's view may wait for reuse holding its waypoint: its twin leaves now.
+    for (const auto& w : gone)
+        if (w->backGroundAnnotation()) mapView_->removeAnnotation(w->backGroundAnnotation());
     // Numbered before they go back on the map, so each view (and its drag) gets the new number.
     for (std::size_t i = 0; i < waypoints_.size(); ++i) waypoints_[i]->setIndex(waypointNumber(i + 1));
     mapView_->addAnnotations(asMapAnnotations(waypoints_));
@@ -146,7 +160,7 @@ void ZYRMapView::addDrawLineWithPoints(const std::vector<ui::Point>& points) {
     std::vector<geo::Coordinate> line;
     line.reserve(points.size());
     for (const auto& p : points) {
-        const geo::Coordinate c = mapView_->convertPointToCoordinate(p, mapView_.get());
+        const geo::Coordinate c = coordinateOnMap(*mapView_, p);
         if (geo::isValid(c)) line.push_back(c);
     }
     if (line.size() < 2) return;
