@@ -243,6 +243,7 @@ void ZYRGSController::placeScaleView(int position, const ui::EdgeInsets& padding
 
 void ZYRGSController::viewWillAppear(bool animated) {
     ZYRViewController::viewWillAppear(animated);
+    rebuildWaypointsFromEditor();
     firstShow_ = true;
     observeWhileShown();
     setupRefresh();
