@@ -340,10 +340,43 @@ TEST_F(GSWaypointEditingTest, ATapOnTheLeftPanelsEmptyAreaReachesTheMap) {
     const ui::Point placed = screenPointOf(map()->allAnnotations()[0]->coordinate());
     EXPECT_NEAR(placed.x, empty.x, 0.5);
     EXPECT_NEAR(placed.y, empty.y, 0.5);
+    // With the drawing surface shown the same place draws instead.
+    press(gs->drawLineButton());
+    touchDown(empty);
+    for (int i = 1; i <= 6; ++i) touchMove({empty.x + 25.0 * i, empty.y - 4.0 * i});
+    touchUp({empty.x + 150, empty.y - 24});
+    settle();
+    EXPECT_EQ(map()->drawLines().size(), 1u);
+    EXPECT_EQ(map()->allAnnotations().size(), 1u);
+    press(gs->drawLineButton());
     // On the menu's own button the panel takes the touch.
     press(left().airDropButton());
     EXPECT_EQ(gs->addPointsType(), ZYRGSController::kAddPointsAirDrop);
     EXPECT_EQ(map()->allAnnotations().size(), 1u);
+}
+
+TEST_F(GSWaypointEditingTest, TheLocateMenuAndTheStoresClear) {
+    station();
+    auto menu = left().locateMenuView();
+    ASSERT_TRUE(menu->isHidden());
+    press(left().locateButton());
+    EXPECT_FALSE(menu->isHidden());
+    // Another left-menu button closes it and does nothing else.
+    press(left().moreButton());
+    EXPECT_TRUE(menu->isHidden());
+    EXPECT_FALSE(left().leftMenuView()->isHidden());
+    press(left().locateButton());
+    press(left().locatePlaneButton());
+    EXPECT_TRUE(menu->isHidden());
+
+    addPointsByTaps(2);
+    ASSERT_EQ(store->waypoints().size(), 2u);
+    store->clear();
+    fnd::testing::pumpMain();
+    EXPECT_TRUE(map()->allAnnotations().empty());
+    EXPECT_TRUE(gs->waypoints().empty());
+    EXPECT_TRUE(store->waypoints().empty());
+    EXPECT_TRUE(listed().empty());
 }
 
 TEST_F(GSWaypointEditingTest, TheRouteIsBackAfterARestart) {
