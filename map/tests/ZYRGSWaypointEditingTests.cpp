@@ -104,6 +104,11 @@ protected:
         return out;
     }
     void layoutList() const { bottom().collectionView()->layoutIfNeeded(); }
+    // Each waypoint's marker is on the map.
+    void expectMarkers() const {
+        for (const auto& a : map()->allAnnotations())
+            EXPECT_NE(map()->mapView()->viewForAnnotation(a.get()), nullptr) << a->index().value_or("?");
+    }
     Strings mapIndexes() const {
         Strings out;
         for (const auto& a : map()->allAnnotations()) out.push_back(a->index().value_or("?"));
@@ -398,6 +403,7 @@ TEST_F(GSWaypointEditingTest, TheRouteIsBackAfterARestart) {
     store->setManagedObjectContext(ZYRWaypointManager::openContext(path));
     station();
     EXPECT_EQ(mapIndexes(), (Strings{"1", "2", "3"}));
+    expectMarkers();
     ASSERT_EQ(gs->waypoints().size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_NEAR(map()->allAnnotations()[i]->coordinate().latitude, route[i].latitude, 1e-6);
@@ -420,6 +426,7 @@ TEST_F(GSWaypointEditingTest, HeightsSetInTheEditorSurviveTheRebuildOnAppearing)
     gs->viewWillAppear(false);
     settle();
     EXPECT_NE(map()->allAnnotations()[0], before[0]) << "the map's waypoints are new";
+    expectMarkers();
     EXPECT_EQ(mapIndexes(), (Strings{"1", "2", "3"}));
     EXPECT_EQ(heights(), (Heights{37.8f, 0.0f, 120.0f}));
     EXPECT_EQ(storedHeights(), (Heights{37.8f, 0.0f, 120.0f}));
