@@ -241,17 +241,7 @@ void ZYRGSController::placeScaleView(int position, const ui::EdgeInsets& padding
 
 void ZYRGSController::viewWillAppear(bool animated) {
     ZYRViewController::viewWillAppear(animated);
-    // The route as the 3D editor left it.
-    if (auto map = mapView()) {
-        const std::vector<ZYREditableWaypoint> edited = editableWaypoints_;
-        map->removeAllPoints();
-        if (!edited.empty()) {
-            std::vector<geo::Coordinate> coordinates;
-            coordinates.reserve(edited.size());
-            for (const auto& w : edited) coordinates.push_back(w.coordinate);
-            map->addAnnotationWithCoordinatesValue(coordinates);
-        }
-    }
+    rebuildWaypointsFromEditor();
     firstShow_ = true;
     observeWhileShown();
     setupRefresh();

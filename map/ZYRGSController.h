@@ -37,6 +37,7 @@
 #include "map/groundstation/ZYRAnnotationCollectionViewCell.h"
 #include "map/groundstation/ZYRGSCompassModel.h"
 #include "map/groundstation/ZYRGSLocateExpandedView.h"
+#include "map/groundstation/ZYRGSRouteModel.h"
 #include "map/groundstation/ZYRGSSettingKeys.h"
 #include "map/groundstation/ZYRGSTelemetryModel.h"
 #include "protocol/commands/ZYRGimbalRecords.h"
@@ -208,11 +209,12 @@ public:
     void annotationDragged();
     void drawingFinished(ZYRHandPaintedView& surface, const std::vector<ui::Point>& points);
     // The proxy through which `waypoints` changes (the store observes it).
-    ZYRObservedWaypoints& observedWaypoints() { return waypoints_; }
-    const std::vector<ZYRWaypoint>& waypoints() const { return waypoints_.values(); }
-    std::vector<ZYREditableWaypoint>& editableWaypoints() { return editableWaypoints_; }
-    std::uint32_t addPointsType() const { return addPointsType_; }
-    void setAddPointsType(std::uint32_t type) { addPointsType_ = type; }
+    ZYRObservedWaypoints& observedWaypoints() { return route_.observedWaypoints(); }
+    const std::vector<ZYRWaypoint>& waypoints() const { return route_.waypoints(); }
+    std::vector<ZYREditableWaypoint>& editableWaypoints() { return route_.editableWaypoints(); }
+    std::uint32_t addPointsType() const { return route_.addPointsType(); }
+    void setAddPointsType(std::uint32_t type) { route_.setAddPointsType(type); }
+    const ZYRGSRouteModel& routeModel() const { return route_; }
     std::shared_ptr<ui::Button> lastSelectedAddPointsButton() const { return lastSelectedAddPointsButton_.lock(); }
     // Moves the add-points highlight to `button`.
     void selectAddPointsButton(const std::shared_ptr<ui::Button>& button);
@@ -289,6 +291,14 @@ private:
     void hidePopUp(const std::shared_ptr<ui::View>& popUp);
     void togglePopUp(const std::shared_ptr<ui::View>& popUp);
     bool hasDrawnPath() const;
+    // Shows the left panel's menus, the drawing surface and the highlight as the route model has them.
+    void applyRouteState();
+    ZYRGSRouteModel::Button addPointsButtonFor(const ui::Control* sender) const;
+    std::shared_ptr<ui::Button> highlightButtonFor(ZYRGSRouteModel::Button button) const;
+    // The bottom bar's list and distance after a change of the waypoints.
+    void reloadWaypointList();
+    // The map's waypoints again from the 3D editor's list, with its heights (on appearing).
+    void rebuildWaypointsFromEditor();
     void applyPilotStep(const ZYRGSTelemetry::PilotSource::Step& step);
 
     // Outlets.
@@ -322,9 +332,8 @@ private:
     geo::Coordinate lastAircraftCoordinate_ = geo::kInvalidCoordinate;
     unsigned compassType_ = kZYRGSCompassHeadingUp;
     ZYRGSOverview overview_;
-    std::uint32_t addPointsType_ = kAddPointsLocating;
-    ZYRObservedWaypoints waypoints_;
-    std::vector<ZYREditableWaypoint> editableWaypoints_;
+    // The route lists, the tap mode and the left panel's state; the store mirrors the list.
+    ZYRGSRouteModel route_;
 
     // Tokens: from set-up until the controller goes, and while shown.
     std::vector<fnd::Observation> listeners_;

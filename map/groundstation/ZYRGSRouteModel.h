@@ -71,6 +71,7 @@ public:
 
     // ---- Tap modes and the left panel
     std::uint32_t addPointsType() const { return addPointsType_; }
+    void setAddPointsType(std::uint32_t type) { addPointsType_ = type; }
     Button highlighted() const { return highlighted_; }
     bool leftMenuShown() const { return leftMenuShown_; }
     bool addPointsMenuShown() const { return addPointsMenuShown_; }

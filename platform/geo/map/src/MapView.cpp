@@ -1334,9 +1334,17 @@ void MapView::layoutSubviews() {
 }
 
 void MapView::setFrame(const ui::Rect& frame) {
-    const ui::Size old = bounds().size;
+    // The size first, through setBounds, so that it sees the old size: the
+    // visible rect keeps its centre and zoom and the views move with it.
+    if (!transform().isIdentity()) {  // turned: the frame is not the size
+        const ui::Size old = bounds().size;
+        ui::View::setFrame(frame);
+        if (bounds().size != old) setBounds(bounds());
+        return;
+    }
+    if (std::isfinite(frame.width()) && std::isfinite(frame.height()) && frame.size != bounds().size)
+        setBounds({bounds().origin, frame.size});
     ui::View::setFrame(frame);
-    if (bounds().size != old) setBounds(bounds());
 }
 
 void MapView::setBounds(const ui::Rect& b) {

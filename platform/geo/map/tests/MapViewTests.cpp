@@ -419,6 +419,39 @@ TEST_F(MapViewTest, AnnotationViewsArePlacedOrderedByDepthAndReused) {
     EXPECT_EQ(map->annotations().size(), 2u);
 }
 
+TEST_F(MapViewTest, ANewSizeByFrameOrBoundsKeepsTheCentreAndZoomAndMovesTheViews) {
+    map->setRegion(regionWithDistance({22.54, 113.95}, 2000, 3000), false);
+    drain();
+    rec->makeView = [](MapView&, const std::shared_ptr<MapAnnotation>& a) {
+        auto v = std::make_shared<MapAnnotationView>(a, "pin");
+        v->setBounds({0, 0, 20, 30});
+        return v;
+    };
+    const Coordinate centre = map->centerCoordinate();
+    const double zoom = map->zoomScale();
+    auto pin = std::make_shared<Pin>(map->convertPointToCoordinate({100, 50}, nullptr));
+    map->addAnnotation(pin);
+    drain();
+    struct Step {
+        const char* how;
+        ui::Rect frame;
+    } steps[] = {{"frame", {0, 0, 600, 400}}, {"frame", {-40, -30, 200, 120}}, {"bounds", {0, 0, 500, 500}}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.how) + " " + std::to_string(s.frame.width()));
+        if (std::string(s.how) == "frame") map->setFrame(s.frame);
+        else map->setBounds(s.frame);
+        drain();
+        EXPECT_NEAR(map->centerCoordinate().latitude, centre.latitude, 1e-9);
+        EXPECT_NEAR(map->centerCoordinate().longitude, centre.longitude, 1e-9);
+        EXPECT_NEAR(map->zoomScale(), zoom, 1e-9 * zoom);
+        auto v = map->viewForAnnotation(pin.get());
+        ASSERT_TRUE(v);
+        const ui::Point want = map->convertCoordinateToPoint(pin->coordinate(), nullptr);
+        EXPECT_NEAR(v->center().x, want.x, 1e-6);
+        EXPECT_NEAR(v->center().y, want.y, 1e-6);
+    }
+}
+
 TEST_F(MapViewTest, AnAnnotationAddedWhileItsNeighbourGetsAViewGetsOneInTheSamePass) {
     map->setRegion(regionWithDistance({22.54, 113.95}, 2000, 3000), false);
     drain();
