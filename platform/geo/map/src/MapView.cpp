@@ -1336,12 +1336,17 @@ void MapView::layoutSubviews() {
 void MapView::setFrame(const ui::Rect& frame) {
     const ui::Size old = bounds().size;
     ui::View::setFrame(frame);
-    if (bounds().size != old) setBounds(bounds());
+    // The frame has already changed the bounds: resize from the size before.
+    resized(old);
 }
 
 void MapView::setBounds(const ui::Rect& b) {
     const ui::Size old = bounds().size;
     ui::View::setBounds(b);
+    resized(old);
+}
+
+void MapView::resized(ui::Size old) {
     const ui::Size now = bounds().size;
     resizeParts(*this);
     if (now == old || now.isEmpty()) return;
