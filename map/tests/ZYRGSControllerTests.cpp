@@ -779,3 +779,28 @@ TEST_F(GSControllerTest, TheSimulatorTipsHaveNinePages) {
 }
 
 }  // namespace
+
+// The map grows from the widget to the station: the markers are placed again
+// on the new size, before any push moves them (5 satellites move nothing).
+TEST_F(GSControllerTest, TheMarkersKeepTheirPlaceWhenTheMapGrows) {
+    station();
+    gs->switchToWidget();
+    settle();
+    gs->updateMapViewFrameWithSuperViewSize({160, 90});
+    settle();
+    pushOsd(osdAt(kAircraftAt));
+    settle();
+    auto offPlace = [&] {
+        auto v = map()->aircraftAnnotation()->annotationView();
+        const ui::Point p = map()->mapView()->convertCoordinateToPoint(kAircraftAt, v->superview().get());
+        return std::hypot(p.x - v->center().x, p.y - v->center().y);
+    };
+    EXPECT_LT(offPlace(), 1.0);
+    gs->switchToGroundStation();
+    gs->updateMapViewFrameWithSuperViewSize({667, 375});
+    settle();
+    EXPECT_LT(offPlace(), 1.0);
+    pushOsd(osdAt(kAircraftAt, 6, 5));
+    settle();
+    EXPECT_LT(offPlace(), 1.0);
+}

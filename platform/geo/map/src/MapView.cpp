@@ -1334,22 +1334,19 @@ void MapView::layoutSubviews() {
 }
 
 void MapView::setFrame(const ui::Rect& frame) {
-    // The size first, through setBounds, so that it sees the old size: the
-    // visible rect keeps its centre and zoom and the views move with it.
-    if (!transform().isIdentity()) {  // turned: the frame is not the size
-        const ui::Size old = bounds().size;
-        ui::View::setFrame(frame);
-        if (bounds().size != old) setBounds(bounds());
-        return;
-    }
-    if (std::isfinite(frame.width()) && std::isfinite(frame.height()) && frame.size != bounds().size)
-        setBounds({bounds().origin, frame.size});
+    const ui::Size old = bounds().size;
     ui::View::setFrame(frame);
+    // The frame has already changed the bounds: resize from the size before.
+    resized(old);
 }
 
 void MapView::setBounds(const ui::Rect& b) {
     const ui::Size old = bounds().size;
     ui::View::setBounds(b);
+    resized(old);
+}
+
+void MapView::resized(ui::Size old) {
     const ui::Size now = bounds().size;
     resizeParts(*this);
     if (now == old || now.isEmpty()) return;

@@ -205,6 +205,9 @@ public:
     void drawMap(ui::Canvas& canvas, const ui::Rect& dirty);
 
 private:
+    // After the bounds changed from `old`: the visible region re-fitted, the markers placed again.
+    void resized(ui::Size old);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 
