@@ -424,6 +424,12 @@ void ZYROsdController::showCameraIntroLabelTips(const std::string& text) {
 
 // ---- Lifecycle
 
+void ZYROsdController::setAttitudeViewHiddenByGroundStation(bool hidden, bool animated) {
+    if (!attitudeView_) return;
+    if (animated) ::setHidden(*attitudeView_, hidden, std::string("push"), std::string("fromBottom"), 0.3f);
+    else attitudeView_->setHidden(hidden);
+}
+
 void ZYROsdController::viewDidLoad() {
     ZYRViewController::viewDidLoad();
     std::shared_ptr<ZYRTopbarWarningHost> host(shared_from_this(), &topbarHost_);

@@ -30,6 +30,7 @@
 #include "flight/ZYROsdTopBarView.h"
 #include "flight/kit/ZYRFlightTipsView.h"
 #include "flight/kit/ZYRTopbarWarningState.h"
+#include "map/ZYRGSController.h"
 #include "fnd/Observation.h"
 #include "protocol/commands/ZYRCameraRecords.h"
 #include "protocol/commands/ZYRCenterRecords.h"
@@ -76,6 +77,7 @@ class ZYROsdController : public ZYRViewController,
                          public ZYRCheckListViewDelegate,
                          public ZYRAlertViewDelegate,
                          public ZYRAttitudeViewDelegate,
+                         public ZYRGSOsdControllerInterface,
                          public ZYRAircraftBatteryViewDelegate,
                          public ZYRFlightTipsViewDelegate,
                          public ZYRUpgradeManagerDelegate,
@@ -109,6 +111,8 @@ public:
 
     std::shared_ptr<ZYROsdTopBarView> osdTopBarView() const { return osdTopBarView_; }
     std::shared_ptr<ZYRAttitudeView> attitudeView() const { return attitudeView_; }
+    // The ground station's waypoint bar takes the attitude view's place while it shows.
+    void setAttitudeViewHiddenByGroundStation(bool hidden, bool animated) override;
     std::shared_ptr<ZYRFlightTipsView> flightTipsView() const { return flightTipsView_; }
     std::shared_ptr<ZYRFlyLimitStateView> flyLimitStateView() const { return flyLimitStateView_; }
     std::shared_ptr<ZYRGimbalRollAdjustView> gimbalRollAdjustView() const { return gimbalRollAdjustView_; }

@@ -120,10 +120,12 @@ void ZYRGSController::viewDidLoad() {
     startTelemetryListeners();
     setMarkAirline(fnd::UserDefaults::standard().boolForKey(kZYRGSControlsAirLineSettingKeyName));
     setupHomePointPanel();
-    if (auto takeoff = takeOffButton())
-        takeoff->setStateIcons({"fpv_leftbar_takeoff_icon", "fpv_leftbar_landing_icon", "fpv_leftbar_cancel_icon",
-                                "fpv_leftbar_cancel_icon"});
-    if (auto gohome = goHomeButton()) gohome->setStateIcons({"fpv_leftbar_gohome_icon", "fpv_leftbar_cancel_icon"});
+    // The buttons get their state icons from the component.
+    flightCommands_ = ZYRGSFlightCommands::create();
+    flightCommands_->setTakeOffButton(takeOffButton());
+    flightCommands_->setGoHomeButton(goHomeButton());
+    flightCommands_->setMapView(mapView_);
+    flightCommands_->setHomePointExpandView(homePointExpandView_);
     layoutMap(view()->bounds().size);
     if (auto clearLine = clearLineButton()) {
         clearLine->setHidden(true);

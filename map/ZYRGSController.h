@@ -37,6 +37,7 @@
 #include "map/groundstation/ZYRAnnotationCollectionViewCell.h"
 #include "map/groundstation/ZYRGSCompassModel.h"
 #include "map/groundstation/ZYRGSLocateExpandedView.h"
+#include "map/groundstation/ZYRGSFlightCommands.h"
 #include "map/groundstation/ZYRGSRouteModel.h"
 #include "map/groundstation/ZYRGSSettingKeys.h"
 #include "map/groundstation/ZYRGSTelemetryModel.h"
@@ -215,6 +216,8 @@ public:
     std::uint32_t addPointsType() const { return route_.addPointsType(); }
     void setAddPointsType(std::uint32_t type) { route_.setAddPointsType(type); }
     const ZYRGSRouteModel& routeModel() const { return route_; }
+    // Null before the view loads.
+    const std::shared_ptr<ZYRGSFlightCommands>& flightCommands() const { return flightCommands_; }
     std::shared_ptr<ui::Button> lastSelectedAddPointsButton() const { return lastSelectedAddPointsButton_.lock(); }
     // Moves the add-points highlight to `button`.
     void selectAddPointsButton(const std::shared_ptr<ui::Button>& button);
@@ -334,6 +337,7 @@ private:
     ZYRGSOverview overview_;
     // The route lists, the tap mode and the left panel's state; the store mirrors the list.
     ZYRGSRouteModel route_;
+    std::shared_ptr<ZYRGSFlightCommands> flightCommands_;
 
     // Tokens: from set-up until the controller goes, and while shown.
     std::vector<fnd::Observation> listeners_;

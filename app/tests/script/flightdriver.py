@@ -47,6 +47,21 @@ def run(app, steps, tmp, timeout, extra=()):
     return cmd, subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=timeout)
 
 
+def emulator_states(output):
+    """The emulator's state lines, parsed, in order."""
+    out = []
+    for line in output.splitlines():
+        line = line.strip()
+        if line.startswith("emulator: "):
+            line = line[len("emulator: "):]
+        if line.startswith("{") and '"flight"' in line:
+            try:
+                out.append(json.loads(line))
+            except ValueError:
+                pass
+    return out
+
+
 def request_bodies(output, command):
     """The bodies of the requests of one command ("6,25") in each of the emulator's request logs, in order."""
     logs = []
