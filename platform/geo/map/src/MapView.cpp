@@ -594,30 +594,39 @@ struct MapView::Impl {
     }
 
     // Draws the overlays into a tile; with `area` (inside the tile) only that
-    // part is drawn again over the tile's previous image.
+    // part is drawn again, into an image of its own put over a copy of the
+    // tile's previous image: the renderers' paths are cut to a small bitmap
+    // and the rest of the tile is copied, not drawn.
     std::shared_ptr<ui::Image> renderOverlayTile(const MapRect& tileRect, double zs, double scale,
                                                  const MapRect& area = kMapRectNull,
                                                  const std::shared_ptr<ui::Image>& previous = nullptr) {
         const double side = kOverlayTileSize;
         const MapRect part = area.isNull() ? tileRect : area;
         // The part in tile points, out to whole pixels (antialiased edges).
-        const ui::Rect clip = ui::Rect{(part.origin.x - tileRect.origin.x) * zs, (part.origin.y - tileRect.origin.y) * zs,
-                                       part.size.width * zs, part.size.height * zs}
-                                  .insetBy(-1, -1)
-                                  .intersection({0, 0, side, side});
+        ui::Rect clip = ui::Rect{(part.origin.x - tileRect.origin.x) * zs, (part.origin.y - tileRect.origin.y) * zs,
+                                 part.size.width * zs, part.size.height * zs}
+                            .insetBy(-1, -1)
+                            .intersection({0, 0, side, side});
         if (clip.isNull()) return previous;
+        // In pixels of the part's own image (the whole tile without a previous image).
+        long long px0 = 0, py0 = 0, px1 = std::llround(side * scale), py1 = px1;
+        if (previous) {
+            px0 = static_cast<long long>(std::floor(clip.minX() * scale));
+            py0 = static_cast<long long>(std::floor(clip.minY() * scale));
+            px1 = std::min(px1, static_cast<long long>(std::ceil(clip.maxX() * scale)));
+            py1 = std::min(py1, static_cast<long long>(std::ceil(clip.maxY() * scale)));
+            if (px1 <= px0 || py1 <= py0) return previous;
+            clip = {px0 / scale, py0 / scale, (px1 - px0) / scale, (py1 - py0) / scale};
+        }
         std::shared_ptr<ui::ImageContext> ctx;
         auto context = [&]() -> ui::Canvas& {
             if (!ctx) {
-                ctx = std::make_shared<ui::ImageContext>(ui::Size(side, side), scale, false);
-                if (previous) {
-                    ctx->canvas().drawImage(*previous, ui::Rect{0, 0, side, side});
-                    ctx->canvas().clearRect(clip);
-                }
+                ctx = std::make_shared<ui::ImageContext>(
+                    previous ? ui::Size((px1 - px0) / scale, (py1 - py0) / scale) : ui::Size(side, side), scale, false);
+                if (previous) ctx->canvas().translate(-px0 / scale, -py0 / scale);
             }
             return ctx->canvas();
         };
-        if (previous) context();
         // A stroke may reach past an overlay's bounds: look a little beyond the part.
         const double margin = 64.0 / zs;
         const MapRect probe = mapRectInset(part, margin, margin);
@@ -639,7 +648,10 @@ struct MapView::Impl {
                 c.restore();
             }
         }
-        return ctx ? ctx->takeImage() : nullptr;
+        if (!previous) return ctx ? ctx->takeImage() : nullptr;
+        // Nothing drawn there now: the part is cleared.
+        if (!ctx) context();
+        return previous->replacingPixels(*ctx->takeImage(), static_cast<int>(px0), static_cast<int>(py0));
     }
 
     // Each visible overlay tile of the overlay zoom, drawn (again) where it
