@@ -98,6 +98,7 @@ struct LayerRenderer {
     bool pres = true;
     fnd::Micros now = 0;
     const QRegion* region = nullptr;  // cull against (device pixels) at top level
+    QRect regionBounds;               // its bounding rect
     RenderStats* stats = nullptr;
     Layer* skipTransitionOn = nullptr;
     Layer* rasterizing = nullptr;  // drawn into its own cache: its opacity comes later
@@ -149,8 +150,21 @@ struct LayerRenderer {
         return qt::toQt(child.localToParent(pres)) * parentToDevice;
     }
 
+    // Nothing of the subtree reaches the damage: its measured rect misses the region.
+    bool culled(Layer& l) const {
+        const Rect& sub = l.internal().nextSub;
+        if (sub.isNull()) return true;
+        QRect dev = QRectF(sub.x() * scale, sub.y() * scale, sub.width() * scale, sub.height() * scale)
+                        .toAlignedRect()
+                        .adjusted(-1, -1, 1, 1);
+        // The bounding box first: most layers lie apart from a small damage.
+        return !regionBounds.intersects(dev) || !region->intersects(dev);
+    }
+
     void drawLayer(Layer& l, const QTransform& toDevice, double opacity, bool topLevel) {
         if (stats) ++stats->layersVisited;
+        // Culled before anything else is worked out for it (a frame looks at every layer near the damage).
+        if (topLevel && region && culled(l)) return;
         if (auto tr = transitionOf(l)) {
             drawTransition(l, *tr, toDevice, opacity);
             return;
@@ -159,13 +173,6 @@ struct LayerRenderer {
         double own = &l == rasterizing ? 1.0 : v.opacity;
         if (v.hidden || own <= 0.002 || opacity <= 0.002) return;
         if (!v.doubleSided && backFacing(toDevice, v.bounds)) return;
-        if (topLevel && region) {
-            const Rect& sub = l.internal().nextSub;
-            if (sub.isNull()) return;
-            QRect dev = QRectF(sub.x() * scale, sub.y() * scale, sub.width() * scale, sub.height() * scale)
-                            .toAlignedRect().adjusted(-1, -1, 1, 1);
-            if (!region->intersects(dev)) return;
-        }
         if (l.shouldRasterize() && &l != rasterizing) {
             drawRasterized(l, v, toDevice, opacity);
             return;
@@ -462,7 +469,13 @@ struct LayerRenderer {
                 p.setTransform(toDevice);
                 p.setClipRect(qt::toQt(v.bounds), Qt::IntersectClip);
             }
-            for (Layer* s : ordered(l, pres)) drawLayer(*s, childTransform(*s, toDevice, pres), opacity, topLevel);
+            for (Layer* s : ordered(l, pres)) {
+                if (topLevel && region && culled(*s)) {
+                    if (stats) ++stats->layersVisited;
+                    continue;
+                }
+                drawLayer(*s, childTransform(*s, toDevice, pres), opacity, topLevel);
+            }
             if (clip) p.restore();
         }
         if (!skipBorder) drawBorder(p, v, toDevice, opacity);
@@ -795,8 +808,20 @@ RenderStats Compositor::render(Layer& root, double scale) {
     for (const Rect& r0 : rects)
         if (QRect dev = deviceRect(r0); !dev.isEmpty()) addDamageBox(boxes, dev);
     for (const QRect& b : boxes) region += b;
-    for (const Rect& r0 : strips)
-        if (QRect dev = deviceRect(r0); !dev.isEmpty()) region += dev;
+    // A strip of the layer's old place and one of its new place that overlap become their union when
+    // it is no bigger than the two: a line moved a little damages each strip once, and the region
+    // (whose every addition costs as it grows) has half the rects.
+    std::vector<QRect> stripBoxes;
+    for (const Rect& r0 : strips) {
+        const QRect dev = deviceRect(r0);
+        if (dev.isEmpty()) continue;
+        auto joined = std::find_if(stripBoxes.begin(), stripBoxes.end(), [&](const QRect& b) {
+            return b.intersects(dev) && boxArea(b.united(dev)) <= boxArea(b) + boxArea(dev);
+        });
+        if (joined != stripBoxes.end()) *joined = joined->united(dev);
+        else stripBoxes.push_back(dev);
+    }
+    for (const QRect& b : stripBoxes) region += b;
     bool full = I.full || !partial_;
     if (!full) {
         qint64 area = 0;
@@ -823,6 +848,7 @@ RenderStats Compositor::render(Layer& root, double scale) {
     r.pres = true;
     r.now = fnd::Clock::current().now();
     r.region = full ? nullptr : &region;
+    r.regionBounds = region.boundingRect();
     r.stats = &st;
     QTransform toDevice = qt::toQt(rootToRoot) * QTransform::fromScale(scale, scale);
     r.drawLayer(root, toDevice, 1.0, true);

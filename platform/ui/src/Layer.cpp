@@ -379,19 +379,27 @@ void Layer::layoutSublayers() {
 
 Projection Layer::localToParent(bool pres) const {
     const LayerProps& p = pres ? presentation() : model_;
-    Transform3D m = Transform3D::translation(-p.bounds.x() - p.anchorPoint.x * p.bounds.width(),
-                                             -p.bounds.y() - p.anchorPoint.y * p.bounds.height(), 0);
+    const double ox = -p.bounds.x() - p.anchorPoint.x * p.bounds.width();
+    const double oy = -p.bounds.y() - p.anchorPoint.y * p.bounds.height();
+    const auto parent = superlayer();
+    const LayerProps* pp = parent ? (pres ? &parent->presentation() : &parent->model_) : nullptr;
+    if (p.transform.isIdentity() && (!pp || pp->sublayerTransform.isIdentity())) {
+        // Most layers are only offset: the sums the matrices below would make, without them (every frame
+        // places every layer).
+        Projection r;
+        r.m31 = ox + p.position.x;
+        r.m32 = oy + p.position.y;
+        return r;
+    }
+    Transform3D m = Transform3D::translation(ox, oy, 0);
     if (!p.transform.isIdentity()) m = m.concat(p.transform);
     m = m.concat(Transform3D::translation(p.position.x, p.position.y, p.zPosition));
-    if (auto parent = superlayer()) {
-        const LayerProps& pp = pres ? parent->presentation() : parent->model_;
-        if (!pp.sublayerTransform.isIdentity()) {
-            double ax = pp.bounds.x() + pp.anchorPoint.x * pp.bounds.width();
-            double ay = pp.bounds.y() + pp.anchorPoint.y * pp.bounds.height();
-            m = m.concat(Transform3D::translation(-ax, -ay, 0))
-                    .concat(pp.sublayerTransform)
-                    .concat(Transform3D::translation(ax, ay, 0));
-        }
+    if (pp && !pp->sublayerTransform.isIdentity()) {
+        double ax = pp->bounds.x() + pp->anchorPoint.x * pp->bounds.width();
+        double ay = pp->bounds.y() + pp->anchorPoint.y * pp->bounds.height();
+        m = m.concat(Transform3D::translation(-ax, -ay, 0))
+                .concat(pp->sublayerTransform)
+                .concat(Transform3D::translation(ax, ay, 0));
     }
     return Projection::fromTransform(m);
 }
