@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
+#include <utility>
 
 #include "CanvasImpl.h"
 #include "FontImpl.h"
@@ -639,10 +640,16 @@ std::vector<Rect> quadStrips(const Point (&q)[4], const Rect& box, const Rect& c
     return out;
 }
 
-// Root-space rects of this frame; returns the subtree rect.
-Rect measure(Layer& l, const Projection& toRoot, const Rect& clip, bool pres, std::vector<Layer*>& visited) {
+// Root-space rects of this frame; returns the subtree rect. Below a layer that
+// did not change, nor any of its ancestors (`all` false), a sublayer with
+// nothing changed in its subtree keeps last frame's rects: it is placed and
+// clipped as then.
+Rect measure(Layer& l, const Projection& toRoot, const Rect& clip, bool pres, std::vector<Layer*>& visited,
+             bool all) {
     const LayerProps& v = pres ? l.presentation() : l.model();
     auto& in = l.internal();
+    all = all || in.changed;
+    in.changed = in.belowChanged = false;
     visited.push_back(&l);
     in.nextStrips.clear();
     bool transition = false;
@@ -660,6 +667,8 @@ Rect measure(Layer& l, const Projection& toRoot, const Rect& clip, bool pres, st
         own = toRoot.mapRect(local).intersection(clip);
         if (own.isNull() && !toRoot.mapRect(local).isNull()) own = Rect::null();
     }
+    // Only a part of its contents changed: that part, where the layer is now.
+    in.nextPart = in.partDamaged && !own.isNull() ? toRoot.mapRect(in.damagedPart).intersection(own) : Rect::null();
     Rect sub = own;
     bool childStrips = false;
     if (visible) {
@@ -667,9 +676,13 @@ Rect measure(Layer& l, const Projection& toRoot, const Rect& clip, bool pres, st
         if (v.masksToBounds) childClip = clip.intersection(toRoot.mapRect(v.bounds));
         if (!childClip.isNull())
             for (auto& s : l.sublayers()) {
-                Rect r = measure(*s, s->localToParent(pres).concat(toRoot), childClip, pres, visited);
+                const auto& sin = s->internal();
+                // Its next rects are still the committed ones.
+                Rect r = !all && !sin.changed && !sin.belowChanged
+                             ? sin.nextSub
+                             : measure(*s, s->localToParent(pres).concat(toRoot), childClip, pres, visited, all);
                 sub = sub.united(r);
-                childStrips = childStrips || !s->internal().nextStrips.empty();
+                childStrips = childStrips || !sin.nextStrips.empty();
             }
     }
     // A long layer at an angle damages strips along itself, not its whole box; its
@@ -764,7 +777,7 @@ RenderStats Compositor::render(Layer& root, double scale) {
     Projection rootToRoot = Projection::fromAffine(AffineTransform::translation(-root.bounds().x(), -root.bounds().y()));
     std::vector<Layer*> visited;
     Rect screen(0, 0, size.width, size.height);
-    measure(root, rootToRoot, screen, true, visited);
+    measure(root, rootToRoot, screen, true, visited, I.full);
     // Damage: old and new rects of every changed layer's subtree.
     auto& rin = root.internal();
     std::vector<Rect> rects, strips;
@@ -777,6 +790,15 @@ RenderStats Compositor::render(Layer& root, double scale) {
         in.damaged = false;
         if (l.get() != &root && !l->isDescendantOf(&root)) {
             // A mask's change damages its owner; others belong to another tree.
+            continue;
+        }
+        // A layer with nothing below it, where it was, whose contents changed in a part: that part only.
+        const bool partOnly = in.partDamaged && l->sublayers().empty() && in.strips.empty() &&
+                              in.nextStrips.empty() && !in.subtreeRect.isNull() && in.subtreeRect == in.nextSub;
+        in.partDamaged = false;
+        const Rect part = std::exchange(in.nextPart, Rect::null());
+        if (partOnly) {
+            if (!part.isNull() && !part.isEmpty()) rects.push_back(part);
             continue;
         }
         if (!in.strips.empty()) strips.insert(strips.end(), in.strips.begin(), in.strips.end());

@@ -74,6 +74,8 @@ void setProp(Layer& l, const char* key, T LayerProps::*field, const T& v, bool g
 }  // namespace
 
 void Layer::setNeedsComposite() {
+    internal_->changed = true;
+    internal_->partDamaged = false;
     Layer* root = this;
     for (;;) {
         Layer* up = root->superlayer_.lock().get();
@@ -81,6 +83,7 @@ void Layer::setNeedsComposite() {
         if (!up) break;
         // What an ancestor rasterized includes this layer.
         up->internal_->raster.reset();
+        up->internal_->belowChanged = true;
         root = up;
     }
     if (!internal_->damaged) {
@@ -177,6 +180,17 @@ void Layer::setContents(std::shared_ptr<Image> image) {
     internal_->raster.reset();
     setNeedsComposite();
 }
+void Layer::setContents(std::shared_ptr<Image> image, const Rect& changed) {
+    auto& in = *internal_;
+    const bool whole = in.damaged && !in.partDamaged;
+    const bool part = in.damaged && in.partDamaged;
+    const Rect before = in.damagedPart;
+    setContents(std::move(image));
+    if (whole || changed.isNull()) return;
+    in.partDamaged = true;
+    in.damagedPart = part ? before.united(changed) : changed;
+}
+
 void Layer::setContentsGravity(ContentsGravity g) {
     gravity_ = g;
     setNeedsComposite();
@@ -309,7 +323,11 @@ void Layer::removeFromSuperlayer() {
     } else {
         root->internal_->removedDamage = root->internal_->removedDamage.united(internal_->subtreeRect);
     }
-    for (Layer* up = parent.get(); up; up = up->superlayer_.lock().get()) up->internal_->raster.reset();
+    for (Layer* up = parent.get(); up; up = up->superlayer_.lock().get()) {
+        up->internal_->raster.reset();
+        up->internal_->belowChanged = true;
+    }
+    parent->internal_->changed = true;
     auto keep = shared_from_this();
     auto& subs = parent->sublayers_;
     subs.erase(std::remove(subs.begin(), subs.end(), keep), subs.end());

@@ -130,6 +130,10 @@ struct MapView::Impl {
         std::shared_ptr<ui::Image> image;  // null: nothing drawn there
         MapRect dirty = kMapRectNull;      // to draw again before the tile is shown
         unsigned long used = 0;
+        // After a redraw of a part: the image it was drawn over and the part (tile points), so that a
+        // layer showing that image redraws only the part.
+        std::shared_ptr<ui::Image> partFrom;
+        ui::Rect part = ui::Rect::null();
     };
     std::map<OverlayTileKey, OverlayTile> overlayTiles;
     unsigned long drawCounter = 0;
@@ -599,7 +603,8 @@ struct MapView::Impl {
     // and the rest of the tile is copied, not drawn.
     std::shared_ptr<ui::Image> renderOverlayTile(const MapRect& tileRect, double zs, double scale,
                                                  const MapRect& area = kMapRectNull,
-                                                 const std::shared_ptr<ui::Image>& previous = nullptr) {
+                                                 const std::shared_ptr<ui::Image>& previous = nullptr,
+                                                 ui::Rect* changed = nullptr) {
         const double side = kOverlayTileSize;
         const MapRect part = area.isNull() ? tileRect : area;
         // The part in tile points, out to whole pixels (antialiased edges).
@@ -651,6 +656,7 @@ struct MapView::Impl {
         if (!previous) return ctx ? ctx->takeImage() : nullptr;
         // Nothing drawn there now: the part is cleared.
         if (!ctx) context();
+        if (changed) *changed = clip;
         return previous->replacingPixels(*ctx->takeImage(), static_cast<int>(px0), static_cast<int>(py0));
     }
 
@@ -693,11 +699,16 @@ struct MapView::Impl {
                     it = overlayTiles.emplace(OverlayTileKey{i, j}, OverlayTile{}).first;
                     it->second.image = renderOverlayTile(tr, overlayZoom, scale);
                 } else if (!it->second.dirty.isNull()) {
-                    it->second.image = renderOverlayTile(tr, overlayZoom, scale, it->second.dirty, it->second.image);
+                    OverlayTile& t = it->second;
+                    t.part = ui::Rect::null();
+                    auto image = renderOverlayTile(tr, overlayZoom, scale, t.dirty, t.image, &t.part);
+                    t.partFrom = image != t.image && !t.part.isNull() ? t.image : nullptr;
+                    t.image = std::move(image);
                 }
                 it->second.dirty = kMapRectNull;
                 it->second.used = drawCounter;
-                f(it->first, it->second.image, dst);
+                f(it->first, it->second, dst);
+                it->second.partFrom.reset();
             }
         while (overlayTiles.size() > kOverlayTileCacheLimit) {
             auto oldest = overlayTiles.begin();
@@ -713,9 +724,12 @@ struct MapView::Impl {
     std::map<BaseSlot, std::shared_ptr<ui::Layer>> baseLayers;
     std::map<OverlayTileKey, std::shared_ptr<ui::Layer>> overlayLayers;
 
+    // `partFrom`: the image was `partFrom` but for `part` (in the image's points, `side` a side).
     template <class Key>
     static void showIn(std::map<Key, std::shared_ptr<ui::Layer>>& layers, ui::Layer& root, const Key& key,
-                       const Picture& pic, const ui::Rect& dst, std::map<Key, bool>& seen) {
+                       const Picture& pic, const ui::Rect& dst, std::map<Key, bool>& seen,
+                       const std::shared_ptr<ui::Image>& partFrom = nullptr, const ui::Rect& part = ui::Rect::null(),
+                       double side = 0) {
         seen[key] = true;
         auto& layer = layers[key];
         if (!layer) {
@@ -723,7 +737,17 @@ struct MapView::Impl {
             root.addSublayer(layer);
         }
         if (layer->frame() != dst) layer->setFrame(dst);
-        if (layer->contents() != pic.image) layer->setContents(pic.image);
+        if (layer->contents() != pic.image) {
+            if (partFrom && layer->contents() == partFrom && side > 0 && pic.unit == ui::Rect(0, 0, 1, 1)) {
+                // The image is drawn stretched to the bounds: its changed pixels reach a point further.
+                const double kx = dst.size.width / side, ky = dst.size.height / side;
+                layer->setContents(pic.image, ui::Rect{part.origin.x * kx, part.origin.y * ky, part.size.width * kx,
+                                                       part.size.height * ky}
+                                                  .insetBy(-1, -1));
+            } else {
+                layer->setContents(pic.image);
+            }
+        }
         if (layer->contentsRect() != pic.unit) layer->setContentsRect(pic.unit);
         if (layer->isHidden() != !pic.image) layer->setHidden(!pic.image);
     }
@@ -753,9 +777,9 @@ struct MapView::Impl {
             forEachBaseTile(scale, [&](const BaseSlot& slot, TileKey k, const ui::Rect& dst) {
                 showIn(baseLayers, *baseRoot, slot, basePicture(k), dst, seenBase);
             });
-            forEachOverlayTile(scale, all, [&](const OverlayTileKey& key, const std::shared_ptr<ui::Image>& img,
-                                               const ui::Rect& dst) {
-                showIn(overlayLayers, *overlayRoot, key, Picture{img}, dst, seenOverlay);
+            forEachOverlayTile(scale, all, [&](const OverlayTileKey& key, const OverlayTile& tile, const ui::Rect& dst) {
+                showIn(overlayLayers, *overlayRoot, key, Picture{tile.image}, dst, seenOverlay, tile.partFrom, tile.part,
+                       kOverlayTileSize);
             });
         }
         dropUnseen(baseLayers, seenBase);
@@ -1323,8 +1347,9 @@ void MapView::drawMap(ui::Canvas& canvas, const ui::Rect& dirty) {
     im.forEachBaseTile(scale, [&](const Impl::BaseSlot&, TileKey k, const ui::Rect& dst) {
         if (dst.intersects(dirty)) Impl::drawPicture(canvas, im.basePicture(k), dst);
     });
-    im.forEachOverlayTile(scale, dirty, [&](const OverlayTileKey&, const std::shared_ptr<ui::Image>& img,
-                                            const ui::Rect& dst) { Impl::drawPicture(canvas, {img}, dst); });
+    im.forEachOverlayTile(scale, dirty, [&](const OverlayTileKey&, const Impl::OverlayTile& tile, const ui::Rect& dst) {
+        Impl::drawPicture(canvas, {tile.image}, dst);
+    });
 }
 
 // ---- View
