@@ -64,6 +64,13 @@ void Layer::didChange(const char* keyPath, bool geometry) {
 }
 
 namespace {
+// The ancestors of a layer that waits for its layout lead the layout pass to it.
+void markLayoutAbove(const Layer& l) {
+    for (auto up = l.superlayer(); up; up = up->superlayer()) up->internal().layoutBelow = true;
+}
+}  // namespace
+
+namespace {
 template <class T>
 void setProp(Layer& l, const char* key, T LayerProps::*field, const T& v, bool geometry = false) {
     if (l.model().*field == v) return;
@@ -122,9 +129,17 @@ void Layer::setSublayerTransform(const Transform3D& t) {
 Rect Layer::frame() const {
     // In the superlayer's own coordinates: its sublayer transform is not part of the frame.
     const LayerProps& p = model_;
-    Transform3D m = Transform3D::translation(-p.bounds.x() - p.anchorPoint.x * p.bounds.width(),
-                                             -p.bounds.y() - p.anchorPoint.y * p.bounds.height(), 0);
-    if (!p.transform.isIdentity()) m = m.concat(p.transform);
+    const double ox = -p.bounds.x() - p.anchorPoint.x * p.bounds.width();
+    const double oy = -p.bounds.y() - p.anchorPoint.y * p.bounds.height();
+    if (p.transform.isIdentity()) {
+        // An offset only: the sums of the matrices below.
+        Projection r;
+        r.m31 = ox + p.position.x;
+        r.m32 = oy + p.position.y;
+        return r.mapRect(p.bounds);
+    }
+    Transform3D m = Transform3D::translation(ox, oy, 0);
+    m = m.concat(p.transform);
     m = m.concat(Transform3D::translation(p.position.x, p.position.y, 0));
     return Projection::fromTransform(m).mapRect(p.bounds);
 }
@@ -281,6 +296,7 @@ void Layer::insertSublayer(const std::shared_ptr<Layer>& layer, std::size_t inde
         l->internal_->strips.clear();
         for (auto& s : l->sublayers_) stack.push_back(s.get());
     }
+    if (keep->needsLayout_ || keep->internal_->layoutBelow) markLayoutAbove(*keep);
     keep->setNeedsComposite();
 }
 
@@ -377,6 +393,7 @@ Layer* Layer::rootLayer() {
 
 void Layer::setNeedsLayout() {
     needsLayout_ = true;
+    markLayoutAbove(*this);
     setNeedsComposite();
 }
 
@@ -385,6 +402,9 @@ void Layer::layoutIfNeeded() {
         needsLayout_ = false;
         layoutSublayers();
     }
+    // Subtrees where nothing waits are not walked (a frame lays out a tree of hundreds of layers).
+    if (!internal_->layoutBelow) return;
+    internal_->layoutBelow = false;
     auto subs = sublayers_;
     for (auto& s : subs) s->layoutIfNeeded();
 }

@@ -44,6 +44,8 @@ struct Layer::Internal {
     // Changed since the compositor last measured it: itself (its subtree is measured again), or
     // something below it (only the changed paths are walked).
     bool changed = true, belowChanged = true;
+    // A layer below this one waits for its layout: the layout pass walks down here.
+    bool layoutBelow = false;
     // Damaged only in a part of the bounds (contents changed there); whole once anything else changes.
     bool partDamaged = false;
     Rect damagedPart = Rect::null();  // bounds' coordinates
