@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <list>
+#include <optional>
 #include <map>
 #include <unordered_map>
 
@@ -136,6 +138,15 @@ struct MapView::Impl {
         ui::Rect part = ui::Rect::null();
     };
     std::map<OverlayTileKey, OverlayTile> overlayTiles;
+    // One dirtied rect across tiles drawn once, in the frame of the tile `from`.
+    struct PixelSpan {
+        long long x0 = 0, y0 = 0;
+    };
+    struct SharedPart {
+        MapRect from;
+        PixelSpan pixels;
+        std::shared_ptr<ui::Image> image;
+    };
     unsigned long drawCounter = 0;
 
     // Base tiles.
@@ -597,41 +608,9 @@ struct MapView::Impl {
         });
     }
 
-    // Draws the overlays into a tile; with `area` (inside the tile) only that
-    // part is drawn again, into an image of its own put over a copy of the
-    // tile's previous image: the renderers' paths are cut to a small bitmap
-    // and the rest of the tile is copied, not drawn.
-    std::shared_ptr<ui::Image> renderOverlayTile(const MapRect& tileRect, double zs, double scale,
-                                                 const MapRect& area = kMapRectNull,
-                                                 const std::shared_ptr<ui::Image>& previous = nullptr,
-                                                 ui::Rect* changed = nullptr) {
-        const double side = kOverlayTileSize;
-        const MapRect part = area.isNull() ? tileRect : area;
-        // The part in tile points, out to whole pixels (antialiased edges).
-        ui::Rect clip = ui::Rect{(part.origin.x - tileRect.origin.x) * zs, (part.origin.y - tileRect.origin.y) * zs,
-                                 part.size.width * zs, part.size.height * zs}
-                            .insetBy(-1, -1)
-                            .intersection({0, 0, side, side});
-        if (clip.isNull()) return previous;
-        // In pixels of the part's own image (the whole tile without a previous image).
-        long long px0 = 0, py0 = 0, px1 = std::llround(side * scale), py1 = px1;
-        if (previous) {
-            px0 = static_cast<long long>(std::floor(clip.minX() * scale));
-            py0 = static_cast<long long>(std::floor(clip.minY() * scale));
-            px1 = std::min(px1, static_cast<long long>(std::ceil(clip.maxX() * scale)));
-            py1 = std::min(py1, static_cast<long long>(std::ceil(clip.maxY() * scale)));
-            if (px1 <= px0 || py1 <= py0) return previous;
-            clip = {px0 / scale, py0 / scale, (px1 - px0) / scale, (py1 - py0) / scale};
-        }
-        std::shared_ptr<ui::ImageContext> ctx;
-        auto context = [&]() -> ui::Canvas& {
-            if (!ctx) {
-                ctx = std::make_shared<ui::ImageContext>(
-                    previous ? ui::Size((px1 - px0) / scale, (py1 - py0) / scale) : ui::Size(side, side), scale, false);
-                if (previous) ctx->canvas().translate(-px0 / scale, -py0 / scale);
-            }
-            return ctx->canvas();
-        };
+    // Draws the overlays that reach `part` into a canvas in the points of the tile at `tileRect`, clipped.
+    void drawOverlays(const std::function<ui::Canvas&()>& context, const MapRect& tileRect, const MapRect& part,
+                      const ui::Rect& clip, double zs, double scale) {
         // A stroke may reach past an overlay's bounds: look a little beyond the part.
         const double margin = 64.0 / zs;
         const MapRect probe = mapRectInset(part, margin, margin);
@@ -653,11 +632,82 @@ struct MapView::Impl {
                 c.restore();
             }
         }
-        if (!previous) return ctx ? ctx->takeImage() : nullptr;
+    }
+
+    // Pixels [x0, x1) × [y0, y1) of a tile's image.
+    struct PixelRect {
+        long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+    };
+
+    // The pixels a part of the tile at `tileRect` covers, grown by a point (antialiased edges); within
+    // the tile unless `bounded` is false.
+    static PixelRect pixelsOfPart(const MapRect& tileRect, const MapRect& part, double zs, double scale, bool bounded) {
+        const double side = kOverlayTileSize;
+        ui::Rect clip = ui::Rect{(part.origin.x - tileRect.origin.x) * zs, (part.origin.y - tileRect.origin.y) * zs,
+                                 part.size.width * zs, part.size.height * zs}
+                            .insetBy(-1, -1);
+        if (bounded) clip = clip.intersection({0, 0, side, side});
+        if (clip.isNull()) return {};
+        PixelRect r{static_cast<long long>(std::floor(clip.minX() * scale)), static_cast<long long>(std::floor(clip.minY() * scale)),
+                    static_cast<long long>(std::ceil(clip.maxX() * scale)), static_cast<long long>(std::ceil(clip.maxY() * scale))};
+        if (bounded) {
+            const long long n = std::llround(side * scale);
+            r.x1 = std::min(r.x1, n);
+            r.y1 = std::min(r.y1, n);
+        }
+        return r;
+    }
+
+    // The overlays in those pixels (in the frame of the tile at `tileRect`), as an image of their own.
+    std::shared_ptr<ui::Image> renderPixels(const MapRect& tileRect, const MapRect& part, const PixelRect& px, double zs,
+                                            double scale) {
+        ui::ImageContext ctx(ui::Size((px.x1 - px.x0) / scale, (px.y1 - px.y0) / scale), scale, false);
+        ctx.canvas().translate(-px.x0 / scale, -px.y0 / scale);
+        const ui::Rect clip{px.x0 / scale, px.y0 / scale, (px.x1 - px.x0) / scale, (px.y1 - px.y0) / scale};
+        drawOverlays([&]() -> ui::Canvas& { return ctx.canvas(); }, tileRect, part, clip, zs, scale);
+        return ctx.takeImage();
+    }
+
+    // Draws the overlays into a tile; with `area` (inside the tile) only that
+    // part is drawn again, into an image of its own put over a copy of the
+    // tile's previous image: the renderers' paths are cut to a small bitmap
+    // and the rest of the tile is copied, not drawn. `drawnPart` holds the
+    // part's pixels already drawn in the frame of another tile `from` of this zoom.
+    std::shared_ptr<ui::Image> renderOverlayTile(const MapRect& tileRect, double zs, double scale,
+                                                 const MapRect& area = kMapRectNull,
+                                                 const std::shared_ptr<ui::Image>& previous = nullptr,
+                                                 ui::Rect* changed = nullptr, const SharedPart* drawnPart = nullptr) {
+        const double side = kOverlayTileSize;
+        if (!previous) {
+            std::shared_ptr<ui::ImageContext> ctx;
+            drawOverlays(
+                [&]() -> ui::Canvas& {
+                    if (!ctx) ctx = std::make_shared<ui::ImageContext>(ui::Size(side, side), scale, false);
+                    return ctx->canvas();
+                },
+                tileRect, tileRect, ui::Rect{0, 0, side, side}, zs, scale);
+            return ctx ? ctx->takeImage() : nullptr;
+        }
+        const MapRect part = area.isNull() ? tileRect : area;
+        const PixelRect px = pixelsOfPart(tileRect, part, zs, scale, true);
+        if (px.empty()) return previous;
+        std::shared_ptr<ui::Image> drawn;
+        if (drawnPart) {
+            // This tile's pixels in the other tile's frame: whole tiles apart.
+            const long long n = std::llround(side * scale);
+            const long long dx = std::llround((tileRect.origin.x - drawnPart->from.origin.x) / tileRect.size.width) * n;
+            const long long dy = std::llround((tileRect.origin.y - drawnPart->from.origin.y) / tileRect.size.height) * n;
+            const long long x = px.x0 + dx - drawnPart->pixels.x0, y = px.y0 + dy - drawnPart->pixels.y0;
+            if (x >= 0 && y >= 0 && x + (px.x1 - px.x0) <= drawnPart->image->pixelWidth() &&
+                y + (px.y1 - px.y0) <= drawnPart->image->pixelHeight())
+                drawn = drawnPart->image->cropped(ui::Rect(static_cast<double>(x), static_cast<double>(y),
+                                                           static_cast<double>(px.x1 - px.x0), static_cast<double>(px.y1 - px.y0)));
+        }
+        if (!drawn) drawn = renderPixels(tileRect, part, px, zs, scale);
+        if (changed) *changed = ui::Rect{px.x0 / scale, px.y0 / scale, (px.x1 - px.x0) / scale, (px.y1 - px.y0) / scale};
         // Nothing drawn there now: the part is cleared.
-        if (!ctx) context();
-        if (changed) *changed = clip;
-        return previous->replacingPixels(*ctx->takeImage(), static_cast<int>(px0), static_cast<int>(py0));
+        return previous->replacingPixels(*drawn, static_cast<int>(px.x0), static_cast<int>(px.y0));
     }
 
     // Each visible overlay tile of the overlay zoom, drawn (again) where it
@@ -687,6 +737,28 @@ struct MapView::Impl {
         const auto j0 = static_cast<long long>(std::floor(std::max(0.0, visible.minY()) / side));
         const auto j1 = static_cast<long long>(std::ceil(std::min(kMapWorldSize, visible.maxY()) / side)) - 1;
         ++drawCounter;
+        // One dirtied rect across neighbouring tiles (a track point at a tile's edge or corner) is drawn
+        // once, in the frame of the first of them, and each tile takes its pixels from it.
+        std::optional<SharedPart> shared;
+        const long long tilePixels = std::llround(kOverlayTileSize * scale);
+        if (std::fabs(static_cast<double>(tilePixels) - kOverlayTileSize * scale) < 1e-9) {
+            MapRect all = kMapRectNull, from = kMapRectNull;
+            double parts = 0;
+            int count = 0;
+            for (long long j = j0; j <= j1; ++j)
+                for (long long i = i0; i <= i1; ++i) {
+                    auto it = overlayTiles.find({i, j});
+                    if (it == overlayTiles.end() || it->second.dirty.isNull() || !it->second.image) continue;
+                    const MapRect& d = it->second.dirty;
+                    all = mapRectUnion(all, d);
+                    parts += d.size.width * d.size.height;
+                    if (count++ == 0) from = {{static_cast<double>(i) * side, static_cast<double>(j) * side}, {side, side}};
+                }
+            if (count > 1 && all.size.width * all.size.height <= parts * 1.25) {
+                const PixelRect px = pixelsOfPart(from, all, overlayZoom, scale, false);
+                if (!px.empty()) shared = SharedPart{from, {px.x0, px.y0}, renderPixels(from, all, px, overlayZoom, scale)};
+            }
+        }
         for (long long j = j0; j <= j1; ++j)
             for (long long i = i0; i <= i1; ++i) {
                 const MapRect tr{{static_cast<double>(i) * side, static_cast<double>(j) * side}, {side, side}};
@@ -701,7 +773,7 @@ struct MapView::Impl {
                 } else if (!it->second.dirty.isNull()) {
                     OverlayTile& t = it->second;
                     t.part = ui::Rect::null();
-                    auto image = renderOverlayTile(tr, overlayZoom, scale, t.dirty, t.image, &t.part);
+                    auto image = renderOverlayTile(tr, overlayZoom, scale, t.dirty, t.image, &t.part, shared ? &*shared : nullptr);
                     t.partFrom = image != t.image && !t.part.isNull() ? t.image : nullptr;
                     t.image = std::move(image);
                 }

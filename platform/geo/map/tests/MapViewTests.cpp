@@ -723,8 +723,14 @@ TEST_F(MapViewTest, ADirtiedPartGivesThePixelsOfTheWholeTileDrawnAgain) {
     // Drawn whole whatever the part (the circle is small next to it): the same paths every time.
     auto circle = MapCircle::make(map->convertPointToCoordinate({128.5, 120.3}, nullptr), 100);
     map->addOverlay(circle);
+    // A corner of four overlay tiles (128 points a side) near the middle, the line bending on it.
+    const double tileSide = 128 / map->zoomScale();
+    const MapPoint mid = map->mapPointForPoint({150, 100});
+    const MapRect visible = map->visibleMapRect();
+    const ui::Point corner{(std::floor(mid.x / tileSide) * tileSide - visible.origin.x) * map->zoomScale(),
+                           (std::floor(mid.y / tileSide) * tileSide - visible.origin.y) * map->zoomScale()};
     auto line = MapPolyline::make({map->convertPointToCoordinate({10, 190}, nullptr),
-                                   map->convertPointToCoordinate({105.3, 68.1}, nullptr),
+                                   map->convertPointToCoordinate({corner.x + 0.3, corner.y - 0.2}, nullptr),
                                    map->convertPointToCoordinate({290, 15}, nullptr)});
     map->addOverlay(line);
     drain();
@@ -732,13 +738,15 @@ TEST_F(MapViewTest, ADirtiedPartGivesThePixelsOfTheWholeTileDrawnAgain) {
         const MapPoint a = map->mapPointForPoint(topLeft), b = map->mapPointForPoint({topLeft.x + side, topLeft.y + side});
         return MapRect{a, {b.x - a.x, b.y - a.y}};
     };
-    // Odd places and sizes: fractions of pixels, on the outline, on the line's bend, over a tile's corner.
+    // Odd places and sizes: fractions of pixels, on the outline, on the line, over tiles' edges, on the bend
+    // over four tiles' corner (drawn once for the four).
     for (auto [p, side] : std::vector<std::pair<ui::Point, double>>{{{3.3, 4.1}, 7.7},
                                                                     {{100.25, 61.6}, 13.1},
                                                                     {{131.4, 116.9}, 10},
                                                                     {{121, 121}, 15.5},
                                                                     {{250.7, 30.2}, 9.9},
-                                                                    {{40.6, 150.2}, 12.2}})
+                                                                    {{40.6, 150.2}, 12.2},
+                                                                    {{corner.x - 5.3, corner.y - 6.1}, 11.7}})
         for (auto& o : {std::shared_ptr<MapOverlay>(circle), std::shared_ptr<MapOverlay>(line)}) {
             map->rendererForOverlay(o.get())->setNeedsDisplayInMapRect(part(p, side));
             drain();
