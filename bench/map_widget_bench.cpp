@@ -121,6 +121,12 @@ struct WidgetScene {
     }
 };
 
+std::size_t layerCount(const ui::Layer& l) {
+    std::size_t n = 1;
+    for (const auto& s : l.sublayers()) n += layerCount(*s);
+    return n;
+}
+
 void BM_WidgetFullRedrawTilesOnly(benchmark::State& state) {
     WidgetScene s(false);
     for (auto _ : state) s.fullRedraw();
@@ -146,13 +152,18 @@ BENCHMARK(BM_WidgetRedrawWithOverlaysAnew)->Unit(benchmark::kMillisecond);
 
 void BM_WidgetPositionUpdate(benchmark::State& state) {
     WidgetScene s(true);
-    double area = 0;
+    double area = 0, visited = 0;
     for (auto _ : state) {
         s.positionUpdate();
         area += s.window->compositor().lastStats().redrawnArea;
+        visited += s.window->compositor().lastStats().layersVisited;
     }
     // The share of the widget the update redraws, on average.
-    state.counters["redrawnShare"] = area / std::max<double>(1, static_cast<double>(state.iterations())) / (kWidgetSide * kWidgetSide);
+    const double n = std::max<double>(1, static_cast<double>(state.iterations()));
+    state.counters["redrawnShare"] = area / n / (kWidgetSide * kWidgetSide);
+    // Of the window's layers, those the frame looks at to draw.
+    state.counters["layers"] = static_cast<double>(layerCount(*s.window->layer()));
+    state.counters["layersVisited"] = visited / n;
 }
 BENCHMARK(BM_WidgetPositionUpdate)->Unit(benchmark::kMillisecond);
 // The parts of an update: the marker alone (moved, turned, the next frame), the track point alone.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
+#include <utility>
 
 #include "CanvasImpl.h"
 #include "FontImpl.h"
@@ -98,6 +99,7 @@ struct LayerRenderer {
     bool pres = true;
     fnd::Micros now = 0;
     const QRegion* region = nullptr;  // cull against (device pixels) at top level
+    QRect regionBounds;               // its bounding rect
     RenderStats* stats = nullptr;
     Layer* skipTransitionOn = nullptr;
     Layer* rasterizing = nullptr;  // drawn into its own cache: its opacity comes later
@@ -149,8 +151,21 @@ struct LayerRenderer {
         return qt::toQt(child.localToParent(pres)) * parentToDevice;
     }
 
+    // Nothing of the subtree reaches the damage: its measured rect misses the region.
+    bool culled(Layer& l) const {
+        const Rect& sub = l.internal().nextSub;
+        if (sub.isNull()) return true;
+        QRect dev = QRectF(sub.x() * scale, sub.y() * scale, sub.width() * scale, sub.height() * scale)
+                        .toAlignedRect()
+                        .adjusted(-1, -1, 1, 1);
+        // The bounding box first: most layers lie apart from a small damage.
+        return !regionBounds.intersects(dev) || !region->intersects(dev);
+    }
+
     void drawLayer(Layer& l, const QTransform& toDevice, double opacity, bool topLevel) {
         if (stats) ++stats->layersVisited;
+        // Culled before anything else is worked out for it (a frame looks at every layer near the damage).
+        if (topLevel && region && culled(l)) return;
         if (auto tr = transitionOf(l)) {
             drawTransition(l, *tr, toDevice, opacity);
             return;
@@ -159,13 +174,6 @@ struct LayerRenderer {
         double own = &l == rasterizing ? 1.0 : v.opacity;
         if (v.hidden || own <= 0.002 || opacity <= 0.002) return;
         if (!v.doubleSided && backFacing(toDevice, v.bounds)) return;
-        if (topLevel && region) {
-            const Rect& sub = l.internal().nextSub;
-            if (sub.isNull()) return;
-            QRect dev = QRectF(sub.x() * scale, sub.y() * scale, sub.width() * scale, sub.height() * scale)
-                            .toAlignedRect().adjusted(-1, -1, 1, 1);
-            if (!region->intersects(dev)) return;
-        }
         if (l.shouldRasterize() && &l != rasterizing) {
             drawRasterized(l, v, toDevice, opacity);
             return;
@@ -462,7 +470,13 @@ struct LayerRenderer {
                 p.setTransform(toDevice);
                 p.setClipRect(qt::toQt(v.bounds), Qt::IntersectClip);
             }
-            for (Layer* s : ordered(l, pres)) drawLayer(*s, childTransform(*s, toDevice, pres), opacity, topLevel);
+            for (Layer* s : ordered(l, pres)) {
+                if (topLevel && region && culled(*s)) {
+                    if (stats) ++stats->layersVisited;
+                    continue;
+                }
+                drawLayer(*s, childTransform(*s, toDevice, pres), opacity, topLevel);
+            }
             if (clip) p.restore();
         }
         if (!skipBorder) drawBorder(p, v, toDevice, opacity);
@@ -626,10 +640,16 @@ std::vector<Rect> quadStrips(const Point (&q)[4], const Rect& box, const Rect& c
     return out;
 }
 
-// Root-space rects of this frame; returns the subtree rect.
-Rect measure(Layer& l, const Projection& toRoot, const Rect& clip, bool pres, std::vector<Layer*>& visited) {
+// Root-space rects of this frame; returns the subtree rect. Below a layer that
+// did not change, nor any of its ancestors (`all` false), a sublayer with
+// nothing changed in its subtree keeps last frame's rects: it is placed and
+// clipped as then.
+Rect measure(Layer& l, const Projection& toRoot, const Rect& clip, bool pres, std::vector<Layer*>& visited,
+             bool all) {
     const LayerProps& v = pres ? l.presentation() : l.model();
     auto& in = l.internal();
+    all = all || in.changed;
+    in.changed = in.belowChanged = false;
     visited.push_back(&l);
     in.nextStrips.clear();
     bool transition = false;
@@ -647,6 +667,8 @@ Rect measure(Layer& l, const Projection& toRoot, const Rect& clip, bool pres, st
         own = toRoot.mapRect(local).intersection(clip);
         if (own.isNull() && !toRoot.mapRect(local).isNull()) own = Rect::null();
     }
+    // Only a part of its contents changed: that part, where the layer is now.
+    in.nextPart = in.partDamaged && !own.isNull() ? toRoot.mapRect(in.damagedPart).intersection(own) : Rect::null();
     Rect sub = own;
     bool childStrips = false;
     if (visible) {
@@ -654,9 +676,13 @@ Rect measure(Layer& l, const Projection& toRoot, const Rect& clip, bool pres, st
         if (v.masksToBounds) childClip = clip.intersection(toRoot.mapRect(v.bounds));
         if (!childClip.isNull())
             for (auto& s : l.sublayers()) {
-                Rect r = measure(*s, s->localToParent(pres).concat(toRoot), childClip, pres, visited);
+                const auto& sin = s->internal();
+                // Its next rects are still the committed ones.
+                Rect r = !all && !sin.changed && !sin.belowChanged
+                             ? sin.nextSub
+                             : measure(*s, s->localToParent(pres).concat(toRoot), childClip, pres, visited, all);
                 sub = sub.united(r);
-                childStrips = childStrips || !s->internal().nextStrips.empty();
+                childStrips = childStrips || !sin.nextStrips.empty();
             }
     }
     // A long layer at an angle damages strips along itself, not its whole box; its
@@ -751,7 +777,7 @@ RenderStats Compositor::render(Layer& root, double scale) {
     Projection rootToRoot = Projection::fromAffine(AffineTransform::translation(-root.bounds().x(), -root.bounds().y()));
     std::vector<Layer*> visited;
     Rect screen(0, 0, size.width, size.height);
-    measure(root, rootToRoot, screen, true, visited);
+    measure(root, rootToRoot, screen, true, visited, I.full);
     // Damage: old and new rects of every changed layer's subtree.
     auto& rin = root.internal();
     std::vector<Rect> rects, strips;
@@ -764,6 +790,15 @@ RenderStats Compositor::render(Layer& root, double scale) {
         in.damaged = false;
         if (l.get() != &root && !l->isDescendantOf(&root)) {
             // A mask's change damages its owner; others belong to another tree.
+            continue;
+        }
+        // A layer with nothing below it, where it was, whose contents changed in a part: that part only.
+        const bool partOnly = in.partDamaged && l->sublayers().empty() && in.strips.empty() &&
+                              in.nextStrips.empty() && !in.subtreeRect.isNull() && in.subtreeRect == in.nextSub;
+        in.partDamaged = false;
+        const Rect part = std::exchange(in.nextPart, Rect::null());
+        if (partOnly) {
+            if (!part.isNull() && !part.isEmpty()) rects.push_back(part);
             continue;
         }
         if (!in.strips.empty()) strips.insert(strips.end(), in.strips.begin(), in.strips.end());
@@ -795,8 +830,20 @@ RenderStats Compositor::render(Layer& root, double scale) {
     for (const Rect& r0 : rects)
         if (QRect dev = deviceRect(r0); !dev.isEmpty()) addDamageBox(boxes, dev);
     for (const QRect& b : boxes) region += b;
-    for (const Rect& r0 : strips)
-        if (QRect dev = deviceRect(r0); !dev.isEmpty()) region += dev;
+    // A strip of the layer's old place and one of its new place that overlap become their union when
+    // it is no bigger than the two: a line moved a little damages each strip once, and the region
+    // (whose every addition costs as it grows) has half the rects.
+    std::vector<QRect> stripBoxes;
+    for (const Rect& r0 : strips) {
+        const QRect dev = deviceRect(r0);
+        if (dev.isEmpty()) continue;
+        auto joined = std::find_if(stripBoxes.begin(), stripBoxes.end(), [&](const QRect& b) {
+            return b.intersects(dev) && boxArea(b.united(dev)) <= boxArea(b) + boxArea(dev);
+        });
+        if (joined != stripBoxes.end()) *joined = joined->united(dev);
+        else stripBoxes.push_back(dev);
+    }
+    for (const QRect& b : stripBoxes) region += b;
     bool full = I.full || !partial_;
     if (!full) {
         qint64 area = 0;
@@ -823,6 +870,7 @@ RenderStats Compositor::render(Layer& root, double scale) {
     r.pres = true;
     r.now = fnd::Clock::current().now();
     r.region = full ? nullptr : &region;
+    r.regionBounds = region.boundingRect();
     r.stats = &st;
     QTransform toDevice = qt::toQt(rootToRoot) * QTransform::fromScale(scale, scale);
     r.drawLayer(root, toDevice, 1.0, true);

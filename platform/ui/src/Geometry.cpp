@@ -1,5 +1,6 @@
 #include "ui/Geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -132,6 +133,13 @@ bool Projection::map(Point p, Point& out) const {
 Rect Projection::mapRect(const Rect& r) const {
     if (r.isNull()) return r;
     Rect s = r.standardized();
+    if (m12 == 0 && m21 == 0 && m13 == 0 && m23 == 0 && m33 == 1) {
+        // Offset and scale only (nearly every layer): two corners give the box, with the same sums.
+        const double xa = s.minX() * m11 + m31, xb = s.maxX() * m11 + m31;
+        const double ya = s.minY() * m22 + m32, yb = s.maxY() * m22 + m32;
+        const double x0 = std::min(xa, xb), y0 = std::min(ya, yb);
+        return {x0, y0, std::max(xa, xb) - x0, std::max(ya, yb) - y0};
+    }
     Point c[4] = {{s.minX(), s.minY()}, {s.maxX(), s.minY()}, {s.maxX(), s.maxY()}, {s.minX(), s.maxY()}};
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     int n = 0;

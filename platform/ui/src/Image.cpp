@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -218,6 +219,18 @@ std::shared_ptr<Image> Image::cropped(const Rect& r) const {
               impl_->image.rect();
     if (q.isEmpty()) return nullptr;
     return qt::makeImage(impl_->image.copy(q), impl_->scale, impl_->name);
+}
+
+std::shared_ptr<Image> Image::replacingPixels(const Image& part, int x, int y) const {
+    QImage out = normalise(impl_->image);
+    const QImage in = normalise(part.impl_->image);
+    const QRect r = QRect(x, y, in.width(), in.height()) & out.rect();
+    const auto bytes = std::size_t(r.width()) * 4;
+    // scanLine detaches: a plain copy of the rows, never a paint (which may fan out to worker threads).
+    for (int row = r.top(); !r.isEmpty() && row <= r.bottom(); ++row)
+        std::memcpy(out.scanLine(row) + std::size_t(r.left()) * 4, in.constScanLine(row - y) + std::size_t(r.left() - x) * 4, bytes);
+    if (r.isEmpty()) out.detach();
+    return qt::makeImage(std::move(out), impl_->scale, impl_->name);
 }
 
 std::shared_ptr<Image> Image::withOrientation(ImageOrientation o) const {

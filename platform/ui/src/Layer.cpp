@@ -64,6 +64,13 @@ void Layer::didChange(const char* keyPath, bool geometry) {
 }
 
 namespace {
+// The ancestors of a layer that waits for its layout lead the layout pass to it.
+void markLayoutAbove(const Layer& l) {
+    for (auto up = l.superlayer(); up; up = up->superlayer()) up->internal().layoutBelow = true;
+}
+}  // namespace
+
+namespace {
 template <class T>
 void setProp(Layer& l, const char* key, T LayerProps::*field, const T& v, bool geometry = false) {
     if (l.model().*field == v) return;
@@ -74,6 +81,8 @@ void setProp(Layer& l, const char* key, T LayerProps::*field, const T& v, bool g
 }  // namespace
 
 void Layer::setNeedsComposite() {
+    internal_->changed = true;
+    internal_->partDamaged = false;
     Layer* root = this;
     for (;;) {
         Layer* up = root->superlayer_.lock().get();
@@ -81,6 +90,7 @@ void Layer::setNeedsComposite() {
         if (!up) break;
         // What an ancestor rasterized includes this layer.
         up->internal_->raster.reset();
+        up->internal_->belowChanged = true;
         root = up;
     }
     if (!internal_->damaged) {
@@ -119,9 +129,17 @@ void Layer::setSublayerTransform(const Transform3D& t) {
 Rect Layer::frame() const {
     // In the superlayer's own coordinates: its sublayer transform is not part of the frame.
     const LayerProps& p = model_;
-    Transform3D m = Transform3D::translation(-p.bounds.x() - p.anchorPoint.x * p.bounds.width(),
-                                             -p.bounds.y() - p.anchorPoint.y * p.bounds.height(), 0);
-    if (!p.transform.isIdentity()) m = m.concat(p.transform);
+    const double ox = -p.bounds.x() - p.anchorPoint.x * p.bounds.width();
+    const double oy = -p.bounds.y() - p.anchorPoint.y * p.bounds.height();
+    if (p.transform.isIdentity()) {
+        // An offset only: the sums of the matrices below.
+        Projection r;
+        r.m31 = ox + p.position.x;
+        r.m32 = oy + p.position.y;
+        return r.mapRect(p.bounds);
+    }
+    Transform3D m = Transform3D::translation(ox, oy, 0);
+    m = m.concat(p.transform);
     m = m.concat(Transform3D::translation(p.position.x, p.position.y, 0));
     return Projection::fromTransform(m).mapRect(p.bounds);
 }
@@ -177,6 +195,17 @@ void Layer::setContents(std::shared_ptr<Image> image) {
     internal_->raster.reset();
     setNeedsComposite();
 }
+void Layer::setContents(std::shared_ptr<Image> image, const Rect& changed) {
+    auto& in = *internal_;
+    const bool whole = in.damaged && !in.partDamaged;
+    const bool part = in.damaged && in.partDamaged;
+    const Rect before = in.damagedPart;
+    setContents(std::move(image));
+    if (whole || changed.isNull()) return;
+    in.partDamaged = true;
+    in.damagedPart = part ? before.united(changed) : changed;
+}
+
 void Layer::setContentsGravity(ContentsGravity g) {
     gravity_ = g;
     setNeedsComposite();
@@ -267,6 +296,7 @@ void Layer::insertSublayer(const std::shared_ptr<Layer>& layer, std::size_t inde
         l->internal_->strips.clear();
         for (auto& s : l->sublayers_) stack.push_back(s.get());
     }
+    if (keep->needsLayout_ || keep->internal_->layoutBelow) markLayoutAbove(*keep);
     keep->setNeedsComposite();
 }
 
@@ -309,7 +339,11 @@ void Layer::removeFromSuperlayer() {
     } else {
         root->internal_->removedDamage = root->internal_->removedDamage.united(internal_->subtreeRect);
     }
-    for (Layer* up = parent.get(); up; up = up->superlayer_.lock().get()) up->internal_->raster.reset();
+    for (Layer* up = parent.get(); up; up = up->superlayer_.lock().get()) {
+        up->internal_->raster.reset();
+        up->internal_->belowChanged = true;
+    }
+    parent->internal_->changed = true;
     auto keep = shared_from_this();
     auto& subs = parent->sublayers_;
     subs.erase(std::remove(subs.begin(), subs.end(), keep), subs.end());
@@ -359,6 +393,7 @@ Layer* Layer::rootLayer() {
 
 void Layer::setNeedsLayout() {
     needsLayout_ = true;
+    markLayoutAbove(*this);
     setNeedsComposite();
 }
 
@@ -367,6 +402,9 @@ void Layer::layoutIfNeeded() {
         needsLayout_ = false;
         layoutSublayers();
     }
+    // Subtrees where nothing waits are not walked (a frame lays out a tree of hundreds of layers).
+    if (!internal_->layoutBelow) return;
+    internal_->layoutBelow = false;
     auto subs = sublayers_;
     for (auto& s : subs) s->layoutIfNeeded();
 }
@@ -379,19 +417,27 @@ void Layer::layoutSublayers() {
 
 Projection Layer::localToParent(bool pres) const {
     const LayerProps& p = pres ? presentation() : model_;
-    Transform3D m = Transform3D::translation(-p.bounds.x() - p.anchorPoint.x * p.bounds.width(),
-                                             -p.bounds.y() - p.anchorPoint.y * p.bounds.height(), 0);
+    const double ox = -p.bounds.x() - p.anchorPoint.x * p.bounds.width();
+    const double oy = -p.bounds.y() - p.anchorPoint.y * p.bounds.height();
+    const auto parent = superlayer();
+    const LayerProps* pp = parent ? (pres ? &parent->presentation() : &parent->model_) : nullptr;
+    if (p.transform.isIdentity() && (!pp || pp->sublayerTransform.isIdentity())) {
+        // Most layers are only offset: the sums the matrices below would make, without them (every frame
+        // places every layer).
+        Projection r;
+        r.m31 = ox + p.position.x;
+        r.m32 = oy + p.position.y;
+        return r;
+    }
+    Transform3D m = Transform3D::translation(ox, oy, 0);
     if (!p.transform.isIdentity()) m = m.concat(p.transform);
     m = m.concat(Transform3D::translation(p.position.x, p.position.y, p.zPosition));
-    if (auto parent = superlayer()) {
-        const LayerProps& pp = pres ? parent->presentation() : parent->model_;
-        if (!pp.sublayerTransform.isIdentity()) {
-            double ax = pp.bounds.x() + pp.anchorPoint.x * pp.bounds.width();
-            double ay = pp.bounds.y() + pp.anchorPoint.y * pp.bounds.height();
-            m = m.concat(Transform3D::translation(-ax, -ay, 0))
-                    .concat(pp.sublayerTransform)
-                    .concat(Transform3D::translation(ax, ay, 0));
-        }
+    if (pp && !pp->sublayerTransform.isIdentity()) {
+        double ax = pp->bounds.x() + pp->anchorPoint.x * pp->bounds.width();
+        double ay = pp->bounds.y() + pp->anchorPoint.y * pp->bounds.height();
+        m = m.concat(Transform3D::translation(-ax, -ay, 0))
+                .concat(pp->sublayerTransform)
+                .concat(Transform3D::translation(ax, ay, 0));
     }
     return Projection::fromTransform(m);
 }

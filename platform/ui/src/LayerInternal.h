@@ -41,6 +41,15 @@ struct Layer::Internal {
     Rect ownRect = Rect::null();       // last frame: own pixels (with shadow)
     Rect subtreeRect = Rect::null();   // last frame: own + sublayers (clipped)
     bool damaged = false;              // queued in the root's damage list
+    // Changed since the compositor last measured it: itself (its subtree is measured again), or
+    // something below it (only the changed paths are walked).
+    bool changed = true, belowChanged = true;
+    // A layer below this one waits for its layout: the layout pass walks down here.
+    bool layoutBelow = false;
+    // Damaged only in a part of the bounds (contents changed there); whole once anything else changes.
+    bool partDamaged = false;
+    Rect damagedPart = Rect::null();  // bounds' coordinates
+    Rect nextPart = Rect::null();     // this frame, in root points
     Rect nextOwn = Rect::null(), nextSub = Rect::null();  // this frame, before commit
     // A finer cover of the subtree's pixels than subtreeRect when it has a
     // long rotated layer (a line at an angle); empty: subtreeRect is the cover.

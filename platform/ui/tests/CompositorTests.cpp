@@ -18,6 +18,14 @@ namespace {
 class Pixels : public ui::testing::ScreenTest {
 protected:
     static bool near(Color a, Color b, double eps = 0.03) { return colorDistance(a, b) <= eps; }
+    // What the last frame left equals a full redraw.
+    void expectSameAsFullRedraw() {
+        auto& comp = window().compositor();
+        const auto partial = comp.image();
+        comp.invalidate();
+        render();
+        EXPECT_EQ(partial->rgbaBytes(), comp.image()->rgbaBytes());
+    }
 };
 
 TEST_F(Pixels, BackgroundCornerRadiusBorderAndOpacity) {
@@ -188,6 +196,73 @@ TEST_F(Pixels, ALineAtAnAngleDamagesStripsAlongItself) {
     comp.invalidate();
     render();
     EXPECT_EQ(partial->rgbaBytes(), comp.image()->rgbaBytes());
+}
+
+// A new image that differs from the old in a part redraws that part only, unless the layer changed
+// otherwise too; the pixels match a full redraw.
+TEST_F(Pixels, AContentsChangeInAPartRedrawsThatPart) {
+    auto root = std::make_shared<View>(window().bounds());
+    root->setBackgroundColor(Color::gray(0.2));
+    showView(root);
+    ImageContext ctx({200, 200}, 2);
+    ctx.canvas().drawLinearGradient(Gradient::make({Color(0, 0, 1, 0.8), Color(1, 1, 0, 0.4)}), {0, 0}, {200, 200});
+    const auto before = ctx.takeImage();
+    auto tile = Layer::make();
+    tile->setFrame({50.5, 40, 201, 200});  // a little stretched, as the map's tiles are
+    tile->setContents(before);
+    root->layer()->addSublayer(tile);
+    auto above = std::make_shared<View>(Rect{60, 60, 40, 40});
+    above->setBackgroundColor(Color(1, 0, 0, 0.5));
+    root->addSubview(above);
+    render();
+    auto& comp = window().compositor();
+    ImageContext patch({10, 10}, 2);
+    patch.canvas().fillRect({0, 0, 10, 10}, Color(0, 1, 0, 0.7));
+    const auto changed = [&](const std::shared_ptr<Image>& from) { return from->replacingPixels(*patch.takeImage(), 30, 36); };
+    const auto after = changed(before);
+    tile->setContents(after, Rect{15, 18, 10, 10}.insetBy(-1, -1));
+    render();
+    EXPECT_FALSE(comp.lastStats().fullRedraw);
+    EXPECT_LE(comp.lastStats().redrawnArea, 14.0 * 14.0);
+    EXPECT_GE(comp.lastStats().redrawnArea, 10.0 * 10.0);
+    expectSameAsFullRedraw();
+    // Moved as well: where it was and where it is.
+    tile->setContents(before, {15, 18, 10, 10});
+    tile->setPosition({tile->position().x + 3, tile->position().y});
+    render();
+    EXPECT_GE(comp.lastStats().redrawnArea, 200.0 * 200.0);
+    expectSameAsFullRedraw();
+}
+
+// A frame measures again only what changed and what is below it: a moved holder's child that did not
+// change is damaged at its new place, and a change of the child alone redraws the child.
+TEST_F(Pixels, AMovedHolderTakesItsUnchangedChildAlong) {
+    auto root = std::make_shared<View>(window().bounds());
+    root->setBackgroundColor(Color::gray(0.2));
+    auto holder = std::make_shared<View>(Rect{100, 100, 50, 50});
+    holder->setBackgroundColor(Color::white());
+    auto child = std::make_shared<View>(Rect{60, 60, 30, 30});  // outside the holder's bounds
+    child->setBackgroundColor(Color(0, 0.5, 1, 1));
+    holder->addSubview(child);
+    auto other = std::make_shared<View>(Rect{400, 100, 50, 50});
+    other->setBackgroundColor(Color::black());
+    root->addSubview(holder);
+    root->addSubview(other);
+    showView(root);
+    render();
+    auto& comp = window().compositor();
+    holder->setCenter({holder->center().x + 40, holder->center().y + 25});
+    render();
+    EXPECT_FALSE(comp.lastStats().fullRedraw);
+    expectSameAsFullRedraw();
+    child->setBackgroundColor(Color(1, 0.5, 0, 1));
+    render();
+    EXPECT_LE(comp.lastStats().redrawnArea, 34.0 * 34.0);
+    expectSameAsFullRedraw();
+    other->setCenter({other->center().x, other->center().y + 100});
+    render();
+    EXPECT_LE(comp.lastStats().redrawnArea, 2 * 54.0 * 54.0);
+    expectSameAsFullRedraw();
 }
 
 TEST_F(Pixels, ManySmallChangesInTwoCornersRedrawTwoBoxes) {

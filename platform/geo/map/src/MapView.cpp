@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <list>
+#include <optional>
 #include <map>
 #include <unordered_map>
 
@@ -130,8 +132,21 @@ struct MapView::Impl {
         std::shared_ptr<ui::Image> image;  // null: nothing drawn there
         MapRect dirty = kMapRectNull;      // to draw again before the tile is shown
         unsigned long used = 0;
+        // After a redraw of a part: the image it was drawn over and the part (tile points), so that a
+        // layer showing that image redraws only the part.
+        std::shared_ptr<ui::Image> partFrom;
+        ui::Rect part = ui::Rect::null();
     };
     std::map<OverlayTileKey, OverlayTile> overlayTiles;
+    // One dirtied rect across tiles drawn once, in the frame of the tile `from`.
+    struct PixelSpan {
+        long long x0 = 0, y0 = 0;
+    };
+    struct SharedPart {
+        MapRect from;
+        PixelSpan pixels;
+        std::shared_ptr<ui::Image> image;
+    };
     unsigned long drawCounter = 0;
 
     // Base tiles.
@@ -593,31 +608,9 @@ struct MapView::Impl {
         });
     }
 
-    // Draws the overlays into a tile; with `area` (inside the tile) only that
-    // part is drawn again over the tile's previous image.
-    std::shared_ptr<ui::Image> renderOverlayTile(const MapRect& tileRect, double zs, double scale,
-                                                 const MapRect& area = kMapRectNull,
-                                                 const std::shared_ptr<ui::Image>& previous = nullptr) {
-        const double side = kOverlayTileSize;
-        const MapRect part = area.isNull() ? tileRect : area;
-        // The part in tile points, out to whole pixels (antialiased edges).
-        const ui::Rect clip = ui::Rect{(part.origin.x - tileRect.origin.x) * zs, (part.origin.y - tileRect.origin.y) * zs,
-                                       part.size.width * zs, part.size.height * zs}
-                                  .insetBy(-1, -1)
-                                  .intersection({0, 0, side, side});
-        if (clip.isNull()) return previous;
-        std::shared_ptr<ui::ImageContext> ctx;
-        auto context = [&]() -> ui::Canvas& {
-            if (!ctx) {
-                ctx = std::make_shared<ui::ImageContext>(ui::Size(side, side), scale, false);
-                if (previous) {
-                    ctx->canvas().drawImage(*previous, ui::Rect{0, 0, side, side});
-                    ctx->canvas().clearRect(clip);
-                }
-            }
-            return ctx->canvas();
-        };
-        if (previous) context();
+    // Draws the overlays that reach `part` into a canvas in the points of the tile at `tileRect`, clipped.
+    void drawOverlays(const std::function<ui::Canvas&()>& context, const MapRect& tileRect, const MapRect& part,
+                      const ui::Rect& clip, double zs, double scale) {
         // A stroke may reach past an overlay's bounds: look a little beyond the part.
         const double margin = 64.0 / zs;
         const MapRect probe = mapRectInset(part, margin, margin);
@@ -639,7 +632,82 @@ struct MapView::Impl {
                 c.restore();
             }
         }
-        return ctx ? ctx->takeImage() : nullptr;
+    }
+
+    // Pixels [x0, x1) × [y0, y1) of a tile's image.
+    struct PixelRect {
+        long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+    };
+
+    // The pixels a part of the tile at `tileRect` covers, grown by a point (antialiased edges); within
+    // the tile unless `bounded` is false.
+    static PixelRect pixelsOfPart(const MapRect& tileRect, const MapRect& part, double zs, double scale, bool bounded) {
+        const double side = kOverlayTileSize;
+        ui::Rect clip = ui::Rect{(part.origin.x - tileRect.origin.x) * zs, (part.origin.y - tileRect.origin.y) * zs,
+                                 part.size.width * zs, part.size.height * zs}
+                            .insetBy(-1, -1);
+        if (bounded) clip = clip.intersection({0, 0, side, side});
+        if (clip.isNull()) return {};
+        PixelRect r{static_cast<long long>(std::floor(clip.minX() * scale)), static_cast<long long>(std::floor(clip.minY() * scale)),
+                    static_cast<long long>(std::ceil(clip.maxX() * scale)), static_cast<long long>(std::ceil(clip.maxY() * scale))};
+        if (bounded) {
+            const long long n = std::llround(side * scale);
+            r.x1 = std::min(r.x1, n);
+            r.y1 = std::min(r.y1, n);
+        }
+        return r;
+    }
+
+    // The overlays in those pixels (in the frame of the tile at `tileRect`), as an image of their own.
+    std::shared_ptr<ui::Image> renderPixels(const MapRect& tileRect, const MapRect& part, const PixelRect& px, double zs,
+                                            double scale) {
+        ui::ImageContext ctx(ui::Size((px.x1 - px.x0) / scale, (px.y1 - px.y0) / scale), scale, false);
+        ctx.canvas().translate(-px.x0 / scale, -px.y0 / scale);
+        const ui::Rect clip{px.x0 / scale, px.y0 / scale, (px.x1 - px.x0) / scale, (px.y1 - px.y0) / scale};
+        drawOverlays([&]() -> ui::Canvas& { return ctx.canvas(); }, tileRect, part, clip, zs, scale);
+        return ctx.takeImage();
+    }
+
+    // Draws the overlays into a tile; with `area` (inside the tile) only that
+    // part is drawn again, into an image of its own put over a copy of the
+    // tile's previous image: the renderers' paths are cut to a small bitmap
+    // and the rest of the tile is copied, not drawn. `drawnPart` holds the
+    // part's pixels already drawn in the frame of another tile `from` of this zoom.
+    std::shared_ptr<ui::Image> renderOverlayTile(const MapRect& tileRect, double zs, double scale,
+                                                 const MapRect& area = kMapRectNull,
+                                                 const std::shared_ptr<ui::Image>& previous = nullptr,
+                                                 ui::Rect* changed = nullptr, const SharedPart* drawnPart = nullptr) {
+        const double side = kOverlayTileSize;
+        if (!previous) {
+            std::shared_ptr<ui::ImageContext> ctx;
+            drawOverlays(
+                [&]() -> ui::Canvas& {
+                    if (!ctx) ctx = std::make_shared<ui::ImageContext>(ui::Size(side, side), scale, false);
+                    return ctx->canvas();
+                },
+                tileRect, tileRect, ui::Rect{0, 0, side, side}, zs, scale);
+            return ctx ? ctx->takeImage() : nullptr;
+        }
+        const MapRect part = area.isNull() ? tileRect : area;
+        const PixelRect px = pixelsOfPart(tileRect, part, zs, scale, true);
+        if (px.empty()) return previous;
+        std::shared_ptr<ui::Image> drawn;
+        if (drawnPart) {
+            // This tile's pixels in the other tile's frame: whole tiles apart.
+            const long long n = std::llround(side * scale);
+            const long long dx = std::llround((tileRect.origin.x - drawnPart->from.origin.x) / tileRect.size.width) * n;
+            const long long dy = std::llround((tileRect.origin.y - drawnPart->from.origin.y) / tileRect.size.height) * n;
+            const long long x = px.x0 + dx - drawnPart->pixels.x0, y = px.y0 + dy - drawnPart->pixels.y0;
+            if (x >= 0 && y >= 0 && x + (px.x1 - px.x0) <= drawnPart->image->pixelWidth() &&
+                y + (px.y1 - px.y0) <= drawnPart->image->pixelHeight())
+                drawn = drawnPart->image->cropped(ui::Rect(static_cast<double>(x), static_cast<double>(y),
+                                                           static_cast<double>(px.x1 - px.x0), static_cast<double>(px.y1 - px.y0)));
+        }
+        if (!drawn) drawn = renderPixels(tileRect, part, px, zs, scale);
+        if (changed) *changed = ui::Rect{px.x0 / scale, px.y0 / scale, (px.x1 - px.x0) / scale, (px.y1 - px.y0) / scale};
+        // Nothing drawn there now: the part is cleared.
+        return previous->replacingPixels(*drawn, static_cast<int>(px.x0), static_cast<int>(px.y0));
     }
 
     // Each visible overlay tile of the overlay zoom, drawn (again) where it
@@ -669,6 +737,28 @@ struct MapView::Impl {
         const auto j0 = static_cast<long long>(std::floor(std::max(0.0, visible.minY()) / side));
         const auto j1 = static_cast<long long>(std::ceil(std::min(kMapWorldSize, visible.maxY()) / side)) - 1;
         ++drawCounter;
+        // One dirtied rect across neighbouring tiles (a track point at a tile's edge or corner) is drawn
+        // once, in the frame of the first of them, and each tile takes its pixels from it.
+        std::optional<SharedPart> shared;
+        const long long tilePixels = std::llround(kOverlayTileSize * scale);
+        if (std::fabs(static_cast<double>(tilePixels) - kOverlayTileSize * scale) < 1e-9) {
+            MapRect all = kMapRectNull, from = kMapRectNull;
+            double parts = 0;
+            int count = 0;
+            for (long long j = j0; j <= j1; ++j)
+                for (long long i = i0; i <= i1; ++i) {
+                    auto it = overlayTiles.find({i, j});
+                    if (it == overlayTiles.end() || it->second.dirty.isNull() || !it->second.image) continue;
+                    const MapRect& d = it->second.dirty;
+                    all = mapRectUnion(all, d);
+                    parts += d.size.width * d.size.height;
+                    if (count++ == 0) from = {{static_cast<double>(i) * side, static_cast<double>(j) * side}, {side, side}};
+                }
+            if (count > 1 && all.size.width * all.size.height <= parts * 1.25) {
+                const PixelRect px = pixelsOfPart(from, all, overlayZoom, scale, false);
+                if (!px.empty()) shared = SharedPart{from, {px.x0, px.y0}, renderPixels(from, all, px, overlayZoom, scale)};
+            }
+        }
         for (long long j = j0; j <= j1; ++j)
             for (long long i = i0; i <= i1; ++i) {
                 const MapRect tr{{static_cast<double>(i) * side, static_cast<double>(j) * side}, {side, side}};
@@ -681,11 +771,16 @@ struct MapView::Impl {
                     it = overlayTiles.emplace(OverlayTileKey{i, j}, OverlayTile{}).first;
                     it->second.image = renderOverlayTile(tr, overlayZoom, scale);
                 } else if (!it->second.dirty.isNull()) {
-                    it->second.image = renderOverlayTile(tr, overlayZoom, scale, it->second.dirty, it->second.image);
+                    OverlayTile& t = it->second;
+                    t.part = ui::Rect::null();
+                    auto image = renderOverlayTile(tr, overlayZoom, scale, t.dirty, t.image, &t.part, shared ? &*shared : nullptr);
+                    t.partFrom = image != t.image && !t.part.isNull() ? t.image : nullptr;
+                    t.image = std::move(image);
                 }
                 it->second.dirty = kMapRectNull;
                 it->second.used = drawCounter;
-                f(it->first, it->second.image, dst);
+                f(it->first, it->second, dst);
+                it->second.partFrom.reset();
             }
         while (overlayTiles.size() > kOverlayTileCacheLimit) {
             auto oldest = overlayTiles.begin();
@@ -701,9 +796,12 @@ struct MapView::Impl {
     std::map<BaseSlot, std::shared_ptr<ui::Layer>> baseLayers;
     std::map<OverlayTileKey, std::shared_ptr<ui::Layer>> overlayLayers;
 
+    // `partFrom`: the image was `partFrom` but for `part` (in the image's points, `side` a side).
     template <class Key>
     static void showIn(std::map<Key, std::shared_ptr<ui::Layer>>& layers, ui::Layer& root, const Key& key,
-                       const Picture& pic, const ui::Rect& dst, std::map<Key, bool>& seen) {
+                       const Picture& pic, const ui::Rect& dst, std::map<Key, bool>& seen,
+                       const std::shared_ptr<ui::Image>& partFrom = nullptr, const ui::Rect& part = ui::Rect::null(),
+                       double side = 0) {
         seen[key] = true;
         auto& layer = layers[key];
         if (!layer) {
@@ -711,7 +809,17 @@ struct MapView::Impl {
             root.addSublayer(layer);
         }
         if (layer->frame() != dst) layer->setFrame(dst);
-        if (layer->contents() != pic.image) layer->setContents(pic.image);
+        if (layer->contents() != pic.image) {
+            if (partFrom && layer->contents() == partFrom && side > 0 && pic.unit == ui::Rect(0, 0, 1, 1)) {
+                // The image is drawn stretched to the bounds: its changed pixels reach a point further.
+                const double kx = dst.size.width / side, ky = dst.size.height / side;
+                layer->setContents(pic.image, ui::Rect{part.origin.x * kx, part.origin.y * ky, part.size.width * kx,
+                                                       part.size.height * ky}
+                                                  .insetBy(-1, -1));
+            } else {
+                layer->setContents(pic.image);
+            }
+        }
         if (layer->contentsRect() != pic.unit) layer->setContentsRect(pic.unit);
         if (layer->isHidden() != !pic.image) layer->setHidden(!pic.image);
     }
@@ -741,9 +849,9 @@ struct MapView::Impl {
             forEachBaseTile(scale, [&](const BaseSlot& slot, TileKey k, const ui::Rect& dst) {
                 showIn(baseLayers, *baseRoot, slot, basePicture(k), dst, seenBase);
             });
-            forEachOverlayTile(scale, all, [&](const OverlayTileKey& key, const std::shared_ptr<ui::Image>& img,
-                                               const ui::Rect& dst) {
-                showIn(overlayLayers, *overlayRoot, key, Picture{img}, dst, seenOverlay);
+            forEachOverlayTile(scale, all, [&](const OverlayTileKey& key, const OverlayTile& tile, const ui::Rect& dst) {
+                showIn(overlayLayers, *overlayRoot, key, Picture{tile.image}, dst, seenOverlay, tile.partFrom, tile.part,
+                       kOverlayTileSize);
             });
         }
         dropUnseen(baseLayers, seenBase);
@@ -1311,8 +1419,9 @@ void MapView::drawMap(ui::Canvas& canvas, const ui::Rect& dirty) {
     im.forEachBaseTile(scale, [&](const Impl::BaseSlot&, TileKey k, const ui::Rect& dst) {
         if (dst.intersects(dirty)) Impl::drawPicture(canvas, im.basePicture(k), dst);
     });
-    im.forEachOverlayTile(scale, dirty, [&](const OverlayTileKey&, const std::shared_ptr<ui::Image>& img,
-                                            const ui::Rect& dst) { Impl::drawPicture(canvas, {img}, dst); });
+    im.forEachOverlayTile(scale, dirty, [&](const OverlayTileKey&, const Impl::OverlayTile& tile, const ui::Rect& dst) {
+        Impl::drawPicture(canvas, {tile.image}, dst);
+    });
 }
 
 // ---- View

@@ -734,6 +734,76 @@ TEST_F(MapViewTest, OverlayTilesAreKeptUntilTheirRectIsDirtied) {
     EXPECT_GE(counting->draws - beforeZoom, 2);
 }
 
+// A dirtied part is drawn again on its own and put into a copy of its tile: every pixel is the one a
+// redraw of the whole tile gives, on the outlines, across tile edges and where nothing is drawn.
+TEST_F(MapViewTest, ADirtiedPartGivesThePixelsOfTheWholeTileDrawnAgain) {
+    map->setRegion(regionWithDistance({22.54, 113.95}, 2000, 3000), false);
+    drain();
+    const auto bare = drawMap();
+    rec->makeRenderer = [&](MapView&, const std::shared_ptr<MapOverlay>& o) -> std::shared_ptr<MapOverlayRenderer> {
+        if (auto c = std::dynamic_pointer_cast<MapCircle>(o)) {
+            auto r = std::make_shared<MapCircleRenderer>(c);
+            r->setFillColor(ui::Color(1, 0, 0, 0.4));
+            r->setStrokeColor(ui::Color(0, 0, 1, 0.8));
+            r->setLineWidth(3);
+            return r;
+        }
+        auto r = std::make_shared<MapPolylineRenderer>(std::dynamic_pointer_cast<MapPolyline>(o));
+        r->setStrokeColor(ui::Color(0, 1, 0, 0.7));
+        r->setLineWidth(5);
+        return r;
+    };
+    // Drawn whole whatever the part (the circle is small next to it): the same paths every time.
+    auto circle = MapCircle::make(map->convertPointToCoordinate({128.5, 120.3}, nullptr), 100);
+    map->addOverlay(circle);
+    // A corner of four overlay tiles (128 points a side) near the middle, the line bending on it.
+    const double tileSide = 128 / map->zoomScale();
+    const MapPoint mid = map->mapPointForPoint({150, 100});
+    const MapRect visible = map->visibleMapRect();
+    const ui::Point corner{(std::floor(mid.x / tileSide) * tileSide - visible.origin.x) * map->zoomScale(),
+                           (std::floor(mid.y / tileSide) * tileSide - visible.origin.y) * map->zoomScale()};
+    auto line = MapPolyline::make({map->convertPointToCoordinate({10, 190}, nullptr),
+                                   map->convertPointToCoordinate({corner.x + 0.3, corner.y - 0.2}, nullptr),
+                                   map->convertPointToCoordinate({290, 15}, nullptr)});
+    map->addOverlay(line);
+    drain();
+    const auto part = [&](ui::Point topLeft, double side) {
+        const MapPoint a = map->mapPointForPoint(topLeft), b = map->mapPointForPoint({topLeft.x + side, topLeft.y + side});
+        return MapRect{a, {b.x - a.x, b.y - a.y}};
+    };
+    // Odd places and sizes: fractions of pixels, on the outline, on the line, over tiles' edges, on the bend
+    // over four tiles' corner (drawn once for the four).
+    for (auto [p, side] : std::vector<std::pair<ui::Point, double>>{{{3.3, 4.1}, 7.7},
+                                                                    {{100.25, 61.6}, 13.1},
+                                                                    {{131.4, 116.9}, 10},
+                                                                    {{121, 121}, 15.5},
+                                                                    {{250.7, 30.2}, 9.9},
+                                                                    {{40.6, 150.2}, 12.2},
+                                                                    {{corner.x - 5.3, corner.y - 6.1}, 11.7}})
+        for (auto& o : {std::shared_ptr<MapOverlay>(circle), std::shared_ptr<MapOverlay>(line)}) {
+            map->rendererForOverlay(o.get())->setNeedsDisplayInMapRect(part(p, side));
+            drain();
+        }
+    const auto parts = drawMap();
+    // The reference: every tile drawn anew (no overlays left drops the kept tiles).
+    map->removeOverlay(circle);
+    map->removeOverlay(line);
+    drain();
+    EXPECT_EQ(map->overlayTileCount(), 0u);
+    map->addOverlay(circle);
+    map->addOverlay(line);
+    drain();
+    const auto whole = drawMap();
+    int differing = 0, inked = 0;
+    for (int y = 0; y < whole->pixelHeight(); ++y)
+        for (int x = 0; x < whole->pixelWidth(); ++x) {
+            differing += parts->pixel(x, y) == whole->pixel(x, y) ? 0 : 1;
+            inked += bare->pixel(x, y) == whole->pixel(x, y) ? 0 : 1;
+        }
+    EXPECT_GT(inked, 5000);
+    EXPECT_EQ(differing, 0);
+}
+
 // ---- Tiles and render reports
 
 TEST_F(MapViewTest, TilesLandInTheirPlaces) {

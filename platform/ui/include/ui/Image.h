@@ -63,6 +63,9 @@ public:
     std::shared_ptr<Image> stretchable(int leftCapWidth, int topCapHeight) const;
     std::shared_ptr<Image> withScale(double scale) const;
     std::shared_ptr<Image> cropped(const Rect& pixelRect) const;
+    // A copy with `part`'s pixels in place of its own from pixel (x, y), as they are (no blending): a
+    // small redraw of a big image without drawing the rest again.
+    std::shared_ptr<Image> replacingPixels(const Image& part, int x, int y) const;
     std::shared_ptr<Image> withOrientation(ImageOrientation orientation) const;
     // Every opaque pixel tinted with `color` (template images).
     std::shared_ptr<Image> tinted(Color color) const;

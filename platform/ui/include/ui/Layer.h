@@ -128,6 +128,10 @@ public:
     const std::shared_ptr<Image>& contents() const { return contents_; }
     // Outside renderers (video, 3D scenes) set a new image per frame.
     void setContents(std::shared_ptr<Image> image);
+    // A new image that differs from the one shown only inside `changed` (in
+    // the bounds' coordinates, what the changed pixels reach once drawn): the
+    // next frame redraws that part when nothing else of the layer changed.
+    void setContents(std::shared_ptr<Image> image, const Rect& changed);
     ContentsGravity contentsGravity() const { return gravity_; }
     void setContentsGravity(ContentsGravity g);
     Rect contentsRect() const { return model_.contentsRect; }
