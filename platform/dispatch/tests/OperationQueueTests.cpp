@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "dispatch/OperationQueue.h"
@@ -49,6 +51,7 @@ TEST_F(OperationQueueTest, CancellingLeavesTheRunningOneAndDropsTheWaitingOnes) 
 TEST_F(OperationQueueTest, GoingAwayCancelsWhatWaitsAndFinishesTheRunningOne) {
     std::atomic<int> ran{0};
     dispatch::Semaphore started, release;
+    std::thread releaser;
     {
         dispatch::OperationQueue queue("test.operations.end");
         queue.addOperation([&] {
@@ -58,8 +61,14 @@ TEST_F(OperationQueueTest, GoingAwayCancelsWhatWaitsAndFinishesTheRunningOne) {
         });
         for (int i = 0; i < 5; ++i) queue.addOperation([&] { ran += 10; });
         ASSERT_TRUE(started.wait(5));
-        release.signal();
+        // Let the running one go only once the queue is going away: released
+        // before, it could finish and let the next one start first.
+        releaser = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            release.signal();
+        });
     }
+    if (releaser.joinable()) releaser.join();
     EXPECT_EQ(ran.load(), 1);
 }
 
