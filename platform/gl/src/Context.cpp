@@ -144,6 +144,10 @@ std::string Context::rendererDescription() {
     return std::string(r ? r : "?") + " | " + (v ? v : "?");
 }
 
+void* Context::procAddress(const char* name) {
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
 ScopedCurrent::ScopedCurrent(Context& context) : context_(context), ok_(false) {
     ok_ = context_.makeCurrent();
 }

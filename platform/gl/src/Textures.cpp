@@ -3,6 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "gl/Capabilities.h"
+#include "gl/Shaders.h"
+
 namespace gl {
 
 GLuint textureFromImage(const Image& image, GLint filter, GLint wrap) {
@@ -82,13 +85,56 @@ void OffscreenTarget::destroy() {
     if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
     if (texture_) glDeleteTextures(1, &texture_);
     if (renderbuffer_) glDeleteRenderbuffers(1, &renderbuffer_);
-    framebuffer_ = texture_ = renderbuffer_ = 0;
+    if (depthRenderbuffer_) glDeleteRenderbuffers(1, &depthRenderbuffer_);
+    if (stencilRenderbuffer_) glDeleteRenderbuffers(1, &stencilRenderbuffer_);
+    framebuffer_ = texture_ = renderbuffer_ = depthRenderbuffer_ = stencilRenderbuffer_ = 0;
     width_ = height_ = 0;
-    complete_ = false;
+    complete_ = stencil_ = false;
 }
 
-bool OffscreenTarget::create(int width, int height, Attachment attachment) {
-    if (width < 1 || height < 1) return false;
+namespace {
+// The OES names of the sized formats (not in the core ES 2 header).
+constexpr GLenum kDepth24 = 0x81A6;          // GL_DEPTH_COMPONENT24_OES
+constexpr GLenum kDepth24Stencil8 = 0x88F0;  // GL_DEPTH24_STENCIL8_OES
+
+GLuint newRenderbuffer(GLenum format, int width, int height, GLenum attachmentPoint) {
+    GLuint name = 0;
+    glGenRenderbuffers(1, &name);
+    glBindRenderbuffer(GL_RENDERBUFFER, name);
+    glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachmentPoint, GL_RENDERBUFFER, name);
+    return name;
+}
+}  // namespace
+
+bool OffscreenTarget::attachDepthStencil(int width, int height, Buffers buffers, Packing packing) {
+    if (buffers == Buffers::Color) return true;
+    const bool stencil = buffers == Buffers::ColorDepthStencil;
+    if (stencil && packing == Packing::PackedWhereOffered && hasExtension("GL_OES_packed_depth_stencil")) {
+        depthRenderbuffer_ = newRenderbuffer(kDepth24Stencil8, width, height, GL_DEPTH_ATTACHMENT);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer_);
+        stencil_ = true;
+        return true;
+    }
+    if (!hasExtension("GL_OES_depth24")) {
+        error_ = stencil ? "no 24-bit depth with 8-bit stencil: neither OES_packed_depth_stencil nor OES_depth24"
+                         : "no 24-bit depth buffer: OES_depth24 missing";
+        return false;
+    }
+    depthRenderbuffer_ = newRenderbuffer(kDepth24, width, height, GL_DEPTH_ATTACHMENT);
+    if (stencil) {
+        stencilRenderbuffer_ = newRenderbuffer(GL_STENCIL_INDEX8, width, height, GL_STENCIL_ATTACHMENT);
+        stencil_ = true;
+    }
+    return true;
+}
+
+bool OffscreenTarget::create(int width, int height, Attachment attachment, Buffers buffers, Packing packing) {
+    error_.clear();
+    if (width < 1 || height < 1) {
+        error_ = "empty size";
+        return false;
+    }
     destroy();
     glGenFramebuffers(1, &framebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -110,8 +156,17 @@ bool OffscreenTarget::create(int width, int height, Attachment attachment) {
     }
     width_ = width;
     height_ = height;
+    if (!attachDepthStencil(width, height, buffers, packing)) {
+        status_ = GL_FRAMEBUFFER_UNSUPPORTED;
+        return false;
+    }
     status_ = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     complete_ = status_ == GL_FRAMEBUFFER_COMPLETE;
+    if (!complete_) {
+        error_ = stencil_ && !isPacked() ? "separate depth and stencil renderbuffers refused" : "framebuffer incomplete";
+        // A renderbuffer format the implementation refuses shows as a GL error.
+        if (const GLenum e = glGetError(); e != GL_NO_ERROR) error_ += std::string(" (") + errorName(e) + ")";
+    }
     return complete_;
 }
 

@@ -25,6 +25,9 @@ public:
     static std::string lastError();
     // Renderer and version strings (for logs).
     std::string rendererDescription();
+    // An extension function of the GLES API by name; null when the
+    // implementation has none of that name.
+    static void* procAddress(const char* name);
 
 private:
     Context();

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "gl/GL.h"
 #include "gl/Image.h"
@@ -20,18 +21,24 @@ void uploadLuminance(GLuint texture, int width, int height, const std::uint8_t* 
 Image readPixels(int x, int y, int width, int height);
 
 // A framebuffer object with an RGBA8 colour attachment: a texture (so it can
-// be sampled) or a renderbuffer.
+// be sampled) or a renderbuffer; optionally a 24-bit depth buffer and an
+// 8-bit stencil buffer, packed into one renderbuffer where the implementation
+// offers it (OES_packed_depth_stencil), separate renderbuffers otherwise.
 class OffscreenTarget {
 public:
     enum class Attachment { Texture, Renderbuffer };
+    enum class Buffers { Color, ColorDepth, ColorDepthStencil };
+    enum class Packing { PackedWhereOffered, Separate };
     OffscreenTarget() = default;
     ~OffscreenTarget();
     OffscreenTarget(const OffscreenTarget&) = delete;
     OffscreenTarget& operator=(const OffscreenTarget&) = delete;
 
     // Creates or resizes; false when the framebuffer is incomplete (status in
-    // status()).
-    bool create(int width, int height, Attachment attachment = Attachment::Texture);
+    // status()) or the implementation has no buffer of the kind asked (the
+    // reason in error()).
+    bool create(int width, int height, Attachment attachment = Attachment::Texture, Buffers buffers = Buffers::Color,
+                Packing packing = Packing::PackedWhereOffered);
     void destroy();
     void bind() const;
     bool isComplete() const { return complete_; }
@@ -39,15 +46,28 @@ public:
     GLuint framebuffer() const { return framebuffer_; }
     GLuint texture() const { return texture_; }
     GLuint renderbuffer() const { return renderbuffer_; }
+    // The depth renderbuffer; with packing it holds the stencil too.
+    GLuint depthRenderbuffer() const { return depthRenderbuffer_; }
+    // The separate stencil renderbuffer (0 when packed or not asked).
+    GLuint stencilRenderbuffer() const { return stencilRenderbuffer_; }
+    bool hasDepth() const { return depthRenderbuffer_ != 0; }
+    bool hasStencil() const { return stencil_; }
+    bool isPacked() const { return stencil_ && stencilRenderbuffer_ == 0; }
+    const std::string& error() const { return error_; }
     int width() const { return width_; }
     int height() const { return height_; }
     Image read() const;
 
 private:
+    bool attachDepthStencil(int width, int height, Buffers buffers, Packing packing);
+
     GLuint framebuffer_ = 0, texture_ = 0, renderbuffer_ = 0;
+    GLuint depthRenderbuffer_ = 0, stencilRenderbuffer_ = 0;
     int width_ = 0, height_ = 0;
     bool complete_ = false;
+    bool stencil_ = false;
     GLenum status_ = 0;
+    std::string error_;
 };
 
 }  // namespace gl
