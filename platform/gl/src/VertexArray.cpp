@@ -7,6 +7,10 @@
 
 namespace gl {
 
+namespace {
+constexpr GLenum kVertexArrayBinding = 0x85B5;  // GL_VERTEX_ARRAY_BINDING_OES
+}  // namespace
+
 VertexArray::VertexArray(Mode mode) {
     if (mode == Mode::PerDrawBinding || !hasExtension("GL_OES_vertex_array_object")) return;
     gen_ = reinterpret_cast<GenVertexArrays>(Context::procAddress("glGenVertexArraysOES"));
@@ -30,6 +34,15 @@ void VertexArray::apply(const Attribute& a) {
     glEnableVertexAttribArray(a.index);
 }
 
+void VertexArray::editObject(const std::function<void()>& edit) {
+    // Whatever vertex array the caller had bound stays bound.
+    GLint previous = 0;
+    glGetIntegerv(kVertexArrayBinding, &previous);
+    bind_(vao_);
+    edit();
+    bind_(GLuint(previous));
+}
+
 void VertexArray::setAttribute(GLuint index, GLuint buffer, GLint size, GLenum type, GLboolean normalized,
                                GLsizei stride, std::uintptr_t offset) {
     const Attribute attribute{index, buffer, size, type, normalized, stride, offset};
@@ -39,20 +52,12 @@ void VertexArray::setAttribute(GLuint index, GLuint buffer, GLint size, GLenum t
     } else {
         attributes_.push_back(attribute);
     }
-    if (vao_) {
-        bind_(vao_);
-        apply(attribute);
-        bind_(0);
-    }
+    if (vao_) editObject([&] { apply(attribute); });
 }
 
 void VertexArray::setElementBuffer(GLuint buffer) {
     elements_ = buffer;
-    if (vao_) {
-        bind_(vao_);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-        bind_(0);
-    }
+    if (vao_) editObject([&] { glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer); });
 }
 
 void VertexArray::bind() const {

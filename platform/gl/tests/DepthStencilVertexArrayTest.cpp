@@ -205,13 +205,14 @@ TEST_F(GLDrawing, VertexArrayObjectAndPerDrawBindingDrawTheSamePixels) {
         quad.setAttribute(0, meshBuffer, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), 0);
         quad.setAttribute(1, meshBuffer, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), 2 * sizeof(float));
         quad.setElementBuffer(indexBuffer);
-        corner.setAttribute(0, positionBuffer, 2, GL_FLOAT, GL_FALSE, 0, 0);
-        corner.setAttribute(1, colourBuffer, 3, GL_FLOAT, GL_FALSE, 0, 0);
         *usedObject = quad.usesVertexArrayObject();
         gl::OffscreenTarget target;
         EXPECT_TRUE(target.create(kSide, kSide, gl::OffscreenTarget::Attachment::Renderbuffer));
         begin(target);
         quad.bind();
+        // Setting another array up leaves the bound one bound.
+        corner.setAttribute(0, positionBuffer, 2, GL_FLOAT, GL_FALSE, 0, 0);
+        corner.setAttribute(1, colourBuffer, 3, GL_FLOAT, GL_FALSE, 0, 0);
         glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
         quad.unbind();
         corner.bind();

@@ -5,6 +5,7 @@
 // the context current that made it; one context a vertex array.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "gl/GL.h"
@@ -44,6 +45,7 @@ private:
         std::uintptr_t offset;
     };
     static void apply(const Attribute& attribute);
+    void editObject(const std::function<void()>& edit);
 
     using GenVertexArrays = void (*)(GLsizei, GLuint*);
     using BindVertexArray = void (*)(GLuint);
