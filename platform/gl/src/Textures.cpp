@@ -107,25 +107,38 @@ GLuint newRenderbuffer(GLenum format, int width, int height, GLenum attachmentPo
 }
 }  // namespace
 
+OffscreenTarget::DepthStencilFormats OffscreenTarget::chooseDepthStencil(Buffers buffers, Packing packing,
+                                                                       bool packedOffered, bool depth24Offered) {
+    DepthStencilFormats formats;
+    if (buffers == Buffers::Color) return formats;
+    const bool stencil = buffers == Buffers::ColorDepthStencil;
+    if (stencil && packing == Packing::PackedWhereOffered && packedOffered) {
+        formats.depth = kDepth24Stencil8;
+        formats.packed = true;
+    } else if (!depth24Offered) {
+        formats.error = stencil ? "no 24-bit depth with 8-bit stencil: neither OES_packed_depth_stencil nor OES_depth24"
+                                : "no 24-bit depth buffer: OES_depth24 missing";
+    } else {
+        formats.depth = kDepth24;
+        if (stencil) formats.stencil = GL_STENCIL_INDEX8;
+    }
+    return formats;
+}
+
 bool OffscreenTarget::attachDepthStencil(int width, int height, Buffers buffers, Packing packing) {
     if (buffers == Buffers::Color) return true;
-    const bool stencil = buffers == Buffers::ColorDepthStencil;
-    if (stencil && packing == Packing::PackedWhereOffered && hasExtension("GL_OES_packed_depth_stencil")) {
-        depthRenderbuffer_ = newRenderbuffer(kDepth24Stencil8, width, height, GL_DEPTH_ATTACHMENT);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer_);
-        stencil_ = true;
-        return true;
-    }
-    if (!hasExtension("GL_OES_depth24")) {
-        error_ = stencil ? "no 24-bit depth with 8-bit stencil: neither OES_packed_depth_stencil nor OES_depth24"
-                         : "no 24-bit depth buffer: OES_depth24 missing";
+    const DepthStencilFormats formats = chooseDepthStencil(
+        buffers, packing, hasExtension("GL_OES_packed_depth_stencil"), hasExtension("GL_OES_depth24"));
+    if (!formats.depth) {
+        error_ = formats.error;
         return false;
     }
-    depthRenderbuffer_ = newRenderbuffer(kDepth24, width, height, GL_DEPTH_ATTACHMENT);
-    if (stencil) {
-        stencilRenderbuffer_ = newRenderbuffer(GL_STENCIL_INDEX8, width, height, GL_STENCIL_ATTACHMENT);
-        stencil_ = true;
-    }
+    depthRenderbuffer_ = newRenderbuffer(formats.depth, width, height, GL_DEPTH_ATTACHMENT);
+    if (formats.packed)
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer_);
+    if (formats.stencil)
+        stencilRenderbuffer_ = newRenderbuffer(formats.stencil, width, height, GL_STENCIL_ATTACHMENT);
+    stencil_ = formats.packed || formats.stencil;
     return true;
 }
 

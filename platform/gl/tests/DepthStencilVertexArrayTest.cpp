@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -142,6 +143,38 @@ TEST_F(GLDrawing, DepthTestRejectsTheFartherTrianglesPixels) {
     EXPECT_TRUE(isRGB(plain.read(), 8, 8, 0, 255, 0));
     plain.destroy();
     glDisable(GL_DEPTH_TEST);
+}
+
+// What each implementation gets, including one that offers neither format.
+TEST(GLOffscreenTarget, DepthStencilFormatsFollowWhatTheImplementationOffers) {
+    using T = gl::OffscreenTarget;
+    struct Case {
+        T::Buffers buffers;
+        T::Packing packing;
+        bool packedOffered, depth24Offered;
+        GLenum depth, stencil;
+        bool packed, fails;
+    };
+    const Case cases[] = {
+        {T::Buffers::Color, T::Packing::PackedWhereOffered, false, false, 0, 0, false, false},
+        {T::Buffers::ColorDepth, T::Packing::PackedWhereOffered, true, true, 0x81A6, 0, false, false},
+        {T::Buffers::ColorDepth, T::Packing::PackedWhereOffered, true, false, 0, 0, false, true},
+        {T::Buffers::ColorDepthStencil, T::Packing::PackedWhereOffered, true, false, 0x88F0, 0, true, false},
+        {T::Buffers::ColorDepthStencil, T::Packing::PackedWhereOffered, false, true, 0x81A6, GL_STENCIL_INDEX8, false,
+         false},
+        {T::Buffers::ColorDepthStencil, T::Packing::Separate, true, true, 0x81A6, GL_STENCIL_INDEX8, false, false},
+        {T::Buffers::ColorDepthStencil, T::Packing::PackedWhereOffered, false, false, 0, 0, false, true},
+        {T::Buffers::ColorDepthStencil, T::Packing::Separate, true, false, 0, 0, false, true},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        const auto formats = T::chooseDepthStencil(c.buffers, c.packing, c.packedOffered, c.depth24Offered);
+        EXPECT_EQ(formats.depth, c.depth);
+        EXPECT_EQ(formats.stencil, c.stencil);
+        EXPECT_EQ(formats.packed, c.packed);
+        EXPECT_EQ(!formats.error.empty(), c.fails) << formats.error;
+    }
 }
 
 TEST_F(GLDrawing, StencilMasksWhereStencilWasAsked) {

@@ -41,6 +41,17 @@ public:
                 Packing packing = Packing::PackedWhereOffered);
     void destroy();
     void bind() const;
+
+    // The renderbuffer formats for the buffers asked, given what the
+    // implementation offers; no depth format and an error when it has none.
+    struct DepthStencilFormats {
+        GLenum depth = 0;    // with packed, the one depth-stencil format
+        GLenum stencil = 0;  // a separate stencil format
+        bool packed = false;
+        std::string error;
+    };
+    static DepthStencilFormats chooseDepthStencil(Buffers buffers, Packing packing, bool packedOffered,
+                                                  bool depth24Offered);
     bool isComplete() const { return complete_; }
     GLenum status() const { return status_; }
     GLuint framebuffer() const { return framebuffer_; }
