@@ -298,4 +298,51 @@ TEST_F(PartialRedraw, CrumbPathRendererDrawsTheSamePixelsForAnyPart) {
     EXPECT_GT(expectSamePixels(r, {part(20, 20), part(60, 40, 40), part(100, 60), part(150, 100, 80), part(40, 180)}), 0);
 }
 
+// A long track growing between draws: the points kept are remembered in runs, and a part visits only
+// the runs reaching it; legs of 1 to 7 points (some closer than the 5 points kept apart) cross the tile.
+TEST_F(PartialRedraw, CrumbPathRendererDrawsTheSamePixelsAsTheTrackGrows) {
+    const geo::Coordinate start{22.5, 113.9};
+    auto track = std::make_shared<CrumbPath>(start);
+    track->setLineWidth(6);
+    track->setStrokColor(ui::Color(1, 1, 1));
+    CrumbPathRenderer r(track);
+    const geo::MapPoint s = geo::mapPointForCoordinate(start);
+    zoom = 0.1;
+    tile = {{s.x - 200, s.y - 200}, {2560, 2560}};
+    const std::vector<geo::MapRect> parts{part(10, 10), part(120, 30, 40), part(200, 120), part(30, 200, 50)};
+    double x = 0, y = 0;
+    for (int i = 1; i <= 500; ++i) {
+        const double step = 10.0 * (i % 7 + 1);  // map points: 1 to 7 screen points
+        x += (i / 40) % 2 == 0 ? step : -step;
+        y += 4.0;
+        track->addCoordinate(geo::coordinateForMapPoint({s.x + x, s.y + y}));
+        if (i % 97 == 0) draw(r, part(100, 100));  // the runs kept so far, then grown
+    }
+    EXPECT_GT(expectSamePixels(r, parts), 0);
+    // Against the path of every point walked through, stroked as the renderer strokes.
+    ui::ImageContext ctx({tile.size.width * zoom, tile.size.height * zoom}, kScale);
+    auto& c = ctx.canvas();
+    c.scale(zoom, zoom);
+    const ui::Point o = r.pointForMapPoint(tile.origin);
+    c.translate(-o.x, -o.y);
+    const double width = track->lineWidth() / zoom;
+    track->lockForReading();
+    auto path = r.newPathForPoints(track->points(), track->pointCount(), geo::mapRectInset(tile, width, width),
+                                   static_cast<float>(zoom));
+    track->unlockForReading();
+    ASSERT_TRUE(path);
+    c.setStrokeColor(ui::Color(1, 1, 1));
+    c.setLineJoin(ui::LineJoin::Round);
+    c.setLineCap(ui::LineCap::Round);
+    c.setLineWidth(width);
+    c.strokePath(*path);
+    const auto a = draw(r, tile), b = ctx.takeImage();
+    for (int py = 0; py < a->pixelHeight(); ++py)
+        for (int px = 0; px < a->pixelWidth(); ++px)
+            if (!(a->pixel(px, py) == b->pixel(px, py))) {
+                ADD_FAILURE() << "pixel " << px << ", " << py << " differs";
+                return;
+            }
+}
+
 }  // namespace
