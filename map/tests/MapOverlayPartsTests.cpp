@@ -244,6 +244,18 @@ protected:
         return inked;
     }
 
+    // A white track `width` points wide from the map point returned, in a tile of 256 points at ten map points a point.
+    std::shared_ptr<CrumbPath> whiteTrack(float width, geo::MapPoint& start) {
+        const geo::Coordinate first{22.5, 113.9};
+        auto track = std::make_shared<CrumbPath>(first);
+        track->setLineWidth(width);
+        track->setStrokColor(ui::Color(1, 1, 1));
+        start = geo::mapPointForCoordinate(first);
+        zoom = 0.1;
+        tile = {{start.x - 200, start.y - 200}, {2560, 2560}};
+        return track;
+    }
+
     geo::MapRect tile;
     double zoom = 1;
 };
@@ -282,20 +294,57 @@ TEST_F(ZoneTile, ZYRFlyLimitCircleViewDrawsTheSamePixelsWhereItsShortcutsApply) 
 
 // A zigzag track 8 points wide crossing a tile of 256 points three times.
 TEST_F(PartialRedraw, CrumbPathRendererDrawsTheSamePixelsForAnyPart) {
-    const geo::Coordinate start{22.5, 113.9};
-    auto track = std::make_shared<CrumbPath>(start);
-    track->setLineWidth(8);
-    track->setStrokColor(ui::Color(1, 1, 1));
+    geo::MapPoint s;
+    auto track = whiteTrack(8, s);
     CrumbPathRenderer r(track);
-    const geo::MapPoint s = geo::mapPointForCoordinate(start);
-    zoom = 0.1;  // ten map points a screen point
-    tile = {{s.x - 200, s.y - 200}, {2560, 2560}};
     for (int i = 1; i <= 60; ++i) {  // legs of 20 points of about 40 map points each
         const int leg = (i - 1) / 20, step = (i - 1) % 20 + 1;
         const double x = leg % 2 == 0 ? step * 100.0 : (20 - step) * 100.0;
         track->addCoordinate(geo::coordinateForMapPoint({s.x + x, s.y + leg * 700.0 + step * 10.0}));
     }
     EXPECT_GT(expectSamePixels(r, {part(20, 20), part(60, 40, 40), part(100, 60), part(150, 100, 80), part(40, 180)}), 0);
+}
+
+// A long track growing between draws: the points kept are remembered in runs, and a part visits only
+// the runs reaching it; legs of 1 to 7 points (some closer than the 5 points kept apart) cross the tile.
+TEST_F(PartialRedraw, CrumbPathRendererDrawsTheSamePixelsAsTheTrackGrows) {
+    geo::MapPoint s;
+    auto track = whiteTrack(6, s);
+    CrumbPathRenderer r(track);
+    const std::vector<geo::MapRect> parts{part(10, 10), part(120, 30, 40), part(200, 120), part(30, 200, 50)};
+    double x = 0, y = 0;
+    for (int i = 1; i <= 500; ++i) {
+        const double step = 10.0 * (i % 7 + 1);  // map points: 1 to 7 screen points
+        x += (i / 40) % 2 == 0 ? step : -step;
+        y += 4.0;
+        track->addCoordinate(geo::coordinateForMapPoint({s.x + x, s.y + y}));
+        if (i % 97 == 0) draw(r, part(100, 100));  // the runs kept so far, then grown
+    }
+    EXPECT_GT(expectSamePixels(r, parts), 0);
+    // Against the path of every point walked through, stroked as the renderer strokes.
+    ui::ImageContext ctx({tile.size.width * zoom, tile.size.height * zoom}, kScale);
+    auto& c = ctx.canvas();
+    c.scale(zoom, zoom);
+    const ui::Point o = r.pointForMapPoint(tile.origin);
+    c.translate(-o.x, -o.y);
+    const double width = track->lineWidth() / zoom;
+    track->lockForReading();
+    auto path = r.newPathForPoints(track->points(), track->pointCount(), geo::mapRectInset(tile, width, width),
+                                   static_cast<float>(zoom));
+    track->unlockForReading();
+    ASSERT_TRUE(path);
+    c.setStrokeColor(ui::Color(1, 1, 1));
+    c.setLineJoin(ui::LineJoin::Round);
+    c.setLineCap(ui::LineCap::Round);
+    c.setLineWidth(width);
+    c.strokePath(*path);
+    const auto a = draw(r, tile), b = ctx.takeImage();
+    for (int py = 0; py < a->pixelHeight(); ++py)
+        for (int px = 0; px < a->pixelWidth(); ++px)
+            if (!(a->pixel(px, py) == b->pixel(px, py))) {
+                ADD_FAILURE() << "pixel " << px << ", " << py << " differs";
+                return;
+            }
 }
 
 }  // namespace
