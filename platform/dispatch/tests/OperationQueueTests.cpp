@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "dispatch/OperationQueue.h"
@@ -49,26 +47,28 @@ TEST_F(OperationQueueTest, CancellingLeavesTheRunningOneAndDropsTheWaitingOnes) 
 }
 
 TEST_F(OperationQueueTest, GoingAwayCancelsWhatWaitsAndFinishesTheRunningOne) {
+    // The running one is let go when the cancelled ones' work is dropped, that
+    // is once the queue is going away: released before, it could finish and
+    // let the next one start first. Never released, it goes on after 5 s and
+    // the waiting ones run, which the count shows.
+    struct SignalWhenDropped {
+        dispatch::Semaphore& semaphore;
+        ~SignalWhenDropped() { semaphore.signal(); }
+    };
     std::atomic<int> ran{0};
     dispatch::Semaphore started, release;
-    std::thread releaser;
     {
         dispatch::OperationQueue queue("test.operations.end");
         queue.addOperation([&] {
             started.signal();
-            release.wait();
+            release.wait(5);
             ++ran;
         });
-        for (int i = 0; i < 5; ++i) queue.addOperation([&] { ran += 10; });
+        std::shared_ptr<SignalWhenDropped> dropped(new SignalWhenDropped{release});
+        for (int i = 0; i < 5; ++i) queue.addOperation([&ran, dropped] { ran += 10; });
+        dropped.reset();
         ASSERT_TRUE(started.wait(5));
-        // Let the running one go only once the queue is going away: released
-        // before, it could finish and let the next one start first.
-        releaser = std::thread([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            release.signal();
-        });
     }
-    if (releaser.joinable()) releaser.join();
     EXPECT_EQ(ran.load(), 1);
 }
 
