@@ -49,6 +49,11 @@ void GLViewController::loadView() {
 
 std::shared_ptr<GLView> GLViewController::glView() { return std::dynamic_pointer_cast<GLView>(view()); }
 
+gl::ContextPtr GLViewController::context() {
+    auto v = glView();
+    return v ? v->context() : nullptr;
+}
+
 void GLViewController::setPreferredFramesPerSecond(int fps) {
     if (fps == preferredFramesPerSecond_) return;
     preferredFramesPerSecond_ = fps;
