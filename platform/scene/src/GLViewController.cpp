@@ -79,7 +79,12 @@ void GLViewController::updateLoop() {
     if (run && !isRunning()) {
         std::weak_ptr<Bridge> weak = bridge_;
         timer_ = fnd::Timer::scheduledOn(fnd::RunLoop::main(), 1.0 / framesPerSecond(), true, [weak](fnd::Timer&) {
-            if (auto b = weak.lock(); b && b->owner) b->owner->frame();
+            auto b = weak.lock();
+            if (!b || !b->owner) return;
+            // A superview hidden since the loop started tells the view nothing.
+            auto v = b->owner->glView();
+            if (!v || !v->isOnScreen()) return b->owner->updateLoop();
+            b->owner->frame();
         });
     } else if (!run && timer_) {
         timer_->invalidate();

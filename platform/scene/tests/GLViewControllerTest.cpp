@@ -145,6 +145,19 @@ TEST_F(SceneGLViewController, TheLoopPausesWhileTheViewIsOffScreenOrPaused) {
     EXPECT_EQ(c->calls.back(), "draw");
 }
 
+TEST_F(SceneGLViewController, AHiddenSuperviewStopsTheLoopAtItsNextFrame) {
+    auto c = std::make_shared<RecordingGLController>();
+    auto holder = showView(std::make_shared<ui::View>(ui::Rect{0, 0, 200, 100}));
+    holder->addSubview(c->view());
+    EXPECT_TRUE(c->isRunning());
+    frames(1);
+    EXPECT_EQ(c->framesDisplayed(), 1u);
+    holder->setHidden(true);
+    frames(3);
+    EXPECT_EQ(c->framesDisplayed(), 1u);
+    EXPECT_FALSE(c->isRunning());
+}
+
 TEST_F(SceneGLViewController, ARateChangeReschedulesTheLoop) {
     auto c = showController();
     c->setPreferredFramesPerSecond(10);
