@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "fnd/testing/Testing.h"
@@ -261,6 +262,11 @@ TEST_F(ZYR3DNodesTest, ALabelIsSizedRelativeToTheScreenAndRendersOnlyNewText) {
     EXPECT_EQ(label.textureRenderCount(), 2);
     label.setFont(ui::Font::systemFont(20));
     EXPECT_EQ(label.textureRenderCount(), 3);
+
+    // A text wider than any texture gets none, and a quad all the same.
+    label.setString(std::string(2000, 'W'));
+    EXPECT_FALSE(label.textureInfo());
+    EXPECT_GT(label.quadWidth(), 1.0f);
 
     // Facing the viewer: the scene's turn in rotation is taken back.
     label.setLocation({0.1f, 0.2f, 0.3f});

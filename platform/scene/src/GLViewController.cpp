@@ -82,8 +82,8 @@ void GLViewController::updateLoop() {
             auto b = weak.lock();
             if (!b || !b->owner) return;
             // A superview hidden since the loop started tells the view nothing.
-            auto v = b->owner->glView();
-            if (!v || !v->isOnScreen()) return b->owner->updateLoop();
+            auto shown = b->owner->glView();
+            if (!shown || !shown->isOnScreen()) return b->owner->updateLoop();
             b->owner->frame();
         });
     } else if (!run && timer_) {

@@ -99,6 +99,19 @@ TEST_F(SceneGLViewController, TheDrawableHasTheViewsPixelsWithDepthAndStencilWhe
     EXPECT_EQ(c->stencilBits, 0);
 }
 
+TEST_F(SceneGLViewController, ADrawableAboveTheLargestIsRefusedWithAReason) {
+    auto c = showController();
+    c->glView()->setDrawableScale(1000);
+    fnd::testing::ConsoleCapture console;
+    c->stepFrame();
+    EXPECT_EQ(c->framesDisplayed(), 0u);
+    EXPECT_EQ(c->glView()->framesPresented(), 0u);
+    EXPECT_EQ(console.linesWith("is above the largest"), 1);
+    c->glView()->setDrawableScale(1);
+    c->stepFrame();
+    EXPECT_EQ(c->framesDisplayed(), 1u);
+}
+
 TEST_F(SceneGLViewController, FramesArePresentedThroughTheViewsLayer) {
     auto c = showController();
     frames(2);
