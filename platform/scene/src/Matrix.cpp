@@ -105,6 +105,14 @@ Vec3 multiplyPoint3(const Mat4& m, Vec3 v) {
     return {r.x, r.y, r.z};
 }
 
+bool isFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool isFinite(const Mat4& m) {
+    for (float v : m.m)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
 Mat4 normalMatrix(const Mat4& modelView) {
     const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(toGlm(modelView))));
     return fromGlm(glm::mat4(n));
