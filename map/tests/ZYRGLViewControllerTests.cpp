@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "fnd/NotificationCenter.h"
 #include "gl/Image.h"
 #include "map/ZYRCustomsMapView.h"
 #include "map/editor3d/ZYRGLViewController.h"
@@ -279,4 +280,28 @@ TEST_F(GLViewControllerTest, TheFrameLoopRunsAtThirtyAndStopsOffScreen) {
     const auto closed = editor->framesDisplayed();
     step(1.0);
     EXPECT_EQ(editor->framesDisplayed(), closed);
+}
+
+TEST_F(GLViewControllerTest, AMemoryWarningOffScreenDropsTheViewAndItsGLObjectsAndTheEditorOpensAgain) {
+    route({{200, 150}, {330, 220}}, {10, 20});
+    open();
+    // On screen the warning keeps everything.
+    fnd::NotificationCenter::defaultCenter().post(fnd::kApplicationDidReceiveMemoryWarningNotification);
+    step(0.01);
+    EXPECT_TRUE(editor->isGLSetUp());
+    window().rootViewController()->dismiss(false);
+    settle();
+    fnd::NotificationCenter::defaultCenter().post(fnd::kApplicationDidReceiveMemoryWarningNotification);
+    step(0.01);
+    EXPECT_FALSE(editor->isViewLoaded());
+    EXPECT_FALSE(editor->isGLSetUp());
+    EXPECT_TRUE(editor->pointNodes().empty());
+
+    window().rootViewController()->present(editor, false, [] {});
+    settle();
+    frame();
+    EXPECT_TRUE(editor->isGLSetUp());
+    EXPECT_EQ(editor->pointNodes().size(), 2u);
+    EXPECT_EQ(editor->routeLinesDrawn(), 1);
+    EXPECT_TRUE(near({5, 5}, kClear));
 }
