@@ -86,7 +86,11 @@ void BM_EditorFrame100Waypoints(benchmark::State& state) {
     for (auto _ : state) editor->stepFrame();
     state.counters["lines"] = editor->routeLinesDrawn();
 }
-BENCHMARK(BM_EditorFrame100Waypoints)->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EditorFrame100Waypoints)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_ClearAndPresent(benchmark::State& state) {
     EditorScene scene;
@@ -97,7 +101,11 @@ void BM_ClearAndPresent(benchmark::State& state) {
     }
     for (auto _ : state) clear->stepFrame();
 }
-BENCHMARK(BM_ClearAndPresent)->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ClearAndPresent)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // A marker dragged 100 moves: what the GL buffers were given per move.
 void BM_MarkerDragMove(benchmark::State& state) {
@@ -136,13 +144,15 @@ int main(int argc, char** argv) {
         const auto frame = reporter.value("BM_EditorFrame100Waypoints", 1);
         const auto clear = reporter.value("BM_ClearAndPresent", 1);
         if (frame.real >= 0 && clear.real > 0)
-            std::printf("median real (CPU): the editor's frame with %d waypoints %.2f ms (%.2f), clear and present "
-                        "%.2f ms (%.2f), goal 33 ms: %s\n",
-                        kWaypoints, frame.real, frame.cpu, clear.real, clear.cpu, frame.real <= 33 ? "MET" : "NOT MET");
+            std::printf(
+                "median real (CPU): the editor's frame with %d waypoints %.2f ms (%.2f), clear and present "
+                "%.2f ms (%.2f), goal 33 ms: %s\n",
+                kWaypoints, frame.real, frame.cpu, clear.real, clear.cpu, frame.real <= 33 ? "MET" : "NOT MET");
         if (gEditorDragBytesPerMove >= 0)
-            std::printf("marker drag: %.0f bytes to the GL buffers per move, %.1f per waypoint (goal 12, the route's "
-                        "buffer only): %s\n",
-                        gEditorDragBytesPerMove, gEditorDragBytesPerMove / kWaypoints,
-                        gEditorDragBytesPerMove == 12.0 * kWaypoints ? "MET" : "NOT MET");
+            std::printf(
+                "marker drag: %.0f bytes to the GL buffers per move, %.1f per waypoint (goal 12, the route's "
+                "buffer only): %s\n",
+                gEditorDragBytesPerMove, gEditorDragBytesPerMove / kWaypoints,
+                gEditorDragBytesPerMove == 12.0 * kWaypoints ? "MET" : "NOT MET");
     });
 }

@@ -8,9 +8,7 @@
 
 namespace {
 
-constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
-
-bool finite(const scene::Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+constexpr double kEditorRadiansPerDegree = std::numbers::pi / 180.0;
 
 // The vertical axis of the screen in the space of that model-view.
 scene::Vec3 screenVerticalAxis(const scene::Mat4& modelView) {
@@ -25,7 +23,7 @@ ZYRGLEditorModel::ZYRGLEditorModel()
     : wayPointToGLTransform_(scene::Mat4::identity()),
       worldModelViewMatrix_(scene::translation(0, 0, -kCameraDistance)),
       coordinateModelViewMatrix_(scene::rotate(scene::translation(0, 0, -kCameraDistance),
-                                               static_cast<float>(kGizmoTurnDegrees * kRadiansPerDegree),
+                                               static_cast<float>(kGizmoTurnDegrees * kEditorRadiansPerDegree),
                                                {0, 1, 0})),
       projectionMatrix_(projectionFor(k3D, {1, 1})) {}
 
@@ -110,8 +108,8 @@ std::vector<float> ZYRGLEditorModel::createGroundData(int lineCountForOneDirecti
 }
 
 std::vector<std::uint16_t> ZYRGLEditorModel::lineIndices(int pointsCount) {
-    const auto joined = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, pointsCount)),
-                                              kMaximumJoinedWaypoints);
+    const auto joined =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(0, pointsCount)), kMaximumJoinedWaypoints);
     std::vector<std::uint16_t> indices;
     if (joined < 2) return indices;
     indices.reserve(2 * (joined - 1));
@@ -127,7 +125,7 @@ std::vector<std::uint16_t> ZYRGLEditorModel::lineIndices(int pointsCount) {
 scene::Mat4 ZYRGLEditorModel::projectionFor(ViewMode mode, ui::Size viewSize) {
     if (mode == k3D) {
         const double aspect = viewSize.height != 0 ? std::fabs(viewSize.width / viewSize.height) : 1.0;
-        return scene::perspective(static_cast<float>(kFieldOfViewDegrees * kRadiansPerDegree),
+        return scene::perspective(static_cast<float>(kFieldOfViewDegrees * kEditorRadiansPerDegree),
                                   static_cast<float>(aspect), kNear, kFar);
     }
     const float s = kOrthographicHalfSize;
@@ -154,8 +152,7 @@ scene::Vec3 ZYRGLEditorModel::flipAndScaleViewVector(const scene::Vec3& points, 
 }
 
 scene::Vec3 ZYRGLEditorModel::screenVectorOf(const scene::Vec3& position, ui::Size viewSize, double scale) const {
-    const auto window =
-        scene::project(position, worldModelViewMatrix_, projectionMatrix_, viewPort(viewSize, scale));
+    const auto window = scene::project(position, worldModelViewMatrix_, projectionMatrix_, viewPort(viewSize, scale));
     return flipAndScaleViewPortVector(window, viewSize.height, scale);
 }
 
@@ -187,17 +184,17 @@ ZYRGLEditorModel::Move ZYRGLEditorModel::touchMoved(ui::Point current, ui::Point
         const auto position = scene::unproject(flipAndScaleViewVector(screen, viewSize.height, scale),
                                                worldModelViewMatrix_, projectionMatrix_, viewPort(viewSize, scale));
         // A singular projection gives no position: the marker stays where it was.
-        if (!finite(position)) return move;
+        if (!scene::isFinite(position)) return move;
         pointsData_[index] = position;
         currentScreenVector_ = screen;
         move.movedPoint = currentTouchPointIndex_;
         return move;
     }
-    const double a = (previous.x - current.x) * kTurnDegreesPerPoint * kRadiansPerDegree;
+    const double a = (previous.x - current.x) * kTurnDegreesPerPoint * kEditorRadiansPerDegree;
     if (a == 0) return move;
     for (auto* matrix : {&worldModelViewMatrix_, &coordinateModelViewMatrix_}) {
         const auto axis = screenVerticalAxis(*matrix);
-        if (!finite(axis)) continue;
+        if (!scene::isFinite(axis)) continue;
         *matrix = scene::rotate(*matrix, static_cast<float>(-a), axis);
     }
     move.turnedRadians = a;
@@ -217,7 +214,7 @@ std::vector<ZYREditableWaypoint> ZYRGLEditorModel::returnedWaypoints(const ToCoo
         // What came in not a number goes back as a new waypoint's height.
         if (!std::isfinite(w.height)) w.height = ZYREditableWaypoint{}.height;
         const auto v = scene::multiplyPoint3(inverse, pointsData_[i]);
-        if (invertible && finite(v)) {
+        if (invertible && scene::isFinite(v)) {
             const geo::Coordinate c = toCoordinate ? toCoordinate({v.x, v.z}) : geo::kInvalidCoordinate;
             if (geo::isValid(c)) w.coordinate = c;
             w.height = v.y;

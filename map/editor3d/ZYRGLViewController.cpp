@@ -15,11 +15,11 @@
 
 namespace {
 
-constexpr std::uint64_t kBytesPerPosition = 3 * sizeof(float);
+constexpr std::uint64_t kBytesPerRoutePosition = 3 * sizeof(float);
 
-scene::Vec4 rgba(const float (&c)[4]) { return {c[0], c[1], c[2], c[3]}; }
+scene::Vec4 rgbaOf(const float (&c)[4]) { return {c[0], c[1], c[2], c[3]}; }
 
-GLuint makeBuffer(GLenum target, const void* data, std::size_t bytes, GLenum usage) {
+GLuint makeGLBuffer(GLenum target, const void* data, std::size_t bytes, GLenum usage) {
     GLuint name = 0;
     glGenBuffers(1, &name);
     glBindBuffer(target, name);
@@ -28,17 +28,17 @@ GLuint makeBuffer(GLenum target, const void* data, std::size_t bytes, GLenum usa
     return name;
 }
 
-void deleteBuffer(GLuint& name) {
+void deleteGLBuffer(GLuint& name) {
     if (name) glDeleteBuffers(1, &name);
     name = 0;
 }
 
-void destroy(std::unique_ptr<gl::VertexArray>& array) {
+void destroyVertexArray(std::unique_ptr<gl::VertexArray>& array) {
     if (array) array->destroy();
     array.reset();
 }
 
-bool contextCurrent(const std::shared_ptr<scene::GLView>& view) {
+bool editorContextCurrent(const std::shared_ptr<scene::GLView>& view) {
     return view && view->context() && view->context()->isCurrent();
 }
 
@@ -99,8 +99,8 @@ void ZYRGLViewController::makeButtons() {
     auto view = this->view();
     const double width = view->bounds().width();
     const auto make = [&](const char* key, double x, void (ZYRGLViewController::*action)()) {
-        auto button = std::make_shared<ui::Button>(ui::Rect{x, kButtonY, kButtonWidth, kButtonHeight},
-                                                   ui::ButtonType::System);
+        auto button =
+            std::make_shared<ui::Button>(ui::Rect{x, kButtonY, kButtonWidth, kButtonHeight}, ui::ButtonType::System);
         button->setTitle(ui::localizedString(key), ui::ControlStateNormal);
         button->addTarget(
             this, key, [this, action](ui::Control&, const ui::Event*) { (this->*action)(); },
@@ -117,7 +117,7 @@ void ZYRGLViewController::makeButtons() {
 }
 
 void ZYRGLViewController::makePointNodes() {
-    const bool current = contextCurrent(glView());
+    const bool current = editorContextCurrent(glView());
     if (pointModel_ && current) pointModel_->tearDownGL();
     pointNodes_.clear();
     pointModel_ = ZYRGSPointNode::makeMarkerModel();
@@ -142,27 +142,26 @@ void ZYRGLViewController::setupGL() {
     glEnable(GL_DEPTH_TEST);
 
     const auto& gizmo = ZYRGLEditorModel::coordinateData();
-    coordinateVertexBuffer_ =
-        makeBuffer(GL_ARRAY_BUFFER, gizmo.data(), gizmo.size() * sizeof(float), GL_STATIC_DRAW);
+    coordinateVertexBuffer_ = makeGLBuffer(GL_ARRAY_BUFFER, gizmo.data(), gizmo.size() * sizeof(float), GL_STATIC_DRAW);
     coordinateVertexArray_ = std::make_unique<gl::VertexArray>();
-    coordinateVertexArray_->setAttribute(scene::VertexAttribPosition, coordinateVertexBuffer_, 3, GL_FLOAT, GL_FALSE,
-                                         0, 0);
+    coordinateVertexArray_->setAttribute(scene::VertexAttribPosition, coordinateVertexBuffer_, 3, GL_FLOAT, GL_FALSE, 0,
+                                         0);
 
-    const auto routeBytes = static_cast<std::size_t>(model_.pointsCount()) * kBytesPerPosition;
-    pointsVertexBuffer_ = makeBuffer(GL_ARRAY_BUFFER, model_.pointsData().data(), routeBytes, GL_DYNAMIC_DRAW);
-    linesElementsBuffer_ = makeBuffer(GL_ELEMENT_ARRAY_BUFFER, linesElementsData_.data(),
-                                      linesElementsData_.size() * sizeof(std::uint16_t), GL_STATIC_DRAW);
+    const auto routeBytes = static_cast<std::size_t>(model_.pointsCount()) * kBytesPerRoutePosition;
+    pointsVertexBuffer_ = makeGLBuffer(GL_ARRAY_BUFFER, model_.pointsData().data(), routeBytes, GL_DYNAMIC_DRAW);
+    linesElementsBuffer_ = makeGLBuffer(GL_ELEMENT_ARRAY_BUFFER, linesElementsData_.data(),
+                                        linesElementsData_.size() * sizeof(std::uint16_t), GL_STATIC_DRAW);
     pointsVertexArray_ = std::make_unique<gl::VertexArray>();
     pointsVertexArray_->setAttribute(scene::VertexAttribPosition, pointsVertexBuffer_, 3, GL_FLOAT, GL_FALSE, 0, 0);
     pointsVertexArray_->setElementBuffer(linesElementsBuffer_);
 
     groundVertexBuffer_ =
-        makeBuffer(GL_ARRAY_BUFFER, groundData_.data(), groundData_.size() * sizeof(float), GL_STATIC_DRAW);
+        makeGLBuffer(GL_ARRAY_BUFFER, groundData_.data(), groundData_.size() * sizeof(float), GL_STATIC_DRAW);
     groundVertexArray_ = std::make_unique<gl::VertexArray>();
     groundVertexArray_->setAttribute(scene::VertexAttribPosition, groundVertexBuffer_, 3, GL_FLOAT, GL_FALSE, 0, 0);
 
-    staticBytesUploaded_ += (gizmo.size() + groundData_.size()) * sizeof(float) +
-                            linesElementsData_.size() * sizeof(std::uint16_t);
+    staticBytesUploaded_ +=
+        (gizmo.size() + groundData_.size()) * sizeof(float) + linesElementsData_.size() * sizeof(std::uint16_t);
     routeBytesUploaded_ = 0;
     pointsBufferCount_ = static_cast<std::size_t>(model_.pointsCount());
     glSetUp_ = true;
@@ -170,10 +169,10 @@ void ZYRGLViewController::setupGL() {
 
 void ZYRGLViewController::tearDownGL() {
     auto view = isViewLoaded() ? std::dynamic_pointer_cast<scene::GLView>(this->view()) : nullptr;
-    if (!glSetUp_ || !contextCurrent(view)) return;
-    for (auto* array : {&coordinateVertexArray_, &groundVertexArray_, &pointsVertexArray_}) destroy(*array);
+    if (!glSetUp_ || !editorContextCurrent(view)) return;
+    for (auto* array : {&coordinateVertexArray_, &groundVertexArray_, &pointsVertexArray_}) destroyVertexArray(*array);
     for (auto* buffer : {&coordinateVertexBuffer_, &groundVertexBuffer_, &pointsVertexBuffer_, &linesElementsBuffer_})
-        deleteBuffer(*buffer);
+        deleteGLBuffer(*buffer);
     if (pointModel_) pointModel_->tearDownGL();
     glSetUp_ = false;
 }
@@ -221,7 +220,7 @@ void ZYRGLViewController::drawInRect(const ui::Rect&) {
     glClearColor(clear[0], clear[1], clear[2], clear[3]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!glSetUp_) return;
-    // The markers' label effects may leave blending on.
+    // Labels leave blending on; the lines and markers draw opaque.
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     drawCoordinate();
@@ -236,7 +235,7 @@ void ZYRGLViewController::drawCoordinate() {
     coordinateVertexArray_->bind();
     const auto& colors = ZYRGLEditorModel::coordinateColors();
     for (int axis = 0; axis < 3; ++axis) {
-        effect_.setConstantColor(rgba(colors[axis]));
+        effect_.setConstantColor(rgbaOf(colors[axis]));
         if (effect_.prepareToDraw()) glDrawArrays(GL_LINES, 2 * axis, 2);
     }
     coordinateVertexArray_->unbind();
@@ -244,7 +243,7 @@ void ZYRGLViewController::drawCoordinate() {
 
 void ZYRGLViewController::drawGround() {
     effect_.transform().modelviewMatrix = model_.worldModelViewMatrix();
-    effect_.setConstantColor(rgba(ZYRGLEditorModel::kGroundColor));
+    effect_.setConstantColor(rgbaOf(ZYRGLEditorModel::kGroundColor));
     gl::setLineWidth(ZYRGLEditorModel::kGroundLineWidth);
     groundVertexArray_->bind();
     if (effect_.prepareToDraw()) glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(groundData_.size() / 3));
@@ -255,7 +254,7 @@ void ZYRGLViewController::drawLines() {
     routeLinesDrawn_ = 0;
     if (linesElementsData_.empty()) return;
     effect_.transform().modelviewMatrix = model_.worldModelViewMatrix();
-    effect_.setConstantColor(rgba(ZYRGLEditorModel::kRouteColor));
+    effect_.setConstantColor(rgbaOf(ZYRGLEditorModel::kRouteColor));
     gl::setLineWidth(ZYRGLEditorModel::kRouteLineWidth);
     pointsVertexArray_->bind();
     if (effect_.prepareToDraw()) {
@@ -270,9 +269,9 @@ void ZYRGLViewController::drawPoints() {
 }
 
 void ZYRGLViewController::uploadRoute() {
-    if (!glSetUp_ || !contextCurrent(glView())) return;
+    if (!glSetUp_ || !editorContextCurrent(glView())) return;
     const auto count = model_.pointsData().size();
-    const auto bytes = count * kBytesPerPosition;
+    const auto bytes = count * kBytesPerRoutePosition;
     glBindBuffer(GL_ARRAY_BUFFER, pointsVertexBuffer_);
     if (count != pointsBufferCount_) {
         // Another route: the buffers take its size and its lines.
@@ -305,8 +304,8 @@ void ZYRGLViewController::touchesMoved(const ui::TouchSet& touches, const ui::Ev
     if (touches.empty() || !isViewLoaded()) return;
     const auto& touch = *touches.front();
     const auto* space = view().get();
-    const auto move = model_.touchMoved(touch.locationInView(space), touch.previousLocationInView(space), viewSize(),
-                                        viewScale());
+    const auto move =
+        model_.touchMoved(touch.locationInView(space), touch.previousLocationInView(space), viewSize(), viewScale());
     if (move.movedPoint) {
         const auto index = static_cast<std::size_t>(*move.movedPoint);
         if (index < pointNodes_.size()) pointNodes_[index]->setLocation(model_.pointsData()[index]);
@@ -325,9 +324,8 @@ void ZYRGLViewController::backAction() {
     ZYR_ASSERT_MAIN_THREAD();
     auto map = mapView_.lock();
     const ui::View* mapSpace = map.get();
-    auto returned = model_.returnedWaypoints([&](ui::Point p) {
-        return map ? map->convertPointToCoordinate(p, mapSpace) : geo::kInvalidCoordinate;
-    });
+    auto returned = model_.returnedWaypoints(
+        [&](ui::Point p) { return map ? map->convertPointToCoordinate(p, mapSpace) : geo::kInvalidCoordinate; });
     if (editableWaypoints_) *editableWaypoints_ = std::move(returned);
     dismiss(true);
 }

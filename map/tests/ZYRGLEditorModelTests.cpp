@@ -35,8 +35,8 @@ ZYREditableWaypoint waypoint(ui::Point at, float height) {
 std::vector<ZYREditableWaypoint> route(const std::vector<float>& heights) {
     std::vector<ZYREditableWaypoint> out;
     for (std::size_t i = 0; i < heights.size(); ++i)
-        out.push_back(waypoint({150.0 + 120.0 * static_cast<double>(i), 100.0 + 40.0 * static_cast<double>(i)},
-                               heights[i]));
+        out.push_back(
+            waypoint({150.0 + 120.0 * static_cast<double>(i), 100.0 + 40.0 * static_cast<double>(i)}, heights[i]));
     return out;
 }
 
@@ -60,7 +60,7 @@ TEST(ZYRGLEditorModel, TheMiddleHeightGivesSceneYAndHeightZeroLiesAtMinusTwo) {
         std::vector<float> sceneY;
     } cases[] = {
         {{10, 20, 30}, 20, {-1, 0, 1}},
-        {{30, 10, 20}, 20, {1, -1, 0}},  // sorted for the median only
+        {{30, 10, 20}, 20, {1, -1, 0}},         // sorted for the median only
         {{10, 20, 30, 40}, 20, {-1, 0, 1, 2}},  // the lower of the two middle ones
         {{50}, 50, {0}},
         {{0, 40}, 0, {-2, 2}},  // an unusable median scales as 20 m: 0.1 per metre
@@ -183,10 +183,11 @@ TEST(ZYRGLEditorModel, ATouchWithinFifteenPointsPicksTheFirstMarkerInReach) {
     struct Case {
         double dx, dy;
         bool picks;
-    } cases[] = {{15, 15, true}, {-15, -15, true}, {15, 0, true}, {15.5, 15.5, false}, {0, 15.5, false},
-                 {15.5, 0, false}};
+    } cases[] = {{15, 15, true},      {-15, -15, true}, {15, 0, true},
+                 {15.5, 15.5, false}, {0, 15.5, false}, {15.5, 0, false}};
     for (const auto& c : cases) {
-        EXPECT_EQ(model.touchBegan({first.x + c.dx, first.y + c.dy}, kEditorView, kEditorScale), c.picks) << c.dx << "," << c.dy;
+        EXPECT_EQ(model.touchBegan({first.x + c.dx, first.y + c.dy}, kEditorView, kEditorScale), c.picks)
+            << c.dx << "," << c.dy;
         if (c.picks) {
             EXPECT_EQ(model.currentTouchPointIndex(), 0);
             EXPECT_NEAR(model.currentScreenVector().x, first.x, 1e-3);

@@ -190,7 +190,8 @@ TEST_F(GLViewControllerTest, TheButtonsSitAtTheirPlacesWithTheirTextsAndSwitchTh
         std::shared_ptr<ui::Button> button;
         double x;
         const char* key;
-    } cases[] = {{editor->backButton(), 30, "back"}, {editor->topButton(), w - 80, "top"},
+    } cases[] = {{editor->backButton(), 30, "back"},
+                 {editor->topButton(), w - 80, "top"},
                  {editor->frontButton(), w - 140, "front"}};
     for (const auto& c : cases) {
         ASSERT_TRUE(c.button) << c.key;
