@@ -306,3 +306,24 @@ TEST_F(GLViewControllerTest, AMemoryWarningOffScreenDropsTheViewAndItsGLObjectsA
     EXPECT_EQ(editor->routeLinesDrawn(), 1);
     EXPECT_TRUE(near({5, 5}, kClear));
 }
+
+TEST_F(GLViewControllerTest, ARouteGivenToAnOpenEditorReplacesTheDrawnOne) {
+    route({{200, 150}, {330, 220}}, {10, 20});
+    open();
+    EXPECT_EQ(editor->routeLinesDrawn(), 1);
+    auto longer = std::make_shared<std::vector<ZYREditableWaypoint>>();
+    list.swap(longer);
+    route({{150, 120}, {280, 200}, {400, 140}, {520, 230}}, {15, 30, 45, 25});
+    editor->setEditableWaypoints(list);
+    frame();
+    EXPECT_EQ(editor->routeLinesDrawn(), 3);
+    ASSERT_EQ(editor->pointNodes().size(), 4u);
+    EXPECT_EQ(editor->pointNodes()[3]->nodeIndex(), 4u);
+    const auto& p = editor->model().pointsData();
+    EXPECT_TRUE(near(onScreen(p[2] + (p[3] - p[2]) * 0.3f), kCyan)) << "the new last line";
+    // "back" writes the new list, not the one before.
+    tap(*editor->backButton());
+    settle();
+    EXPECT_EQ(list->size(), 4u);
+    EXPECT_EQ(longer->size(), 2u);
+}
