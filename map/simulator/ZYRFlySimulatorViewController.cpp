@@ -324,7 +324,7 @@ void ZYRFlySimulatorViewController::showLostLink() {
     ZYRTipsManager::showWarning("simulator_checkConnection");
     auto alert = std::make_shared<ui::AlertView>(ui::localizedString("simulator_disconnected_title"),
                                                  "\n" + ui::localizedString("simulator_disconnected_content"),
-                                                 std::weak_ptr<ui::AlertViewDelegate>(), "OK");
+                                                 std::weak_ptr<ui::AlertViewDelegate>(), ui::localizedString("OK"));
     alert->show();
 }
 
