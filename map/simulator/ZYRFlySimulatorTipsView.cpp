@@ -1,62 +1,11 @@
-#include "map/ZYRFlySimulatorViewController.h"
+#include "map/simulator/ZYRFlySimulatorTipsView.h"
 
 #include <cmath>
 
-#include "fnd/ThreadCheck.h"
-#include "ui/LayoutResource.h"
+#include "map/simulator/ZYRFlySimulatorRCTipsView.h"
 #include "ui/ImageView.h"
+#include "ui/Label.h"
 #include "ui/Strings.h"
-
-ZYRFlySimulatorViewController::ZYRFlySimulatorViewController() { initWithDefaultNib(); }
-
-void ZYRFlySimulatorViewController::registerOutlets(ui::OutletRegistry& outlets) {
-    outlets.action("restartButtonClicked", [this](ui::Control&, const ui::Event*) { restartButtonClicked(); });
-}
-
-void ZYRFlySimulatorViewController::stopAnimation() {
-    ZYR_ASSERT_MAIN_THREAD();
-    calls_.push_back("stopAnimation");
-    animating_ = false;
-}
-
-void ZYRFlySimulatorViewController::restartButtonClicked() {
-    ZYR_ASSERT_MAIN_THREAD();
-    calls_.push_back("restartButtonClicked");
-    animating_ = true;
-}
-
-void ZYRFlySimulatorViewController::simulatorDidEnterBackground() {
-    ZYR_ASSERT_MAIN_THREAD();
-    calls_.push_back("simulatorDidEnterBackground");
-    background_ = true;
-}
-
-void ZYRFlySimulatorViewController::simulatorWillEnterForeground() {
-    ZYR_ASSERT_MAIN_THREAD();
-    calls_.push_back("simulatorWillEnterForeground");
-    background_ = false;
-}
-
-void ZYRFlySimulatorRCTipsView::registerOutlets(ui::OutletRegistry& outlets) {
-    outlets.outlet("gimbalDial", gimbalDial_);
-    outlets.outlet("recording", recording_);
-    outlets.outlet("flightModeSwitch", flightModeSwitch_);
-    outlets.outlet("cameraSettingDial", cameraSettingDial_);
-    outlets.outlet("shutter", shutter_);
-    outlets.outlet("playBack", playBack_);
-    outlets.outlet("FAP", FAP_);
-}
-
-void ZYRFlySimulatorRCTipsView::viewDidInit() {
-    const std::pair<const std::weak_ptr<ui::Label>*, const char*> labels[] = {
-        {&gimbalDial_, "manual_gimbalDial"}, {&recording_, "manual_recording"},
-        {&flightModeSwitch_, "manual_flightModeSwitch"}, {&cameraSettingDial_, "manual_cameraSettingDial"},
-        {&shutter_, "manual_shutter"}, {&playBack_, "manual_playback"}, {&FAP_, "manual_flightMode"},
-    };
-    for (const auto& [label, key] : labels) {
-        if (auto l = label->lock()) l->setText(ui::localizedString(key));
-    }
-}
 
 void ZYRFlySimulatorTipsView::registerOutlets(ui::OutletRegistry& outlets) {
     outlets.outlet("tipsScrollView", tipsScrollView_);
@@ -139,5 +88,6 @@ void ZYRFlySimulatorTipsView::removePages() {
 void ZYRFlySimulatorTipsView::scrollViewDidScroll(ui::ScrollView& scrollView) {
     const double width = scrollView.frame().size.width;
     if (width <= 0) return;
-    if (auto dots = pageControl()) dots->setCurrentPage(static_cast<int>(std::floor(scrollView.contentOffset().x / width)));
+    // The whole part of the quotient, cut towards zero.
+    if (auto dots = pageControl()) dots->setCurrentPage(static_cast<int>(std::trunc(scrollView.contentOffset().x / width)));
 }
