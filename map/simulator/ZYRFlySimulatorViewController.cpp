@@ -18,6 +18,8 @@
 #include "protocol/product/ZYRProductManager.h"
 #include "records/ZYRFlightRecordReceiverBinary.h"
 #include "ui/AlertView.h"
+#include "ui/Control.h"
+#include "ui/LayoutResource.h"
 #include "ui/Strings.h"
 
 namespace {
