@@ -9,6 +9,7 @@
 #include "fnd/testing/Testing.h"
 #include "gl/Context.h"
 #include "gl/Textures.h"
+#include "gl/testing/OffscreenDrawing.h"
 #include "map/editor3d/ZYR3DLabelNode.h"
 #include "map/editor3d/ZYR3DModel.h"
 #include "map/editor3d/ZYRGSPointNode.h"
@@ -25,26 +26,14 @@ class ZYR3DNodesTest : public fnd::testing::AppTest {
 protected:
     void SetUp() override {
         fnd::testing::AppTest::SetUp();
-        context_ = gl::Context::create();
-        ASSERT_TRUE(context_) << gl::Context::lastError();
-        ASSERT_TRUE(context_->makeCurrent());
-        ASSERT_TRUE(target_.create(kNodesTargetSide, kNodesTargetSide));
-        target_.bind();
-        glViewport(0, 0, kNodesTargetSide, kNodesTargetSide);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(surface_.setUp(kNodesTargetSide, kNodesTargetSide)) << surface_.error();
+        context_ = surface_.context();
     }
     void TearDown() override {
-        if (context_ && context_->makeCurrent()) target_.destroy();
-        if (context_) context_->doneCurrent();
+        surface_.tearDown();
         fnd::testing::AppTest::TearDown();
     }
-    // The target's pixel, x from the left and y from the top.
-    std::array<int, 4> pixel(int x, int y) const {
-        const gl::Image image = target_.read();
-        const std::uint8_t* p = image.pixel(x, y);
-        return {p[0], p[1], p[2], p[3]};
-    }
+    std::array<int, 4> pixel(int x, int y) const { return surface_.pixel(x, y); }
     // A square of side 2·half around the origin facing +z, as a model.
     static std::shared_ptr<ZYR3DModel> square(float half) {
         const float h = half;
@@ -58,8 +47,8 @@ protected:
         return model;
     }
 
+    gl::testing::OffscreenDrawing surface_;
     gl::ContextPtr context_;
-    gl::OffscreenTarget target_;
 };
 
 TEST(ZYRGSPointMeshTest, APinInsideTheMarkersBoxWithUnitNormals) {

@@ -10,6 +10,7 @@
 #include "gl/Shaders.h"
 #include "gl/Textures.h"
 #include "gl/VertexArray.h"
+#include "gl/testing/OffscreenDrawing.h"
 
 namespace {
 
@@ -68,15 +69,6 @@ protected:
         glDisableVertexAttribArray(0);
     }
 
-    static void begin(gl::OffscreenTarget& target) {
-        target.bind();
-        glViewport(0, 0, target.width(), target.height());
-        glClearColor(0, 0, 0, 1);
-        glClearDepthf(1);
-        glClearStencil(0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    }
-
     gl::ContextPtr context_;
     GLuint program_ = 0;
     std::vector<GLuint> buffers_;
@@ -121,7 +113,7 @@ TEST_F(GLDrawing, DepthTestRejectsTheFartherTrianglesPixels) {
         if (c.packing == T::Packing::Separate) {
             EXPECT_FALSE(target.isPacked());
         }
-        begin(target);
+        gl::testing::beginDrawing(target);
         drawQuad(-0.5f, 1, 0, 0);  // near, red
         drawQuad(0.5f, 0, 1, 0);   // farther, green: rejected
         glEnable(GL_SCISSOR_TEST);
@@ -137,7 +129,7 @@ TEST_F(GLDrawing, DepthTestRejectsTheFartherTrianglesPixels) {
     T plain;
     ASSERT_TRUE(plain.create(kSide, kSide));
     EXPECT_FALSE(plain.hasDepth());
-    begin(plain);
+    gl::testing::beginDrawing(plain);
     drawQuad(-0.5f, 1, 0, 0);
     drawQuad(0.5f, 0, 1, 0);
     EXPECT_TRUE(isRGB(plain.read(), 8, 8, 0, 255, 0));
@@ -189,7 +181,7 @@ TEST_F(GLDrawing, StencilMasksWhereStencilWasAsked) {
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);
     EXPECT_EQ(stencilBits, 8);
     EXPECT_EQ(depthBits, 24);
-    begin(target);
+    gl::testing::beginDrawing(target);
     // Mark the left half 1, then draw only where the mark is.
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, 1, 0xFF);
@@ -241,7 +233,7 @@ TEST_F(GLDrawing, VertexArrayObjectAndPerDrawBindingDrawTheSamePixels) {
         *usedObject = quad.usesVertexArrayObject();
         gl::OffscreenTarget target;
         EXPECT_TRUE(target.create(kSide, kSide, gl::OffscreenTarget::Attachment::Renderbuffer));
-        begin(target);
+        gl::testing::beginDrawing(target);
         quad.bind();
         // Setting another array up leaves the bound one bound.
         corner.setAttribute(0, positionBuffer, 2, GL_FLOAT, GL_FALSE, 0, 0);

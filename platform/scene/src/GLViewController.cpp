@@ -44,6 +44,7 @@ void GLViewController::loadView() {
     v->setOnScreenChangedHandler([weak] {
         if (auto b = weak.lock(); b && b->owner) b->owner->updateLoop();
     });
+    loadedView_ = v;
     setView(v);
 }
 
@@ -71,20 +72,25 @@ void GLViewController::setPaused(bool paused) {
     updateLoop();
 }
 
-bool GLViewController::isRunning() const { return timer_ && timer_->isValid(); }
+bool GLViewController::isRunning() const {
+    if (!timer_ || !timer_->isValid()) return false;
+    auto v = loadedView_.lock();
+    return v && v->isOnScreen();
+}
 
 void GLViewController::updateLoop() {
     auto v = isViewLoaded() ? std::dynamic_pointer_cast<GLView>(view()) : nullptr;
-    const bool run = v && !paused_ && v->isOnScreen();
-    if (run && !isRunning()) {
+    // A superview's hiding tells the view nothing: while only that hides it,
+    // the timer goes on and its frames are skipped, so they resume as soon as
+    // the superview shows again.
+    const bool run = v && !paused_ && v->window() && !v->isHidden();
+    if (run && !(timer_ && timer_->isValid())) {
         std::weak_ptr<Bridge> weak = bridge_;
         timer_ = fnd::Timer::scheduledOn(fnd::RunLoop::main(), 1.0 / framesPerSecond(), true, [weak](fnd::Timer&) {
             auto b = weak.lock();
             if (!b || !b->owner) return;
-            // A superview hidden since the loop started tells the view nothing.
             auto shown = b->owner->glView();
-            if (!shown || !shown->isOnScreen()) return b->owner->updateLoop();
-            b->owner->frame();
+            if (shown && shown->isOnScreen()) b->owner->frame();
         });
     } else if (!run && timer_) {
         timer_->invalidate();

@@ -7,6 +7,7 @@
 #include "fnd/testing/Testing.h"
 #include "gl/Context.h"
 #include "gl/Textures.h"
+#include "gl/testing/OffscreenDrawing.h"
 #include "scene/BaseEffect.h"
 #include "scene/TextureLoader.h"
 #include "ui/Image.h"
@@ -20,19 +21,13 @@ constexpr int kTargetSide = 16;
 class SceneDrawing : public ::testing::Test {
 protected:
     void SetUp() override {
-        context_ = gl::Context::create();
-        ASSERT_TRUE(context_) << gl::Context::lastError();
-        ASSERT_TRUE(context_->makeCurrent());
-        ASSERT_TRUE(target_.create(kTargetSide, kTargetSide));
-        target_.bind();
-        glViewport(0, 0, kTargetSide, kTargetSide);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(surface_.setUp(kTargetSide, kTargetSide, gl::OffscreenTarget::Buffers::Color, {0, 0, 0, 0}))
+            << surface_.error();
     }
     void TearDown() override {
-        target_.destroy();
-        for (GLuint b : buffers_) glDeleteBuffers(1, &b);
-        if (context_) context_->doneCurrent();
+        if (surface_.context() && surface_.context()->makeCurrent())
+            for (GLuint b : buffers_) glDeleteBuffers(1, &b);
+        surface_.tearDown();
     }
 
     void drawQuad(scene::BaseEffect& effect) {
@@ -55,12 +50,7 @@ protected:
         glVertexAttribPointer(attribute, size, GL_FLOAT, GL_FALSE, 0, nullptr);
         glEnableVertexAttribArray(attribute);
     }
-    // The target's pixel at (x, y), y counted from the top of the picture.
-    std::array<int, 4> pixel(int x, int y) {
-        const gl::Image image = target_.read();
-        const std::uint8_t* p = image.pixel(x, y);
-        return {p[0], p[1], p[2], p[3]};
-    }
+    std::array<int, 4> pixel(int x, int y) const { return surface_.pixel(x, y); }
     static void expectColor(std::array<int, 4> got, std::array<int, 4> want, const char* what) {
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[std::size_t(i)], want[std::size_t(i)], 2) << what << " channel " << i;
     }
@@ -77,8 +67,7 @@ protected:
         return ui::Image::fromRGBA(rgba.data(), w, h);
     }
 
-    gl::ContextPtr context_;
-    gl::OffscreenTarget target_;
+    gl::testing::OffscreenDrawing surface_;
     std::vector<GLuint> buffers_;
 };
 
@@ -144,13 +133,13 @@ TEST_F(SceneDrawing, ProgramsAreCompiledOncePerContext) {
     EXPECT_EQ(scene::BaseEffect::compiledProgramCount(), 0);
     EXPECT_TRUE(a.prepareToDraw());
     EXPECT_EQ(scene::BaseEffect::compiledProgramCount(), 1);
-    ASSERT_TRUE(context_->makeCurrent());
+    ASSERT_TRUE(surface_.context()->makeCurrent());
     EXPECT_EQ(scene::BaseEffect::compiledProgramCount(), 2);
 
     gl::Context::clearCurrent();
     EXPECT_FALSE(a.prepareToDraw());
     EXPECT_EQ(a.lastProgram(), scene::BaseEffect::Program::None);
-    ASSERT_TRUE(context_->makeCurrent());
+    ASSERT_TRUE(surface_.context()->makeCurrent());
 }
 
 TEST_F(SceneDrawing, TexturesKeepTheRowsOrFlipThemToABottomLeftOrigin) {

@@ -158,7 +158,7 @@ TEST_F(SceneGLViewController, TheLoopPausesWhileTheViewIsOffScreenOrPaused) {
     EXPECT_EQ(c->calls.back(), "draw");
 }
 
-TEST_F(SceneGLViewController, AHiddenSuperviewStopsTheLoopAtItsNextFrame) {
+TEST_F(SceneGLViewController, AHiddenSuperviewHoldsTheFramesUntilItShowsAgain) {
     auto c = std::make_shared<RecordingGLController>();
     auto holder = showView(std::make_shared<ui::View>(ui::Rect{0, 0, 200, 100}));
     holder->addSubview(c->view());
@@ -166,9 +166,26 @@ TEST_F(SceneGLViewController, AHiddenSuperviewStopsTheLoopAtItsNextFrame) {
     frames(1);
     EXPECT_EQ(c->framesDisplayed(), 1u);
     holder->setHidden(true);
+    EXPECT_FALSE(c->isRunning());
     frames(3);
     EXPECT_EQ(c->framesDisplayed(), 1u);
-    EXPECT_FALSE(c->isRunning());
+    // Nothing tells the view; its next frame draws.
+    holder->setHidden(false);
+    EXPECT_TRUE(c->isRunning());
+    frames(1);
+    EXPECT_EQ(c->framesDisplayed(), 2u);
+
+    // Added to a superview that is hidden already, and shown later.
+    auto later = std::make_shared<RecordingGLController>();
+    auto hidden = std::make_shared<ui::View>(ui::Rect{0, 0, 100, 100});
+    hidden->setHidden(true);
+    holder->addSubview(hidden);
+    hidden->addSubview(later->view());
+    frames(2);
+    EXPECT_EQ(later->framesDisplayed(), 0u);
+    hidden->setHidden(false);
+    frames(1);
+    EXPECT_EQ(later->framesDisplayed(), 1u);
 }
 
 TEST_F(SceneGLViewController, ARateChangeReschedulesTheLoop) {

@@ -39,7 +39,8 @@ public:
     int framesPerSecond() const;
     bool isPaused() const { return paused_; }
     void setPaused(bool paused);
-    // Whether the frame timer is scheduled now.
+    // Whether frames are drawn now: the loop runs and the view is on screen
+    // (while only a superview hides it the loop waits, drawing nothing).
     bool isRunning() const;
     std::uint64_t framesDisplayed() const { return framesDisplayed_; }
     // Seconds between the last two updates (0 before the second).
@@ -63,6 +64,7 @@ private:
     int preferredFramesPerSecond_ = 30;
     bool paused_ = false;
     std::shared_ptr<fnd::Timer> timer_;
+    std::weak_ptr<GLView> loadedView_;
     std::shared_ptr<Bridge> bridge_;
     std::uint64_t framesDisplayed_ = 0;
     std::int64_t lastUpdate_ = -1;
