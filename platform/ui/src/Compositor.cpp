@@ -174,7 +174,7 @@ struct LayerRenderer {
         double own = &l == rasterizing ? 1.0 : v.opacity;
         if (v.hidden || own <= 0.002 || opacity <= 0.002) return;
         if (!v.doubleSided && backFacing(toDevice, v.bounds)) return;
-        if (l.shouldRasterize() && &l != rasterizing) {
+        if (l.shouldRasterize() && &l != rasterizing && !onlyARectangle(l, v)) {
             drawRasterized(l, v, toDevice, opacity);
             return;
         }
@@ -240,6 +240,18 @@ struct LayerRenderer {
         painter->setOpacity(std::clamp(opacity * own, 0.0, 1.0));
         painter->drawImage(devRect.topLeft(), tmp);
         painter->restore();
+    }
+
+    // A plain layer whose whole drawing is one rectangle of a colour (its background, or a border
+    // that fills it, such as a line): a cached bitmap of it would only be resampled on every frame,
+    // at an angle through Qt's slowest path, for the same rectangle.
+    static bool onlyARectangle(const Layer& l, const LayerProps& v) {
+        return typeid(l) == typeid(Layer) && l.sublayers().empty() && !l.mask() && !l.contents() &&
+               !l.drawsContent() && v.cornerRadius <= 0 && v.shadowOpacity <= 0 &&
+               (v.borderWidth <= 0 || v.borderColor.a <= 0 || fillsBounds(v));
+    }
+    static bool fillsBounds(const LayerProps& v) {
+        return v.cornerRadius <= 0 && v.borderWidth * 2 >= std::min(v.bounds.width(), v.bounds.height());
     }
 
     // The subtree cached as one bitmap in local points, redrawn only when
@@ -389,6 +401,12 @@ struct LayerRenderer {
         p.setTransform(toDevice);
         p.setOpacity(std::clamp(opacity, 0.0, 1.0));
         p.setRenderHint(QPainter::Antialiasing, true);
+        if (fillsBounds(v)) {
+            // A border that meets itself is its rectangle: filled, not stroked along a ring of no inside.
+            p.fillRect(qt::toQt(v.bounds), qt::toQt(v.borderColor));
+            p.restore();
+            return;
+        }
         double bw = std::min(v.borderWidth, std::min(v.bounds.width(), v.bounds.height()) / 2);
         QRectF r = qt::toQt(v.bounds).adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2);
         QPen pen(qt::toQt(v.borderColor), bw);
