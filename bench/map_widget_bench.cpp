@@ -121,6 +121,21 @@ struct WidgetScene {
     }
 };
 
+// A step of a pan: the map moves by a fraction of a point and the frame draws it all again.
+void BM_WidgetPanStep(benchmark::State& state) {
+    WidgetScene s(true);
+    int i = 0;
+    for (auto _ : state) {
+        const double d = 0.3 * std::sin(++i * 0.1) * 1e-4;  // about a point, back and forth
+        s.widget->mapView()->setCenterCoordinate({kWidgetCentre.latitude + d, kWidgetCentre.longitude + d}, false);
+        fnd::RunLoop::main().runUntilIdle();
+        s.window->layoutIfNeeded();
+        s.window->compositor().render(*s.window->layer(), 2);
+    }
+    state.counters["full"] = s.window->compositor().lastStats().fullRedraw;
+}
+BENCHMARK(BM_WidgetPanStep)->Unit(benchmark::kMillisecond);
+
 std::size_t layerCount(const ui::Layer& l) {
     std::size_t n = 1;
     for (const auto& s : l.sublayers()) n += layerCount(*s);
