@@ -5,7 +5,8 @@
 // circle). Goal: the full redraw within 8 ms on one core, and a 10 Hz
 // position update (marker, track point, its grown rect drawn) at most 10 % of
 // a full redraw. "Full redraw" recomposites the cached tiles and overlay
-// tiles; "overlays anew" also draws every overlay tile again.
+// tiles; "overlays anew" also draws every overlay tile again. A pan step moves
+// the map by about a point and draws it all again.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
