@@ -5,7 +5,8 @@
 // circle). Goal: the full redraw within 8 ms on one core, and a 10 Hz
 // position update (marker, track point, its grown rect drawn) at most 10 % of
 // a full redraw. "Full redraw" recomposites the cached tiles and overlay
-// tiles; "overlays anew" also draws every overlay tile again.
+// tiles; "overlays anew" also draws every overlay tile again. A pan step moves
+// the map by about a point and draws it all again.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -120,6 +121,21 @@ struct WidgetScene {
         window->compositor().render(*window->layer(), 2);
     }
 };
+
+// A step of a pan: the map moves by a fraction of a point and the frame draws it all again.
+void BM_WidgetPanStep(benchmark::State& state) {
+    WidgetScene s(true);
+    int i = 0;
+    for (auto _ : state) {
+        const double d = 0.3 * std::sin(++i * 0.1) * 1e-4;  // about a point, back and forth
+        s.widget->mapView()->setCenterCoordinate({kWidgetCentre.latitude + d, kWidgetCentre.longitude + d}, false);
+        fnd::RunLoop::main().runUntilIdle();
+        s.window->layoutIfNeeded();
+        s.window->compositor().render(*s.window->layer(), 2);
+    }
+    state.counters["full"] = s.window->compositor().lastStats().fullRedraw;
+}
+BENCHMARK(BM_WidgetPanStep)->Unit(benchmark::kMillisecond);
 
 std::size_t layerCount(const ui::Layer& l) {
     std::size_t n = 1;

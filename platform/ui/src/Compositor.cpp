@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <typeinfo>
 #include <utility>
 
@@ -100,6 +101,9 @@ struct LayerRenderer {
     fnd::Micros now = 0;
     const QRegion* region = nullptr;  // cull against (device pixels) at top level
     QRect regionBounds;               // its bounding rect
+    const std::vector<QRect>* pieces = nullptr;  // the region's rects
+    int innerClips = 0;                          // clips inside the region's that are not whole-pixel boxes
+    std::optional<QRect> clipBox;                // the whole-pixel boxes' intersection, in device pixels
     RenderStats* stats = nullptr;
     Layer* skipTransitionOn = nullptr;
     Layer* rasterizing = nullptr;  // drawn into its own cache: its opacity comes later
@@ -174,7 +178,7 @@ struct LayerRenderer {
         double own = &l == rasterizing ? 1.0 : v.opacity;
         if (v.hidden || own <= 0.002 || opacity <= 0.002) return;
         if (!v.doubleSided && backFacing(toDevice, v.bounds)) return;
-        if (l.shouldRasterize() && &l != rasterizing) {
+        if (l.shouldRasterize() && &l != rasterizing && !onlyARectangle(l, v)) {
             drawRasterized(l, v, toDevice, opacity);
             return;
         }
@@ -240,6 +244,137 @@ struct LayerRenderer {
         painter->setOpacity(std::clamp(opacity * own, 0.0, 1.0));
         painter->drawImage(devRect.topLeft(), tmp);
         painter->restore();
+    }
+
+    // A plain layer whose whole drawing is one rectangle of a colour (its background, or a border
+    // that fills it, such as a line): a cached bitmap of it would only be resampled on every frame,
+    // at an angle through Qt's slowest path, for the same rectangle.
+    static bool onlyARectangle(const Layer& l, const LayerProps& v) {
+        return typeid(l) == typeid(Layer) && l.sublayers().empty() && !l.mask() && !l.contents() &&
+               !l.drawsContent() && v.cornerRadius <= 0 && v.shadowOpacity <= 0 &&
+               (v.borderWidth <= 0 || v.borderColor.a <= 0 || fillsBounds(v));
+    }
+    static bool fillsBounds(const LayerProps& v) {
+        return v.cornerRadius <= 0 && v.borderWidth * 2 >= std::min(v.bounds.width(), v.bounds.height());
+    }
+
+    // A layer's clip to its bounds, inside the region's: kept as a box where it is one on whole
+    // pixels. Returns what `popClip` takes back.
+    std::optional<QRect> pushClip(QPainter& p, const QRectF& bounds) {
+        std::optional<QRect> saved = clipBox;
+        p.setClipRect(bounds, Qt::IntersectClip);
+        const QTransform& t = p.transform();
+        QRect px;
+        if (t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0 && wholePixels(t.mapRect(bounds), px))
+            clipBox = clipBox ? (*clipBox & px) : px;
+        else
+            ++innerClips;
+        return saved;
+    }
+    void popClip(const std::optional<QRect>& saved, bool wasBox) {
+        if (!wasBox) --innerClips;
+        clipBox = saved;
+    }
+    static bool wholePixels(const QRectF& dev, QRect& px) {
+        const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+        if (!whole(dev.left()) || !whole(dev.top()) || !whole(dev.right()) || !whole(dev.bottom())) return false;
+        px = QRect(int(std::lround(dev.left())), int(std::lround(dev.top())), int(std::lround(dev.width())),
+                   int(std::lround(dev.height())));
+        return true;
+    }
+
+    // Under a region of many rects Qt draws span by span, clipping every line, and hands larger work
+    // to its worker threads. A fill or an image that lands on whole device pixels is drawn straight
+    // into each of the region's rects it reaches instead (the clip is off meanwhile: the rects are
+    // the clip); `draw(part, px)` draws the part `part` of `px`, the target in device pixels.
+    template <class Draw>
+    bool inPieces(QPainter& p, const QRectF& target, Draw&& draw) {
+        if (!region || !pieces || innerClips > 0) return false;
+        const QTransform t = p.transform();
+        if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) return false;
+        QRect px;
+        if (!wholePixels(t.mapRect(target), px)) return false;
+        const QRect within = clipBox ? (px & *clipBox) : px;
+        if (within.isEmpty() || !regionBounds.intersects(within)) return true;
+        p.resetTransform();
+        p.setClipping(false);
+        for (const QRect& r : *pieces)
+            if (const QRect part = r & within; !part.isEmpty()) draw(part, px);
+        p.setClipping(true);
+        p.setTransform(t);
+        return true;
+    }
+
+    void fillRect(QPainter& p, const QRectF& r, const QColor& c) {
+        if (!inPieces(p, r, [&](const QRect& part, const QRect&) { p.fillRect(part, c); })) p.fillRect(r, c);
+    }
+
+    // `q` one to one at device pixel `at`, nothing to smooth: blended straight, into each of the
+    // region's rects it reaches when there is one.
+    void blit(QPainter& p, const QImage& q, QPoint at) {
+        const QTransform t = p.transform();
+        const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+        p.resetTransform();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        if (region && pieces && innerClips == 0) {
+            const QRect px(at, q.size());
+            const QRect within = clipBox ? (px & *clipBox) : px;
+            if (!within.isEmpty() && regionBounds.intersects(within)) {
+                p.setClipping(false);
+                for (const QRect& r : *pieces)
+                    if (const QRect part = r & within; !part.isEmpty())
+                        p.drawImage(part.topLeft(), q, part.translated(-at));
+                p.setClipping(true);
+            }
+        } else {
+            p.drawImage(at, q);
+        }
+        p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        p.setTransform(t);
+    }
+
+    // `src` of a layer's contents into `target`. Shown one to one on whole pixels, it is blitted.
+    // Shown stretched and drawn again as it was (a map tile, not a new picture every frame), it is
+    // resampled once onto the device pixels it covers and kept with the layer while the image and
+    // its place stay; frames blit it from there. A part redrawn comes out as a full redraw draws it
+    // (Qt steps through the source from the first pixel of each run it draws, so a part resampled
+    // on its own can come out a shade apart); the first frame of an image draws it directly.
+    bool drawContents(QPainter& p, Layer& l, const Image& img, const QRectF& target, const QRectF& src) {
+        const QImage& q = img.impl().image;
+        if (q.isNull() || !img.capInsets().isZero()) return false;
+        const QTransform& t = p.transform();
+        if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) return false;
+        const QRectF dev = t.mapRect(target);
+        QRect px;
+        if (src == QRectF(q.rect()) && std::abs(dev.width() - q.width()) < 1e-6 &&
+            std::abs(dev.height() - q.height()) < 1e-6 && wholePixels(dev, px)) {
+            blit(p, q, px.topLeft());
+            return true;
+        }
+        const QRect box = dev.toAlignedRect() & QRect(0, 0, p.device()->width(), p.device()->height());
+        if (box.isEmpty()) return true;
+        if (qint64(box.width()) * box.height() > 4096LL * 4096LL) return false;
+        auto& in = l.internal();
+        const Layer::Internal::Stretch now{q.cacheKey(), src, dev, box};
+        if (in.stretched.isNull() || in.stretchedFor != now) {
+            if (in.shown != now) {
+                in.shown = now;
+                in.stretched = QImage();
+                return false;
+            }
+            QImage s(box.size(), QImage::Format_ARGB32_Premultiplied);
+            s.fill(Qt::transparent);
+            {
+                QPainter sp(&s);
+                sp.setRenderHints(p.renderHints());
+                sp.setTransform(t * QTransform::fromTranslate(-box.x(), -box.y()));
+                sp.drawImage(target, q, src);
+            }
+            in.stretched = std::move(s);
+            in.stretchedFor = now;
+        }
+        blit(p, in.stretched, box.topLeft());
+        return true;
     }
 
     // The subtree cached as one bitmap in local points, redrawn only when
@@ -389,6 +524,12 @@ struct LayerRenderer {
         p.setTransform(toDevice);
         p.setOpacity(std::clamp(opacity, 0.0, 1.0));
         p.setRenderHint(QPainter::Antialiasing, true);
+        if (fillsBounds(v)) {
+            // A border that meets itself is its rectangle: filled, not stroked along a ring of no inside.
+            fillRect(p, qt::toQt(v.bounds), qt::toQt(v.borderColor));
+            p.restore();
+            return;
+        }
         double bw = std::min(v.borderWidth, std::min(v.bounds.width(), v.bounds.height()) / 2);
         QRectF r = qt::toQt(v.bounds).adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2);
         QPen pen(qt::toQt(v.borderColor), bw);
@@ -418,19 +559,24 @@ struct LayerRenderer {
                 rr.addRoundedRect(qt::toQt(v.bounds), v.cornerRadius, v.cornerRadius);
                 p.fillPath(rr, qt::toQt(v.backgroundColor));
             } else {
-                p.fillRect(qt::toQt(v.bounds), qt::toQt(v.backgroundColor));
+                fillRect(p, qt::toQt(v.bounds), qt::toQt(v.backgroundColor));
             }
         }
         bool clipRounded = v.masksToBounds && rounded;
         if (const auto& img = l.contents(); img && !img->isEmpty()) {
             QRectF target = contentsRectFor(*img, v.bounds, l.contentsGravity());
             bool clip = v.masksToBounds && !clipRounded && !qt::toQt(v.bounds).contains(target);
-            if (clip) { p.save(); p.setClipRect(qt::toQt(v.bounds), Qt::IntersectClip); }
+            std::optional<QRect> savedBox;
+            const int clipsBefore = innerClips;
+            if (clip) {
+                p.save();
+                savedBox = pushClip(p, qt::toQt(v.bounds));
+            }
             const Rect& cr = v.contentsRect;
             if (cr != Rect(0, 0, 1, 1) && !img->isResizable()) {
                 const QImage& q = img->impl().image;
                 QRectF srcRect(cr.x() * q.width(), cr.y() * q.height(), cr.width() * q.width(), cr.height() * q.height());
-                p.drawImage(target, q, srcRect);
+                if (!drawContents(p, l, *img, target, srcRect)) p.drawImage(target, q, srcRect);
             } else if (v.contentsCenter != Rect(0, 0, 1, 1) && !img->isResizable()) {
                 // Stretch only the centre rect: a resizable copy with caps from it.
                 Size s = img->size();
@@ -439,10 +585,13 @@ struct LayerRenderer {
                                 (1 - cc.maxX()) * s.width);
                 auto r = img->resizable(caps);
                 drawImageIn(p, *r, qt::toQt(v.bounds), v, clipRounded);
-            } else {
+            } else if (clipRounded || !drawContents(p, l, *img, target, QRectF(img->impl().image.rect()))) {
                 drawImageIn(p, *img, target, v, clipRounded);
             }
-            if (clip) p.restore();
+            if (clip) {
+                p.restore();
+                popClip(savedBox, innerClips == clipsBefore);
+            }
         }
         auto& in = l.internal();
         if (in.backing) drawImageIn(p, *in.backing, qt::toQt(v.bounds), v, clipRounded);
@@ -465,10 +614,12 @@ struct LayerRenderer {
         }
         if (!l.sublayers().empty()) {
             bool clip = v.masksToBounds;
+            std::optional<QRect> savedBox;
+            const int clipsBefore = innerClips;
             if (clip) {
                 p.save();
                 p.setTransform(toDevice);
-                p.setClipRect(qt::toQt(v.bounds), Qt::IntersectClip);
+                savedBox = pushClip(p, qt::toQt(v.bounds));
             }
             for (Layer* s : ordered(l, pres)) {
                 if (topLevel && region && culled(*s)) {
@@ -477,7 +628,10 @@ struct LayerRenderer {
                 }
                 drawLayer(*s, childTransform(*s, toDevice, pres), opacity, topLevel);
             }
-            if (clip) p.restore();
+            if (clip) {
+                p.restore();
+                popClip(savedBox, innerClips == clipsBefore);
+            }
         }
         if (!skipBorder) drawBorder(p, v, toDevice, opacity);
     }
@@ -858,10 +1012,12 @@ RenderStats Compositor::render(Layer& root, double scale) {
         return st;
     }
     QPainter p(&I.target);
-    p.setClipRegion(region);
+    // The background into each rect before the clip: filled straight, not line by line through it.
+    const std::vector<QRect> pieces(region.begin(), region.end());
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : region) p.fillRect(r, qt::toQt(background_));
+    for (const QRect& r : pieces) p.fillRect(r, qt::toQt(background_));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setClipRegion(region);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     LayerRenderer r;
@@ -871,6 +1027,7 @@ RenderStats Compositor::render(Layer& root, double scale) {
     r.now = fnd::Clock::current().now();
     r.region = full ? nullptr : &region;
     r.regionBounds = region.boundingRect();
+    r.pieces = full ? nullptr : &pieces;
     r.stats = &st;
     QTransform toDevice = qt::toQt(rootToRoot) * QTransform::fromScale(scale, scale);
     r.drawLayer(root, toDevice, 1.0, true);

@@ -63,6 +63,16 @@ struct Layer::Internal {
     std::shared_ptr<Image> raster;
     Rect rasterArea;
     double rasterScale = 0;
+    // Contents shown stretched, resampled once onto the device pixels they cover (`stretchedBox`),
+    // for that image, source rect and device rect; `shown` is what was drawn last.
+    struct Stretch {
+        qint64 image = 0;
+        QRectF source, target;
+        QRect box;
+        bool operator==(const Stretch&) const = default;
+    };
+    QImage stretched;
+    Stretch stretchedFor, shown;
     // Shadow cache.
     QImage shadowImage;
     std::string shadowKey;

@@ -26,6 +26,19 @@ protected:
         render();
         EXPECT_EQ(partial->rgbaBytes(), comp.image()->rgbaBytes());
     }
+    // The map's home line: a long thin rasterized layer at an angle, its border filling it, in a plain holder.
+    static std::shared_ptr<View> lineHolder(Rect frame, Point position, double angle) {
+        auto holder = std::make_shared<View>(frame);
+        auto line = std::make_shared<Layer>();
+        line->setBounds({0, 0, 560, 4});
+        line->setPosition(position);
+        line->setBorderColor(Color::rgb(255, 168, 0));
+        line->setBorderWidth(2);
+        line->setShouldRasterize(true);
+        line->setAffineTransform(AffineTransform::rotation(angle));
+        holder->layer()->addSublayer(line);
+        return holder;
+    }
 };
 
 TEST_F(Pixels, BackgroundCornerRadiusBorderAndOpacity) {
@@ -171,24 +184,12 @@ TEST_F(Pixels, ALineAtAnAngleDamagesStripsAlongItself) {
     auto root = std::make_shared<View>(window().bounds());
     root->setBackgroundColor(Color::gray(0.2));
     showView(root);
-    const auto lineHolder = [&](double angle) {
-        auto holder = std::make_shared<View>(Rect{0, 0, 400, 400});
-        auto line = std::make_shared<Layer>();
-        line->setBounds({0, 0, 560, 4});
-        line->setPosition({200, 200});
-        line->setBorderColor(Color::rgb(255, 168, 0));
-        line->setBorderWidth(2);
-        line->setShouldRasterize(true);
-        line->setAffineTransform(AffineTransform::rotation(angle));
-        holder->layer()->addSublayer(line);
-        return holder;
-    };
-    auto first = lineHolder(0.78);
+    auto first = lineHolder({0, 0, 400, 400}, {200, 200}, 0.78);
     root->addSubview(first);
     render();
     auto& comp = window().compositor();
     first->removeFromSuperview();
-    root->addSubview(lineHolder(0.80));
+    root->addSubview(lineHolder({0, 0, 400, 400}, {200, 200}, 0.80));
     render();
     EXPECT_FALSE(comp.lastStats().fullRedraw);
     EXPECT_LT(comp.lastStats().redrawnArea, 0.25 * 400 * 400);
@@ -196,6 +197,59 @@ TEST_F(Pixels, ALineAtAnAngleDamagesStripsAlongItself) {
     comp.invalidate();
     render();
     EXPECT_EQ(partial->rgbaBytes(), comp.image()->rgbaBytes());
+}
+
+// The home line moving over the map: its strips make a damage of many rects, drawn through
+// stretched and one-to-one images and fills, inside holders that clip on whole pixels and off
+// them; every frame matches a full redraw (which a part of a stretched image resampled on its own
+// did not always).
+TEST_F(Pixels, ALineMovingOverImagesAndFillsMatchesAFullRedraw) {
+    auto root = std::make_shared<View>(window().bounds());
+    root->setBackgroundColor(Color::gray(0.2));
+    const auto gradient = [](Size size) {
+        ImageContext ctx(size, 2);
+        ctx.canvas().drawLinearGradient(Gradient::make({Color(0, 0, 1, 0.9), Color(1, 1, 0, 0.5), Color(0, 1, 0.5, 1)}),
+                                        {0, 0}, {size.width, size.height * 0.7});
+        return ctx.takeImage();
+    };
+    for (Rect holderFrame : {Rect{10, 10, 300, 300}, Rect{320.25, 10.5, 250, 300}}) {
+        auto holder = std::make_shared<View>(holderFrame);
+        holder->setClipsToBounds(true);
+        auto stretched = Layer::make();
+        stretched->setFrame({-20, 30, 180, 180});  // 100 points of pixels shown larger, as the map's tiles are
+        stretched->setContents(gradient({100, 100}));
+        auto part = Layer::make();  // a quarter of a tile shown as a whole one (a lower zoom's tile)
+        part->setFrame({60, 200, 150, 150});
+        part->setContents(gradient({100, 100}));
+        part->setContentsRect({0.5, 0, 0.5, 0.5});
+        auto exact = Layer::make();
+        exact->setFrame({150, 20, 128, 128});
+        exact->setContents(gradient({128, 128}));
+        auto fill = std::make_shared<View>(Rect{40, 190, 220, 70});
+        fill->setBackgroundColor(Color(1, 0, 0, 0.6));
+        holder->layer()->addSublayer(stretched);
+        holder->layer()->addSublayer(part);
+        holder->layer()->addSublayer(exact);
+        holder->addSubview(fill);
+        root->addSubview(holder);
+    }
+    showView(root);
+    auto& comp = window().compositor();
+    // Stretched images are kept resampled from their second frame on: from there every frame matches.
+    for (int i = 0; i < 2; ++i) {
+        comp.invalidate();
+        render();
+    }
+    std::shared_ptr<View> lineView;
+    for (double angle : {0.45, 0.47, 0.52, 2.6}) {
+        if (lineView) lineView->removeFromSuperview();
+        lineView = lineHolder({0, 0, 600, 400}, {300, 160}, angle);
+        root->addSubview(lineView);
+        render();
+        SCOPED_TRACE(angle);
+        if (angle != 0.45) EXPECT_FALSE(comp.lastStats().fullRedraw);
+        expectSameAsFullRedraw();
+    }
 }
 
 // A new image that differs from the old in a part redraws that part only, unless the layer changed
