@@ -1,0 +1,315 @@
+#include "scene/Scene.h"
+
+#include <algorithm>
+
+#include "GlmBridge.h"
+#include "MeshLayout.h"
+#include "fnd/Console.h"
+#include "gl/Shaders.h"
+#include "scene/Animation.h"
+#include "scene/MeshNode.h"
+
+namespace scene {
+
+namespace {
+
+const char* const kLitVertexShader = R"(
+attribute vec3 a_position;
+attribute vec3 a_normal;
+attribute vec4 a_color;
+attribute vec2 a_texCoord;
+uniform mat4 u_mvp;
+uniform mat3 u_normalMatrix;
+uniform float u_normalSign;
+varying vec3 v_normal;
+varying vec4 v_color;
+varying vec2 v_texCoord;
+void main() {
+    gl_Position = u_mvp * vec4(a_position, 1.0);
+    v_normal = u_normalMatrix * a_normal * u_normalSign;
+    v_color = a_color;
+    v_texCoord = a_texCoord;
+})";
+
+const char* const kLitFragmentShader = R"(
+precision mediump float;
+uniform vec4 u_diffuse;
+uniform vec3 u_emission;
+uniform vec3 u_lightDirection;
+uniform float u_lightOn;
+uniform float u_opacity;
+uniform float u_shininess;
+uniform float u_textured;
+uniform sampler2D u_texture;
+varying vec3 v_normal;
+varying vec4 v_color;
+varying vec2 v_texCoord;
+void main() {
+    vec4 base = v_color;
+    if (u_textured > 0.5) base *= texture2D(u_texture, v_texCoord);
+    // Cut-out pictures (propeller blades) leave no depth where they are clear.
+    if (base.a < 0.02) discard;
+    float lambert = 1.0;
+    if (u_lightOn > 0.5) {
+        float len = length(v_normal);
+        lambert = len > 0.0 ? max(dot(v_normal / len, u_lightDirection), 0.0) : 0.0;
+    }
+    vec3 lit = u_emission + u_diffuse.rgb * (0.35 + 0.65 * lambert);
+    float highlight = u_shininess > 0.0 ? 0.25 * pow(lambert, u_shininess) : 0.0;
+    gl_FragColor = vec4(min(base.rgb * lit + highlight, vec3(1.0)), base.a * u_diffuse.a * u_opacity);
+})";
+
+const char* const kShadowVertexShader = R"(
+attribute vec3 a_position;
+uniform mat4 u_mvp;
+void main() { gl_Position = u_mvp * vec4(a_position, 1.0); })";
+
+const char* const kShadowFragmentShader = R"(
+precision mediump float;
+uniform vec4 u_color;
+void main() { gl_FragColor = u_color; })";
+
+GLuint buildProgram(const char* vs, const char* fs) {
+    std::string log;
+    GLuint v = gl::compileShader(GL_VERTEX_SHADER, vs, &log);
+    GLuint f = v ? gl::compileShader(GL_FRAGMENT_SHADER, fs, &log) : 0;
+    if (!v || !f) {
+        fnd::consoleLog("scene: shader not compiled: {}", log);
+        if (v) glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glBindAttribLocation(p, detail::kPositionAttribute, "a_position");
+    glBindAttribLocation(p, detail::kNormalAttribute, "a_normal");
+    glBindAttribLocation(p, detail::kColorAttribute, "a_color");
+    glBindAttribLocation(p, detail::kTexCoordAttribute, "a_texCoord");
+    bool linked = gl::linkProgram(p, &log);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    if (!linked) {
+        fnd::consoleLog("scene: program not linked: {}", log);
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+// Projects onto the plane y = groundY along the direction towards a
+// directional light.
+glm::mat4 planarShadowMatrix(glm::vec3 towardsLight, float groundY) {
+    glm::vec4 plane(0, 1, 0, -groundY);
+    glm::vec4 light(towardsLight, 0);
+    float d = glm::dot(plane, light);
+    glm::mat4 m(0.0f);
+    for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 4; ++row) m[col][row] = (row == col ? d : 0.0f) - light[row] * plane[col];
+    return m;
+}
+
+}  // namespace
+
+class Renderer {
+public:
+    ~Renderer() = default;
+
+    bool ensure() {
+        if (lit_ && shadow_) return true;
+        if (!lit_) lit_ = buildProgram(kLitVertexShader, kLitFragmentShader);
+        if (!shadow_) shadow_ = buildProgram(kShadowVertexShader, kShadowFragmentShader);
+        return lit_ && shadow_;
+    }
+
+    void release() {
+        if (lit_) glDeleteProgram(lit_);
+        if (shadow_) glDeleteProgram(shadow_);
+        lit_ = shadow_ = 0;
+    }
+
+    GLuint lit_ = 0, shadow_ = 0;
+};
+
+Scene::Scene() : Node("Scene"), loader_(dispatch::createSerialQueue(kBackgroundLoaderLabel)) {}
+
+Scene::~Scene() {
+    // Loader work may still hold its captures; let it finish first.
+    loader_->sync([] {});
+}
+
+void Scene::setUp() {
+    if (setUp_) return;
+    setUp_ = true;
+    initializeScene();
+    updateTransforms(nullptr);
+}
+
+void Scene::open() {
+    open_ = true;
+    onOpen();
+}
+
+void Scene::runInBackground(dispatch::Work work) { loader_->async(std::move(work)); }
+
+void Scene::waitForBackgroundWork() { loader_->sync([] {}); }
+
+void Scene::update(double seconds) {
+    if (seconds < 0) seconds = 0;
+    stepActions(seconds);
+    visit([](Node& n) {
+        if (Animation* a = n.animation()) a->apply();
+    });
+    updateBeforeTransform(seconds);
+    updateTransforms(nullptr);
+}
+
+bool Scene::draw(int width, int height) {
+    stats_ = {};
+    if (width <= 0 || height <= 0 || !detail::hasCurrentContext()) return false;
+    if (!renderer_) renderer_ = std::make_unique<Renderer>();
+    if (!renderer_->ensure()) return false;
+    updateTransforms(nullptr);
+
+    GLint stencilBits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    glViewport(0, 0, width, height);
+    glClearColor(backdrop_.r, backdrop_.g, backdrop_.b, backdrop_.a);
+    glClearDepthf(1);
+    glClearStencil(0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    std::vector<MeshNode*> drawn, casters;
+    Light* light = nullptr;
+    visit([&](Node& n) {
+        if (!light)
+            if (auto* l = dynamic_cast<Light*>(&n); l && l->visibleInTree()) light = l;
+        auto* m = dynamic_cast<MeshNode*>(&n);
+        if (!m || !m->hasContent()) return;
+        bool visible = m->visibleInTree();
+        if (visible && m->opacityInTree() > 0) drawn.push_back(m);
+        if (m->castsShadows() && (visible || m->shouldCastShadowsWhenInvisible())) casters.push_back(m);
+    });
+    std::stable_sort(drawn.begin(), drawn.end(),
+                     [](MeshNode* a, MeshNode* b) { return a->drawingOrder() < b->drawingOrder(); });
+
+    glm::mat4 view(1.0f), projection;
+    float aspect = float(width) / float(height);
+    if (camera_) {
+        view = detail::toGlm(camera_->viewMatrix());
+        projection = detail::toGlm(camera_->projectionMatrix(aspect));
+    } else {
+        view = glm::lookAt(glm::vec3(0, 0, 10), glm::vec3(0), glm::vec3(0, 1, 0));
+        projection = glm::perspective(glm::radians(Camera::kDefaultFieldOfView), aspect, 0.1f, 1000.0f);
+    }
+    glm::mat4 viewProjection = projection * view;
+    glm::vec3 towardsLight(0, 1, 0);
+    if (light) {
+        glm::vec3 l = detail::toGlm(light->globalLocation());
+        if (glm::length(l) > 1e-6f) towardsLight = glm::normalize(l);
+    }
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_STENCIL_TEST);
+
+    auto bindMesh = [](MeshNode& m, bool all) {
+        glBindBuffer(GL_ARRAY_BUFFER, m.vertexBuffer());
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer());
+        const GLsizei stride = detail::kFloatsPerVertex * sizeof(float);
+        auto at = [](int floats) { return reinterpret_cast<const void*>(std::uintptr_t(floats) * sizeof(float)); };
+        glEnableVertexAttribArray(detail::kPositionAttribute);
+        glVertexAttribPointer(detail::kPositionAttribute, 3, GL_FLOAT, GL_FALSE, stride, at(0));
+        if (!all) return;
+        glEnableVertexAttribArray(detail::kNormalAttribute);
+        glVertexAttribPointer(detail::kNormalAttribute, 3, GL_FLOAT, GL_FALSE, stride, at(3));
+        glEnableVertexAttribArray(detail::kTexCoordAttribute);
+        glVertexAttribPointer(detail::kTexCoordAttribute, 2, GL_FLOAT, GL_FALSE, stride, at(6));
+        glEnableVertexAttribArray(detail::kColorAttribute);
+        glVertexAttribPointer(detail::kColorAttribute, 4, GL_FLOAT, GL_FALSE, stride, at(8));
+    };
+
+    GLuint lit = renderer_->lit_;
+    glUseProgram(lit);
+    glUniform3f(glGetUniformLocation(lit, "u_lightDirection"), towardsLight.x, towardsLight.y, towardsLight.z);
+    glUniform1f(glGetUniformLocation(lit, "u_lightOn"), light ? 1.0f : 0.0f);
+    glUniform1i(glGetUniformLocation(lit, "u_texture"), 0);
+    GLint mvpAt = glGetUniformLocation(lit, "u_mvp"), normalAt = glGetUniformLocation(lit, "u_normalMatrix");
+    GLint signAt = glGetUniformLocation(lit, "u_normalSign"), diffuseAt = glGetUniformLocation(lit, "u_diffuse");
+    GLint emissionAt = glGetUniformLocation(lit, "u_emission"), opacityAt = glGetUniformLocation(lit, "u_opacity");
+    GLint shininessAt = glGetUniformLocation(lit, "u_shininess"), texturedAt = glGetUniformLocation(lit, "u_textured");
+    for (MeshNode* m : drawn) {
+        if (!m->createGLBuffers()) continue;
+        glm::mat4 model = detail::toGlm(m->globalTransform());
+        glm::mat4 mvp = viewProjection * model;
+        glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+        glUniformMatrix4fv(mvpAt, 1, GL_FALSE, glm::value_ptr(mvp));
+        glUniformMatrix3fv(normalAt, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+        glUniform1f(signAt, m->normalsFlipped() ? -1.0f : 1.0f);
+        Color d = m->diffuseColor(), e = m->emissionColor();
+        glUniform4f(diffuseAt, d.r, d.g, d.b, d.a);
+        glUniform3f(emissionAt, e.r, e.g, e.b);
+        glUniform1f(opacityAt, m->opacityInTree());
+        glUniform1f(shininessAt, m->shininess());
+        GLuint texture = m->texture() ? m->texture()->glName() : 0;
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glUniform1f(texturedAt, texture ? 1.0f : 0.0f);
+        bindMesh(*m, true);
+        glDrawElements(GL_TRIANGLES, GLsizei(m->mesh()->indices.size()), GL_UNSIGNED_SHORT, nullptr);
+        ++stats_.meshes;
+    }
+    glDisableVertexAttribArray(detail::kNormalAttribute);
+    glDisableVertexAttribArray(detail::kTexCoordAttribute);
+    glDisableVertexAttribArray(detail::kColorAttribute);
+
+    // Planar shadows: every caster flattened onto the ground along the
+    // light; the stencil lets each pixel darken once, however many
+    // casters overlap there.
+    if (light && towardsLight.y > 1e-3f && !casters.empty()) {
+        GLuint sp = renderer_->shadow_;
+        glUseProgram(sp);
+        glUniform4f(glGetUniformLocation(sp, "u_color"), 0, 0, 0, light->shadowIntensityFactor());
+        GLint shadowMvpAt = glGetUniformLocation(sp, "u_mvp");
+        glm::mat4 flatten = planarShadowMatrix(towardsLight, kShadowGroundY);
+        if (stencilBits > 0) {
+            glEnable(GL_STENCIL_TEST);
+            glStencilFunc(GL_EQUAL, 0, 0xFF);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+        }
+        glDepthMask(GL_FALSE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -1.0f);
+        for (MeshNode* m : casters) {
+            if (!m->createGLBuffers()) continue;
+            glm::mat4 mvp = viewProjection * flatten * detail::toGlm(m->globalTransform());
+            glUniformMatrix4fv(shadowMvpAt, 1, GL_FALSE, glm::value_ptr(mvp));
+            bindMesh(*m, false);
+            glDrawElements(GL_TRIANGLES, GLsizei(m->mesh()->indices.size()), GL_UNSIGNED_SHORT, nullptr);
+            ++stats_.shadows;
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_STENCIL_TEST);
+    }
+    glDisableVertexAttribArray(detail::kPositionAttribute);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUseProgram(0);
+    return true;
+}
+
+void Scene::releaseGL() {
+    bool current = detail::hasCurrentContext();
+    visit([](Node& n) {
+        if (auto* m = dynamic_cast<MeshNode*>(&n)) m->releaseGL();
+    });
+    if (renderer_ && current) renderer_->release();
+    renderer_.reset();
+}
+
+}  // namespace scene
