@@ -7,7 +7,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -73,17 +75,27 @@ EGLDisplay display() {
     return gDisplay;
 }
 
+// Our contexts by EGL handle, for the identifier of the current one.
+std::mutex gContextsMutex;
+std::map<EGLContext, std::uint64_t> gContexts;
+std::atomic<std::uint64_t> gNextIdentifier{1};
+
 }  // namespace
 
 struct Context::Impl {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
+    std::uint64_t identifier = 0;
 };
 
 Context::Context() : impl_(std::make_unique<Impl>()) {}
 
 Context::~Context() {
     if (impl_->context != EGL_NO_CONTEXT) {
+        {
+            std::lock_guard<std::mutex> lock(gContextsMutex);
+            gContexts.erase(impl_->context);
+        }
         if (eglGetCurrentContext() == impl_->context)
             eglMakeCurrent(impl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(impl_->display, impl_->context);
@@ -107,6 +119,11 @@ std::shared_ptr<Context> Context::create(const std::shared_ptr<Context>& shareWi
     std::shared_ptr<Context> context(new Context());
     context->impl_->display = d;
     context->impl_->context = c;
+    context->impl_->identifier = gNextIdentifier++;
+    {
+        std::lock_guard<std::mutex> lock(gContextsMutex);
+        gContexts[c] = context->impl_->identifier;
+    }
     return context;
 }
 
@@ -129,6 +146,17 @@ bool Context::isCurrent() const { return eglGetCurrentContext() == impl_->contex
 void Context::clearCurrent() {
     if (eglGetCurrentContext() != EGL_NO_CONTEXT)
         eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+bool Context::anyCurrent() { return eglGetCurrentContext() != EGL_NO_CONTEXT; }
+
+std::uint64_t Context::identifier() const { return impl_->identifier; }
+
+std::uint64_t Context::currentIdentifier() {
+    EGLContext c = eglGetCurrentContext();
+    if (c == EGL_NO_CONTEXT) return 0;
+    std::lock_guard<std::mutex> lock(gContextsMutex);
+    auto it = gContexts.find(c);
+    return it == gContexts.end() ? 0 : it->second;
 }
 
 std::string Context::lastError() {

@@ -9,7 +9,7 @@ Vec3 Camera::targetLocation() const {
     return targetLocation_;
 }
 
-Transform Camera::viewMatrix() const {
+Mat4 Camera::viewMatrix() const {
     glm::vec3 eye = detail::toGlm(location());
     glm::vec3 at = detail::toGlm(targetLocation());
     if (glm::length(at - eye) < 1e-6f) at = eye + glm::vec3(0, 0, -1);
@@ -19,7 +19,7 @@ Transform Camera::viewMatrix() const {
     return detail::fromGlm(glm::lookAt(eye, at, up));
 }
 
-Transform Camera::projectionMatrix(float aspect) const {
+Mat4 Camera::projectionMatrix(float aspect) const {
     float fov = glm::clamp(fieldOfView_, 1.0f, 179.0f);
     return detail::fromGlm(glm::perspective(glm::radians(fov), aspect > 0 ? aspect : 1.0f, near_, far_));
 }

@@ -14,10 +14,10 @@ namespace scene::detail {
 
 inline glm::vec3 toGlm(Vec3 v) { return {v.x, v.y, v.z}; }
 inline Vec3 fromGlm(const glm::vec3& v) { return {v.x, v.y, v.z}; }
-inline glm::mat4 toGlm(const Transform& t) { return glm::make_mat4(t.m); }
-inline Transform fromGlm(const glm::mat4& m) {
-    Transform t;
-    std::memcpy(t.m, glm::value_ptr(m), sizeof t.m);
+inline glm::mat4 toGlm(const Mat4& t) { return glm::make_mat4(t.m.data()); }
+inline Mat4 fromGlm(const glm::mat4& m) {
+    Mat4 t;
+    std::memcpy(t.m.data(), glm::value_ptr(m), sizeof(float) * 16);
     return t;
 }
 // Euler degrees about x, then y, then z (fixed axes) and back.

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "gl/Context.h"
 #include "gl/GL.h"
 #include "scene/MeshNode.h"
 
@@ -25,8 +26,6 @@ inline std::vector<float> interleave(const Mesh& mesh) {
     return out;
 }
 
-// Whether a GL context is current on this thread: without one the GL
-// library answers every query with nothing.
-inline bool hasCurrentContext() { return glGetString(GL_VERSION) != nullptr; }
+inline bool hasCurrentContext() { return gl::Context::anyCurrent(); }
 
 }  // namespace scene::detail

@@ -97,14 +97,14 @@ void Node::stepActions(double seconds) {
     for (auto& c : kids) c->stepActions(seconds);
 }
 
-Transform Node::localTransform() const {
+Mat4 Node::localTransform() const {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), detail::toGlm(location_));
     m *= glm::mat4_cast(detail::quatFromEulerDegrees(rotation_));
     m = glm::scale(m, detail::toGlm(scale_));
     return detail::fromGlm(m);
 }
 
-void Node::updateTransforms(const Transform* parent) {
+void Node::updateTransforms(const Mat4* parent) {
     glm::mat4 local = detail::toGlm(localTransform());
     global_ = detail::fromGlm(parent ? detail::toGlm(*parent) * local : local);
     for (auto& c : children_) c->updateTransforms(&global_);

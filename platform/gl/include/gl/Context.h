@@ -3,6 +3,7 @@
 // pbuffer surface; drawing goes into framebuffer objects. A context is
 // current on at most one thread at a time.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,13 @@ public:
     bool isCurrent() const;
     // Releases whatever context is current on the calling thread.
     static void clearCurrent();
+    // Whether any context is current on the calling thread.
+    static bool anyCurrent();
+    // A number of this context's own, never given to another context of the
+    // process, and that of the context current on the calling thread (0: none
+    // of ours). Per-context caches key on it.
+    std::uint64_t identifier() const;
+    static std::uint64_t currentIdentifier();
     static std::string lastError();
     // Renderer and version strings (for logs).
     std::string rendererDescription();

@@ -26,8 +26,8 @@ public:
     void setTargetLocation(Vec3 location) { targetLocation_ = location; target_.reset(); }
     Vec3 targetLocation() const;
 
-    Transform viewMatrix() const;
-    Transform projectionMatrix(float aspect) const;
+    Mat4 viewMatrix() const;
+    Mat4 projectionMatrix(float aspect) const;
 
 private:
     float fieldOfView_ = kDefaultFieldOfView;

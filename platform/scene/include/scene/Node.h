@@ -25,11 +25,6 @@ class Scene;
 using NodePtr = std::shared_ptr<Node>;
 using ActionPtr = std::shared_ptr<Action>;
 
-// Column-major 4x4, as GL takes it.
-struct Transform {
-    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-};
-
 class Node : public std::enable_shared_from_this<Node> {
 public:
     explicit Node(std::string name = {});
@@ -92,10 +87,10 @@ public:
 
     // The local transform from location, rotation and scale, and the
     // transform to the world computed by updateTransforms().
-    Transform localTransform() const;
-    const Transform& globalTransform() const { return global_; }
+    Mat4 localTransform() const;
+    const Mat4& globalTransform() const { return global_; }
     Vec3 globalLocation() const { return {global_.m[12], global_.m[13], global_.m[14]}; }
-    void updateTransforms(const Transform* parent);
+    void updateTransforms(const Mat4* parent);
 
     // Whether the node has something of its own to draw.
     virtual bool hasContent() const { return false; }
@@ -121,7 +116,7 @@ private:
     float shadowLagFactor_ = 0;
     std::vector<ActionPtr> actions_;
     std::uint64_t actionsGeneration_ = 0;
-    Transform global_{};
+    Mat4 global_{};
 
     friend class Scene;
 };
