@@ -27,7 +27,7 @@
 #include "map/ZYRAircraftAnnotationView.h"
 #include "map/ZYRAircraftView.h"
 #include "map/ZYRCustomsMapView.h"
-#include "map/ZYRFlySimulatorViewController.h"
+#include "map/simulator/ZYRFlySimulatorViewController.h"
 #include "map/ZYRGSController.h"
 #include "map/ZYRMapView.h"
 #include "map/ZYRHomeAnnotation.h"

@@ -24,6 +24,7 @@
 #include "tools/emulator/protocol/EmulatorModuleStatus.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/protocol/EmulatorRemote.h"
+#include "tools/emulator/protocol/EmulatorSimulator.h"
 #include "tools/emulator/protocol/EmulatorSmartBattery.h"
 #include "tools/emulator/protocol/EmulatorTelemetryCommands.h"
 #include "tools/emulator/protocol/EmulatorVersions.h"
@@ -63,7 +64,8 @@ const char* kUsage =
     "  imu-warm, compass-cal, beginner, near-limit, limit-state, takeoff-fail, flight-action,\n"
     "  common-status, osd-version, tripod, gimbal, gimbal-cal, gimbal-yaw-limit, gimbal-mode, signal, rc-battery,\n"
     "  card, camera-mode, ultrasonic, rc role, product, snr (what the flight screen's warnings read; below)\n"
-    "  requests [SET ID] [N] (the last requests received; below)\n";
+    "  requests [SET ID] [N] (the last requests received; below)\n"
+    "  sim refuse N|off, sim motors on|off, sim type N (the flight controller's simulation mode; below)\n";
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) { quitRequested = 1; }
@@ -106,6 +108,7 @@ int main(int argc, char** argv) {
             std::fputs(emulator::kGimbalHelp, stdout);
             std::fputs(emulator::kRemoteHelp, stdout);
             std::fputs(emulator::kSmartBatteryHelp, stdout);
+            std::fputs(emulator::kSimulatorHelp, stdout);
             return 0;
         } else if (a == "--pilot-location") {
             const emulator::AircraftModel m;
@@ -193,6 +196,7 @@ int main(int argc, char** argv) {
     commands.addExtension(emulator::EmulatorIMU::install(*device, table));
     commands.addExtension(emulator::EmulatorSmartBattery::install(*device));
     commands.addExtension(emulator::EmulatorMCSettings::install(*device, table));
+    commands.addExtension(emulator::EmulatorSimulator::install(*device));
     fnd::ConsoleLineReader reader;
     bool stdinOpen = true;
     bool quitting = false;

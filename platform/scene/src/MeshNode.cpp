@@ -39,6 +39,7 @@ std::shared_ptr<Texture> Texture::fromImage(std::optional<gl::Image> image, std:
     t->width_ = image->width;
     t->height_ = image->height;
     t->rgba_ = std::move(image->rgba);
+    for (std::size_t i = 3; i < t->rgba_.size() && !t->translucent_; i += 4) t->translucent_ = t->rgba_[i] != 255;
     return t;
 }
 
@@ -74,6 +75,15 @@ bool Mesh::valid() const {
 MeshNode::MeshNode(std::string name, MeshPtr mesh) : Node(std::move(name)) { setMesh(std::move(mesh)); }
 
 MeshNode::~MeshNode() = default;
+
+bool MeshNode::isTranslucent() const {
+    return diffuse_.a < 1 || opacityInTree() < 1 || (texture_ && texture_->hasTranslucency());
+}
+
+void forEachMesh(Node& root, const std::function<void(MeshNode&)>& fn) {
+    if (auto* m = dynamic_cast<MeshNode*>(&root)) fn(*m);
+    for (auto& c : root.children()) forEachMesh(*c, fn);
+}
 
 void MeshNode::setMesh(MeshPtr mesh) {
     if (mesh && !mesh->valid()) {

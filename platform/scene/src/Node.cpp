@@ -58,6 +58,10 @@ void Node::visit(const std::function<void(Node&)>& fn) {
     for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->visit(fn);
 }
 
+void Node::setDrawingOrder(int order) {
+    visit([order](Node& n) { n.drawingOrder_ = order; });
+}
+
 void Node::setCastsShadows(bool on) {
     visit([on](Node& n) { n.castsShadows_ = on; });
 }

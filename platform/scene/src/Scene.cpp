@@ -190,8 +190,13 @@ bool Scene::draw(int width, int height) {
         if (visible && m->opacityInTree() > 0) drawn.push_back(m);
         if (m->castsShadows() && (visible || m->shouldCastShadowsWhenInvisible())) casters.push_back(m);
     });
-    std::stable_sort(drawn.begin(), drawn.end(),
-                     [](MeshNode* a, MeshNode* b) { return a->drawingOrder() < b->drawingOrder(); });
+    // Opaque meshes first, then the translucent ones over them; each group
+    // in drawing order.
+    std::stable_sort(drawn.begin(), drawn.end(), [](MeshNode* a, MeshNode* b) {
+        bool ta = a->isTranslucent(), tb = b->isTranslucent();
+        if (ta != tb) return tb;
+        return a->drawingOrder() < b->drawingOrder();
+    });
 
     glm::mat4 view(1.0f), projection;
     float aspect = float(width) / float(height);
@@ -233,42 +238,52 @@ bool Scene::draw(int width, int height) {
     };
 
     GLuint lit = renderer_->lit_;
-    glUseProgram(lit);
-    glUniform3f(glGetUniformLocation(lit, "u_lightDirection"), towardsLight.x, towardsLight.y, towardsLight.z);
-    glUniform1f(glGetUniformLocation(lit, "u_lightOn"), light ? 1.0f : 0.0f);
-    glUniform1i(glGetUniformLocation(lit, "u_texture"), 0);
     GLint mvpAt = glGetUniformLocation(lit, "u_mvp"), normalAt = glGetUniformLocation(lit, "u_normalMatrix");
     GLint signAt = glGetUniformLocation(lit, "u_normalSign"), diffuseAt = glGetUniformLocation(lit, "u_diffuse");
     GLint emissionAt = glGetUniformLocation(lit, "u_emission"), opacityAt = glGetUniformLocation(lit, "u_opacity");
     GLint shininessAt = glGetUniformLocation(lit, "u_shininess"), texturedAt = glGetUniformLocation(lit, "u_textured");
-    for (MeshNode* m : drawn) {
-        if (!m->createGLBuffers()) continue;
-        glm::mat4 model = detail::toGlm(m->globalTransform());
-        glm::mat4 mvp = viewProjection * model;
-        glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
-        glUniformMatrix4fv(mvpAt, 1, GL_FALSE, glm::value_ptr(mvp));
-        glUniformMatrix3fv(normalAt, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-        glUniform1f(signAt, m->normalsFlipped() ? -1.0f : 1.0f);
-        Color d = m->diffuseColor(), e = m->emissionColor();
-        glUniform4f(diffuseAt, d.r, d.g, d.b, d.a);
-        glUniform3f(emissionAt, e.r, e.g, e.b);
-        glUniform1f(opacityAt, m->opacityInTree());
-        glUniform1f(shininessAt, m->shininess());
-        GLuint texture = m->texture() ? m->texture()->glName() : 0;
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glUniform1f(texturedAt, texture ? 1.0f : 0.0f);
-        bindMesh(*m, true);
-        glDrawElements(GL_TRIANGLES, GLsizei(m->mesh()->indices.size()), GL_UNSIGNED_SHORT, nullptr);
-        ++stats_.meshes;
-    }
-    glDisableVertexAttribArray(detail::kNormalAttribute);
-    glDisableVertexAttribArray(detail::kTexCoordAttribute);
-    glDisableVertexAttribArray(detail::kColorAttribute);
+    auto drawMeshes = [&](std::vector<MeshNode*>::const_iterator begin, std::vector<MeshNode*>::const_iterator end,
+                          bool translucent) {
+        glUseProgram(lit);
+        glUniform3f(glGetUniformLocation(lit, "u_lightDirection"), towardsLight.x, towardsLight.y, towardsLight.z);
+        glUniform1f(glGetUniformLocation(lit, "u_lightOn"), light ? 1.0f : 0.0f);
+        glUniform1i(glGetUniformLocation(lit, "u_texture"), 0);
+        glDepthMask(translucent ? GL_FALSE : GL_TRUE);
+        for (auto it = begin; it != end; ++it) {
+            MeshNode* m = *it;
+            if (!m->createGLBuffers()) continue;
+            glm::mat4 model = detail::toGlm(m->globalTransform());
+            glm::mat4 mvp = viewProjection * model;
+            glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+            glUniformMatrix4fv(mvpAt, 1, GL_FALSE, glm::value_ptr(mvp));
+            glUniformMatrix3fv(normalAt, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+            glUniform1f(signAt, m->normalsFlipped() ? -1.0f : 1.0f);
+            Color d = m->diffuseColor(), e = m->emissionColor();
+            glUniform4f(diffuseAt, d.r, d.g, d.b, d.a);
+            glUniform3f(emissionAt, e.r, e.g, e.b);
+            glUniform1f(opacityAt, m->opacityInTree());
+            glUniform1f(shininessAt, m->shininess());
+            GLuint texture = m->texture() ? m->texture()->glName() : 0;
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glUniform1f(texturedAt, texture ? 1.0f : 0.0f);
+            bindMesh(*m, true);
+            glDrawElements(GL_TRIANGLES, GLsizei(m->mesh()->indices.size()), GL_UNSIGNED_SHORT, nullptr);
+            ++stats_.meshes;
+        }
+        glDepthMask(GL_TRUE);
+        glDisableVertexAttribArray(detail::kNormalAttribute);
+        glDisableVertexAttribArray(detail::kTexCoordAttribute);
+        glDisableVertexAttribArray(detail::kColorAttribute);
+    };
+    auto firstTranslucent =
+        std::find_if(drawn.cbegin(), drawn.cend(), [](MeshNode* m) { return m->isTranslucent(); });
+    drawMeshes(drawn.cbegin(), firstTranslucent, false);
 
     // Planar shadows: every caster flattened onto the ground along the
     // light; the stencil lets each pixel darken once, however many
-    // casters overlap there.
+    // casters overlap there. Before the translucent meshes, which the
+    // shadows would darken through.
     if (light && towardsLight.y > 1e-3f && !casters.empty()) {
         GLuint sp = renderer_->shadow_;
         glUseProgram(sp);
@@ -295,6 +310,7 @@ bool Scene::draw(int width, int height) {
         glDepthMask(GL_TRUE);
         glDisable(GL_STENCIL_TEST);
     }
+    drawMeshes(firstTranslucent, drawn.cend(), true);
     glDisableVertexAttribArray(detail::kPositionAttribute);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

@@ -402,6 +402,13 @@ void EmulatorProtocolDevice::after(double seconds, std::function<void()> work) {
     });
 }
 
+std::shared_ptr<fnd::Timer> EmulatorProtocolDevice::every(double seconds, std::function<void()> work) {
+    std::weak_ptr<EmulatorProtocolDevice*> alive = alive_;
+    return fnd::Timer::scheduledOn(*loop(), seconds, true, [alive, work = std::move(work)](fnd::Timer&) {
+        if (auto self = alive.lock()) work();
+    });
+}
+
 fnd::Data EmulatorProtocolDevice::replyFrame(const Request& request, std::uint8_t result, fnd::ByteView body) const {
     PackExtHeader ext = request.ext;
     ext.sender = request.ext.receiver;

@@ -26,6 +26,7 @@
 #include "fnd/RunLoop.h"
 #include "protocol/frame/PackFrame.h"
 #include "tools/emulator/protocol/EmulatorGimbal.h"
+#include "tools/emulator/protocol/EmulatorSimulator.h"
 #include "tools/emulator/protocol/EmulatorTelemetry.h"
 #include "tools/emulator/src/EmulatorDevice.h"
 
@@ -68,6 +69,7 @@ struct AircraftModel {
     double pitch = 0, roll = 0, yaw = 0;
     double gimbalPitch = 0, gimbalRoll = 0, gimbalYaw = 0;
     AircraftGimbalDrive gimbalDrive;  // the gimbal's commands (EmulatorGimbal)
+    AircraftSimulation sim;           // the flight controller's simulation mode (EmulatorSimulator)
     int gpsCount = 12;
     int flightMode = 6;       // GPS attitude
     bool motorsOn = false;
@@ -171,6 +173,9 @@ public:
     // Runs `work` once, `seconds` from now, on the device's run loop; never
     // after the device is gone.
     void after(double seconds, std::function<void()> work);
+    // Runs `work` every `seconds` on the device's run loop until the timer is
+    // invalidated; never after the device is gone.
+    std::shared_ptr<fnd::Timer> every(double seconds, std::function<void()> work);
 
     // The last kRequestLogLength requests (a long run keeps no more); the
     // counts cover every request since the last clear.

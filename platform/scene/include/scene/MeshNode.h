@@ -3,6 +3,7 @@
 // colours), textures, and the node that draws a mesh with a material.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ public:
     const std::string& name() const { return name_; }
     int width() const { return width_; }
     int height() const { return height_; }
+    // Some texel is not opaque: what it covers is drawn with the translucent.
+    bool hasTranslucency() const { return translucent_; }
     // The GL name, created in the current context on first use (0 without one).
     unsigned glName();
     void releaseGL();
@@ -41,6 +44,7 @@ private:
     std::string name_;
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> rgba_;
+    bool translucent_ = false;
     unsigned glName_ = 0;
 };
 using TexturePtr = std::shared_ptr<Texture>;
@@ -78,6 +82,8 @@ public:
     void setTexture(TexturePtr t) { texture_ = std::move(t); }
 
     bool hasContent() const override { return mesh_ && !mesh_->indices.empty(); }
+    // Drawn after the opaque meshes, without writing depth.
+    bool isTranslucent() const;
 
     // GPU buffers, made in the current context on first draw.
     bool createGLBuffers();
@@ -95,5 +101,8 @@ private:
     unsigned vbo_ = 0, ibo_ = 0;
 };
 using MeshNodePtr = std::shared_ptr<MeshNode>;
+
+// Every mesh node of a tree (a model's materials are set through it).
+void forEachMesh(Node& root, const std::function<void(MeshNode&)>& fn);
 
 }  // namespace scene

@@ -56,9 +56,10 @@ public:
     std::uint8_t opacity() const { return opacity_; }
     void setOpacity(std::uint8_t o) { opacity_ = o; }
     float opacityInTree() const;
-    // Nodes are drawn in ascending drawing order, then in tree order.
+    // Nodes are drawn in ascending drawing order, then in tree order; set on
+    // a node, the order applies to its descendants too (a model's meshes).
     int drawingOrder() const { return drawingOrder_; }
-    void setDrawingOrder(int order) { drawingOrder_ = order; }
+    void setDrawingOrder(int order);
 
     void addChild(const NodePtr& child);
     void removeChild(const NodePtr& child);

@@ -1,4 +1,4 @@
-#include "map/ZYRFlySimulatorViewController.h"
+#include "map/simulator/ZYRFlySimulatorViewController.h"
 
 #include <cmath>
 
