@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr geo::Coordinate kWaypointArea{47.3769, 8.5417};
+constexpr geo::Coordinate kMapViewWaypointArea{47.3769, 8.5417};
 
 struct Report {
     std::uint32_t kind;
@@ -36,7 +36,7 @@ protected:
         ScreenTest::SetUp();
         map = std::make_shared<ZYRMapView>(ui::Rect{0, 0, 400, 300}, std::make_shared<maptest::NoTiles>());
         showView(map);
-        map->mapView()->setRegion({kWaypointArea, {0.01, 0.01}}, false);
+        map->mapView()->setRegion({kMapViewWaypointArea, {0.01, 0.01}}, false);
         settle();
         map->setAnnotationsDidChangeHandler(
             [this](const std::vector<std::shared_ptr<ZYRAnnotation>>& list, std::uint32_t kind) {

@@ -54,7 +54,7 @@ void main() {
         float len = length(v_normal);
         lambert = len > 0.0 ? max(dot(v_normal / len, u_lightDirection), 0.0) : 0.0;
     }
-    vec3 lit = u_emission + u_diffuse.rgb * (0.35 + 0.65 * lambert);
+    vec3 lit = min(u_emission + u_diffuse.rgb * (0.35 + 0.65 * lambert), vec3(1.0));
     float highlight = u_shininess > 0.0 ? 0.25 * pow(lambert, u_shininess) : 0.0;
     gl_FragColor = vec4(min(base.rgb * lit + highlight, vec3(1.0)), base.a * u_diffuse.a * u_opacity);
 })";
