@@ -13,6 +13,9 @@ namespace scene {
 
 namespace {
 
+// Lit per vertex: with a directional light and flat faces it is the same
+// as per pixel, and the fragments (most of a frame on a software
+// rasteriser) stay cheap. TEXTURED is defined for the textured variant.
 const char* const kLitVertexShader = R"(
 attribute vec3 a_position;
 attribute vec3 a_normal;
@@ -21,42 +24,51 @@ attribute vec2 a_texCoord;
 uniform mat4 u_mvp;
 uniform mat3 u_normalMatrix;
 uniform float u_normalSign;
-varying vec3 v_normal;
-varying vec4 v_color;
-varying vec2 v_texCoord;
-void main() {
-    gl_Position = u_mvp * vec4(a_position, 1.0);
-    v_normal = u_normalMatrix * a_normal * u_normalSign;
-    v_color = a_color;
-    v_texCoord = a_texCoord;
-})";
-
-const char* const kLitFragmentShader = R"(
-precision mediump float;
 uniform vec4 u_diffuse;
 uniform vec3 u_emission;
 uniform vec3 u_lightDirection;
 uniform float u_lightOn;
-uniform float u_opacity;
 uniform float u_shininess;
-uniform float u_textured;
-uniform sampler2D u_texture;
-varying vec3 v_normal;
 varying vec4 v_color;
+varying vec3 v_light;
+varying float v_highlight;
+#ifdef TEXTURED
 varying vec2 v_texCoord;
+#endif
 void main() {
-    vec4 base = v_color;
-    if (u_textured > 0.5) base *= texture2D(u_texture, v_texCoord);
-    // Cut-out pictures (propeller blades) leave no depth where they are clear.
-    if (base.a < 0.02) discard;
+    gl_Position = u_mvp * vec4(a_position, 1.0);
     float lambert = 1.0;
     if (u_lightOn > 0.5) {
-        float len = length(v_normal);
-        lambert = len > 0.0 ? max(dot(v_normal / len, u_lightDirection), 0.0) : 0.0;
+        vec3 n = u_normalMatrix * a_normal * u_normalSign;
+        float len = length(n);
+        lambert = len > 0.0 ? max(dot(n / len, u_lightDirection), 0.0) : 0.0;
     }
-    vec3 lit = min(u_emission + u_diffuse.rgb * (0.35 + 0.65 * lambert), vec3(1.0));
-    float highlight = u_shininess > 0.0 ? 0.25 * pow(lambert, u_shininess) : 0.0;
-    gl_FragColor = vec4(min(base.rgb * lit + highlight, vec3(1.0)), base.a * u_diffuse.a * u_opacity);
+    v_light = min(u_emission + u_diffuse.rgb * (0.35 + 0.65 * lambert), vec3(1.0));
+    v_highlight = u_shininess > 0.0 ? 0.25 * pow(lambert, u_shininess) : 0.0;
+    v_color = a_color;
+#ifdef TEXTURED
+    v_texCoord = a_texCoord;
+#endif
+})";
+
+const char* const kLitFragmentShader = R"(
+precision mediump float;
+uniform float u_alpha;
+varying vec4 v_color;
+varying vec3 v_light;
+varying float v_highlight;
+#ifdef TEXTURED
+uniform sampler2D u_texture;
+varying vec2 v_texCoord;
+#endif
+void main() {
+    vec4 base = v_color;
+#ifdef TEXTURED
+    base *= texture2D(u_texture, v_texCoord);
+    // Cut-out pictures (propeller blades) leave no depth where they are clear.
+    if (base.a < 0.02) discard;
+#endif
+    gl_FragColor = vec4(min(base.rgb * v_light + v_highlight, vec3(1.0)), base.a * u_alpha);
 })";
 
 const char* const kShadowVertexShader = R"(
@@ -69,10 +81,10 @@ precision mediump float;
 uniform vec4 u_color;
 void main() { gl_FragColor = u_color; })";
 
-GLuint buildProgram(const char* vs, const char* fs) {
+GLuint buildProgram(const char* vs, const char* fs, const char* defines = "") {
     std::string log;
-    GLuint v = gl::compileShader(GL_VERTEX_SHADER, vs, &log);
-    GLuint f = v ? gl::compileShader(GL_FRAGMENT_SHADER, fs, &log) : 0;
+    GLuint v = gl::compileShader(GL_VERTEX_SHADER, std::string(defines) + vs, &log);
+    GLuint f = v ? gl::compileShader(GL_FRAGMENT_SHADER, std::string(defines) + fs, &log) : 0;
     if (!v || !f) {
         fnd::consoleLog("scene: shader not compiled: {}", log);
         if (v) glDeleteShader(v);
@@ -110,31 +122,59 @@ glm::mat4 planarShadowMatrix(glm::vec3 towardsLight, float groundY) {
 
 }  // namespace
 
+// The lit program's uniforms, looked up once.
+struct LitProgram {
+    GLuint id = 0;
+    GLint mvp = -1, normalMatrix = -1, normalSign = -1, diffuse = -1, emission = -1, alpha = -1, shininess = -1;
+    GLint lightDirection = -1, lightOn = -1, texture = -1;
+
+    bool build(const char* defines) {
+        id = buildProgram(kLitVertexShader, kLitFragmentShader, defines);
+        if (!id) return false;
+        mvp = glGetUniformLocation(id, "u_mvp");
+        normalMatrix = glGetUniformLocation(id, "u_normalMatrix");
+        normalSign = glGetUniformLocation(id, "u_normalSign");
+        diffuse = glGetUniformLocation(id, "u_diffuse");
+        emission = glGetUniformLocation(id, "u_emission");
+        alpha = glGetUniformLocation(id, "u_alpha");
+        shininess = glGetUniformLocation(id, "u_shininess");
+        lightDirection = glGetUniformLocation(id, "u_lightDirection");
+        lightOn = glGetUniformLocation(id, "u_lightOn");
+        texture = glGetUniformLocation(id, "u_texture");
+        return true;
+    }
+    void release() {
+        if (id) glDeleteProgram(id);
+        id = 0;
+    }
+};
+
 class Renderer {
 public:
-    ~Renderer() = default;
-
     bool ensure() {
-        if (lit_ && shadow_) return true;
-        if (!lit_) lit_ = buildProgram(kLitVertexShader, kLitFragmentShader);
+        if (!plain_.id && !plain_.build("")) return false;
+        if (!textured_.id && !textured_.build("#define TEXTURED\n")) return false;
         if (!shadow_) shadow_ = buildProgram(kShadowVertexShader, kShadowFragmentShader);
-        return lit_ && shadow_;
+        return shadow_ != 0;
     }
 
     void release() {
-        if (lit_) glDeleteProgram(lit_);
+        plain_.release();
+        textured_.release();
         if (shadow_) glDeleteProgram(shadow_);
-        lit_ = shadow_ = 0;
+        shadow_ = 0;
     }
 
-    GLuint lit_ = 0, shadow_ = 0;
+    LitProgram plain_, textured_;
+    GLuint shadow_ = 0;
 };
 
 Scene::Scene() : Node("Scene"), loader_(dispatch::createSerialQueue(kBackgroundLoaderLabel)) {}
 
 Scene::~Scene() {
-    // Loader work may still hold its captures; let it finish first.
-    loader_->sync([] {});
+    // Loader work may still hold its captures; let it finish first (unless
+    // the last reference goes on the loader itself).
+    if (!loader_->isCurrent()) loader_->sync([] {});
 }
 
 void Scene::setUp() {
@@ -237,36 +277,35 @@ bool Scene::draw(int width, int height) {
         glVertexAttribPointer(detail::kColorAttribute, 4, GL_FLOAT, GL_FALSE, stride, at(8));
     };
 
-    GLuint lit = renderer_->lit_;
-    GLint mvpAt = glGetUniformLocation(lit, "u_mvp"), normalAt = glGetUniformLocation(lit, "u_normalMatrix");
-    GLint signAt = glGetUniformLocation(lit, "u_normalSign"), diffuseAt = glGetUniformLocation(lit, "u_diffuse");
-    GLint emissionAt = glGetUniformLocation(lit, "u_emission"), opacityAt = glGetUniformLocation(lit, "u_opacity");
-    GLint shininessAt = glGetUniformLocation(lit, "u_shininess"), texturedAt = glGetUniformLocation(lit, "u_textured");
     auto drawMeshes = [&](std::vector<MeshNode*>::const_iterator begin, std::vector<MeshNode*>::const_iterator end,
                           bool translucent) {
-        glUseProgram(lit);
-        glUniform3f(glGetUniformLocation(lit, "u_lightDirection"), towardsLight.x, towardsLight.y, towardsLight.z);
-        glUniform1f(glGetUniformLocation(lit, "u_lightOn"), light ? 1.0f : 0.0f);
-        glUniform1i(glGetUniformLocation(lit, "u_texture"), 0);
         glDepthMask(translucent ? GL_FALSE : GL_TRUE);
+        LitProgram* current = nullptr;
         for (auto it = begin; it != end; ++it) {
             MeshNode* m = *it;
             if (!m->createGLBuffers()) continue;
+            GLuint texture = m->texture() ? m->texture()->glName() : 0;
+            LitProgram* p = texture ? &renderer_->textured_ : &renderer_->plain_;
+            if (p != current) {
+                current = p;
+                glUseProgram(p->id);
+                glUniform3f(p->lightDirection, towardsLight.x, towardsLight.y, towardsLight.z);
+                glUniform1f(p->lightOn, light ? 1.0f : 0.0f);
+                glUniform1i(p->texture, 0);
+            }
             glm::mat4 model = detail::toGlm(m->globalTransform());
             glm::mat4 mvp = viewProjection * model;
             glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
-            glUniformMatrix4fv(mvpAt, 1, GL_FALSE, glm::value_ptr(mvp));
-            glUniformMatrix3fv(normalAt, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-            glUniform1f(signAt, m->normalsFlipped() ? -1.0f : 1.0f);
+            glUniformMatrix4fv(p->mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+            glUniformMatrix3fv(p->normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+            glUniform1f(p->normalSign, m->normalsFlipped() ? -1.0f : 1.0f);
             Color d = m->diffuseColor(), e = m->emissionColor();
-            glUniform4f(diffuseAt, d.r, d.g, d.b, d.a);
-            glUniform3f(emissionAt, e.r, e.g, e.b);
-            glUniform1f(opacityAt, m->opacityInTree());
-            glUniform1f(shininessAt, m->shininess());
-            GLuint texture = m->texture() ? m->texture()->glName() : 0;
+            glUniform4f(p->diffuse, d.r, d.g, d.b, d.a);
+            glUniform3f(p->emission, e.r, e.g, e.b);
+            glUniform1f(p->alpha, d.a * m->opacityInTree());
+            glUniform1f(p->shininess, m->shininess());
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, texture);
-            glUniform1f(texturedAt, texture ? 1.0f : 0.0f);
             bindMesh(*m, true);
             glDrawElements(GL_TRIANGLES, GLsizei(m->mesh()->indices.size()), GL_UNSIGNED_SHORT, nullptr);
             ++stats_.meshes;
