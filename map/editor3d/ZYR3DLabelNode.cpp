@@ -10,6 +10,8 @@
 namespace {
 
 constexpr double kLabelDefaultFontSize = 12;
+// Longer texts get no texture rather than a bitmap beyond any texture size.
+constexpr double kLabelMaxPixels = 4096;
 
 GLuint labelBuffer(const void* data, std::size_t bytes, GLenum usage) {
     GLuint buffer = 0;
@@ -63,7 +65,7 @@ void ZYR3DLabelNode::recreateTexture() {
     ++renderCount_;
     textureInfo_.reset();
     const double pw = std::ceil(text.width), ph = std::ceil(text.height);
-    if (pw < 1 || ph < 1) return;
+    if (pw < 1 || ph < 1 || pw > kLabelMaxPixels || ph > kLabelMaxPixels) return;
     ui::ImageContext context({pw, ph}, 1.0, false);
     auto& canvas = context.canvas();
     canvas.clearRect({0, 0, pw, ph});

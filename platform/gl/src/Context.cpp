@@ -159,6 +159,13 @@ std::uint64_t Context::currentIdentifier() {
     return it == gContexts.end() ? 0 : it->second;
 }
 
+bool Context::isLive(std::uint64_t identifier) {
+    std::lock_guard<std::mutex> lock(gContextsMutex);
+    for (const auto& [handle, id] : gContexts)
+        if (id == identifier) return true;
+    return false;
+}
+
 std::string Context::lastError() {
     std::lock_guard<std::mutex> lock(gDisplayMutex);
     return gLastError;

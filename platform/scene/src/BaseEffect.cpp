@@ -73,7 +73,8 @@ constexpr int kProgramCount = 4;
 using ContextPrograms = std::array<CompiledProgram, kProgramCount>;
 
 // Per context (by its identifier, never reused); main thread only, as the
-// views that draw with effects.
+// views that draw with effects. Entries of contexts that are gone are dropped
+// when a new context first draws.
 std::map<std::uint64_t, ContextPrograms>& programsByContext() {
     static std::map<std::uint64_t, ContextPrograms> programs;
     return programs;
@@ -111,7 +112,12 @@ GLuint build(bool lighting, bool texture, std::string* log) {
 const CompiledProgram* programFor(BaseEffect::Program which) {
     const std::uint64_t context = gl::Context::currentIdentifier();
     if (context == 0) return nullptr;
-    CompiledProgram& p = programsByContext()[context][std::size_t(indexOf(which))];
+    auto& all = programsByContext();
+    if (all.find(context) == all.end()) {
+        // A new context: forget those that are gone (their programs went with them).
+        std::erase_if(all, [](const auto& entry) { return !gl::Context::isLive(entry.first); });
+    }
+    CompiledProgram& p = all[context][std::size_t(indexOf(which))];
     if (!p.tried) {
         p.tried = true;
         const bool lighting = which == BaseEffect::Program::Lit || which == BaseEffect::Program::LitTexture;

@@ -60,6 +60,13 @@ bool GLView::bindDrawable() {
     const double s = drawableScale();
     const int width = int(std::lround(b.size.width * s)), height = int(std::lround(b.size.height * s));
     if (width <= 0 || height <= 0) return false;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+    if (width > maxSize || height > maxSize) {
+        static fnd::ConsoleRepeatLimit limit("GLView: drawable size");
+        limit.log("GLView: a drawable of %d x %d is above the largest of %d", width, height, int(maxSize));
+        return false;
+    }
     const auto buffers = buffersFor(depthFormat_, stencilFormat_);
     if (!drawable_) drawable_ = std::make_unique<Drawable>();
     auto& target = drawable_->target;

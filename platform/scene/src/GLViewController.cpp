@@ -49,6 +49,11 @@ void GLViewController::loadView() {
 
 std::shared_ptr<GLView> GLViewController::glView() { return std::dynamic_pointer_cast<GLView>(view()); }
 
+gl::ContextPtr GLViewController::context() {
+    auto v = glView();
+    return v ? v->context() : nullptr;
+}
+
 void GLViewController::setPreferredFramesPerSecond(int fps) {
     if (fps == preferredFramesPerSecond_) return;
     preferredFramesPerSecond_ = fps;
@@ -74,7 +79,12 @@ void GLViewController::updateLoop() {
     if (run && !isRunning()) {
         std::weak_ptr<Bridge> weak = bridge_;
         timer_ = fnd::Timer::scheduledOn(fnd::RunLoop::main(), 1.0 / framesPerSecond(), true, [weak](fnd::Timer&) {
-            if (auto b = weak.lock(); b && b->owner) b->owner->frame();
+            auto b = weak.lock();
+            if (!b || !b->owner) return;
+            // A superview hidden since the loop started tells the view nothing.
+            auto shown = b->owner->glView();
+            if (!shown || !shown->isOnScreen()) return b->owner->updateLoop();
+            b->owner->frame();
         });
     } else if (!run && timer_) {
         timer_->invalidate();

@@ -3,6 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+// Every source of this library sees glm the same way (unity batches share
+// its headers): default-constructed glm matrices are the identity.
+#ifndef GLM_FORCE_CTOR_INIT
+#define GLM_FORCE_CTOR_INIT
+#endif
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -11,9 +16,9 @@ namespace scene {
 
 namespace {
 
-glm::mat4 toGlm(const Mat4& m) { return glm::make_mat4(m.m.data()); }
+glm::mat4 matrixToGlm(const Mat4& m) { return glm::make_mat4(m.m.data()); }
 
-Mat4 fromGlm(const glm::mat4& g) {
+Mat4 matrixFromGlm(const glm::mat4& g) {
     Mat4 out;
     std::memcpy(out.m.data(), glm::value_ptr(g), sizeof(float) * 16);
     return out;
@@ -42,25 +47,25 @@ Mat4 Mat4::fromRows(const std::array<float, 16>& rows) {
 }
 
 Mat4 perspective(float fovyRadians, float aspect, float nearZ, float farZ) {
-    return fromGlm(glm::perspective(fovyRadians, aspect, nearZ, farZ));
+    return matrixFromGlm(glm::perspective(fovyRadians, aspect, nearZ, farZ));
 }
 
 Mat4 orthographic(float left, float right, float bottom, float top, float nearZ, float farZ) {
-    return fromGlm(glm::ortho(left, right, bottom, top, nearZ, farZ));
+    return matrixFromGlm(glm::ortho(left, right, bottom, top, nearZ, farZ));
 }
 
-Mat4 translation(float x, float y, float z) { return fromGlm(glm::translate(glm::mat4(1.0f), {x, y, z})); }
+Mat4 translation(float x, float y, float z) { return matrixFromGlm(glm::translate(glm::mat4(1.0f), {x, y, z})); }
 
-Mat4 translate(const Mat4& m, float x, float y, float z) { return fromGlm(glm::translate(toGlm(m), {x, y, z})); }
+Mat4 translate(const Mat4& m, float x, float y, float z) { return matrixFromGlm(glm::translate(matrixToGlm(m), {x, y, z})); }
 
-Mat4 scaling(float x, float y, float z) { return fromGlm(glm::scale(glm::mat4(1.0f), {x, y, z})); }
+Mat4 scaling(float x, float y, float z) { return matrixFromGlm(glm::scale(glm::mat4(1.0f), {x, y, z})); }
 
-Mat4 scale(const Mat4& m, float x, float y, float z) { return fromGlm(glm::scale(toGlm(m), {x, y, z})); }
+Mat4 scale(const Mat4& m, float x, float y, float z) { return matrixFromGlm(glm::scale(matrixToGlm(m), {x, y, z})); }
 
 Mat4 rotation(float radians, Vec3 axis) {
     const Vec3 n = normalize(axis);
     if (n == Vec3{}) return {};
-    return fromGlm(glm::rotate(glm::mat4(1.0f), radians, glm::vec3(n.x, n.y, n.z)));
+    return matrixFromGlm(glm::rotate(glm::mat4(1.0f), radians, glm::vec3(n.x, n.y, n.z)));
 }
 
 Mat4 rotate(const Mat4& m, float radians, Vec3 axis) { return multiply(m, rotation(radians, axis)); }
@@ -68,14 +73,14 @@ Mat4 rotate(const Mat4& m, float radians, Vec3 axis) { return multiply(m, rotati
 Mat4 invert(const Mat4& m, bool* invertible) {
     // In double precision: the editor inverts products of a projection and
     // a model-view, whose float inverse loses the markers' last bits.
-    const glm::dmat4 d(toGlm(m));
+    const glm::dmat4 d(matrixToGlm(m));
     const double det = glm::determinant(d);
     if (!std::isfinite(det) || det == 0.0) {
         if (invertible) *invertible = false;
         return {};
     }
     const glm::mat4 inverse(glm::inverse(d));
-    Mat4 out = fromGlm(inverse);
+    Mat4 out = matrixFromGlm(inverse);
     for (float v : out.m) {
         if (!std::isfinite(v)) {
             if (invertible) *invertible = false;
@@ -86,12 +91,12 @@ Mat4 invert(const Mat4& m, bool* invertible) {
     return out;
 }
 
-Mat4 transpose(const Mat4& m) { return fromGlm(glm::transpose(toGlm(m))); }
+Mat4 transpose(const Mat4& m) { return matrixFromGlm(glm::transpose(matrixToGlm(m))); }
 
-Mat4 multiply(const Mat4& a, const Mat4& b) { return fromGlm(toGlm(a) * toGlm(b)); }
+Mat4 multiply(const Mat4& a, const Mat4& b) { return matrixFromGlm(matrixToGlm(a) * matrixToGlm(b)); }
 
 Vec4 multiply(const Mat4& m, Vec4 v) {
-    const glm::vec4 r = toGlm(m) * glm::vec4(v.x, v.y, v.z, v.w);
+    const glm::vec4 r = matrixToGlm(m) * glm::vec4(v.x, v.y, v.z, v.w);
     return {r.x, r.y, r.z, r.w};
 }
 
@@ -105,9 +110,17 @@ Vec3 multiplyPoint3(const Mat4& m, Vec3 v) {
     return {r.x, r.y, r.z};
 }
 
+bool isFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool isFinite(const Mat4& m) {
+    for (float v : m.m)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
 Mat4 normalMatrix(const Mat4& modelView) {
-    const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(toGlm(modelView))));
-    return fromGlm(glm::mat4(n));
+    const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(matrixToGlm(modelView))));
+    return matrixFromGlm(glm::mat4(n));
 }
 
 Vec3 project(Vec3 object, const Mat4& model, const Mat4& projection, Vec4 viewport) {

@@ -30,6 +30,8 @@ public:
     // of ours). Per-context caches key on it.
     std::uint64_t identifier() const;
     static std::uint64_t currentIdentifier();
+    // Whether the context of that identifier still exists.
+    static bool isLive(std::uint64_t identifier);
     static std::string lastError();
     // Renderer and version strings (for logs).
     std::string rendererDescription();

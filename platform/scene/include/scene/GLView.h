@@ -32,6 +32,8 @@ public:
 
 enum class DrawableDepthFormat { None, Format24 };
 enum class DrawableStencilFormat { None, Format8 };
+// GLES 2 here draws single-sampled: Multisample4X is kept and drawn as None.
+enum class DrawableMultisample { None, Multisample4X };
 
 class GLView : public ui::View {
 public:
@@ -49,6 +51,8 @@ public:
     void setDrawableDepthFormat(DrawableDepthFormat format);
     DrawableStencilFormat drawableStencilFormat() const { return stencilFormat_; }
     void setDrawableStencilFormat(DrawableStencilFormat format);
+    DrawableMultisample drawableMultisample() const { return multisample_; }
+    void setDrawableMultisample(DrawableMultisample multisample) { multisample_ = multisample; }
     // Pixels of the drawable (0 before the first display).
     int drawableWidth() const;
     int drawableHeight() const;
@@ -94,6 +98,7 @@ private:
     std::weak_ptr<GLViewDelegate> delegate_;
     DrawableDepthFormat depthFormat_ = DrawableDepthFormat::Format24;
     DrawableStencilFormat stencilFormat_ = DrawableStencilFormat::None;
+    DrawableMultisample multisample_ = DrawableMultisample::None;
     double scale_ = 0;
     std::unique_ptr<Drawable> drawable_;
     gl::ImagePtr lastFrame_;

@@ -30,6 +30,8 @@ public:
     void loadView() override;
     // The view as a GLView (loads it).
     std::shared_ptr<GLView> glView();
+    // The view's context (loads the view); null without GLES 2.
+    gl::ContextPtr context();
 
     int preferredFramesPerSecond() const { return preferredFramesPerSecond_; }
     void setPreferredFramesPerSecond(int fps);

@@ -65,6 +65,9 @@ Vec4 multiply(const Mat4& m, Vec4 v);
 Vec3 multiplyVector3(const Mat4& m, Vec3 v);
 // m × (v, 1) without the division by w: points of affine transforms.
 Vec3 multiplyPoint3(const Mat4& m, Vec3 v);
+// No value infinite or not a number.
+bool isFinite(Vec3 v);
+bool isFinite(const Mat4& m);
 // The upper-left 3 x 3 inverted and transposed (normals), in a Mat4.
 Mat4 normalMatrix(const Mat4& modelView);
 
