@@ -16,6 +16,7 @@ std::pair<const Key*, const Key*> bracket(const std::vector<Key>& keys, double f
     if (frame <= keys.front().frame) return {&keys.front(), &keys.front()};
     if (frame >= keys.back().frame) return {&keys.back(), &keys.back()};
     auto it = std::upper_bound(keys.begin(), keys.end(), frame, [](double f, const Key& k) { return f < k.frame; });
+    if (it == keys.begin()) return {&keys.front(), &keys.front()};
     const Key* b = &*it;
     const Key* a = b - 1;
     double span = b->frame - a->frame;

@@ -45,6 +45,8 @@ void Director::update() {
     frameStart_ = fnd::Clock::monotonicNow();
     if (!layer_) return;
     layer_->open();
+    // A layer that takes no touches lets them through to the views beneath.
+    if (auto v = glView()) v->setUserInteractionEnabled(layer_->touchEnabled());
     layer_->update(timeSinceLastUpdate());
 }
 

@@ -5,6 +5,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -17,6 +18,8 @@ namespace scene {
 
 namespace {
 
+// An animation longer than this many frames (about an hour) is cut there.
+constexpr unsigned kMaxModelFrames = 108000;
 constexpr unsigned kModelImportFlags = aiProcess_Triangulate | aiProcess_GenNormals | aiProcess_ValidateDataStructure;
 
 struct Loader {
@@ -157,9 +160,19 @@ struct Loader {
                 const auto& key = na->mRotationKeys[k];
                 ch.rotations.push_back({frameOf(key.mTime), {key.mValue.x, key.mValue.y, key.mValue.z, key.mValue.w}});
             }
-            for (auto* keys : {&ch.locations, &ch.scales})
-                if (!keys->empty()) lastFrame = std::max(lastFrame, keys->back().frame);
-            if (!ch.rotations.empty()) lastFrame = std::max(lastFrame, ch.rotations.back().frame);
+            // Keys from the file: finite ones only, in time order.
+            auto finite = [](float v) { return std::isfinite(v); };
+            auto dropBad = [&](auto& keys, auto valueOk) {
+                std::erase_if(keys, [&](const auto& k) { return !std::isfinite(k.frame) || !valueOk(k); });
+                std::stable_sort(keys.begin(), keys.end(), [](const auto& k1, const auto& k2) { return k1.frame < k2.frame; });
+                if (!keys.empty()) lastFrame = std::max(lastFrame, std::min(keys.back().frame, double(kMaxModelFrames)));
+            };
+            auto vectorOk = [&](const Animation::VectorKey& k) { return finite(k.value.x) && finite(k.value.y) && finite(k.value.z); };
+            dropBad(ch.locations, vectorOk);
+            dropBad(ch.scales, vectorOk);
+            dropBad(ch.rotations, [&](const Animation::RotationKey& k) {
+                return finite(k.quaternion[0]) && finite(k.quaternion[1]) && finite(k.quaternion[2]) && finite(k.quaternion[3]);
+            });
             channels.push_back(std::move(ch));
         }
         if (channels.empty()) return nullptr;

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 
+#include "fnd/Base64.h"
 #include "fnd/Clock.h"
 #include "fnd/Container.h"
 #include "gl/Context.h"
@@ -387,6 +389,63 @@ TEST(SceneModelFiles, UnreadableFilesGiveNoModelAndAReason) {
     EXPECT_EQ(scene::ModelNode::named("noSuchModel.glb", &error), nullptr);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(scene::Texture::fromFile((folder / "garbage.glb").string()), nullptr);
+}
+
+// A one-triangle model whose animation moves its node; the keys come as
+// the test gives them (times, then x of each location).
+std::string animatedTriangle(const std::vector<float>& times, const std::vector<float>& xs) {
+    std::vector<std::uint8_t> bin;
+    auto put = [&](const void* p, std::size_t n) {
+        auto b = static_cast<const std::uint8_t*>(p);
+        bin.insert(bin.end(), b, b + n);
+    };
+    const float positions[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const std::uint16_t indices[] = {0, 1, 2, 0};
+    put(positions, sizeof positions);
+    put(indices, sizeof indices);
+    const std::size_t timesAt = bin.size();
+    put(times.data(), times.size() * 4);
+    const std::size_t valuesAt = bin.size();
+    for (float x : xs) {
+        const float v[] = {x, 0, 0};
+        put(v, sizeof v);
+    }
+    const std::string n = std::to_string(times.size());
+    return R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],)"
+           R"("nodes":[{"name":"tri","mesh":0}],"meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)"
+           R"("animations":[{"samplers":[{"input":2,"output":3}],"channels":[{"sampler":0,"target":{"node":0,"path":"translation"}}]}],)"
+           R"("buffers":[{"byteLength":)" + std::to_string(bin.size()) +
+           R"(,"uri":"data:application/octet-stream;base64,)" + fnd::base64::encode(bin) + R"("}],)" +
+           R"("bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":6},)" +
+           R"({"buffer":0,"byteOffset":)" + std::to_string(timesAt) + R"(,"byteLength":)" + std::to_string(times.size() * 4) + "},"
+           R"({"buffer":0,"byteOffset":)" + std::to_string(valuesAt) + R"(,"byteLength":)" + std::to_string(xs.size() * 12) + "}],"
+           R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},)"
+           R"({"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"},)"
+           R"({"bufferView":2,"componentType":5126,"count":)" + n + R"(,"type":"SCALAR","min":[0],"max":[10]},)"
+           R"({"bufferView":3,"componentType":5126,"count":)" + n + R"(,"type":"VEC3"}]})";
+}
+
+TEST(SceneModelFiles, AnimationKeysThatAreNotNumbersAreDropped) {
+    const auto folder = std::filesystem::path(fnd::container::tmpPath()) / "scene-model-keys";
+    std::filesystem::create_directories(folder);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto path = folder / "keys.gltf";
+    // Four keys a second apart (frames 1, 31, 61, 91), one of them not a number.
+    std::ofstream(path) << animatedTriangle({0, 1, 2, 3}, {0, nan, 20, 30});
+    std::string error;
+    auto model = scene::ModelNode::load(path.string(), {}, &error);
+    ASSERT_TRUE(model) << error;
+    scene::Animation* a = model->animation();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->frameCount(), 91u);
+    unsigned track = a->addTrack(1, 61);
+    a->removeTrack(0);
+    a->setBlendingWeight(track, 1);
+    a->setTrackPosition(track, 0.25f);  // frame 16: between the good keys 0 and 20
+    a->apply();
+    auto tri = model->getNodeNamed("tri");
+    ASSERT_TRUE(tri);
+    EXPECT_NEAR(tri->location().x, 5, 1e-3);
 }
 
 }  // namespace
