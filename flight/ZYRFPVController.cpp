@@ -26,7 +26,8 @@
 #include "fnd/NotificationCenter.h"
 #include "fnd/RunLoop.h"
 #include "fnd/UserDefaults.h"
-#include "map/ZYRFlySimulatorViewController.h"
+#include "map/simulator/ZYRFlySimulatorViewController.h"
+#include "map/simulator/ZYRFlySimulatorTipsView.h"
 #include "media/screens/ZYRAlbumViewController.h"
 #include "media/screens/ZYRPlayBackController.h"
 #include "protocol/ZYRPackManager.h"
@@ -492,12 +493,14 @@ void ZYRFPVController::longPressAtPoint(ui::GestureState state, ui::Point point)
 
 void ZYRFPVController::setupSimulator() {
     loadViewIfNeeded();
+    // A new run: a new simulator screen and tips in place of a previous run's.
+    // The old screen goes first: going away, it clears the shared flag.
+    if (flySimulatorController_) flySimulatorController_->view()->removeFromSuperview();
+    flySimulatorController_.reset();
     simulatorIsOnFPV_ = true;
     ZYRFlightRecordReceiverBinary::sharedInstance()->setSimulatorIsOn(true);
     if (auto preview = previewController()) preview->setIsSimulatorOn(true);
     VideoPreviewer::instance()->pause();
-    // A new run: a new simulator screen and tips in place of a previous run's.
-    if (flySimulatorController_) flySimulatorController_->view()->removeFromSuperview();
     flySimulatorController_ = std::make_shared<ZYRFlySimulatorViewController>();
     auto place = simulatorView();
     if (place) {

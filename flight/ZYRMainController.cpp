@@ -13,7 +13,7 @@
 #include "flight/kit/ZYRFlightNotifications.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/ThreadCheck.h"
-#include "map/ZYRFlySimulatorViewController.h"
+#include "map/simulator/ZYRFlySimulatorViewController.h"
 #include "map/ZYRGSController.h"
 #include "protocol/params/ZYRDataManager.h"
 #include "protocol/params/ZYRParamNames.h"

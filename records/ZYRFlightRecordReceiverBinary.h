@@ -36,6 +36,8 @@ public:
     // packet, and the writer's own flag that follows it while a record is open.
     bool everyMotor() const { return everyMotor_; }
     bool motorflag() const { return motorflag_; }
+    // The writer's; until it comes, tests set it.
+    void setEveryMotor(bool up) { everyMotor_ = up; }
 
     // The open record's running statistics (the writer's own).
     double longitude() const { return longitude_; }
@@ -53,7 +55,6 @@ private:
     friend class fnd::SingletonRegistry;
     ZYRFlightRecordReceiverBinary();
     // The writer's (later in this class).
-    void setEveryMotor(bool up) { everyMotor_ = up; }
     void setMotorflag(bool up) { motorflag_ = up; }
 
     bool simulatorIsOn_ = false;

@@ -29,7 +29,8 @@
 #include "flight/kit/ZYRFlightTipsView.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/UserDefaults.h"
-#include "map/ZYRFlySimulatorViewController.h"
+#include "map/simulator/ZYRFlySimulatorViewController.h"
+#include "map/simulator/ZYRFlySimulatorTipsView.h"
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "media/screens/ZYRAlbumViewController.h"
 #include "media/screens/ZYRPlayBackController.h"
@@ -44,6 +45,7 @@
 #include "remote/ZYRLinkState.h"
 #include "remote/ZYRRCLogic.h"
 #include "ui/AlertView.h"
+#include "ui/Strings.h"
 #include "ui/Button.h"
 #include "ui/testing/ScreenTest.h"
 #include "video/VideoPreviewer.h"
@@ -641,30 +643,41 @@ TEST_F(FPVControllerTest, SimulatorHostForwardsRestartAndTheApplicationsState) {
     vc->setupSimulator();
     settle(0.1);
     auto sim = vc->flySimulatorController();
+    // Without an aircraft the simulator's restart tells of the lost link.
+    const auto lostLink = [] {
+        auto alert = ui::AlertView::visibleAlert();
+        const bool shown = alert && alert->title() == ui::localizedString("simulator_disconnected_title");
+        if (alert) alert->dismiss();
+        return shown;
+    };
     tap(*vc->simulatorRestart());
+    EXPECT_TRUE(lostLink());
     auto& center = fnd::NotificationCenter::defaultCenter();
     center.post(fnd::kApplicationDidEnterBackgroundNotification);
+    fnd::testing::pumpMain();
+    EXPECT_TRUE(sim->isBackground());
+    EXPECT_FALSE(sim->isAnimating());
     center.post(fnd::kApplicationWillEnterForegroundNotification);
     fnd::testing::pumpMain();
-    EXPECT_EQ(sim->calls(), (std::vector<std::string>{"restartButtonClicked", "simulatorDidEnterBackground",
-                                                      "simulatorWillEnterForeground"}));
+    EXPECT_FALSE(sim->isBackground());
     // The container ends the run.
     vc->deleteShiningThread();
     vc->removeBgFgListener();
     EXPECT_FALSE(vc->isTipsShining());
     center.post(fnd::kApplicationDidEnterBackgroundNotification);
     fnd::testing::pumpMain();
-    EXPECT_EQ(sim->calls().size(), 3u);
+    EXPECT_FALSE(sim->isBackground());
     vc->hideSimulator();
     EXPECT_FALSE(vc->simulatorIsOnFPV());
     EXPECT_TRUE(vc->simulatorView()->isHidden());
     EXPECT_TRUE(vc->simulatorTipsButton()->isHidden());
     // Restart asks nothing once the run is over.
     vc->restartSimulator(nullptr);
-    EXPECT_EQ(sim->calls().size(), 3u);
+    EXPECT_FALSE(lostLink());
     // A second run has a simulator screen and tips of its own, in place of the first's.
     vc->setupSimulator();
     EXPECT_NE(vc->flySimulatorController(), sim);
+    EXPECT_TRUE(ZYRFlightRecordReceiverBinary::sharedInstance()->simulatorIsOn()) << "the first screen went before";
     EXPECT_EQ(vc->simulatorView()->subviews().size(), 1u);
     EXPECT_EQ(vc->simulatorTipsContent()->subviews().size(), 1u);
     vc->deleteShiningThread();

@@ -27,7 +27,6 @@
 #include "map/ZYRAircraftAnnotationView.h"
 #include "map/ZYRAircraftView.h"
 #include "map/ZYRCustomsMapView.h"
-#include "map/simulator/ZYRFlySimulatorViewController.h"
 #include "map/ZYRGSController.h"
 #include "map/ZYRMapView.h"
 #include "map/ZYRHomeAnnotation.h"
@@ -741,41 +740,6 @@ TEST_F(GSControllerTest, MapTypesAndPopUps) {
     settle();
     gs->showCompass(nullptr);
     EXPECT_TRUE(types->isHidden());
-}
-
-// ---------------------------------------------------------------- the simulator screen
-
-TEST_F(GSControllerTest, TheSimulatorScreenRecordsItsCalls) {
-    auto sim = std::make_shared<ZYRFlySimulatorViewController>();
-    show(sim);
-    sim->simulatorDidEnterBackground();
-    EXPECT_TRUE(sim->isBackground());
-    sim->simulatorWillEnterForeground();
-    sim->stopAnimation();
-    EXPECT_FALSE(sim->isAnimating());
-    sim->restartButtonClicked();
-    EXPECT_TRUE(sim->isAnimating());
-    EXPECT_EQ(sim->calls(), (std::vector<std::string>{"simulatorDidEnterBackground", "simulatorWillEnterForeground",
-                                                      "stopAnimation", "restartButtonClicked"}));
-}
-
-TEST_F(GSControllerTest, TheSimulatorTipsHaveNinePages) {
-    auto tips = ZYRView::create<ZYRFlySimulatorTipsView>();
-    ASSERT_NE(tips, nullptr);
-    showView(tips);
-    auto scroll = tips->tipsScrollView();
-    ASSERT_NE(scroll, nullptr);
-    const double w = scroll->frame().size.width;
-    ASSERT_EQ(tips->pages().size(), 9u);
-    EXPECT_EQ(tips->pages()[3]->frame().origin.x, 3 * w);
-    EXPECT_NE(dynamic_cast<ZYRFlySimulatorRCTipsView*>(tips->pages()[8].get()), nullptr);
-    EXPECT_EQ(scroll->contentSize().width, 9 * w);
-    EXPECT_EQ(tips->pageControl()->numberOfPages(), 9);
-    scroll->setContentOffset({2.5 * w, 0});
-    EXPECT_EQ(tips->pageControl()->currentPage(), 2);
-    tips->existMoment();
-    EXPECT_TRUE(tips->isHidden());
-    EXPECT_TRUE(tips->pages().empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Payload records of the simulator command set. Packed, little-endian.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -90,5 +91,12 @@ struct SimulatorFlightStatus {
         return s;
     }
     float value(unsigned field) const { return values[field].value_or(0.0f); }
+    // Every field present is a finite number (a body with NaN or infinity is
+    // outside input to be dropped).
+    bool isFinite() const {
+        for (const auto& v : values)
+            if (v && !std::isfinite(*v)) return false;
+        return true;
+    }
     float height() const { return -value(SimulatorStatusZ); }
 };
