@@ -18,7 +18,7 @@ scene::ModelNodePtr loadModel(const char* file) {
     std::string error;
     if (auto model = scene::ModelNode::named(file, &error)) return model;
     // A scene without the file still runs, with nothing to show for it.
-    fnd::consoleLog("ZYRFlySimulatorWorldScene: {}: {}", file, error);
+    fnd::consoleLog("ZYRFlySimulatorWorldScene: %s: %s", file, error);
     return std::make_shared<scene::ModelNode>(file);
 }
 
@@ -26,7 +26,7 @@ scene::ModelNodePtr loadModel(const char* file) {
 // lacks it (so the posing goes on).
 scene::NodePtr part(const scene::NodePtr& model, const std::string& name) {
     if (auto node = model->getNodeNamed(name)) return node;
-    fnd::consoleLog("ZYRFlySimulatorWorldScene: no node \"{}\" in {}", name, model->name());
+    fnd::consoleLog("ZYRFlySimulatorWorldScene: no node \"%s\" in %s", name, model->name());
     return scene::Node::nodeNamed(name);
 }
 

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "fnd/Clock.h"
+#include "fnd/Format.h"
 #include "fnd/Singleton.h"
+#include "ui/Label.h"
 
 namespace scene {
 
@@ -41,8 +43,37 @@ void Director::end() {
     layer_.reset();
 }
 
+void Director::showStatistics() {
+    auto v = glView();
+    if (!v) return;
+    if (!displayStats_) {
+        if (statsLabel_) statsLabel_->removeFromSuperview();
+        statsLabel_.reset();
+        return;
+    }
+    if (!statsLabel_) {
+        statsLabel_ = std::make_shared<ui::Label>();
+        statsLabel_->setFont(ui::Font::systemFont(9));
+        statsLabel_->setTextColor(ui::Color(1, 1, 1));
+        statsLabel_->setBackgroundColor(ui::Color(0, 0, 0, 0.45));
+        statsLabel_->setUserInteractionEnabled(false);
+        statsLabel_->setAutoresizingMask(ui::FlexibleRightMargin | ui::FlexibleTopMargin);
+        shownRate_ = -1;
+    }
+    if (statsLabel_->superview().get() != v.get()) {
+        const ui::Rect b = v->bounds();
+        statsLabel_->setFrame({2, b.size.height - 14, 96, 12});
+        v->addSubview(statsLabel_);
+    }
+    // Renewed with the rate, once a second.
+    if (stats_.framesPerSecond == shownRate_) return;
+    shownRate_ = stats_.framesPerSecond;
+    statsLabel_->setText(fnd::format("%.1f fps  %.1f ms", stats_.framesPerSecond, stats_.lastFrameMilliseconds));
+}
+
 void Director::update() {
     frameStart_ = fnd::Clock::monotonicNow();
+    showStatistics();
     if (!layer_) return;
     layer_->open();
     // A layer that takes no touches lets them through to the views beneath.
@@ -58,7 +89,11 @@ void Director::drawInRect(const ui::Rect& /*rect*/) {
     const std::int64_t now = fnd::Clock::monotonicNow();
     ++stats_.frames;
     stats_.lastFrameMilliseconds = double(now - frameStart_) / 1000.0;
-    if (secondStart_ < 0) secondStart_ = now;
+    // Frames after the one that opened the second, over its length.
+    if (secondStart_ < 0) {
+        secondStart_ = now;
+        return;
+    }
     ++framesThisSecond_;
     if (now - secondStart_ >= 1'000'000) {
         stats_.framesPerSecond = double(framesThisSecond_) * 1e6 / double(now - secondStart_);

@@ -23,7 +23,7 @@ std::shared_ptr<Texture> Texture::fromPNGBytes(const std::uint8_t* bytes, std::s
 std::shared_ptr<Texture> Texture::named(const std::string& fileName) {
     std::string path = fnd::bundle::pathForResource(fileName, "");
     if (path.empty()) {
-        fnd::consoleLog("scene: no texture resource \"{}\"", fileName);
+        fnd::consoleLog("scene: no texture resource \"%s\"", fileName);
         return nullptr;
     }
     return fromFile(path);
@@ -31,7 +31,7 @@ std::shared_ptr<Texture> Texture::named(const std::string& fileName) {
 
 std::shared_ptr<Texture> Texture::fromImage(std::optional<gl::Image> image, std::string name) {
     if (!image || image->empty()) {
-        fnd::consoleLog("scene: texture \"{}\" is not a readable PNG", name);
+        fnd::consoleLog("scene: texture \"%s\" is not a readable PNG", name);
         return nullptr;
     }
     auto t = std::shared_ptr<Texture>(new Texture());
@@ -87,7 +87,7 @@ void forEachMesh(Node& root, const std::function<void(MeshNode&)>& fn) {
 
 void MeshNode::setMesh(MeshPtr mesh) {
     if (mesh && !mesh->valid()) {
-        fnd::consoleLog("scene: mesh of \"{}\" is inconsistent; not drawn", name());
+        fnd::consoleLog("scene: mesh of \"%s\" is inconsistent; not drawn", name());
         mesh = nullptr;
     }
     mesh_ = std::move(mesh);

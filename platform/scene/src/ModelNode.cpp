@@ -186,7 +186,7 @@ ModelNode::~ModelNode() = default;
 
 std::shared_ptr<ModelNode> ModelNode::load(const std::string& path, std::string name, std::string* error) {
     auto fail = [&](const std::string& why) -> std::shared_ptr<ModelNode> {
-        fnd::consoleLog("scene: model \"{}\" not loaded: {}", path, why);
+        fnd::consoleLog("scene: model \"%s\" not loaded: %s", path, why);
         if (error) *error = why;
         return nullptr;
     };
@@ -212,7 +212,7 @@ std::shared_ptr<ModelNode> ModelNode::named(const std::string& fileName, std::st
     std::string path = fnd::bundle::pathForResource(fileName, "");
     if (path.empty()) {
         if (error) *error = "no resource " + fileName;
-        fnd::consoleLog("scene: no model resource \"{}\"", fileName);
+        fnd::consoleLog("scene: no model resource \"%s\"", fileName);
         return nullptr;
     }
     return load(path, fileName, error);

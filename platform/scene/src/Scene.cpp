@@ -86,7 +86,7 @@ GLuint buildProgram(const char* vs, const char* fs, const char* defines = "") {
     GLuint v = gl::compileShader(GL_VERTEX_SHADER, std::string(defines) + vs, &log);
     GLuint f = v ? gl::compileShader(GL_FRAGMENT_SHADER, std::string(defines) + fs, &log) : 0;
     if (!v || !f) {
-        fnd::consoleLog("scene: shader not compiled: {}", log);
+        fnd::consoleLog("scene: shader not compiled: %s", log);
         if (v) glDeleteShader(v);
         return 0;
     }
@@ -101,7 +101,7 @@ GLuint buildProgram(const char* vs, const char* fs, const char* defines = "") {
     glDeleteShader(v);
     glDeleteShader(f);
     if (!linked) {
-        fnd::consoleLog("scene: program not linked: {}", log);
+        fnd::consoleLog("scene: program not linked: %s", log);
         glDeleteProgram(p);
         return 0;
     }

@@ -19,6 +19,7 @@
 #include "scene/ModelNode.h"
 #include "scene/PlaneNode.h"
 #include "scene/Scene.h"
+#include "ui/Label.h"
 
 namespace {
 
@@ -148,6 +149,17 @@ TEST(SceneActions, SequenceRunsOnTheManualClockThroughTheDirector) {
     EXPECT_EQ(s->updates, 31);
     EXPECT_NEAR(s->seconds, 1.5, 1e-6);
     EXPECT_EQ(director->statistics().frames, 31u);
+    EXPECT_NEAR(director->statistics().framesPerSecond, 20, 1e-6);  // 50 ms frames
+    // The statistics show in the view when asked.
+    director->setDisplayStats(true);
+    frames(1);
+    ASSERT_EQ(director->glView()->subviews().size(), 1u);
+    auto stats = std::dynamic_pointer_cast<ui::Label>(director->glView()->subviews()[0]);
+    ASSERT_TRUE(stats);
+    EXPECT_EQ(stats->text().rfind("20.0 fps", 0), 0u) << stats->text();
+    director->setDisplayStats(false);
+    frames(1);
+    EXPECT_TRUE(director->glView()->subviews().empty());
 
     // Repeat forever until every action of the node stops; a stop from a
     // callback of the node's own sequence ends it there.

@@ -10,6 +10,10 @@
 #include "scene/GLViewController.h"
 #include "scene/Layer.h"
 
+namespace ui {
+class Label;
+}
+
 namespace scene {
 
 class Director : public GLViewController {
@@ -28,8 +32,9 @@ public:
     int samplesPerPixel() const { return 1; }
     void setSamplesPerPixel(int /*samples*/) {}
 
-    // The frame statistics the view shows when on: frames drawn, the rate
-    // over the last whole second, and the last frame's update-and-draw time.
+    // The frame statistics, shown in the view's bottom-left corner when on
+    // (renewed once a second): frames drawn, the rate over the last whole
+    // second, and the last frame's update-and-draw time.
     struct Statistics {
         std::uint64_t frames = 0;
         double framesPerSecond = 0;
@@ -53,7 +58,11 @@ public:
     void drawInRect(const ui::Rect& rect) override;
 
 private:
+    void showStatistics();
+
     LayerPtr layer_;
+    std::shared_ptr<ui::Label> statsLabel_;
+    double shownRate_ = -1;
     bool displayStats_ = false;
     Statistics stats_;
     std::int64_t frameStart_ = 0, secondStart_ = -1;
