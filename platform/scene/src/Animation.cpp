@@ -88,9 +88,11 @@ void Animation::apply() {
     for (auto& [id, t] : tracks_) total += t.weight;
     if (total <= 0) return;
     for (auto& ch : channels_) {
-        if (!ch.node) continue;
-        glm::vec3 restLocation = detail::toGlm(ch.node->location()), restScale = detail::toGlm(ch.node->scale());
-        glm::quat restRotation = detail::quatFromEulerDegrees(ch.node->rotation());
+        // A node taken out of the model and let go is no longer posed.
+        std::shared_ptr<Node> node = ch.node.lock();
+        if (!node) continue;
+        glm::vec3 restLocation = detail::toGlm(node->location()), restScale = detail::toGlm(node->scale());
+        glm::quat restRotation = detail::quatFromEulerDegrees(node->rotation());
         glm::vec3 location(0), scale(0);
         glm::quat rotation(0, 0, 0, 0);
         bool first = true;
@@ -110,9 +112,9 @@ void Animation::apply() {
             }
             rotation = glm::quat(rotation.w + w * q.w, rotation.x + w * q.x, rotation.y + w * q.y, rotation.z + w * q.z);
         }
-        ch.node->setLocation(detail::fromGlm(location));
-        ch.node->setScale(detail::fromGlm(scale));
-        ch.node->setRotation(detail::eulerDegreesFromQuat(glm::normalize(rotation)));
+        node->setLocation(detail::fromGlm(location));
+        node->setScale(detail::fromGlm(scale));
+        node->setRotation(detail::eulerDegreesFromQuat(glm::normalize(rotation)));
     }
 }
 

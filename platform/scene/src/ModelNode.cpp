@@ -25,7 +25,7 @@ constexpr unsigned kModelImportFlags = aiProcess_Triangulate | aiProcess_GenNorm
 struct Loader {
     const aiScene* ai = nullptr;
     std::filesystem::path folder;
-    std::map<std::string, Node*> byName;
+    std::map<std::string, std::weak_ptr<Node>> byName;
     std::map<unsigned, TexturePtr> embedded;
     std::string error;
 
@@ -126,7 +126,7 @@ struct Loader {
             }
         }
         setPose(*node, n->mTransformation);
-        byName.emplace(name, node.get());
+        byName.emplace(name, node);
         for (unsigned i = 0; i < n->mNumChildren; ++i) {
             auto child = build(n->mChildren[i]);
             if (!child) return nullptr;

@@ -179,26 +179,27 @@ TEST(SceneActions, SequenceRunsOnTheManualClockThroughTheDirector) {
     EXPECT_EQ(director->runningLayer(), nullptr);
 }
 
-// One node moving along x: frame f at x = f - 1.
-scene::Animation lineAnimation(scene::Node& node) {
-    scene::Animation::Channel ch;
-    ch.node = &node;
-    ch.locations = {{1, {0, 0, 0}}, {480, {479, 0, 0}}};
-    return scene::Animation({ch}, 480);
-}
-
-// A model whose whole tree is that node and its animation.
+// A model whose whole tree is one node moving along x: frame f at x = f - 1.
 class LineModel : public scene::Node {
 public:
-    LineModel() : scene::Node("model"), animation_(lineAnimation(*this)) {}
-    scene::Animation* animation() override { return &animation_; }
+    static std::shared_ptr<LineModel> make() {
+        auto m = std::make_shared<LineModel>();
+        scene::Animation::Channel ch;
+        ch.node = m;
+        ch.locations = {{1, {0, 0, 0}}, {480, {479, 0, 0}}};
+        m->animation_ = std::make_unique<scene::Animation>(std::vector<scene::Animation::Channel>{ch}, 480);
+        return m;
+    }
+    LineModel() : scene::Node("model") {}
+    scene::Animation* animation() override { return animation_.get(); }
 
 private:
-    scene::Animation animation_;
+    std::unique_ptr<scene::Animation> animation_;
 };
 
 TEST(SceneAnimation, TracksBlendByWeightAndCanBeRemoved) {
-    LineModel model;
+    auto line = LineModel::make();
+    LineModel& model = *line;
     scene::Animation& a = *model.animation();
     unsigned raise = a.addTrack(1, 120), down = a.addTrack(361, 480);
     EXPECT_EQ(a.blendingWeight(0), 1.0f);  // the whole animation, until removed

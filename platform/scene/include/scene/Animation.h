@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "scene/Node.h"
@@ -26,7 +27,7 @@ public:
         std::array<float, 4> quaternion;  // x, y, z, w
     };
     struct Channel {
-        Node* node = nullptr;  // owned by the model's tree
+        std::weak_ptr<Node> node;  // a node of the model's tree
         std::vector<VectorKey> locations, scales;
         std::vector<RotationKey> rotations;
     };
