@@ -98,6 +98,9 @@ void ZYRFlySimulatorWorldScene::initializeScene() {
     droneNode_->setDrawingOrder(3);
     droneNode_->setOpacity(255);
     droneNode_->setVisible(true);
+    // Where the first status (all zero) puts it.
+    droneNode_->setLocation({13, -2, 0});
+    droneNode_->setRotation({0, 90, 0});
     addChild(droneNode_);
     gimbal_ = part(droneNode_, "gimbal");
     camera_ = part(droneNode_, "camera");

@@ -65,6 +65,8 @@ void expectAt(scene::Vec3 got, scene::Vec3 want) {
 }
 
 TEST_F(SimulatorWorldScene, TheAircraftStandsOnThePadAndFollowsTheStatus) {
+    expectAt(scene_->droneNode()->location(), {13, -2, 0});  // before any frame
+    expectAt(scene_->droneNodeShadow()->location(), {13, -2, 0});
     frames(1);
     expectAt(scene_->droneNode()->location(), {13, -2, 0});
     expectAt(scene_->droneNode()->rotation(), {0, 90, 0});
