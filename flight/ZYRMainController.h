@@ -80,11 +80,12 @@ public:
     std::shared_ptr<ZYRView> widgetContainerView() const { return widgetContainerView_.lock(); }
     std::shared_ptr<ZYRMapWidgetView> widgetView() const { return widgetView_.lock(); }
     ui::Rect originalSmallViewFrame() const { return originalSmallViewFrame_; }
+    // The live view's and the ground station's controllers inside their content screens.
+    ZYRFPVController* videoController() const;
+    ZYRGSController* groundStation() const;
 
 private:
     void initObject();
-    ZYRFPVController* videoController() const;
-    ZYRGSController* groundStation() const;
     std::shared_ptr<ui::View> bigContainer(unsigned type) const;
     std::shared_ptr<ui::View> smallContainer(unsigned type) const;
     void switchChildViewControllers(unsigned type, bool animated, SwitchCompletion completion);

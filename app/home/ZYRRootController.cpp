@@ -524,6 +524,19 @@ void ZYRRootController::statusButtonAction() {
     else dismissStatusViewAnimation();
 }
 
+bool ZYRRootController::enterFlightScreen(std::function<void(ui::ViewController& container)> presented) {
+    auto container = flightContainer();
+    if (!container) return false;
+    std::weak_ptr<ui::ViewController> weakContainer = container;
+    leaveHomeFor(container, [weakContainer, presented = std::move(presented)] {
+        auto c = weakContainer.lock();
+        if (!c) return;
+        switchFlightContainer(*c, 0);
+        if (presented) presented(*c);
+    });
+    return true;
+}
+
 void ZYRRootController::enterFPVFromUserCenter(bool fromUserCenter) {
     auto container = flightContainer();
     if (!container) return;

@@ -175,6 +175,11 @@ public:
     std::shared_ptr<ZYRLabel> locationLabel() const { return locationLabel_; }
     std::shared_ptr<ZYRLabel> stateLabel() const { return stateLabel_; }
 
+    // Leaves for the flight screen's container on its live view, then runs
+    // `presented` on it: the flight simulator's entry, which the shell cannot
+    // reach itself (the flight screen lies above it). False without a container.
+    bool enterFlightScreen(std::function<void(ui::ViewController& container)> presented);
+
 private:
     std::weak_ptr<ZYRRootController> weakSelf();
     // The four destination buttons in the order flight, ground station, academy, user centre.

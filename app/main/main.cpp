@@ -16,9 +16,13 @@
 #include "app/ZYRLocationSetup.h"
 #include "app/ZYRScriptAppHost.h"
 #include "app/ZYRScriptDriver.h"
+#include "app/home/ZYRRootController.h"
 #include "audio/Audio.h"
 #include "flight/ZYRDebugPanels.h"
+#include "flight/ZYRFPVController.h"
 #include "flight/ZYRFlightClasses.h"
+#include "flight/ZYRMainController.h"
+#include "map/ZYRGSController.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/Format.h"
@@ -49,6 +53,8 @@ const char* kUsage =
     "  --audio default|null  the sound card (default; the null device when none opens)\n"
     "                      or the null device, which writes what plays on the console\n"
     "                      (without it: ZYR_AUDIO, else null when headless, else default)\n"
+    "  --simulator         open the flight screen on the live view and start the flight\n"
+    "                      simulator in it\n"
     "  --debug-panels      the flight screen's test button: a tap opens the inner debug panel\n"
     "                      (GPS switch, parameter reset, ripple test, signal-to-noise charts),\n"
     "                      a long press the log panel (live log, tags, saving, reboots)\n"
@@ -117,6 +123,19 @@ int badOption(const std::string& message) {
     return 2;
 }
 
+// What the academy's simulator entry does: the flight screen on its live
+// view, the ground station's compass with the heading up, the simulator.
+void enterSimulator(ZYRAppDelegate& app) {
+    auto root = std::dynamic_pointer_cast<ZYRRootController>(app.rootViewController());
+    const bool entered = root && root->enterFlightScreen([](ui::ViewController& container) {
+        auto* main = dynamic_cast<ZYRMainController*>(&container);
+        if (!main) return;
+        if (auto* gs = main->groundStation()) gs->setCompassType(1);
+        if (auto* fpv = main->videoController()) fpv->setupSimulator();
+    });
+    if (!entered) fnd::consoleLog("zyrpilot: --simulator: the flight screen cannot be opened");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +147,7 @@ int main(int argc, char** argv) {
     ZYRLaunchOptions options;
     std::string scriptPath, locationOption, reachabilityOption, audioOption;
     std::vector<std::string> settings;
+    bool simulator = false;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -141,6 +161,8 @@ int main(int argc, char** argv) {
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (a == "--simulator") {
+            simulator = true;
         } else if (a == "--debug-panels") {
             ZYRSetDebugPanelsEnabled(true);
         } else if (a == "--no-emulator") {
@@ -196,10 +218,11 @@ int main(int argc, char** argv) {
     auto emulator = options.startEmulator ? startEmulator() : nullptr;
     ZYRScriptAppHost scriptHost(emulator.get());
     std::unique_ptr<ZYRScriptRunner> scriptRunner;
-    if (script) {
-        scriptRunner = std::make_unique<ZYRScriptRunner>(std::move(*script), scriptPath, scriptHost);
-        uiOptions.onFirstFrame = [&scriptRunner] { scriptRunner->start(); };
-    }
+    if (script) scriptRunner = std::make_unique<ZYRScriptRunner>(std::move(*script), scriptPath, scriptHost);
+    uiOptions.onFirstFrame = [&scriptRunner, &app, simulator] {
+        if (simulator) enterSimulator(app);
+        if (scriptRunner) scriptRunner->start();
+    };
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

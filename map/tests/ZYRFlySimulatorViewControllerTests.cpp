@@ -471,6 +471,15 @@ TEST_F(FlySimulatorTest, ResetIsSilentForItsSecondsAndASecondResetMeanwhileDoesN
     EXPECT_EQ(sent(2).size(), 1u);
     fly(0.5);
     EXPECT_TRUE(screen->isFirstPingSuccess());
+
+    // A ping's answer that arrives during a reset asks for nothing.
+    device->setReplyDelay(11, 1, 0.5);
+    device->clearRequests();
+    while (sent(1).empty()) step(0.05);
+    screen->resetSimulation();
+    fly(1.0);
+    EXPECT_EQ(sent(1).size(), 1u);
+    EXPECT_TRUE(sent(2).empty());
 }
 
 TEST_F(FlySimulatorTest, ALinkLostInTheForegroundOrBackgroundIsToldOnceAndARegainedOneNot) {
