@@ -4,16 +4,24 @@
 
 #include "fnd/Clock.h"
 #include "fnd/Format.h"
+#include "fnd/RunLoop.h"
 #include "fnd/Singleton.h"
+#include "gl/GL.h"
 #include "ui/Label.h"
 
 namespace scene {
+
+namespace {
+constexpr double kOnScreenCheckSeconds = 0.25;
+}  // namespace
 
 std::shared_ptr<Director> Director::sharedDirector() { return fnd::singleton<Director>(); }
 
 Director::Director() { setPreferredFramesPerSecond(30); }
 
-Director::~Director() = default;
+Director::~Director() {
+    if (watch_) watch_->invalidate();
+}
 
 void Director::loadView() {
     GLViewController::loadView();
@@ -28,7 +36,17 @@ void Director::setAnimationInterval(double seconds) {
     setPreferredFramesPerSecond(int(std::lround(1.0 / seconds)));
 }
 
-void Director::runLayer(LayerPtr layer) { layer_ = std::move(layer); }
+void Director::runLayer(LayerPtr layer) {
+    layer_ = std::move(layer);
+    if (watch_) return;
+    // The view hears of its own window and hiding, not of an ancestor's:
+    // a view put into a hidden area that is shown later would never start
+    // its loop. Look again a few times a second.
+    std::weak_ptr<Director> weak = std::static_pointer_cast<Director>(self());
+    watch_ = fnd::Timer::scheduled(kOnScreenCheckSeconds, true, [weak](fnd::Timer&) {
+        if (auto d = weak.lock(); d && !d->isPaused() && d->isViewLoaded()) d->setPaused(false);
+    });
+}
 
 void Director::end() {
     stopAnimation();
@@ -86,6 +104,9 @@ void Director::drawInRect(const ui::Rect& /*rect*/) {
         auto v = glView();
         layer_->scene()->draw(v->drawableWidth(), v->drawableHeight());
     }
+    // The GL works on after its calls return: with the statistics shown,
+    // wait for it so that the frame's time is the drawing's.
+    if (displayStats_) glFinish();
     const std::int64_t now = fnd::Clock::monotonicNow();
     ++stats_.frames;
     stats_.lastFrameMilliseconds = double(now - frameStart_) / 1000.0;

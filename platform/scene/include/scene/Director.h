@@ -13,6 +13,9 @@
 namespace ui {
 class Label;
 }
+namespace fnd {
+class Timer;
+}
 
 namespace scene {
 
@@ -62,6 +65,7 @@ private:
 
     LayerPtr layer_;
     std::shared_ptr<ui::Label> statsLabel_;
+    std::shared_ptr<fnd::Timer> watch_;
     double shownRate_ = -1;
     bool displayStats_ = false;
     Statistics stats_;
