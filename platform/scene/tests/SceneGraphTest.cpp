@@ -20,6 +20,7 @@
 #include "scene/PlaneNode.h"
 #include "scene/Scene.h"
 #include "ui/Label.h"
+#include "ui/Window.h"
 
 namespace {
 
@@ -177,6 +178,37 @@ TEST(SceneActions, SequenceRunsOnTheManualClockThroughTheDirector) {
 
     director->end();
     EXPECT_EQ(director->runningLayer(), nullptr);
+}
+
+// The simulator puts the director's view into a hidden area and shows the
+// area afterwards: the loop starts then, and stops when the area hides.
+TEST(SceneDirector, LoopRunsOnceAHiddenAreaAroundItsViewIsShown) {
+    fnd::ScopedManualClock clock;
+    auto window = std::make_shared<ui::Window>(ui::Rect{0, 0, 160, 90});
+    window->makeKeyAndVisible();
+    auto area = std::make_shared<ui::View>();
+    area->setFrame({0, 0, 160, 90});
+    area->setHidden(true);
+    window->addSubview(area);
+    auto director = std::make_shared<scene::Director>();
+    director->runLayer(std::make_shared<scene::Layer>(std::make_shared<scene::Scene>()));
+    area->addSubview(director->glView());
+    clock->advanceSeconds(0.5);
+    EXPECT_FALSE(director->isRunning());
+    EXPECT_EQ(director->statistics().frames, 0u);
+
+    area->setHidden(false);
+    clock->advanceSeconds(0.5);
+    EXPECT_TRUE(director->isRunning());
+    EXPECT_GT(director->statistics().frames, 5u);
+
+    area->setHidden(true);
+    clock->advanceSeconds(0.3);
+    const auto frames = director->statistics().frames;
+    clock->advanceSeconds(0.5);
+    EXPECT_FALSE(director->isRunning());
+    EXPECT_EQ(director->statistics().frames, frames);
+    director->end();
 }
 
 // A model whose whole tree is one node moving along x: frame f at x = f - 1.
