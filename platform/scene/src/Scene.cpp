@@ -171,11 +171,10 @@ public:
 
 Scene::Scene() : Node("Scene"), loader_(dispatch::createSerialQueue(kBackgroundLoaderLabel)) {}
 
-Scene::~Scene() {
-    // Loader work may still hold its captures; let it finish first (unless
-    // the last reference goes on the loader itself).
-    if (!loader_->isCurrent()) loader_->sync([] {});
-}
+// The loader's work holds what it needs itself; the queue, going away,
+// lets its worker finish. No wait here: at teardown the queues may have
+// stopped already, and a sync onto a stopped queue never returns.
+Scene::~Scene() = default;
 
 void Scene::setUp() {
     if (setUp_) return;
@@ -191,7 +190,7 @@ void Scene::open() {
 
 void Scene::runInBackground(dispatch::Work work) { loader_->async(std::move(work)); }
 
-void Scene::waitForBackgroundWork() { loader_->sync([] {}); }
+void Scene::waitForBackgroundWork() { loader_->drain(); }
 
 void Scene::update(double seconds) {
     if (seconds < 0) seconds = 0;

@@ -118,8 +118,6 @@ private:
     std::vector<ActionPtr> actions_;
     std::uint64_t actionsGeneration_ = 0;
     Mat4 global_{};
-
-    friend class Scene;
 };
 
 }  // namespace scene
