@@ -504,11 +504,12 @@ void ZYRFPVController::setupSimulator() {
     flySimulatorController_ = std::make_shared<ZYRFlySimulatorViewController>();
     auto place = simulatorView();
     if (place) {
+        // Shown first: the scene's frame loop runs only in a view on screen.
+        place->setHidden(false);
         const auto& v = flySimulatorController_->view();
         v->setFrame(place->bounds());
         v->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
         place->addSubview(v);
-        place->setHidden(false);
     }
     if (auto restartView = simulatorRestartView()) {
         restartView->setHidden(false);

@@ -4,6 +4,10 @@
 // a root controller (tests, benchmarks) it is the service manager's command
 // delegate itself.
 //
+// The link threads never create the shared manager: it is made (on the main
+// thread) when the sink is, and bytes that arrive after the application has
+// torn its singletons down are dropped.
+//
 //   auto sink = std::make_shared<ZYRPackCommandSink>();   // keep it alive
 //   rootController->setCommandSink(sink);
 
@@ -16,13 +20,23 @@
 class ZYRPackCommandSink final : public ZYRCommandSink, public ZYRCommandDelegate {
 public:
     // Null: the shared pack manager, looked up on every call.
-    explicit ZYRPackCommandSink(std::shared_ptr<ZYRPackManager> manager = nullptr) : manager_(std::move(manager)) {}
+    explicit ZYRPackCommandSink(std::shared_ptr<ZYRPackManager> manager = nullptr) : manager_(std::move(manager)) {
+        if (!manager_) ZYRPackManager::sharedInstance();
+    }
 
-    void receiveCommandData(const fnd::Data& data) override { manager()->receiveCommandData(data); }
-    void receiveDownloadData(const fnd::Data& data) override { manager()->receiveDownloadData(data); }
-    void receiveUdtCameraCommandData(const fnd::Data& data) override { manager()->receiveUdtCameraCommandData(data); }
+    void receiveCommandData(const fnd::Data& data) override {
+        if (auto m = manager()) m->receiveCommandData(data);
+    }
+    void receiveDownloadData(const fnd::Data& data) override {
+        if (auto m = manager()) m->receiveDownloadData(data);
+    }
+    void receiveUdtCameraCommandData(const fnd::Data& data) override {
+        if (auto m = manager()) m->receiveUdtCameraCommandData(data);
+    }
 
 private:
-    std::shared_ptr<ZYRPackManager> manager() const { return manager_ ? manager_ : ZYRPackManager::sharedInstance(); }
+    std::shared_ptr<ZYRPackManager> manager() const {
+        return manager_ ? manager_ : ZYRPackManager::existingInstance();
+    }
     std::shared_ptr<ZYRPackManager> manager_;
 };

@@ -35,6 +35,10 @@ bool isDue(const ZYRBasePack& p, fnd::Micros now) {
 
 std::shared_ptr<ZYRPackManager> ZYRPackManager::sharedInstance() { return fnd::singleton<ZYRPackManager>(); }
 
+std::shared_ptr<ZYRPackManager> ZYRPackManager::existingInstance() {
+    return fnd::SingletonRegistry::instance().existing<ZYRPackManager>();
+}
+
 ZYRPackManager::ZYRPackManager() : handoff_(std::make_shared<Handoff>()) {
     factory_ = ZYRCommandsPackFactory();
     writer_ = ZYRServicePackWriter();

@@ -38,6 +38,9 @@ struct ZYRPackInputBuffer {
 class ZYRPackManager {
 public:
     static std::shared_ptr<ZYRPackManager> sharedInstance();
+    // The shared manager when it is alive; never creates one (its timers
+    // belong to the main thread, so only the main thread may create it).
+    static std::shared_ptr<ZYRPackManager> existingInstance();
 
     ZYRPackManager();  // init: buffers, queues, curSeqNum 0, the retry timers
     ~ZYRPackManager();

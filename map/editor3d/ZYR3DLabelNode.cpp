@@ -57,7 +57,7 @@ void ZYR3DLabelNode::recreateTexture() {
     const float w = screen.width > 0 ? float(text.width / screen.width) : 0.0f;
     const float h = screen.height > 0 ? float(text.height / screen.height) : 0.0f;
     vertexData_ = {scene::Vec3{0, 0, 0}, {w, 0, 0}, {w, h, 0}, {0, 0, 0}, {w, h, 0}, {0, h, 0}};
-    if (vertexBuffer_ && gl::Context::anyCurrent()) {
+    if (inItsContext()) {
         glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
         glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(vertexData_), vertexData_.data());
         glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -73,8 +73,14 @@ void ZYR3DLabelNode::recreateTexture() {
     if (auto image = context.takeImage()) textureInfo_ = scene::TextureLoader::textureWithImage(*image, {});
 }
 
+bool ZYR3DLabelNode::inItsContext() const {
+    return vertexArray_ && context_ != 0 && gl::Context::currentIdentifier() == context_;
+}
+
 void ZYR3DLabelNode::setupGL() {
-    if (!gl::Context::anyCurrent() || vertexArray_) return;
+    const std::uint64_t context = gl::Context::currentIdentifier();
+    if (context == 0 || vertexArray_) return;
+    context_ = context;
     vertexArray_ = std::make_unique<gl::VertexArray>();
     vertexBuffer_ = labelBuffer(vertexData_.data(), sizeof(vertexData_), GL_DYNAMIC_DRAW);
     vertexArray_->setAttribute(scene::VertexAttribPosition, vertexBuffer_, 3, GL_FLOAT, GL_FALSE, 0, 0);
@@ -86,7 +92,7 @@ void ZYR3DLabelNode::setupGL() {
 }
 
 void ZYR3DLabelNode::tearDownGL() {
-    if (!gl::Context::anyCurrent()) return;
+    if (!inItsContext()) return;
     const GLuint buffers[] = {vertexBuffer_, normalBuffer_, texCoordsBuffer_};
     glDeleteBuffers(3, buffers);
     vertexBuffer_ = normalBuffer_ = texCoordsBuffer_ = 0;
@@ -96,7 +102,7 @@ void ZYR3DLabelNode::tearDownGL() {
 }
 
 void ZYR3DLabelNode::draw() {
-    if (!gl::Context::anyCurrent() || !vertexArray_) return;
+    if (!inItsContext()) return;
     const scene::Vec3 at = location();
     effect_->transform().projectionMatrix = projectionMatrix();
     scene::Mat4 mv = scene::translate(modelViewMatrix(), at.x, at.y, at.z);

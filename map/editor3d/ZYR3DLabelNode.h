@@ -2,9 +2,11 @@
 // A text label that faces the viewer: a quad whose size is the text's size
 // relative to the screen (W = w / screen width, H = h / screen height),
 // textured with the rendered text and blended one, one-minus-source-alpha.
-// Made, drawn and torn down with a GL context current.
+// Made, drawn and torn down with its GL context current (with another one,
+// or none, its GL work does nothing).
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -49,11 +51,14 @@ public:
     int textureRenderCount() const { return renderCount_; }
 
 private:
+    bool inItsContext() const;
+
     std::array<scene::Vec3, 6> vertexData_{};
     std::array<scene::Vec3, 6> normalData_{};
     std::array<scene::Vec2, 6> texCoord_{};
     std::unique_ptr<gl::VertexArray> vertexArray_;
     GLuint vertexBuffer_ = 0, normalBuffer_ = 0, texCoordsBuffer_ = 0;
+    std::uint64_t context_ = 0;
     std::string string_;
     ui::Font font_;
     ui::Color fontColor_ = ui::Color::black();

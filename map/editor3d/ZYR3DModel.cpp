@@ -25,8 +25,10 @@ GLuint staticBuffer(const std::vector<float>& data) {
 
 ZYR3DModel::ZYR3DModel() = default;
 
-// GL names left here go with their context.
-ZYR3DModel::~ZYR3DModel() = default;
+ZYR3DModel::~ZYR3DModel() {
+    // Elsewhere the names go with their context.
+    if (inItsContext()) deleteBuffers();
+}
 
 void ZYR3DModel::setVertexLocationData(const float* data, int count) { keep(locationData_, data, count); }
 
@@ -34,9 +36,23 @@ void ZYR3DModel::setVertexNormalData(const float* data, int count) { keep(normal
 
 void ZYR3DModel::setVertexTexCoordData(const float* data, int count) { keep(texCoordData_, data, count); }
 
+bool ZYR3DModel::inItsContext() const {
+    return vertexArray_ && context_ != 0 && gl::Context::currentIdentifier() == context_;
+}
+
+void ZYR3DModel::deleteBuffers() {
+    const GLuint buffers[] = {locationBuffer_, normalBuffer_, texCoordBuffer_};
+    glDeleteBuffers(3, buffers);
+    locationBuffer_ = normalBuffer_ = texCoordBuffer_ = 0;
+    if (vertexArray_) vertexArray_->destroy();
+    vertexArray_.reset();
+}
+
 void ZYR3DModel::setupGL() {
-    if (!gl::Context::anyCurrent()) return;
-    if (vertexArray_) tearDownGL();
+    const std::uint64_t context = gl::Context::currentIdentifier();
+    if (context == 0) return;
+    if (inItsContext()) deleteBuffers();
+    context_ = context;
     vertexArray_ = std::make_unique<gl::VertexArray>();
     if (!locationData_.empty()) {
         locationBuffer_ = staticBuffer(locationData_);
@@ -54,7 +70,7 @@ void ZYR3DModel::setupGL() {
 }
 
 void ZYR3DModel::draw() {
-    if (!gl::Context::anyCurrent() || !vertexArray_) return;
+    if (!inItsContext()) return;
     if (textureInfo_ && effect_) {
         auto& unit = effect_->texture2d0();
         unit.name = textureInfo_->name();
@@ -73,11 +89,7 @@ void ZYR3DModel::draw() {
 }
 
 void ZYR3DModel::tearDownGL() {
-    if (!gl::Context::anyCurrent()) return;
-    const GLuint buffers[] = {locationBuffer_, normalBuffer_, texCoordBuffer_};
-    glDeleteBuffers(3, buffers);
-    locationBuffer_ = normalBuffer_ = texCoordBuffer_ = 0;
-    if (vertexArray_) vertexArray_->destroy();
-    vertexArray_.reset();
+    if (!inItsContext()) return;
+    deleteBuffers();
     textureInfo_.reset();
 }

@@ -3,6 +3,7 @@
 // coordinates) and draws them as triangles with the effect its owner gives
 // it. GL work happens only while a GL context is current.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -35,14 +36,15 @@ public:
     int texCoordDataCount() const { return int(texCoordData_.size()); }
 
     // Uploads the streams present as static buffers on attributes 0, 1
-    // and 3; nothing without a current context.
+    // and 3; nothing without a current context. Again: the streams anew.
     void setupGL();
     // Triangles of locationDataCount() / 3 vertices with the effect (its
     // texture unit 0 given textureInfo in decal mode when both are set);
-    // nothing without a current context or before setupGL.
+    // nothing unless the context of setupGL is current.
     void draw();
     // Deletes the buffers and the vertex array and drops textureInfo;
-    // nothing without a current context.
+    // nothing unless the context of setupGL is current (names of one
+    // context mean other things in another). The destructor does the same.
     void tearDownGL();
     bool isSetUp() const { return vertexArray_ != nullptr; }
 
@@ -64,8 +66,12 @@ public:
 
 private:
     std::vector<float> locationData_, normalData_, texCoordData_;
+    bool inItsContext() const;
+    void deleteBuffers();
+
     std::unique_ptr<gl::VertexArray> vertexArray_;
     GLuint locationBuffer_ = 0, normalBuffer_ = 0, texCoordBuffer_ = 0;
+    std::uint64_t context_ = 0;
     scene::TextureInfoPtr textureInfo_;
     std::shared_ptr<scene::BaseEffect> effect_;
     scene::Mat4 modelViewMatrix_, projectionMatrix_;

@@ -3,13 +3,14 @@
 // store mirrors, and the drawing surface. The route model holds the lists
 // and the state; this side applies it to the views and wires the map.
 
-#include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRUIKitText.h"
 #include "analytics/Analytics.h"
 #include "map/ZYRAnnotation.h"
+#include "map/ZYRCustomsMapView.h"
 #include "map/ZYRGSController.h"
 #include "map/ZYRMapView.h"
+#include "map/editor3d/ZYRGLViewController.h"
 #include "map/groundstation/ZYRGSControlsView.h"
 #include "map/groundstation/ZYRHandPaintedView.h"
 #include "ui/Strings.h"
@@ -35,8 +36,6 @@ void ZYRGSController::setupWaypoints() {
         showText(bottom->editLabel(), "Edit");
         showText(bottom->distanceLabel(), nullptr);
         if (auto ok = bottom->OKButton(); ok && ok->titleLabel()) setFontByCustom(*ok->titleLabel(), ZYRCustomFontBook);
-        // The 3D editor comes with a later version: its button stays, disabled.
-        if (auto threeD = bottom->threeDButton()) threeD->setEnabled(false);
     }
     // The route model's list is mirrored by the store from the controller's start.
     clearObservation_ = fnd::NotificationCenter::defaultCenter().addObserver(
@@ -172,8 +171,12 @@ void ZYRGSController::deleteWayPoints(ui::Control*) {
 }
 
 void ZYRGSController::threeDEdit(ui::Control*) {
-    // The button is disabled until the 3D editor exists; a call from elsewhere only notes it.
-    ZYRLog("Ground station: the 3D waypoint editor is not available in this version");
+    auto map = mapView();
+    auto editor = std::make_shared<ZYRGLViewController>();
+    // The map first: the waypoints are converted through it at once.
+    editor->setMapView(map ? map->mapView() : nullptr);
+    editor->setEditableWaypoints(route_.editableWaypointsList());
+    present(editor, true, [] {});
 }
 
 void ZYRGSController::reloadWaypointList() {

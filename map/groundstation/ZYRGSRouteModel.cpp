@@ -51,9 +51,9 @@ bool ZYRGSRouteModel::waypointsDidChange(const std::vector<std::shared_ptr<ZYRAn
         if (byPosition) {
             w.height = heights[i];
         } else {
-            for (std::size_t j = 0; j < shown_.size() && j < editableWaypoints_.size(); ++j)
+            for (std::size_t j = 0; j < shown_.size() && j < editableWaypoints_->size(); ++j)
                 if (shown_[j].lock() == a) {
-                    w.height = editableWaypoints_[j].height;
+                    w.height = (*editableWaypoints_)[j].height;
                     break;
                 }
         }
@@ -61,7 +61,7 @@ bool ZYRGSRouteModel::waypointsDidChange(const std::vector<std::shared_ptr<ZYRAn
         editable.push_back(w);
         shown.push_back(a);
     }
-    editableWaypoints_ = std::move(editable);
+    *editableWaypoints_ = std::move(editable);
     shown_ = std::move(shown);
     // One change through the observed list: the store copies the whole route once.
     waypoints_.setValues(std::move(rebuilt));
@@ -75,7 +75,7 @@ std::vector<geo::Coordinate> ZYRGSRouteModel::restoreCoordinates() {
 
 std::vector<geo::Coordinate> ZYRGSRouteModel::rebuildCoordinates() {
     pending_ = true;
-    return routeCoordinates(editableWaypoints_, pendingHeights_);
+    return routeCoordinates(*editableWaypoints_, pendingHeights_);
 }
 
 double ZYRGSRouteModel::totalDistance(const std::vector<std::shared_ptr<ZYRAnnotation>>& annotations) {

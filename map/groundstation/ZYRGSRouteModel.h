@@ -41,8 +41,9 @@ public:
     // ---- The route lists
     ZYRObservedWaypoints& observedWaypoints() { return waypoints_; }
     const std::vector<ZYRWaypoint>& waypoints() const { return waypoints_.values(); }
-    // The 3D editor edits this array in place.
-    std::vector<ZYREditableWaypoint>& editableWaypoints() { return editableWaypoints_; }
+    // The 3D editor edits this array in place; it holds it through the shared form.
+    std::vector<ZYREditableWaypoint>& editableWaypoints() { return *editableWaypoints_; }
+    const std::shared_ptr<std::vector<ZYREditableWaypoint>>& editableWaypointsList() const { return editableWaypoints_; }
 
     // The map's change report: both lists rebuilt from its waypoints, in
     // order, with their coordinates and numbers. A waypoint that was already
@@ -97,7 +98,8 @@ public:
 private:
     std::shared_ptr<ZYRWaypointManager> store_;
     ZYRObservedWaypoints waypoints_;
-    std::vector<ZYREditableWaypoint> editableWaypoints_;
+    std::shared_ptr<std::vector<ZYREditableWaypoint>> editableWaypoints_ =
+        std::make_shared<std::vector<ZYREditableWaypoint>>();
     fnd::Observation mirror_;
     // The waypoints behind the lists' entries, to keep their heights across changes.
     std::vector<std::weak_ptr<ZYRAnnotation>> shown_;

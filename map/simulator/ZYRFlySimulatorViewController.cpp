@@ -18,6 +18,8 @@
 #include "protocol/product/ZYRProductManager.h"
 #include "records/ZYRFlightRecordReceiverBinary.h"
 #include "ui/AlertView.h"
+#include "ui/Control.h"
+#include "ui/LayoutResource.h"
 #include "ui/Strings.h"
 
 namespace {
@@ -324,7 +326,7 @@ void ZYRFlySimulatorViewController::showLostLink() {
     ZYRTipsManager::showWarning("simulator_checkConnection");
     auto alert = std::make_shared<ui::AlertView>(ui::localizedString("simulator_disconnected_title"),
                                                  "\n" + ui::localizedString("simulator_disconnected_content"),
-                                                 std::weak_ptr<ui::AlertViewDelegate>(), "OK");
+                                                 std::weak_ptr<ui::AlertViewDelegate>(), ui::localizedString("OK"));
     alert->show();
 }
 

@@ -32,7 +32,6 @@ public:
     static constexpr double kStartDelay = 0.2;             // after the handshake
     static constexpr double kCheckConnectionDelay = 2.3;   // after the view loads
     static constexpr double kResetSeconds = 2.3;           // of silence
-    static constexpr float kFrameInterval = 1.0f / 30.0f;  // the director's
     static constexpr std::uint8_t kFrequency = 20;         // status pushes a second
     static constexpr std::uint8_t kGPSNum = 10;
     static constexpr double kStartLatitudeOffset = 0.000116;  // degrees, on the latitude only

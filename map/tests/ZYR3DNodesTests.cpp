@@ -116,6 +116,14 @@ TEST_F(ZYR3DNodesTest, WithoutACurrentContextTheModelDoesNothing) {
     EXPECT_EQ(model->drawCount(), 0);
     EXPECT_TRUE(model->isSetUp());
 
+    // Nor with another context current, whose names are others.
+    auto other = gl::Context::create();
+    ASSERT_TRUE(other && other->makeCurrent());
+    model->draw();
+    model->tearDownGL();
+    EXPECT_EQ(model->drawCount(), 0);
+    EXPECT_TRUE(model->isSetUp());
+
     ASSERT_TRUE(context_->makeCurrent());
     EXPECT_TRUE(glIsBuffer(buffer));
     model->tearDownGL();

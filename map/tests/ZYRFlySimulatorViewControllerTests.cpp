@@ -491,6 +491,8 @@ TEST_F(FlySimulatorTest, ALinkLostInTheForegroundOrBackgroundIsToldOnceAndARegai
     fly(4.0);
     EXPECT_EQ(alertTitle(), title);
     EXPECT_EQ(ui::AlertView::visibleAlert()->message(), "\n" + ui::localizedString("simulator_disconnected_content"));
+    ASSERT_EQ(ui::AlertView::visibleAlert()->numberOfButtons(), 1);
+    EXPECT_EQ(ui::AlertView::visibleAlert()->buttonTitleAtIndex(0), "OK");
     EXPECT_EQ(count(shownWarnings, "simulator_checkConnection"), 1u);
     EXPECT_FALSE(screen->loseConnection());
     ui::AlertView::visibleAlert()->dismiss();

@@ -20,6 +20,7 @@
 #include "map/ZYRGSController.h"
 #include "map/ZYRMapView.h"
 #include "map/ZYRWaypointManager.h"
+#include "map/editor3d/ZYRGLViewController.h"
 #include "map/groundstation/ZYRAnnotationCollectionViewCell.h"
 #include "map/groundstation/ZYRGSControlsView.h"
 #include "map/groundstation/ZYRHandPaintedView.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-constexpr geo::Coordinate kWaypointArea{46.9480, 7.4474};
+constexpr geo::Coordinate kEditingArea{46.9480, 7.4474};
 // Open map on the phone's landscape screen: clear of the panels, the tips place and the bottom bar.
 constexpr ui::Point kRoutePoints[] = {{300, 200}, {400, 170}, {480, 250}, {360, 280}};
 using Strings = std::vector<std::string>;
@@ -62,7 +63,7 @@ protected:
         map()->setZoneSearch([](const geo::Coordinate&) { return std::vector<ZYRFlightLimitZone>{}; });
         gs->switchToGroundStation();
         gs->setControlsHidden(false, false);
-        map()->mapView()->setRegion({kWaypointArea, {0.02, 0.02}}, false);
+        map()->mapView()->setRegion({kEditingArea, {0.02, 0.02}}, false);
         settle();
     }
     ZYRMapView* map() const { return gs->mapView().get(); }
@@ -434,15 +435,48 @@ TEST_F(GSWaypointEditingTest, HeightsSetInTheEditorSurviveTheRebuildOnAppearing)
     EXPECT_EQ(distanceText(), expectedText());
 }
 
-TEST_F(GSWaypointEditingTest, TheThreeDEditorIsNotThereYet) {
+TEST_F(GSWaypointEditingTest, TheThreeDButtonOpensTheEditorAndItsHeightsComeBackNumbered) {
+    const std::string path = fnd::files::join(fnd::container::documentsPath(), ZYRWaypointManager::kStoreFileName);
+    store->setManagedObjectContext(ZYRWaypointManager::openContext(path));
     station();
-    press(left().addPointsButton());
-    EXPECT_FALSE(bottom().threeDButton()->isEnabled());
+    addPointsByTaps(3);
+    EXPECT_TRUE(bottom().threeDButton()->isEnabled());
     EXPECT_EQ(bottom().threeDLabel()->text(), "3D");
-    EXPECT_EQ(bottom().editLabel()->text(), "Edit");
-    const std::string said = fnd::testing::consoleOutputOf([&] { gs->threeDEdit(nullptr); });
-    EXPECT_NE(said.find("3D waypoint editor"), std::string::npos) << said;
+    press(bottom().threeDButton());
+    auto editor = std::dynamic_pointer_cast<ZYRGLViewController>(gs->presentedViewController());
+    ASSERT_TRUE(editor);
+    // The editor holds the station's own list.
+    ASSERT_EQ(editor->model().pointsCount(), 3);
+    step(0.1);
+    ASSERT_TRUE(editor->isGLSetUp()) << "no GLES 2 here";
+
+    // Marker 2 dragged 60 points upwards; "back".
+    const auto& model = editor->model();
+    const ui::Size size = editor->view()->bounds().size;
+    const auto start = model.screenVectorOf(model.pointsData()[1], size, editor->glView()->drawableScale());
+    drag({start.x, start.y}, {start.x, start.y - 60}, 0.5, 20);
+    ASSERT_TRUE(model.isTouchPoint());
+    EXPECT_EQ(model.currentTouchPointIndex(), 1);
+    tap(*editor->backButton());
+    settle();
     EXPECT_EQ(gs->presentedViewController(), nullptr);
+
+    EXPECT_EQ(mapIndexes(), (Strings{"1", "2", "3"}));
+    EXPECT_EQ(listed(), (Strings{"1", "2", "3"}));
+    const auto h = heights();
+    ASSERT_EQ(h.size(), 3u);
+    EXPECT_NEAR(h[0], 20, 1e-3);
+    EXPECT_GT(h[1], 25) << "dragged upwards, waypoint 2 is higher";
+    EXPECT_NEAR(h[2], 20, 1e-3);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(gs->editableWaypoints()[i].index, i + 1);
+    settle();  // the store saves at the end of the turn
+
+    // The store's file has the new height, in whole metres.
+    auto reread = ZYRWaypointManager::openContext(path);
+    auto entities = reread->fetch<ZYRWaypointEntity>({}, {{"index", true, true}});
+    ASSERT_EQ(entities.size(), 3u);
+    EXPECT_EQ(entities[1]->height(), std::to_string(static_cast<unsigned>(h[1])));
+    EXPECT_EQ(entities[0]->height(), "20");
 }
 
 }  // namespace

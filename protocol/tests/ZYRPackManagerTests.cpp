@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
 
+#include "fnd/Singleton.h"
 #include "fnd/testing/Testing.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/tests/PackTestSupport.h"
@@ -529,4 +531,23 @@ TEST_F(PackDecoderTest, CommandSinkFeedsTheManagersInputs) {
     sink.receiveUdtCameraCommandData(f);
     EXPECT_EQ(received().size(), 2u);
     EXPECT_EQ(manager->downloadBuffer().bytes.size(), 5u);
+}
+
+TEST(PackCommandSinkTest, BytesAfterTheTeardownNeverCreateTheSharedManagerOnALinkThread) {
+    auto& registry = fnd::SingletonRegistry::instance();
+    registry.resetAll();
+    auto sink = std::make_shared<ZYRPackCommandSink>();
+    ASSERT_TRUE(registry.exists<ZYRPackManager>());
+
+    // The application's exit tears the singletons down while a session
+    // thread may still be handing over what it read.
+    registry.resetAll();
+    std::thread link([&] {
+        const fnd::Data bytes(std::vector<std::uint8_t>{0x55, 0x0d, 0x04, 0x21});
+        sink->receiveCommandData(bytes);
+        sink->receiveDownloadData(bytes);
+        sink->receiveUdtCameraCommandData(bytes);
+    });
+    link.join();
+    EXPECT_FALSE(registry.exists<ZYRPackManager>());
 }

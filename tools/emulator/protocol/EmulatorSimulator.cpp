@@ -62,7 +62,8 @@ std::shared_ptr<EmulatorSimulator> EmulatorSimulator::install(EmulatorProtocolDe
             }
             case kSimFlightParams: {
                 SimulatorFlightParams params{};
-                std::memcpy(&params, request.body.bytes(), std::min(request.body.size(), sizeof params));
+                if (!request.body.empty())  // a short body reads as zeros beyond its end
+                    std::memcpy(&params, request.body.bytes(), std::min(request.body.size(), sizeof params));
                 fnd::Data reply(sizeof(SimulatorFlightParamsReply));
                 const AircraftModel m = d.model();
                 if (params.simCommand == kSimStart) {

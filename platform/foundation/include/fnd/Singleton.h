@@ -27,6 +27,9 @@ public:
     }
     template <class T>
     bool exists() { return peek(typeid(T)) != nullptr; }
+    // The instance when one is alive, never creating it.
+    template <class T>
+    std::shared_ptr<T> existing() { return std::static_pointer_cast<T>(peek(typeid(T))); }
 
     // Registers a hook run by resetAll() after the singletons are gone
     // (platform layers use it to drop their own process-wide state).
