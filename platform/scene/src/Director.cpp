@@ -11,17 +11,11 @@
 
 namespace scene {
 
-namespace {
-constexpr double kOnScreenCheckSeconds = 0.25;
-}  // namespace
-
 std::shared_ptr<Director> Director::sharedDirector() { return fnd::singleton<Director>(); }
 
 Director::Director() { setPreferredFramesPerSecond(30); }
 
-Director::~Director() {
-    if (watch_) watch_->invalidate();
-}
+Director::~Director() = default;
 
 void Director::loadView() {
     GLViewController::loadView();
@@ -38,14 +32,6 @@ void Director::setAnimationInterval(double seconds) {
 
 void Director::runLayer(LayerPtr layer) {
     layer_ = std::move(layer);
-    if (watch_) return;
-    // The view hears of its own window and hiding, not of an ancestor's:
-    // a view put into a hidden area that is shown later would never start
-    // its loop. Look again a few times a second.
-    std::weak_ptr<Director> weak = std::static_pointer_cast<Director>(self());
-    watch_ = fnd::Timer::scheduled(kOnScreenCheckSeconds, true, [weak](fnd::Timer&) {
-        if (auto d = weak.lock(); d && !d->isPaused() && d->isViewLoaded()) d->setPaused(false);
-    });
 }
 
 void Director::end() {

@@ -13,9 +13,6 @@
 namespace ui {
 class Label;
 }
-namespace fnd {
-class Timer;
-}
 
 namespace scene {
 
@@ -65,7 +62,6 @@ private:
 
     LayerPtr layer_;
     std::shared_ptr<ui::Label> statsLabel_;
-    std::shared_ptr<fnd::Timer> watch_;
     double shownRate_ = -1;
     bool displayStats_ = false;
     Statistics stats_;
