@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "fnd/Clock.h"
 #include "fnd/Format.h"
 #include "fnd/RunLoop.h"
 #include "protocol/commands/ZYRMCRecords.h"
@@ -129,8 +130,14 @@ void EmulatorSimulator::restartTimer(std::uint8_t frequency) {
     const bool push = frequency > 0;
     const double interval = push ? 1.0 / std::min<int>(frequency, kMaxFrequency) : kStepWithoutPushes;
     std::weak_ptr<EmulatorSimulator> weak = weak_from_this();
-    auto timer = device_.every(interval, [weak, interval, push] {
-        if (auto self = weak.lock()) self->tick(interval, push);
+    // A late timer fires once for the ticks it missed, so the aircraft moves by the time that has
+    // gone: a loaded machine flies it as fast as a quiet one (a stall counts as a second at most).
+    auto last = std::make_shared<fnd::Micros>(fnd::Clock::current().now());
+    auto timer = device_.every(interval, [weak, interval, push, last] {
+        const fnd::Micros now = fnd::Clock::current().now();
+        const double gone = static_cast<double>(now - *last) / 1e6;
+        *last = now;
+        if (auto self = weak.lock()) self->tick(gone > 0 ? std::min(gone, kLongestStep) : interval, push);
     });
     std::lock_guard lock(mutex_);
     timer_ = std::move(timer);

@@ -82,6 +82,7 @@ public:
     static constexpr double kGearPushSeconds = 1;   // the landing-gear push without a change
     static constexpr double kStepWithoutPushes = 0.05;  // seconds, while the frequency is 0
     static constexpr int kMaxFrequency = 200;       // pushes a second at the most
+    static constexpr double kLongestStep = 1.0;     // seconds one tick may move the aircraft by
     static constexpr std::uint8_t kDefaultRefusal = 1;
     static constexpr std::uint8_t kStateReady = 3, kStateEnded = 5, kStateUnknown = 0;
 
