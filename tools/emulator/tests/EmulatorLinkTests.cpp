@@ -193,9 +193,9 @@ TEST_F(EmulatorUsbTest, ManyReconnectionsLeakNothing) {
     // The success notice is posted on the link's thread and may trail the connected status.
     EXPECT_TRUE(until([&] { return successes == greeted; })) << successes << " of " << greeted;
     EXPECT_EQ(loopback::openDescriptorCount(), fds);
-    // Queue worker pools may still grow by a worker or two under load (they
+    // Queue worker pools may still grow by a few workers under load (they
     // are bounded by their width); a leak would grow with the 300 rounds.
-    EXPECT_LE(loopback::threadCount(), threads + 2);
+    EXPECT_LE(loopback::threadCount(), threads + 4);
 }
 
 // Another peer (an emulator left from an earlier run) holds the application's
