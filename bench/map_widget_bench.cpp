@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "bench/MapBenchScene.h"
@@ -135,7 +136,7 @@ void BM_WidgetPanStep(benchmark::State& state) {
     }
     state.counters["full"] = s.window->compositor().lastStats().fullRedraw;
 }
-BENCHMARK(BM_WidgetPanStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WidgetPanStep)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 std::size_t layerCount(const ui::Layer& l) {
     std::size_t n = 1;
@@ -147,28 +148,53 @@ void BM_WidgetFullRedrawTilesOnly(benchmark::State& state) {
     WidgetScene s(false);
     for (auto _ : state) s.fullRedraw();
 }
-BENCHMARK(BM_WidgetFullRedrawTilesOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WidgetFullRedrawTilesOnly)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The main thread's context switches so far: Qt hands larger blends and fills to its worker
+// threads, and each hand-over is a switch; the figures are the process's CPU time, so the workers'
+// share and the switches' cost count as they do on one core.
+long contextSwitches() {
+    long total = 0;
+    if (FILE* f = std::fopen("/proc/thread-self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            long n = 0;
+            if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1 ||
+                std::sscanf(line, "nonvoluntary_ctxt_switches: %ld", &n) == 1)
+                total += n;
+        }
+        std::fclose(f);
+    }
+    return total;
+}
+
+double perIteration(const benchmark::State& state, double total) {
+    return total / std::max<double>(1, static_cast<double>(state.iterations()));
+}
 
 void BM_WidgetFullRedrawDressed(benchmark::State& state) {
     WidgetScene s(true);
+    const long before = contextSwitches();
     for (auto _ : state) s.fullRedraw();
+    state.counters["switches"] = perIteration(state, static_cast<double>(contextSwitches() - before));
     state.counters["annotations"] = static_cast<double>(s.widget->mapView()->annotations().size());
     state.counters["zones"] = static_cast<double>(s.widget->flightLimitZones().size());
     s.widget->aircraftLine()->lockForReading();
     state.counters["trackPoints"] = static_cast<double>(s.widget->aircraftLine()->pointCount());
     s.widget->aircraftLine()->unlockForReading();
 }
-BENCHMARK(BM_WidgetFullRedrawDressed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WidgetFullRedrawDressed)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_WidgetRedrawWithOverlaysAnew(benchmark::State& state) {
     WidgetScene s(true);
     for (auto _ : state) s.redrawEverything();
 }
-BENCHMARK(BM_WidgetRedrawWithOverlaysAnew)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WidgetRedrawWithOverlaysAnew)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_WidgetPositionUpdate(benchmark::State& state) {
     WidgetScene s(true);
     double area = 0, visited = 0;
+    const long before = contextSwitches();
     for (auto _ : state) {
         s.positionUpdate();
         area += s.window->compositor().lastStats().redrawnArea;
@@ -180,22 +206,23 @@ void BM_WidgetPositionUpdate(benchmark::State& state) {
     // Of the window's layers, those the frame looks at to draw.
     state.counters["layers"] = static_cast<double>(layerCount(*s.window->layer()));
     state.counters["layersVisited"] = visited / n;
+    state.counters["switches"] = perIteration(state, static_cast<double>(contextSwitches() - before));
 }
-BENCHMARK(BM_WidgetPositionUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WidgetPositionUpdate)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 // The parts of an update: the marker alone (moved, turned, the next frame), the track point alone.
 void BM_WidgetMarkerUpdate(benchmark::State& state) {
     WidgetScene s(true);
     for (auto _ : state) s.positionUpdate(true, false);
     state.counters["lastShare"] = s.window->compositor().lastStats().redrawnArea / (kWidgetSide * kWidgetSide);
 }
-BENCHMARK(BM_WidgetMarkerUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WidgetMarkerUpdate)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_WidgetTrackPointUpdate(benchmark::State& state) {
     WidgetScene s(true);
     for (auto _ : state) s.positionUpdate(false, true);
     state.counters["lastShare"] = s.window->compositor().lastStats().redrawnArea / (kWidgetSide * kWidgetSide);
 }
-BENCHMARK(BM_WidgetTrackPointUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WidgetTrackPointUpdate)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -4,6 +4,9 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QRadialGradient>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -493,5 +496,19 @@ std::shared_ptr<Image> ImageContext::takeImage() {
 
 Size ImageContext::size() const { return impl_->size; }
 double ImageContext::scale() const { return impl_->scale; }
+
+void paintWithoutHandOvers(const std::function<void()>& paint) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool || pool->contains(QThread::currentThread())) {
+        paint();
+        return;
+    }
+    QSemaphore done;
+    pool->start([&] {
+        paint();
+        done.release();
+    });
+    done.acquire();
+}
 
 }  // namespace ui

@@ -1011,27 +1011,30 @@ RenderStats Compositor::render(Layer& root, double scale) {
         stats_ = st;
         return st;
     }
-    QPainter p(&I.target);
-    // The background into each rect before the clip: filled straight, not line by line through it.
     const std::vector<QRect> pieces(region.begin(), region.end());
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : pieces) p.fillRect(r, qt::toQt(background_));
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setClipRegion(region);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    LayerRenderer r;
-    r.painter = &p;
-    r.scale = scale;
-    r.pres = true;
-    r.now = fnd::Clock::current().now();
-    r.region = full ? nullptr : &region;
-    r.regionBounds = region.boundingRect();
-    r.pieces = full ? nullptr : &pieces;
-    r.stats = &st;
-    QTransform toDevice = qt::toQt(rootToRoot) * QTransform::fromScale(scale, scale);
-    r.drawLayer(root, toDevice, 1.0, true);
-    p.end();
+    // Painted in one hand-over (about 800 context switches a full redraw of the dressed map before).
+    paintWithoutHandOvers([&] {
+        QPainter p(&I.target);
+        // The background into each rect before the clip: filled straight, not line by line through it.
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : pieces) p.fillRect(r, qt::toQt(background_));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setClipRegion(region);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        LayerRenderer r;
+        r.painter = &p;
+        r.scale = scale;
+        r.pres = true;
+        r.now = fnd::Clock::current().now();
+        r.region = full ? nullptr : &region;
+        r.regionBounds = region.boundingRect();
+        r.pieces = full ? nullptr : &pieces;
+        r.stats = &st;
+        QTransform toDevice = qt::toQt(rootToRoot) * QTransform::fromScale(scale, scale);
+        r.drawLayer(root, toDevice, 1.0, true);
+        p.end();
+    });
     QRect bb = region.boundingRect();
     st.redrawnRect = {bb.x() / scale, bb.y() / scale, bb.width() / scale, bb.height() / scale};
     qint64 area = 0;

@@ -665,7 +665,9 @@ struct MapView::Impl {
         ui::ImageContext ctx(ui::Size((px.x1 - px.x0) / scale, (px.y1 - px.y0) / scale), scale, false);
         ctx.canvas().translate(-px.x0 / scale, -px.y0 / scale);
         const ui::Rect clip{px.x0 / scale, px.y0 / scale, (px.x1 - px.x0) / scale, (px.y1 - px.y0) / scale};
-        drawOverlays([&]() -> ui::Canvas& { return ctx.canvas(); }, tileRect, part, clip, zs, scale);
+        // The renderers only draw: their strokes and fills go in one hand-over, not one each.
+        ui::paintWithoutHandOvers(
+            [&] { drawOverlays([&]() -> ui::Canvas& { return ctx.canvas(); }, tileRect, part, clip, zs, scale); });
         return ctx.takeImage();
     }
 

@@ -2,6 +2,7 @@
 // Drawing for views and layers (drawRect, display) and for offscreen image
 // contexts. Coordinates are points; the canvas maps them to pixels.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,5 +130,12 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Runs `paint`, drawing and nothing else (no views, no run loops, no thread-bound state), on a
+// thread of Qt's global pool while the calling thread waits; inline when called on one. Qt splits
+// a larger blend or fill among that pool's threads unless the painting thread is one of them, and
+// where the machine is loaded or has one core each hand-over costs more than the rows it hands
+// over: this makes one hand-over of many.
+void paintWithoutHandOvers(const std::function<void()>& paint);
 
 }  // namespace ui
