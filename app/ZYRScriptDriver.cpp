@@ -274,7 +274,8 @@ void ZYRScriptRunner::scheduleNext() {
     // Past the steps that are done; `quit` ends here like the end of the file.
     while (step_ < steps_.size() && action_ >= actionCount(steps_[step_])) {
         if (steps_[step_].verb == ZYRScriptStep::Verb::Quit) break;
-        stepStart_ += duration(steps_[step_]);
+        // A step that ran late (a busy main loop) moves the ones after it: a wait is never cut short.
+        stepStart_ = std::max(stepStart_ + duration(steps_[step_]), fnd::Clock::current().now() - startTime_);
         ++step_;
         action_ = 0;
     }

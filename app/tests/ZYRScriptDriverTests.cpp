@@ -207,6 +207,16 @@ TEST_F(ScriptRunnerTest, StepsArriveAtTheirTimesAndTheEndQuitsWithZero) {
     EXPECT_TRUE(runner.isFinished());
 }
 
+TEST_F(ScriptRunnerTest, AStepThatRunsLateMovesTheRestAndNoWaitIsCutShort) {
+    ZYRScriptRunner runner(parse("emulator a\nwait 3\nemulator b\nemulator c\n"), "s.txt", host);
+    const double t0 = host.now();
+    runner.start();
+    clock().jumpSeconds(2);  // the main loop was busy: the first step runs 2 s late
+    advance(10);
+    EXPECT_EQ(timeline(t0), (std::vector<std::string>{"2000 emulator a", "5000 emulator b", "5000 emulator c",
+                                                      "5000 finish"}));
+}
+
 TEST_F(ScriptRunnerTest, DragMovesOnceAFrameAlongTheLine) {
     ZYRScriptRunner runner(parse("drag 0 0 60 30 0.05\ndrag 5 5 9 9 0\n"), "s.txt", host);
     const double t0 = host.now();
