@@ -378,9 +378,6 @@ void ZYRFlySimulatorWorldScene::droneStartsUp() {
 }
 
 void ZYRFlySimulatorWorldScene::updateSceneTripodState(int state) {
-    // Callbacks hold the scene weakly: a sequence may outlive it.
-    std::weak_ptr<ZYRFlySimulatorWorldScene> weak =
-        std::static_pointer_cast<ZYRFlySimulatorWorldScene>(shared_from_this());
     switch (state) {
     case 1:
         tripodState_ = 1;
@@ -392,33 +389,33 @@ void ZYRFlySimulatorWorldScene::updateSceneTripodState(int state) {
         break;
     case 2:
         tripodState_ = 2;
-        if (tripodLock_) break;
-        tripodLock_ = true;
-        gearSequence_ = GearSequence::Lowering;
-        droneNode_->runAction(scene::Sequence::make({
-            scene::CrossFadeTracks::make(up_, upToDown_, kGearCrossFadeSeconds),
-            scene::AnimateTrack::make(upToDown_, kGearAnimationSeconds),
-            scene::CrossFadeTracks::make(upToDown_, down_, kGearCrossFadeSeconds),
-            scene::CallFunc::make([weak] {
-                if (auto s = weak.lock()) s->droneStartsDown();
-            }),
-        }));
+        if (!tripodLock_) runGearSequence(GearSequence::Lowering, up_, upToDown_, down_);
         break;
     case 4:
         tripodState_ = 4;
-        if (tripodLock_) break;
-        tripodLock_ = true;
-        gearSequence_ = GearSequence::Raising;
-        droneNode_->runAction(scene::Sequence::make({
-            scene::CrossFadeTracks::make(down_, downToUp_, kGearCrossFadeSeconds),
-            scene::AnimateTrack::make(downToUp_, kGearAnimationSeconds),
-            scene::CrossFadeTracks::make(downToUp_, up_, kGearCrossFadeSeconds),
-            scene::CallFunc::make([weak] {
-                if (auto s = weak.lock()) s->droneStartsUp();
-            }),
-        }));
+        if (!tripodLock_) runGearSequence(GearSequence::Raising, down_, downToUp_, up_);
         break;
     default:
         break;
     }
+}
+
+// From the track `from` through `via` to `to`, then the end's callback; locked meanwhile.
+void ZYRFlySimulatorWorldScene::runGearSequence(GearSequence sequence, unsigned from, unsigned via, unsigned to) {
+    // Callbacks hold the scene weakly: a sequence may outlive it.
+    std::weak_ptr<ZYRFlySimulatorWorldScene> weak =
+        std::static_pointer_cast<ZYRFlySimulatorWorldScene>(shared_from_this());
+    tripodLock_ = true;
+    gearSequence_ = sequence;
+    droneNode_->runAction(scene::Sequence::make({
+        scene::CrossFadeTracks::make(from, via, kGearCrossFadeSeconds),
+        scene::AnimateTrack::make(via, kGearAnimationSeconds),
+        scene::CrossFadeTracks::make(via, to, kGearCrossFadeSeconds),
+        scene::CallFunc::make([weak, sequence] {
+            auto s = weak.lock();
+            if (!s) return;
+            if (sequence == GearSequence::Lowering) s->droneStartsDown();
+            else s->droneStartsUp();
+        }),
+    }));
 }

@@ -63,6 +63,7 @@ private:
     void replaceImageWithFan();
     void replaceFanWithImage();
     void setGearWeights(float down, float upToDown, float up, float downToUp);
+    void runGearSequence(GearSequence sequence, unsigned from, unsigned via, unsigned to);
     void droneStartsDown();
     void droneStartsUp();
     void poseGimbal(float yaw, float pitch, float roll);
