@@ -201,11 +201,10 @@ void BM_WidgetPositionUpdate(benchmark::State& state) {
         visited += s.window->compositor().lastStats().layersVisited;
     }
     // The share of the widget the update redraws, on average.
-    const double n = std::max<double>(1, static_cast<double>(state.iterations()));
-    state.counters["redrawnShare"] = area / n / (kWidgetSide * kWidgetSide);
+    state.counters["redrawnShare"] = perIteration(state, area) / (kWidgetSide * kWidgetSide);
     // Of the window's layers, those the frame looks at to draw.
     state.counters["layers"] = static_cast<double>(layerCount(*s.window->layer()));
-    state.counters["layersVisited"] = visited / n;
+    state.counters["layersVisited"] = perIteration(state, visited);
     state.counters["switches"] = perIteration(state, static_cast<double>(contextSwitches() - before));
 }
 BENCHMARK(BM_WidgetPositionUpdate)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

@@ -108,6 +108,18 @@ struct LayerRenderer {
     Layer* skipTransitionOn = nullptr;
     Layer* rasterizing = nullptr;  // drawn into its own cache: its opacity comes later
 
+    // A renderer drawing with `p` (antialiased, images smoothed) at `scale`, as of now.
+    static LayerRenderer on(QPainter& p, double scale, bool pres) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        LayerRenderer r;
+        r.painter = &p;
+        r.scale = scale;
+        r.pres = pres;
+        r.now = fnd::Clock::current().now();
+        return r;
+    }
+
     static const LayerProps& values(const Layer& l, bool pres) { return pres ? l.presentation() : l.model(); }
 
     static std::vector<Layer*> ordered(const Layer& l, bool pres) {
@@ -1020,13 +1032,7 @@ RenderStats Compositor::render(Layer& root, double scale) {
         for (const QRect& r : pieces) p.fillRect(r, qt::toQt(background_));
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.setClipRegion(region);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        LayerRenderer r;
-        r.painter = &p;
-        r.scale = scale;
-        r.pres = true;
-        r.now = fnd::Clock::current().now();
+        LayerRenderer r = LayerRenderer::on(p, scale, true);
         r.region = full ? nullptr : &region;
         r.regionBounds = region.boundingRect();
         r.pieces = full ? nullptr : &pieces;
@@ -1061,13 +1067,7 @@ std::shared_ptr<Image> Compositor::renderLayer(Layer& layer, double scale, bool 
     if (qint64(w) * h > 8192LL * 8192LL) return nullptr;
     QImage img = newBitmap(w, h);
     QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    LayerRenderer r;
-    r.painter = &p;
-    r.scale = scale;
-    r.pres = pres;
-    r.now = fnd::Clock::current().now();
+    LayerRenderer r = LayerRenderer::on(p, scale, pres);
     r.skipTransitionOn = &layer;  // a snapshot shows the layer as it is
     QTransform toDevice = QTransform::fromTranslate(-b.x(), -b.y()) * QTransform::fromScale(scale, scale);
     r.drawLayer(layer, toDevice, 1.0, false);
