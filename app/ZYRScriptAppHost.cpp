@@ -1,13 +1,94 @@
 #include "app/ZYRScriptAppHost.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 
 #include "app/EmulatorProcess.h"
+#include "app/ZYRExitGuard.h"
+#include "fnd/Console.h"
 #include "fnd/Files.h"
+#include "fnd/Format.h"
 #include "fnd/PropertyList.h"
+#include "fnd/RunLoop.h"
 #include "ui/Application.h"
 #include "ui/ViewTreeDump.h"
 #include "ui/Window.h"
+
+namespace {
+
+// The keys of a dumped view that a wait's target reads.
+bool matches(const fnd::Value& view, ZYRScriptTarget target, const std::string& value) {
+    auto is = [&](std::string_view key) {
+        const fnd::Value* v = view.dictionary().find(key);
+        return v && v->isString() && v->string() == value;
+    };
+    switch (target) {
+        case ZYRScriptTarget::Text: return is("text") || is("title");
+        case ZYRScriptTarget::View: return is("class");
+        case ZYRScriptTarget::Image: return is("image");
+        case ZYRScriptTarget::Id: return is("id");
+    }
+    return false;
+}
+
+template <class Visit>
+void visitVisible(const fnd::Value& view, const Visit& visit) {
+    if (!view.isDictionary()) return;
+    const fnd::Value* visible = view.dictionary().find("visible");
+    if (!visible || !visible->toBool()) return;  // nor are its subviews
+    visit(view);
+    if (const fnd::Value* children = view.dictionary().find("children"); children && children->isArray())
+        for (const auto& child : children->array()) visitVisible(child, visit);
+}
+
+fnd::Value windowTree() {
+    auto* w = ui::Application::window();
+    if (!w) return {};
+    w->layoutAndDisplay();
+    return ui::dumpViewTree(*w);
+}
+
+}  // namespace
+
+ZYRScriptAppHost::ZYRScriptAppHost(EmulatorProcess* emulator) : emulator_(emulator) {
+    fnd::setConsoleTap([this](std::string_view line) { keep(line); });
+}
+
+ZYRScriptAppHost::~ZYRScriptAppHost() {
+    fnd::setConsoleTap(nullptr);
+    if (refresh_) refresh_->invalidate();
+    {
+        std::lock_guard lock(watchMutex_);
+        watchEnd_ = true;
+    }
+    watchWake_.notify_all();
+    if (watchdog_.joinable()) watchdog_.join();
+}
+
+void ZYRScriptAppHost::keep(std::string_view line) {
+    std::lock_guard lock(logMutex_);
+    log_.emplace_back(line);
+    logBytes_ += line.size();
+    while (logBytes_ > kLogBytes && log_.size() > 1) {
+        logBytes_ -= log_.front().size();
+        log_.pop_front();
+        ++logFirst_;
+    }
+}
+
+std::uint64_t ZYRScriptAppHost::logLineCount() {
+    std::lock_guard lock(logMutex_);
+    return logFirst_ + log_.size();
+}
+
+std::optional<std::string> ZYRScriptAppHost::logLine(std::uint64_t index) {
+    std::lock_guard lock(logMutex_);
+    if (index < logFirst_ || index - logFirst_ >= log_.size()) return std::nullopt;
+    return log_[static_cast<std::size_t>(index - logFirst_)];
+}
 
 void ZYRScriptAppHost::press(double x, double y) { ui::Application::injectMouse(ui::MousePhase::Press, {x, y}); }
 void ZYRScriptAppHost::move(double x, double y) { ui::Application::injectMouse(ui::MousePhase::Move, {x, y}); }
@@ -36,10 +117,9 @@ bool ZYRScriptAppHost::screenshot(const std::string& path, std::string* error) {
 }
 
 std::string ZYRScriptAppHost::dumpWindow() {
-    auto* w = ui::Application::window();
-    if (!w) return {};
-    w->layoutAndDisplay();
-    return fnd::json::serialize(ui::dumpViewTree(*w), true) + "\n";
+    fnd::Value tree = windowTree();
+    if (tree.isNull()) return {};
+    return fnd::json::serialize(tree, true) + "\n";
 }
 
 bool ZYRScriptAppHost::dump(const std::string& path, std::string* error) {
@@ -50,7 +130,64 @@ bool ZYRScriptAppHost::dump(const std::string& path, std::string* error) {
     return false;
 }
 
+bool ZYRScriptAppHost::isShown(ZYRScriptTarget target, const std::string& value) {
+    bool found = false;
+    visitVisible(windowTree(), [&](const fnd::Value& v) { found = found || matches(v, target, value); });
+    return found;
+}
+
+std::string ZYRScriptAppHost::describeScreen() {
+    // The visible texts and titles, in drawing order, as far as a line allows.
+    constexpr std::size_t kMax = 600;
+    std::string out;
+    visitVisible(windowTree(), [&](const fnd::Value& v) {
+        for (const char* key : {"text", "title"}) {
+            const fnd::Value* t = v.dictionary().find(key);
+            if (!t || !t->isString() || t->string().empty() || out.size() > kMax) continue;
+            out += (out.empty() ? "\"" : ", \"") + fnd::printable(t->string()) + "\"";
+        }
+    });
+    if (out.size() > kMax) out += ", …";
+    return out.empty() ? "no text" : out;
+}
+
+std::string ZYRScriptAppHost::writeFailureReport(const std::string& base) {
+    std::string said = "zyrpilot: the main run loop: " + fnd::RunLoop::main().describe();
+    std::string error;
+    said += dump(base + ".json", &error) ? "\nzyrpilot: the screen's views: " + base + ".json" : "\nzyrpilot: " + error;
+    said += screenshot(base + ".png", &error) ? "\nzyrpilot: the screen: " + base + ".png" : "\nzyrpilot: " + error;
+    return said;
+}
+
 void ZYRScriptAppHost::finish(int code, const std::string& message) {
     if (!message.empty()) std::fprintf(stderr, "zyrpilot: %s\n", message.c_str());
+    if (refresh_) refresh_->invalidate();
+    {
+        std::lock_guard lock(watchMutex_);
+        watchEnd_ = true;
+    }
+    watchWake_.notify_all();
+    ZYRExitGuard::arm(code);
     ui::Application::quit(code);
+}
+
+void ZYRScriptAppHost::watch(const ZYRScriptRunner& runner, double graceSeconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(runner.deadline()) +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(graceSeconds));
+    // The step, kept fresh from the main loop for a thread that cannot ask it.
+    refresh_ = fnd::Timer::scheduled(0.2, true, [this, &runner](fnd::Timer&) {
+        std::lock_guard lock(watchMutex_);
+        watchedStep_ = runner.currentStep();
+    }, true);
+    const pid_t emulator = emulator_ ? emulator_->pid() : -1;
+    watchdog_ = std::thread([this, until, emulator] {
+        std::unique_lock lock(watchMutex_);
+        if (watchWake_.wait_until(lock, until, [&] { return watchEnd_; })) return;
+        std::fprintf(stderr, "zyrpilot: the script is past its deadline and the main thread does not turn; it was on \"%s\"; ending\n",
+                     fnd::printable(watchedStep_).c_str());
+        if (emulator > 0) ::kill(emulator, SIGTERM);
+        std::fflush(stderr);
+        ::_exit(1);
+    });
 }

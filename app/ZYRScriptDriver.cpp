@@ -25,6 +25,22 @@ constexpr ScriptVerbInfo kScriptVerbs[] = {
     {"screenshot", ZYRScriptStep::Verb::Screenshot, "screenshot PATH"},
     {"dump", ZYRScriptStep::Verb::Dump, "dump PATH"},
     {"quit", ZYRScriptStep::Verb::Quit, "quit"},
+    {"timeout", ZYRScriptStep::Verb::Timeout, "timeout SECONDS"},
+    {"wait-for", ZYRScriptStep::Verb::WaitFor, "wait-for text|view|image|id VALUE"},
+    {"wait-gone", ZYRScriptStep::Verb::WaitGone, "wait-gone text|view|image|id VALUE"},
+    {"wait-log", ZYRScriptStep::Verb::WaitLog, "wait-log TEXT"},
+    {"wait-emulator", ZYRScriptStep::Verb::WaitEmulator, "wait-emulator TEXT"},
+};
+
+struct ScriptTargetName {
+    const char* name;
+    ZYRScriptTarget target;
+};
+constexpr ScriptTargetName kScriptTargets[] = {
+    {"text", ZYRScriptTarget::Text},
+    {"view", ZYRScriptTarget::View},
+    {"image", ZYRScriptTarget::Image},
+    {"id", ZYRScriptTarget::Id},
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -68,16 +84,40 @@ std::optional<ZYRScriptStep> parseScriptLine(std::string_view line, const ZYRScr
     std::string_view rest = line.substr(line.find(words[0]) + words[0].size());
     if (!rest.empty()) rest.remove_prefix(1);
 
-    if (info->verb == Verb::Type || info->verb == Verb::Emulator) {
+    // From the given word to the end of the line, trailing blanks dropped.
+    auto fromWord = [&](std::size_t i) {
+        std::string_view t(words[i].data(), static_cast<std::size_t>(rest.data() + rest.size() - words[i].data()));
+        while (!t.empty() && isBlank(t.back())) t.remove_suffix(1);
+        return std::string(t);
+    };
+    const bool needsEmulator = info->verb == Verb::Emulator || info->verb == Verb::WaitEmulator;
+    if (needsEmulator && !options.emulatorAvailable) {
+        reason = "no device emulator to send to (--no-emulator)";
+        return std::nullopt;
+    }
+    if (info->verb == Verb::Type || info->verb == Verb::Emulator || info->verb == Verb::WaitLog ||
+        info->verb == Verb::WaitEmulator) {
         if (words.size() < 2) {
-            reason = fnd::format("%@ needs %@ %@", info->name, info->verb == Verb::Type ? "text" : "a command", usage);
+            reason = fnd::format("%@ needs %@ %@", info->name, info->verb == Verb::Emulator ? "a command" : "text", usage);
             return std::nullopt;
         }
-        if (info->verb == Verb::Emulator && !options.emulatorAvailable) {
-            reason = "no device emulator to send to (--no-emulator)";
+        step.text = info->verb == Verb::Type ? std::string(rest) : fromWord(1);
+        return step;
+    }
+    if (info->verb == Verb::WaitFor || info->verb == Verb::WaitGone) {
+        if (words.size() < 3) {
+            reason = fnd::format("%@ needs what to look for and its value %@", info->name, usage);
             return std::nullopt;
         }
-        step.text = info->verb == Verb::Type ? std::string(rest) : std::string(words[1].data(), rest.data() + rest.size() - words[1].data());
+        const ScriptTargetName* target = nullptr;
+        for (auto& t : kScriptTargets)
+            if (words[1] == t.name) target = &t;
+        if (!target) {
+            reason = fnd::format("\"%@\" is not text, view, image or id %@", fnd::printable(std::string(words[1])), usage);
+            return std::nullopt;
+        }
+        step.target = target->target;
+        step.text = fromWord(2);
         return step;
     }
 
@@ -85,7 +125,8 @@ std::optional<ZYRScriptStep> parseScriptLine(std::string_view line, const ZYRScr
     bool lastIsDuration = false;
     bool wordArgument = false;
     switch (info->verb) {
-        case Verb::Wait: numbers = 1, lastIsDuration = true; break;
+        case Verb::Wait:
+        case Verb::Timeout: numbers = 1, lastIsDuration = true; break;
         case Verb::Tap: numbers = 2; break;
         case Verb::LongPress: numbers = 3, lastIsDuration = true; break;
         case Verb::Drag: numbers = 5, lastIsDuration = true; break;
@@ -143,6 +184,7 @@ std::optional<std::vector<ZYRScriptStep>> ZYRParseScript(std::string_view text, 
                                                          const ZYRScriptParseOptions& options, std::string* error) {
     std::vector<ZYRScriptStep> steps;
     int lineNumber = 0;
+    double waitTimeout = kDefaultScriptWaitSeconds;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -163,6 +205,10 @@ std::optional<std::vector<ZYRScriptStep>> ZYRParseScript(std::string_view text, 
         auto step = parseScriptLine(line, options, reason);
         if (!step) return fail(reason);
         step->line = lineNumber;
+        step->source = std::string(line);
+        while (!step->source.empty() && isBlank(step->source.back())) step->source.pop_back();
+        if (step->verb == ZYRScriptStep::Verb::Timeout) waitTimeout = step->seconds;
+        if (step->isConditionalWait()) step->seconds = waitTimeout;
         steps.push_back(std::move(*step));
     }
     return steps;
@@ -191,11 +237,36 @@ ZYRScriptRunner::ZYRScriptRunner(std::vector<ZYRScriptStep> steps, std::string f
 
 ZYRScriptRunner::~ZYRScriptRunner() {
     if (timer_) timer_->invalidate();
+    if (deadlineTimer_) deadlineTimer_->invalidate();
 }
 
 namespace {
 int dragMoves(const ZYRScriptStep& s) {
     return std::max(1, static_cast<int>(std::ceil(s.seconds / ZYRScriptRunner::kDragStepSeconds - 1e-9)));
+}
+
+// The emulator's answer to `state`: one JSON line, as it prints it or as the console relays it.
+bool isStateLine(std::string_view line) {
+    constexpr std::string_view kPrefix = "emulator: ";
+    if (line.substr(0, kPrefix.size()) == kPrefix) line.remove_prefix(kPrefix.size());
+    return !line.empty() && line.front() == '{';
+}
+
+// A line quoted in a message, cut to a readable length.
+std::string quoted(const std::string& line) {
+    constexpr std::size_t kMax = 300;
+    std::string s = fnd::printable(line.size() > kMax ? line.substr(0, kMax) + "…" : line);
+    return "\"" + s + "\"";
+}
+
+const char* targetName(ZYRScriptTarget t) {
+    switch (t) {
+        case ZYRScriptTarget::Text: return "text";
+        case ZYRScriptTarget::View: return "view";
+        case ZYRScriptTarget::Image: return "image";
+        case ZYRScriptTarget::Id: return "id";
+    }
+    return "text";
 }
 }  // namespace
 
@@ -205,8 +276,9 @@ int ZYRScriptRunner::actionCount(const ZYRScriptStep& s) {
         case Verb::Tap:
         case Verb::LongPress: return 2;              // press, release
         case Verb::Drag: return dragMoves(s) + 2;    // press, the moves, release
-        case Verb::Quit: return 0;
-        default: return 1;
+        case Verb::Quit:
+        case Verb::Timeout: return 0;
+        default: return 1;                           // a wait-… is one action: done when met
     }
 }
 
@@ -217,7 +289,7 @@ fnd::Micros ZYRScriptRunner::duration(const ZYRScriptStep& s) {
         case Verb::Wait:
         case Verb::LongPress:
         case Verb::Drag: return fnd::secondsToMicros(s.seconds);
-        default: return 0;
+        default: return 0;  // a wait-… takes what it takes: the next step starts when it is met
     }
 }
 
@@ -229,10 +301,28 @@ fnd::Micros ZYRScriptRunner::actionOffset(const ZYRScriptStep& s, int action) {
     return action == 0 ? 0 : duration(s);  // a press at the start, the release at the end
 }
 
+fnd::Micros ZYRScriptRunner::deadline() const {
+    fnd::Micros total = 0;
+    for (const auto& s : steps_) total += s.isConditionalWait() ? fnd::secondsToMicros(s.seconds) : duration(s);
+    return total + fnd::secondsToMicros(kDeadlineMarginSeconds) + static_cast<fnd::Micros>(total * kDeadlineMarginFactor);
+}
+
+std::string ZYRScriptRunner::currentStep() const {
+    if (!started_ || finished_ || step_ >= steps_.size()) return {};
+    const auto& s = steps_[step_];
+    return fnd::format("%@:%@: %@", fileName_, static_cast<long>(s.line), s.source);
+}
+
 bool ZYRScriptRunner::runAction(const ZYRScriptStep& s, int action, std::string* error) {
     using Verb = ZYRScriptStep::Verb;
     switch (s.verb) {
-        case Verb::Wait: return true;
+        case Verb::Wait:
+        case Verb::Timeout:
+        case Verb::Quit:
+        case Verb::WaitFor:
+        case Verb::WaitGone:
+        case Verb::WaitLog:
+        case Verb::WaitEmulator: return true;
         case Verb::Tap:
         case Verb::LongPress:
             action == 0 ? host_.press(s.x1, s.y1) : host_.release(s.x1, s.y1);
@@ -256,7 +346,6 @@ bool ZYRScriptRunner::runAction(const ZYRScriptStep& s, int action, std::string*
         case Verb::Emulator: return host_.sendToEmulator(s.text, error);
         case Verb::Screenshot: return host_.screenshot(s.text, error);
         case Verb::Dump: return host_.dump(s.text, error);
-        case Verb::Quit: return true;
     }
     return true;
 }
@@ -265,9 +354,20 @@ void ZYRScriptRunner::start() {
     step_ = 0;
     action_ = 0;
     stepStart_ = 0;
+    polls_ = 0;
     finished_ = false;
+    started_ = true;
     startTime_ = fnd::Clock::current().now();
+    if (deadlineTimer_) deadlineTimer_->invalidate();
+    deadlineTimer_ = fnd::Timer::scheduled(fnd::microsToSeconds(deadline()), false,
+                                           [this](fnd::Timer&) { deadlinePassed(); }, true);
     scheduleNext();
+}
+
+void ZYRScriptRunner::schedule(fnd::Micros at) {
+    const fnd::Micros wait = std::max<fnd::Micros>(0, at - fnd::Clock::current().now());
+    // Common modes: a touch that tracks a control puts the loop in its tracking mode.
+    timer_ = fnd::Timer::scheduled(fnd::microsToSeconds(wait), false, [this](fnd::Timer&) { fire(); }, true);
 }
 
 void ZYRScriptRunner::scheduleNext() {
@@ -278,25 +378,124 @@ void ZYRScriptRunner::scheduleNext() {
         stepStart_ = std::max(stepStart_ + duration(steps_[step_]), fnd::Clock::current().now() - startTime_);
         ++step_;
         action_ = 0;
+        polls_ = 0;
     }
     if (step_ >= steps_.size() || steps_[step_].verb == ZYRScriptStep::Verb::Quit) {
         finished_ = true;
+        if (deadlineTimer_) deadlineTimer_->invalidate();
         host_.finish(0, {});
         return;
     }
-    const fnd::Micros due = startTime_ + stepStart_ + actionOffset(steps_[step_], action_);
-    const fnd::Micros wait = std::max<fnd::Micros>(0, due - fnd::Clock::current().now());
-    // Common modes: a touch that tracks a control puts the loop in its tracking mode.
-    timer_ = fnd::Timer::scheduled(fnd::microsToSeconds(wait), false, [this](fnd::Timer&) { fire(); }, true);
+    const ZYRScriptStep& s = steps_[step_];
+    // A wait-… looks at once, then every kPollSeconds.
+    if (s.isConditionalWait()) return schedule(fnd::Clock::current().now());
+    schedule(startTime_ + stepStart_ + actionOffset(s, action_));
 }
 
 void ZYRScriptRunner::fire() {
     const ZYRScriptStep& s = steps_[step_];
-    std::string error;
-    if (!runAction(s, action_++, &error)) {
-        finished_ = true;
-        host_.finish(1, fnd::format("%@:%@: %@", fileName_, static_cast<long>(s.line), error));
-        return;
+    if (s.isConditionalWait()) {
+        if (!poll(s)) {
+            if (!finished_) schedule(fnd::Clock::current().now() + fnd::secondsToMicros(kPollSeconds));
+            return;
+        }
+        if (finished_) return;
+        action_ = 1;
+        return scheduleNext();
     }
+    std::string error;
+    if (!runAction(s, action_++, &error)) return fail(s, error, false);
     scheduleNext();
+}
+
+std::int64_t ZYRScriptRunner::scanLog(const std::string& text, bool states, std::string* last) {
+    const std::uint64_t count = host_.logLineCount();
+    for (; scanned_ < count; ++scanned_) {
+        auto line = host_.logLine(scanned_);
+        if (!line || (states && !isStateLine(*line))) continue;
+        if (last) *last = *line;
+        if (line->find(text) != std::string::npos) return static_cast<std::int64_t>(scanned_++);
+    }
+    return -1;
+}
+
+bool ZYRScriptRunner::poll(const ZYRScriptStep& s) {
+    using Verb = ZYRScriptStep::Verb;
+    const fnd::Micros now = fnd::Clock::current().now();
+    if (polls_++ == 0) {
+        lastSeen_.clear();
+        // wait-log goes on after the line the last one matched; wait-emulator reads the answers to come.
+        scanned_ = s.verb == Verb::WaitLog ? logCursor_ : host_.logLineCount();
+        lastStateAsk_ = -1;
+    }
+    bool met = false;
+    switch (s.verb) {
+        case Verb::WaitFor: met = host_.isShown(s.target, s.text); break;
+        case Verb::WaitGone: met = !host_.isShown(s.target, s.text); break;
+        case Verb::WaitLog: {
+            const std::int64_t at = scanLog(s.text, false, &lastSeen_);
+            if (at >= 0) logCursor_ = static_cast<std::uint64_t>(at) + 1;
+            met = at >= 0;
+            break;
+        }
+        case Verb::WaitEmulator: {
+            met = scanLog(s.text, true, &lastSeen_) >= 0;
+            if (!met && (lastStateAsk_ < 0 || now - lastStateAsk_ >= fnd::secondsToMicros(kStateSeconds))) {
+                lastStateAsk_ = now;
+                std::string error;
+                if (!host_.sendToEmulator("state", &error)) {
+                    fail(s, error, true);
+                    return true;
+                }
+            }
+            break;
+        }
+        default: met = true; break;
+    }
+    if (met) return true;
+    if (now - (startTime_ + stepStart_) < fnd::secondsToMicros(s.seconds)) return false;
+    const std::string within = fnd::format("%@ s", s.seconds);
+    switch (s.verb) {
+        case Verb::WaitFor:
+            fail(s, fnd::format("no visible view with %@ %@ within %@; shown: %@", targetName(s.target), quoted(s.text),
+                                within, host_.describeScreen()),
+                 true);
+            break;
+        case Verb::WaitGone:
+            fail(s, fnd::format("a view with %@ %@ still shown after %@", targetName(s.target), quoted(s.text), within),
+                 true);
+            break;
+        case Verb::WaitLog:
+            fail(s, fnd::format("no console line holding %@ within %@; the last line: %@", quoted(s.text), within,
+                                lastSeen_.empty() ? std::string("none") : quoted(lastSeen_)),
+                 true);
+            break;
+        default:
+            fail(s, fnd::format("the emulator's state did not hold %@ within %@; its last state: %@", quoted(s.text),
+                                within, lastSeen_.empty() ? std::string("none") : quoted(lastSeen_)),
+                 true);
+            break;
+    }
+    return true;
+}
+
+void ZYRScriptRunner::fail(const ZYRScriptStep& s, const std::string& reason, bool withReport) {
+    finished_ = true;
+    if (timer_) timer_->invalidate();
+    if (deadlineTimer_) deadlineTimer_->invalidate();
+    std::string message = fnd::format("%@:%@: %@", fileName_, static_cast<long>(s.line), reason);
+    if (withReport) message += "\n" + host_.writeFailureReport(fileName_ + ".failed");
+    host_.finish(1, message);
+}
+
+void ZYRScriptRunner::deadlinePassed() {
+    if (finished_ || step_ >= steps_.size()) return;
+    const ZYRScriptStep& s = steps_[step_];
+    finished_ = true;
+    if (timer_) timer_->invalidate();
+    std::string message = fnd::format("%@:%@: the script did not end within its deadline of %@ s; it was on \"%@\"",
+                                      fileName_, static_cast<long>(s.line), fnd::microsToSeconds(deadline()),
+                                      fnd::printable(s.source));
+    message += "\n" + host_.writeFailureReport(fileName_ + ".deadline");
+    host_.finish(1, message);
 }

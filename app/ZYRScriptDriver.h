@@ -6,12 +6,25 @@
 //   wait SECONDS | tap X Y | long-press X Y SECONDS | drag X1 Y1 X2 Y2 SECONDS
 //   type TEXT | key return|backspace | emulator COMMAND
 //   screenshot PATH | dump PATH | quit
+//   wait-for text|view|image|id VALUE | wait-gone text|view|image|id VALUE
+//   wait-log TEXT | wait-emulator TEXT | timeout SECONDS
 //
 // Points are window points; `#` lines and blank lines are skipped. The whole
 // file is parsed before anything runs: a bad line gives
 // "FILE:LINE: reason" (the application prints it after "zyrpilot: " and
 // exits 2). The end of the file quits with 0.
+//
+// The waits end as soon as what they wait for is there, and fail the run
+// with what they saw when it is not there within the time-out (`timeout`
+// sets it for the waits after it; 10 s before any): `wait-for` a visible
+// view whose text or title (text), class (view), image name (image) or
+// accessibility identifier (id) is VALUE, `wait-gone` until none is;
+// `wait-log` a console line (the application's or the emulator's) holding
+// TEXT, after the line the previous `wait-log` matched; `wait-emulator` an
+// answer to the emulator's `state` (asked twice a second) holding TEXT.
+// A run has a deadline: its steps' durations and time-outs plus a margin.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,13 +34,23 @@
 #include "fnd/Clock.h"
 #include "fnd/RunLoop.h"
 
+// What a `wait-for` or `wait-gone` looks for in a visible view.
+enum class ZYRScriptTarget { Text, View, Image, Id };
+
 struct ZYRScriptStep {
-    enum class Verb { Wait, Tap, LongPress, Drag, Type, Key, Emulator, Screenshot, Dump, Quit };
+    enum class Verb { Wait, Tap, LongPress, Drag, Type, Key, Emulator, Screenshot, Dump, Quit,
+                      Timeout, WaitFor, WaitGone, WaitLog, WaitEmulator };
     Verb verb = Verb::Wait;
     int line = 0;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    double seconds = 0;
-    std::string text;  // type's text, the key's name, the emulator's command, the path
+    double seconds = 0;  // a wait's, a press's or a drag's length; a wait-…'s time-out
+    ZYRScriptTarget target = ZYRScriptTarget::Text;
+    std::string text;  // type's text, the key's name, the emulator's command, the path, what a wait-… looks for
+    std::string source;  // the line as written, for messages
+
+    bool isConditionalWait() const {
+        return verb == Verb::WaitFor || verb == Verb::WaitGone || verb == Verb::WaitLog || verb == Verb::WaitEmulator;
+    }
 };
 
 struct ZYRScriptParseOptions {
@@ -45,6 +68,8 @@ std::optional<std::vector<ZYRScriptStep>> ZYRLoadScript(const std::string& path,
 inline constexpr std::size_t kMaxScriptBytes = 1u << 20;
 // The longest duration a step may take (a day): longer is a bad line.
 inline constexpr double kMaxScriptStepSeconds = 86400;
+// A wait-…'s time-out before any `timeout` step.
+inline constexpr double kDefaultScriptWaitSeconds = 10;
 
 // What the steps act on: the application's window and emulator, or a
 // test's stand-in. Called on the main thread.
@@ -62,6 +87,18 @@ public:
     virtual bool sendToEmulator(const std::string& line, std::string* error) = 0;
     virtual bool screenshot(const std::string& path, std::string* error) = 0;
     virtual bool dump(const std::string& path, std::string* error) = 0;
+    // Whether a visible view of the key window shows `value` as `target`.
+    virtual bool isShown(ZYRScriptTarget target, const std::string& value) = 0;
+    // What the key window shows, short (a failed wait's message).
+    virtual std::string describeScreen() = 0;
+    // The console's lines (the application's and the emulator's), numbered
+    // from 0 at start-up: how many there have been, and one of them (nullopt
+    // once it is no longer kept).
+    virtual std::uint64_t logLineCount() = 0;
+    virtual std::optional<std::string> logLine(std::uint64_t index) = 0;
+    // A failed run's evidence: a dump and a screenshot at BASE.json and
+    // BASE.png, and the main run loop's state, said in one text.
+    virtual std::string writeFailureReport(const std::string& base) = 0;
     // The script is over: its last step, `quit`, or a step that failed
     // (code 1, `message` "FILE:LINE: reason").
     virtual void finish(int code, const std::string& message) = 0;
@@ -77,11 +114,22 @@ public:
     // Starts with the first step on the main run loop's timers (fnd::Clock).
     void start();
     bool isFinished() const { return finished_; }
+    // The longest the run may take (from start()): every step's duration and
+    // time-out, plus a margin for late turns of a busy loop.
+    fnd::Micros deadline() const;
+    // The line and the text of the step the run is on ("" before the start or after the end).
+    std::string currentStep() const;
 
     // A tap holds the button this long, as a finger does.
     static constexpr double kTapSeconds = 0.05;
     // A drag moves once a frame.
     static constexpr double kDragStepSeconds = 1.0 / 60;
+    // How often a wait-… looks, and a wait-emulator asks for the state.
+    static constexpr double kPollSeconds = 0.1;
+    static constexpr double kStateSeconds = 0.5;
+    // The deadline's margin beyond the steps' own time.
+    static constexpr double kDeadlineMarginSeconds = 10;
+    static constexpr double kDeadlineMarginFactor = 0.25;
 
 private:
     // A step is a few actions at offsets from its start (a drag one per
@@ -90,8 +138,16 @@ private:
     static fnd::Micros actionOffset(const ZYRScriptStep& step, int action);
     static fnd::Micros duration(const ZYRScriptStep& step);
     bool runAction(const ZYRScriptStep& step, int action, std::string* error);
+    // One look of a wait-…: true when it is over (met, or failed).
+    bool poll(const ZYRScriptStep& step);
+    // The first line from scanned_ on that holds `text` (state answers only
+    // when `states`); -1 when none yet. `last` gets the last line looked at.
+    std::int64_t scanLog(const std::string& text, bool states, std::string* last);
+    void fail(const ZYRScriptStep& step, const std::string& reason, bool withReport);
     void scheduleNext();
+    void schedule(fnd::Micros at);
     void fire();
+    void deadlinePassed();
 
     std::vector<ZYRScriptStep> steps_;
     std::string fileName_;
@@ -101,5 +157,12 @@ private:
     fnd::Micros startTime_ = 0;  // of the script, on fnd::Clock
     fnd::Micros stepStart_ = 0;  // of the current step, after the script's start
     std::shared_ptr<fnd::Timer> timer_;
+    std::shared_ptr<fnd::Timer> deadlineTimer_;
     bool finished_ = false;
+    bool started_ = false;
+    int polls_ = 0;                  // of the current wait-…
+    std::uint64_t logCursor_ = 0;    // after the line the last wait-log matched
+    std::uint64_t scanned_ = 0;      // the current wait-…'s lines looked at
+    std::string lastSeen_;           // its last line of interest
+    fnd::Micros lastStateAsk_ = 0;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/EmulatorProcess.h"
+#include "app/ZYRExitGuard.h"
 #include "app/ZYRAppConfig.h"
 #include "app/ZYRAppDelegate.h"
 #include "app/ZYRLocationSetup.h"
@@ -70,8 +71,14 @@ const char* kUsage =
     "limit-state, takeoff-fail, flight-action, common-status, osd-version, tripod, gimbal, gimbal-cal,\n"
     "gimbal-yaw-limit, signal, rc-battery, card, camera-mode, ultrasonic, rc role, product.\n";
 
+// A hung main thread is given this long past the script's deadline.
+constexpr double kScriptWatchGraceSeconds = 5;
+
 volatile std::sig_atomic_t quitRequested = 0;
-void onSignal(int) { quitRequested = 1; }
+void onSignal(int) {
+    quitRequested = 1;
+    ZYRExitGuard::arm(0);
+}
 // SIGUSR1 stands in for the system's low-memory report.
 volatile std::sig_atomic_t memoryWarningRequested = 0;
 void onMemorySignal(int) { memoryWarningRequested = 1; }
@@ -216,12 +223,17 @@ int main(int argc, char** argv) {
     auto& app = ZYRAppDelegate::sharedInstance();
     if (!app.didFinishLaunching(options)) return 1;
     auto emulator = options.startEmulator ? startEmulator() : nullptr;
+    ZYRExitGuard::start();
+    if (emulator) ZYRExitGuard::setEmulatorPid(emulator->pid());
     ZYRScriptAppHost scriptHost(emulator.get());
     std::unique_ptr<ZYRScriptRunner> scriptRunner;
     if (script) scriptRunner = std::make_unique<ZYRScriptRunner>(std::move(*script), scriptPath, scriptHost);
-    uiOptions.onFirstFrame = [&scriptRunner, &app, simulator] {
+    uiOptions.onFirstFrame = [&scriptRunner, &scriptHost, &app, simulator] {
         if (simulator) enterSimulator(app);
-        if (scriptRunner) scriptRunner->start();
+        if (!scriptRunner) return;
+        scriptRunner->start();
+        // Past its deadline the runner ends the run itself; this is for a main thread that no longer turns.
+        scriptHost.watch(*scriptRunner, kScriptWatchGraceSeconds);
     };
 
     std::signal(SIGINT, onSignal);
@@ -237,16 +249,22 @@ int main(int argc, char** argv) {
     // The start-up runs on the host's window; its root controller is the window's.
     int code = ui::Application::run(static_cast<int>(rest.size()), rest.data(),
                                     [&app] { return app.didFinishLaunching(*ui::Application::window()); }, uiOptions);
+    ZYRExitGuard::arm(code);
     quitTimer->invalidate();
     scriptRunner.reset();
+    ZYRExitGuard::setPhase("the application's termination");
     app.willTerminate();
+    ZYRExitGuard::setPhase("the emulator's end");
     emulator.reset();  // ends it and waits for its last lines
+    ZYRExitGuard::setEmulatorPid(-1);
     // Tear the services down in order while the process is whole: their
     // threads must be gone before static destruction begins. Animations still
     // running and their pending completions (the flight screen's) hold views
     // that unregister observers: they go while the notification centre is there.
+    ZYRExitGuard::setPhase("the services' teardown");
     ui::Animator::reset();
     fnd::RunLoop::main().reset();
     fnd::SingletonRegistry::instance().resetAll();
+    ZYRExitGuard::disarm();
     return code;
 }

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <set>
+#include <thread>
 
 #include "app/ZYRScriptDriver.h"
 #include "fnd/Clock.h"
@@ -102,11 +105,47 @@ TEST(ScriptParser, BadLinesNameTheFileTheLineAndTheReason) {
         {"wait 1\r\ntap 1 2\r\nbad\r\n", "s.txt:3: unknown step \"bad\""},
         {std::string("type a\0b", 8), "s.txt:1: the line holds a NUL byte"},
         {"\x1b[2Jwipe", "s.txt:1: unknown step \"\\x1b[2Jwipe\""},  // escaped, not sent to the terminal
+        {"wait-for text", "s.txt:1: wait-for needs what to look for and its value (wait-for text|view|image|id VALUE)"},
+        {"wait-gone label Fly", "s.txt:1: \"label\" is not text, view, image or id (wait-gone text|view|image|id VALUE)"},
+        {"wait-log", "s.txt:1: wait-log needs text (wait-log TEXT)"},
+        {"wait-emulator  ", "s.txt:1: wait-emulator needs text (wait-emulator TEXT)"},
+        {"timeout", "s.txt:1: timeout needs 1 argument (timeout SECONDS)"},
+        {"timeout -2", "s.txt:1: the duration -2 is negative (timeout SECONDS)"},
     };
     for (const auto& c : cases) EXPECT_EQ(parseError(c.text), c.error) << c.text;
     // Without an emulator its step is a bad line; with one it is fine.
     EXPECT_EQ(parseError("wait 0\nemulator state", {false}), "s.txt:2: no device emulator to send to (--no-emulator)");
     EXPECT_EQ(parseError("emulator state", {true}), "");
+    EXPECT_EQ(parseError("wait-emulator \"motors\":true", {false}),
+              "s.txt:1: no device emulator to send to (--no-emulator)");
+}
+
+TEST(ScriptParser, WaitsTakeTheirValueToTheEndOfTheLineAndTheTimeoutBeforeThem) {
+    std::string error;
+    auto steps = ZYRParseScript("wait-for text Slide to take off  \nwait-gone view ZYRCheckListView\ntimeout 30\n"
+                                "wait-for image main_signal_light_red.png\nwait-log emulator: link up\n"
+                                "timeout 0\nwait-emulator \"motors\":true\nwait-for id close\n",
+                                "s.txt", {}, &error);
+    ASSERT_TRUE(steps) << error;
+    ASSERT_EQ(steps->size(), 8u);
+    const auto& s = *steps;
+    EXPECT_EQ(s[0].verb, Verb::WaitFor);
+    EXPECT_EQ(s[0].target, ZYRScriptTarget::Text);
+    EXPECT_EQ(s[0].text, "Slide to take off");
+    EXPECT_EQ(s[0].seconds, kDefaultScriptWaitSeconds);
+    EXPECT_EQ(s[1].verb, Verb::WaitGone);
+    EXPECT_EQ(s[1].target, ZYRScriptTarget::View);
+    EXPECT_EQ(s[2].verb, Verb::Timeout);
+    EXPECT_EQ(s[3].target, ZYRScriptTarget::Image);
+    EXPECT_EQ(s[3].seconds, 30);
+    EXPECT_EQ(s[4].verb, Verb::WaitLog);
+    EXPECT_EQ(s[4].text, "emulator: link up");
+    EXPECT_EQ(s[4].seconds, 30);
+    EXPECT_EQ(s[6].verb, Verb::WaitEmulator);
+    EXPECT_EQ(s[6].text, "\"motors\":true");
+    EXPECT_EQ(s[6].seconds, 0);
+    EXPECT_EQ(s[7].target, ZYRScriptTarget::Id);
+    EXPECT_EQ(s[7].source, "wait-for id close");
 }
 
 TEST(ScriptParser, LoadsAFileAndRefusesWhatCannotBeAScript) {
@@ -159,6 +198,18 @@ public:
     bool dump(const std::string& path, std::string*) override {
         record("dump " + path);
         return true;
+    }
+    std::set<std::pair<ZYRScriptTarget, std::string>> shown;
+    std::vector<std::string> lines;
+    bool isShown(ZYRScriptTarget target, const std::string& value) override { return shown.count({target, value}) > 0; }
+    std::string describeScreen() override { return "\"Fly\""; }
+    std::uint64_t logLineCount() override { return lines.size(); }
+    std::optional<std::string> logLine(std::uint64_t i) override {
+        return i < lines.size() ? std::optional<std::string>(lines[i]) : std::nullopt;
+    }
+    std::string writeFailureReport(const std::string& base) override {
+        record("report " + base);
+        return "report " + base;
     }
     void finish(int code, const std::string& message) override {
         record("finish");
@@ -257,6 +308,92 @@ TEST_F(ScriptRunnerTest, QuitEndsAtOnceAndAFailedStepEndsWithItsLine) {
     EXPECT_EQ(host.finishedMessage, "s.txt:2: could not write the screenshot /nowhere/a.png");
     EXPECT_EQ(host.calls.back().what, "finish");
     for (const auto& c : host.calls) EXPECT_NE(c.what, "type never");
+}
+
+// Something shown, or a line written, at a time of the test's choosing.
+void at(double seconds, std::function<void()> fn) {
+    fnd::Timer::scheduled(seconds, false, [fn = std::move(fn)](fnd::Timer&) { fn(); });
+}
+
+TEST_F(ScriptRunnerTest, WaitsEndWhenWhatTheyWaitForIsThereAndTheNextStepFollowsAtOnce) {
+    ZYRScriptRunner runner(parse("wait-for text Fly\ntype a\nwait-gone view Alert\ntype b\n"
+                                 "wait-log link up\nwait-log link up\ntype c\nwait-emulator \"motors\":true\ntype d\n"),
+                           "s.txt", host);
+    host.shown = {{ZYRScriptTarget::View, "Alert"}};
+    host.lines = {"zyrpilot: listening", "emulator: link up"};  // before the script: the first wait-log sees it
+    const double t0 = host.now();
+    at(1.25, [&] { host.shown.insert({ZYRScriptTarget::Text, "Fly"}); });
+    at(2.0, [&] { host.shown.erase({ZYRScriptTarget::View, "Alert"}); });
+    at(3.0, [&] { host.lines.push_back("emulator: link up"); });
+    // A state from before the wait does not count; the one answering it does.
+    at(2.5, [&] { host.lines.push_back("{\"flight\":{\"motors\":true}}"); });
+    at(3.5, [&] { host.lines.push_back("{\"flight\":{\"motors\":false}}"); });
+    at(4.6, [&] { host.lines.push_back("emulator: {\"flight\":{\"motors\":true}}"); });
+    runner.start();
+    advance(10);
+    EXPECT_EQ(timeline(t0), (std::vector<std::string>{"1300 type a", "2000 type b", "3000 type c", "3000 emulator state",
+                                                      "3500 emulator state", "4000 emulator state",
+                                                      "4500 emulator state", "4600 type d", "4600 finish"}));
+    EXPECT_EQ(host.finishedCode, 0);
+}
+
+TEST_F(ScriptRunnerTest, AWaitThatTimesOutFailsWithWhatItSawAndAReport) {
+    struct Case {
+        std::string script;
+        std::string message;
+        double end;
+    };
+    const Case cases[] = {
+        {"wait-for text Land\n", "s.txt:1: no visible view with text \"Land\" within 10 s; shown: \"Fly\"", 10},
+        {"timeout 2\nwait-gone image red.png\n", "s.txt:2: a view with image \"red.png\" still shown after 2 s", 2},
+        {"timeout 1\nwait-log link down\n", "s.txt:2: no console line holding \"link down\" within 1 s; the last line: "
+                                            "\"emulator: link up\"", 1},
+        {"timeout 1.5\nwait-emulator \"height\":5\n", "s.txt:2: the emulator's state did not hold \"\"height\":5\" "
+                                                   "within 1.5 s; its last state: none", 1.5},
+    };
+    for (const auto& c : cases) {
+        host = RecordingHost();
+        host.shown = {{ZYRScriptTarget::Image, "red.png"}};
+        host.lines = {"emulator: link up"};
+        ZYRScriptRunner runner(parse(c.script + "type never\n"), "s.txt", host);
+        const double t0 = host.now();
+        runner.start();
+        advance(30);
+        EXPECT_EQ(host.finishedCode, 1) << c.script;
+        EXPECT_EQ(host.finishedMessage, c.message + "\nreport s.txt.failed") << c.script;
+        ASSERT_GE(host.calls.size(), 2u);
+        EXPECT_EQ(host.calls[host.calls.size() - 2].what, "report s.txt.failed");
+        EXPECT_NEAR(host.calls.back().time - t0, c.end, 0.11) << c.script;
+        for (const auto& call : host.calls) EXPECT_NE(call.what, "type never");
+    }
+}
+
+// Steps that keep running late (a loop that turns seldom) pass the run's deadline.
+TEST_F(ScriptRunnerTest, ARunPastItsDeadlineEndsWithItsStepAndAReport) {
+    class SlowHost : public RecordingHost {
+    public:
+        bool sendToEmulator(const std::string& line, std::string* e) override {
+            auto& manual = static_cast<fnd::ManualClock&>(fnd::Clock::current());
+            std::thread([&] { manual.advance(fnd::secondsToMicros(6)); }).join();  // not run here: the loop is busy
+            return RecordingHost::sendToEmulator(line, e);
+        }
+    } slow;
+    ZYRScriptRunner runner(parse("emulator a\nemulator b\nemulator c\n"), "s.txt", slow);
+    EXPECT_EQ(runner.deadline(), fnd::secondsToMicros(ZYRScriptRunner::kDeadlineMarginSeconds));
+    runner.start();
+    for (int i = 0; i < 5; ++i) fnd::testing::pumpMain();
+    EXPECT_EQ(slow.finishedCode, 1);
+    EXPECT_EQ(slow.finishedMessage, "s.txt:3: the script did not end within its deadline of 10 s; it was on \"emulator c\""
+                                    "\nreport s.txt.deadline");
+    EXPECT_EQ(slow.calls.size(), 4u);  // a, b, the report, the finish
+    EXPECT_TRUE(runner.isFinished());
+    EXPECT_EQ(runner.currentStep(), "");
+
+    // Its deadline: the steps' durations and the waits' time-outs, and the margin.
+    ZYRScriptRunner sum(parse("wait 2\ntap 1 1\nwait-for text a\ntimeout 5\nwait-log b\n"), "s.txt", host);
+    const double steps = 2 + ZYRScriptRunner::kTapSeconds + kDefaultScriptWaitSeconds + 5;
+    EXPECT_EQ(sum.deadline(), fnd::secondsToMicros(steps * (1 + ZYRScriptRunner::kDeadlineMarginFactor) +
+                                                   ZYRScriptRunner::kDeadlineMarginSeconds));
 }
 
 TEST_F(ScriptRunnerTest, ARunnerDestroyedMidwayStepsNoMore) {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -123,7 +124,26 @@ private:
 
 }  // namespace
 
-void consoleWrite(std::string_view line) { ConsoleWriter::shared().write(line); }
+namespace {
+std::mutex tapMutex;
+std::shared_ptr<const ConsoleTap> tap;
+}  // namespace
+
+void setConsoleTap(ConsoleTap newTap) {
+    auto next = newTap ? std::make_shared<const ConsoleTap>(std::move(newTap)) : nullptr;
+    std::lock_guard lock(tapMutex);
+    tap = std::move(next);
+}
+
+void consoleWrite(std::string_view line) {
+    std::shared_ptr<const ConsoleTap> current;
+    {
+        std::lock_guard lock(tapMutex);
+        current = tap;
+    }
+    if (current) (*current)(line);  // outside the lock: the tap takes its own
+    ConsoleWriter::shared().write(line);
+}
 void consoleFlush() { ConsoleWriter::shared().flush(); }
 
 // ---- repeated diagnostics ----------------------------------------------------

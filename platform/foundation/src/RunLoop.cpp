@@ -154,7 +154,31 @@ Micros RunLoop::nextTimerFireTime() const {
     return next;
 }
 
-int RunLoop::fireDueTimers() {
+std::string RunLoop::describe() const {
+    std::size_t work = 0, timers = 0, due = 0;
+    Micros next = -1;
+    const Micros now = Clock::current().now();
+    {
+        std::lock_guard lock(impl_->mutex);
+        work = impl_->work.size();
+        for (const auto& t : impl_->timers) {
+            if (!t->isValid()) continue;
+            ++timers;
+            if (t->fireTime() <= now) ++due;
+            if (next < 0 || t->fireTime() < next) next = t->fireTime();
+        }
+    }
+    std::string s = std::to_string(work) + " queued, " + std::to_string(timers) + " timers (" + std::to_string(due) +
+                    " due";
+    if (next >= 0 && next > now) s += ", the next in " + std::to_string((next - now) / 1000) + " ms";
+    s += "), mode ";
+    s += impl_->mode == RunLoopMode::Tracking ? "tracking" : "default";
+    return s;
+}
+
+int RunLoop::fireDueTimers() { return fireDueTimers(nullptr); }
+
+int RunLoop::fireDueTimers(std::vector<const Timer*>* firedBefore) {
     const Micros now = Clock::current().now();
     std::vector<std::shared_ptr<Timer>> due;
     {
@@ -163,8 +187,12 @@ int RunLoop::fireDueTimers() {
         timers.erase(std::remove_if(timers.begin(), timers.end(), [](const auto& t) { return !t->isValid(); }),
                      timers.end());
         const bool tracking = impl_->mode == RunLoopMode::Tracking;
-        for (const auto& t : timers)
-            if (t->fireTime() <= now && !(tracking && !t->commonModes())) due.push_back(t);
+        for (const auto& t : timers) {
+            if (t->fireTime() > now || (tracking && !t->commonModes())) continue;
+            if (firedBefore && std::find(firedBefore->begin(), firedBefore->end(), t.get()) != firedBefore->end())
+                continue;
+            due.push_back(t);
+        }
     }
     std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a->fireTime() < b->fireTime(); });
     int fired = 0;
@@ -177,14 +205,20 @@ int RunLoop::fireDueTimers() {
             if (next <= now) next += ((now - next) / t->interval_ + 1) * t->interval_;
             t->state_->fireTime = next;
         }
+        if (firedBefore) firedBefore->push_back(t.get());
         t->fire();
         ++fired;
     }
     return fired;
 }
 
-int RunLoop::runUntilIdle() {
+int RunLoop::runUntilIdle(Micros budget) {
     int ran = 0;
+    // A timer whose work takes longer than its interval is due again when it
+    // returns: each fires once per call, so the caller (the window's pump, a
+    // blocked run()) gets control back and its own events their turn.
+    std::vector<const Timer*> fired;
+    const auto started = std::chrono::steady_clock::now();
     // Bounded so that work which keeps queueing work cannot hang a test.
     for (int round = 0; round < 100000; ++round) {
         std::deque<std::function<void()>> batch;
@@ -195,9 +229,13 @@ int RunLoop::runUntilIdle() {
         }
         int n = static_cast<int>(batch.size());
         for (auto& fn : batch) fn();
-        n += fireDueTimers();
+        n += fireDueTimers(&fired);
         ran += n;
         if (n == 0) break;
+        if (budget >= 0 && std::chrono::steady_clock::now() - started >= std::chrono::microseconds(budget)) {
+            wakeUp();  // what is left runs at the next turn
+            break;
+        }
     }
     return ran;
 }

@@ -47,6 +47,44 @@ TEST_F(RunLoopTest, LateTimerFiresOnceAndKeepsItsPhase) {
     t->invalidate();
 }
 
+TEST_F(RunLoopTest, ATimerSlowerThanItsIntervalFiresOncePerTurnAndTheOthersStillRun) {
+    // Its work takes 2.5 of its intervals: it is due again whenever it returns.
+    int slow = 0, other = 0;
+    auto& manual = clock();
+    auto s = Timer::scheduled(0.1, true, [&](Timer&) {
+        ++slow;
+        std::thread([&] { manual.advance(250000); }).join();
+    });
+    auto o = Timer::scheduled(0.05, true, [&](Timer&) { ++other; });
+    std::thread([&] { manual.advance(100000); }).join();
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(slow, 1);
+    EXPECT_EQ(other, 1);
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(slow, 2);
+    EXPECT_EQ(other, 2);
+    s->invalidate();
+    o->invalidate();
+}
+
+TEST_F(RunLoopTest, ABudgetEndsATurnOfWorkThatKeepsQueueingWork) {
+    int ran = 0;
+    std::function<void()> again = [&] {
+        ++ran;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        RunLoop::main().perform(again);
+    };
+    RunLoop::main().perform(again);
+    RunLoop::main().runUntilIdle(20000);
+    EXPECT_GE(ran, 1);
+    EXPECT_LT(ran, 1000);
+    const int first = ran;
+    RunLoop::main().runUntilIdle(20000);  // what was left runs at the next turn
+    EXPECT_GT(ran, first);
+    again = [] {};
+    fnd::testing::pumpMain();
+}
+
 TEST_F(RunLoopTest, InvalidateInsideCallbackAndWorkQueuedByWork) {
     int fires = 0;
     Timer::scheduled(0.1, true, [&](Timer& self) {

@@ -20,6 +20,11 @@ namespace fnd {
 // dropped and counted in the next line written.
 void consoleWrite(std::string_view line);
 constexpr std::size_t kConsoleQueueLimit = 4u << 20;
+// Sees every line given to consoleWrite, on the writer's thread, before it
+// is queued (the script driver's waits on the log). One at a time; empty
+// removes it.
+using ConsoleTap = std::function<void(std::string_view line)>;
+void setConsoleTap(ConsoleTap tap);
 // Returns when every line queued before the call has been written.
 void consoleFlush();
 // Tests silence the console; ZYR_CONSOLE=1 turns it back on.

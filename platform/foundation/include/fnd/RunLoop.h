@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fnd/Clock.h"
 
@@ -73,8 +74,10 @@ public:
     void run();
     void runUntil(Micros deadline);
     // Runs what is due now: queued work and due timers, until nothing is
-    // left (work queued by work runs too). Returns the number of items run.
-    int runUntilIdle();
+    // left (work queued by work runs too), each timer at most once. With a
+    // budget (real microseconds) it returns once that is spent, and what is
+    // left runs at the next call. Returns the number of items run.
+    int runUntilIdle(Micros budget = -1);
     void stop();
 
     RunLoopMode mode() const;
@@ -84,6 +87,10 @@ public:
     Micros nextTimerFireTime() const;
     // Fires the timers due at `now`, in fire-time order. Returns how many.
     int fireDueTimers();
+
+    // Its state in one line (a hung run's report): queued work, timers, the
+    // next one's time, the mode.
+    std::string describe() const;
 
     // Wakes a thread blocked in run() so it re-checks timers and work.
     void wakeUp();
@@ -95,6 +102,8 @@ private:
     friend class Timer;
     RunLoop();
     void addTimer(const std::shared_ptr<Timer>& timer);
+    // Skips and adds to `firedBefore` (when given) the timers it fires.
+    int fireDueTimers(std::vector<const Timer*>* firedBefore);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

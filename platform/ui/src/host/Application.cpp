@@ -109,6 +109,9 @@ protected:
     }
 };
 
+// The longest a turn of the main run loop holds the host's events back.
+constexpr fnd::Micros kTickBudget = 50000;
+
 bool parseDouble(const char* s, double& out) {
     if (!s) return false;
     char* end = nullptr;
@@ -187,7 +190,9 @@ int Application::run(int argc, char** argv, RootFactory makeRoot, ApplicationOpt
     pump.setSingleShot(true);
     std::function<void()> tick = [&] {
         auto& loop = fnd::RunLoop::main();
-        loop.runUntilIdle();
+        // Bounded, so that Qt's own timers and events (a quit among them) come
+        // round even while late frames keep the loop busy.
+        loop.runUntilIdle(kTickBudget);
         if (dirty || Animator::hasRunningAnimations()) {
             dirty = false;
             hw.frame = window->render(scale);
