@@ -8,6 +8,22 @@ import subprocess
 FLY = (410, 128)  # the Fly button of the home screen
 TUTORIAL = (333, 250)  # a tap anywhere moves the first-use tips on
 CLOSE_CHECKLIST = (461, 77)  # the close button of the check list that opens on the first connection
+TUTORIAL_IMAGE = "tutorial/tutorial_fpvTips{}_image_en_iPhone6.png"  # the first-use tips' pictures, 1-3
+
+# From the home screen to the flight screen with nothing over it, each step
+# waiting on what it leads to: the home screen and the link, Fly, the check
+# list that opens on the first connection closed, the three first-use tips
+# tapped away.
+OPEN_FLIGHT = f"""wait-for text Fly
+wait-log greeted on the video link
+tap {FLY[0]} {FLY[1]}
+wait-for view ZYRCheckListView
+tap {CLOSE_CHECKLIST[0]} {CLOSE_CHECKLIST[1]}
+wait-gone view ZYRCheckListView
+""" + "".join(f"""wait-for image {TUTORIAL_IMAGE.format(i)}
+tap {TUTORIAL[0]} {TUTORIAL[1]}
+wait-gone image {TUTORIAL_IMAGE.format(i)}
+""" for i in (1, 2, 3))
 
 
 def views(node):
