@@ -131,6 +131,12 @@ if(ZYR_NETNS)
   endif()
 endif()
 
+# Every test's command starts with scripts/test-time, which records its wall
+# and CPU time when ZYR_TEST_TIMES names a file (CI's slowest tests).
+set(ZYR_TEST_TIME ${CMAKE_SOURCE_DIR}/scripts/test-time)
+# The command prefix of a test of the real application on the fixed ports.
+set(ZYR_APP_RUN ${ZYR_TEST_TIME} ${ZYR_PORTS_RUN})
+
 # zyr_ports_tests(<test>...): CTest entries whose command starts with
 # ${ZYR_PORTS_RUN} and binds the fixed ports; they take the lock when no
 # namespace wraps them.
@@ -139,6 +145,11 @@ function(zyr_ports_tests)
     set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK usb_ports)
   endif()
 endfunction()
+
+# Test sources in optimized builds: -O2 on gtest's expanded assertions was
+# half of a clean build's compile time; the libraries under test keep the
+# build type's level (the sanitizer build's suite runs at -O1 anyway).
+set(ZYR_TEST_OPTIMIZE -Og CACHE STRING "Optimization of the test executables' own sources in optimized builds (empty: the build type's)")
 
 # zyr_test(<name> SOURCES ... DEPS ... [USB_PORTS [PORT_CASES filter]] [RESOURCE_LOCK lock] [TIMEOUT s])
 # One CTest entry per test case, so cases run in parallel. USB_PORTS: cases
@@ -149,6 +160,9 @@ function(zyr_test name)
   cmake_parse_arguments(A "USB_PORTS" "RESOURCE_LOCK;TIMEOUT;PORT_CASES" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${ZYR_WARNINGS})
+  if(ZYR_TEST_OPTIMIZE)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:${ZYR_TEST_OPTIMIZE}>)
+  endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} zyr_testmain GTest::gtest GTest::gmock)
   zyr_unity(${name})
   if(NOT A_TIMEOUT)
@@ -161,16 +175,20 @@ function(zyr_test name)
   if(A_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK ${A_RESOURCE_LOCK})
   endif()
+  # Discovery and every case run through the wrappers: the timing one, and
+  # a namespace of their own for the cases on the fixed ports, else their lock.
   if(A_USB_PORTS AND ZYR_PORTS_RUN)
-    # Discovery and every case run through the wrapper.
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${ZYR_PORTS_RUN})
-  elseif(A_USB_PORTS AND A_PORT_CASES)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER ${A_PORT_CASES}
-                         PROPERTIES ${props} RESOURCE_LOCK usb_ports)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER -${A_PORT_CASES} PROPERTIES ${props})
-    return()
-  elseif(A_USB_PORTS)
-    list(APPEND props RESOURCE_LOCK usb_ports)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ZYR_TEST_TIME};${ZYR_PORTS_RUN}")
+  else()
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ZYR_TEST_TIME}")
+    if(A_USB_PORTS AND A_PORT_CASES)
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER ${A_PORT_CASES}
+                           PROPERTIES ${props} RESOURCE_LOCK usb_ports)
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER -${A_PORT_CASES} PROPERTIES ${props})
+      return()
+    elseif(A_USB_PORTS)
+      list(APPEND props RESOURCE_LOCK usb_ports)
+    endif()
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
