@@ -10,9 +10,13 @@
 namespace ZYRExitGuard {
 
 inline constexpr double kGraceSeconds = 2.0;
+// The sanitizer builds run every instruction several times dearer: their
+// teardown gets this many times the grace.
+inline constexpr double kSanitizerGraceFactor = 4.0;
 
-// Starts the guard's thread (once, early in main).
-void start(double graceSeconds = kGraceSeconds);
+// Starts the guard's thread (once, early in main); a grace of 0 takes
+// kGraceSeconds, times kSanitizerGraceFactor in a sanitizer build.
+void start(double graceSeconds = 0);
 // A quit was asked for; the grace period starts now (later calls keep the first).
 // Async-signal-safe: a signal handler may call it.
 void arm(int exitCode) noexcept;

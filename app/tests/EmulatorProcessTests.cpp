@@ -109,13 +109,14 @@ TEST_F(EmulatorProcessTest, SendLineReachesItsInputAndFailsOnceItHasGone) {
     EXPECT_FALSE(EmulatorProcess({"/bin/true", {}, -1, nullptr, nullptr}).sendLine("state"));
 }
 
+// A program that would run for ever ends on stop's SIGTERM (it says so on
+// its way out), not on a later kill; stop() returning means it was reaped.
 TEST_F(EmulatorProcessTest, StopEndsItAtOnceWithoutReport) {
-    startShell("echo started; exec sleep 30");
+    startShell("trap 'echo got-term; exit 0' TERM; echo started; while :; do sleep 0.05; done");
     ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return hasLineStartingWith("started"); }));
-    const auto t0 = std::chrono::steady_clock::now();
     process->stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
-    fnd::testing::pumpMainUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(hasLineStartingWith("got-term"));
+    fnd::testing::pumpMain();
     EXPECT_FALSE(end.has_value());
 }
 

@@ -49,13 +49,14 @@ std::size_t count(const std::string& text, const std::string& what) {
 
 const std::vector<std::string> kSessionProtocols = {"com.zyr.protocol", "com.zyr.video"};
 
-// 2 s in a release build. The sanitizer build tears down several times slower
-// and its leak check at exit scans the whole heap; on a loaded machine that
-// alone has taken over 2 s, so it gets more. A hang is still caught.
-constexpr std::chrono::seconds kExitLimit{fnd::testing::kAddressSanitizer ? 8 : 2};
+// Only a hang guard: the application's own exit guard ends a teardown that
+// hangs after its grace period, and says so; the test asks that it was not
+// needed, so the machine's speed does not decide the outcome.
+constexpr auto kExitHangGuard = fnd::testing::scaledBound(std::chrono::seconds(30));
+constexpr const char* kExitGuardLine = "did not end the application within";
 
 // Runs the application until `reached` is seen in its output, sends SIGTERM
-// and expects it to end within kExitLimit.
+// and expects it to end by itself, with its teardown, not by its exit guard.
 void expectPromptExitOnSigterm(const std::string& home, const std::string& reached, std::size_t times) {
     std::error_code ec;  // the application is built beside the tests
     const std::string app = (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "zyrpilot").string();
@@ -80,7 +81,7 @@ void expectPromptExitOnSigterm(const std::string& home, const std::string& reach
     readUntil(out[0], log, SteadyTime::now() + std::chrono::milliseconds(300), [] { return false; });
 
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    const auto deadline = SteadyTime::now() + kExitLimit;
+    const auto deadline = SteadyTime::now() + kExitHangGuard;
     int status = 0;
     pid_t ended = 0;
     while (ended == 0 && SteadyTime::now() < deadline) {
@@ -91,11 +92,14 @@ void expectPromptExitOnSigterm(const std::string& home, const std::string& reach
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
     }
+    // Its last lines (the exit guard's, if it spoke) up to the pipe's end.
+    readUntil(out[0], log, SteadyTime::now() + std::chrono::seconds(5), [] { return false; });
     ::close(out[0]);
     // Only the tail: a flood's echo is long.
     const std::string tail = log.size() > 4000 ? log.substr(log.size() - 4000) : log;
-    ASSERT_EQ(ended, pid) << "still running " << kExitLimit.count() << " s after SIGTERM\n" << tail;
+    ASSERT_EQ(ended, pid) << "still running " << kExitHangGuard.count() << " s after SIGTERM\n" << tail;
     EXPECT_TRUE(WIFEXITED(status)) << tail;
+    EXPECT_EQ(log.find(kExitGuardLine), std::string::npos) << tail;
 }
 
 TEST_F(AppExitHostilePeerTest, SigtermEndsTheApplicationWhileItsSessionsMeetAListenerThatNeverAccepts) {

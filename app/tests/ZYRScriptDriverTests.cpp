@@ -284,7 +284,7 @@ TEST_F(ScriptRunnerTest, ALongDragTakesNoMemoryAhead) {
     ZYRScriptRunner runner(parse("drag 0 0 86400 0 86400\n"), "s.txt", host);
     runner.start();
     advance(0.05);
-    EXPECT_LT(fnd::testing::residentBytes() - before, 16L << 20);
+    EXPECT_LT(fnd::testing::residentBytes() - before, fnd::testing::scaledBound(16L << 20));
     ASSERT_EQ(host.calls.size(), 4u);  // the press and three moves
     EXPECT_EQ(host.calls[3].what, "move");
     EXPECT_NEAR(host.calls[3].x, 0.05, 1e-9);

@@ -146,7 +146,7 @@ TEST_F(PackFloodTest, WaitingPushesAreBoundedTheNewestKeptAndARepliedRequestStil
         EXPECT_EQ(manager->pendingPushCount(), c.kept);
         EXPECT_EQ(manager->droppedPushCount() - droppedBefore, c.frames - c.kept);
         if (fnd::testing::residentSizeIsMeasurable()) {
-            EXPECT_LT(peak - idle, 64 * kMiB);
+            EXPECT_LT(peak - idle, fnd::testing::scaledBound(64 * kMiB));
         }
 
         fnd::testing::pumpMain();
@@ -157,7 +157,7 @@ TEST_F(PackFloodTest, WaitingPushesAreBoundedTheNewestKeptAndARepliedRequestStil
         EXPECT_EQ(heard.back(), c.frames - 1);
         EXPECT_EQ(manager->pendingPushCount(), 0u);
         if (fnd::testing::residentSizeIsMeasurable()) {
-            EXPECT_LT(fnd::testing::residentBytes() - idle, 64 * kMiB);
+            EXPECT_LT(fnd::testing::residentBytes() - idle, fnd::testing::scaledBound(64 * kMiB));
         }
     }
 }
@@ -191,7 +191,7 @@ TEST_F(PackFloodTest, PushesOfAQuietClassOutliveAFloodOfAnother) {
     EXPECT_EQ(counts[0] + counts[1], 500u);
 }
 
-constexpr double kFloodCpuBound = fnd::testing::kAddressSanitizer ? 6.0 : 2.0;
+constexpr double kFloodCpuBound = fnd::testing::scaledBound(2.0);
 
 TEST_F(PackFloodTest, DamagedFloodsPrintAFewLinesAndASummaryASecond) {
     // Headers with a good CRC-8 announcing 1023 bytes, over and over: each
@@ -256,8 +256,9 @@ std::vector<fnd::Data> takeFrames(fnd::Data& bytes) {
 
 }  // namespace
 
-// 128 MiB while the main thread is held, then 2 s while it runs;
-// ZYR_FLOOD_SECONDS=20 makes the second part the long manual run.
+// 128 MiB while the main thread is held, then at least 2 s while it runs,
+// until five requests have been answered during the flood (however slow the
+// machine); ZYR_FLOOD_SECONDS=20 makes the second part the long manual run.
 TEST_F(PackFloodLinkTest, AFloodingPeerLeavesMemoryBoundedAndRequestsAnswered) {
     const char* env = std::getenv("ZYR_FLOOD_SECONDS");
     const double seconds = env ? std::atof(env) : 2.0;
@@ -285,8 +286,9 @@ TEST_F(PackFloodLinkTest, AFloodingPeerLeavesMemoryBoundedAndRequestsAnswered) {
     std::atomic<long> peak{idle};
     std::atomic<long> sentBytes{0};
     std::atomic<bool> peerDone{false};
-    // The flood ends `seconds` after the main thread starts again.
+    // The flood ends when the main thread, running again, has had its answers.
     std::atomic<std::chrono::steady_clock::time_point> end{std::chrono::steady_clock::time_point::max()};
+    constexpr int kRepliesDuringTheFlood = 5;
     int replied = 0;
     bool waiting = false;  // out here: the last request may complete after the flood's scope
     bool enough = false;
@@ -298,7 +300,8 @@ TEST_F(PackFloodLinkTest, AFloodingPeerLeavesMemoryBoundedAndRequestsAnswered) {
             fnd::Data block;
             for (std::uint32_t n = 0; n < 256; ++n) block.append(floodFrame(16, 1, n, 1023 - kPackMinLengthV1).view());
             fnd::Data requests;
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            // A hang guard only.
+            const auto limit = std::chrono::steady_clock::now() + fnd::testing::scaledBound(std::chrono::seconds(120));
             while (std::chrono::steady_clock::now() < std::min(limit, end.load())) {
                 if (!loopback::sendAll(fd, block.view())) break;
                 sentBytes += static_cast<long>(block.size());
@@ -315,8 +318,9 @@ TEST_F(PackFloodLinkTest, AFloodingPeerLeavesMemoryBoundedAndRequestsAnswered) {
         // brings waits for it, up to the bound.
         while (sentBytes < 128 * kMiB && !peerDone) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         backlog = packs->pendingPushCount();
-        end = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                     std::chrono::duration<double>(seconds));
+        const auto floodUntil = std::chrono::steady_clock::now() +
+                                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>(seconds));
         // Then it goes on: one request after another, each answered during the flood.
         enough = fnd::testing::pumpMainUntil([&] {
             if (!waiting) {
@@ -326,8 +330,10 @@ TEST_F(PackFloodLinkTest, AFloodingPeerLeavesMemoryBoundedAndRequestsAnswered) {
                     waiting = false;
                 });
             }
+            if (replied >= kRepliesDuringTheFlood && std::chrono::steady_clock::now() >= floodUntil)
+                end = std::chrono::steady_clock::now();
             return peerDone.load();
-        }, seconds + 10);
+        }, seconds + fnd::testing::scaledBound(120.0));
         peer.join();
     });
     ::close(fd);
@@ -341,11 +347,11 @@ TEST_F(PackFloodLinkTest, AFloodingPeerLeavesMemoryBoundedAndRequestsAnswered) {
     EXPECT_TRUE(enough);
     EXPECT_GE(sentBytes.load(), 128 * kMiB);  // far more than the bound, had it all been kept
     EXPECT_EQ(backlog, ZYRPackManager::kMaxPendingPushesPerClass);
-    EXPECT_GE(replied, 5);
+    EXPECT_GE(replied, kRepliesDuringTheFlood);
     EXPECT_GT(heard, 0u);
     if (fnd::testing::residentSizeIsMeasurable()) {
-        EXPECT_LT(peak - idle, 64 * kMiB);
-        EXPECT_LT(fnd::testing::residentBytes() - idle, 64 * kMiB);
+        EXPECT_LT(peak - idle, fnd::testing::scaledBound(64 * kMiB));
+        EXPECT_LT(fnd::testing::residentBytes() - idle, fnd::testing::scaledBound(64 * kMiB));
     }
     EXPECT_LT(console.size(), 1u << 20);
     EXPECT_TRUE(drained);

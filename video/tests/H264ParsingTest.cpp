@@ -325,7 +325,7 @@ TEST(VideoFrameExtractor, HostileUnitWithoutAnEndIsCutAtTheLimit) {
     for (std::size_t i = 1; i < units.size(); ++i) EXPECT_EQ(units[i], reference[i]) << i;
     // (The address sanitizer's quarantine keeps freed blocks resident.)
     if (peakKnown && peakBefore > 0 && !kAddressSanitizer) {
-        EXPECT_LT(peakGrowth, long(2 * VideoFrameExtractor::kMaxUnitSize / 1024)) << "KiB";
+        EXPECT_LT(peakGrowth, fnd::testing::scaledBound(long(2 * VideoFrameExtractor::kMaxUnitSize / 1024))) << "KiB";
     }
 }
 

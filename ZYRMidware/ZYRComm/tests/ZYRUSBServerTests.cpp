@@ -56,6 +56,34 @@ public:
     fnd::Data bytes;
 };
 
+// The threads named as the server's receive thread.
+std::vector<int> serverThreadIds() {
+    std::vector<int> found;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (dirent* e = ::readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name == "ZYRUSBServer") found.push_back(std::atoi(e->d_name));
+        }
+        ::closedir(d);
+    }
+    return found;
+}
+
+// The same once a report queue's worker that the server thread started has
+// named itself (it carries its creator's name until then); 10 s is a hang guard.
+std::vector<int> settledServerThreadIds() {
+    std::vector<int> found = serverThreadIds();
+    const auto end = std::chrono::steady_clock::now() + fnd::testing::scaledBound(std::chrono::seconds(10));
+    while (found.size() > 1 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        found = serverThreadIds();
+    }
+    return found;
+}
+
 class USBServerTest : public fnd::testing::RealTimeAppTest {
 protected:
     void start(int port = 0) {
@@ -138,9 +166,9 @@ TEST_F(USBServerTest, FiveThousandBytesArriveAsTwoFullReadsAndTheRest) {
 TEST_F(USBServerTest, SendWithoutClientFailsAtOnce) {
     start();
     const std::uint8_t b[1] = {1};
-    auto t0 = std::chrono::steady_clock::now();
-    EXPECT_FALSE(server->sendData(b, 1));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
+    // Refused before any wait for a socket: a wait that ran out says so.
+    const std::string console = fnd::testing::consoleOutputOf([&] { EXPECT_FALSE(server->sendData(b, 1)); });
+    EXPECT_EQ(console.find("stopped taking bytes"), std::string::npos) << console;
     EXPECT_FALSE(server->sendData(nullptr, 1));
     server->stopServer();
     EXPECT_FALSE(server->sendData(b, 1));
@@ -161,8 +189,10 @@ TEST_F(USBServerTest, SendToAClientThatDoesNotReadFailsAfterTheWait) {
         last = std::chrono::steady_clock::now() - t0;
     }
     EXPECT_FALSE(ok);
+    // A poll's time-out never ends early, so this lower bound holds on any
+    // machine; the upper one is a hang guard only.
     EXPECT_GE(last, std::chrono::milliseconds(900));
-    EXPECT_LT(last, std::chrono::seconds(4));
+    EXPECT_LT(last, fnd::testing::scaledBound(std::chrono::seconds(30)));
     ::close(fd);
 }
 
@@ -185,8 +215,9 @@ TEST_F(USBServerTest, StopThenStartAtOnceKeepsTheNewServersSockets) {
     EXPECT_TRUE(loopback::readFor(a, 1, 2).empty());
     ::close(a);
     int b = greetedClient();
-    // Past the old thread's longest wait, the new run still serves.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    // The old run's thread has ended (it was joined before the port was bound
+    // again), so nothing of it is left to touch the new run's sockets.
+    EXPECT_EQ(settledServerThreadIds().size(), 1u);
     EXPECT_TRUE(server->isServerRunning());
     ASSERT_TRUE(server->hasClient());
     const std::uint8_t x[3] = {7, 8, 9};
@@ -222,27 +253,7 @@ TEST_F(USBServerTest, TheReceiveThreadRunsAtOrdinaryPriority) {
     start();
     // A client greeted: the thread has named itself and is past its start-up.
     const int fd = greetedClient();
-    const auto serverThreads = [] {
-        std::vector<int> found;
-        if (DIR* d = ::opendir("/proc/self/task")) {
-            while (dirent* e = ::readdir(d)) {
-                if (e->d_name[0] == '.') continue;
-                std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-                std::string name;
-                std::getline(comm, name);
-                if (name == "ZYRUSBServer") found.push_back(std::atoi(e->d_name));
-            }
-            ::closedir(d);
-        }
-        return found;
-    };
-    // A report queue's worker that the server thread starts carries its
-    // creator's name until it names itself: wait for that to pass.
-    std::vector<int> threads = serverThreads();
-    for (int i = 0; i < 2000 && threads.size() > 1; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        threads = serverThreads();
-    }
+    const std::vector<int> threads = settledServerThreadIds();
     ASSERT_EQ(threads.size(), 1u);
     EXPECT_EQ(::sched_getscheduler(threads[0]), SCHED_OTHER);
     ::close(fd);

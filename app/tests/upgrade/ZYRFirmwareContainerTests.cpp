@@ -182,7 +182,7 @@ TEST_F(FirmwareContainer, ImagesOutsideTheFileOrNotMatchingTheirMD5GiveNoBytes) 
         EXPECT_FALSE(parser.dataOfFirmware(image)) << what;
         // Refused before any buffer is made: no 4 GiB allocation to find out.
         if (measurable) {
-            EXPECT_LT(fnd::testing::residentBytes() - before, 16L << 20) << what;
+            EXPECT_LT(fnd::testing::residentBytes() - before, fnd::testing::scaledBound(16L << 20)) << what;
         }
     }
     ZYRFirmwareParser good2(write(good));

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "ZYRMidware/ZYRComm/ZYRCommandDelegate.h"
 #include "ZYRMidware/ZYRComm/tests/support/Loopback.h"
 #include "fnd/testing/Testing.h"
 #include "protocol/frame/PackFrame.h"
@@ -154,6 +155,9 @@ const Attack kAttacks[] = {
          int fd = p.open(p.command);
          int small = 4096;
          setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+         // The hello is read before the connect report reaches the main
+         // thread; until then the application has no transport to send on.
+         ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return p.linkUp(); }, 10));
          const fnd::Data chunk(64 * 1024);
          bool taken = true;
          for (int i = 0; i < 1000 && taken; ++i) taken = p.appSends(chunk);
@@ -220,11 +224,11 @@ TEST_P(HostilePeerTest, LinkSurvivesAndServesTheRemoteControllerAfterwards) {
     EXPECT_EQ(settledDescriptorCount(), fds);
     // The two servers' report queues may grow up to their widths on a slow
     // machine (a thread lost per cycle would be hundreds more).
-    const int poolWidths = 2 * static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+    const int poolWidths = fnd::testing::scaledBound(2 * static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
     EXPECT_LE(loopback::threadCount(), threads + poolWidths);
     const long grown = residentKiB() - resident;
     RecordProperty("resident_growth_kib", static_cast<int>(grown));
-    EXPECT_LT(grown, 16 * 1024) << "KiB, from " << resident;
+    EXPECT_LT(grown, fnd::testing::scaledBound(16L * 1024)) << "KiB, from " << resident;
 }
 
 INSTANTIATE_TEST_SUITE_P(Attacks, HostilePeerTest, ::testing::ValuesIn(kAttacks),
@@ -232,8 +236,33 @@ INSTANTIATE_TEST_SUITE_P(Attacks, HostilePeerTest, ::testing::ValuesIn(kAttacks)
 
 // --- peers that hold the port: the give-way window runs on the manual clock ---
 
+// Passes the command bytes on and counts them: the server counts what it read
+// into its window on the same thread just after, so once they are counted
+// here the clock may move on.
+class CountingCommands final : public ZYRCommandDelegate {
+public:
+    explicit CountingCommands(std::shared_ptr<ZYRCommandDelegate> next) : next_(std::move(next)) {}
+    void receiveCommandData(const fnd::Data& d) override {
+        next_->receiveCommandData(d);
+        bytes += d.size();
+    }
+    void receiveDownloadData(const fnd::Data& d) override { next_->receiveDownloadData(d); }
+    void receiveUdtCameraCommandData(const fnd::Data& d) override { next_->receiveUdtCameraCommandData(d); }
+    std::atomic<std::uint64_t> bytes{0};
+
+private:
+    std::shared_ptr<ZYRCommandDelegate> next_;
+};
+
 class QuietPeerTest : public LinkStack<fnd::testing::AppTest> {
 protected:
+    void SetUp() override {
+        LinkStack::SetUp();
+        counting = std::make_shared<CountingCommands>(commands);
+        links->setCommandsDelegate(counting);
+    }
+    std::shared_ptr<CountingCommands> counting;
+
     // Advances the clock in steps, doing `step` before each, until `done`.
     bool stepUntil(const std::function<bool()>& done, const std::function<void()>& step, int steps) {
         for (int i = 0; i < steps && !done(); ++i) {
@@ -242,7 +271,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             advance(1.0);
         }
-        return emu->waitUntil(done, 2);
+        return emu->waitUntil(done, fnd::testing::scaledBound(10.0));  // a hang guard
     }
 };
 
@@ -292,8 +321,10 @@ TEST_F(QuietPeerTest, ATalkingRemoteControllerKeepsThePortAgainstAKnock) {
     for (int i = 0; i < 3 * static_cast<int>(ZYRUSBServer::kGiveWaySeconds); ++i) {
         const std::size_t before = emu->sentCommandByteCount();
         device->pushAll();
-        ASSERT_TRUE(emu->waitUntil([&] { return emu->sentCommandByteCount() > before; }, 2));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        // Sent, and read by the server into this window: waited for, not slept for.
+        ASSERT_TRUE(emu->waitUntil(
+            [&] { return emu->sentCommandByteCount() > before && counting->bytes >= emu->sentCommandByteCount(); },
+            fnd::testing::scaledBound(10.0)));
         advance(1.0);
     }
     EXPECT_TRUE(loopback::readFor(knocker, 17, 0.3).empty()) << "the knocker was let in";

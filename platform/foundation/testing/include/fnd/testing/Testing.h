@@ -56,6 +56,28 @@ inline constexpr bool kAddressSanitizer = false;
 inline constexpr bool kAddressSanitizer = false;
 #endif
 
+// True in the thread-sanitizer build.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool kThreadSanitizer = true;
+#else
+inline constexpr bool kThreadSanitizer = false;
+#endif
+#else
+inline constexpr bool kThreadSanitizer = false;
+#endif
+
+// The one rule for a test's bounds on CPU time, memory, threads and hang
+// guards: the sanitizer builds make every instruction several times dearer
+// and add shadow memory, so there each bound is this many times wider.
+inline constexpr int kSanitizerFactor = kAddressSanitizer || kThreadSanitizer ? 4 : 1;
+template <class T>
+constexpr T scaledBound(T bound) {
+    return static_cast<T>(bound * kSanitizerFactor);
+}
+
 // Runs the main run loop until idle (queued main work and due timers).
 void pumpMain();
 // Pumps the main run loop (with short real sleeps) until `done` or until
