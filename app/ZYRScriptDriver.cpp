@@ -253,7 +253,7 @@ bool isStateLine(std::string_view line) {
 }
 
 // A line quoted in a message, cut to a readable length.
-std::string quoted(const std::string& line) {
+std::string inQuotes(const std::string& line) {
     constexpr std::size_t kMax = 300;
     std::string s = fnd::printable(line.size() > kMax ? line.substr(0, kMax) + "…" : line);
     return "\"" + s + "\"";
@@ -457,22 +457,22 @@ bool ZYRScriptRunner::poll(const ZYRScriptStep& s) {
     const std::string within = fnd::format("%@ s", s.seconds);
     switch (s.verb) {
         case Verb::WaitFor:
-            fail(s, fnd::format("no visible view with %@ %@ within %@; shown: %@", targetName(s.target), quoted(s.text),
+            fail(s, fnd::format("no visible view with %@ %@ within %@; shown: %@", targetName(s.target), inQuotes(s.text),
                                 within, host_.describeScreen()),
                  true);
             break;
         case Verb::WaitGone:
-            fail(s, fnd::format("a view with %@ %@ still shown after %@", targetName(s.target), quoted(s.text), within),
+            fail(s, fnd::format("a view with %@ %@ still shown after %@", targetName(s.target), inQuotes(s.text), within),
                  true);
             break;
         case Verb::WaitLog:
-            fail(s, fnd::format("no console line holding %@ within %@; the last line: %@", quoted(s.text), within,
-                                lastSeen_.empty() ? std::string("none") : quoted(lastSeen_)),
+            fail(s, fnd::format("no console line holding %@ within %@; the last line: %@", inQuotes(s.text), within,
+                                lastSeen_.empty() ? std::string("none") : inQuotes(lastSeen_)),
                  true);
             break;
         default:
-            fail(s, fnd::format("the emulator's state did not hold %@ within %@; its last state: %@", quoted(s.text),
-                                within, lastSeen_.empty() ? std::string("none") : quoted(lastSeen_)),
+            fail(s, fnd::format("the emulator's state did not hold %@ within %@; its last state: %@", inQuotes(s.text),
+                                within, lastSeen_.empty() ? std::string("none") : inQuotes(lastSeen_)),
                  true);
             break;
     }
