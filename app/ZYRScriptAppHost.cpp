@@ -34,14 +34,27 @@ bool matches(const fnd::Value& view, ZYRScriptTarget target, const std::string& 
     return false;
 }
 
+bool flag(const fnd::Value& view, std::string_view key) {
+    const fnd::Value* v = view.dictionary().find(key);
+    return v && v->toBool();
+}
+
+// Each view of the dump with whether it is visible and whether it or a view
+// it is in is animating.
+template <class Visit>
+void visitAll(const fnd::Value& view, bool moving, const Visit& visit) {
+    if (!view.isDictionary()) return;
+    moving = moving || flag(view, "animating");
+    visit(view, flag(view, "visible"), moving);
+    if (const fnd::Value* children = view.dictionary().find("children"); children && children->isArray())
+        for (const auto& child : children->array()) visitAll(child, moving, visit);
+}
+
 template <class Visit>
 void visitVisible(const fnd::Value& view, const Visit& visit) {
-    if (!view.isDictionary()) return;
-    const fnd::Value* visible = view.dictionary().find("visible");
-    if (!visible || !visible->toBool()) return;  // nor are its subviews
-    visit(view);
-    if (const fnd::Value* children = view.dictionary().find("children"); children && children->isArray())
-        for (const auto& child : children->array()) visitVisible(child, visit);
+    visitAll(view, false, [&](const fnd::Value& v, bool visible, bool) {
+        if (visible) visit(v);
+    });
 }
 
 fnd::Value windowTree() {
@@ -130,10 +143,14 @@ bool ZYRScriptAppHost::dump(const std::string& path, std::string* error) {
     return false;
 }
 
-bool ZYRScriptAppHost::isShown(ZYRScriptTarget target, const std::string& value) {
-    bool found = false;
-    visitVisible(windowTree(), [&](const fnd::Value& v) { found = found || matches(v, target, value); });
-    return found;
+ZYRScriptHost::Sight ZYRScriptAppHost::look(ZYRScriptTarget target, const std::string& value) {
+    Sight sight;
+    visitAll(windowTree(), false, [&](const fnd::Value& v, bool visible, bool moving) {
+        if (!matches(v, target, value)) return;
+        sight.shown = sight.shown || visible;
+        sight.moving = sight.moving || moving;
+    });
+    return sight;
 }
 
 std::string ZYRScriptAppHost::describeScreen() {

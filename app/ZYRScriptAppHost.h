@@ -31,7 +31,7 @@ public:
     bool sendToEmulator(const std::string& line, std::string* error) override;
     bool screenshot(const std::string& path, std::string* error) override;
     bool dump(const std::string& path, std::string* error) override;
-    bool isShown(ZYRScriptTarget target, const std::string& value) override;
+    Sight look(ZYRScriptTarget target, const std::string& value) override;
     std::string describeScreen() override;
     std::uint64_t logLineCount() override;
     std::optional<std::string> logLine(std::uint64_t index) override;

@@ -427,11 +427,19 @@ bool ZYRScriptRunner::poll(const ZYRScriptStep& s) {
         // wait-log goes on after the line the last one matched; wait-emulator reads the answers to come.
         scanned_ = s.verb == Verb::WaitLog ? logCursor_ : host_.logLineCount();
         lastStateAsk_ = -1;
+        foundAt_ = -1;
     }
     bool met = false;
     switch (s.verb) {
-        case Verb::WaitFor: met = host_.isShown(s.target, s.text); break;
-        case Verb::WaitGone: met = !host_.isShown(s.target, s.text); break;
+        case Verb::WaitFor:
+        case Verb::WaitGone: {
+            // Once found (or gone), the animations of its coming (or going) are given time to end.
+            const auto sight = host_.look(s.target, s.text);
+            met = sight.shown == (s.verb == Verb::WaitFor);
+            if (met && foundAt_ < 0) foundAt_ = now;
+            if (met && sight.moving && now - foundAt_ < fnd::secondsToMicros(kSettleSeconds)) return false;
+            break;
+        }
         case Verb::WaitLog: {
             const std::int64_t at = scanLog(s.text, false, &lastSeen_);
             if (at >= 0) logCursor_ = static_cast<std::uint64_t>(at) + 1;

@@ -14,7 +14,8 @@
 // "FILE:LINE: reason" (the application prints it after "zyrpilot: " and
 // exits 2). The end of the file quits with 0.
 //
-// The waits end as soon as what they wait for is there, and fail the run
+// The waits end as soon as what they wait for is there (a view found or
+// gone: once the animations have ended, at most a second later), and fail the run
 // with what they saw when it is not there within the time-out (`timeout`
 // sets it for the waits after it; 10 s before any): `wait-for` a visible
 // view whose text or title (text), class (view), image name (image) or
@@ -87,8 +88,16 @@ public:
     virtual bool sendToEmulator(const std::string& line, std::string* error) = 0;
     virtual bool screenshot(const std::string& path, std::string* error) = 0;
     virtual bool dump(const std::string& path, std::string* error) = 0;
-    // Whether a visible view of the key window shows `value` as `target`.
-    virtual bool isShown(ZYRScriptTarget target, const std::string& value) = 0;
+    // Whether a visible view of the key window shows `value` as `target`,
+    // and whether one that does (shown or not) is moving: an animation runs
+    // on it or on a view it is in (a view fading in takes no touches yet, one
+    // fading out still takes them). A wait-for that has found its view, and a
+    // wait-gone, wait for it to stop too, up to kSettleSeconds.
+    struct Sight {
+        bool shown = false;
+        bool moving = false;
+    };
+    virtual Sight look(ZYRScriptTarget target, const std::string& value) = 0;
     // What the key window shows, short (a failed wait's message).
     virtual std::string describeScreen() = 0;
     // The console's lines (the application's and the emulator's), numbered
@@ -127,6 +136,8 @@ public:
     // How often a wait-… looks, and a wait-emulator asks for the state.
     static constexpr double kPollSeconds = 0.1;
     static constexpr double kStateSeconds = 0.5;
+    // The longest a found view is given to settle (an animation that never ends is not waited out).
+    static constexpr double kSettleSeconds = 1.0;
     // The deadline's margin beyond the steps' own time.
     static constexpr double kDeadlineMarginSeconds = 10;
     static constexpr double kDeadlineMarginFactor = 0.25;
@@ -165,4 +176,5 @@ private:
     std::uint64_t scanned_ = 0;      // the current wait-…'s lines looked at
     std::string lastSeen_;           // its last line of interest
     fnd::Micros lastStateAsk_ = 0;
+    fnd::Micros foundAt_ = -1;       // when a wait-for or wait-gone was first met
 };

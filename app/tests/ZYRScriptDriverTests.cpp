@@ -201,7 +201,10 @@ public:
     }
     std::set<std::pair<ZYRScriptTarget, std::string>> shown;
     std::vector<std::string> lines;
-    bool isShown(ZYRScriptTarget target, const std::string& value) override { return shown.count({target, value}) > 0; }
+    bool settled = true;
+    Sight look(ZYRScriptTarget target, const std::string& value) override {
+        return {shown.count({target, value}) > 0, !settled};
+    }
     std::string describeScreen() override { return "\"Fly\""; }
     std::uint64_t logLineCount() override { return lines.size(); }
     std::optional<std::string> logLine(std::uint64_t i) override {
@@ -335,6 +338,27 @@ TEST_F(ScriptRunnerTest, WaitsEndWhenWhatTheyWaitForIsThereAndTheNextStepFollows
                                                       "3500 emulator state", "4000 emulator state",
                                                       "4500 emulator state", "4600 type d", "4600 finish"}));
     EXPECT_EQ(host.finishedCode, 0);
+}
+
+// A view found while it fades in takes no touches yet: the step after waits
+// for the animations to end, but not for one that never does.
+TEST_F(ScriptRunnerTest, AFoundViewIsGivenItsAnimationsUpToASecond) {
+    ZYRScriptRunner runner(parse("wait-for view Alert\ntype a\nwait-gone view Alert\ntype b\nwait-for view Menu\ntype c\n"),
+                           "s.txt", host);
+    host.settled = false;
+    const double t0 = host.now();
+    at(0.5, [&] { host.shown.insert({ZYRScriptTarget::View, "Alert"}); });
+    at(0.8, [&] { host.settled = true; });
+    at(1.5, [&] {  // it fades out
+        host.shown.clear();
+        host.settled = false;
+    });
+    at(1.7, [&] { host.settled = true; });
+    at(1.75, [&] { host.settled = false; });  // from here on something always moves
+    at(2.0, [&] { host.shown.insert({ZYRScriptTarget::View, "Menu"}); });
+    runner.start();
+    advance(5);
+    EXPECT_EQ(timeline(t0), (std::vector<std::string>{"800 type a", "1700 type b", "3000 type c", "3000 finish"}));
 }
 
 TEST_F(ScriptRunnerTest, AWaitThatTimesOutFailsWithWhatItSawAndAReport) {

@@ -66,6 +66,7 @@ fnd::Value dumpView(const View& v, bool ancestorsVisible) {
     d.set("tag", v.tag());
     if (!v.accessibilityIdentifier().empty()) d.set("id", v.accessibilityIdentifier());
     if (auto* c = dynamic_cast<const Control*>(&v)) d.set("selected", c->isSelected());
+    if (!v.layer()->animationKeys().empty()) d.set("animating", true);
     fnd::Array children;
     for (const View* s : drawingOrder(v)) children.push_back(dumpView(*s, visible));
     d.set("children", std::move(children));

@@ -11,6 +11,7 @@
 //   "visible"    not hidden, alpha above 0.01, every ancestor visible
 //   "id"         the accessibility identifier, when set
 //   "selected"   controls
+//   "animating"  true while an animation runs on the view's layer (else absent)
 //   "children"   the subviews, back to front (the order they are drawn in)
 
 #include <string>
