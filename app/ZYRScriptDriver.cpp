@@ -435,9 +435,11 @@ bool ZYRScriptRunner::poll(const ZYRScriptStep& s) {
         case Verb::WaitGone: {
             // Once found (or gone), the animations of its coming (or going) are given time to end.
             const auto sight = host_.look(s.target, s.text);
-            met = sight.shown == (s.verb == Verb::WaitFor);
-            if (met && foundAt_ < 0) foundAt_ = now;
-            if (met && sight.moving && now - foundAt_ < fnd::secondsToMicros(kSettleSeconds)) return false;
+            const bool there = sight.shown == (s.verb == Verb::WaitFor);
+            if (there && foundAt_ < 0) foundAt_ = now;
+            if (there && sight.moving && now - foundAt_ < fnd::secondsToMicros(kSettleSeconds)) return false;
+            // Once seen it counts, even when it went again while it moved (a spinner shown briefly).
+            met = foundAt_ >= 0;
             break;
         }
         case Verb::WaitLog: {

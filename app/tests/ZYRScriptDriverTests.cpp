@@ -359,6 +359,17 @@ TEST_F(ScriptRunnerTest, AFoundViewIsGivenItsAnimationsUpToASecond) {
     runner.start();
     advance(5);
     EXPECT_EQ(timeline(t0), (std::vector<std::string>{"800 type a", "1700 type b", "3000 type c", "3000 finish"}));
+
+    // Shown while it moves, then gone before it stopped: it was seen.
+    host = RecordingHost();
+    host.settled = false;
+    ZYRScriptRunner brief(parse("wait-for image spinner\ntype d\n"), "s.txt", host);
+    const double t1 = host.now();
+    at(0.2, [&] { host.shown.insert({ZYRScriptTarget::Image, "spinner"}); });
+    at(0.5, [&] { host.shown.clear(); });
+    brief.start();
+    advance(5);
+    EXPECT_EQ(timeline(t1), (std::vector<std::string>{"500 type d", "500 finish"}));
 }
 
 TEST_F(ScriptRunnerTest, AWaitThatTimesOutFailsWithWhatItSawAndAReport) {

@@ -123,3 +123,26 @@ def drive(name, steps, check):
         return 1
     print(f"check-{name}: ok")
     return 0
+
+
+WIDGET = (500, 330)  # the map's corner widget on the flight screen
+GS_TIP_IMAGE = "tutorial/tutorial_gsTips_image_en_iPhone6.png"  # the ground station's first-use tip
+
+# From the clear flight screen to the ground station: the map's corner widget
+# brings it full screen (its right panel), and its first-use tip is tapped away.
+OPEN_STATION = f"""tap {WIDGET[0]} {WIDGET[1]}
+wait-for view ZYRGSControlsViewRight
+wait-for image {GS_TIP_IMAGE}
+tap {TUTORIAL[0]} {TUTORIAL[1]}
+wait-gone image {GS_TIP_IMAGE}
+"""
+
+# A panel's or an alert's 0.3 s fade-in has no end to wait on, and a tap during
+# it can go astray: this short pause comes between its wait-for and the tap.
+SETTLE = "wait 0.4"
+
+# OPEN_FLIGHT with SETTLE between the check list's showing and its close: a
+# close tapped during its fade-in leaves the top bar and the instruments hidden
+# (about one run in six on two busy cores).
+OPEN_FLIGHT_SETTLED = OPEN_FLIGHT.replace("wait-for view ZYRCheckListView\n",
+                                          f"wait-for view ZYRCheckListView\n{SETTLE}\n", 1)
