@@ -38,7 +38,9 @@ endif()
 # UNITY_BUILD writes absolute paths). File-local names must differ within a
 # library; a source that cannot share a batch sets ZYR_UNITY_SKIP on itself.
 option(ZYR_UNITY "Compile sources in batches" ON)
-set(ZYR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+# 16: each batch parses the standard library and the common headers and
+# compiles their inline code once; 8 paid that twice as often.
+set(ZYR_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
 
 function(zyr_unity target)
   if(NOT ZYR_UNITY)

@@ -126,8 +126,34 @@ bool operator==(const Dictionary& a, const Dictionary& b) {
     return true;
 }
 
+Dictionary::Dictionary(const Dictionary&) = default;
+Dictionary::Dictionary(Dictionary&&) noexcept = default;
+Dictionary& Dictionary::operator=(const Dictionary&) = default;
+Dictionary& Dictionary::operator=(Dictionary&&) noexcept = default;
+Dictionary::~Dictionary() = default;
+
 // --- Value ---
 
+Value::Value(const Value&) = default;
+Value::Value(Value&&) noexcept = default;
+Value& Value::operator=(const Value&) = default;
+Value& Value::operator=(Value&&) noexcept = default;
+Value::~Value() = default;
+
+Value::Value(bool b) : v_(b) {}
+Value::Value(int i) : v_(static_cast<std::int64_t>(i)) {}
+Value::Value(long i) : v_(static_cast<std::int64_t>(i)) {}
+Value::Value(long long i) : v_(static_cast<std::int64_t>(i)) {}
+Value::Value(unsigned u) : v_(static_cast<std::uint64_t>(u)) {}
+Value::Value(unsigned long u) : v_(static_cast<std::uint64_t>(u)) {}
+Value::Value(unsigned long long u) : v_(static_cast<std::uint64_t>(u)) {}
+Value::Value(double d) : v_(d) {}
+Value::Value(float f) : v_(static_cast<double>(f)) {}
+Value::Value(const char* s) : v_(std::string(s)) {}
+Value::Value(std::string s) : v_(std::move(s)) {}
+Value::Value(std::string_view s) : v_(std::string(s)) {}
+Value::Value(Data d) : v_(std::make_shared<Data>(std::move(d))) {}
+Value::Value(Date d) : v_(d) {}
 Value::Value(Array a) : v_(std::make_shared<Array>(std::move(a))) {}
 Value::Value(Dictionary d) : v_(std::make_shared<Dictionary>(std::move(d))) {}
 

@@ -175,6 +175,12 @@ AnimValue DecayAnimation::toValueFrom(const AnimValue& from) const {
     return addValues(from, scaleValue(velocity, dist / m));
 }
 
+std::shared_ptr<Animation> BasicAnimation::clone() const { return std::make_shared<BasicAnimation>(*this); }
+std::shared_ptr<Animation> SpringAnimation::clone() const { return std::make_shared<SpringAnimation>(*this); }
+std::shared_ptr<Animation> KeyframeAnimation::clone() const { return std::make_shared<KeyframeAnimation>(*this); }
+std::shared_ptr<Animation> DecayAnimation::clone() const { return std::make_shared<DecayAnimation>(*this); }
+std::shared_ptr<Animation> Transition::clone() const { return std::make_shared<Transition>(*this); }
+
 std::shared_ptr<Animation> AnimationGroup::clone() const {
     auto g = std::make_shared<AnimationGroup>(*this);
     for (auto& a : g->animations) a = std::static_pointer_cast<PropertyAnimation>(a->clone());

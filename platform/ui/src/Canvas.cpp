@@ -426,6 +426,10 @@ Size Canvas::drawAttributedText(const AttributedString& text, const Rect& rect, 
 
 double Canvas::pixelScale() const { return impl_->scale; }
 
+void AttributedString::append(const AttributedString& other) {
+    runs_.insert(runs_.end(), other.runs_.begin(), other.runs_.end());
+}
+
 Size AttributedString::measure(const Font& fallback) const {
     double w = 0, h = 0, lineW = 0, lineH = 0;
     auto endLine = [&] {

@@ -28,22 +28,30 @@ public:
 
     Value() = default;
     Value(std::nullptr_t) {}
-    Value(bool b) : v_(b) {}
-    Value(int i) : v_(static_cast<std::int64_t>(i)) {}
-    Value(long i) : v_(static_cast<std::int64_t>(i)) {}
-    Value(long long i) : v_(static_cast<std::int64_t>(i)) {}
-    Value(unsigned u) : v_(static_cast<std::uint64_t>(u)) {}
-    Value(unsigned long u) : v_(static_cast<std::uint64_t>(u)) {}
-    Value(unsigned long long u) : v_(static_cast<std::uint64_t>(u)) {}
-    Value(double d) : v_(d) {}
-    Value(float f) : v_(static_cast<double>(f)) {}
-    Value(const char* s) : v_(std::string(s)) {}
-    Value(std::string s) : v_(std::move(s)) {}
-    Value(std::string_view s) : v_(std::string(s)) {}
-    Value(fnd::Data d) : v_(std::make_shared<fnd::Data>(std::move(d))) {}
-    Value(fnd::Date d) : v_(d) {}
+    // The constructors, copies and moves are out of line (Value.cpp): the
+    // variant's converting and copying templates are then instantiated once,
+    // not in each of the units that make or copy a value.
+    Value(bool b);
+    Value(int i);
+    Value(long i);
+    Value(long long i);
+    Value(unsigned u);
+    Value(unsigned long u);
+    Value(unsigned long long u);
+    Value(double d);
+    Value(float f);
+    Value(const char* s);
+    Value(std::string s);
+    Value(std::string_view s);
+    Value(fnd::Data d);
+    Value(fnd::Date d);
     Value(fnd::Array a);
     Value(fnd::Dictionary d);
+    Value(const Value&);
+    Value(Value&&) noexcept;
+    Value& operator=(const Value&);
+    Value& operator=(Value&&) noexcept;
+    ~Value();
 
     Type type() const { return static_cast<Type>(v_.index()); }
     bool isNull() const { return type() == Type::Null; }
@@ -101,6 +109,12 @@ public:
 
     Dictionary() = default;
     Dictionary(std::initializer_list<Entry> entries);
+    // Out of line, as Value's.
+    Dictionary(const Dictionary&);
+    Dictionary(Dictionary&&) noexcept;
+    Dictionary& operator=(const Dictionary&);
+    Dictionary& operator=(Dictionary&&) noexcept;
+    ~Dictionary();
 
     const Value* find(std::string_view key) const;
     Value* find(std::string_view key);

@@ -49,6 +49,8 @@ private:
 
 enum class FillMode { Removed, Forwards, Backwards, Both };
 
+// The clones are out of line (Animation.cpp), which also gives each class's
+// vtable one home instead of one per unit that makes an animation.
 class Animation {
 public:
     using Completion = std::function<void(bool finished)>;
@@ -96,7 +98,7 @@ public:
     std::optional<AnimValue> fromValue;
     std::optional<AnimValue> toValue;
     std::optional<AnimValue> byValue;
-    std::shared_ptr<Animation> clone() const override { return std::make_shared<BasicAnimation>(*this); }
+    std::shared_ptr<Animation> clone() const override;
 };
 
 // A damped spring (mass, stiffness, damping, initial velocity in units of the
@@ -116,7 +118,7 @@ public:
     double positionAt(double t) const;
     static std::shared_ptr<SpringAnimation> make(std::string keyPath, std::optional<AnimValue> from, AnimValue to,
                                                  double bounciness = 4, double springSpeed = 12);
-    std::shared_ptr<Animation> clone() const override { return std::make_shared<SpringAnimation>(*this); }
+    std::shared_ptr<Animation> clone() const override;
 };
 
 enum class CalculationMode { Linear, Discrete, Paced, Cubic, CubicPaced };
@@ -131,7 +133,7 @@ public:
     std::optional<Path> path;
     CalculationMode calculationMode = CalculationMode::Linear;
     RotationMode rotationMode = RotationMode::None;
-    std::shared_ptr<Animation> clone() const override { return std::make_shared<KeyframeAnimation>(*this); }
+    std::shared_ptr<Animation> clone() const override;
 };
 
 // A value that starts at a velocity and slows down exponentially: the same
@@ -145,7 +147,7 @@ public:
     // End value and duration follow from velocity and deceleration.
     AnimValue toValueFrom(const AnimValue& from) const;
     double decayDuration() const;
-    std::shared_ptr<Animation> clone() const override { return std::make_shared<DecayAnimation>(*this); }
+    std::shared_ptr<Animation> clone() const override;
 };
 
 // Decay integrator: position after `t` seconds from velocity v (per second)
@@ -177,7 +179,7 @@ public:
     // subtypes "fromLeft", "fromRight", "fromTop", "fromBottom".
     static std::optional<TransitionType> typeNamed(const std::string& name);
     static TransitionSubtype subtypeNamed(const std::string& name);
-    std::shared_ptr<Animation> clone() const override { return std::make_shared<Transition>(*this); }
+    std::shared_ptr<Animation> clone() const override;
 };
 
 // Groups property changes. Inside a transaction with actions disabled,

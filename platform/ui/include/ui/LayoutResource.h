@@ -75,10 +75,10 @@ public:
             return true;
         });
     }
-    void action(const std::string& name, Control::Action action) { actions_[name] = std::move(action); }
+    void action(const std::string& name, Control::Action action);
 
     // ---- The loader's side
-    bool hasOutlet(const std::string& name) const { return outlets_.count(name) != 0; }
+    bool hasOutlet(const std::string& name) const;
     bool isCollection(const std::string& name) const;
     // False when the slot's type does not take the view.
     bool connect(const std::string& name, const std::shared_ptr<View>& view) const;
@@ -91,9 +91,9 @@ private:
         bool collection;
         std::function<bool(const std::shared_ptr<View>&)> set;
     };
-    void add(const std::string& name, bool collection, std::function<bool(const std::shared_ptr<View>&)> set) {
-        outlets_[name] = Slot{collection, std::move(set)};
-    }
+    // Out of line, as action() and hasOutlet(): the maps' lookups are then
+    // instantiated in LayoutResource.cpp only.
+    void add(const std::string& name, bool collection, std::function<bool(const std::shared_ptr<View>&)> set);
     const void* owner_;
     std::string ownerName_;
     std::map<std::string, Slot> outlets_;

@@ -37,7 +37,8 @@ public:
     void append(std::string text, TextAttributes attributes = {}) {
         if (!text.empty()) runs_.push_back({std::move(text), std::move(attributes)});
     }
-    void append(const AttributedString& other) { runs_.insert(runs_.end(), other.runs_.begin(), other.runs_.end()); }
+    // Out of line (Canvas.cpp): the vector's range insert is instantiated once.
+    void append(const AttributedString& other);
     const std::vector<TextRun>& runs() const { return runs_; }
     std::string string() const {
         std::string s;

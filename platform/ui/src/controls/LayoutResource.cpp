@@ -131,6 +131,15 @@ const LayoutNames<LayoutAttribute> kAttributes = {
 
 // ---- OutletRegistry
 
+void OutletRegistry::action(const std::string& name, Control::Action action) { actions_[name] = std::move(action); }
+
+bool OutletRegistry::hasOutlet(const std::string& name) const { return outlets_.count(name) != 0; }
+
+void OutletRegistry::add(const std::string& name, bool collection,
+                         std::function<bool(const std::shared_ptr<View>&)> set) {
+    outlets_[name] = Slot{collection, std::move(set)};
+}
+
 bool OutletRegistry::isCollection(const std::string& name) const {
     auto it = outlets_.find(name);
     return it != outlets_.end() && it->second.collection;
