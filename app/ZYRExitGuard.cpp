@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "fnd/Sanitizers.h"
+
 namespace ZYRExitGuard {
 namespace {
 std::atomic<bool> armedFlag{false};
@@ -17,23 +19,11 @@ std::atomic<const char*> phase{"the run loop"};
 std::atomic<pid_t> emulatorPid{-1};
 std::atomic<bool> started{false};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<const char*>::is_always_lock_free);
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 }  // namespace
 
 void start(double graceSeconds) {
     if (started.exchange(true)) return;
-    if (graceSeconds <= 0) graceSeconds = kGraceSeconds * (kSanitized ? kSanitizerGraceFactor : 1);
+    if (graceSeconds <= 0) graceSeconds = kGraceSeconds * (fnd::kSanitized ? kSanitizerGraceFactor : 1);
     const auto grace = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(graceSeconds));
     std::thread([grace] {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fnd/Clock.h"
+#include "fnd/Sanitizers.h"
 
 namespace fnd::testing {
 
@@ -43,36 +44,14 @@ private:
     bool wasEnabled_ = false;
 };
 
-// True in the sanitizer build: time limits and memory figures allow for it.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kAddressSanitizer = true;
-#else
-inline constexpr bool kAddressSanitizer = false;
-#endif
-#else
-inline constexpr bool kAddressSanitizer = false;
-#endif
-
-// True in the thread-sanitizer build.
-#if defined(__SANITIZE_THREAD__)
-inline constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-inline constexpr bool kThreadSanitizer = true;
-#else
-inline constexpr bool kThreadSanitizer = false;
-#endif
-#else
-inline constexpr bool kThreadSanitizer = false;
-#endif
+// True in the sanitizer builds: time limits and memory figures allow for it.
+inline constexpr bool kAddressSanitizer = fnd::kAddressSanitizer;
+inline constexpr bool kThreadSanitizer = fnd::kThreadSanitizer;
 
 // The one rule for a test's bounds on CPU time, memory, threads and hang
 // guards: the sanitizer builds make every instruction several times dearer
 // and add shadow memory, so there each bound is this many times wider.
-inline constexpr int kSanitizerFactor = kAddressSanitizer || kThreadSanitizer ? 4 : 1;
+inline constexpr int kSanitizerFactor = fnd::kSanitized ? 4 : 1;
 template <class T>
 constexpr T scaledBound(T bound) {
     return static_cast<T>(bound * kSanitizerFactor);
