@@ -165,6 +165,11 @@ function(zyr_test name)
   if(ZYR_TEST_OPTIMIZE)
     target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:${ZYR_TEST_OPTIMIZE}>)
   endif()
+  # In the sanitizer builds the tests' own sources at -O0: a third of -O1's
+  # compile time, and the code under test keeps -O1.
+  if(ZYR_SANITIZE OR ZYR_TSAN)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} zyr_testmain GTest::gtest GTest::gmock)
   zyr_unity(${name})
   if(NOT A_TIMEOUT)
