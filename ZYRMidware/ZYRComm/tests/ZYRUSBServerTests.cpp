@@ -219,6 +219,10 @@ TEST_F(USBServerTest, StopThenStartAtOnceKeepsTheNewServersSockets) {
     // again), so nothing of it is left to touch the new run's sockets.
     EXPECT_EQ(settledServerThreadIds().size(), 1u);
     EXPECT_TRUE(server->isServerRunning());
+    // The hello goes out just before the server takes the client on.
+    const auto guard = std::chrono::steady_clock::now() + fnd::testing::scaledBound(std::chrono::seconds(10));
+    while (!server->hasClient() && std::chrono::steady_clock::now() < guard)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(server->hasClient());
     const std::uint8_t x[3] = {7, 8, 9};
     EXPECT_TRUE(server->sendData(x, 3));
