@@ -43,6 +43,8 @@ const char* kUsage =
     "  --after SECONDS     when to take the screenshot\n"
     "  --screen-type N     screen size: 1 320x480, 2 320x568, 3 375x667 (default), 4 414x736, 5 iPad\n"
     "  --no-emulator       do not start the device emulator\n"
+    "  --emulator-command LINE  a command the emulator runs before it answers anything\n"
+    "                      (product 2: a first-family product from the start); repeatable\n"
     "  --home DIR          keep every file under DIR (default: the user's data folder)\n"
     "  --script FILE       run the steps of FILE once the first frame is drawn (wait, tap,\n"
     "                      long-press, drag, type, key, emulator, screenshot, dump, quit)\n"
@@ -85,7 +87,7 @@ void onMemorySignal(int) { memoryWarningRequested = 1; }
 
 // The device emulator beside the application, fed with the lines typed
 // into the application's terminal.
-std::unique_ptr<EmulatorProcess> startEmulator() {
+std::unique_ptr<EmulatorProcess> startEmulator(const std::vector<std::string>& commands) {
     EmulatorProcess::Options options;
     options.path = EmulatorProcess::pathBesideExecutable();
     if (options.path.empty()) {
@@ -96,6 +98,7 @@ std::unique_ptr<EmulatorProcess> startEmulator() {
     // (the kernel tells it when the thread that starts it, this main thread, ends).
     options.arguments = {"--home", fnd::container::home(), "--quit-at-end-of-input", "--parent-pid",
                          std::to_string(::getpid())};
+    for (const auto& command : commands) options.arguments.insert(options.arguments.end(), {"--command", command});
     // The emulator stands in for the remote controller: when it ends on its
     // own the application runs on, as it does when the controller is
     // unplugged; when "quit" was typed the person is done with the session,
@@ -153,7 +156,7 @@ int main(int argc, char** argv) {
     // Our own options; the window's (--headless, --screenshot, …) go on.
     ZYRLaunchOptions options;
     std::string scriptPath, locationOption, reachabilityOption, audioOption;
-    std::vector<std::string> settings;
+    std::vector<std::string> settings, emulatorCommands;
     bool simulator = false;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
@@ -178,6 +181,9 @@ int main(int argc, char** argv) {
             if (!value(options.home)) return badOption("--home needs a folder");
         } else if (a == "--script") {
             if (!value(scriptPath)) return badOption("--script needs a file");
+        } else if (a == "--emulator-command") {
+            if (!value(v)) return badOption("--emulator-command needs a command");
+            emulatorCommands.push_back(v);
         } else if (a == "--setting") {
             if (!value(v)) return badOption("--setting needs KEY=VALUE");
             settings.push_back(v);
@@ -222,7 +228,7 @@ int main(int argc, char** argv) {
 
     auto& app = ZYRAppDelegate::sharedInstance();
     if (!app.didFinishLaunching(options)) return 1;
-    auto emulator = options.startEmulator ? startEmulator() : nullptr;
+    auto emulator = options.startEmulator ? startEmulator(emulatorCommands) : nullptr;
     ZYRExitGuard::start();
     if (emulator) ZYRExitGuard::setEmulatorPid(emulator->pid());
     ZYRScriptAppHost scriptHost(emulator.get());

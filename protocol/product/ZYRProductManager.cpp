@@ -305,14 +305,22 @@ void ZYRProductManager::handleConnectSuccessed() {
 
 void ZYRProductManager::handleConnectBroken() { resetAllDeviceState(); }
 
-void ZYRProductManager::fetchRCType() {
+void ZYRProductManager::fetchRCType(int attempt) {
     auto pack = ZYRCommonGetVersionPack::versionPackFor_GroundOFDM();
     pack->setRetryInterval(0.5);
     pack->setRetryTime(3);
     std::weak_ptr<ZYRProductManager> weak = weak_from_this();
-    ZYRPackManager::sharedInstance()->sendPack(pack, [weak](const ZYRPackPtr& reply, unsigned state) {
+    ZYRPackManager::sharedInstance()->sendPack(pack, [weak, attempt](const ZYRPackPtr& reply, unsigned state) {
         auto self = weak.lock();
-        if (!self || state != PackStateReplied || !reply) return;
+        if (!self) return;
+        // The version check empties the waiting requests when the flight
+        // controller connects; if that came first, the product was never
+        // corrected. Asked again while the link is up.
+        if (state == PackStateCancelled && attempt < kRCTypeAttempts && isConnectedDevice("OFDM")) {
+            self->fetchRCType(attempt + 1);
+            return;
+        }
+        if (state != PackStateReplied || !reply) return;
         // A record too short to hold the byte cannot be read: no change.
         if (reply->bodyLength() <= kVersionProductByte) return;
         self->handleVersionByte(reply->u8At(kVersionProductByte));

@@ -61,7 +61,10 @@ public:
     void stopBrokenTimer();
     void brokenTimerAction();
     void resetAllDeviceState();
-    void fetchRCType();
+    // The ground radio's version, which tells the product; asked again when
+    // cancelled by another owner's clear of the waiting requests.
+    void fetchRCType(int attempt = 0);
+    static constexpr int kRCTypeAttempts = 3;
     void listenPack();
     void callbackConnectionBy(const std::string& name, bool isConnected);
     void callbackStateChangeBy(const std::string& name);

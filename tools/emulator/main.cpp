@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fnd/Console.h"
 #include "fnd/Container.h"
@@ -45,6 +46,7 @@ const char* kUsage =
     "  --home DIR          the application's container (its tmp/accessories is the default folder)\n"
     "  --no-usb            do not connect to the USB ports\n"
     "  --no-accessory      do not offer the accessory sessions\n"
+    "  --command LINE      run a command (as typed) before any request is answered; repeatable\n"
     "  --quit-at-end-of-input  quit when standard input ends (the application that\n"
     "                      starts the emulator passes its typed commands on this way)\n"
     "  --parent-pid PID    end when process PID, which started the emulator, ends\n"
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
     fnd::setConsoleEnabled(true);
     emulator::EmulatorOptions options;
     bool quitAtEndOfInput = false;
+    std::vector<std::string> startCommands;
     long parentPid = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -132,6 +135,8 @@ int main(int argc, char** argv) {
             options.usb = false;
         } else if (a == "--no-accessory") {
             options.accessory = false;
+        } else if (a == "--command") {
+            startCommands.push_back(value());
         } else if (a == "--quit-at-end-of-input") {
             quitAtEndOfInput = true;
         } else if (a == "--parent-pid") {
@@ -209,6 +214,8 @@ int main(int argc, char** argv) {
             loop.stop();
         }
     };
+    // Before the loop turns: no request is answered before they are done.
+    for (const auto& line : startCommands) perform(line);
     auto input = fnd::Timer::scheduled(0.05, true, [&](fnd::Timer&) {
         if (quitRequested) {
             fnd::consoleLog("emulator: quitting on a signal");

@@ -11,6 +11,7 @@
 #include "protocol/product/ZYRHalvern3S.h"
 #include "protocol/product/ZYRHalvern3X.h"
 #include "protocol/product/ZYRMC.h"
+#include "protocol/ZYRPackManager.h"
 #include "protocol/product/ZYROrivane1.h"
 #include "protocol/product/ZYRProductManager.h"
 
@@ -146,6 +147,34 @@ TEST_F(ProductManagerTest, GroundRadioVersionChoosesTheProduct) {
     EXPECT_EQ(pm->currentProductType(), 1u);
     pm->handleVersionByte(9);
     EXPECT_EQ(pm->currentProductType(), 1u);
+}
+
+// The version check empties the waiting requests when the flight controller
+// connects; the product's question, cancelled that way, is asked again.
+TEST_F(ProductManagerTest, AGroundRadioVersionRequestClearedByTheVersionCheckIsAskedAgain) {
+    auto pm = ZYRProductManager::sharedInstance();
+    serviceType = 1;  // USB
+    pm->onCommConnectSuccessed();
+    fnd::testing::pumpMain();
+    ASSERT_EQ(device->sent(0, 1).size(), 1u);
+    ZYRPackManager::sharedInstance()->clearAllPackInSyncQueue();
+    fnd::testing::pumpMain();
+    auto req = device->sent(0, 1);
+    ASSERT_EQ(req.size(), 2u);
+    fnd::Data version(29);
+    version[24] = 2;
+    device->reply(req[1], 0, version);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZYRHalvern3X>(pm->current()));
+    // A bounded number of times; and not once the link is down.
+    for (int i = 0; i < ZYRProductManager::kRCTypeAttempts + 2; ++i) {
+        pm->onCommConnectSuccessed();
+        fnd::testing::pumpMain();
+    }
+    const std::size_t asked = device->sent(0, 1).size();
+    pm->onCommConnectBroken();
+    ZYRPackManager::sharedInstance()->clearAllPackInSyncQueue();
+    fnd::testing::pumpMain();
+    EXPECT_EQ(device->sent(0, 1).size(), asked);
 }
 
 TEST_F(ProductManagerTest, ChangingProductsKeepsSharedModulesAndResetsTheOld) {
