@@ -118,10 +118,14 @@ TEST_F(MFIServiceHostilePeerTest, StaleFolderOfAnEarlierRunReplacedByTheEmulator
     // Never up before, so never reported broken. A retry of the stale path may
     // reach the new sockets before the rescan reopens them as the new accessory,
     // so a loaded machine can see the connection made twice.
+    // The status is set before the delegate hears of it.
     for (const auto& r : recorders) {
+        EXPECT_TRUE(fnd::testing::pumpMainUntil([&] {
+            std::lock_guard lock(r->m);
+            return r->eventCount(ZYRServiceEventConnected) >= 1u;
+        }));
         std::lock_guard lock(r->m);
         EXPECT_EQ(r->eventCount(ZYRServiceEventBroken), 0u);
-        EXPECT_GE(r->eventCount(ZYRServiceEventConnected), 1u);
     }
 }
 
