@@ -260,12 +260,8 @@ std::string inQuotes(const std::string& line) {
 }
 
 const char* targetName(ZYRScriptTarget t) {
-    switch (t) {
-        case ZYRScriptTarget::Text: return "text";
-        case ZYRScriptTarget::View: return "view";
-        case ZYRScriptTarget::Image: return "image";
-        case ZYRScriptTarget::Id: return "id";
-    }
+    for (const auto& n : kScriptTargets)
+        if (n.target == t) return n.name;
     return "text";
 }
 }  // namespace

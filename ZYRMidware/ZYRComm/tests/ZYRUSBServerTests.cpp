@@ -75,12 +75,9 @@ std::vector<int> serverThreadIds() {
 // The same once a report queue's worker that the server thread started has
 // named itself (it carries its creator's name until then); 10 s is a hang guard.
 std::vector<int> settledServerThreadIds() {
-    std::vector<int> found = serverThreadIds();
-    const auto end = std::chrono::steady_clock::now() + fnd::testing::scaledBound(std::chrono::seconds(10));
-    while (found.size() > 1 && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        found = serverThreadIds();
-    }
+    std::vector<int> found;
+    fnd::testing::pumpMainUntil([&] { return (found = serverThreadIds()).size() <= 1; },
+                                fnd::testing::scaledBound(10.0));
     return found;
 }
 
@@ -220,9 +217,7 @@ TEST_F(USBServerTest, StopThenStartAtOnceKeepsTheNewServersSockets) {
     EXPECT_EQ(settledServerThreadIds().size(), 1u);
     EXPECT_TRUE(server->isServerRunning());
     // The hello goes out just before the server takes the client on.
-    const auto guard = std::chrono::steady_clock::now() + fnd::testing::scaledBound(std::chrono::seconds(10));
-    while (!server->hasClient() && std::chrono::steady_clock::now() < guard)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    fnd::testing::pumpMainUntil([&] { return server->hasClient(); }, fnd::testing::scaledBound(10.0));
     ASSERT_TRUE(server->hasClient());
     const std::uint8_t x[3] = {7, 8, 9};
     EXPECT_TRUE(server->sendData(x, 3));

@@ -218,7 +218,7 @@ int RunLoop::runUntilIdle(Micros budget) {
     // returns: each fires once per call, so the caller (the window's pump, a
     // blocked run()) gets control back and its own events their turn.
     std::vector<const Timer*> fired;
-    const auto started = std::chrono::steady_clock::now();
+    const Micros started = Clock::current().now();
     // Bounded so that work which keeps queueing work cannot hang a test.
     for (int round = 0; round < 100000; ++round) {
         std::deque<std::function<void()>> batch;
@@ -232,7 +232,7 @@ int RunLoop::runUntilIdle(Micros budget) {
         n += fireDueTimers(&fired);
         ran += n;
         if (n == 0) break;
-        if (budget >= 0 && std::chrono::steady_clock::now() - started >= std::chrono::microseconds(budget)) {
+        if (budget >= 0 && Clock::current().now() - started >= budget) {
             wakeUp();  // what is left runs at the next turn
             break;
         }

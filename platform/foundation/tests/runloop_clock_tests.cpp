@@ -69,9 +69,10 @@ TEST_F(RunLoopTest, ATimerSlowerThanItsIntervalFiresOncePerTurnAndTheOthersStill
 
 TEST_F(RunLoopTest, ABudgetEndsATurnOfWorkThatKeepsQueueingWork) {
     int ran = 0;
+    auto& manual = clock();
     std::function<void()> again = [&] {
         ++ran;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::thread([&] { manual.advance(1000); }).join();  // each item takes 1 ms of the clock
         RunLoop::main().perform(again);
     };
     RunLoop::main().perform(again);

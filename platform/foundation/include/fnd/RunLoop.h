@@ -75,7 +75,7 @@ public:
     void runUntil(Micros deadline);
     // Runs what is due now: queued work and due timers, until nothing is
     // left (work queued by work runs too), each timer at most once. With a
-    // budget (real microseconds) it returns once that is spent, and what is
+    // budget (microseconds on fnd::Clock) it returns once that is spent, and what is
     // left runs at the next call. Returns the number of items run.
     int runUntilIdle(Micros budget = -1);
     void stop();
