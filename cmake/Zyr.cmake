@@ -98,7 +98,6 @@ endif()
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(GTest REQUIRED)
-include(GoogleTest)
 
 # Root of the tree is the include root of the system's own code:
 #   #include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
@@ -153,13 +152,16 @@ endfunction()
 # build type's level (the sanitizer build's suite runs at -O1 anyway).
 set(ZYR_TEST_OPTIMIZE -Og CACHE STRING "Optimization of the test executables' own sources in optimized builds (empty: the build type's)")
 
-# zyr_test(<name> SOURCES ... DEPS ... [USB_PORTS [PORT_CASES filter]] [RESOURCE_LOCK lock] [TIMEOUT s])
-# One CTest entry per test case, so cases run in parallel. USB_PORTS: cases
-# bind the fixed USB ports (all of them, or those of the gtest filter
-# PORT_CASES): the executable runs in a network namespace of its own, or
-# those cases take the usb_ports lock.
+# zyr_test(<name> SOURCES ... DEPS ... [SHARDS n] [USB_PORTS [PORT_CASES filter]]
+#          [RESOURCE_LOCK lock] [TIMEOUT s])
+# The executable's cases run in one process, or split into n CTest entries
+# (gtest's sharding, NAME.KofN) for the big ones: a process per case cost more
+# than the cases themselves in the sanitizer build. To run one case, run the
+# executable with --gtest_filter. USB_PORTS: cases bind the fixed USB ports
+# (all of them, or those of the gtest filter PORT_CASES): the executable runs
+# in a network namespace of its own, or those cases take the usb_ports lock.
 function(zyr_test name)
-  cmake_parse_arguments(A "USB_PORTS" "RESOURCE_LOCK;TIMEOUT;PORT_CASES" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "USB_PORTS" "RESOURCE_LOCK;TIMEOUT;PORT_CASES;SHARDS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${ZYR_WARNINGS})
   if(ZYR_TEST_OPTIMIZE)
@@ -173,29 +175,36 @@ function(zyr_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} zyr_testmain GTest::gtest GTest::gmock)
   zyr_unity(${name})
   if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 120)
+    set(A_TIMEOUT 300)
   endif()
-  # The test main sets QT_QPA_PLATFORM=offscreen; resources are found from the
-  # source tree (found from the executable, else fnd's kSourceDir), so no
-  # environment is needed here.
-  set(props TIMEOUT ${A_TIMEOUT})
-  if(A_RESOURCE_LOCK)
-    list(APPEND props RESOURCE_LOCK ${A_RESOURCE_LOCK})
+  if(NOT A_SHARDS)
+    set(A_SHARDS 1)
   endif()
-  # Discovery and every case run through the wrappers: the timing one, and
-  # a namespace of their own for the cases on the fixed ports, else their lock.
+  # Every entry runs through the timing wrapper; cases on the fixed ports in
+  # a namespace of their own, else under their lock. The test main sets
+  # QT_QPA_PLATFORM=offscreen and resources are found from the source tree,
+  # so no environment is needed here.
+  set(run ${ZYR_TEST_TIME})
+  set(locks ${A_RESOURCE_LOCK})
+  set(filter "")
   if(A_USB_PORTS AND ZYR_PORTS_RUN)
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ZYR_TEST_TIME};${ZYR_PORTS_RUN}")
-  else()
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ZYR_TEST_TIME}")
-    if(A_USB_PORTS AND A_PORT_CASES)
-      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER ${A_PORT_CASES}
-                           PROPERTIES ${props} RESOURCE_LOCK usb_ports)
-      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER -${A_PORT_CASES} PROPERTIES ${props})
-      return()
-    elseif(A_USB_PORTS)
-      list(APPEND props RESOURCE_LOCK usb_ports)
-    endif()
+    list(APPEND run ${ZYR_PORTS_RUN})
+  elseif(A_USB_PORTS AND A_PORT_CASES)
+    add_test(NAME ${name}.ports COMMAND ${run} $<TARGET_FILE:${name}> --gtest_brief=1 --gtest_filter=${A_PORT_CASES})
+    set_tests_properties(${name}.ports PROPERTIES TIMEOUT ${A_TIMEOUT} RESOURCE_LOCK "${locks};usb_ports")
+    set(filter --gtest_filter=-${A_PORT_CASES})
+  elseif(A_USB_PORTS)
+    list(APPEND locks usb_ports)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  foreach(k RANGE 1 ${A_SHARDS})
+    set(test ${name})
+    if(A_SHARDS GREATER 1)
+      set(test ${name}.${k}of${A_SHARDS})
+    endif()
+    add_test(NAME ${test} COMMAND ${run} $<TARGET_FILE:${name}> --gtest_brief=1 ${filter} --shard=${k}/${A_SHARDS})
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${A_TIMEOUT})
+    if(locks)
+      set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${locks}")
+    endif()
+  endforeach()
 endfunction()
