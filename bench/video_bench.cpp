@@ -341,6 +341,17 @@ void BM_Pipeline(benchmark::State& state) {
     state.counters["drawn"] = double(run.drawn);
 }
 
+// The emulator's picture and encode of one 720p unit of its bars (0) or its
+// terrain (1): the emulator runs beside the application in every end-to-end run.
+void BM_EmulatorUnit(benchmark::State& state) {
+    EmulatorVideoSource::Options o;
+    o.scene = state.range(0) ? EmulatorVideoSource::Scene::Terrain : EmulatorVideoSource::Scene::Bars;
+    EmulatorVideoSource source(o);
+    source.nextAccessUnit();  // the encoder and the height map are made once
+    for (auto _ : state) benchmark::DoNotOptimize(source.nextAccessUnit());
+}
+
+BENCHMARK(BM_EmulatorUnit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(150)->MeasureProcessCPUTime();
 BENCHMARK(BM_PlainDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Pipeline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

@@ -1051,6 +1051,8 @@ RenderStats Compositor::render(Layer& root, double scale) {
     return st;
 }
 
+const QImage& qt::targetOf(Compositor& compositor) { return compositor.impl().target; }
+
 std::shared_ptr<Image> Compositor::image() const {
     if (impl_->target.isNull()) return nullptr;
     return qt::makeImage(impl_->target.copy(), impl_->scale > 0 ? impl_->scale : 1);

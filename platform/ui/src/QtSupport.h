@@ -18,6 +18,10 @@
 #include "ui/Image.h"
 #include "ui/Path.h"
 
+namespace ui {
+class Compositor;
+}
+
 namespace ui::qt {
 
 // Creates the process' QGuiApplication when there is none (fonts and image
@@ -44,6 +48,8 @@ const QFont& toQt(const Font& f);
 
 // The bitmap behind an image (premultiplied ARGB32).
 const QImage& imageOf(const Image& image);
+// The compositor's bitmap itself, valid until its next render (hosts draw it).
+const QImage& targetOf(Compositor& compositor);
 std::shared_ptr<Image> makeImage(QImage image, double scale, std::string name = {});
 
 }  // namespace ui::qt

@@ -388,11 +388,15 @@ Compositor& Window::compositor() {
     return *compositor_;
 }
 
-std::shared_ptr<Image> Window::render(double scale) {
+void Window::renderFrame(double scale) {
     if (overlay_ && (subviews().empty() || subviews().back() != overlay_)) bringSubviewToFront(overlay_.get());
     layoutAndDisplay();
     frameRequested_ = false;
     compositor().render(*layer(), scale > 0 ? scale : Screen::main().scale());
+}
+
+std::shared_ptr<Image> Window::render(double scale) {
+    renderFrame(scale);
     return compositor().image();
 }
 

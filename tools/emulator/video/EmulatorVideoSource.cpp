@@ -78,7 +78,7 @@ bool EmulatorVideoSource::openEncoder() {
     c->gop_size = options_.fps;
     c->max_b_frames = 0;
     c->thread_count = 1;
-    av_opt_set(c->priv_data, "preset", "veryfast", 0);
+    av_opt_set(c->priv_data, "preset", "superfast", 0);
     av_opt_set(c->priv_data, "tune", "zerolatency", 0);
     av_opt_set(c->priv_data, "profile", "main", 0);
     av_opt_set(c->priv_data, "crf", std::to_string(options_.crf).c_str(), 0);
@@ -107,18 +107,29 @@ void EmulatorVideoSource::drawPicture(std::uint64_t index) {
     }
     const int w = f->width, h = f->height;
     const int barsBottom = h * 2 / 3;
+    if (bars_.empty()) {  // a row of the bars in each plane, made once
+        bars_.resize(std::size_t(w) * 2);
+        for (int x = 0; x < w; ++x) bars_[std::size_t(x)] = kBars[std::min(6, x * 7 / w)][0];
+        for (int x = 0; x < w / 2; ++x) {
+            const int b = std::min(6, x * 2 * 7 / w);
+            bars_[std::size_t(w + x)] = kBars[b][1];
+            bars_[std::size_t(w + w / 2 + x)] = kBars[b][2];
+        }
+    }
     for (int y = 0; y < h; ++y) {
         std::uint8_t* row = f->data[0] + std::ptrdiff_t(y) * f->linesize[0];
-        for (int x = 0; x < w; ++x) row[x] = y < barsBottom ? kBars[std::min(6, x * 7 / w)][0] : 40;
+        if (y < barsBottom) std::memcpy(row, bars_.data(), std::size_t(w));
+        else std::memset(row, 40, std::size_t(w));
     }
     for (int y = 0; y < h / 2; ++y) {
         std::uint8_t* u = f->data[1] + std::ptrdiff_t(y) * f->linesize[1];
         std::uint8_t* v = f->data[2] + std::ptrdiff_t(y) * f->linesize[2];
-        for (int x = 0; x < w / 2; ++x) {
-            const bool bar = y * 2 < barsBottom;
-            const int b = std::min(6, x * 2 * 7 / w);
-            u[x] = bar ? kBars[b][1] : 128;
-            v[x] = bar ? kBars[b][2] : 128;
+        if (y * 2 < barsBottom) {
+            std::memcpy(u, bars_.data() + w, std::size_t(w / 2));
+            std::memcpy(v, bars_.data() + w + w / 2, std::size_t(w / 2));
+        } else {
+            std::memset(u, 128, std::size_t(w / 2));
+            std::memset(v, 128, std::size_t(w / 2));
         }
     }
     // A white box sweeping along the bottom band.
@@ -143,8 +154,7 @@ void EmulatorVideoSource::drawTerrain(std::uint64_t index) {
     AVFrame* f = encoder_->frame;
     constexpr int kSide = 2048;  // the map wraps around
     if (ground_.empty()) {
-        ground_.assign(std::size_t(kSide) * kSide, 0);
-        std::vector<float> acc(ground_.size(), 0.0f);
+        std::vector<float> acc(std::size_t(kSide) * kSide, 0.0f);
         std::uint32_t seed = 0x9E3779B9u;
         for (int octave = 0, cell = 256; cell >= 2; ++octave, cell /= 2) {
             const int n = kSide / cell;
@@ -166,28 +176,45 @@ void EmulatorVideoSource::drawTerrain(std::uint64_t index) {
                 }
             }
         }
-        for (std::size_t i = 0; i < acc.size(); ++i) ground_[i] = std::uint8_t(std::clamp(acc[i] * 127.0f, 0.0f, 255.0f));
+        std::vector<std::uint8_t> height(acc.size());
+        for (std::size_t i = 0; i < acc.size(); ++i) height[i] = std::uint8_t(std::clamp(acc[i] * 127.0f, 0.0f, 255.0f));
+        // Lit and coloured once: a picture is then copies out of these.
+        auto at = [&](int x, int y) { return int(height[std::size_t(y & (kSide - 1)) * kSide + (x & (kSide - 1))]); };
+        ground_.resize(height.size());
+        groundU_.resize(height.size());
+        groundV_.resize(height.size());
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                // Height plus light from the north-west; low ground green, high ground brown.
+                const int g = at(x, y), slope = at(x + 1, y + 1) - g;
+                const std::size_t i = std::size_t(y) * kSide + x;
+                ground_[i] = std::uint8_t(std::clamp(40 + g - slope * 6, 16, 235));
+                groundU_[i] = std::uint8_t(std::clamp(118 - g / 8, 16, 240));
+                groundV_[i] = std::uint8_t(std::clamp(108 + g / 5, 16, 240));
+            }
+        }
     }
     const double t = double(index);
     const int ox = int(t * 5.3), oy = int(t * 2.9);
     const int w = f->width, h = f->height;
-    auto ground = [&](int x, int y) { return int(ground_[std::size_t((y + oy) & (kSide - 1)) * kSide + ((x + ox) & (kSide - 1))]); };
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* row = f->data[0] + std::ptrdiff_t(y) * f->linesize[0];
-        for (int x = 0; x < w; ++x) {
-            // Height plus light from the north-west.
-            const int g = ground(x, y), slope = ground(x + 1, y + 1) - g;
-            row[x] = std::uint8_t(std::clamp(40 + g - slope * 6, 16, 235));
+    // A row of the map from x = ox, wrapping round its edge.
+    auto copyRow = [&](const std::vector<std::uint8_t>& map, int y, std::uint8_t* out) {
+        const std::uint8_t* row = map.data() + std::size_t((y + oy) & (kSide - 1)) * kSide;
+        for (int x = 0; x < w;) {
+            const int from = (x + ox) & (kSide - 1), n = std::min(w - x, kSide - from);
+            std::memcpy(out + x, row + from, std::size_t(n));
+            x += n;
         }
-    }
+    };
+    for (int y = 0; y < h; ++y) copyRow(ground_, y, f->data[0] + std::ptrdiff_t(y) * f->linesize[0]);
     for (int y = 0; y < h / 2; ++y) {
+        const std::size_t row = std::size_t((y * 2 + oy) & (kSide - 1)) * kSide;
         std::uint8_t* u = f->data[1] + std::ptrdiff_t(y) * f->linesize[1];
         std::uint8_t* v = f->data[2] + std::ptrdiff_t(y) * f->linesize[2];
         for (int x = 0; x < w / 2; ++x) {
-            // Low ground green, high ground brown.
-            const int g = ground(x * 2, y * 2);
-            u[x] = std::uint8_t(std::clamp(118 - g / 8, 16, 240));
-            v[x] = std::uint8_t(std::clamp(108 + g / 5, 16, 240));
+            const std::size_t i = row + ((x * 2 + ox) & (kSide - 1));
+            u[x] = groundU_[i];
+            v[x] = groundV_[i];
         }
     }
 }

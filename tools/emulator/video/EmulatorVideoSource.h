@@ -73,7 +73,9 @@ private:
 
     struct Encoder;
     std::unique_ptr<Encoder> encoder_;
-    std::vector<std::uint8_t> ground_;  // the terrain's height map, made once
+    // The terrain's lit ground and its colour, made once.
+    std::vector<std::uint8_t> ground_, groundU_, groundV_;
+    std::vector<std::uint8_t> bars_;  // the bars' rows: luma, then U and V
     Options options_;
     std::mutex mutex_;  // encoder and command data
     ChunkHandler handler_;

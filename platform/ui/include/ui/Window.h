@@ -64,7 +64,10 @@ public:
     // Runs pending layout and display of the whole tree.
     void layoutAndDisplay();
     Compositor& compositor();
-    // Renders the window at the screen scale (scale 0) into an image.
+    // Renders the window at the screen scale (scale 0) into the compositor's
+    // bitmap, which a host draws from.
+    void renderFrame(double scale = 0);
+    // renderFrame, and a copy of the bitmap (screenshots, tests).
     std::shared_ptr<Image> render(double scale = 0);
     // Called when the tree has something new to draw (hosts schedule a frame).
     void setNeedsFrameCallback(std::function<void()> cb) { frameCallback_ = std::move(cb); }

@@ -47,19 +47,20 @@ class HostWindow : public QRasterWindow {
 public:
     double zoom = 1;
     double scale = 2;
-    std::shared_ptr<Image> frame;
+    ui::Window* window = nullptr;  // drawn from its compositor's bitmap, once it has rendered
 
     Point toPoints(QPointF p) const { return {p.x() / zoom, p.y() / zoom}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        if (!frame) {
+        const QImage* target = window ? &qt::targetOf(window->compositor()) : nullptr;
+        if (!target || target->isNull()) {
             p.fillRect(QRect(0, 0, width(), height()), Qt::black);
             return;
         }
         p.setRenderHint(QPainter::SmoothPixmapTransform, zoom * 1.0 != scale);
-        const QImage& img = frame->impl().image;
+        const QImage& img = *target;
         p.drawImage(QRectF(0, 0, img.width() / scale * zoom, img.height() / scale * zoom), img);
     }
     void mousePressEvent(QMouseEvent* e) override {
@@ -111,6 +112,8 @@ protected:
 
 // The longest a turn of the main run loop holds the host's events back.
 constexpr fnd::Micros kTickBudget = 50000;
+constexpr fnd::Micros kFrameInterval = 16667;  // 60 Hz
+constexpr fnd::Micros kIdleWake = 10000;
 
 bool parseDouble(const char* s, double& out) {
     if (!s) return false;
@@ -169,6 +172,7 @@ int Application::run(int argc, char** argv, RootFactory makeRoot, ApplicationOpt
     Size pts = Screen::main().size();
     HostWindow hw;
     hw.scale = scale;
+    hw.window = window.get();
     double zoom = options.zoom;
     if (zoom <= 0) {
         zoom = scale;
@@ -185,6 +189,7 @@ int Application::run(int argc, char** argv, RootFactory makeRoot, ApplicationOpt
 
     bool dirty = true;
     bool firstFrameDrawn = false;
+    fnd::Micros lastFrame = 0;
     window->setNeedsFrameCallback([&dirty] { dirty = true; });
     QTimer pump;
     pump.setSingleShot(true);
@@ -193,22 +198,29 @@ int Application::run(int argc, char** argv, RootFactory makeRoot, ApplicationOpt
         // Bounded, so that Qt's own timers and events (a quit among them) come
         // round even while late frames keep the loop busy.
         loop.runUntilIdle(kTickBudget);
-        if (dirty || Animator::hasRunningAnimations()) {
+        fnd::Micros now = fnd::Clock::current().now();
+        // Rendered only when something changed, and at most once a frame
+        // interval however often it changes.
+        const bool animating = Animator::hasRunningAnimations();
+        fnd::Micros frameDue = firstFrameDrawn ? lastFrame + kFrameInterval : now;
+        if ((dirty || animating) && now >= frameDue) {
             dirty = false;
-            hw.frame = window->render(scale);
+            lastFrame = now;
+            window->renderFrame(scale);
             if (!options.headless) hw.update();
             if (!firstFrameDrawn) {
                 firstFrameDrawn = true;
                 if (options.onFirstFrame) fnd::RunLoop::main().perform(options.onFirstFrame);
             }
+            now = fnd::Clock::current().now();
+            frameDue = lastFrame + kFrameInterval;
         }
-        // Sleep until the next timer, but wake often enough for work posted by other threads.
-        fnd::Micros now = fnd::Clock::current().now();
-        fnd::Micros next = loop.nextTimerFireTime();
-        int ms = 10;
-        if (Animator::hasRunningAnimations()) ms = 16;
-        if (next >= 0) ms = int(std::clamp<fnd::Micros>((next - now) / 1000, 0, ms));
-        pump.start(ms);
+        // Sleep until the next timer or frame, but wake often enough for work
+        // posted by other threads.
+        fnd::Micros wake = now + kIdleWake;
+        if (dirty || animating) wake = std::min(wake, std::max(frameDue, now));
+        if (fnd::Micros next = loop.nextTimerFireTime(); next >= 0) wake = std::min(wake, next);
+        pump.start(int(std::clamp<fnd::Micros>((wake - now + 999) / 1000, 0, kIdleWake / 1000)));
     };
     QObject::connect(&pump, &QTimer::timeout, tick);
     pump.start(0);
