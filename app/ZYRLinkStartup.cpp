@@ -2,12 +2,15 @@
 
 #include <mutex>
 
+#include "protocol/ZYRPackCommandSink.h"
+
 namespace {
 std::mutex startupMutex;
 std::weak_ptr<ZYRRootController> startedRoot;
 // The manager holds listeners and the commands delegate weakly: a root
-// controller made here is kept here.
+// controller made here, and the commands delegate, are kept here.
 std::shared_ptr<ZYRRootController> madeRoot;
+std::shared_ptr<ZYRCommandDelegate> commands;
 }  // namespace
 
 std::shared_ptr<ZYRServiceManager> createServiceManager(
@@ -27,11 +30,14 @@ std::shared_ptr<ZYRServiceManager> startDeviceLinks(const ZYRLinkStartupOptions&
     auto root = options.rootController ? options.rootController : std::make_shared<ZYRRootController>();
     manager->addCommStatusListener(root);
     for (const auto& l : options.listeners) manager->addCommStatusListener(l);
-    manager->setCommandsDelegate(root);
+    // Made here, on the main thread: the link threads never create the pack manager.
+    auto sink = options.commands ? options.commands : std::make_shared<ZYRPackCommandSink>();
+    manager->setCommandsDelegate(sink);
     {
         std::lock_guard lock(startupMutex);
         startedRoot = root;
         madeRoot = options.rootController ? nullptr : root;
+        commands = sink;
     }
     manager->startListen();
     return manager;

@@ -2,8 +2,9 @@
 // Bringing the device links up and down in the order of the start-up:
 // the service manager is created with automatic transport choice (all
 // seven links, none started); later the connection listeners register
-// (root controller first), the root controller becomes the commands
-// delegate and the manager starts listening.
+// (root controller first), the pack manager's sink becomes the commands
+// delegate (received bytes go from the link to the protocol, through no
+// screen) and the manager starts listening.
 
 #include <memory>
 #include <optional>
@@ -18,6 +19,9 @@ struct ZYRLinkStartupOptions {
     // Listeners after the root controller, in order (the product manager,
     // then the parameter store, once they exist).
     std::vector<std::shared_ptr<ZYRCommStatusListener>> listeners;
+    // Where the links' command bytes go; the shared pack manager's sink when
+    // none is given. Kept alive here until the links start again.
+    std::shared_ptr<ZYRCommandDelegate> commands;
     // Ports and addresses; the defaults unless given.
     std::optional<ZYRServiceManager::Configuration> configuration;
 };

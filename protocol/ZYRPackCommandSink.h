@@ -1,23 +1,20 @@
 #pragma once
-// The root controller's command sink served by the pack manager: the three
-// link inputs go to the manager's decoders, on the caller's thread. Without
-// a root controller (tests, benchmarks) it is the service manager's command
-// delegate itself.
+// The service manager's commands delegate served by the pack manager: the
+// three link inputs go to the manager's decoders, on the link's thread.
 //
 // The link threads never create the shared manager: it is made (on the main
 // thread) when the sink is, and bytes that arrive after the application has
 // torn its singletons down are dropped.
 //
 //   auto sink = std::make_shared<ZYRPackCommandSink>();   // keep it alive
-//   rootController->setCommandSink(sink);
+//   serviceManager->setCommandsDelegate(sink);
 
 #include <memory>
 
 #include "ZYRMidware/ZYRComm/ZYRCommandDelegate.h"
-#include "protocol/ZYRCommandSink.h"
 #include "protocol/ZYRPackManager.h"
 
-class ZYRPackCommandSink final : public ZYRCommandSink, public ZYRCommandDelegate {
+class ZYRPackCommandSink final : public ZYRCommandDelegate {
 public:
     // Null: the shared pack manager, looked up on every call.
     explicit ZYRPackCommandSink(std::shared_ptr<ZYRPackManager> manager = nullptr) : manager_(std::move(manager)) {

@@ -1,7 +1,7 @@
 #pragma once
 // The receiver of the command, download and camera-command bytes of the
-// service manager (the application's root controller). Called on the thread
-// of the link that read the bytes.
+// service manager (the pack manager's sink). Called on the thread of the link
+// that read the bytes, with no lock of the service manager held.
 
 #include "fnd/Data.h"
 

@@ -286,9 +286,7 @@ void ZYRServiceManager::serviceDidReadBuffer(ZYRBaseService& service, const std:
     auto delegate = commandsDelegate();
     if (!delegate) return;
     if (&service == usbService_.get()) {
-        if (!(type & ZYRServiceTypeUSB)) return;
-        std::lock_guard lock(mutex_);
-        delegate->receiveCommandData(fnd::Data(buffer, static_cast<std::size_t>(length)));
+        if (type & ZYRServiceTypeUSB) delegate->receiveCommandData(fnd::Data(buffer, static_cast<std::size_t>(length)));
     } else if (&service == udtCameraCommandService_.get()) {
         if (type & ZYRServiceTypeUDTCameraCommand)
             delegate->receiveUdtCameraCommandData(fnd::Data(buffer, static_cast<std::size_t>(length)));
@@ -325,20 +323,35 @@ void ZYRServiceManager::routeVideo(const std::uint8_t* buffer, int length, bool 
 // --- replay stream ---
 
 void ZYRServiceManager::receiveFileData(const std::uint8_t* bytes, int length) {
-    std::lock_guard lock(mutex_);
-    // The consumed front is let go before more is appended, so a stream
-    // whose chunks never end on a record boundary does not grow the buffer
-    // without bound.
-    if (readPosition_ > 0) {
-        usbBuffer_.erase(0, readPosition_);
-        readPosition_ = 0;
+    std::vector<ReplayRecord> records;
+    {
+        std::lock_guard lock(mutex_);
+        // The consumed front is let go before more is appended, so a stream
+        // whose chunks never end on a record boundary does not grow the buffer
+        // without bound.
+        if (readPosition_ > 0) {
+            usbBuffer_.erase(0, readPosition_);
+            readPosition_ = 0;
+        }
+        if (bytes && length > 0) usbBuffer_.append(bytes, static_cast<std::size_t>(length));
+        parseReplay(records);
     }
-    if (bytes && length > 0) usbBuffer_.append(bytes, static_cast<std::size_t>(length));
-    parseReplay();
+    // Delivered with the lock free: the decoders and their listeners may call back.
+    if (!(serviceType_ & ZYRServiceTypeUSB)) return;
+    for (ReplayRecord& r : records) {
+        if (r.video) {
+            if (auto sink = videoSink()) {
+                if (sink->dataQueueIsFull()) sink->clearDataQueue();
+                sink->pushToDataQueue(std::move(r.payload));
+            }
+        } else if (auto delegate = commandsDelegate()) {
+            delegate->receiveCommandData(r.payload);
+        }
+    }
 }
 
-// Under mutex_.
-void ZYRServiceManager::parseReplay() {
+// Under mutex_: the complete records, copied out.
+void ZYRServiceManager::parseReplay(std::vector<ReplayRecord>& records) {
     for (;;) {
         if (readPosition_ >= usbBuffer_.size()) {
             readPosition_ = 0;
@@ -369,17 +382,7 @@ void ZYRServiceManager::parseReplay() {
             readPosition_ += 8;
             continue;
         }
-        const std::uint8_t* payload = header + 8;
-        if (serviceType_ & ZYRServiceTypeUSB) {
-            if (type == kReplayVideoType) {
-                if (auto sink = videoSink()) {
-                    if (sink->dataQueueIsFull()) sink->clearDataQueue();
-                    sink->pushToDataQueue(fnd::Data(payload, size));
-                }
-            } else if (auto delegate = commandsDelegate()) {
-                delegate->receiveCommandData(fnd::Data(payload, size));
-            }
-        }
+        if (serviceType_ & ZYRServiceTypeUSB) records.push_back({type == kReplayVideoType, fnd::Data(header + 8, size)});
         readPosition_ += 8 + static_cast<std::size_t>(size);
     }
 }

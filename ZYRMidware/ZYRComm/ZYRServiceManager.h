@@ -118,7 +118,11 @@ private:
     void videoSideConnected(ZYRBaseService& link);
     void videoSideLost();
     void routeVideo(const std::uint8_t* buffer, int length, bool downloadable);
-    void parseReplay();
+    struct ReplayRecord {
+        bool video;
+        fnd::Data payload;
+    };
+    void parseReplay(std::vector<ReplayRecord>& records);
 
     void notifyCommStatus(bool connected);
 

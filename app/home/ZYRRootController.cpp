@@ -43,7 +43,6 @@
 #include "fnd/RunLoop.h"
 #include "geo/Motion.h"
 #include "media/ZYRPlaybackLogic.h"
-#include "protocol/ZYRPackCommandSink.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/params/ZYRDataManager.h"
 #include "protocol/product/ZYRMainModelManager.h"
@@ -191,11 +190,7 @@ void ZYRRootController::initObject() {
     upgradeVC_->startListenEvents();
 
     // Listeners (this controller, the product manager, the parameter store),
-    // the commands delegate, then listening.
-    if (!commandSink()) {
-        ownSink_ = std::make_shared<ZYRPackCommandSink>();
-        setCommandSink(ownSink_);
-    }
+    // the commands delegate (the pack manager's sink), then listening.
     ZYRLinkStartupOptions links;
     links.rootController = std::static_pointer_cast<ZYRRootController>(self());
     links.listeners = {ZYRProductManager::sharedInstance(), ZYRDataManager::sharedInstance()};
@@ -292,28 +287,6 @@ std::vector<std::shared_ptr<ZYRLabel>> ZYRRootController::captionLabels() const 
 }
 
 // ---------------------------------------------------------------- link wiring
-
-void ZYRRootController::setCommandSink(std::weak_ptr<ZYRCommandSink> sink) {
-    std::lock_guard lock(sinkMutex_);
-    commandSink_ = std::move(sink);
-}
-
-std::shared_ptr<ZYRCommandSink> ZYRRootController::commandSink() const {
-    std::lock_guard lock(sinkMutex_);
-    return commandSink_.lock();
-}
-
-void ZYRRootController::receiveCommandData(const fnd::Data& data) {
-    if (auto sink = commandSink()) sink->receiveCommandData(data);
-}
-
-void ZYRRootController::receiveDownloadData(const fnd::Data& data) {
-    if (auto sink = commandSink()) sink->receiveDownloadData(data);
-}
-
-void ZYRRootController::receiveUdtCameraCommandData(const fnd::Data& data) {
-    if (auto sink = commandSink()) sink->receiveUdtCameraCommandData(data);
-}
 
 void ZYRRootController::onCommConnectSuccessed() { checkSignalLight(); }
 void ZYRRootController::onCommConnectBroken() { checkSignalLight(); }

@@ -3,9 +3,8 @@
 // brings the application's services to life in their fixed order: the
 // app-wide singletons (one table, startupSingletons()), then the connection
 // listeners (this controller, the product manager, the parameter store), the
-// commands delegate (this controller: every byte block goes on, unchanged and
-// on the link's thread, to the pack manager's inputs, each kind to its own)
-// and the links start listening. Then the home screen: the background slide
+// commands delegate (the pack manager's own sink: received bytes never pass
+// through a screen) and the links start listening. Then the home screen: the background slide
 // show and its tilt, the four destinations, the status panel, the signal
 // light, the weather widget, the version and the service entry.
 //
@@ -13,19 +12,16 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <typeindex>
 #include <vector>
 
 #include "ZYRMidware/ZYRComm/ZYRCommStatusListener.h"
-#include "ZYRMidware/ZYRComm/ZYRCommandDelegate.h"
 #include "ZYRWidget/ZYRViewController.h"
 #include "app/home/ZYRHomeModel.h"
 #include "community/ZYRLoginView.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/Observation.h"
-#include "protocol/ZYRCommandSink.h"
 
 namespace fnd {
 class Timer;
@@ -51,7 +47,6 @@ class ZYRStatusView;
 class ZYRView;
 
 class ZYRRootController : public ZYRViewController,
-                          public ZYRCommandDelegate,
                           public ZYRCommStatusListener,
                           public ZYRLoginDelegate {
 public:
@@ -74,16 +69,9 @@ public:
     void initObject();
     void initUI();
 
-    void receiveCommandData(const fnd::Data& data) override;
-    void receiveDownloadData(const fnd::Data& data) override;
-    void receiveUdtCameraCommandData(const fnd::Data& data) override;
     // Both only schedule checkSignalLight on the main queue.
     void onCommConnectSuccessed() override;
     void onCommConnectBroken() override;
-    // The pack manager's inputs (held weakly); initObject gives one of its
-    // own; without one the bytes are dropped.
-    void setCommandSink(std::weak_ptr<ZYRCommandSink> sink);
-    std::shared_ptr<ZYRCommandSink> commandSink() const;
 
     // ---- Appearance
     void viewWillAppear(bool animated) override;
@@ -198,9 +186,6 @@ private:
     // The controller that presents next (the top of the presented chain).
     ui::ViewController& topController();
 
-    mutable std::mutex sinkMutex_;
-    std::weak_ptr<ZYRCommandSink> commandSink_;
-    std::shared_ptr<ZYRCommandSink> ownSink_;
     bool objectsCreated_ = false;
 
     // Outlets.

@@ -39,6 +39,7 @@
 #include "fnd/PropertyList.h"
 #include "fnd/Singleton.h"
 #include "geo/Motion.h"
+#include "protocol/ZYRPackCommandSink.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRCommonCommands.h"
 #include "protocol/params/ZYRDataManager.h"
@@ -319,17 +320,17 @@ TEST_F(HomeScreen, CreatesTheSingletonsInTheirOrderThenWiresAndStartsTheLinks) {
     for (const auto& type : registry.creationOrder())
         if (std::find(expected.begin(), expected.end(), type) != expected.end()) created.push_back(type);
     EXPECT_EQ(created, expected);
-    EXPECT_EQ(manager->commandsDelegate(), std::static_pointer_cast<ZYRCommandDelegate>(root));
+    // The bytes go from the link straight to the pack manager's sink.
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZYRPackCommandSink>(manager->commandsDelegate()));
     EXPECT_TRUE(manager->hasStatus(ZYRServiceStatusBit::isConnecting));
     EXPECT_TRUE(manager->usbService()->usbServer()->isServerRunning());
     EXPECT_EQ(linkRootController(), root);
-    EXPECT_TRUE(root->commandSink());  // its own: the pack manager's inputs
     // Once per run: a second call creates and starts nothing.
     auto before = registry.creationOrder();
-    auto sink = root->commandSink();
+    auto sink = manager->commandsDelegate();
     root->initObject();
     EXPECT_EQ(registry.creationOrder(), before);
-    EXPECT_EQ(root->commandSink(), sink);
+    EXPECT_EQ(manager->commandsDelegate(), sink);
 }
 
 TEST_F(HomeScreen, TheLightFollowsSuccessAndBreakButNotAFailure) {
@@ -358,7 +359,10 @@ TEST_F(HomeScreen, TheLightFollowsSuccessAndBreakButNotAFailure) {
 }
 
 TEST_F(HomeScreen, TheThreeByteKindsReachTheirOwnInputs) {
-    auto root = showHome();
+    showHome();
+    // The links' commands delegate the start-up set: the pack manager's sink.
+    auto links = ZYRServiceManager::existingInstance()->commandsDelegate();
+    ASSERT_TRUE(links);
     int heard = 0;
     auto token = ZYRPackManager::sharedInstance()->listenPackClass<ZYRCommonPushStatusPack>(
         [&](const std::shared_ptr<ZYRBasePack>&) { ++heard; });
@@ -371,19 +375,19 @@ TEST_F(HomeScreen, TheThreeByteKindsReachTheirOwnInputs) {
     fnd::Data head = frame.subdata(0, 6), tail = frame.subdata(6, frame.size() - 6);
     // From a link thread, as the links call: a frame split between two kinds stays unfinished.
     std::thread([&] {
-        root->receiveCommandData(head);
-        root->receiveDownloadData(tail);
-        root->receiveUdtCameraCommandData(tail);
+        links->receiveCommandData(head);
+        links->receiveDownloadData(tail);
+        links->receiveUdtCameraCommandData(tail);
     }).join();
     step(0.01);
     EXPECT_EQ(heard, 0);
-    std::thread([&] { root->receiveCommandData(tail); }).join();
+    std::thread([&] { links->receiveCommandData(tail); }).join();
     step(0.01);
     EXPECT_EQ(heard, 1);
     // Each kind decodes whole frames of its own.
     std::thread([&] {
-        root->receiveDownloadData(frame);  // after its stray tail: found again at the next 0x55
-        root->receiveUdtCameraCommandData(frame);
+        links->receiveDownloadData(frame);  // after its stray tail: found again at the next 0x55
+        links->receiveUdtCameraCommandData(frame);
     }).join();
     step(0.01);
     EXPECT_EQ(heard, 3);

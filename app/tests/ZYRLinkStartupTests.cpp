@@ -1,5 +1,5 @@
-// Start-up of the device links on the fixed USB ports, the root controller's
-// hand-over of the bytes, and the version record.
+// Start-up of the device links on the fixed USB ports, the bytes' road from
+// the link to the commands delegate (no screen on it), and the version record.
 #include <gtest/gtest.h>
 
 #include "ZYRMidware/ZYRComm/tests/support/Fakes.h"
@@ -20,7 +20,7 @@ private:
     std::shared_ptr<fakes::CallLog> log_;
 };
 
-class Sink : public ZYRCommandSink {
+class Sink : public ZYRCommandDelegate {
 public:
     void receiveCommandData(const fnd::Data& d) override { add("command", d); }
     void receiveDownloadData(const fnd::Data& d) override { add("download", d); }
@@ -49,22 +49,22 @@ protected:
     }
 };
 
-TEST_F(LinkStartupTest, ListenersInOrderThenTheRootControllerGetsTheBytes) {
+TEST_F(LinkStartupTest, ListenersInOrderThenTheCommandsDelegateGetsTheBytes) {
     auto log = std::make_shared<fakes::CallLog>();
     auto token = fnd::NotificationCenter::defaultCenter().addObserver(
         "ZYRServiceNotificationSuccess", [&](const fnd::Notification& n) { log->add(n.name); },
         fnd::Delivery::MainQueue);
     auto root = std::make_shared<RecordingRoot>(log);
     auto sink = std::make_shared<Sink>();
-    root->setCommandSink(sink);
 
     ZYRLinkStartupOptions options;
     options.rootController = root;
+    options.commands = sink;
     options.listeners = {std::make_shared<fakes::Listener>(log, "product"),
                          std::make_shared<fakes::Listener>(log, "params")};
     auto manager = startDeviceLinks(options);
     EXPECT_EQ(manager->forcedServiceType(), 0u);
-    EXPECT_EQ(manager->commandsDelegate(), root);
+    EXPECT_EQ(manager->commandsDelegate(), sink);
     EXPECT_EQ(linkRootController(), root);
     EXPECT_TRUE(manager->hasStatus(ZYRServiceStatusBit::isConnecting));
     ASSERT_EQ(manager->usbService()->usbServer()->boundPort(), 22345);
@@ -97,21 +97,6 @@ TEST_F(LinkStartupTest, ListenersInOrderThenTheRootControllerGetsTheBytes) {
     EXPECT_FALSE(manager->hasStatus(ZYRServiceStatusBit::isConnected));
     EXPECT_FALSE(manager->usbService()->usbServer()->isServerRunning());
     ::close(rc);
-}
-
-TEST(RootController, PassesEachKindToItsInputAndDropsWithoutSink) {
-    ZYRRootController root;
-    root.receiveCommandData(fnd::Data{1});  // no sink: dropped quietly
-    auto sink = std::make_shared<Sink>();
-    root.setCommandSink(sink);
-    root.receiveCommandData(fnd::Data{1});
-    root.receiveDownloadData(fnd::Data{2});
-    root.receiveUdtCameraCommandData(fnd::Data{3});
-    auto got = sink->take();
-    ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[0], (std::pair<std::string, fnd::Data>{"command", fnd::Data{1}}));
-    EXPECT_EQ(got[1], (std::pair<std::string, fnd::Data>{"download", fnd::Data{2}}));
-    EXPECT_EQ(got[2], (std::pair<std::string, fnd::Data>{"udt", fnd::Data{3}}));
 }
 
 TEST(Version, FreshEntryIsEmpty) {

@@ -2,6 +2,7 @@
 // replay parser, driven through its service-delegate entry points.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
@@ -346,6 +347,49 @@ TEST_F(ServiceManagerTest, ReplayRecordsSplitAnywhereArriveWhole) {
         replay(Bytes(stream.begin() + at, stream.begin() + std::min(stream.size(), at + 7)));
     EXPECT_EQ(delegate->commandBlocks.size(), 50u);
     EXPECT_EQ(delegate->command.size(), 150u);
+}
+
+}  // namespace
+
+namespace {
+
+// A decoder whose listener calls the manager back (here: the replay input,
+// which takes the manager's lock) while it handles the bytes.
+class ReenteringDelegate : public ZYRCommandDelegate {
+public:
+    explicit ReenteringDelegate(ZYRServiceManager& manager) : manager_(manager) {}
+    void receiveCommandData(const fnd::Data& d) override {
+        got.push_back(d);
+        if (d.size() == 1 && d[0] % 2 == 1) {  // odd: answered by a replay record with the next value
+            const std::vector<std::uint8_t> record = {0x55, 0xCC, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00,
+                                                      std::uint8_t(d[0] + 1)};
+            manager_.receiveFileData(record.data(), static_cast<int>(record.size()));
+        }
+    }
+    void receiveDownloadData(const fnd::Data&) override {}
+    void receiveUdtCameraCommandData(const fnd::Data&) override {}
+    std::vector<fnd::Data> got;
+
+private:
+    ZYRServiceManager& manager_;
+};
+
+TEST_F(ServiceManagerTest, TheDecodeRunsWithTheServiceLockFree) {
+    auto reentering = std::make_shared<ReenteringDelegate>(*m);
+    m->setCommandsDelegate(reentering);
+    event(m->usbService(), ZYRServiceEventConnected);
+    // On a thread of its own: were the lock held, the call back would never return.
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    std::thread([this, done] {
+        bytes(m->usbService(), {0x01});
+        replay({0x55, 0xCC, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03});
+        done->set_value();
+    }).detach();
+    if (finished.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+        FAIL() << "the manager's lock was held while the bytes were decoded";  // the thread stays stuck
+    EXPECT_EQ(reentering->got, (std::vector<fnd::Data>{fnd::Data{0x01}, fnd::Data{0x02}, fnd::Data{0x03},
+                                                       fnd::Data{0x04}}));
 }
 
 }  // namespace

@@ -79,8 +79,10 @@ TEST_F(DispatchTest, GroupNotifiesWhenAllLeaveAndSemaphoreTimesOutOnTheClock) {
 
     dispatch::Semaphore sem(0);
     std::atomic<int> result{-1};
+    const fnd::Micros deadline = clock().now() + fnd::kMicrosPerSecond;
     std::thread waiter([&] { result = sem.wait(1.0) ? 1 : 0; });
-    while (clock().waiterCount() == 0) std::this_thread::yield();
+    // Its own waiter: idle pool threads of earlier cases wait on the clock too.
+    while (clock().waiterCountUntil(deadline) == 0) std::this_thread::yield();
     advance(1.0);
     waiter.join();
     EXPECT_EQ(result, 0);

@@ -73,13 +73,27 @@ void ManualClock::setWallNow(double secondsSince1970) { wallOffset_ = secondsSin
 // clock after every return, so neither a notify nor an advance is missed.
 bool ManualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Micros deadline) {
     if (now() >= deadline) return false;
+    std::multiset<Micros>::iterator mine;
+    {
+        std::lock_guard guard(deadlinesMutex_);
+        mine = deadlines_.insert(deadline);
+    }
     ++waiters_;
     cv.wait_for(lock, kManualPoll);
     --waiters_;
+    {
+        std::lock_guard guard(deadlinesMutex_);
+        deadlines_.erase(mine);
+    }
     return now() < deadline;
 }
 
 int ManualClock::waiterCount() const { return waiters_.load(); }
+
+int ManualClock::waiterCountUntil(Micros deadline) const {
+    std::lock_guard guard(deadlinesMutex_);
+    return static_cast<int>(deadlines_.count(deadline));
+}
 
 void ManualClock::advance(Micros us) { advanceTo(now_.load() + (us > 0 ? us : 0)); }
 

@@ -129,7 +129,7 @@ TEST_F(RunLoopTest, WaitOnTheManualClockEndsWhenTheClockPassesTheDeadline) {
         while (fnd::Clock::current().now() < deadline) fnd::Clock::current().waitUntil(lock, cv, deadline);
         done = true;
     });
-    while (clock().waiterCount() == 0) std::this_thread::yield();
+    while (clock().waiterCountUntil(deadline) == 0) std::this_thread::yield();
     advance(1.9);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(done);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace fnd {
 
@@ -75,11 +76,16 @@ public:
     // Number of threads currently blocked in waitUntil (lets a test know a
     // consumer has reached its wait before advancing).
     int waiterCount() const;
+    // Of those, the ones waiting for this deadline: a test's own waiter, told
+    // apart from the pool threads of earlier tests that wait on the clock too.
+    int waiterCountUntil(Micros deadline) const;
 
 private:
     std::atomic<Micros> now_;
     std::atomic<double> wallOffset_;  // wall seconds at now_ == 0
     std::atomic<int> waiters_{0};
+    mutable std::mutex deadlinesMutex_;
+    std::multiset<Micros> deadlines_;
 };
 
 // Installs a ManualClock for the lifetime of the guard (tests).
