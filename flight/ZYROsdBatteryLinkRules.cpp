@@ -14,6 +14,7 @@
 #include "fnd/Format.h"
 #include "protocol/commands/ZYROFDMCommands.h"
 #include "protocol/params/ZYRDataManager.h"
+#include "telemetry/ZYRBatteryPercentRule.h"
 #include "ui/AlertView.h"
 #include "ui/Strings.h"
 
@@ -79,22 +80,20 @@ void ZYROsdController::onSmartElectricity(const PushedBatteryData& r) {
         hasShowFirstBatteryNotFullAlert_ = true;
     }
 
+    // The percentage by the version: the last OSD push's before version 1, this
+    // push's from version 1 (which the label shows as well).
+    if (const auto own = batteryPercentByOsdVersion(v, nullptr, &r)) {
+        if (auto label = osdTopBarView_ ? osdTopBarView_->electricLabel() : nullptr) {
+            label->setText(fnd::format("%u%%", unsigned(*own)));
+        }
+    }
     auto bar = osdTopBarView_ ? osdTopBarView_->electricityView() : nullptr;
     const float land = static_cast<float>(r.landElectricity) / 100.0f;
     const float goHome = static_cast<float>(r.gohomeElectricity) / 100.0f;
-    if (v == 0 && lastOsdInfo_ && bar) {
-        bar->updateElectricityWithTotalTime(r.remainFlyTime, land, goHome,
-                                            static_cast<float>(lastOsdInfo_->powerPercentReserve) / 100.0f, first,
-                                            second);
-    }
-    if (v >= 1) {
-        if (auto label = osdTopBarView_ ? osdTopBarView_->electricLabel() : nullptr) {
-            label->setText(fnd::format("%u%%", unsigned(r.powerPercent)));
-        }
-        if (bar) {
-            bar->updateElectricityWithTotalTime(r.remainFlyTime, land, goHome,
-                                                static_cast<float>(r.powerPercent) / 100.0f, first, second);
-        }
+    const auto percent = batteryPercentByOsdVersion(v, lastOsdInfo_ ? &*lastOsdInfo_ : nullptr, &r);
+    if (percent && bar) {
+        bar->updateElectricityWithTotalTime(r.remainFlyTime, land, goHome, static_cast<float>(*percent) / 100.0f,
+                                            first, second);
     }
     lastSmartElectricityData_ = r;
     if (v >= 1) checkIsNeedCountGohome();

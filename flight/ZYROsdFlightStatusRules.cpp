@@ -18,6 +18,7 @@
 #include "protocol/product/ZYROrivane1.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "records/ZYRFlightRecordReceiverBinary.h"
+#include "telemetry/ZYRBatteryPercentRule.h"
 #include "ui/Screen.h"
 #include "ui/Strings.h"
 
@@ -79,10 +80,8 @@ void ZYROsdController::onOsdPush(const ZYROsdStruct& r) {
     }
 
     // 10: before version 1 the OSD push carries the battery percentage.
-    if (v == 0 && osdTopBarView_) {
-        if (auto label = osdTopBarView_->electricLabel()) {
-            label->setText(fnd::format("%d%%", int(r.powerPercentReserve)));
-        }
+    if (const auto percent = batteryPercentByOsdVersion(v, &r, nullptr); percent && osdTopBarView_) {
+        if (auto label = osdTopBarView_->electricLabel()) label->setText(fnd::format("%d%%", *percent));
     }
 
     // 11: a take-off refusal once, on the push where it turns on; a flight action on a new busy mode.

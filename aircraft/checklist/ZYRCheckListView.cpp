@@ -34,6 +34,7 @@
 #include "remote/ZYRRCLogic.h"
 #include "remote/panels/ZYRRCSignalMasterChannelView.h"
 #include "remote/panels/ZYRRCSignalSlaverChannelView.h"
+#include "telemetry/ZYRBatteryPercentRule.h"
 #include "ui/Color.h"
 #include "ui/Label.h"
 #include "ui/Strings.h"
@@ -335,7 +336,7 @@ void ZYRCheckListView::startRefreshData() {
         if (auto self = weak.lock()) self->updateOsd(p->bodyRecord<ZYROsdStruct>());
     }));
     listeners_.push_back(pm->listenPackClass<ZYRMCPushElectricityDataPack>([weak](const std::shared_ptr<ZYRMCPushElectricityDataPack>& p) {
-        if (auto self = weak.lock()) self->updateElectricityPercent(p->bodyRecord<PushedBatteryData>().powerPercent);
+        if (auto self = weak.lock()) self->updateElectricityPercent(p->bodyRecord<PushedBatteryData>());
     }));
     listeners_.push_back(pm->listenPackClass<ZYRCameraPushStatusInfoPack>([weak](const std::shared_ptr<ZYRCameraPushStatusInfoPack>& p) {
         if (auto self = weak.lock()) self->updateCameraStatus(p->bodyRecord<ZYRCameraPushStatusInfoStruct>());
@@ -383,9 +384,10 @@ void ZYRCheckListView::updateOsd(const ZYROsdStruct& osd) {
     seenOsd_ = true;
     if (auto* battery = mutableItem(kItemBattery)) {
         const bool warn = osd.batteryWarning() != 0;
-        if (mcHideVersion() == 0 && aircraftBatteryPercent_ != osd.powerPercentReserve) {
-            battery->dataContent = percentText(osd.powerPercentReserve);
-            aircraftBatteryPercent_ = osd.powerPercentReserve;
+        const auto percent = batteryPercentByOsdVersion(mcHideVersion(), &osd, nullptr);
+        if (percent && aircraftBatteryPercent_ != *percent) {
+            battery->dataContent = percentText(*percent);
+            aircraftBatteryPercent_ = *percent;
             reload = true;
         }
         if (warn != battery->isWarn) reload = true;
@@ -401,12 +403,12 @@ void ZYRCheckListView::updateOsd(const ZYROsdStruct& osd) {
     if (reload) reloadTable();
 }
 
-void ZYRCheckListView::updateElectricityPercent(std::uint8_t percent) {
-    if (mcHideVersion() <= 0) return;
+void ZYRCheckListView::updateElectricityPercent(const PushedBatteryData& energy) {
+    const auto percent = batteryPercentByOsdVersion(mcHideVersion(), nullptr, &energy);
     auto* battery = mutableItem(kItemBattery);
-    if (!battery || aircraftBatteryPercent_ == percent) return;
-    battery->dataContent = percentText(percent);
-    aircraftBatteryPercent_ = percent;
+    if (!percent || !battery || aircraftBatteryPercent_ == *percent) return;
+    battery->dataContent = percentText(*percent);
+    aircraftBatteryPercent_ = *percent;
     reloadTable();
 }
 

@@ -30,6 +30,7 @@ class ZYRCheckStatusListView;
 class ZYRRCSignalMasterChannelView;
 class ZYRRCSignalSlaverChannelView;
 class ZYRSelfTestView;
+struct PushedBatteryData;
 struct ZYRCameraPushStatusInfoStruct;
 struct ZYROsdStruct;
 
@@ -102,7 +103,7 @@ public:
     // The temperature row: "%.1f˚C" of the record, warning on first-level overheating.
     void updateBatteryTemperatureWithZYRCenterPushBatteryCommonInfoStruct(ZYRCenterPushBatteryCommonInfoStruct info);
     void updateOsd(const ZYROsdStruct& osd);
-    void updateElectricityPercent(std::uint8_t percent);
+    void updateElectricityPercent(const PushedBatteryData& energy);
     void updateCameraStatus(const ZYRCameraPushStatusInfoStruct& status);
     void updateRCMode(std::uint8_t mode, bool master);
     void updateRCBattery(std::uint8_t percent);

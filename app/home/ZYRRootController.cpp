@@ -50,6 +50,7 @@
 #include "records/ZYRFlightRecordReceiverBinary.h"
 #include "remote/ZYRRCLogic.h"
 #include "remote/ZYRRadioLogic.h"
+#include "telemetry/ZYRFlightStateModel.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/LayoutResource.h"
@@ -109,6 +110,7 @@ const std::vector<ZYRRootController::StartupSingleton>& ZYRRootController::start
         singletonEntry<ZYRPackManager>("ZYRPackManager"),
         singletonEntry<ZYRProductManager>("ZYRProductManager"),
         singletonEntry<ZYRDataManager>("ZYRDataManager"),
+        singletonEntry<ZYRFlightStateModel>("ZYRFlightStateModel"),
         singletonEntry<ZYRTestTool>("ZYRTestTool"),
         singletonEntry<ZYRTipsManager>("ZYRTipsManager"),
         singletonEntry<ZYRFPVModelManager>("ZYRFPVModelManager"),
