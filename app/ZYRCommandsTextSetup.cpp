@@ -14,10 +14,7 @@ void ZYRInstallCommandsTextProviders() {
     ZYRCommandsText::setLocalizedStringProvider([](const std::string& key) { return ui::localizedString(key); });
     // The registry and the store are looked up at each call: they may be
     // reset (tests) while the hooks stay.
-    ZYRCommandsText::setHideVersionProvider([]() -> int {
-        auto mc = std::dynamic_pointer_cast<ZYRMC>(ZYRProductManager::deviceByName(ZYRMC::typeName()));
-        return mc ? mc->hideVersion() : -1;
-    });
+    ZYRCommandsText::setHideVersionProvider([] { return ZYRProductManager::flightControllerHideVersion(); });
     ZYRCommandsText::setMultiControlModeEnableProvider([]() -> std::optional<bool> {
         auto value = ZYRDataManager::paramValueByName("MC_g_config.control.multi_control_mode_enable_0");
         if (!value || !value->isInit()) return std::nullopt;

@@ -52,8 +52,7 @@ void ZYROsdController::applyTopbarBits(std::uint32_t set, std::uint32_t clear) {
 }
 
 int ZYROsdController::osdVersion() const {
-    auto mc = std::dynamic_pointer_cast<ZYRMC>(ZYRProductManager::deviceByName(ZYRMC::typeName()));
-    return mc ? mc->hideVersion() : -1;
+    return ZYRProductManager::flightControllerHideVersion();
 }
 
 void ZYROsdController::onOsdPush(const ZYROsdStruct& r) {

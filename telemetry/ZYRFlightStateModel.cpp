@@ -9,7 +9,6 @@
 #include "protocol/commands/ZYRMCCommands.h"
 #include "protocol/commands/ZYRMCPack.h"
 #include "protocol/commands/ZYROFDMCommands.h"
-#include "protocol/product/ZYRMC.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "telemetry/ZYRBatteryPercentRule.h"
 
@@ -40,8 +39,7 @@ ZYRFlightState::Coordinate degrees(double latitude, double longitude) {
 }
 
 int osdVersion() {
-    auto mc = std::dynamic_pointer_cast<ZYRMC>(ZYRProductManager::deviceByName(ZYRMC::typeName()));
-    return mc ? mc->hideVersion() : -1;
+    return ZYRProductManager::flightControllerHideVersion();
 }
 
 }  // namespace

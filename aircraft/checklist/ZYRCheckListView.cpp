@@ -71,8 +71,7 @@ constexpr double kJapaneseStatusWiden = 20;
 std::string text(const char* key) { return ui::localizedString(key); }
 
 int mcHideVersion() {
-    auto mc = std::dynamic_pointer_cast<ZYRMC>(ZYRProductManager::deviceByName(ZYRMC::typeName()));
-    return mc ? mc->hideVersion() : -1;
+    return ZYRProductManager::flightControllerHideVersion();
 }
 
 std::string percentText(int value) {

@@ -41,8 +41,7 @@ void ZYRDataManager::deliver(const char* name, const void* bytes, int length) {
 }
 
 std::int32_t ZYRDataManager::hideVersion() const {
-    auto mc = std::dynamic_pointer_cast<ZYRMC>(ZYRProductManager::deviceByName("MC"));
-    return mc ? mc->hideVersion() : -1;
+    return ZYRProductManager::flightControllerHideVersion();
 }
 
 void ZYRDataManager::listenPushPack() {

@@ -87,6 +87,11 @@ std::shared_ptr<ZYRDevice> ZYRProductManager::deviceByName(const std::string& na
     return p ? p->deviceByName(name) : nullptr;
 }
 
+int ZYRProductManager::flightControllerHideVersion() {
+    auto mc = std::dynamic_pointer_cast<ZYRMC>(deviceByName(ZYRMC::typeName()));
+    return mc ? mc->hideVersion() : -1;
+}
+
 std::shared_ptr<ZYRDevice> ZYRProductManager::deviceByDeviceType(std::uint32_t type) {
     auto p = currentProduct();
     return p ? p->deviceByDeviceType(type) : nullptr;

@@ -37,6 +37,9 @@ public:
     // ---- class operations (main thread) ---------------------------------
     static std::shared_ptr<ZYRProduct> currentProduct();
     static std::shared_ptr<ZYRDevice> deviceByName(const std::string& name);
+    // The flight controller's hideVersion (its OSD version), -1 without one
+    // or before its first record.
+    static int flightControllerHideVersion();
     static std::shared_ptr<ZYRDevice> deviceByDeviceType(std::uint32_t type);
     static bool isConnectedDevice(const std::string& name);
 
