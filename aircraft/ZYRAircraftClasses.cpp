@@ -28,7 +28,7 @@
 #include "aircraft/flightcontroller/ZYRMCSensorSettingView.h"
 #include "aircraft/flightcontroller/ZYRMCAdvanceSettingView.h"
 #include "aircraft/flightcontroller/ZYRMCSettingView.h"
-#include "remote/panels/ZYRRemotePanelClasses.h"
+#include "remotepanels/ZYRRemotePanelClasses.h"
 #include "ui/ClassRegistry.h"
 
 void ZYRRegisterAircraftClasses() {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "audio/Audio.h"
-#include "flight/kit/ZYRVoiceManager.h"
+#include "flightkit/ZYRVoiceManager.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/RunLoop.h"

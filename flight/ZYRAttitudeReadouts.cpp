@@ -4,7 +4,7 @@
 
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRUIKitText.h"
-#include "app/settings/ZYRAppSettings.h"
+#include "preferences/ZYRAppSettings.h"
 #include "fnd/Format.h"
 
 ZYRReadoutFontSizes attitudeReadoutSizes() {

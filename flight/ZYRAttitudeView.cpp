@@ -15,7 +15,7 @@
 #include "flight/ZYRAttitudeReadouts.h"
 #include "flight/ZYRAttitudeVisionView.h"
 #include "flight/ZYRFlightClasses.h"
-#include "flight/kit/ZYRTipsManager.h"
+#include "flightkit/ZYRTipsManager.h"
 #include "fnd/ThreadCheck.h"
 #include "map/ZYRAircraftView.h"
 #include "protocol/params/ZYRDataManager.h"

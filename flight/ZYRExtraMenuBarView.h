@@ -26,7 +26,7 @@
 #include "ZYRWidget/ZYRButton.h"
 #include "ZYRWidget/ZYRImageView.h"
 #include "ZYRWidget/ZYRView.h"
-#include "flight/kit/ZYRFPVMutexView.h"
+#include "flightkit/ZYRFPVMutexView.h"
 #include "ui/Geometry.h"
 #include "ui/Image.h"
 #include "ui/Layer.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flight/kit/ZYRFPVMutexView.h"
+#include "flightkit/ZYRFPVMutexView.h"
 
 namespace ZYRFPVDisplayModel {
 

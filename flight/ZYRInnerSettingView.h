@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ZYRWidget/ZYRTableView.h"
-#include "flight/kit/ZYROsdParamSettingView.h"
+#include "flightkit/ZYROsdParamSettingView.h"
 #include "fnd/Observation.h"
 #include "ui/AlertView.h"
 #include "ui/TableView.h"

@@ -13,7 +13,7 @@
 #include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
 #include "ZYRWidget/ZYRButton.h"
 #include "ZYRWidget/ZYRPullDownView.h"
-#include "flight/kit/ZYROsdParamSettingView.h"
+#include "flightkit/ZYROsdParamSettingView.h"
 #include "fnd/Observation.h"
 #include "ui/TextView.h"
 

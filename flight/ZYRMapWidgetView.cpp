@@ -1,8 +1,8 @@
 #include "flight/ZYRMapWidgetView.h"
 
 #include "analytics/Analytics.h"
-#include "flight/kit/ZYRFPVModelManager.h"
-#include "flight/kit/ZYRTipsManager.h"
+#include "flightkit/ZYRFPVModelManager.h"
+#include "flightkit/ZYRTipsManager.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/ThreadCheck.h"
 #include "records/ZYRFlightRecordReceiverBinary.h"

@@ -4,7 +4,7 @@
 #include "aircraft/checklist/ZYRCompassAdjustAlertView.h"
 #include "dispatch/Dispatch.h"
 #include "flight/ZYROsdController.h"
-#include "flight/kit/ZYRNewbieAlertView.h"
+#include "flightkit/ZYRNewbieAlertView.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRMCCommands.h"
 #include "protocol/commands/ZYRMCPack.h"

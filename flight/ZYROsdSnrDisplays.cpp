@@ -8,7 +8,7 @@
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRMCCommands.h"
 #include "protocol/commands/ZYRRCCommands.h"
-#include "remote/panels/ZYRSNRView.h"
+#include "remotepanels/ZYRSNRView.h"
 
 namespace osd_snr {
 const ui::Rect kGpsSnrFrame(180, 50, 680, 200);

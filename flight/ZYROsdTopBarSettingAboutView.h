@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ZYRWidget/ZYRView.h"
-#include "flight/kit/ZYROsdTopBarSetting_AboutViewTableViewCellModel.h"
+#include "flightkit/ZYROsdTopBarSetting_AboutViewTableViewCellModel.h"
 #include "ui/TableView.h"
 
 class ZYRMailController;

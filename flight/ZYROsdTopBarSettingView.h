@@ -12,7 +12,7 @@
 #include <string>
 
 #include "flight/ZYROsdTopBarSettingAboutView.h"
-#include "flight/kit/ZYROsdParamSettingView.h"
+#include "flightkit/ZYROsdParamSettingView.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/Observation.h"
 #include "map/groundstation/ZYRGSSettingKeys.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "flight/kit/ZYRTopbarWarningState.h"
+#include "flightkit/ZYRTopbarWarningState.h"
 #include "protocol/commands/ZYRCameraCaptureCommands.h"
 #include "protocol/commands/ZYRMCPack.h"
 

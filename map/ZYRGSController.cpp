@@ -10,7 +10,7 @@
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRWidgetClasses.h"
 #include "aircraft/flightcontroller/ZYRMCLogic.h"
-#include "app/settings/ZYRAppSettings.h"
+#include "preferences/ZYRAppSettings.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/ThreadCheck.h"
 #include "fnd/UserDefaults.h"

@@ -1,6 +1,6 @@
 #include "map/ZYRHomePointExpandedView.h"
 
-#include "flight/kit/ZYRFPVMutexView.h"
+#include "flightkit/ZYRFPVMutexView.h"
 #include "fnd/ThreadCheck.h"
 
 void ZYRHomePointExpandedView::viewDidInit() {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "flight/kit/ZYRExpandedView.h"
+#include "flightkit/ZYRExpandedView.h"
 
 class ZYRHomePointExpandedView;
 

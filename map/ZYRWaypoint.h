@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ZYRMidware/ZYRTool/ZYRManagedObjectContext.h"
+#include "persistence/ZYRManagedObjectContext.h"
 #include "geo/Location.h"
 
 // One stored waypoint: four texts ("%lf" degrees, "%ld" whole metres, "%ld" position).

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ZYRMidware/ZYRTool/ZYRManagedObjectContext.h"
+#include "persistence/ZYRManagedObjectContext.h"
 #include "fnd/Observation.h"
 #include "fnd/Singleton.h"
 #include "map/ZYRWaypoint.h"

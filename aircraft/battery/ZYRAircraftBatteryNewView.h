@@ -15,7 +15,7 @@
 #include "ZYRWidget/ZYRPullDownView.h"
 #include "aircraft/battery/ZYRAircraftBatteryHistoryView.h"
 #include "aircraft/battery/ZYRBatteryVoltageGroupView.h"
-#include "flight/kit/ZYROsdParamSettingView.h"
+#include "flightkit/ZYROsdParamSettingView.h"
 #include "fnd/Observation.h"
 #include "protocol/commands/ZYRCenterRecords.h"
 #include "ui/Slider.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "aircraft/checklist/ZYRStatusModelManager.h"
-#include "flight/kit/ZYROsdParamSettingView.h"
+#include "flightkit/ZYROsdParamSettingView.h"
 #include "fnd/Observation.h"
 #include "fnd/Value.h"
 #include "protocol/commands/ZYRCenterRecords.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/settings/ZYRAppSettings.h"
+#include "preferences/ZYRAppSettings.h"
 #include "fnd/ThreadCheck.h"
 #include "ui/Control.h"
 #include "ui/Image.h"

@@ -2,7 +2,7 @@
 
 #include "aircraft/flightcontroller/ZYRMCLogic.h"
 #include "analytics/Analytics.h"
-#include "flight/kit/ZYRTipsManager.h"
+#include "flightkit/ZYRTipsManager.h"
 #include "protocol/params/ZYRDataManager.h"
 #include "protocol/params/ZYRParamNames.h"
 #include "ui/Control.h"

@@ -11,7 +11,7 @@
 
 #include "ZYRWidget/ZYRButton.h"
 #include "ZYRWidget/ZYRCustomButton.h"
-#include "flight/kit/ZYROsdParamSettingView.h"
+#include "flightkit/ZYROsdParamSettingView.h"
 #include "ui/Label.h"
 
 class ZYRIOCSettingView : public ZYROsdParamSettingView {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
-#include "flight/kit/ZYRTipsManager.h"
+#include "flightkit/ZYRTipsManager.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/RunLoop.h"
 #include "fnd/Singleton.h"

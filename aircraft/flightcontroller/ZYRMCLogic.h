@@ -15,7 +15,7 @@
 
 #include "ZYRMidware/ZYRData.h"
 #include "ZYRMidware/ZYRDataMembers.h"
-#include "flight/kit/ZYRFlightNotifications.h"
+#include "flightkit/ZYRFlightNotifications.h"
 #include "fnd/Observation.h"
 #include "geo/Location.h"
 #include "protocol/commands/ZYRMCRecords.h"

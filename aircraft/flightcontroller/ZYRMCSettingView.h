@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "aircraft/flightcontroller/ZYRMCAdvanceSettingView.h"
-#include "flight/kit/ZYROsdParamSettingView.h"
+#include "flightkit/ZYROsdParamSettingView.h"
 #include "fnd/Observation.h"
 #include "ui/AlertView.h"
 #include "ui/TableView.h"

@@ -1,7 +1,7 @@
 #include "aircraft/gimbal/ZYRGimbalExpandedView.h"
 
 #include "ZYRWidget/ZYRPopAnimation.h"
-#include "flight/kit/ZYRFPVMutexView.h"
+#include "flightkit/ZYRFPVMutexView.h"
 #include "fnd/ThreadCheck.h"
 #include "ui/Control.h"
 #include "ui/Layer.h"

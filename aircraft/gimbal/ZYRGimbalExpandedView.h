@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "flight/kit/ZYRExpandedView.h"
+#include "flightkit/ZYRExpandedView.h"
 #include "ui/ImageView.h"
 #include "ui/View.h"
 

@@ -5,7 +5,7 @@
 #include "ZYRWidget/ZYRPopAnimation.h"
 #include "ZYRWidget/ZYRUIKitText.h"
 #include "analytics/Analytics.h"
-#include "flight/kit/ZYRVoiceManager.h"
+#include "flightkit/ZYRVoiceManager.h"
 #include "fnd/ThreadCheck.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRCommandPack.h"

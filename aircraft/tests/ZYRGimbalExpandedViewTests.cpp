@@ -13,7 +13,7 @@
 #include "ZYRWidget/ZYRWidgetClasses.h"
 #include "aircraft/ZYRAircraftClasses.h"
 #include "aircraft/gimbal/ZYRGimbalExpandedView.h"
-#include "flight/kit/ZYRFPVModelManager.h"
+#include "flightkit/ZYRFPVModelManager.h"
 #include "ui/Button.h"
 #include "ui/ClassRegistry.h"
 #include "ui/Control.h"

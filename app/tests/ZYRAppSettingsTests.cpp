@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ZYRMidware/ZYRData.h"
-#include "app/settings/ZYRAppSettings.h"
+#include "preferences/ZYRAppSettings.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
 #include "fnd/SecureStore.h"

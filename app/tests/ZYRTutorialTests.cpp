@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ZYRWidget/ZYRUIKit.h"
-#include "app/settings/ZYRFirstUsedTipsController.h"
+#include "preferences/ZYRFirstUsedTipsController.h"
 #include "app/ZYRTutorialManager.h"
 #include "fnd/DateFormatter.h"
 #include "fnd/UserDefaults.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "flight/kit/ZYRVoiceManager.h"
+#include "flightkit/ZYRVoiceManager.h"
 #include "fnd/Format.h"
 #include "ui/Strings.h"
 #include "ZYRWidget/ZYRPopAnimation.h"

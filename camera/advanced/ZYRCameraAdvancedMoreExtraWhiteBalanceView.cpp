@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flight/kit/ZYRVoiceManager.h"
+#include "flightkit/ZYRVoiceManager.h"
 #include "fnd/Format.h"
 #include "ui/Image.h"
 #include "ui/Strings.h"

@@ -6,7 +6,7 @@
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRUIKitText.h"
 #include "analytics/Analytics.h"
-#include "flight/kit/ZYRVoiceManager.h"
+#include "flightkit/ZYRVoiceManager.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/PropertyList.h"

@@ -19,7 +19,7 @@
 #include "camera/advanced/ZYRCameraAdvancedMoreView.h"
 #include "camera/advanced/ZYRCameraMoreExtraSet.h"
 #include "camera/settings/ZYRCameraSettingObject.h"
-#include "flight/kit/ZYRFPVMutexView.h"
+#include "flightkit/ZYRFPVMutexView.h"
 #include "fnd/Data.h"
 #include "fnd/RunLoop.h"
 #include "protocol/commands/ZYRCameraRecords.h"

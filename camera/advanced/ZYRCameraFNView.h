@@ -17,7 +17,7 @@
 #include "camera/advanced/ZYRCameraFNMoreView.h"
 #include "camera/advanced/ZYRCameraMoreExtraSet.h"
 #include "camera/settings/ZYRCameraSettingObject.h"
-#include "flight/kit/ZYRFPVMutexView.h"
+#include "flightkit/ZYRFPVMutexView.h"
 #include "fnd/Value.h"
 #include "protocol/commands/ZYRCameraRecords.h"
 

@@ -14,7 +14,7 @@
 
 #include "ZYRWidget/ZYRImageView.h"
 #include "ZYRWidget/ZYRStretchIntroView.h"
-#include "flight/kit/ZYRFPVMutexView.h"
+#include "flightkit/ZYRFPVMutexView.h"
 #include "ui/Control.h"
 
 // The capture type of a shutter press (the control channel's photo type).

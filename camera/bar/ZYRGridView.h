@@ -14,7 +14,7 @@
 
 #include "ZYRWidget/ZYRView.h"
 #include "fnd/Observation.h"
-#include "flight/kit/ZYRFlightNotifications.h"
+#include "flightkit/ZYRFlightNotifications.h"
 #include "ui/Layer.h"
 
 

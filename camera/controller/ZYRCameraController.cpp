@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/settings/ZYRAppSettings.h"
+#include "preferences/ZYRAppSettings.h"
 #include "camera/ZYRCameraClasses.h"
 #include "camera/bar/ZYRGridView.h"
 #include "camera/controller/ZYRCameraControllerModel.h"
 #include "camera/logic/ZYRCameraLogic.h"
-#include "flight/kit/ZYRFPVLogic.h"
-#include "flight/kit/ZYRFPVModelManager.h"
-#include "flight/kit/ZYRFlightNotifications.h"
-#include "flight/kit/ZYRVoiceManager.h"
+#include "flightkit/ZYRFPVLogic.h"
+#include "flightkit/ZYRFPVModelManager.h"
+#include "flightkit/ZYRFlightNotifications.h"
+#include "flightkit/ZYRVoiceManager.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/ThreadCheck.h"
 #include "fnd/UserDefaults.h"

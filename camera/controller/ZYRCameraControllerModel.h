@@ -76,7 +76,7 @@ std::array<std::uint8_t, 4> shutterBytes(std::uint32_t mode, std::uint16_t integ
 // ---- The left bar's flight buttons
 
 // The take-off and go-home states and the alerts are shared with the ground station
-// (flight/kit/ZYRFlightCommandAlerts.h).
+// (flightkit/ZYRFlightCommandAlerts.h).
 
 // The farthest the remote controller may be from the aircraft to become the home point.
 inline constexpr double kRCHomePointMaxDistance = 5000.0;

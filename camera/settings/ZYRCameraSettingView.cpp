@@ -5,7 +5,7 @@
 #include "ZYRWidget/ZYRPopAnimation.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRUIKitText.h"
-#include "flight/kit/ZYRFlightNotifications.h"
+#include "flightkit/ZYRFlightNotifications.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/NotificationCenter.h"

@@ -17,7 +17,7 @@
 #include "ZYRWidget/ZYRStretchIntroView.h"
 #include "camera/settings/ZYRCameraSettingGeometry.h"
 #include "camera/settings/ZYRCameraSettingObject.h"
-#include "flight/kit/ZYRFPVMutexView.h"
+#include "flightkit/ZYRFPVMutexView.h"
 #include "fnd/Value.h"
 #include "ui/Gestures.h"
 #include "ui/Label.h"

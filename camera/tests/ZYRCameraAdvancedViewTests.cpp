@@ -15,7 +15,7 @@
 #include "camera/advanced/ZYRCameraAdvancedMoreExtraPhotoStyleView.h"
 #include "camera/advanced/ZYRCameraAdvancedMoreExtraWhiteBalanceView.h"
 #include "camera/advanced/ZYRCameraAdvancedView.h"
-#include "flight/kit/ZYRFPVModelManager.h"
+#include "flightkit/ZYRFPVModelManager.h"
 #include "fnd/PropertyList.h"
 #include "protocol/commands/NSString+ZYRPack.h"
 #include "camera/tests/ZYRCameraMoreRowOf.h"

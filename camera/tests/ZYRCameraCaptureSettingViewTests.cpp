@@ -13,7 +13,7 @@
 #include "analytics/Analytics.h"
 #include "camera/ZYRCameraClasses.h"
 #include "camera/bar/ZYRCameraCaptureSettingView.h"
-#include "flight/kit/ZYRFPVModelManager.h"
+#include "flightkit/ZYRFPVModelManager.h"
 #include "ui/Button.h"
 #include "ui/Strings.h"
 #include "ui/testing/ScreenTest.h"

@@ -12,7 +12,7 @@
 #include "ZYRWidget/ZYRUIKitText.h"
 #include "camera/ZYRCameraClasses.h"
 #include "camera/bar/ZYRCameraControllView.h"
-#include "flight/kit/ZYRFlightNotifications.h"
+#include "flightkit/ZYRFlightNotifications.h"
 #include "fnd/NotificationCenter.h"
 #include "protocol/params/ZYRDataManager.h"
 #include "records/ZYRFlightRecordReceiverBinary.h"

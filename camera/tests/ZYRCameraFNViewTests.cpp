@@ -10,7 +10,7 @@
 #include "camera/ZYRCameraClasses.h"
 #include "camera/advanced/ZYRCameraFNView.h"
 #include "ui/Layer.h"
-#include "flight/kit/ZYRFPVModelManager.h"
+#include "flightkit/ZYRFPVModelManager.h"
 #include "camera/tests/ZYRCameraMoreRowOf.h"
 #include "ui/testing/ScreenTest.h"
 

@@ -18,7 +18,7 @@
 #include "camera/ZYRCameraClasses.h"
 #include "camera/advanced/ZYRCameraAdvancedView.h"
 #include "camera/advanced/ZYRCameraFNView.h"
-#include "flight/kit/ZYRFPVModelManager.h"
+#include "flightkit/ZYRFPVModelManager.h"
 #include "fnd/Container.h"
 #include "ui/Image.h"
 #include "ui/Label.h"

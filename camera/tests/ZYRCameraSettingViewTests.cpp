@@ -15,7 +15,7 @@
 #include "ZYRWidget/ZYRUIKit.h"
 #include "camera/ZYRCameraClasses.h"
 #include "camera/settings/ZYRCameraSettingView.h"
-#include "flight/kit/ZYRFlightNotifications.h"
+#include "flightkit/ZYRFlightNotifications.h"
 #include "fnd/Container.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/PropertyList.h"

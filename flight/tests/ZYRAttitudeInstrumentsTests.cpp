@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ZYRWidget/ZYRView.h"
-#include "app/settings/ZYRAppSettings.h"
+#include "preferences/ZYRAppSettings.h"
 #include "flight/AttitudeBall.h"
 #include "flight/ZYRAttitudeBallYawDrawView.h"
 #include "flight/ZYRAttitudeIndicateView.h"

@@ -19,7 +19,7 @@
 #include "aircraft/gimbal/ZYRGimbalRollAdjustView.h"
 #include "aircraft/gimbal/ZYRGimbalScaleView.h"
 #include "flight/ZYRFlightClasses.h"
-#include "flight/kit/ZYRFPVModelManager.h"
+#include "flightkit/ZYRFPVModelManager.h"
 #include "map/ZYRHomePointExpandedView.h"
 #include "ui/ClassRegistry.h"
 #include "ui/Image.h"

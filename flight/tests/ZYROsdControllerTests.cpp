@@ -13,8 +13,8 @@
 #include "aircraft/flightcontroller/ZYRMCLogic.h"
 #include "aircraft/flightcontroller/ZYRMCSettingView.h"
 #include "camera/settings/ZYRCameraSettingObject.h"
-#include "flight/kit/ZYRFPVMutexView.h"
-#include "flight/kit/ZYRFlyLimitStateView.h"
+#include "flightkit/ZYRFPVMutexView.h"
+#include "flightkit/ZYRFlyLimitStateView.h"
 #include "geo/LocationManager.h"
 #include "geo/ManualLocationProvider.h"
 #include "protocol/commands/NSString+ZYRPack.h"
@@ -24,8 +24,8 @@
 #include "protocol/commands/ZYRRCCommands.h"
 #include "records/ZYRFlightRecordReceiverBinary.h"
 #include "remote/ZYRRCLogic.h"
-#include "remote/panels/ZYRRCSignalView.h"
-#include "remote/panels/ZYRRadioSignalView.h"
+#include "remotepanels/ZYRRCSignalView.h"
+#include "remotepanels/ZYRRadioSignalView.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "ZYRWidget/ZYRUIKit.h"
 #include "aircraft/checklist/ZYRCheckListView.h"
 #include "aircraft/checklist/ZYRCompassAdjustAlertView.h"
-#include "remote/panels/ZYRRCSignalMasterChannelView.h"
-#include "flight/kit/ZYRNewbieAlertView.h"
+#include "remotepanels/ZYRRCSignalMasterChannelView.h"
+#include "flightkit/ZYRNewbieAlertView.h"
 #include "flight/tests/OsdHubFixture.h"
 
 namespace {

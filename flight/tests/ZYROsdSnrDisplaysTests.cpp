@@ -11,7 +11,7 @@
 #include "flight/ZYRInnerSettingView.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRRCCommands.h"
-#include "remote/panels/ZYRSNRView.h"
+#include "remotepanels/ZYRSNRView.h"
 
 namespace {
 

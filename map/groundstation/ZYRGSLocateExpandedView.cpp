@@ -1,6 +1,6 @@
 #include "map/groundstation/ZYRGSLocateExpandedView.h"
 
-#include "flight/kit/ZYRFPVMutexView.h"
+#include "flightkit/ZYRFPVMutexView.h"
 
 void ZYRGSLocateExpandedView::viewDidInit() {
     ZYRExpandedView::viewDidInit();

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "flight/kit/ZYRExpandedView.h"
+#include "flightkit/ZYRExpandedView.h"
 
 class ZYRGSLocateExpandedView;
 

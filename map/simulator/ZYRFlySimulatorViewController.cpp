@@ -5,8 +5,8 @@
 
 #include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
 #include "dispatch/Dispatch.h"
-#include "flight/kit/ZYRFlightNotifications.h"
-#include "flight/kit/ZYRTipsManager.h"
+#include "flightkit/ZYRFlightNotifications.h"
+#include "flightkit/ZYRTipsManager.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/RunLoop.h"
 #include "fnd/ThreadCheck.h"

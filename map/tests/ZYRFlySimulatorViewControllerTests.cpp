@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ZYRWidget/ZYRWidgetClasses.h"
-#include "flight/kit/ZYRFlightNotifications.h"
+#include "flightkit/ZYRFlightNotifications.h"
 #include "fnd/NotificationCenter.h"
 #include "map/simulator/ZYRFlySimulatorViewController.h"
 #include "map/simulator/ZYRFlySimulatorWorldLayer.h"

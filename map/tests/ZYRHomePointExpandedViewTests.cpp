@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ZYRWidget/ZYRWidgetClasses.h"
-#include "flight/kit/ZYRFPVModelManager.h"
+#include "flightkit/ZYRFPVModelManager.h"
 #include "map/ZYRHomePointExpandedView.h"
 #include "ui/Button.h"
 #include "ui/Layer.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ZYRMidware/ZYRTool/ZYRContextTool.h"
+#include "persistence/ZYRContextTool.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
 #include "fnd/NotificationCenter.h"

@@ -1,5 +1,0 @@
-#include "flight/kit/ZYROsdTopBarButtonCell.h"
-
-void ZYROsdTopBarButtonCell::registerOutlets(ui::OutletRegistry& r) {
-    r.outlet("titleLabel", titleLabel_);
-}

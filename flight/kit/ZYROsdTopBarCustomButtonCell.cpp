@@ -1,6 +1,0 @@
-#include "flight/kit/ZYROsdTopBarCustomButtonCell.h"
-
-void ZYROsdTopBarCustomButtonCell::registerOutlets(ui::OutletRegistry& r) {
-    r.outlet("titleLabel", titleLabel_);
-    r.outlet("indicatorView", indicatorView_);
-}

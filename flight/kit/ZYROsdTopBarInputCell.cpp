@@ -1,6 +1,0 @@
-#include "flight/kit/ZYROsdTopBarInputCell.h"
-
-void ZYROsdTopBarInputCell::registerOutlets(ui::OutletRegistry& r) {
-    r.outlet("titleLabel", titleLabel_);
-    registerFieldOutlets(r);
-}

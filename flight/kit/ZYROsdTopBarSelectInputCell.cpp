@@ -1,6 +1,0 @@
-#include "flight/kit/ZYROsdTopBarSelectInputCell.h"
-
-void ZYROsdTopBarSelectInputCell::registerOutlets(ui::OutletRegistry& r) {
-    r.outlet("firstLabel", firstLabel_);
-    registerFieldOutlets(r);
-}

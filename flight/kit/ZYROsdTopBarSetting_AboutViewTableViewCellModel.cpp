@@ -1,1 +1,0 @@
-#include "flight/kit/ZYROsdTopBarSetting_AboutViewTableViewCellModel.h"

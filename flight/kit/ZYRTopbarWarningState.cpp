@@ -1,4 +1,0 @@
-#include "flight/kit/ZYRTopbarWarningState.h"
-
-ZYRTopbarWarningDisplay::~ZYRTopbarWarningDisplay() = default;
-ZYRTopbarWarningHost::~ZYRTopbarWarningHost() = default;

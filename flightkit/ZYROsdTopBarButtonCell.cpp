@@ -1,0 +1,5 @@
+#include "flightkit/ZYROsdTopBarButtonCell.h"
+
+void ZYROsdTopBarButtonCell::registerOutlets(ui::OutletRegistry& r) {
+    r.outlet("titleLabel", titleLabel_);
+}

@@ -1,0 +1,1 @@
+#include "flightkit/ZYROsdTopBarSetting_AboutViewTableViewCellModel.h"

@@ -1,0 +1,4 @@
+#include "flightkit/ZYRTopbarWarningState.h"
+
+ZYRTopbarWarningDisplay::~ZYRTopbarWarningDisplay() = default;
+ZYRTopbarWarningHost::~ZYRTopbarWarningHost() = default;

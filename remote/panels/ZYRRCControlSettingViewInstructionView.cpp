@@ -1,6 +1,0 @@
-#include "remote/panels/ZYRRCControlSettingViewInstructionView.h"
-
-void ZYRRCControlSettingViewInstructionView::registerOutlets(ui::OutletRegistry& r) {
-    ZYRView::registerOutlets(r);
-    r.outlet("insctructionLabel", insctructionLabel_);
-}
