@@ -152,16 +152,11 @@ endfunction()
 # build type's level (the sanitizer build's suite runs at -O1 anyway).
 set(ZYR_TEST_OPTIMIZE -Og CACHE STRING "Optimization of the test executables' own sources in optimized builds (empty: the build type's)")
 
-# zyr_test(<name> SOURCES ... DEPS ... [SHARDS n] [USB_PORTS [PORT_CASES filter]]
-#          [RESOURCE_LOCK lock] [TIMEOUT s])
-# The executable's cases run in one process, or split into n CTest entries
-# (gtest's sharding, NAME.KofN) for the big ones: a process per case cost more
-# than the cases themselves in the sanitizer build. To run one case, run the
-# executable with --gtest_filter. USB_PORTS: cases bind the fixed USB ports
-# (all of them, or those of the gtest filter PORT_CASES): the executable runs
-# in a network namespace of its own, or those cases take the usb_ports lock.
-function(zyr_test name)
-  cmake_parse_arguments(A "USB_PORTS" "RESOURCE_LOCK;TIMEOUT;PORT_CASES;SHARDS" "SOURCES;DEPS" ${ARGN})
+# zyr_test_executable(<name> SOURCES ... DEPS ...): an executable of
+# GoogleTest cases and the test main, not registered with CTest (zyr_test
+# registers it; the picture makers run it by hand).
+function(zyr_test_executable name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${ZYR_WARNINGS})
   if(ZYR_TEST_OPTIMIZE)
@@ -174,6 +169,19 @@ function(zyr_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} zyr_testmain GTest::gtest GTest::gmock)
   zyr_unity(${name})
+endfunction()
+
+# zyr_test(<name> SOURCES ... DEPS ... [SHARDS n] [USB_PORTS [PORT_CASES filter]]
+#          [RESOURCE_LOCK lock] [TIMEOUT s])
+# The executable's cases run in one process, or split into n CTest entries
+# (gtest's sharding, NAME.KofN) for the big ones: a process per case cost more
+# than the cases themselves in the sanitizer build. To run one case, run the
+# executable with --gtest_filter. USB_PORTS: cases bind the fixed USB ports
+# (all of them, or those of the gtest filter PORT_CASES): the executable runs
+# in a network namespace of its own, or those cases take the usb_ports lock.
+function(zyr_test name)
+  cmake_parse_arguments(A "USB_PORTS" "RESOURCE_LOCK;TIMEOUT;PORT_CASES;SHARDS" "SOURCES;DEPS" ${ARGN})
+  zyr_test_executable(${name} SOURCES ${A_SOURCES} DEPS ${A_DEPS})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()

@@ -176,6 +176,11 @@ std::string ScreenTest::writeScreenshot(const std::string& name) {
 
 void ScreenTest::writeGalleryPicture(const Image& picture, const std::string& fileName, const char* environmentVariable) {
     EXPECT_TRUE(picture.writePng((std::filesystem::current_path() / fileName).string()));
+    // The picture makers (scripts/pictures) write every picture into one folder.
+    if (const char* dir = std::getenv("ZYR_PICTURES_DIR"); dir && *dir) {
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(picture.writePng((std::filesystem::path(dir) / fileName).string())) << dir;
+    }
     const char* out = std::getenv(environmentVariable);
     if (!out || !*out) return;
     std::filesystem::path path(out);

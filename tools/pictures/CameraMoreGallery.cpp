@@ -4,8 +4,6 @@
 // ZYR_CAMERA_MORE_GALLERY_OUT=<path> also there (a relative path such as
 // docs/camera-more-lists.png is in the source tree).
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,14 +67,7 @@ protected:
     }
     void writePicture(const std::shared_ptr<ui::Image>& picture) {
         ASSERT_TRUE(picture);
-        EXPECT_TRUE(picture->writePng((std::filesystem::current_path() / "camera-more-lists.png").string()));
-        const char* out = std::getenv("ZYR_CAMERA_MORE_GALLERY_OUT");
-        if (!out || !*out) return;
-        std::filesystem::path path(out);
-        // A relative path names a file of the source tree (the resources' parent).
-        if (path.is_relative()) path = std::filesystem::path(fnd::bundle::resourcePath()).parent_path() / path;
-        std::filesystem::create_directories(path.parent_path());
-        EXPECT_TRUE(picture->writePng(path.string())) << path;
+        writeGalleryPicture(*picture, "camera-more-lists.png", "ZYR_CAMERA_MORE_GALLERY_OUT");
     }
 
     std::shared_ptr<ui::View> root;

@@ -4,13 +4,12 @@
 // ZYR_CAMERA_PANELS_OUT=<path> also there (a relative path such as
 // docs/camera-panels.png is in the source tree).
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tools/pictures/PictureCanvas.h"
 #include "ZYRWidget/ZYRPopAnimation.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRUIKitText.h"
@@ -23,7 +22,6 @@
 #include "ui/Image.h"
 #include "ui/Label.h"
 #include "ui/Screen.h"
-#include "ui/testing/ScreenTest.h"
 #include "ui/Window.h"
 
 namespace {
@@ -33,35 +31,15 @@ constexpr double kHeight = 1000;
 // A phone-shaped canvas: the layouts keep their phone sizes.
 constexpr double kScale = 1.25;
 
-class CameraPanelsGallery : public ui::testing::ScreenTest {
+class CameraPanelsGallery : public PictureCanvas {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
         ZYRRegisterCameraClasses();
         ZYRFPVModelManager::resetAllFlag();
-        ui::Screen::main().configure({kWidth, kHeight}, kScale);
-        setScreenType(ui::ScreenType::Unknown, true);
-        ui::Screen::main().configure({kWidth, kHeight}, kScale);
-        window().setFrame({0, 0, kWidth, kHeight});
-        UIDeviceZYRUIKit::resetCaches();
-        auto host = std::make_shared<ZYRViewController>();
-        show(host);
-        root = host->view();
-        root->setFrame({0, 0, kWidth, kHeight});
-        // A dark grey stands for the live picture.
-        root->setBackgroundColor(ui::Color::rgb(58, 64, 72));
+        openCanvas(kWidth, kHeight, kScale, liveGrey());
     }
-    void TearDown() override {
-        ScreenTest::TearDown();
-        UIDeviceZYRUIKit::resetCaches();
-    }
-    void caption(double x, double y, const std::string& t) {
-        auto l = std::make_shared<ui::Label>(ui::Rect{x, y, 440, 16});
-        l->setText(t);
-        l->setTextColor(ui::Color(0.85, 0.88, 0.92));
-        l->setFont(UIFontZYRUIKit::fontWithCustom(ZYRCustomFontDemi, 12));
-        root->addSubview(l);
-    }
+    void caption(double x, double y, const std::string& t) { PictureCanvas::caption({x, y, 440, 16}, t, captionGrey(), 12); }
     // Four panels a row; each value view lies left of its panel.
     static ui::Point slot(unsigned k) { return {250 + 470.0 * (k % 4), 20 + 320.0 * (k / 4)}; }
     // A shown, expanded panel whose top-left corner is at (x, y).
@@ -85,7 +63,6 @@ protected:
         return p;
     }
 
-    std::shared_ptr<ui::View> root;
 };
 
 TEST_F(CameraPanelsGallery, AdvancedPanelInEachModeWithEachValueViewAndTheFnPanel) {
@@ -120,13 +97,7 @@ TEST_F(CameraPanelsGallery, AdvancedPanelInEachModeWithEachValueViewAndTheFnPane
 
     auto picture = render();
     ASSERT_TRUE(picture);
-    EXPECT_TRUE(picture->writePng((std::filesystem::current_path() / "camera-panels.png").string()));
-    const char* out = std::getenv("ZYR_CAMERA_PANELS_OUT");
-    if (!out || !*out) return;
-    std::filesystem::path path(out);
-    if (path.is_relative()) path = std::filesystem::path(fnd::bundle::resourcePath()).parent_path() / path;
-    std::filesystem::create_directories(path.parent_path());
-    EXPECT_TRUE(picture->writePng(path.string())) << path;
+    writeGalleryPicture(*picture, "camera-panels.png", "ZYR_CAMERA_PANELS_OUT");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/pictures/PictureCanvas.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRUIKitText.h"
 #include "ZYRWidget/ZYRViewController.h"
@@ -26,41 +27,24 @@
 #include "ui/Label.h"
 #include "ui/Screen.h"
 #include "ui/Window.h"
-#include "ui/testing/ScreenTest.h"
 
 namespace {
 
-constexpr double kWidth = 1100;
-constexpr double kHeight = 352;
-constexpr double kScale = 1.25;
+constexpr double kGimbalSceneWidth = 1100;
+constexpr double kGimbalSceneHeight = 352;
+constexpr double kGimbalSceneScale = 1.25;
 
-class GimbalViewsGallery : public ui::testing::ScreenTest {
+class GimbalViewsGallery : public PictureCanvas {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
         ZYRRegisterFlightClasses();
         ZYRFPVModelManager::resetAllFlag();
-        ui::Screen::main().configure({kWidth, kHeight}, kScale);
-        setScreenType(ui::ScreenType::Unknown, true);
-        ui::Screen::main().configure({kWidth, kHeight}, kScale);
-        window().setFrame({0, 0, kWidth, kHeight});
-        UIDeviceZYRUIKit::resetCaches();
-        auto host = std::make_shared<ZYRViewController>();
-        show(host);
-        root = host->view();
-        root->setFrame({0, 0, kWidth, kHeight});
-        root->setBackgroundColor(ui::Color::rgb(58, 64, 72));  // stands for the live picture
-    }
-    void TearDown() override {
-        ScreenTest::TearDown();
-        UIDeviceZYRUIKit::resetCaches();
+        openCanvas(kGimbalSceneWidth, kGimbalSceneHeight, kGimbalSceneScale, liveGrey());
     }
     void text(double x, double y, const std::string& t, double size = 11) {
-        auto l = std::make_shared<ui::Label>(ui::Rect{x, y, size > 11 ? 600.0 : 260.0, size + 6});
-        l->setText(t);
-        l->setTextColor(size > 11 ? ui::Color::white() : ui::Color(0.85, 0.88, 0.92));
-        l->setFont(UIFontZYRUIKit::fontWithCustom(ZYRCustomFontDemi, static_cast<float>(size)));
-        root->addSubview(l);
+        caption({x, y, size > 11 ? 600.0 : 260.0, size + 6}, t, size > 11 ? ui::Color::white() : captionGrey(),
+                static_cast<float>(size));
     }
     // The view at (x, y) at its own size, its caption under it.
     void place(const std::shared_ptr<ui::View>& v, double x, double y, double captionY, const std::string& what) {
@@ -77,7 +61,6 @@ protected:
         group.setFrame({group.frame().origin, group.originFrame().size});
     }
 
-    std::shared_ptr<ui::View> root;
 };
 
 TEST_F(GimbalViewsGallery, TheGimbalViewsAndTheHomePointGroupInTheirStates) {

@@ -2,13 +2,10 @@
 // and gimbal speed pages, each on the panel as the flight screen shows it:
 // on every screen type whose layout differs nothing is cut off and no raw
 // key is shown; on the 375-point phone the four make the picture
-// docs/rc-settings-pages.png (ZYR_RC_PAGES_OUT=docs/rc-settings-pages.png
-// ctest -R RCPagesGallery).
+// docs/rc-settings-pages.png (scripts/pictures RCPagesGallery.*).
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +19,7 @@
 #include "remotepanels/ZYRRCWheelControlGainSettingView.h"
 #include "remotepanels/tests/ZYRRCPageTestFixture.h"
 #include "ui/Label.h"
+#include "ui/testing/ScreenTest.h"
 
 namespace {
 
@@ -136,13 +134,7 @@ TEST_F(RCPagesGallery, TheFourPages) {
     layout();
     auto picture = root->layer()->renderToImage(2);
     ASSERT_TRUE(picture);
-    EXPECT_TRUE(picture->writePng((std::filesystem::current_path() / "rc-settings-pages.png").string()));
-    if (const char* out = std::getenv("ZYR_RC_PAGES_OUT"); out && *out) {
-        std::filesystem::path path(out);
-        if (path.is_relative()) path = std::filesystem::path(fnd::bundle::resourcePath()).parent_path() / path;
-        std::filesystem::create_directories(path.parent_path());
-        EXPECT_TRUE(picture->writePng(path.string())) << path;
-    }
+    ui::testing::ScreenTest::writeGalleryPicture(*picture, "rc-settings-pages.png", "ZYR_RC_PAGES_OUT");
 }
 
 }  // namespace

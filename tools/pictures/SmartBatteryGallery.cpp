@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "tools/pictures/PictureCanvas.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRUIKitText.h"
 #include "ZYRWidget/ZYRViewController.h"
@@ -17,46 +18,27 @@
 #include "ui/Label.h"
 #include "ui/Screen.h"
 #include "ui/Window.h"
-#include "ui/testing/ScreenTest.h"
 
 namespace {
 
 constexpr double kBarGalleryWidth = 420, kBarGalleryHeight = 250;
 
-class SmartBatteryGallery : public ui::testing::ScreenTest {
+class SmartBatteryGallery : public PictureCanvas {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
         registerZYRWidgetClasses();
-        ui::Screen::main().configure({kBarGalleryWidth, kBarGalleryHeight}, 2);
-        setScreenType(ui::ScreenType::Unknown, true);
-        ui::Screen::main().configure({kBarGalleryWidth, kBarGalleryHeight}, 2);
-        window().setFrame({0, 0, kBarGalleryWidth, kBarGalleryHeight});
-        UIDeviceZYRUIKit::resetCaches();
-        auto host = std::make_shared<ZYRViewController>();
-        show(host);
-        root = host->view();
-        root->setFrame({0, 0, kBarGalleryWidth, kBarGalleryHeight});
-        root->setBackgroundColor(ui::Color::rgb(58, 64, 72));  // stands for the live picture
+        openCanvas(kBarGalleryWidth, kBarGalleryHeight, 2, liveGrey());
     }
-    void TearDown() override {
-        ScreenTest::TearDown();
-        UIDeviceZYRUIKit::resetCaches();
-    }
-    void bar(double y, const std::string& caption, std::uint32_t t, float land, float home, float power, int first,
+    void bar(double y, const std::string& what, std::uint32_t t, float land, float home, float power, int first,
              int second) {
-        auto label = std::make_shared<ui::Label>(ui::Rect{10, y, 400, 16});
-        label->setText(caption);
-        label->setTextColor(ui::Color(0.85, 0.88, 0.92));
-        label->setFont(UIFontZYRUIKit::fontWithCustom(ZYRCustomFontDemi, 11));
-        root->addSubview(label);
+        caption({10, y, 400, 16}, what);
         auto v = ZYRView::create<ZYRSmartElectricityView>();
         ASSERT_TRUE(v) << ZYRView::lastLayoutError();
         v->setFrame({10, y + 18, 400, 19});
         root->addSubview(v);
         v->updateElectricityWithTotalTime(t, land, home, power, first, second);
     }
-    std::shared_ptr<ui::View> root;
 };
 
 TEST_F(SmartBatteryGallery, FourStatesOfTheBar) {

@@ -1,8 +1,6 @@
-// Every widget of the kit in its states on one screen; with
-// ZYR_WRITE_GALLERY=1 the picture goes to docs/kit-gallery.png.
+// Every widget of the kit in its states on one screen: docs/kit-gallery.png
+// (scripts/pictures).
 
-#include <cstdlib>
-#include <filesystem>
 
 #include "ui/Image.h"
 #include "ui/Label.h"
@@ -37,7 +35,7 @@
 #include "ZYRWidget/ZYRTextField.h"
 #include "ZYRWidget/ZYRUIKitText.h"
 #include "ZYRWidget/ZYRWaitingView.h"
-#include "KitTest.h"
+#include "ZYRWidget/tests/KitTest.h"
 
 namespace {
 
@@ -317,12 +315,7 @@ TEST_F(GalleryTest, EveryWidgetInItsStates) {
     EXPECT_EQ(picture->pixelWidth(), 1440);
     // The mask-free screen is dark, the switch knob and the alerts' text light.
     EXPECT_LT(colorDistance(pixelAt({5, 726}), ui::Color::rgb(16, 19, 24)), 0.05);
-    if (const char* w = std::getenv("ZYR_WRITE_GALLERY"); w && std::string(w) == "1") {
-        const char* src = std::getenv("ZYR_SOURCE_DIR");
-        std::string dir = std::string(src ? src : ".") + "/docs";
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(picture->writePng(dir + "/kit-gallery.png"));
-    }
+    writeGalleryPicture(*picture, "kit-gallery.png", "ZYR_KIT_GALLERY_OUT");
 }
 
 }  // namespace

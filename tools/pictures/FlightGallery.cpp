@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/pictures/PictureCanvas.h"
 #include "flight/ZYRAttitudeView.h"
 #include "flight/ZYRExtraMenuBarView.h"
 #include "flight/ZYRFlightClasses.h"
@@ -32,7 +33,6 @@
 #include "protocol/commands/ZYRMCRecords.h"
 #include "ui/Screen.h"
 #include "ui/Strings.h"
-#include "ui/testing/ScreenTest.h"
 #include "ui/Window.h"
 #include "ZYRWidget/ZYRRectView.h"
 #include "ZYRWidget/ZYRUIKit.h"
@@ -45,25 +45,12 @@ constexpr double kGalleryWidth = 1600;
 constexpr double kGalleryHeight = 960;
 constexpr double kGalleryScale = 1.25;
 
-class FlightGallery : public ui::testing::ScreenTest {
+class FlightGallery : public PictureCanvas {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
         ZYRRegisterFlightClasses();
-        ui::Screen::main().configure({kGalleryWidth, kGalleryHeight}, kGalleryScale);
-        setScreenType(ui::ScreenType::Unknown, true);
-        ui::Screen::main().configure({kGalleryWidth, kGalleryHeight}, kGalleryScale);
-        window().setFrame({0, 0, kGalleryWidth, kGalleryHeight});
-        UIDeviceZYRUIKit::resetCaches();
-        auto host = std::make_shared<ZYRViewController>();
-        show(host);
-        root = host->view();
-        root->setFrame({0, 0, kGalleryWidth, kGalleryHeight});
-        root->setBackgroundColor(ui::Color::rgb(16, 19, 24));
-    }
-    void TearDown() override {
-        ScreenTest::TearDown();
-        UIDeviceZYRUIKit::resetCaches();
+        openCanvas(kGalleryWidth, kGalleryHeight, kGalleryScale, ui::Color::rgb(16, 19, 24));
     }
     void add(const std::shared_ptr<ui::View>& v) { root->addSubview(v); }
     void text(const ui::Rect& r, const std::string& t, ui::Color color, ui::Font font) {
@@ -96,7 +83,6 @@ protected:
     void attitudes(const ui::Rect& r);
     void writePicture(const std::shared_ptr<ui::Image>& picture);
 
-    std::shared_ptr<ui::View> root;
 };
 
 // Each alert laid on the page as it looks on screen (not shown: only one

@@ -2,7 +2,7 @@
 // advanced calibration (the emulated IMU in its advanced phase), side by side
 // on the panels' card as the flight-controller panel holds them: the
 // picture docs/mc-settings-pages.png
-// (ZYR_MC_PAGES_OUT=docs/mc-settings-pages.png ctest -R MCPagesGallery).
+// (scripts/pictures MCPagesGallery.*).
 
 #include <gtest/gtest.h>
 
