@@ -201,11 +201,17 @@ int main(int argc, char** argv) {
     ui::ApplicationOptions uiOptions;
     uiOptions.title = "ZYR Pilot";
     std::vector<std::string> unknown;
-    if (!ui::Application::parseArguments(static_cast<int>(rest.size()), rest.data(), uiOptions, &unknown)) {
+    std::string windowError;
+    if (!ui::Application::parseArguments(static_cast<int>(rest.size()), rest.data(), uiOptions, &unknown, &windowError)) {
+        badOption(windowError);
         std::fputs(kUsage, stderr);
         return 2;
     }
     if (!unknown.empty()) return badOption("unknown option \"" + fnd::printable(unknown.front()) + "\" (--help lists them)");
+    // Before anything starts (the emulator among them): the window system
+    // would abort the process without a display.
+    if (std::string why; !ui::Application::canOpenWindow(uiOptions, &why))
+        return badOption(why + "; run with --headless to run without a window");
     // The whole script is read first: a bad line stops here, before anything runs.
     std::optional<std::vector<ZYRScriptStep>> script;
     if (!scriptPath.empty()) {

@@ -43,10 +43,15 @@ public:
     // controller and runs until the window closes or the screenshot is taken.
     // Returns the process exit code.
     static int run(int argc, char** argv, RootFactory makeRoot, ApplicationOptions options = {});
-    // Parses the flags into `options`; false on a malformed flag. Arguments
-    // it does not know are added to `unknown` when given.
+    // Parses the flags into `options`; false on a malformed flag, with what
+    // is wrong in `error` ("--after needs …, not \"abc\""). Arguments it does
+    // not know are added to `unknown` when given.
     static bool parseArguments(int argc, char** argv, ApplicationOptions& options,
-                               std::vector<std::string>* unknown = nullptr);
+                               std::vector<std::string>* unknown = nullptr, std::string* error = nullptr);
+    // Whether a window can be opened (headless always can); otherwise why not,
+    // in `why`. Checked before anything starts, since the window system aborts
+    // the process when it finds no display.
+    static bool canOpenWindow(const ApplicationOptions& options, std::string* why = nullptr);
 
     // The key window while running (nullptr otherwise).
     static Window* window();

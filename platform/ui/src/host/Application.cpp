@@ -16,11 +16,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "../ImageImpl.h"
 #include "../QtSupport.h"
 #include "fnd/Clock.h"
+#include "fnd/Format.h"
 #include "fnd/RunLoop.h"
 #include "ui/Animation.h"
 #include "ui/Compositor.h"
@@ -126,32 +128,79 @@ bool parseDouble(const char* s, double& out) {
 
 }  // namespace
 
-bool Application::parseArguments(int argc, char** argv, ApplicationOptions& o, std::vector<std::string>* unknown) {
+bool Application::parseArguments(int argc, char** argv, ApplicationOptions& o, std::vector<std::string>* unknown,
+                                  std::string* error) {
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what;
+        return false;
+    };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto next = [&](const char*& v) {
-            if (i + 1 >= argc) return false;
-            v = argv[++i];
+        // The option's number within [low, high] (open at `low` when `aboveLow`).
+        auto number = [&](const char* wanted, double low, double high, bool aboveLow, double& out) {
+            if (i + 1 >= argc) return fail(a + " needs " + wanted);
+            const char* v = argv[++i];
+            double d = 0;
+            if (!parseDouble(v, d) || d < low || d > high || (aboveLow && d <= low))
+                return fail(a + " needs " + wanted + ", not \"" + fnd::printable(v) + "\"");
+            out = d;
             return true;
         };
-        const char* v = nullptr;
         double d = 0;
         if (a == "--headless") o.headless = true;
-        else if (a == "--screenshot") { if (!next(v)) return false; o.screenshotPath = v; }
-        else if (a == "--after") { if (!next(v) || !parseDouble(v, d) || d < 0) return false; o.screenshotAfter = d; }
-        else if (a == "--screen-type") {
-            if (!next(v) || !parseDouble(v, d) || d < 0 || d > 5) return false;
+        else if (a == "--screenshot") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0' || std::string(argv[i + 1]).rfind("--", 0) == 0)
+                return fail("--screenshot needs the path of a PNG file");
+            o.screenshotPath = argv[++i];
+        } else if (a == "--after") {
+            if (!number("a number of seconds (0 or more)", 0, 1e9, false, d)) return false;
+            o.screenshotAfter = d;
+        } else if (a == "--screen-type") {
+            if (!number("a screen type from 0 to 5", 0, 5, false, d)) return false;
+            if (d != std::floor(d)) return fail("--screen-type needs a screen type from 0 to 5, not \"" + fnd::printable(argv[i]) + "\"");
             o.screenType = ScreenType(int(d));
-        } else if (a == "--zoom") { if (!next(v) || !parseDouble(v, d) || d <= 0 || d > 8) return false; o.zoom = d; }
-        else if (a == "--quit-after") { if (!next(v) || !parseDouble(v, d)) return false; o.quitAfter = d; }
-        else if (unknown) unknown->push_back(a);
+        } else if (a == "--zoom") {
+            if (!number("a zoom above 0 and at most 8", 0, 8, true, d)) return false;
+            o.zoom = d;
+        } else if (a == "--quit-after") {
+            if (!number("a number of seconds", -1e9, 1e9, false, d)) return false;
+            o.quitAfter = d;
+        } else if (unknown) unknown->push_back(a);
+    }
+    return true;
+}
+
+bool Application::canOpenWindow(const ApplicationOptions& options, std::string* why) {
+    if (options.headless) return true;
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v ? std::string(v) : std::string();
+    };
+    const std::string platform = set("QT_QPA_PLATFORM");
+    // A platform plug-in that needs no display server (offscreen, minimal, vnc, …).
+    if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0) return true;
+    if (!set("WAYLAND_DISPLAY").empty()) return true;
+    const std::string display = set("DISPLAY");
+    if (display.empty()) {
+        if (why) *why = "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+    }
+    // A local display ":N" has its socket; without it the window system would abort.
+    if (display[0] == ':') {
+        std::string number = display.substr(1, display.find('.') == std::string::npos ? std::string::npos : display.find('.') - 1);
+        std::error_code ec;
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + number, ec)) {
+            if (why) *why = "the display " + display + " cannot be reached (no /tmp/.X11-unix/X" + number + ")";
+            return false;
+        }
     }
     return true;
 }
 
 int Application::run(int argc, char** argv, RootFactory makeRoot, ApplicationOptions options) {
-    if (!parseArguments(argc, argv, options)) {
-        std::fprintf(stderr, "bad arguments (--headless, --screenshot PATH, --after S, --screen-type N, --zoom F)\n");
+    std::string error;
+    if (!parseArguments(argc, argv, options, nullptr, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
     if (options.headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
