@@ -2,6 +2,13 @@
 
 set(ZYR_WARNINGS -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor
     -Wno-missing-field-initializers)
+# CI builds with warnings as errors (scripts/build with ZYR_WERROR=1): a new
+# warning in our own code fails the run. Off by default, so a newer compiler's
+# new warnings do not stop a user's build.
+option(ZYR_WERROR "Warnings in the tree's own code are errors" OFF)
+if(ZYR_WERROR)
+  list(APPEND ZYR_WARNINGS -Werror)
+endif()
 
 # Paths in objects relative to the checkout: clones in other folders share
 # compiler-cache entries and produce the same objects.

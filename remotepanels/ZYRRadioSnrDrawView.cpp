@@ -147,7 +147,7 @@ void ZYRRadioSnrDrawView::drawRect(ui::Canvas& canvas, const ui::Rect&) {
     if (showIllegalPoints_)
         canvas.fillRect({e * minLegalPoint_, 0, e * (maxLegalPoint_ - minLegalPoint_), b}, ui::Color::white().withAlpha(0.1));
     // A band reaching past the pushed channels draws what there is.
-    auto valueAt = [this](const std::vector<float>& v, int index) {
+    auto valueAt = [](const std::vector<float>& v, int index) {
         return index >= 0 && std::size_t(index) < v.size() ? double(v[std::size_t(index)]) : 0.0;
     };
     auto y = [b](double v) { return (100.0 - v) * b / 100.0; };

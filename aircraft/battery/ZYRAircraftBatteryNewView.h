@@ -145,7 +145,6 @@ private:
     bool isPressingSeriousBatterySlider_ = false;
     std::uint8_t currentSelfDischargeDay_ = 0;
     bool getSelfDischargeDay_ = false;
-    bool isRefreshing_ = false;
     unsigned shownSelfDischargeIndex_ = kSelfDischargeResetIndex;
     std::weak_ptr<ZYRAircraftBatteryViewDelegate> delegate_;
     std::weak_ptr<ZYRLabel> batteryVoltageLabel_, currentBatteryLabel_, fullBatteryLabel_, batteryLifeLabel_,

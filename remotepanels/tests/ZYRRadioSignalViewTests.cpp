@@ -479,8 +479,9 @@ TEST_F(RadioPanelTest, EveryRowFitsThePanelOnEachScreenType) {
         ASSERT_TRUE(snr);
         const ui::Rect c = frameInWindow(*snr);
         EXPECT_LE(c.x() + c.width(), card.x() + card.width()) << "the chart inside the card";
-        if (type == ui::ScreenType::IPad)
+        if (type == ui::ScreenType::IPad) {
             EXPECT_DOUBLE_EQ(panel->tableViewHeightForRowAtIndexPath(tableView(), {1, 0}), kZYRRadioChartRowHeightPad);
+        }
         panel->setIsShow(false, false);
         panel->removeFromSuperview();
     }

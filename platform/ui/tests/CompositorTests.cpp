@@ -247,7 +247,9 @@ TEST_F(Pixels, ALineMovingOverImagesAndFillsMatchesAFullRedraw) {
         root->addSubview(lineView);
         render();
         SCOPED_TRACE(angle);
-        if (angle != 0.45) EXPECT_FALSE(comp.lastStats().fullRedraw);
+        if (angle != 0.45) {
+            EXPECT_FALSE(comp.lastStats().fullRedraw);
+        }
         expectSameAsFullRedraw();
     }
 }

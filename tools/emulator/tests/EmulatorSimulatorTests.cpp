@@ -78,7 +78,9 @@ TEST_F(EmulatorSimulatorTest, PingAndParametersAnswerAndPushTheAircraftType) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(reply->body()[i], 0);
 
     for (int type : {1, 7}) {
-        if (type != 1) EXPECT_EQ(run("sim type 7"), "emulator: simulated aircraft type 7");
+        if (type != 1) {
+            EXPECT_EQ(run("sim type 7"), "emulator: simulated aircraft type 7");
+        }
         const std::size_t from = frames.size();
         ASSERT_EQ(send(ZYRBasePack::createRequest<ZYRSimulatorRequestMCParamsPack>()), PackStateReplied);
         std::vector<int> types;

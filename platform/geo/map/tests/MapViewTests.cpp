@@ -148,9 +148,9 @@ TEST_F(MapViewTest, RegionThatFitsAndInvalidCentres) {
     EXPECT_TRUE(rec->only({"will", "did"}).empty());
 
     // Absurd spans and altitudes end at the whole world, never at a broken rect.
-    for (CoordinateRegion r : {CoordinateRegion{{10, 10}, {1e308, 1e308}}, CoordinateRegion{{10, 10}, {-5, -5}},
+    for (CoordinateRegion absurd : {CoordinateRegion{{10, 10}, {1e308, 1e308}}, CoordinateRegion{{10, 10}, {-5, -5}},
                                CoordinateRegion{{89.9, 179.9}, {0, 0}}}) {
-        map->setRegion(r, false);
+        map->setRegion(absurd, false);
         const MapRect v = map->visibleMapRect();
         EXPECT_TRUE(std::isfinite(v.origin.x) && std::isfinite(v.origin.y) && v.size.width > 0);
         EXPECT_LE(v.size.width, kMapWorldSize);
