@@ -26,6 +26,7 @@
 #include "map/ZYRGSController.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
+#include "fnd/Files.h"
 #include "fnd/Format.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/RunLoop.h"
@@ -61,6 +62,8 @@ const char* kUsage =
     "  --debug-panels      the flight screen's test button: a tap opens the inner debug panel\n"
     "                      (GPS switch, parameter reset, ripple test, signal-to-noise charts),\n"
     "                      a long press the log panel (live log, tags, saving, reboots)\n"
+    "  --verbose           also show the diagnostic lines on the console (they always go to\n"
+    "                      Library/Caches/console.log of the home folder)\n"
     "  --help              show this text\n"
     "Lines typed here go to the device emulator: drop, reconnect, pause-video,\n"
     "resume-video, status, state, module NAME|TYPE off|on, quit (quit ends the\n"
@@ -87,7 +90,7 @@ void onMemorySignal(int) { memoryWarningRequested = 1; }
 
 // The device emulator beside the application, fed with the lines typed
 // into the application's terminal.
-std::unique_ptr<EmulatorProcess> startEmulator(const std::vector<std::string>& commands) {
+std::unique_ptr<EmulatorProcess> startEmulator(const std::vector<std::string>& commands, bool verbose) {
     EmulatorProcess::Options options;
     options.path = EmulatorProcess::pathBesideExecutable();
     if (options.path.empty()) {
@@ -98,6 +101,8 @@ std::unique_ptr<EmulatorProcess> startEmulator(const std::vector<std::string>& c
     // (the kernel tells it when the thread that starts it, this main thread, ends).
     options.arguments = {"--home", fnd::container::home(), "--quit-at-end-of-input", "--parent-pid",
                          std::to_string(::getpid())};
+    // Its trace lines are diagnostics: shown with --verbose only.
+    if (!verbose) options.arguments.push_back("--quiet");
     for (const auto& command : commands) options.arguments.insert(options.arguments.end(), {"--command", command});
     // The emulator stands in for the remote controller: when it ends on its
     // own the application runs on, as it does when the controller is
@@ -157,7 +162,7 @@ int main(int argc, char** argv) {
     ZYRLaunchOptions options;
     std::string scriptPath, locationOption, reachabilityOption, audioOption;
     std::vector<std::string> settings, emulatorCommands;
-    bool simulator = false;
+    bool simulator = false, verbose = false;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -173,6 +178,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--simulator") {
             simulator = true;
+        } else if (a == "--verbose") {
+            verbose = true;
         } else if (a == "--debug-panels") {
             ZYRSetDebugPanelsEnabled(true);
         } else if (a == "--no-emulator") {
@@ -220,6 +227,11 @@ int main(int argc, char** argv) {
         if (!script) return badOption(error);
     }
     if (!options.home.empty()) fnd::container::setHome(options.home);
+    // The console shows what a person needs (zyrpilot: and emulator: lines);
+    // every diagnostic line goes to the console file, and with --verbose to the console too.
+    fnd::setConsoleVerbose(verbose);
+    if (fnd::files::createDirectories(fnd::container::cachesPath()))
+        fnd::setConsoleFile(fnd::files::join(fnd::container::cachesPath(), "console.log"));
     if (audioOption.empty() && !std::getenv("ZYR_AUDIO")) audioOption = options.headless ? "null" : "default";
     if (!audioOption.empty()) audio::selectOutput(audioOption);
     {
@@ -234,7 +246,7 @@ int main(int argc, char** argv) {
 
     auto& app = ZYRAppDelegate::sharedInstance();
     if (!app.didFinishLaunching(options)) return 1;
-    auto emulator = options.startEmulator ? startEmulator(emulatorCommands) : nullptr;
+    auto emulator = options.startEmulator ? startEmulator(emulatorCommands, verbose) : nullptr;
     ZYRExitGuard::start();
     if (emulator) ZYRExitGuard::setEmulatorPid(emulator->pid());
     ZYRScriptAppHost scriptHost(emulator.get());

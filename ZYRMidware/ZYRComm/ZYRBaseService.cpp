@@ -67,7 +67,7 @@ std::string ZYRBaseService::eventName(unsigned event) {
 }
 
 void ZYRBaseService::logEvent(unsigned event) const {
-    fnd::consoleLog("@==>%@: \n%@", description(), eventName(event));
+    fnd::consoleLog("@==>%@: %@", description(), eventName(event));
 }
 
 void ZYRBaseService::reportEvent(unsigned event) {

@@ -69,7 +69,7 @@ void expectPromptExitOnSigterm(const std::string& home, const std::string& reach
         ::dup2(out[1], 2);
         ::close(out[0]);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::execl(app.c_str(), app.c_str(), "--headless", "--no-emulator", "--home", home.c_str(),
+        ::execl(app.c_str(), app.c_str(), "--headless", "--verbose", "--no-emulator", "--home", home.c_str(),
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -14,6 +14,7 @@
 #include "fnd/Container.h"
 #include "fnd/RunLoop.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
+#include "tools/emulator/src/TraceLines.h"
 #include "tools/emulator/protocol/EmulatorCamera.h"
 #include "tools/emulator/protocol/EmulatorControlRecord.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
@@ -44,6 +45,7 @@ const char* kUsage =
     "  --host ADDR         address of the application's USB ports (default 127.0.0.1)\n"
     "  --accessory-dir DIR publish the accessory sessions in DIR\n"
     "  --home DIR          the application's container (its tmp/accessories is the default folder)\n"
+    "  --quiet             no trace lines (what the application read, greetings, sessions)\n"
     "  --no-usb            do not connect to the USB ports\n"
     "  --no-accessory      do not offer the accessory sessions\n"
     "  --command LINE      run a command (as typed) before any request is answered; repeatable\n"
@@ -131,6 +133,8 @@ int main(int argc, char** argv) {
             options.accessoryFolder = value();
         } else if (a == "--home") {
             fnd::container::setHome(value());
+        } else if (a == "--quiet") {
+            emulator::setTraceLines(false);
         } else if (a == "--no-usb") {
             options.usb = false;
         } else if (a == "--no-accessory") {
@@ -174,7 +178,7 @@ int main(int argc, char** argv) {
         if (emu.isLinkUp()) emu.sendVideoBytes(fnd::ByteView(bytes, length));
     });
     emu.setOnGreeted([](emulator::Channel c) {
-        fnd::consoleLog("emulator: greeted on the %@ link", c == emulator::Channel::Command ? "command" : "video");
+        if (emulator::traceLines()) fnd::consoleLog("emulator: greeted on the %@ link", c == emulator::Channel::Command ? "command" : "video");
     });
     if (!emu.start()) {
         std::fprintf(stderr, "zyr-emulator: nothing to offer\n");

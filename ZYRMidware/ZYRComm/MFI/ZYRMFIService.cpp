@@ -143,7 +143,7 @@ void ZYRMFIService::startConnect() {
     }
     ZYRLog("start connect");
     auto current = ZYRMFIEAAccessoryManager::defaultManager()->accessoryForProtocolString(protocolString_);
-    ZYRLog("acccessory: %@", describe(current));
+    ZYRLog("accessory: %@", describe(current));
     accessory_ = current;
     if (!current || !current->isConnected()) return;
     ZYRLog("connect status isconnected: %d", hasStatus(ZYRServiceStatusBit::isConnected) ? 1 : 0);

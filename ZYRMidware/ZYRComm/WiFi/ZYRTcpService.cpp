@@ -60,13 +60,18 @@ bool ZYRTcpService::start() {
 }
 
 bool ZYRTcpService::close() {
-    std::lock_guard lock(mutex_);
-    addStatus(ZYRServiceStatusBit::isClosing);
-    // A closed link neither restarts nor reports a late break.
-    if (restartTimer_) restartTimer_->invalidate();
-    if (timeoutTimer_) timeoutTimer_->invalidate();
-    closeStreams();
-    reportEvent(ZYRServiceEventClosed);
+    bool wasOpen = false;
+    {
+        std::lock_guard lock(mutex_);
+        addStatus(ZYRServiceStatusBit::isClosing);
+        // A closed link neither restarts nor reports a late break.
+        if (restartTimer_) restartTimer_->invalidate();
+        if (timeoutTimer_) timeoutTimer_->invalidate();
+        wasOpen = inputStream_ || outputStream_;
+        closeStreams();
+    }
+    // A link that was never started has nothing to report; the report leaves the lock first.
+    if (wasOpen) reportEvent(ZYRServiceEventClosed);
     return true;
 }
 

@@ -1,6 +1,8 @@
 // The Wi-Fi links against loopback servers on ports the system gives.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "ZYRMidware/ZYRComm/WiFi/ZYRTcpService.h"
@@ -64,6 +66,26 @@ TEST_F(TcpLinkTest, ConnectsCarriesBytesAndLosesNothingOnShortWrites) {
     fnd::Data got = loopback::readFor(peer, big.size(), 20);
     EXPECT_EQ(got.size(), big.size());
     EXPECT_TRUE(got == big);
+    ::close(peer);
+}
+
+TEST_F(TcpLinkTest, ClosingANeverStartedLinkReportsNothingAndAnOpenOneReportsItsClose) {
+    std::promise<void> closed;
+    thread->perform([&] {
+        EXPECT_TRUE(tcp->close());
+        closed.set_value();
+    });
+    ASSERT_EQ(closed.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(rec->eventCount(ZYRServiceEventClosed), 0u);  // the Wi-Fi links at exit, never started
+
+    auto opened = ZYRTcpService::create("127.0.0.1", port, 2.0f);
+    opened->setDelegate(rec);
+    thread->perform([&] { EXPECT_TRUE(opened->start()); });
+    int peer = acceptWithin(listener, 5);
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(rec->waitFor([&] { return rec->eventCount(ZYRServiceEventConnected) == 1; }));
+    thread->perform([&] { EXPECT_TRUE(opened->close()); });
+    EXPECT_TRUE(rec->waitFor([&] { return rec->eventCount(ZYRServiceEventClosed) == 1; }));
     ::close(peer);
 }
 

@@ -59,7 +59,7 @@ def run(app, steps, tmp, timeout, extra=()):
     with open(script, "w") as f:
         f.write(steps)
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    cmd = [app, "--headless", "--audio", "null", "--home", os.path.join(tmp, "home"), "--script", script, *extra]
+    cmd = [app, "--headless", "--verbose", "--audio", "null", "--home", os.path.join(tmp, "home"), "--script", script, *extra]
     return cmd, subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=timeout)
 
 

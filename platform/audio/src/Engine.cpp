@@ -106,7 +106,18 @@ public:
         if (fallbackSaid) return false;
         // ALSA reports every card it cannot find on stderr; the one line below says enough.
         snd_lib_error_set_handler(silentAlsa);
-        PaError err = paInitialised ? paNoError : Pa_Initialize();
+        PaError err = paNoError;
+        if (!paInitialised) {
+            // The sound servers PortAudio probes print to standard error themselves
+            // ("Cannot connect to server socket"): their lines go to the diagnostics.
+            const std::string said = fnd::captureStandardError([&] { err = Pa_Initialize(); });
+            std::size_t at = 0;
+            for (std::size_t end; at < said.size(); at = end + 1) {
+                end = said.find('\n', at);
+                if (end == std::string::npos) end = said.size();
+                if (end > at) fnd::consoleLog("audio: %@", said.substr(at, end - at));
+            }
+        }
         paInitialised = err == paNoError;
         if (err == paNoError)
             err = Pa_OpenDefaultStream(&stream, 0, kChannels, paFloat32, kSampleRate, paFramesPerBufferUnspecified,

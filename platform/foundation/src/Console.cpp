@@ -1,5 +1,6 @@
 #include "fnd/Console.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,7 +21,22 @@ namespace fnd {
 
 namespace {
 std::atomic<bool> enabled{true};
+std::atomic<bool> verbose{true};
 std::mutex writeMutex;
+// The console file (under writeMutex).
+int fileFd = -1;
+std::size_t fileLimit = 0, fileWritten = 0;
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else return false;  // nowhere to write to: the line is let go
+    }
+    return true;
+}
 
 void writeWhole(std::string_view line) {
     std::string whole;
@@ -28,13 +44,15 @@ void writeWhole(std::string_view line) {
     whole.append(line);
     if (whole.empty() || whole.back() != '\n') whole.push_back('\n');
     std::lock_guard lock(writeMutex);
-    std::size_t done = 0;
-    while (done < whole.size()) {
-        ssize_t n = ::write(STDERR_FILENO, whole.data() + done, whole.size() - done);
-        if (n > 0) done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno == EINTR) continue;
-        else return;  // nowhere to write to: the line is let go
+    if (fileFd >= 0 && fileWritten < fileLimit) {
+        if (fileWritten + whole.size() <= fileLimit) {
+            if (writeAll(fileFd, whole)) fileWritten += whole.size();
+        } else {
+            writeAll(fileFd, "(console file full: the rest is left out)\n");
+            fileWritten = fileLimit;
+        }
     }
+    if (verbose.load(std::memory_order_relaxed) || consoleLineIsForUsers(whole)) writeAll(STDERR_FILENO, whole);
 }
 
 // The console's writer: a thread of its own, so that no caller (the link
@@ -181,6 +199,46 @@ std::uint64_t ConsoleRepeatLimit::suppressedTotal() const {
 
 void setConsoleEnabled(bool on) { enabled = on; }
 bool consoleEnabled() { return enabled; }
+
+void setConsoleVerbose(bool on) { verbose = on; }
+bool consoleVerbose() { return verbose; }
+
+bool consoleLineIsForUsers(std::string_view line) {
+    return line.starts_with("zyrpilot: ") || line.starts_with("emulator: ");
+}
+
+std::string captureStandardError(const std::function<void()>& body) {
+    std::lock_guard lock(writeMutex);
+    char name[] = "/tmp/zyr-stderr-XXXXXX";
+    const int temp = ::mkstemp(name);
+    if (temp < 0) {
+        body();
+        return {};
+    }
+    ::unlink(name);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(temp, STDERR_FILENO);
+    body();
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::string text;
+    char buffer[4096];
+    ::lseek(temp, 0, SEEK_SET);
+    for (ssize_t n; (n = ::read(temp, buffer, sizeof buffer)) > 0 && text.size() < (1u << 20);)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(temp);
+    return text;
+}
+
+void setConsoleFile(const std::string& path, std::size_t limit) {
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    consoleFlush();  // what came before goes where it was meant to
+    std::lock_guard lock(writeMutex);
+    if (fileFd >= 0) ::close(fileFd);
+    fileFd = fd;
+    fileLimit = limit;
+    fileWritten = 0;
+}
 
 bool inputReadableWithoutStopping(int fd) { return !::isatty(fd) || ::tcgetpgrp(fd) == ::getpgrp(); }
 

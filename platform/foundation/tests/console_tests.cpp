@@ -13,6 +13,7 @@
 
 #include "fnd/Clock.h"
 #include "fnd/Console.h"
+#include "fnd/Files.h"
 #include "fnd/testing/Testing.h"
 
 namespace {
@@ -55,6 +56,32 @@ TEST(Console, LinesOfThreadsAndOfAnotherProcessOnOnePipeStayWhole) {
     }
     EXPECT_EQ(next, (std::map<char, int>{{'a', kLinesPerWriter}, {'b', kLinesPerWriter}, {'c', kLinesPerWriter},
                                          {'d', kLinesPerWriter}}));
+}
+
+TEST(Console, QuietShowsTheUsersLinesAndTheFileKeepsEveryLineUpToItsLimit) {
+    fnd::testing::TempDir dir;
+    const std::string file = dir.path() + "/console.log";
+    std::vector<std::string> tapped;
+    fnd::setConsoleTap([&](std::string_view line) { tapped.emplace_back(line); });
+    fnd::setConsoleFile(file, 64);
+    fnd::setConsoleVerbose(false);
+    const std::string got = fnd::testing::consoleOutputOf([] {
+        fnd::consoleWrite("zyrpilot: listening on 22345");
+        fnd::consoleWrite("open completed!");
+        fnd::consoleWrite("emulator: link up");
+        fnd::consoleWrite("zyrpilot:without a space is not one");
+        fnd::consoleFlush();
+    });
+    fnd::setConsoleVerbose(true);
+    fnd::setConsoleFile("");
+    fnd::setConsoleTap(nullptr);
+    EXPECT_EQ(got, "zyrpilot: listening on 22345\nemulator: link up\n");
+    EXPECT_EQ(tapped.size(), 4u);  // waits on the log see every line
+    const auto written = fnd::files::readAll(file);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(std::string(written->begin(), written->end()),
+              "zyrpilot: listening on 22345\nopen completed!\nemulator: link up\n"
+              "(console file full: the rest is left out)\n");
 }
 
 TEST(ConsoleLineReader, CutsLinesEndsAndOverlongLines) {

@@ -7,6 +7,7 @@
 #include "fnd/Format.h"
 #include "protocol/commands/ZYRRCRecords.h"
 #include "protocol/commands/ZYRRecordBits.h"
+#include "tools/emulator/src/TraceLines.h"
 
 namespace emulator {
 
@@ -120,7 +121,7 @@ std::shared_ptr<EmulatorRemote> EmulatorRemote::install(EmulatorProtocolDevice& 
 
 void EmulatorRemote::observe(const Request& request) {
     if (request.ext.cmdSet != kRCSet || request.ext.isResponse()) return;
-    if (const char* what = readName(request.ext.cmdID)) fnd::consoleLog("emulator: rc read %@ (6, %d)", what, request.ext.cmdID);
+    if (const char* what = readName(request.ext.cmdID); what && traceLines()) fnd::consoleLog("emulator: rc read %@ (6, %d)", what, request.ext.cmdID);
 }
 
 bool EmulatorRemote::answer(const Request& request, std::uint8_t result, fnd::Data body) {
@@ -342,7 +343,7 @@ bool EmulatorRemote::take(const Request& request) {
                                                  static_cast<int>(t.minute), static_cast<int>(t.second));
             clock_ = text;
             lock.unlock();
-            fnd::consoleLog("emulator: rc clock %@", text);
+            if (traceLines()) fnd::consoleLog("emulator: rc clock %@", text);
             answer(request, 0, {});
             return true;
         }

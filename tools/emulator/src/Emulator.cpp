@@ -1,4 +1,5 @@
 #include "tools/emulator/src/Emulator.h"
+#include "tools/emulator/src/TraceLines.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -106,11 +107,11 @@ bool Emulator::start() {
     if (options_.accessory) {
         accessory::AccessoryPublisher::Callbacks callbacks;
         callbacks.sessionOpened = [this](const std::string& p) {
-            fnd::consoleLog("emulator: accessory session %@ opened", p);
+            if (traceLines()) fnd::consoleLog("emulator: accessory session %@ opened", p);
             linkStateMaybeChanged();
         };
         callbacks.sessionClosed = [this](const std::string& p) {
-            fnd::consoleLog("emulator: accessory session %@ closed", p);
+            if (traceLines()) fnd::consoleLog("emulator: accessory session %@ closed", p);
             if (p == options_.controlProtocol) transportLost(Transport::Accessory);
             linkStateMaybeChanged();
         };
@@ -298,7 +299,7 @@ void Emulator::reportUngreeted(UsbClient& client, int ownFd) {
 
 void Emulator::received(Transport transport, Channel channel, fnd::ByteView bytes) {
     if (channel == Channel::Command && appTransport_.exchange(transport) != transport)
-        fnd::consoleLog("emulator: the application speaks on the %s link", transport == Transport::Usb ? "USB" : "accessory");
+        if (traceLines()) fnd::consoleLog("emulator: the application speaks on the %s link", transport == Transport::Usb ? "USB" : "accessory");
     {
         std::lock_guard lock(mutex_);
         appendKept(channel == Channel::Command ? commandIn_ : videoIn_, bytes, options_.receiveKeepLimit);

@@ -30,6 +30,21 @@ void consoleFlush();
 // Tests silence the console; ZYR_CONSOLE=1 turns it back on.
 void setConsoleEnabled(bool enabled);
 bool consoleEnabled();
+// Verbose (the default) writes every line to the terminal. Quiet writes only
+// the lines meant for the person at the terminal (consoleLineIsForUsers:
+// "zyrpilot: …" and "emulator: …"); the others still reach the tap and the
+// console file.
+void setConsoleVerbose(bool verbose);
+bool consoleVerbose();
+bool consoleLineIsForUsers(std::string_view line);
+// Every line, shown or not, is also appended to this file (made anew), up to
+// `limit` bytes and one line saying the rest was left out; empty ends it.
+void setConsoleFile(const std::string& path, std::size_t limit = 8u << 20);
+// Runs `body` with standard error sent to a temporary file and returns what
+// was written there: for libraries that print to it themselves. The
+// console's own lines wait meanwhile; `body` must not wait for them
+// (consoleFlush).
+std::string captureStandardError(const std::function<void()>& body);
 
 template <class... Args>
 void consoleLog(std::string_view fmt, Args&&... args) {

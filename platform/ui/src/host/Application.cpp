@@ -22,6 +22,7 @@
 #include "../ImageImpl.h"
 #include "../QtSupport.h"
 #include "fnd/Clock.h"
+#include "fnd/Console.h"
 #include "fnd/Format.h"
 #include "fnd/RunLoop.h"
 #include "ui/Animation.h"
@@ -204,6 +205,11 @@ int Application::run(int argc, char** argv, RootFactory makeRoot, ApplicationOpt
         return 2;
     }
     if (options.headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Qt's own messages are diagnostics ("QStandardPaths: XDG_RUNTIME_DIR not set"),
+    // shown with the other diagnostics only on a verbose console.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+        fnd::consoleWrite("qt: " + message.toStdString());
+    });
     (void)fnd::RunLoop::main();
     int qargc = 1;
     static char name[] = "zyr";
