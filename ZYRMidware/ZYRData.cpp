@@ -185,10 +185,10 @@ void ZYRData::addObserver(const std::shared_ptr<void>& observer, ZYRDataCompleti
     observers_.add(observer, std::move(block));
 }
 
-fnd::Observation ZYRData::observe(ZYRDataCompletionBlock block) {
+fnd::Observation ZYRData::observe(ZYRDataCompletionBlock block, fnd::Delivery delivery) {
     if (!block) return {};
     answerIfValid(block);
-    return observers_.add(std::move(block));
+    return observers_.add(std::move(block), delivery);
 }
 
 void ZYRData::removeObserver(const void* observer) { observers_.remove(observer); }

@@ -3,8 +3,10 @@
 // device, an owner-supplied reading and writing block, the readers waiting
 // for a read, one writer at a time and observers (tokens or weakly held
 // targets). Optionally kept in a cache file "<identifier>.cah" in the
-// caches folder. Readers, the writer and observers are called on the thread
-// that completes, outside the value's lock: a block may use the value again.
+// caches folder. Readers and the writer are called on the thread that
+// completes; observers as their fnd::Delivery says (by default on the main
+// thread when registered there). All outside the value's lock: a block may
+// use the value again.
 //
 // Hold values in std::shared_ptr (objectWithIdentifier / create, or
 // std::make_shared): the blocks are handed the owning pointer.
@@ -66,7 +68,8 @@ public:
     // Answered at once when a value is valid.
     void addObserver(const std::shared_ptr<void>& observer, ZYRDataCompletionBlock block);
     // The token form: lives as long as the returned observation.
-    [[nodiscard]] fnd::Observation observe(ZYRDataCompletionBlock block);
+    [[nodiscard]] fnd::Observation observe(ZYRDataCompletionBlock block,
+                                           fnd::Delivery delivery = fnd::Delivery::Default);
     // Removes the observer's entries and every entry whose observer is gone.
     void removeObserver(const void* observer);
     void removeAllObserver();

@@ -26,14 +26,12 @@ unsigned ZYRSign::disableSign(unsigned mask) {
     return sign_;
 }
 
-void ZYRSign::observeChange(const std::shared_ptr<void>& observer, ChangeBlock block) {
-    if (!observer || !block) return;
-    signData_->addObserver(observer, [block = std::move(block)](const std::shared_ptr<ZYRData>& data,
-                                                                 unsigned error, const fnd::Value&) {
+fnd::Observation ZYRSign::observeChange(ChangeBlock block) {
+    if (!block) return {};
+    return signData_->observe([block = std::move(block)](const std::shared_ptr<ZYRData>& data, unsigned error,
+                                                         const fnd::Value&) {
         if (error == ZYRDataErrorNone) block(static_cast<unsigned>(data->currentData().toUInt()));
     });
 }
-
-void ZYRSign::stopObserve(const void* observer) { signData_->removeObserver(observer); }
 
 void ZYRSign::stopAllObserve() { signData_->removeAllObserver(); }

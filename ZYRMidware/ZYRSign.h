@@ -22,9 +22,8 @@ public:
     unsigned disableSign(unsigned mask);
 
     // The block gets the word after every change, and at once when a word
-    // was published already.
-    void observeChange(const std::shared_ptr<void>& observer, ChangeBlock block);
-    void stopObserve(const void* observer);
+    // was published already, for as long as the returned observation lasts.
+    [[nodiscard]] fnd::Observation observeChange(ChangeBlock block);
     void stopAllObserve();
 
     const std::shared_ptr<ZYRData>& signData() const { return signData_; }

@@ -1,7 +1,6 @@
 #include "ZYRWidget/ZYRView.h"
 
 #include "fnd/Console.h"
-#include "fnd/NotificationCenter.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRWidgetClasses.h"
 
@@ -21,7 +20,7 @@ constexpr int kMaxNesting = 24;
 ZYRView::ZYRView() { registerZYRWidgetClasses(); }
 ZYRView::ZYRView(const ui::Rect& frame) : ui::View(frame) { registerZYRWidgetClasses(); }
 
-ZYRView::~ZYRView() { fnd::NotificationCenter::defaultCenter().removeObserver(this); }
+ZYRView::~ZYRView() = default;
 
 const std::string& ZYRView::lastLayoutError() { return lastError(); }
 

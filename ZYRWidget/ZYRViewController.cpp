@@ -2,15 +2,9 @@
 
 #include "ZYRWidget/ZYRUIKit.h"
 #include "fnd/Console.h"
-#include "fnd/NotificationCenter.h"
 #include "ui/LayoutResource.h"
 
-ZYRViewController::~ZYRViewController() {
-    auto& center = fnd::NotificationCenter::defaultCenter();
-    // Observations registered with the controller as owner, under either address.
-    center.removeObserver(this);
-    center.removeObserver(static_cast<const ui::ViewController*>(this));
-}
+ZYRViewController::~ZYRViewController() = default;
 
 std::string ZYRViewController::defaultNibName(const std::string& className, ui::ScreenType type, bool* found,
                                               fnd::Error* error) {

@@ -97,9 +97,9 @@ std::shared_ptr<ui::ViewController> ZYRAppDelegate::didFinishLaunching(ui::Windo
     window.setBackgroundColor(ui::Color::white());
 
     // 13. Observers. The link posts its success on its own thread.
-    successToken_ = center.addObserver("ZYRServiceNotificationSuccess", [weak](const fnd::Notification&) {
+    successToken_ = center.addObserver(ZYRServiceNotificationSuccess, [weak](const fnd::Notification&) {
         if (auto me = weak.lock()) me->connectToService();
-    });
+    }, fnd::Delivery::MainQueue);
     cacheSwitchToken_ = center.addObserver(kZYRChangeCacheMapEnableNotificationName, [weak](const fnd::Notification&) {
         if (auto me = weak.lock()) me->cacheMapEnableChange();
     }, fnd::Delivery::MainQueue);
@@ -107,15 +107,15 @@ std::shared_ptr<ui::ViewController> ZYRAppDelegate::didFinishLaunching(ui::Windo
         if (auto me = weak.lock()) me->applicationDidReceiveMemoryWarning();
     }, fnd::Delivery::MainQueue);
     // Connection changes reach the log, so a pilot (and the run script) sees them.
-    const char* names[] = {"ZYRServiceNotificationSuccess", "ZYRServiceNotificationFailed", "ZYRServiceNotificationBroken"};
+    const char* names[] = {ZYRServiceNotificationSuccess, ZYRServiceNotificationFailed, ZYRServiceNotificationBroken};
     for (int i = 0; i < 3; ++i) {
         std::string name = names[i];
         connectionLogTokens_[i] = center.addObserver(name, [name](const fnd::Notification&) { ZYRLog("%@", name); },
                                                      fnd::Delivery::MainQueue);
     }
-    videoLogToken_ = center.addObserver("video_preview_even_notification", [](const fnd::Notification& n) {
+    videoLogToken_ = center.addObserver(kVideoPreviewEventNotification, [](const fnd::Notification& n) {
         const fnd::Value* event = n.objectAs<fnd::Value>();
-        ZYRLog("video_preview_even_notification %@", event ? *event : fnd::Value());
+        ZYRLog("%@ %@", kVideoPreviewEventNotification, event ? *event : fnd::Value());
     }, fnd::Delivery::MainQueue);
 
     // 14. Pre-caching is tried 3 s later.

@@ -6,6 +6,7 @@
 
 #include "protocol/commands/ZYRCommandsText.h"
 #include "protocol/params/ZYRDataManager.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "protocol/product/ZYRMC.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "ui/Strings.h"
@@ -16,7 +17,7 @@ void ZYRInstallCommandsTextProviders() {
     // reset (tests) while the hooks stay.
     ZYRCommandsText::setHideVersionProvider([] { return ZYRProductManager::flightControllerHideVersion(); });
     ZYRCommandsText::setMultiControlModeEnableProvider([]() -> std::optional<bool> {
-        auto value = ZYRDataManager::paramValueByName("MC_g_config.control.multi_control_mode_enable_0");
+        auto value = ZYRDataManager::paramValueByName(kParam_MC_g_config_control_multi_control_mode_enable_0);
         if (!value || !value->isInit()) return std::nullopt;
         return value->numberValue().toBool();
     });

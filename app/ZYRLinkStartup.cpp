@@ -1,6 +1,7 @@
 #include "app/ZYRLinkStartup.h"
 
 #include <mutex>
+#include <vector>
 
 #include "protocol/ZYRPackCommandSink.h"
 
@@ -11,6 +12,21 @@ std::weak_ptr<ZYRRootController> startedRoot;
 // controller made here, and the commands delegate, are kept here.
 std::shared_ptr<ZYRRootController> madeRoot;
 std::shared_ptr<ZYRCommandDelegate> commands;
+// The listeners' observations, one per listener and manager (main thread).
+struct Listening {
+    std::weak_ptr<ZYRServiceManager> manager;
+    std::weak_ptr<ZYRCommStatusListener> listener;
+    fnd::Observation observation;
+};
+std::vector<Listening> listening;
+
+void listen(const std::shared_ptr<ZYRServiceManager>& manager, const std::shared_ptr<ZYRCommStatusListener>& listener) {
+    if (!listener) return;
+    std::erase_if(listening, [](const Listening& l) { return l.manager.expired() || l.listener.expired(); });
+    for (const auto& l : listening)
+        if (l.manager.lock() == manager && l.listener.lock() == listener) return;
+    listening.push_back({manager, listener, manager->observeCommStatus(listener)});
+}
 }  // namespace
 
 std::shared_ptr<ZYRServiceManager> createServiceManager(
@@ -28,8 +44,8 @@ std::shared_ptr<ZYRServiceManager> createServiceManager(
 std::shared_ptr<ZYRServiceManager> startDeviceLinks(const ZYRLinkStartupOptions& options) {
     auto manager = createServiceManager(options.configuration);
     auto root = options.rootController ? options.rootController : std::make_shared<ZYRRootController>();
-    manager->addCommStatusListener(root);
-    for (const auto& l : options.listeners) manager->addCommStatusListener(l);
+    listen(manager, root);
+    for (const auto& l : options.listeners) listen(manager, l);
     // Made here, on the main thread: the link threads never create the pack manager.
     auto sink = options.commands ? options.commands : std::make_shared<ZYRPackCommandSink>();
     manager->setCommandsDelegate(sink);

@@ -30,8 +30,8 @@ struct ZYRLinkStartupOptions {
 std::shared_ptr<ZYRServiceManager> createServiceManager(
     const std::optional<ZYRServiceManager::Configuration>& configuration = std::nullopt);
 
-// Registers the listeners, sets the commands delegate and starts listening.
-// Returns the manager.
+// Registers the listeners (each held weakly, once per manager), sets the
+// commands delegate and starts listening. Returns the manager.
 std::shared_ptr<ZYRServiceManager> startDeviceLinks(const ZYRLinkStartupOptions& options = {});
 
 // Stops listening (termination); the links can be started again.

@@ -36,6 +36,11 @@ void writePackData(const std::shared_ptr<ZYRData>& data, const fnd::Data& value,
     if (data) data->writeData(fnd::Value(value), target, adapt(std::move(completion)));
 }
 
+fnd::Observation observeSyncPackData(const std::shared_ptr<ZYRData>& data, ZYRPackDataCompletion block) {
+    if (!data || !block) return {};
+    return data->observe(adapt(std::move(block)));
+}
+
 void addObserverForSyncPackDataBlock(const std::shared_ptr<ZYRData>& data, const std::shared_ptr<void>& observer,
                                      ZYRPackDataCompletion block) {
     if (!data || !block) return;

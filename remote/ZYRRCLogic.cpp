@@ -303,7 +303,7 @@ void ZYRRCLogic::syncData() {
     requestSlaverMode();
     // The store asks the controller only for values not yet valid in its cache.
     for (const char* name : {kParam_RC_ControlMode, kParam_RC_GimbalControlMode, kParam_RC_GimbalControlGain})
-        ZYRDataManager::readByName(name, alive_, nullptr);
+        ZYRDataManager::fetchByName(name);
     syncMobileTimeToRC();
 }
 
@@ -405,9 +405,9 @@ void ZYRRCLogic::setupSlaverMode(const ControlModeData& mode) {
     writeStickMode(kParam_RC_SlaverControlMode, mode, alive_, [this] { requestSlaverMode(); });
 }
 
-void ZYRRCLogic::requestMasterMode() { ZYRDataManager::readByName(kParam_RC_ControlMode, alive_, nullptr); }
+void ZYRRCLogic::requestMasterMode() { ZYRDataManager::fetchByName(kParam_RC_ControlMode); }
 
-void ZYRRCLogic::requestSlaverMode() { ZYRDataManager::readByName(kParam_RC_SlaverControlMode, alive_, nullptr); }
+void ZYRRCLogic::requestSlaverMode() { ZYRDataManager::fetchByName(kParam_RC_SlaverControlMode); }
 
 int ZYRRCLogic::channelForType(int type) const {
     ControlModeData mode{};

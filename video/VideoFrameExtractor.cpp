@@ -248,6 +248,12 @@ int VideoFrameExtractor::feedParser(const std::uint8_t* p, int remaining, std::u
 }
 
 void VideoFrameExtractor::decodeVideo(const std::uint8_t* bytes, int length, const DecodeCallback& callback) {
+    const bool got = decodeUnit(bytes, length);
+    // Outside the lock: the callback may use the extractor, from any thread.
+    if (callback) callback(got);
+}
+
+bool VideoFrameExtractor::decodeUnit(const std::uint8_t* bytes, int length) {
     std::lock_guard<std::recursive_mutex> lock(lock_);
     Impl& d = *impl_;
     bool got = false;
@@ -272,7 +278,7 @@ void VideoFrameExtractor::decodeVideo(const std::uint8_t* bytes, int length, con
         outputWidth_ = d.pCodecCtx->width;
         outputHeight_ = d.pCodecCtx->height;
     }
-    if (callback) callback(got);
+    return got;
 }
 
 void VideoFrameExtractor::getYuvFrame(YUVFrameBuffer* frame) {

@@ -48,7 +48,8 @@ public:
     void parseVideo(const std::uint8_t* bytes, int length, const OutputBlock& block);
     // Units cut short at kMaxUnitSize so far (each logged once).
     int overlongUnits() const { return overlongUnits_.load(); }
-    // Decodes one unit synchronously; the caller keeps the bytes.
+    // Decodes one unit synchronously; the caller keeps the bytes. The
+    // callback runs after the extractor's lock is released.
     void decodeVideo(const std::uint8_t* bytes, int length, const DecodeCallback& callback);
     void getYuvFrame(YUVFrameBuffer* frame);
     // A new 'y420' buffer holding the last picture, or null.
@@ -66,6 +67,7 @@ public:
 
 private:
     bool createCodec();  // under the lock
+    bool decodeUnit(const std::uint8_t* bytes, int length);  // takes the lock; true with a new picture
     struct Impl;
     std::unique_ptr<Impl> impl_;
     mutable std::recursive_mutex lock_;

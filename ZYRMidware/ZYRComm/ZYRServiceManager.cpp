@@ -150,24 +150,20 @@ bool ZYRServiceManager::sendCommandData(const fnd::Data& data) {
     return false;
 }
 
-void ZYRServiceManager::addCommStatusListener(const std::shared_ptr<ZYRCommStatusListener>& listener) {
-    if (!listener || mCommStatusListeners_.contains(listener.get())) return;
-    // The entry holds the listener weakly and keeps it alive through its call.
-    ZYRCommStatusListener* raw = listener.get();
-    mCommStatusListeners_.add(listener, [raw](bool connected) {
-        if (connected) raw->onCommConnectSuccessed();
-        else raw->onCommConnectBroken();
-    });
-}
-
-void ZYRServiceManager::removeCommStatusListener(const std::shared_ptr<ZYRCommStatusListener>& listener) {
-    mCommStatusListeners_.remove(listener.get());
-}
-
 void ZYRServiceManager::removeAllListener() { mCommStatusListeners_.removeAll(); }
 
 fnd::Observation ZYRServiceManager::observeCommStatus(std::function<void(bool connected)> block) {
     return mCommStatusListeners_.add(std::move(block));
+}
+
+fnd::Observation ZYRServiceManager::observeCommStatus(const std::shared_ptr<ZYRCommStatusListener>& listener) {
+    if (!listener) return {};
+    return observeCommStatus([weak = std::weak_ptr<ZYRCommStatusListener>(listener)](bool connected) {
+        auto kept = weak.lock();
+        if (!kept) return;
+        if (connected) kept->onCommConnectSuccessed();
+        else kept->onCommConnectBroken();
+    });
 }
 
 void ZYRServiceManager::notifyCommStatus(bool connected) { mCommStatusListeners_.notifyOnMain(connected); }

@@ -78,12 +78,13 @@ public:
     bool sendCommandData(const fnd::Data& data);
 
     // Connection reports, on the main thread (queued there from a link
-    // thread). The listener is held weakly, until it is gone or removed.
-    void addCommStatusListener(const std::shared_ptr<ZYRCommStatusListener>& listener);
-    void removeCommStatusListener(const std::shared_ptr<ZYRCommStatusListener>& listener);
-    void removeAllListener();
-    // The token form: `connected` true on success, false when broken.
+    // thread), for as long as the returned observation lasts: `connected`
+    // true on success, false when broken.
     [[nodiscard]] fnd::Observation observeCommStatus(std::function<void(bool connected)> block);
+    // A listener, held weakly (and kept alive through its call).
+    [[nodiscard]] fnd::Observation observeCommStatus(const std::shared_ptr<ZYRCommStatusListener>& listener);
+    // Ends every observation of the reports.
+    void removeAllListener();
 
     void setCommandsDelegate(std::weak_ptr<ZYRCommandDelegate> delegate);
     std::shared_ptr<ZYRCommandDelegate> commandsDelegate() const;

@@ -5,11 +5,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ZYRMidware/ZYRDataMembers.h"
 #include "ZYRMidware/ZYRSign.h"
 #include "fnd/Files.h"
+#include "fnd/RunLoop.h"
 #include "fnd/testing/Testing.h"
 
 namespace {
@@ -48,6 +50,10 @@ protected:
         return names;
     }
 
+    // Observations the test keeps for its whole length.
+    void keep(fnd::Observation observation) { observations.push_back(std::move(observation)); }
+
+    std::vector<fnd::Observation> observations;
     std::shared_ptr<int> screen = std::make_shared<int>(1);
     std::shared_ptr<int> other = std::make_shared<int>(2);
     std::vector<Call> calls;
@@ -83,7 +89,7 @@ TEST_F(ZYRDataTest, ConcurrentReadersShareOneDeviceRead) {
 TEST_F(ZYRDataTest, FailedReadReachesOnlyReadersAndAllowsANewRead) {
     auto data = ZYRData::objectWithIdentifier("mode");
     attachDevice(*data);
-    data->addObserver(screen, recorder("observer"));
+    keep(data->observe(recorder("observer")));
     data->readDataByTarget(other, recorder("reader"));
     data->completeReadingWithData(Value(), ZYRDataErrorExchangeFailed);
     ASSERT_EQ(calls.size(), 1u);
@@ -109,14 +115,14 @@ TEST_F(ZYRDataTest, FailedReadReachesOnlyReadersAndAllowsANewRead) {
 TEST_F(ZYRDataTest, ObserverSeesEveryReadAndIsAnsweredAtOnceWhenValid) {
     auto data = ZYRData::create();
     attachDevice(*data);
-    data->addObserver(screen, recorder("early"));
+    fnd::Observation early = data->observe(recorder("early"));
     EXPECT_TRUE(calls.empty());
     data->readDataByTarget(other, recorder("reader"));
     data->completeReadingWithData(Value(5), ZYRDataErrorNone);
     EXPECT_EQ(whoCalled(), (std::vector<std::string>{"reader", "early"}));
 
     calls.clear();
-    data->addObserver(other, recorder("late"));
+    keep(data->observe(recorder("late")));
     EXPECT_EQ(whoCalled(), (std::vector<std::string>{"late"}));
 
     calls.clear();
@@ -125,7 +131,7 @@ TEST_F(ZYRDataTest, ObserverSeesEveryReadAndIsAnsweredAtOnceWhenValid) {
     EXPECT_EQ(whoCalled(), (std::vector<std::string>{"early", "late"}));
 
     calls.clear();
-    data->removeObserver(screen.get());
+    early.reset();
     data->completeReadingWithData(Value(6), ZYRDataErrorNone);
     EXPECT_EQ(whoCalled(), (std::vector<std::string>{"late"}));
 }
@@ -167,7 +173,7 @@ TEST_F(ZYRDataTest, GoneTargetsAreSkippedAndDropped) {
 TEST_F(ZYRDataTest, TwoWritesInARowAnswerOnlyTheSecondWriterAndObserversOnce) {
     auto data = ZYRData::objectWithIdentifier("limit");
     attachDevice(*data);
-    data->addObserver(screen, recorder("observer"));
+    keep(data->observe(recorder("observer")));
     data->writeData(Value(30), other, recorder("first"));
     data->writeData(Value(40), other, recorder("second"));
     EXPECT_EQ(writes, 2);
@@ -199,7 +205,7 @@ TEST_F(ZYRDataTest, FailedWriteDropsTheValueAndLeavesReadersWaiting) {
     auto data = ZYRData::create();
     attachDevice(*data);
     data->completeReadingWithData(Value(1), ZYRDataErrorNone);
-    data->addObserver(screen, recorder("observer"));
+    keep(data->observe(recorder("observer")));
     calls.clear();
     data->writeData(Value(2), other, recorder("writer"));
     data->readDataByTarget(other, recorder("reader"));
@@ -218,7 +224,7 @@ TEST_F(ZYRDataTest, FailedWriteDropsTheValueAndLeavesReadersWaiting) {
 
 TEST_F(ZYRDataTest, WriteWithoutWritingBlockTakesTheValueAsRead) {
     auto data = ZYRData::create();
-    data->addObserver(screen, recorder("observer"));
+    keep(data->observe(recorder("observer")));
     data->readDataByTarget(other, recorder("reader"));  // no reading block: waits
     EXPECT_EQ(data->flag(), 0u);
     data->writeData(Value("on"), other, recorder("completion"));
@@ -230,8 +236,7 @@ TEST_F(ZYRDataTest, WriteWithoutWritingBlockTakesTheValueAsRead) {
     data->writeData(Value("off"), nullptr, recorder("x"));
     data->readDataByTarget(nullptr, recorder("x"));
     data->readDataByTarget(screen, nullptr);
-    data->addObserver(nullptr, recorder("x"));
-    data->addObserver(screen, nullptr);
+    EXPECT_FALSE(data->observe(nullptr));
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(data->currentData(), Value("on"));
 }
@@ -240,7 +245,7 @@ TEST_F(ZYRDataTest, ResetTellsObserversWithErrorOne) {
     auto data = ZYRData::create();
     attachDevice(*data);
     data->completeReadingWithData(Value(9), ZYRDataErrorNone);
-    data->addObserver(screen, recorder("observer"));
+    keep(data->observe(recorder("observer")));
     data->writeData(Value(10), other, recorder("writer"));
     calls.clear();
     data->resetData();
@@ -261,14 +266,39 @@ TEST_F(ZYRDataTest, CallbacksMayUseTheSameValueAgain) {
     auto data = ZYRData::create();
     data->setReadingBlock([](const std::shared_ptr<ZYRData>& d) { d->completeReadingWithData(Value(77), 0); });
     bool nested = false;
-    data->addObserver(screen, [&](const std::shared_ptr<ZYRData>& d, unsigned, const Value&) {
+    keep(data->observe([&](const std::shared_ptr<ZYRData>& d, unsigned, const Value&) {
         d->readDataByTarget(screen, [&](const std::shared_ptr<ZYRData>& inner, unsigned, const Value&) {
             nested = inner->currentData() == Value(77);
         });
-    });
+    }));
     data->readDataByTarget(other, recorder("reader"));
     EXPECT_TRUE(nested);
     EXPECT_EQ(data->currentData(), Value(77));
+}
+
+TEST_F(ZYRDataTest, ObserversOfTheMainThreadHearAWorkersCompletionThere) {
+    auto data = ZYRData::create();
+    std::vector<std::string> heard;
+    keep(data->observe([&](const std::shared_ptr<ZYRData>& d, unsigned, const Value&) {
+        heard.push_back((fnd::RunLoop::isMainThread() ? "main " : "worker ") + std::to_string(d->currentData().toInt()));
+    }));
+    std::thread::id postingThread;
+    keep(data->observe([&](const std::shared_ptr<ZYRData>&, unsigned, const Value&) {
+        postingThread = std::this_thread::get_id();
+    }, fnd::Delivery::PostingThread));
+
+    std::thread::id worker;
+    std::thread([&] {
+        worker = std::this_thread::get_id();
+        data->completeReadingWithData(Value(1), ZYRDataErrorNone);
+    }).join();
+    EXPECT_TRUE(heard.empty());  // queued to the main run loop
+    EXPECT_EQ(postingThread, worker);
+    advance(0);
+    EXPECT_EQ(heard, std::vector<std::string>{"main 1"});
+
+    data->completeReadingWithData(Value(2), ZYRDataErrorNone);  // on the main thread: at once
+    EXPECT_EQ(heard, (std::vector<std::string>{"main 1", "main 2"}));
 }
 
 TEST_F(ZYRDataTest, CacheRoundTripRestoresTheValueAndCallsReadersAndObservers) {
@@ -280,7 +310,7 @@ TEST_F(ZYRDataTest, CacheRoundTripRestoresTheValueAndCallsReadersAndObservers) {
     EXPECT_EQ(fnd::files::lastPathComponent(data->cachePath()), "PARAMMETER_UNIT.cah");
 
     auto restored = ZYRData::objectWithIdentifier("PARAMMETER_UNIT");
-    restored->addObserver(screen, recorder("observer"));
+    keep(restored->observe(recorder("observer")));
     restored->readDataByTarget(other, recorder("reader"));
     EXPECT_TRUE(restored->loadFromCache());
     EXPECT_EQ(restored->currentData(), Value(1));
@@ -310,7 +340,7 @@ TEST_F(ZYRDataTest, DamagedCacheFileReadsAsNoCachedValue) {
     for (const fnd::Data& bytes : damaged) {
         ASSERT_TRUE(fnd::files::writeAtomically(data->cachePath(), bytes));
         auto fresh = ZYRData::objectWithIdentifier("damaged");
-        fresh->addObserver(screen, recorder("observer"));
+        keep(fresh->observe(recorder("observer")));
         EXPECT_FALSE(fresh->loadFromCache()) << bytes.size();
         EXPECT_EQ(fresh->currentData(), Value());
         EXPECT_EQ(fresh->flag(), 0u);
@@ -370,7 +400,7 @@ TEST_F(ZYRDataTest, MemberRegistryCreatesNamesBindsAndResetsTheValues) {
     logic.members().fetchAllZYRData(screen);
     EXPECT_EQ(readIds, (std::vector<std::string>{"ZYRMCLogic-_limitHeight", "ZYRMCLogic-_forceTransformation"}));
 
-    logic.limitDistance_->addObserver(screen, recorder("distance"));
+    keep(logic.limitDistance_->observe(recorder("distance")));
     calls.clear();
     logic.members().resetAllZYRData();
     EXPECT_EQ(logic.limitDistance_->currentData(), Value());
@@ -384,7 +414,7 @@ TEST_F(ZYRDataTest, MemberRegistryCreatesNamesBindsAndResetsTheValues) {
 TEST_F(ZYRDataTest, SignPublishesChangedWords) {
     auto sign = ZYRSign::create();
     std::vector<unsigned> seen;
-    sign->observeChange(screen, [&](unsigned word) { seen.push_back(word); });
+    fnd::Observation seeing = sign->observeChange([&](unsigned word) { seen.push_back(word); });
     EXPECT_TRUE(seen.empty());  // nothing published yet
 
     EXPECT_EQ(sign->enableSign(0x100), 0x100u);
@@ -402,10 +432,10 @@ TEST_F(ZYRDataTest, SignPublishesChangedWords) {
 
     // A late observer gets the current word at once.
     std::vector<unsigned> late;
-    sign->observeChange(other, [&](unsigned word) { late.push_back(word); });
+    fnd::Observation lateSeeing = sign->observeChange([&](unsigned word) { late.push_back(word); });
     EXPECT_EQ(late, std::vector<unsigned>{3});
 
-    sign->stopObserve(screen.get());
+    seeing.reset();
     sign->setSign(0);
     EXPECT_EQ(seen.size(), 3u);
     EXPECT_EQ(late, (std::vector<unsigned>{3, 0}));

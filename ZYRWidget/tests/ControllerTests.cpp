@@ -118,10 +118,9 @@ class Observing : public ZYRViewController {
 public:
     explicit Observing(int* hits) : hits_(hits) {}
     void observe() {
-        auto& c = fnd::NotificationCenter::defaultCenter();
-        c.addObserver(std::shared_ptr<const void>(self(), static_cast<ZYRViewController*>(this)), "KitPing",
-                      [this](const fnd::Notification&) { ++*hits_; }, fnd::Delivery::MainQueue);
-        token_ = c.addObserver("KitPing", [this](const fnd::Notification&) { ++*hits_; }, fnd::Delivery::MainQueue);
+        // Registered on the main thread: delivered there by default.
+        token_ = fnd::NotificationCenter::defaultCenter().addObserver("KitPing",
+                                                                      [this](const fnd::Notification&) { ++*hits_; });
     }
 
 private:
@@ -137,15 +136,16 @@ TEST_F(BaseController, AControllerThatIsGoneHearsNothing) {
         std::thread([] { fnd::NotificationCenter::defaultCenter().post("KitPing"); }).join();
     };
     postFromAnotherThread();
+    EXPECT_EQ(hits, 0);
     step(0.01);
-    EXPECT_EQ(hits, 2);
+    EXPECT_EQ(hits, 1);
     // Queued while it was alive, delivered after it has gone: dropped (the
     // sanitizer run catches a stale `this`).
     postFromAnotherThread();
     vc.reset();
     step(0.01);
     fnd::NotificationCenter::defaultCenter().post("KitPing");
-    EXPECT_EQ(hits, 2);
+    EXPECT_EQ(hits, 1);
 }
 
 // ---- The orientation wrapper.

@@ -11,6 +11,7 @@
 #include "fnd/NotificationCenter.h"
 #include "album/ZYRAlbumViewController.h"
 #include "album/ZYRPlayBackController.h"
+#include "flightkit/ZYRFlightNotifications.h"
 #include "ui/testing/ScreenTest.h"
 
 namespace {
@@ -20,7 +21,7 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         observer = fnd::NotificationCenter::defaultCenter().addObserver(
-            "kEnableSpotMeteringNotification", [this](const fnd::Notification& note) {
+            kEnableSpotMeteringNotification, [this](const fnd::Notification& note) {
                 const fnd::Value* v = note.objectAs<fnd::Value>();
                 enables.push_back(v && v->toBool(false));
             });

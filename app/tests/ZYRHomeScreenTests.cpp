@@ -724,7 +724,7 @@ TEST_F(HomeScreen, AGoneControllerHearsNothing) {
     root.reset();
     EXPECT_TRUE(weak.expired());
     mcConnected(true);
-    fnd::NotificationCenter::defaultCenter().post("ZYRCOLLEGE_NOTIFY", std::any(fnd::Value(0u)));
+    fnd::NotificationCenter::defaultCenter().post(kZYRCollegeNotification, std::any(fnd::Value(0u)));
     step(11.0);
 }
 

@@ -52,7 +52,7 @@ protected:
 TEST_F(LinkStartupTest, ListenersInOrderThenTheCommandsDelegateGetsTheBytes) {
     auto log = std::make_shared<fakes::CallLog>();
     auto token = fnd::NotificationCenter::defaultCenter().addObserver(
-        "ZYRServiceNotificationSuccess", [&](const fnd::Notification& n) { log->add(n.name); },
+        ZYRServiceNotificationSuccess, [&](const fnd::Notification& n) { log->add(n.name); },
         fnd::Delivery::MainQueue);
     auto root = std::make_shared<RecordingRoot>(log);
     auto sink = std::make_shared<Sink>();
@@ -79,7 +79,7 @@ TEST_F(LinkStartupTest, ListenersInOrderThenTheCommandsDelegateGetsTheBytes) {
         return manager->hasStatus(ZYRServiceStatusBit::isConnected) && log->calls.size() >= 4;
     }));
     EXPECT_EQ(log->take(), (std::vector<std::string>{"root.success", "product.success", "params.success",
-                                                     "ZYRServiceNotificationSuccess"}));
+                                                     ZYRServiceNotificationSuccess}));
 
     const fnd::Data bytes{0x55, 0x0E, 0x04, 0x66};
     ASSERT_TRUE(loopback::sendAll(rc, bytes));

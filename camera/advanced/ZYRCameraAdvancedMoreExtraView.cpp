@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "protocol/params/ZYRParamNames.h"
 #include "ui/Image.h"
 #include "ui/Layer.h"
 #include "ZYRWidget/ZYRPopAnimation.h"
@@ -17,7 +18,7 @@ constexpr double kVerticalLineCells = 12.5;
 // From this many values the window shows three and a half rows and scrolls.
 constexpr unsigned kScrollFromValues = 10;
 constexpr double kVisibleRows = 3.5;
-constexpr const char* kDigitalFilterName = "Camera_DigitalFilter";
+constexpr const char* kDigitalFilterName = kParam_Camera_DigitalFilter;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "fnd/Container.h"
 #include "fnd/PropertyList.h"
 #include "protocol/commands/NSString+ZYRPack.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "ui/Image.h"
 #include "ui/Layer.h"
 
@@ -141,9 +142,9 @@ void ZYRCameraAdvancedView::initDict(const fnd::Value& root) {
     auto make = [&](const char* key) {
         return std::make_shared<ZYRCameraSettingObject>(root.isDictionary() ? root[key] : fnd::Value());
     };
-    isoObject_ = make("Camera_ISO");
-    shutterObject_ = make("Camera_ShutterSpeed");
-    evObject_ = make("Camera_ExposureCompensation");
+    isoObject_ = make(kParam_Camera_ISO);
+    shutterObject_ = make(kParam_Camera_ShutterSpeed);
+    evObject_ = make(kParam_Camera_ExposureCompensation);
     evObject_->setCurValue(evObject_->valueNum() / 2);
     auto self = std::dynamic_pointer_cast<ZYRCameraAdvancedView>(shared_from_this());
     extras_.build(root, {self, self, self}, moreExtraContainerView().get(), false);

@@ -2,6 +2,7 @@
 
 #include "ZYRWidget/ZYRPopAnimation.h"
 #include "camera/advanced/ZYRCameraAdvancedMoreExtraColorView.h"
+#include "protocol/params/ZYRParamNames.h"
 
 namespace {
 constexpr double kFade = 0.3;
@@ -22,18 +23,18 @@ void ZYRCameraMoreExtraSet::build(const fnd::Value& root, const Owner& owner, ui
         const std::string& name = setting->name();
         if (name.empty()) continue;
         std::shared_ptr<ZYRCameraAdvancedMoreExtraView> view;
-        if (name == "Camera_VideoFormat") {
+        if (name == kParam_Camera_VideoFormat) {
             setting->setCurValueGroup(1);
             view = ZYRCameraAdvancedMoreExtraView::initWithSettingObject(setting);
-        } else if (name == "Camera_WhiteBalance") {
+        } else if (name == kParam_Camera_WhiteBalance) {
             auto wb = ZYRCameraAdvancedMoreExtraView::initWithSettingObject<ZYRCameraAdvancedMoreExtraWhiteBalanceView>(setting);
             if (wb) wb->setWhiteBalanceDelegate(owner.whiteBalance);
             view = wb;
-        } else if (name == "Camera_PictureStyle") {
+        } else if (name == kParam_Camera_PictureStyle) {
             auto style = ZYRCameraAdvancedMoreExtraView::initWithSettingObject<ZYRCameraAdvancedMoreExtraPhotoStyleView>(setting);
             if (style) style->setPhotoStyleDelegate(owner.photoStyle);
             view = style;
-        } else if (name == "Camera_DigitalFilter" && filterAsPictures) {
+        } else if (name == kParam_Camera_DigitalFilter && filterAsPictures) {
             view = ZYRCameraAdvancedMoreExtraView::initWithSettingObject<ZYRCameraAdvancedMoreExtraColorView>(setting);
         } else {
             view = ZYRCameraAdvancedMoreExtraView::initWithSettingObject(setting);
@@ -61,11 +62,11 @@ std::shared_ptr<ZYRCameraAdvancedMoreExtraView> ZYRCameraMoreExtraSet::view(cons
 }
 
 std::shared_ptr<ZYRCameraAdvancedMoreExtraWhiteBalanceView> ZYRCameraMoreExtraSet::whiteBalanceView() const {
-    return std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraWhiteBalanceView>(view("Camera_WhiteBalance"));
+    return std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraWhiteBalanceView>(view(kParam_Camera_WhiteBalance));
 }
 
 std::shared_ptr<ZYRCameraAdvancedMoreExtraPhotoStyleView> ZYRCameraMoreExtraSet::photoStyleView() const {
-    return std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraPhotoStyleView>(view("Camera_PictureStyle"));
+    return std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraPhotoStyleView>(view(kParam_Camera_PictureStyle));
 }
 
 void ZYRCameraMoreExtraSet::showRow(unsigned row, bool animated) {
@@ -90,7 +91,7 @@ bool ZYRCameraMoreExtraSet::updateParam(const std::string& name, const fnd::Valu
 }
 
 bool ZYRCameraMoreExtraSet::updateWhiteBalance(const CameraWhiteBalance& wb) {
-    auto setting = object("Camera_WhiteBalance");
+    auto setting = object(kParam_Camera_WhiteBalance);
     if (!setting) return false;
     const unsigned before = setting->curValue();
     setting->setCurValueWithNumber(fnd::Value(static_cast<int>(wb.mode)));
@@ -105,8 +106,8 @@ bool ZYRCameraMoreExtraSet::updateWhiteBalance(const CameraWhiteBalance& wb) {
 bool ZYRCameraMoreExtraSet::setNTSCPALType(int type) {
     if (type == ntscPalType_) return false;
     ntscPalType_ = type;
-    if (auto setting = object("Camera_VideoFormat")) setting->setCurValueGroup(type == 0 ? 1 : 2);
-    if (auto v = view("Camera_VideoFormat")) v->refreshCells();
+    if (auto setting = object(kParam_Camera_VideoFormat)) setting->setCurValueGroup(type == 0 ? 1 : 2);
+    if (auto v = view(kParam_Camera_VideoFormat)) v->refreshCells();
     return true;
 }
 
@@ -144,15 +145,15 @@ void ZYRCameraMoreExtraOwner::didMoreExtraWhiteBalanceViewSelectWhiteBalanceValu
 
 void ZYRCameraMoreExtraOwner::didMoreExtraPhotoStyleViewSelectContrast(ZYRCameraAdvancedMoreExtraPhotoStyleView&,
                                                                        std::int8_t value) {
-    sendMoreParam("Camera_Contrast", fnd::Value(static_cast<int>(value)));
+    sendMoreParam(kParam_Camera_Contrast, fnd::Value(static_cast<int>(value)));
 }
 void ZYRCameraMoreExtraOwner::didMoreExtraPhotoStyleViewSelectSaturation(ZYRCameraAdvancedMoreExtraPhotoStyleView&,
                                                                          std::int8_t value) {
-    sendMoreParam("Camera_Saturation", fnd::Value(static_cast<int>(value)));
+    sendMoreParam(kParam_Camera_Saturation, fnd::Value(static_cast<int>(value)));
 }
 void ZYRCameraMoreExtraOwner::didMoreExtraPhotoStyleViewSelectSharpness(ZYRCameraAdvancedMoreExtraPhotoStyleView&,
                                                                         std::int8_t value) {
-    sendMoreParam("Camera_Sharpe", fnd::Value(static_cast<int>(value)));
+    sendMoreParam(kParam_Camera_Sharpe, fnd::Value(static_cast<int>(value)));
 }
 
 void ZYRCameraMoreExtraOwner::updateContrast(std::int8_t value) {

@@ -11,6 +11,7 @@
 #include "fnd/NotificationCenter.h"
 #include "fnd/ThreadCheck.h"
 #include "protocol/params/ZYRDataManager.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "records/ZYRFlightRecordReceiverBinary.h"
 #include "remote/ZYRCustomFunctionNotifications.h"
 #include "ui/Animation.h"
@@ -360,7 +361,7 @@ void ZYRCameraControllView::playBackButtonAction() {
         return;
     }
     analytics::logEvent("FPV_RightBarView_CameraControllView_Button_PlayBack");
-    auto mode = ZYRDataManager::paramValueByName("Camera_Mode");
+    auto mode = ZYRDataManager::paramValueByName(kParam_Camera_Mode);
     if (mode && mode->isInit() && mode->numberValue().toInt() == kCameraModeDownload) return;
     fnd::NotificationCenter::defaultCenter().post(kEnableSpotMeteringNotification, fnd::Value(false));
     sendButtonAction(ZYRCameraControllButtonTypePlayBack);

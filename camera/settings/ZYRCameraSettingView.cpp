@@ -11,6 +11,7 @@
 #include "fnd/NotificationCenter.h"
 #include "fnd/PropertyList.h"
 #include "fnd/ThreadCheck.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "ui/Font.h"
 #include "ui/Image.h"
 #include "ui/Strings.h"
@@ -20,9 +21,9 @@ using namespace ZYRCameraSettingAngles;
 namespace {
 
 constexpr const char* kCameraSettingsResource = "ZYRCameraSettings";
-constexpr const char* kContinuousName = "Camera_Continuous";
-constexpr const char* kShutterName = "Camera_ShutterSpeed";
-constexpr const char* kSceneName = "Camera_SceneMode";
+constexpr const char* kContinuousName = kParam_Camera_Continuous;
+constexpr const char* kShutterName = kParam_Camera_ShutterSpeed;
+constexpr const char* kSceneName = kParam_Camera_SceneMode;
 constexpr const char* kFastISOAutoKey = "camera_setting_fast_iso_auto";
 constexpr const char* kFastISOKey = "camera_setting_fast_iso";
 constexpr double kPopSeconds = 0.3;

@@ -17,6 +17,7 @@
 #include "fnd/PropertyList.h"
 #include "protocol/commands/NSString+ZYRPack.h"
 #include "protocol/commands/ZYRCameraRecords.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "ui/Image.h"
 #include "ui/Strings.h"
 #include "ui/testing/ScreenTest.h"
@@ -52,13 +53,13 @@ protected:
 };
 
 TEST_F(CameraAdvancedSettingDictTest, IsoShutterAndEv) {
-    expectConsistent(root["Camera_ISO"], "Camera_ISO");
-    ZYRCameraSettingObject iso = setting("Camera_ISO");
+    expectConsistent(root[kParam_Camera_ISO], kParam_Camera_ISO);
+    ZYRCameraSettingObject iso = setting(kParam_Camera_ISO);
     ASSERT_GE(iso.valueNum(), 2u);  // the last is for video only: photo mode keeps at least one
     for (auto v : iso.values()) EXPECT_TRUE(v >= 0 && v <= 255) << v;
 
-    expectConsistent(root["Camera_ShutterSpeed"], "Camera_ShutterSpeed");
-    ZYRCameraSettingObject shutter = setting("Camera_ShutterSpeed");
+    expectConsistent(root[kParam_Camera_ShutterSpeed], kParam_Camera_ShutterSpeed);
+    ZYRCameraSettingObject shutter = setting(kParam_Camera_ShutterSpeed);
     // Every video format's limit (up to index 25) lies inside the list.
     ASSERT_GT(shutter.valueNum(), 26u);
     double previous = 0;
@@ -83,14 +84,14 @@ TEST_F(CameraAdvancedSettingDictTest, IsoShutterAndEv) {
         EXPECT_EQ(shutter.valueNames()[static_cast<unsigned>(max)], l.name) << int(l.rate);
     }
 
-    expectConsistent(root["Camera_ExposureCompensation"], "Camera_ExposureCompensation");
-    ZYRCameraSettingObject ev = setting("Camera_ExposureCompensation");
+    expectConsistent(root[kParam_Camera_ExposureCompensation], kParam_Camera_ExposureCompensation);
+    ZYRCameraSettingObject ev = setting(kParam_Camera_ExposureCompensation);
     ASSERT_EQ(ev.valueNum(), 19u);
     EXPECT_EQ(ev.valueNum() / 2, 9u);  // where the panel starts
     EXPECT_EQ(ev.values()[9], 16);     // 0 EV, the reset target
     for (unsigned i = 0; i < ev.valueNum(); ++i)
         EXPECT_EQ(ev.valueNames()[i], stringWithExposureCompensation(static_cast<std::uint8_t>(ev.values()[i]))) << i;
-    for (const char* key : {"Camera_ISO", "Camera_ShutterSpeed", "Camera_ExposureCompensation"})
+    for (const char* key : {kParam_Camera_ISO, kParam_Camera_ShutterSpeed, kParam_Camera_ExposureCompensation})
         EXPECT_TRUE(hasText(std::string(key) + "_intro")) << key;
 }
 
@@ -114,12 +115,12 @@ TEST_F(CameraAdvancedSettingDictTest, TheMoreRows) {
         }
     }
     for (const char* name :
-         {"Camera_VideoFormat", "Camera_WhiteBalance", "Camera_PictureStyle", "Camera_DigitalFilter"})
+         {kParam_Camera_VideoFormat, kParam_Camera_WhiteBalance, kParam_Camera_PictureStyle, kParam_Camera_DigitalFilter})
         EXPECT_TRUE(names.count(name)) << name;
 
     for (const fnd::Value& item : more) {
         ZYRCameraSettingObject s(item);
-        if (s.name() == "Camera_VideoFormat") {
+        if (s.name() == kParam_Camera_VideoFormat) {
             // NTSC (group 1) and PAL (group 2), each a consistent list of known formats.
             const auto& groups = s.otherValues().array();
             ASSERT_EQ(groups.size(), 2u);
@@ -133,14 +134,14 @@ TEST_F(CameraAdvancedSettingDictTest, TheMoreRows) {
                               grouped.valueNames()[i]);
                 }
             }
-        } else if (s.name() == "Camera_WhiteBalance") {
+        } else if (s.name() == kParam_Camera_WhiteBalance) {
             ASSERT_GT(s.valueNum(), 5u);
             EXPECT_EQ(s.values()[5], 6);  // the custom mode
             EXPECT_TRUE(s.isValueImage());
-        } else if (s.name() == "Camera_PictureStyle") {
+        } else if (s.name() == kParam_Camera_PictureStyle) {
             ASSERT_GT(s.valueNum(), 3u);
             EXPECT_EQ(s.valueNames()[3], "Custom");
-        } else if (s.name() == "Camera_DigitalFilter") {
+        } else if (s.name() == kParam_Camera_DigitalFilter) {
             EXPECT_TRUE(s.isValueImage());
             EXPECT_GT(s.valueNum(), 2u);  // two full rows and the grid below them
         }

@@ -19,6 +19,7 @@
 #include "fnd/PropertyList.h"
 #include "protocol/commands/NSString+ZYRPack.h"
 #include "camera/tests/ZYRCameraMoreRowOf.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "ui/testing/ScreenTest.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRUIKitText.h"
@@ -422,15 +423,15 @@ protected:
 TEST_F(AdvancedMore, EveryRowHasItsViewAndTheSpecialNamesTheirKinds) {
     ASSERT_EQ(panel->moreExtraViewArray().size(), panel->moreObject().size());
     EXPECT_EQ(panel->moreView()->objectArray().size(), panel->moreObject().size());
-    EXPECT_NE(std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraWhiteBalanceView>(panel->moreExtraView("Camera_WhiteBalance")), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraPhotoStyleView>(panel->moreExtraView("Camera_PictureStyle")), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraWhiteBalanceView>(panel->moreExtraView(kParam_Camera_WhiteBalance)), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraPhotoStyleView>(panel->moreExtraView(kParam_Camera_PictureStyle)), nullptr);
     // Here the digital filter is a plain grid (the FN panel shows pictures).
-    EXPECT_EQ(panel->moreExtraView("Camera_DigitalFilter")->className(), "ZYRCameraAdvancedMoreExtraView");
+    EXPECT_EQ(panel->moreExtraView(kParam_Camera_DigitalFilter)->className(), "ZYRCameraAdvancedMoreExtraView");
     for (const auto& v : panel->moreExtraViewArray()) {
         EXPECT_TRUE(v->isHidden());
         EXPECT_EQ(v->superview(), panel->moreExtraContainerView());
     }
-    EXPECT_EQ(panel->moreObject()[row("Camera_VideoFormat")]->curValueGroup(), 1u);
+    EXPECT_EQ(panel->moreObject()[row(kParam_Camera_VideoFormat)]->curValueGroup(), 1u);
 }
 
 TEST_F(AdvancedMore, ARowOpensItsValueViewAndPressedAgainClosesIt) {
@@ -439,17 +440,17 @@ TEST_F(AdvancedMore, ARowOpensItsValueViewAndPressedAgainClosesIt) {
     ASSERT_TRUE(panel->isShowMore());
     EXPECT_EQ(frameByBounds(*panel->moreView()).y(), 0);
     EXPECT_LT(frameByBounds(*panel->fastView()).y(), 0);
-    press("Camera_WhiteBalance");
+    press(kParam_Camera_WhiteBalance);
     EXPECT_TRUE(panel->isShowMoreExtra());
     EXPECT_FALSE(panel->moreExtraContainerView()->isHidden());
-    EXPECT_EQ(panel->currentMoreExtraView(), panel->moreExtraView("Camera_WhiteBalance"));
+    EXPECT_EQ(panel->currentMoreExtraView(), panel->moreExtraView(kParam_Camera_WhiteBalance));
     EXPECT_FALSE(panel->currentMoreExtraView()->isHidden());
     EXPECT_EQ(recorder->take(), (std::vector<std::string>{"extra on"}));
-    press("Camera_PictureStyle");  // another row: the views swap, the panel stays out
-    EXPECT_TRUE(panel->moreExtraView("Camera_WhiteBalance")->isHidden());
-    EXPECT_FALSE(panel->moreExtraView("Camera_PictureStyle")->isHidden());
+    press(kParam_Camera_PictureStyle);  // another row: the views swap, the panel stays out
+    EXPECT_TRUE(panel->moreExtraView(kParam_Camera_WhiteBalance)->isHidden());
+    EXPECT_FALSE(panel->moreExtraView(kParam_Camera_PictureStyle)->isHidden());
     EXPECT_TRUE(recorder->take().empty());
-    press("Camera_PictureStyle");
+    press(kParam_Camera_PictureStyle);
     EXPECT_FALSE(panel->isShowMoreExtra());
     EXPECT_EQ(panel->moreView()->selectedIndex(), kZYRCameraNoSelectionIndex);
     EXPECT_EQ(recorder->take(), (std::vector<std::string>{"extra off"}));
@@ -464,9 +465,9 @@ TEST_F(AdvancedMore, ARowOpensItsValueViewAndPressedAgainClosesIt) {
 
 TEST_F(AdvancedMore, ATouchOutsideClosesTheValueViewButOneOnItStays) {
     panel->setIsShowMore(true);
-    press("Camera_VideoFormat");
+    press(kParam_Camera_VideoFormat);
     ASSERT_TRUE(panel->isShowMoreExtra());
-    auto view = panel->moreExtraView("Camera_VideoFormat");
+    auto view = panel->moreExtraView(kParam_Camera_VideoFormat);
     ASSERT_FALSE(view->cellArray().empty());
     // A cell of the value view, outside the panel's bounds, takes the touch.
     auto cell = view->cellArray().front();
@@ -483,22 +484,22 @@ TEST_F(AdvancedMore, ATouchOutsideClosesTheValueViewButOneOnItStays) {
 }
 
 TEST_F(AdvancedMore, ValueChoicesReachTheDelegate) {
-    auto wbView = panel->moreExtraView("Camera_WhiteBalance");
-    auto wb = panel->moreObject()[row("Camera_WhiteBalance")];
+    auto wbView = panel->moreExtraView(kParam_Camera_WhiteBalance);
+    auto wb = panel->moreObject()[row(kParam_Camera_WhiteBalance)];
     ASSERT_GT(wb->valueNum(), 5u);
     ASSERT_EQ(wb->values()[5], 6) << "the custom entry";
     panel->advancedMoreExtraViewObject(*wbView, wb, 5);
     panel->advancedMoreExtraViewObject(*wbView, wb, 0);
     panel->didMoreExtraWhiteBalanceViewSelectWhiteBalanceValue(
         *std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraWhiteBalanceView>(wbView), 45);
-    auto style = std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraPhotoStyleView>(panel->moreExtraView("Camera_PictureStyle"));
+    auto style = std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraPhotoStyleView>(panel->moreExtraView(kParam_Camera_PictureStyle));
     panel->didMoreExtraPhotoStyleViewSelectContrast(*style, -2);
     panel->didMoreExtraPhotoStyleViewSelectSaturation(*style, 3);
     panel->didMoreExtraPhotoStyleViewSelectSharpness(*style, 1);
-    auto format = panel->moreObject()[row("Camera_VideoFormat")];
-    panel->advancedMoreExtraViewObject(*panel->moreExtraView("Camera_VideoFormat"), format, 1);
-    panel->advancedMoreExtraViewObject(*panel->moreExtraView("Camera_VideoFormat"), format, format->valueNum());
-    panel->advancedMoreExtraViewObject(*panel->moreExtraView("Camera_VideoFormat"), nullptr, 0);
+    auto format = panel->moreObject()[row(kParam_Camera_VideoFormat)];
+    panel->advancedMoreExtraViewObject(*panel->moreExtraView(kParam_Camera_VideoFormat), format, 1);
+    panel->advancedMoreExtraViewObject(*panel->moreExtraView(kParam_Camera_VideoFormat), format, format->valueNum());
+    panel->advancedMoreExtraViewObject(*panel->moreExtraView(kParam_Camera_VideoFormat), nullptr, 0);
     EXPECT_EQ(recorder->take(),
               (std::vector<std::string>{"wb 6 60", "wb " + std::to_string(wb->values()[0]) + " 0", "wb 6 45",
                                         "Camera_Contrast -2", "Camera_Saturation 3", "Camera_Sharpe 1",
@@ -506,8 +507,8 @@ TEST_F(AdvancedMore, ValueChoicesReachTheDelegate) {
 }
 
 TEST_F(AdvancedMore, CameraValuesMoveTheMarksAndTheVideoStandardSwapsTheFormats) {
-    auto wb = panel->moreObject()[row("Camera_WhiteBalance")];
-    auto wbView = std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraWhiteBalanceView>(panel->moreExtraView("Camera_WhiteBalance"));
+    auto wb = panel->moreObject()[row(kParam_Camera_WhiteBalance)];
+    auto wbView = std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraWhiteBalanceView>(panel->moreExtraView(kParam_Camera_WhiteBalance));
     panel->updateWhiteBalance(static_cast<std::uint16_t>(6 | (45 << 8)));
     EXPECT_EQ(wb->curValue(), 5u);
     EXPECT_EQ(wbView->whiteBalanceValue(), 45);
@@ -516,7 +517,7 @@ TEST_F(AdvancedMore, CameraValuesMoveTheMarksAndTheVideoStandardSwapsTheFormats)
     EXPECT_EQ(wbView->whiteBalanceValue(), 45);
     panel->updateParam("Camera_Nothing", fnd::Value(1));  // ignored
 
-    auto style = std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraPhotoStyleView>(panel->moreExtraView("Camera_PictureStyle"));
+    auto style = std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraPhotoStyleView>(panel->moreExtraView(kParam_Camera_PictureStyle));
     panel->updateContrast(-2);
     panel->updateSaturation(9);
     panel->updateSharpness(1);
@@ -524,7 +525,7 @@ TEST_F(AdvancedMore, CameraValuesMoveTheMarksAndTheVideoStandardSwapsTheFormats)
     EXPECT_EQ(style->saturation(), 3);
     EXPECT_EQ(style->sharpness(), 1);
 
-    auto format = panel->moreObject()[row("Camera_VideoFormat")];
+    auto format = panel->moreObject()[row(kParam_Camera_VideoFormat)];
     panel->setNTSCPALType(1);
     EXPECT_EQ(format->curValueGroup(), 2u);
     panel->setNTSCPALType(0);

@@ -15,6 +15,7 @@
 #include "flightkit/ZYRFlightNotifications.h"
 #include "fnd/NotificationCenter.h"
 #include "protocol/params/ZYRDataManager.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "records/ZYRFlightRecordReceiverBinary.h"
 #include "remote/ZYRCustomFunctionNotifications.h"
 #include "ui/Image.h"
@@ -411,7 +412,7 @@ TEST_F(CameraBarTest, PlaybackGuards) {
     EXPECT_TRUE(eventNames().empty());
     ZYRFlightRecordReceiverBinary::sharedInstance()->setSimulatorIsOn(false);
     // In download mode: the event, nothing sent or posted.
-    auto mode = ZYRDataManager::paramValueByName("Camera_Mode");
+    auto mode = ZYRDataManager::paramValueByName(kParam_Camera_Mode);
     ASSERT_TRUE(mode);
     const std::uint8_t download = 6;
     mode->didReadBytes(&download, 1, ParamStateSuccess);

@@ -278,7 +278,7 @@ TEST_F(CameraControllerTest, TheAdvancedPanelReadsItsMoreList) {
     ASSERT_FALSE(panel->moreObject().empty());
     ZYRCameraSettingObjectPtr filter;
     for (const auto& s : panel->moreObject())
-        if (s->name() == "Camera_DigitalFilter") filter = s;
+        if (s->name() == kParam_Camera_DigitalFilter) filter = s;
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(filter->values().size(), filter->valueNames().size());
     EXPECT_EQ(filter->valueIntro().front(), "None");

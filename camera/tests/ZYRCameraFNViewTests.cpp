@@ -9,6 +9,7 @@
 
 #include "camera/ZYRCameraClasses.h"
 #include "camera/advanced/ZYRCameraFNView.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "ui/Layer.h"
 #include "flightkit/ZYRFPVModelManager.h"
 #include "camera/tests/ZYRCameraMoreRowOf.h"
@@ -58,33 +59,33 @@ TEST_F(FNView, StartsClosedWithAViewPerSettingAndPicturesForTheFilter) {
     ASSERT_FALSE(panel->moreObject().empty());
     EXPECT_EQ(panel->moreExtraViewArray().size(), panel->moreObject().size());
     EXPECT_EQ(panel->moreView()->objectArray().size(), panel->moreObject().size());
-    EXPECT_EQ(panel->moreExtraView("Camera_DigitalFilter")->className(), "ZYRCameraAdvancedMoreExtraColorView");
-    EXPECT_EQ(panel->moreExtraView("Camera_WhiteBalance")->className(), "ZYRCameraAdvancedMoreExtraWhiteBalanceView");
-    EXPECT_EQ(panel->moreExtraView("Camera_PictureStyle")->className(), "ZYRCameraAdvancedMoreExtraPhotoStyleView");
+    EXPECT_EQ(panel->moreExtraView(kParam_Camera_DigitalFilter)->className(), "ZYRCameraAdvancedMoreExtraColorView");
+    EXPECT_EQ(panel->moreExtraView(kParam_Camera_WhiteBalance)->className(), "ZYRCameraAdvancedMoreExtraWhiteBalanceView");
+    EXPECT_EQ(panel->moreExtraView(kParam_Camera_PictureStyle)->className(), "ZYRCameraAdvancedMoreExtraPhotoStyleView");
     EXPECT_DOUBLE_EQ(panel->layer()->cornerRadius(), 5.0);
 }
 
 TEST_F(FNView, TheChoicePanelSlidesOutAndBackAndNotWhileHidden) {
-    press("Camera_WhiteBalance");
+    press(kParam_Camera_WhiteBalance);
     EXPECT_FALSE(panel->isShowMoreExtra()) << "hidden: opening is refused";
     panel->moreView()->setSelectedIndex(kZYRCameraNoSelectionIndex);
     panel->setIsShow(true, true);
     settle();
     EXPECT_FALSE(panel->isHidden());
-    press("Camera_WhiteBalance");
+    press(kParam_Camera_WhiteBalance);
     EXPECT_TRUE(panel->isShowMoreExtra());
     EXPECT_FALSE(panel->moreExtraContainerView()->isHidden());
-    EXPECT_EQ(panel->currentMoreExtraView(), panel->moreExtraView("Camera_WhiteBalance"));
-    press("Camera_DigitalFilter");
-    EXPECT_TRUE(panel->moreExtraView("Camera_WhiteBalance")->isHidden());
-    EXPECT_FALSE(panel->moreExtraView("Camera_DigitalFilter")->isHidden());
+    EXPECT_EQ(panel->currentMoreExtraView(), panel->moreExtraView(kParam_Camera_WhiteBalance));
+    press(kParam_Camera_DigitalFilter);
+    EXPECT_TRUE(panel->moreExtraView(kParam_Camera_WhiteBalance)->isHidden());
+    EXPECT_FALSE(panel->moreExtraView(kParam_Camera_DigitalFilter)->isHidden());
     // The selected button again: closed, nothing selected.
-    press("Camera_DigitalFilter");
+    press(kParam_Camera_DigitalFilter);
     EXPECT_FALSE(panel->isShowMoreExtra());
     EXPECT_TRUE(panel->moreExtraContainerView()->isHidden());
     EXPECT_EQ(panel->moreView()->selectedIndex(), kZYRCameraNoSelectionIndex);
     // Hiding the panel closes the choice panel with it.
-    press("Camera_VideoFormat");
+    press(kParam_Camera_VideoFormat);
     panel->setIsShow(false, true);
     settle();
     EXPECT_FALSE(panel->isShowMoreExtra());
@@ -93,9 +94,9 @@ TEST_F(FNView, TheChoicePanelSlidesOutAndBackAndNotWhileHidden) {
 
 TEST_F(FNView, ATapBesideThePanelClosesTheChoicePanel) {
     panel->setIsShow(true);
-    press("Camera_VideoFormat");
+    press(kParam_Camera_VideoFormat);
     ASSERT_TRUE(panel->isShowMoreExtra());
-    auto cell = panel->moreExtraView("Camera_VideoFormat")->cellArray().front();
+    auto cell = panel->moreExtraView(kParam_Camera_VideoFormat)->cellArray().front();
     auto hit = panel->hitTest(panel->convertPointFrom(centerOf(*cell), nullptr), nullptr);
     ASSERT_NE(hit, nullptr);
     EXPECT_TRUE(hit == cell || hit->isDescendantOf(cell.get()));
@@ -107,20 +108,20 @@ TEST_F(FNView, ATapBesideThePanelClosesTheChoicePanel) {
 }
 
 TEST_F(FNView, ChoicesReachTheDelegate) {
-    auto wbView = panel->moreExtraView("Camera_WhiteBalance");
-    auto wb = panel->moreObject()[row("Camera_WhiteBalance")];
+    auto wbView = panel->moreExtraView(kParam_Camera_WhiteBalance);
+    auto wb = panel->moreObject()[row(kParam_Camera_WhiteBalance)];
     ASSERT_EQ(wb->values()[5], 6);
     panel->advancedMoreExtraViewObject(*wbView, wb, 5);
     panel->advancedMoreExtraViewObject(*wbView, wb, 1);
     panel->advancedMoreExtraViewObject(*wbView, wb, wb->valueNum());  // past the list: nothing
     panel->didMoreExtraWhiteBalanceViewSelectWhiteBalanceValue(
         *std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraWhiteBalanceView>(wbView), 33);
-    auto style = std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraPhotoStyleView>(panel->moreExtraView("Camera_PictureStyle"));
+    auto style = std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraPhotoStyleView>(panel->moreExtraView(kParam_Camera_PictureStyle));
     panel->didMoreExtraPhotoStyleViewSelectContrast(*style, -3);
     panel->didMoreExtraPhotoStyleViewSelectSaturation(*style, 2);
     panel->didMoreExtraPhotoStyleViewSelectSharpness(*style, -1);
-    auto filter = panel->moreObject()[row("Camera_DigitalFilter")];
-    panel->advancedMoreExtraViewObject(*panel->moreExtraView("Camera_DigitalFilter"), filter, 2);
+    auto filter = panel->moreObject()[row(kParam_Camera_DigitalFilter)];
+    panel->advancedMoreExtraViewObject(*panel->moreExtraView(kParam_Camera_DigitalFilter), filter, 2);
     EXPECT_EQ(recorder->calls,
               (std::vector<std::string>{"wb 6 60", "wb " + std::to_string(wb->values()[1]) + " 0", "wb 6 33",
                                         "Camera_Contrast -3", "Camera_Saturation 2", "Camera_Sharpe -1",
@@ -128,20 +129,20 @@ TEST_F(FNView, ChoicesReachTheDelegate) {
 }
 
 TEST_F(FNView, CameraValuesComeBack) {
-    auto filter = panel->moreObject()[row("Camera_DigitalFilter")];
-    auto filterView = panel->moreExtraView("Camera_DigitalFilter");
-    panel->updateParam("Camera_DigitalFilter", fnd::Value(static_cast<long long>(filter->values()[3])));
+    auto filter = panel->moreObject()[row(kParam_Camera_DigitalFilter)];
+    auto filterView = panel->moreExtraView(kParam_Camera_DigitalFilter);
+    panel->updateParam(kParam_Camera_DigitalFilter, fnd::Value(static_cast<long long>(filter->values()[3])));
     EXPECT_EQ(filter->curValue(), 3u);
     EXPECT_EQ(filterView->selectedIndex(), 3);
-    auto wbView = std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraWhiteBalanceView>(panel->moreExtraView("Camera_WhiteBalance"));
+    auto wbView = std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraWhiteBalanceView>(panel->moreExtraView(kParam_Camera_WhiteBalance));
     panel->updateWhiteBalance({6, 52});
     EXPECT_EQ(wbView->whiteBalanceValue(), 52);
     panel->updateWhiteBalance({6, 80});  // only the temperature changed: not taken
     EXPECT_EQ(wbView->whiteBalanceValue(), 52);
-    auto style = std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraPhotoStyleView>(panel->moreExtraView("Camera_PictureStyle"));
+    auto style = std::dynamic_pointer_cast<ZYRCameraAdvancedMoreExtraPhotoStyleView>(panel->moreExtraView(kParam_Camera_PictureStyle));
     panel->updateSharpness(2);
     EXPECT_EQ(style->sharpness(), 2);
-    auto format = panel->moreObject()[row("Camera_VideoFormat")];
+    auto format = panel->moreObject()[row(kParam_Camera_VideoFormat)];
     panel->setNTSCPALType(3);
     EXPECT_EQ(format->curValueGroup(), 2u);
     EXPECT_EQ(panel->ntscPalType(), 3);

@@ -16,6 +16,7 @@
 #include "camera/advanced/ZYRCameraAdvancedMoreExtraView.h"
 #include "camera/advanced/ZYRCameraAdvancedMoreExtraWhiteBalanceView.h"
 #include "camera/advanced/ZYRCameraAdvancedView.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "ui/Image.h"
 #include "ui/Layer.h"
 #include "ui/Strings.h"
@@ -114,7 +115,7 @@ TEST_F(CameraMoreExtraViewTest, TheGridAndItsWindow) {
         bool scrolls;
     } cases[] = {{1, false}, {2, false}, {3, false}, {9, false}, {10, true}, {13, true}};
     for (const auto& c : cases) {
-        auto object = listSetting("Camera_VideoFormat", c.values);
+        auto object = listSetting(kParam_Camera_VideoFormat, c.values);
         auto v = make<ZYRCameraAdvancedMoreExtraView>(object);
         ASSERT_TRUE(v);
         ASSERT_EQ(v->cellArray().size(), c.values);
@@ -151,7 +152,7 @@ TEST_F(CameraMoreExtraViewTest, TheDigitalFilterLayout) {
         bool scrolls;
     } cases[] = {{2, false}, {3, false}, {7, false}, {8, true}};
     for (const auto& c : cases) {
-        auto object = listSetting("Camera_DigitalFilter", c.values, true);
+        auto object = listSetting(kParam_Camera_DigitalFilter, c.values, true);
         auto v = make<ZYRCameraAdvancedMoreExtraColorView>(object);
         ASSERT_TRUE(v);
         ASSERT_EQ(v->cellArray().size(), c.values);
@@ -189,7 +190,7 @@ TEST_F(CameraMoreExtraViewTest, TheDigitalFilterLayout) {
         v->removeFromSuperview();
     }
     // The shipped filter list in the plain view: the same picture cells, two by two.
-    auto plain = make<ZYRCameraAdvancedMoreExtraView>(shipped.at("Camera_DigitalFilter"));
+    auto plain = make<ZYRCameraAdvancedMoreExtraView>(shipped.at(kParam_Camera_DigitalFilter));
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->cellArray()[1]->frame().x(), cell.width);
     EXPECT_EQ(plain->cellArray()[1]->type(), kZYRMoreExtraCellTypeFilter);
@@ -198,7 +199,7 @@ TEST_F(CameraMoreExtraViewTest, TheDigitalFilterLayout) {
 }
 
 TEST_F(CameraMoreExtraViewTest, PictureCellsShowTheirCaption) {
-    auto wb = shipped.at("Camera_WhiteBalance");
+    auto wb = shipped.at(kParam_Camera_WhiteBalance);
     auto v = make<ZYRCameraAdvancedMoreExtraView>(wb);
     ASSERT_TRUE(v);
     ASSERT_EQ(v->cellArray().size(), wb->valueNum());
@@ -213,7 +214,7 @@ TEST_F(CameraMoreExtraViewTest, PictureCellsShowTheirCaption) {
 }
 
 TEST_F(CameraMoreExtraViewTest, TheMarkFollowsTheCameraAndTouchesAskTheOwner) {
-    auto object = listSetting("Camera_ImageFormat", 5);
+    auto object = listSetting(kParam_Camera_ImageFormat, 5);
     object->setCurValue(2);
     auto v = make<ZYRCameraAdvancedMoreExtraView>(object);
     ASSERT_TRUE(v);
@@ -258,7 +259,7 @@ TEST_F(CameraMoreExtraViewTest, TheMarkFollowsTheCameraAndTouchesAskTheOwner) {
 }
 
 TEST_F(CameraMoreExtraViewTest, TheVideoFormatGroupsRebuildTheGrid) {
-    auto video = shipped.at("Camera_VideoFormat");
+    auto video = shipped.at(kParam_Camera_VideoFormat);
     video->setCurValueGroup(1);
     auto v = make<ZYRCameraAdvancedMoreExtraView>(video);
     ASSERT_TRUE(v);
@@ -276,7 +277,7 @@ TEST_F(CameraMoreExtraViewTest, TheVideoFormatGroupsRebuildTheGrid) {
 }
 
 TEST_F(CameraMoreExtraViewTest, WhiteBalanceCustomPage) {
-    auto wb = shipped.at("Camera_WhiteBalance");
+    auto wb = shipped.at(kParam_Camera_WhiteBalance);
     auto v = make<ZYRCameraAdvancedMoreExtraWhiteBalanceView>(wb);
     ASSERT_TRUE(v);
     v->setWhiteBalanceDelegate(std::static_pointer_cast<ZYRCameraAdvancedMoreExtraWhiteBalanceViewDelegate>(recorder));
@@ -325,7 +326,7 @@ TEST_F(CameraMoreExtraViewTest, WhiteBalanceCustomPage) {
 }
 
 TEST_F(CameraMoreExtraViewTest, WhiteBalanceTemperatureSlider) {
-    auto v = make<ZYRCameraAdvancedMoreExtraWhiteBalanceView>(shipped.at("Camera_WhiteBalance"));
+    auto v = make<ZYRCameraAdvancedMoreExtraWhiteBalanceView>(shipped.at(kParam_Camera_WhiteBalance));
     ASSERT_TRUE(v);
     v->setWhiteBalanceDelegate(std::static_pointer_cast<ZYRCameraAdvancedMoreExtraWhiteBalanceViewDelegate>(recorder));
     v->setIsInCustom(true);
@@ -390,7 +391,7 @@ TEST_F(CameraMoreExtraViewTest, WhiteBalanceTemperatureSlider) {
 }
 
 TEST_F(CameraMoreExtraViewTest, PictureStyleSteppers) {
-    auto style = shipped.at("Camera_PictureStyle");
+    auto style = shipped.at(kParam_Camera_PictureStyle);
     auto v = make<ZYRCameraAdvancedMoreExtraPhotoStyleView>(style);
     ASSERT_TRUE(v);
     v->setPhotoStyleDelegate(std::static_pointer_cast<ZYRCameraAdvancedMoreExtraPhotoStyleViewDelegate>(recorder));

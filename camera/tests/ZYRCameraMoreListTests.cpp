@@ -12,6 +12,7 @@
 #include "camera/advanced/ZYRCameraAdvancedMoreView.h"
 #include "camera/advanced/ZYRCameraAdvancedView.h"
 #include "camera/advanced/ZYRCameraFNMoreView.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "ui/Image.h"
 #include "ui/Layer.h"
 #include "ui/Strings.h"
@@ -86,9 +87,9 @@ TEST_F(CameraMoreListTest, RowsInLayoutOrderWithTheObjectsTitles) {
 TEST_F(CameraMoreListTest, OnlySynchronisedImageRowsFollowTheValue) {
     auto list = makeList<ZYRCameraAdvancedMoreView>();
     ASSERT_TRUE(list);
-    auto wb = named("Camera_WhiteBalance");
-    auto filter = named("Camera_DigitalFilter");
-    auto video = named("Camera_VideoFormat");
+    auto wb = named(kParam_Camera_WhiteBalance);
+    auto filter = named(kParam_Camera_DigitalFilter);
+    auto video = named(kParam_Camera_VideoFormat);
     ASSERT_TRUE(wb && filter && video);
     ASSERT_TRUE(wb->isIconSync() && !filter->isIconSync());
     const auto filterIcon = list->iconArray()[1]->image();

@@ -11,6 +11,7 @@
 #include "fnd/Container.h"
 #include "fnd/Files.h"
 #include "fnd/PropertyList.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "ui/Image.h"
 #include "ui/testing/ScreenTest.h"
 
@@ -18,9 +19,9 @@ namespace {
 
 class CameraOsdViewTest : public ui::testing::ScreenTest {};
 
-const std::vector<std::string> kStripEight = {"Camera_ImageSize",   "Camera_ImageQuality", "Camera_ImageFormat",
-                                         "Camera_WhiteBalance", "Camera_VideoFormat", "Camera_VideoQuality",
-                                         "Camera_Metering",     "Camera_DigitalFilter"};
+const std::vector<std::string> kStripEight = {kParam_Camera_ImageSize,   kParam_Camera_ImageQuality, kParam_Camera_ImageFormat,
+                                         kParam_Camera_WhiteBalance, kParam_Camera_VideoFormat, kParam_Camera_VideoQuality,
+                                         kParam_Camera_Metering,     kParam_Camera_DigitalFilter};
 
 TEST_F(CameraOsdViewTest, TheResourceKnowsTheEightNamesAndEveryImageExists) {
     ZYRCameraOsdView strip(ui::Rect{0, 0, 130, 22});
@@ -44,32 +45,32 @@ TEST_F(CameraOsdViewTest, TheResourceKnowsTheEightNamesAndEveryImageExists) {
 TEST_F(CameraOsdViewTest, ValuesSwapOnlyChangedIcons) {
     ZYRCameraOsdView strip(ui::Rect{0, 0, 130, 22});
     // Before the first list nothing happens.
-    strip.refreshOsdParam("Camera_ImageFormat", fnd::Value(2));
+    strip.refreshOsdParam(kParam_Camera_ImageFormat, fnd::Value(2));
     EXPECT_TRUE(strip.paramIcons().empty());
     strip.setNeedDisplayParams(kStripEight);
-    auto icon = strip.iconForParam("Camera_ImageFormat");
+    auto icon = strip.iconForParam(kParam_Camera_ImageFormat);
     EXPECT_EQ(icon->image(), ui::Image::named("camera_osd_format_jpeg"));
-    strip.refreshOsdParam("Camera_ImageFormat", fnd::Value(2));
+    strip.refreshOsdParam(kParam_Camera_ImageFormat, fnd::Value(2));
     EXPECT_EQ(icon->image(), ui::Image::named("camera_osd_format_raw_jpeg"));
     // A value not in the list, or not a number, changes nothing.
     icon->setImage(nullptr);
     for (const fnd::Value& v : {fnd::Value(2), fnd::Value(77), fnd::Value(), fnd::Value(std::string("x"))}) {
-        strip.refreshOsdParam("Camera_ImageFormat", v);
+        strip.refreshOsdParam(kParam_Camera_ImageFormat, v);
         EXPECT_EQ(icon->image(), nullptr);
     }
-    strip.refreshOsdParam("Camera_ImageFormat", fnd::Value(0));
+    strip.refreshOsdParam(kParam_Camera_ImageFormat, fnd::Value(0));
     EXPECT_EQ(icon->image(), ui::Image::named("camera_osd_format_raw"));
     // A name not shown does nothing.
-    strip.refreshOsdParam("Camera_ISO", fnd::Value(3));
+    strip.refreshOsdParam(kParam_Camera_ISO, fnd::Value(3));
 }
 
 TEST_F(CameraOsdViewTest, UnknownNamesLeaveTheirCellsEmptyAndTheResourceIsReadOnce) {
     ZYRCameraOsdView strip(ui::Rect{0, 0, 100, 40});
-    strip.setNeedDisplayParams({"Camera_ImageSize", "Camera_NoSuchThing", "Camera_Metering"});
+    strip.setNeedDisplayParams({kParam_Camera_ImageSize, "Camera_NoSuchThing", kParam_Camera_Metering});
     ASSERT_EQ(strip.paramIcons().size(), 2u);
     EXPECT_EQ(strip.iconForParam("Camera_NoSuchThing"), nullptr);
     // The third name keeps the third cell.
-    EXPECT_NEAR(strip.iconForParam("Camera_Metering")->center().x, 0.05 * 100 + 0.225 * 100 * 2.5, 1e-9);
+    EXPECT_NEAR(strip.iconForParam(kParam_Camera_Metering)->center().x, 0.05 * 100 + 0.225 * 100 * 2.5, 1e-9);
     auto first = strip.paramIcons()[0];
     strip.setNeedDisplayParams(kStripEight);
     EXPECT_EQ(strip.paramIcons().size(), 8u);
@@ -113,7 +114,7 @@ TEST_F(CameraOsdViewTest, ADamagedResourceGivesNoIcons) {
     strip.setNeedDisplayParams(kStripEight);
     fnd::bundle::setResourcePath(saved);
     EXPECT_TRUE(strip.paramIcons().empty());
-    strip.refreshOsdParam("Camera_ImageFormat", fnd::Value(2));
+    strip.refreshOsdParam(kParam_Camera_ImageFormat, fnd::Value(2));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "camera/settings/ZYRCameraSettingObject.h"
 #include "fnd/testing/Testing.h"
+#include "protocol/params/ZYRParamNames.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ class CameraSettingObjectTest : public fnd::testing::AppTest {};
 
 fnd::Value settingDict(bool image, fnd::Array values, fnd::Array names) {
     fnd::Dictionary d;
-    d["name"] = fnd::Value("Camera_DigitalFilter");
+    d["name"] = fnd::Value(kParam_Camera_DigitalFilter);
     d["isValueImage"] = fnd::Value(image);
     d["values"] = fnd::Value(std::move(values));
     d["valueNames"] = fnd::Value(std::move(names));

@@ -19,6 +19,7 @@
 #include "fnd/Container.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/PropertyList.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "ui/Image.h"
 #include "ui/Label.h"
 #include "ui/Strings.h"
@@ -107,11 +108,11 @@ constexpr const char* kResync = kZYRFPVMutexUIElementNotification;
 
 TEST_F(CameraSettingViewTest, TheListGivesTwelveItemsWithTheirTextsImagesAndDeviceCodes) {
     ASSERT_EQ(dial->paramArray().size(), 12u);
-    EXPECT_EQ(dial->fastList(), (std::vector<int>{index("Camera_ISO"), index("Camera_ShutterSpeed"),
-                                                  index("Camera_ExposureCompensation")}));
+    EXPECT_EQ(dial->fastList(), (std::vector<int>{index(kParam_Camera_ISO), index(kParam_Camera_ShutterSpeed),
+                                                  index(kParam_Camera_ExposureCompensation)}));
     ASSERT_TRUE(dial->continuousItem() && dial->shutterItem() && dial->sceneItem());
-    EXPECT_EQ(dial->continuousItem()->name(), "Camera_Continuous");
-    EXPECT_EQ(dial->shutterItem()->name(), "Camera_ShutterSpeed");
+    EXPECT_EQ(dial->continuousItem()->name(), kParam_Camera_Continuous);
+    EXPECT_EQ(dial->shutterItem()->name(), kParam_Camera_ShutterSpeed);
     std::vector<int> codes;
     for (const auto& e : dial->exposureArray()) codes.push_back(static_cast<int>(e->value().toInt()));
     EXPECT_EQ(codes, (std::vector<int>{1, 4, 2, 6}));
@@ -153,17 +154,17 @@ TEST_F(CameraSettingViewTest, TheListGivesTwelveItemsWithTheirTextsImagesAndDevi
 TEST_F(CameraSettingViewTest, DisableRulesFollowTheExposureAndWorkMode) {
     struct Case { const char* name; unsigned exposure; unsigned work; bool enabled; };
     const Case cases[] = {
-        {"Camera_ISO", 1, 0, false}, {"Camera_ShutterSpeed", 1, 0, false}, {"Camera_ISO", 4, 0, true},
-        {"Camera_ShutterSpeed", 6, 0, false}, {"Camera_ExposureCompensation", 4, 0, false},
-        {"Camera_ExposureCompensation", 1, 0, true}, {"Camera_Continuous", 1, 0, true},
-        {"Camera_Continuous", 4, 1, false}, {"Camera_VideoFormat", 2, 1, true},
+        {kParam_Camera_ISO, 1, 0, false}, {kParam_Camera_ShutterSpeed, 1, 0, false}, {kParam_Camera_ISO, 4, 0, true},
+        {kParam_Camera_ShutterSpeed, 6, 0, false}, {kParam_Camera_ExposureCompensation, 4, 0, false},
+        {kParam_Camera_ExposureCompensation, 1, 0, true}, {kParam_Camera_Continuous, 1, 0, true},
+        {kParam_Camera_Continuous, 4, 1, false}, {kParam_Camera_VideoFormat, 2, 1, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dial->paramArray()[index(c.name)]->isEnableInExposure(c.exposure, c.work), c.enabled)
             << c.name << " " << c.exposure << " " << c.work;
     }
     // The open menu on the capture-mode item: a change to video hides its arc and colour at once.
-    openOn("Camera_Continuous");
+    openOn(kParam_Camera_Continuous);
     EXPECT_TRUE(shown(dial->valueView()));
     EXPECT_TRUE(shown(dial->menuSelectedColorView()));
     const std::string introBefore = dial->introLabelView()->intro();
@@ -172,8 +173,8 @@ TEST_F(CameraSettingViewTest, DisableRulesFollowTheExposureAndWorkMode) {
     EXPECT_FALSE(shown(dial->valueView()));
     EXPECT_FALSE(shown(dial->menuSelectedColorView()));
     EXPECT_EQ(dial->introLabelView()->intro(), introBefore) << "the balloon follows at the next change";
-    dial->selectMenuIndex(index("Camera_ISO"), false);
-    dial->selectMenuIndex(index("Camera_Continuous"), false);
+    dial->selectMenuIndex(index(kParam_Camera_ISO), false);
+    dial->selectMenuIndex(index(kParam_Camera_Continuous), false);
     settle();
     EXPECT_EQ(dial->introLabelView()->intro(), dial->continuousItem()->intro());
     dial->setCurWorkMode(1);  // the same mode changes nothing
@@ -182,8 +183,8 @@ TEST_F(CameraSettingViewTest, DisableRulesFollowTheExposureAndWorkMode) {
     EXPECT_TRUE(shown(dial->valueView()));
 
     // ISO is disabled in P: the empty place of its arc takes no value, by tap or drag.
-    openOn("Camera_ISO");
-    const auto& iso = *dial->paramArray()[index("Camera_ISO")];
+    openOn(kParam_Camera_ISO);
+    const auto& iso = *dial->paramArray()[index(kParam_Camera_ISO)];
     EXPECT_FALSE(shown(dial->valueView()));
     EXPECT_EQ(dial->introLabelView()->intro(), iso.intro());
     tap(atArc(radByValueIndex(3, iso.valueNum(), false), kValueRadius));
@@ -204,19 +205,19 @@ TEST_F(CameraSettingViewTest, EachItemHandsItsValueOverInItsOwnForm) {
         Calls calls;
     };
     const Case cases[] = {
-        {"Camera_Continuous", 4 << 8 | 3, -2, {"photo 4 3 0"}},
-        {"Camera_Continuous", 5 << 8 | 5, -2, {"photo 5 5 0"}},
-        {"Camera_Continuous", 1 << 8 | 1, -2, {"photo 1 1 0"}},
-        {"Camera_Continuous", 6 << 8 | 1, 2, {"photo 6 1 10"}},
-        {"Camera_Continuous", 6 << 8 | 1, -1, {}},
-        {"Camera_ShutterSpeed", 0, -2, {"shutter 0 0 0"}},
-        {"Camera_ShutterSpeed", 1, 35, {"shutter 1 2 5 bottom"}},  // 1/2.5: bits 8-23 2, bits 0-7 5, bit 24
-        {"Camera_ShutterSpeed", 1, 39, {"shutter 1 1 0"}},         // 1": no bit above 23
-        {"Camera_ShutterSpeed", 1, 0, {"shutter 1 8000 0 bottom"}},
-        {"Camera_ShutterSpeed", 1, -1, {}},
-        {"Camera_ISO", 3, -2, {"param Camera_ISO 3"}},
-        {"Camera_WhiteBalance", 2, -2, {"param Camera_WhiteBalance 2"}},
-        {"Camera_ExposureCompensation", 19, -2, {"param Camera_ExposureCompensation 19"}},
+        {kParam_Camera_Continuous, 4 << 8 | 3, -2, {"photo 4 3 0"}},
+        {kParam_Camera_Continuous, 5 << 8 | 5, -2, {"photo 5 5 0"}},
+        {kParam_Camera_Continuous, 1 << 8 | 1, -2, {"photo 1 1 0"}},
+        {kParam_Camera_Continuous, 6 << 8 | 1, 2, {"photo 6 1 10"}},
+        {kParam_Camera_Continuous, 6 << 8 | 1, -1, {}},
+        {kParam_Camera_ShutterSpeed, 0, -2, {"shutter 0 0 0"}},
+        {kParam_Camera_ShutterSpeed, 1, 35, {"shutter 1 2 5 bottom"}},  // 1/2.5: bits 8-23 2, bits 0-7 5, bit 24
+        {kParam_Camera_ShutterSpeed, 1, 39, {"shutter 1 1 0"}},         // 1": no bit above 23
+        {kParam_Camera_ShutterSpeed, 1, 0, {"shutter 1 8000 0 bottom"}},
+        {kParam_Camera_ShutterSpeed, 1, -1, {}},
+        {kParam_Camera_ISO, 3, -2, {"param Camera_ISO 3"}},
+        {kParam_Camera_WhiteBalance, 2, -2, {"param Camera_WhiteBalance 2"}},
+        {kParam_Camera_ExposureCompensation, 19, -2, {"param Camera_ExposureCompensation 19"}},
     };
     for (const Case& c : cases) {
         dial->selectMenuIndex(index(c.name), false);
@@ -231,8 +232,8 @@ TEST_F(CameraSettingViewTest, EachItemHandsItsValueOverInItsOwnForm) {
     (void)shutter;
     // The fast ISO title follows the ISO item.
     EXPECT_EQ(dial->fastISOTitle()->text(), "ISO");
-    dial->paramArray()[index("Camera_ISO")]->setCurValue(0);
-    dial->selectMenuIndex(index("Camera_ISO"), false);
+    dial->paramArray()[index(kParam_Camera_ISO)]->setCurValue(0);
+    dial->selectMenuIndex(index(kParam_Camera_ISO), false);
     dial->callbackValueSetting();
     EXPECT_EQ(dial->fastISOTitle()->text(), "ISO-Auto");
     recorder->take();
@@ -264,7 +265,7 @@ TEST_F(CameraSettingViewTest, MenuAndInterfacesFollowTheirStateMachine) {
     EXPECT_EQ(recorder->take(), Calls{"menu open"});
     EXPECT_EQ(takeNotes(), (std::vector<std::string>{kActivate}));
     EXPECT_FALSE(dial->isMenuHidden());
-    EXPECT_EQ(dial->curSelectedParam(), index("Camera_ExposureCompensation"));
+    EXPECT_EQ(dial->curSelectedParam(), index(kParam_Camera_ExposureCompensation));
     EXPECT_TRUE(shown(dial->menuView()));
     EXPECT_TRUE(shown(dial->valueView()));
     EXPECT_TRUE(shown(dial->introView()));
@@ -272,7 +273,7 @@ TEST_F(CameraSettingViewTest, MenuAndInterfacesFollowTheirStateMachine) {
     // The ISO entry while the menu is open: selected, nothing posted.
     tap(atRing(30, kFastRadius));
     settle();
-    EXPECT_EQ(dial->curSelectedParam(), index("Camera_ISO"));
+    EXPECT_EQ(dial->curSelectedParam(), index(kParam_Camera_ISO));
     EXPECT_TRUE(takeNotes().empty());
     EXPECT_FALSE(shown(dial->valueView())) << "ISO is disabled in P";
 
@@ -377,7 +378,7 @@ TEST_F(CameraSettingViewTest, ExposureEntriesAndScenesGoToTheDelegate) {
 }
 
 TEST_F(CameraSettingViewTest, RingTapsSelectTheItemTouchedOnBothHalvesAndValueTapsSendTheValue) {
-    openOn("Camera_ImageSize");
+    openOn(kParam_Camera_ImageSize);
     // Each item at its place on screen, on the left half too.
     for (int i : {3, 9, 6, 0, 11}) {
         const float ringRad = (static_cast<float>(i) + 0.5f) * dial->geometry().menuUnitRad() +
@@ -389,8 +390,8 @@ TEST_F(CameraSettingViewTest, RingTapsSelectTheItemTouchedOnBothHalvesAndValueTa
         EXPECT_TRUE(shown(dial->valueContainers()[i]));
     }
     // Metering (text-free image values): a tap on its second value sends it.
-    openOn("Camera_Metering");
-    const auto& metering = *dial->paramArray()[index("Camera_Metering")];
+    openOn(kParam_Camera_Metering);
+    const auto& metering = *dial->paramArray()[index(kParam_Camera_Metering)];
     tap(atArc(radByValueIndex(2, metering.valueNum(), false), kValueRadius));
     settle();
     EXPECT_EQ(recorder->take(), Calls{"param Camera_Metering 2"});
@@ -405,7 +406,7 @@ TEST_F(CameraSettingViewTest, RingTapsSelectTheItemTouchedOnBothHalvesAndValueTa
 }
 
 TEST_F(CameraSettingViewTest, TheRingTurnsTwiceAsFarAsTheFingerAndLandsOnAnItem) {
-    openOn("Camera_ImageSize");
+    openOn(kParam_Camera_ImageSize);
     const ui::Point c = dial->menuCenter();
     const ui::Point pivot{c.x - dial->menuView()->bounds().size.width / 2, c.y};
     const float r0 = makeSurePI(rotation(*dial->menuBgView()));
@@ -436,8 +437,8 @@ TEST_F(CameraSettingViewTest, TheRingTurnsTwiceAsFarAsTheFingerAndLandsOnAnItem)
     EXPECT_NEAR(makeSurePI(rotation(*dial->menuBgView())), dial->geometry().radByIndex(dial->curSelectedParam()), 1e-3);
 
     // A drag of the value pointer picks the value it ends on.
-    openOn("Camera_ExposureCompensation");
-    const auto& ev = *dial->paramArray()[index("Camera_ExposureCompensation")];
+    openOn(kParam_Camera_ExposureCompensation);
+    const auto& ev = *dial->paramArray()[index(kParam_Camera_ExposureCompensation)];
     const unsigned start = ev.curValue();
     drag(atArc(radByValueIndex(start, ev.valueNum(), false), kValueRadius),
          atArc(radByValueIndex(start + 4, ev.valueNum(), false) + 0.3f * kDegree, kValueRadius), 0.5, 10);
@@ -480,7 +481,7 @@ TEST_F(CameraSettingViewTest, AClosedDialLetsTouchesOutsideTheFastRingThroughAnd
 }
 
 TEST_F(CameraSettingViewTest, ThePickerShowsTheSubValuesAndHandsTheChoiceOver) {
-    openOn("Camera_ShutterSpeed");
+    openOn(kParam_Camera_ShutterSpeed);
     auto picker = dial->valuePickerView();
     ASSERT_TRUE(picker);
     EXPECT_FALSE(shown(picker)) << "automatic shutter: no speeds";
@@ -531,7 +532,7 @@ TEST_F(CameraSettingViewTest, ThePickerShowsTheSubValuesAndHandsTheChoiceOver) {
     EXPECT_FALSE(dial->isMenuHidden());
     EXPECT_EQ(recorder->take(), heard(dragged + 1));
     // The capture modes' time-lapse intervals.
-    openOn("Camera_Continuous");
+    openOn(kParam_Camera_Continuous);
     const auto& cont = *dial->continuousItem();
     tap(atArc(radByValueIndex(6, cont.valueNum(), false), kValueRadius));
     settle();

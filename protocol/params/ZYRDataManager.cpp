@@ -31,6 +31,22 @@ bool isRadioName(const std::string& name) {
     return name == kParam_OFDM_Channel || name == kParam_OFDM_IsAuto || name == kParam_OFDM_MCS;
 }
 
+// The token form of a target-based call: a private target the observation
+// owns, and a completion that runs only while it lasts (the store answers a
+// value it holds already without looking at the target).
+template <class Call>
+fnd::Observation observedCompletion(ZYRParamCompletion completion, Call&& call) {
+    return fnd::Observation::forTarget([&](const std::shared_ptr<void>& target) {
+        ZYRParamCompletion guarded;
+        if (completion)
+            guarded = [weak = std::weak_ptr<void>(target), completion = std::move(completion)](
+                          const ZYRDataManager::ValuePtr& value, ParamState state) {
+                if (!weak.expired()) completion(value, state);
+            };
+        call(target, std::move(guarded));
+    });
+}
+
 }  // namespace
 
 std::shared_ptr<ZYRDataManager> ZYRDataManager::sharedInstance() {
@@ -51,8 +67,8 @@ void ZYRDataManager::setUp() {
     listenPushPack();
     resetCache();
     std::weak_ptr<ZYRDataManager> weak = weak_from_this();
-    fnd::NotificationCenter::defaultCenter().addObserver(
-        std::shared_ptr<const void>(shared_from_this()), kZYRDeviceConnectionNotification,
+    deviceConnection_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        kZYRDeviceConnectionNotification,
         [weak](const fnd::Notification& note) {
             if (auto self = weak.lock()) self->receiveDeviceNotification(note);
         },
@@ -131,6 +147,26 @@ std::optional<std::uint32_t> ZYRDataManager::hashByName(const std::string& name)
 void ZYRDataManager::readByName(const std::string& name, const Target& target, ZYRParamCompletion completion) {
     ZYR_ASSERT_MAIN_THREAD();
     sharedInstance()->readInstance(name, target, std::move(completion));
+}
+
+void ZYRDataManager::fetchByName(const std::string& name) {
+    ZYR_ASSERT_MAIN_THREAD();
+    sharedInstance()->readInstance(name, nullptr, nullptr);
+}
+
+fnd::Observation ZYRDataManager::readByName(const std::string& name, ZYRParamCompletion completion) {
+    ZYR_ASSERT_MAIN_THREAD();
+    return observedCompletion(std::move(completion), [&](const Target& target, ZYRParamCompletion guarded) {
+        sharedInstance()->readInstance(name, target, std::move(guarded));
+    });
+}
+
+fnd::Observation ZYRDataManager::readByNameArray(const std::vector<std::string>& names,
+                                                 ZYRParamCompletion completion) {
+    ZYR_ASSERT_MAIN_THREAD();
+    return observedCompletion(std::move(completion), [&](const Target& target, ZYRParamCompletion guarded) {
+        sharedInstance()->readArrayInstance(names, target, std::move(guarded));
+    });
 }
 
 void ZYRDataManager::readInstance(const std::string& name, const Target& target, ZYRParamCompletion completion) {
@@ -253,7 +289,11 @@ void ZYRDataManager::sendCmdReadParam(const ValuePtr& value) {
 
 void ZYRDataManager::autoRefreshByName(const std::string& name, const Target& target, ZYRParamCompletion completion) {
     ZYR_ASSERT_MAIN_THREAD();
-    auto value = paramValueByName(name);
+    sharedInstance()->autoRefreshInstance(name, target, std::move(completion));
+}
+
+void ZYRDataManager::autoRefreshInstance(const std::string& name, const Target& target, ZYRParamCompletion completion) {
+    auto value = valueNamed(name);
     if (!value) {
         fnd::consoleLog("不存在该参数%@", name);
         return;
@@ -268,8 +308,20 @@ void ZYRDataManager::autoRefreshByName(const std::string& name, const Target& ta
 }
 
 fnd::Observation ZYRDataManager::autoRefreshByName(const std::string& name, ZYRParamCompletion completion) {
-    return fnd::Observation::forTarget(
-        [&](const std::shared_ptr<void>& target) { autoRefreshByName(name, target, std::move(completion)); });
+    ZYR_ASSERT_MAIN_THREAD();
+    return observedCompletion(std::move(completion), [&](const Target& target, ZYRParamCompletion guarded) {
+        sharedInstance()->autoRefreshInstance(name, target, std::move(guarded));
+    });
+}
+
+fnd::Observation ZYRDataManager::autoRefreshByParamNames(const std::vector<std::string>& names,
+                                                         std::uint32_t frequency, std::uint32_t groupIndex,
+                                                         ZYRParamCompletion completion, int* requested) {
+    ZYR_ASSERT_MAIN_THREAD();
+    return observedCompletion(std::move(completion), [&](const Target& target, ZYRParamCompletion guarded) {
+        const int count = sharedInstance()->autoRefreshGroupInstance(names, frequency, groupIndex, target, std::move(guarded));
+        if (requested) *requested = count;
+    });
 }
 
 void ZYRDataManager::stopAutoRefreshByParamNames(const std::vector<std::string>& names, const void* target) {

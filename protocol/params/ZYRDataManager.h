@@ -42,14 +42,28 @@ public:
 
     // ---- public operations (main thread) ----------------------------------
     static ValuePtr paramValueByName(const std::string& name);
+    // Reads once. The token form's completion runs only while the returned
+    // observation lasts (keep it as a member); the target form's while the
+    // target (held weakly) lives.
+    [[nodiscard]] static fnd::Observation readByName(const std::string& name, ZYRParamCompletion completion);
+    [[nodiscard]] static fnd::Observation readByNameArray(const std::vector<std::string>& names,
+                                                          ZYRParamCompletion completion);
     static void readByName(const std::string& name, const Target& target, ZYRParamCompletion completion);
     static void readByNameArray(const std::vector<std::string>& names, const Target& target, ZYRParamCompletion completion);
-    // Subscribes to a parameter: the target form lives as long as the target
-    // (held weakly) or until stopAutoRefresh…; the token form as long as the
-    // returned observation. Completions run on the main queue.
-    static void autoRefreshByName(const std::string& name, const Target& target, ZYRParamCompletion completion);
+    // Reads a value into the store; nobody is told (subscribers hear of a change).
+    static void fetchByName(const std::string& name);
+    // Subscribes to a parameter: the token form lives as long as the returned
+    // observation; the target form as long as the target (held weakly) or
+    // until stopAutoRefresh…. Completions run on the main queue.
     [[nodiscard]] static fnd::Observation autoRefreshByName(const std::string& name, ZYRParamCompletion completion);
-    // The number of hashes requested (at most 10), or -1.
+    static void autoRefreshByName(const std::string& name, const Target& target, ZYRParamCompletion completion);
+    // Subscribes to flight-controller parameters by hash: the number of
+    // hashes requested (at most 10), or -1; the token form stores it in
+    // `requested` when given.
+    [[nodiscard]] static fnd::Observation autoRefreshByParamNames(const std::vector<std::string>& names,
+                                                                  std::uint32_t frequency, std::uint32_t groupIndex,
+                                                                  ZYRParamCompletion completion,
+                                                                  int* requested = nullptr);
     static int autoRefreshByParamNames(const std::vector<std::string>& names, std::uint32_t frequency,
                                        std::uint32_t groupIndex, const Target& target, ZYRParamCompletion completion);
     static void stopAutoRefreshByParamNames(const std::vector<std::string>& names, const void* target);
@@ -120,7 +134,12 @@ private:
     bool writeDedicated(const std::string& name, const fnd::Value& number, const ValuePtr& value);
     void sendDedicated(const ZYRPackPtr& pack, const ValuePtr& value, const std::optional<fnd::Data>& mask);
     std::int32_t hideVersion() const;
+    // The work of the public reads and subscriptions (both forms).
     void readInstance(const std::string& name, const Target& target, ZYRParamCompletion completion);
+    void readArrayInstance(const std::vector<std::string>& names, const Target& target, ZYRParamCompletion completion);
+    void autoRefreshInstance(const std::string& name, const Target& target, ZYRParamCompletion completion);
+    int autoRefreshGroupInstance(const std::vector<std::string>& names, std::uint32_t frequency,
+                                 std::uint32_t groupIndex, const Target& target, ZYRParamCompletion completion);
     void writeNumberInstance(const std::string& name, const fnd::Value& number, const Target& target,
                              ZYRParamCompletion completion);
     void writeBytesInstance(const std::string& name, const void* bytes, int length, const Target& target,
@@ -135,4 +154,5 @@ private:
     // Read requests in flight per value (main thread): a request cancelled
     // by a newer one leaves its readers to the newer one's reply.
     std::map<const ZYRParamValue*, int> pendingReads_;
+    fnd::Observation deviceConnection_;
 };

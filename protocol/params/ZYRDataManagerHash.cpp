@@ -67,12 +67,16 @@ void ZYRDataManager::sendMCCmdReadHashParam(const ValuePtr& value) {
 void ZYRDataManager::readByNameArray(const std::vector<std::string>& names, const Target& target,
                                      ZYRParamCompletion completion) {
     ZYR_ASSERT_MAIN_THREAD();
+    sharedInstance()->readArrayInstance(names, target, std::move(completion));
+}
+
+void ZYRDataManager::readArrayInstance(const std::vector<std::string>& names, const Target& target,
+                                       ZYRParamCompletion completion) {
     if (names.empty()) return;
-    auto self = sharedInstance();
     std::vector<ValuePtr> collected;
     for (const auto& name : names) {
         if (name.empty()) continue;
-        auto value = self->valueNamed(name);
+        auto value = valueNamed(name);
         if (!value) continue;
         if (!value->isReadable() && !value->isPushed()) {
             fnd::consoleLog("该%@参数无法进行读取操作", name);
@@ -95,9 +99,9 @@ void ZYRDataManager::readByNameArray(const std::vector<std::string>& names, cons
     std::vector<ValuePtr> hashed;
     for (const auto& v : collected) {
         if (v->cmdSet() == CommandSetMC && v->isParam()) hashed.push_back(v);
-        else self->sendCmdReadParam(v);  // not a hash parameter: its own read
+        else sendCmdReadParam(v);  // not a hash parameter: its own read
     }
-    if (!hashed.empty()) self->sendMCCmdReadHashParams(hashed);
+    if (!hashed.empty()) sendMCCmdReadHashParams(hashed);
 }
 
 void ZYRDataManager::sendMCCmdReadHashParams(const std::vector<ValuePtr>& values) {
@@ -140,16 +144,21 @@ int ZYRDataManager::autoRefreshByParamNames(const std::vector<std::string>& name
                                             std::uint32_t groupIndex, const Target& target,
                                             ZYRParamCompletion completion) {
     ZYR_ASSERT_MAIN_THREAD();
+    return sharedInstance()->autoRefreshGroupInstance(names, frequency, groupIndex, target, std::move(completion));
+}
+
+int ZYRDataManager::autoRefreshGroupInstance(const std::vector<std::string>& names, std::uint32_t frequency,
+                                             std::uint32_t groupIndex, const Target& target,
+                                             ZYRParamCompletion completion) {
     if (names.empty()) return -1;
-    auto self = sharedInstance();
     std::vector<ValuePtr> kept;
     for (const auto& name : names) {
-        auto v = self->valueNamed(name);
+        auto v = valueNamed(name);
         if (v && v->isParam()) kept.push_back(v);
     }
     if (kept.empty()) return -1;
     for (const auto& v : kept) v->addAutoReadTarget(target, completion);
-    return self->sendCommandForAutoRefreshHashParamValues(kept, groupIndex, frequency);
+    return sendCommandForAutoRefreshHashParamValues(kept, groupIndex, frequency);
 }
 
 int ZYRDataManager::sendCommandForAutoRefreshHashParamValues(const std::vector<ValuePtr>& values,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "fnd/Container.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/RunLoop.h"
@@ -36,17 +37,16 @@ ZYRMainModelManager::~ZYRMainModelManager() { stopCountDown(); }
 
 void ZYRMainModelManager::setUp() {
     auto& nc = fnd::NotificationCenter::defaultCenter();
-    std::shared_ptr<const void> owner = shared_from_this();
     std::weak_ptr<ZYRMainModelManager> weak = weak_from_this();
-    nc.addObserver(owner, "ZYRServiceNotificationSuccess", [weak](const fnd::Notification&) {
+    observations_.push_back(nc.addObserver(ZYRServiceNotificationSuccess, [weak](const fnd::Notification&) {
         if (auto self = weak.lock()) self->connectSuccess();
-    }, fnd::Delivery::MainQueue);
-    nc.addObserver(owner, "ZYRServiceNotificationBroken", [weak](const fnd::Notification&) {
+    }, fnd::Delivery::MainQueue));
+    observations_.push_back(nc.addObserver(ZYRServiceNotificationBroken, [weak](const fnd::Notification&) {
         if (auto self = weak.lock()) self->connectBroken();
-    }, fnd::Delivery::MainQueue);
-    nc.addObserver(owner, kZYRDeviceConnectionNotification, [weak](const fnd::Notification& note) {
+    }, fnd::Delivery::MainQueue));
+    observations_.push_back(nc.addObserver(kZYRDeviceConnectionNotification, [weak](const fnd::Notification& note) {
         if (auto self = weak.lock()) self->deviceReceiveConnection(note);
-    }, fnd::Delivery::MainQueue);
+    }, fnd::Delivery::MainQueue));
     listenPushPack();
 }
 

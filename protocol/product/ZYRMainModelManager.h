@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fnd/Observation.h"
 #include "protocol/commands/ZYRStatus.h"
 #include "protocol/product/ZYRVersion.h"
 
@@ -80,4 +81,5 @@ private:
     std::map<std::uint32_t, std::size_t> statusMapDict_;
     std::optional<StatusList> status_;
     std::shared_ptr<fnd::Timer> countDownTimer_;
+    std::vector<fnd::Observation> observations_;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fnd/Data.h"
+#include "fnd/Observation.h"
 #include "fnd/Value.h"
 
 class ZYRParamOwner {
@@ -33,14 +34,14 @@ public:
                              NumberCompletion completion) {
         (void)number; (void)name; (void)target; (void)completion;
     }
-    virtual void addObserver(const std::shared_ptr<void>& observer, const std::string& name, DataCompletion whenDataChange) {
-        (void)observer; (void)name; (void)whenDataChange;
+    // Changes of a parameter, for as long as the returned observation lasts.
+    [[nodiscard]] virtual fnd::Observation observe(const std::string& name, DataCompletion whenDataChange) {
+        (void)name; (void)whenDataChange;
+        return {};
     }
-    virtual void addObserverForNumber(const std::shared_ptr<void>& observer, const std::string& name,
-                                      NumberCompletion whenNumberChange) {
-        (void)observer; (void)name; (void)whenNumberChange;
+    [[nodiscard]] virtual fnd::Observation observeNumber(const std::string& name, NumberCompletion whenNumberChange) {
+        (void)name; (void)whenNumberChange;
+        return {};
     }
-    virtual void removeObserver(const void* observer, const std::string& name) { (void)observer; (void)name; }
-    virtual void removeObserver(const void* observer) { (void)observer; }
     virtual void removeAllObserver() {}
 };

@@ -61,7 +61,8 @@ TEST_F(BoundDataTest, ReadThatTimesOutFailsWithError3) {
 
 TEST_F(BoundDataTest, WriteCopiesTheBlockIntoTheSetBody) {
     std::vector<std::optional<fnd::Data>> seen;
-    addObserverForSyncPackDataBlock(value, owner, [&](const std::optional<fnd::Data>& v, unsigned) { seen.push_back(v); });
+    fnd::Observation seeing =
+        observeSyncPackData(value, [&](const std::optional<fnd::Data>& v, unsigned) { seen.push_back(v); });
     unsigned error = 99;
     writePackData(value, fnd::Data{0xA7, 0xFF}, owner, [&](const std::optional<fnd::Data>&, unsigned e) { error = e; });
     ASSERT_EQ(writer->count(), 1u);

@@ -11,6 +11,7 @@
 #include "fnd/testing/Testing.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYROFDMCommands.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "protocol/params/tests/emulator/EmulatorPackLink.h"
 #include "remote/ZYRRadioLogic.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
@@ -72,7 +73,7 @@ TEST_F(RadioEmulatorTest, TheConfigurationIsReadAndWrittenThroughTheEmulatedRadi
     EXPECT_EQ(table->radioConf()[10], 2);
 
     // A refused write fails and leaves the record as it was.
-    table->setWriteResult("OFDM_MCS", 1);
+    table->setWriteResult(kParam_OFDM_MCS, 1);
     logic->sendSetMCS(3, [&](unsigned e) { errors.push_back(e); });
     runSeconds(0.1);
     EXPECT_EQ(errors.back(), 3u);

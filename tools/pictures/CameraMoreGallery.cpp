@@ -19,6 +19,7 @@
 #include "camera/advanced/ZYRCameraAdvancedView.h"
 #include "camera/advanced/ZYRCameraFNMoreView.h"
 #include "fnd/Container.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "ui/Image.h"
 #include "ui/Label.h"
 #include "ui/Screen.h"
@@ -79,12 +80,12 @@ TEST_F(CameraMoreGallery, TheListsAndValueViewsInTheirMainStates) {
     for (const auto& o : ZYRCameraAdvancedMoreObjects()) rows.push_back(o);
     settings.clear();
     for (const auto& o : rows) settings[o->name()] = o;
-    settings.at("Camera_WhiteBalance")->setCurValueWithNumber(fnd::Value(1));
-    settings.at("Camera_Metering")->setCurValueWithNumber(fnd::Value(2));
-    settings.at("Camera_VideoFormat")->setCurValueGroup(1);
-    settings.at("Camera_VideoFormat")->setCurValue(3);
-    settings.at("Camera_PictureStyle")->setCurValue(1);
-    settings.at("Camera_DigitalFilter")->setCurValue(3);
+    settings.at(kParam_Camera_WhiteBalance)->setCurValueWithNumber(fnd::Value(1));
+    settings.at(kParam_Camera_Metering)->setCurValueWithNumber(fnd::Value(2));
+    settings.at(kParam_Camera_VideoFormat)->setCurValueGroup(1);
+    settings.at(kParam_Camera_VideoFormat)->setCurValue(3);
+    settings.at(kParam_Camera_PictureStyle)->setCurValue(1);
+    settings.at(kParam_Camera_DigitalFilter)->setCurValue(3);
 
     auto advanced = ZYRView::create<ZYRCameraAdvancedMoreView>();
     ASSERT_TRUE(advanced);
@@ -96,20 +97,20 @@ TEST_F(CameraMoreGallery, TheListsAndValueViewsInTheirMainStates) {
     fn->setObjectArray(rows);
     place(fn, 20, 320, "FN view: more list");
 
-    place(extra<ZYRCameraAdvancedMoreExtraView>("Camera_VideoFormat"), 210, 40, "video format (NTSC)");
-    place(extra<ZYRCameraAdvancedMoreExtraView>("Camera_Metering"), 210, 320, "metering");
-    place(extra<ZYRCameraAdvancedMoreExtraWhiteBalanceView>("Camera_WhiteBalance"), 460, 40, "white balance");
+    place(extra<ZYRCameraAdvancedMoreExtraView>(kParam_Camera_VideoFormat), 210, 40, "video format (NTSC)");
+    place(extra<ZYRCameraAdvancedMoreExtraView>(kParam_Camera_Metering), 210, 320, "metering");
+    place(extra<ZYRCameraAdvancedMoreExtraWhiteBalanceView>(kParam_Camera_WhiteBalance), 460, 40, "white balance");
 
     // The custom page of a second white-balance setting, reported by the camera.
-    auto customWb = std::make_shared<ZYRCameraSettingObject>(*settings.at("Camera_WhiteBalance"));
+    auto customWb = std::make_shared<ZYRCameraSettingObject>(*settings.at(kParam_Camera_WhiteBalance));
     customWb->setCurValueWithNumber(fnd::Value(6));
     auto wbPage = ZYRCameraAdvancedMoreExtraView::initWithSettingObject<ZYRCameraAdvancedMoreExtraWhiteBalanceView>(customWb);
     ASSERT_TRUE(wbPage);
     wbPage->setWhiteBalanceValue(56);
     place(wbPage, 460, 320, "white balance: custom temperature");
 
-    place(extra<ZYRCameraAdvancedMoreExtraPhotoStyleView>("Camera_PictureStyle"), 710, 40, "picture style");
-    auto customStyle = std::make_shared<ZYRCameraSettingObject>(*settings.at("Camera_PictureStyle"));
+    place(extra<ZYRCameraAdvancedMoreExtraPhotoStyleView>(kParam_Camera_PictureStyle), 710, 40, "picture style");
+    auto customStyle = std::make_shared<ZYRCameraSettingObject>(*settings.at(kParam_Camera_PictureStyle));
     auto stylePage =
         ZYRCameraAdvancedMoreExtraView::initWithSettingObject<ZYRCameraAdvancedMoreExtraPhotoStyleView>(customStyle);
     ASSERT_TRUE(stylePage);
@@ -118,8 +119,8 @@ TEST_F(CameraMoreGallery, TheListsAndValueViewsInTheirMainStates) {
     place(stylePage, 710, 230, "picture style: custom page");
     stylePage->setIsInCustom(true);
 
-    place(extra<ZYRCameraAdvancedMoreExtraColorView>("Camera_DigitalFilter"), 950, 40, "digital filter, FN view (scrolls)");
-    place(extra<ZYRCameraAdvancedMoreExtraView>("Camera_DigitalFilter"), 950, 320, "digital filter, advanced panel");
+    place(extra<ZYRCameraAdvancedMoreExtraColorView>(kParam_Camera_DigitalFilter), 950, 40, "digital filter, FN view (scrolls)");
+    place(extra<ZYRCameraAdvancedMoreExtraView>(kParam_Camera_DigitalFilter), 950, 320, "digital filter, advanced panel");
     settle(3);
     EXPECT_TRUE(wbPage->isInCustom());
     EXPECT_TRUE(stylePage->isInCustom());

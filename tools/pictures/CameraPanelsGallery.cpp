@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "protocol/params/ZYRParamNames.h"
 #include "tools/pictures/PictureCanvas.h"
 #include "ZYRWidget/ZYRPopAnimation.h"
 #include "ZYRWidget/ZYRUIKit.h"
@@ -89,7 +90,7 @@ TEST_F(CameraPanelsGallery, AdvancedPanelInEachModeWithEachValueViewAndTheFnPane
     fn->storeIsShow(true);  // beside the advanced panels: not through the shared record
     ::setHidden(*fn, false, 0.0, ZYRPopTransitionFade, nullptr);
     for (unsigned i = 0; i < fn->moreObject().size(); ++i)
-        if (fn->moreObject()[i]->name() == "Camera_WhiteBalance") fn->FNMoreViewPressButtonWithIndex(*fn->moreView(), i);
+        if (fn->moreObject()[i]->name() == kParam_Camera_WhiteBalance) fn->FNMoreViewPressButtonWithIndex(*fn->moreView(), i);
     settle();
     EXPECT_TRUE(fn->isShowMoreExtra());
     caption(slot(3).x - 226, slot(3).y + 224, "FN panel, white balance out");

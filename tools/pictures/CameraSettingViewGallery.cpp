@@ -12,6 +12,7 @@
 #include "ZYRWidget/ZYRUIKitText.h"
 #include "camera/ZYRCameraClasses.h"
 #include "camera/settings/ZYRCameraSettingView.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "ui/Label.h"
 #include "ui/testing/ScreenTest.h"
 
@@ -35,7 +36,7 @@ TEST_F(CameraDialGallery, ClosedOpenOnAnItemOnTheShutterAndInTheExposureInterfac
         {"open on the white balance",
          [](ZYRCameraSettingView& d) {
              d.setMenuHidden(false);
-             d.selectMenuIndex(d.menuIndexForName("Camera_WhiteBalance"), false);
+             d.selectMenuIndex(d.menuIndexForName(kParam_Camera_WhiteBalance), false);
              d.setCurValue(2, d.curSelectedParam());
              d.selectValueWithChange(true);
          }},
@@ -43,7 +44,7 @@ TEST_F(CameraDialGallery, ClosedOpenOnAnItemOnTheShutterAndInTheExposureInterfac
          [](ZYRCameraSettingView& d) {
              d.selectExposureIndex(1);
              d.setMenuHidden(false);
-             d.selectMenuIndex(d.menuIndexForName("Camera_ShutterSpeed"), false);
+             d.selectMenuIndex(d.menuIndexForName(kParam_Camera_ShutterSpeed), false);
              d.setCurValue(1, d.curSelectedParam());
              d.selectValueWithChange(true);
          }},

@@ -114,7 +114,7 @@ TEST_F(RCPagesGallery, TheFourPages) {
     pushChannels(1024, 1024, 1288, 760, 1024);
     table->setValue(kParam_RC_GimbalControlGain, fnd::Data{60});
     ZYRDataManager::resetCacheByDevice("RC");
-    ZYRDataManager::readByName(kParam_RC_GimbalControlGain, nullptr, nullptr);
+    ZYRDataManager::fetchByName(kParam_RC_GimbalControlGain);
     ZYRRCLogic::sharedInstance()->gimbalChannelContrlSpeed()->completeReadingWithData(fnd::Value(fnd::Data{30, 70, 50}), 0);
     step(0.5);
     setDevice("MC", false);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include "fnd/Container.h"
 #include "fnd/Files.h"
@@ -380,6 +383,31 @@ TEST(VideoFrameExtractor, HostileSizeChangeCopiesEachPictureAtItsOwnSize) {
     std::free(frame.luma);
     std::free(frame.chromaB);
     std::free(frame.chromaR);
+}
+
+// The decode callback runs without the extractor's lock: work it hands to
+// another thread and waits for (the render thread taking the picture) may
+// use the extractor. Under the lock that thread would wait for ever.
+TEST(VideoFrameExtractor, TheDecodeCallbackMayWaitForAnotherThreadUsingTheExtractor) {
+    const auto units = accessUnits(fixture("bars_128x96.h264"));
+    ASSERT_GE(units.size(), 2u);
+    VideoFrameExtractor x;
+    int pictures = 0;
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::thread other;
+        x.decodeVideo(units[i].data(), int(units[i].size()), [&](bool got) {
+            if (!got) return;
+            std::promise<bool> done;
+            auto taken = done.get_future();
+            other = std::thread([&x, done = std::move(done)]() mutable { done.set_value(x.getCVImage() != nullptr); });
+            ASSERT_EQ(taken.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+                << "the other thread waits for the extractor's lock";
+            EXPECT_TRUE(taken.get());
+            ++pictures;
+        });
+        if (other.joinable()) other.join();
+    }
+    EXPECT_GE(pictures, 1);
 }
 
 TEST(VideoFrameExtractor, DecodesAndCopiesPicturesWithoutTheBottomRows) {

@@ -26,10 +26,10 @@ protected:
         m = ZYRServiceManager::sharedInstance();
         m->setServiceType(0);
         log = std::make_shared<fakes::CallLog>();
-        // Held weakly by the manager: kept here.
+        // Held weakly by their observations: kept here.
         for (const char* name : {"root", "product", "params"}) {
             listeners.push_back(std::make_shared<fakes::Listener>(log, name));
-            m->addCommStatusListener(listeners.back());
+            tokens.push_back(m->observeCommStatus(listeners.back()));
         }
         delegate = std::make_shared<fakes::CommandDelegate>();
         m->setCommandsDelegate(delegate);
@@ -61,9 +61,9 @@ protected:
 };
 
 const std::vector<std::string> kSuccess = {"root.success", "product.success", "params.success",
-                                           "ZYRServiceNotificationSuccess"};
+                                           ZYRServiceNotificationSuccess};
 const std::vector<std::string> kBroken = {"root.broken", "product.broken", "params.broken",
-                                          "ZYRServiceNotificationBroken"};
+                                          ZYRServiceNotificationBroken};
 
 TEST_F(ServiceManagerTest, CreatedIdleWithSevenServices) {
     EXPECT_EQ(m->serviceType(), 0u);
@@ -138,7 +138,7 @@ TEST_F(ServiceManagerTest, FailureOfTheActiveLinkPostsFailedOnlyAndKeepsTheTrans
     event(m->usbService(), ZYRServiceEventFailed);
     EXPECT_EQ(m->serviceType(), 1u);
     EXPECT_FALSE(m->hasStatus(ZYRServiceStatusBit::isConnected));
-    EXPECT_EQ(log->take(), (std::vector<std::string>{"ZYRServiceNotificationFailed"}));
+    EXPECT_EQ(log->take(), (std::vector<std::string>{ZYRServiceNotificationFailed}));
     EXPECT_EQ(sink->take(), (std::vector<std::string>{"clear"}));
     event(m->usbService(), ZYRServiceEventConnected);
     EXPECT_EQ(log->take(), kSuccess);
@@ -226,42 +226,43 @@ TEST_F(ServiceManagerTest, AccessoryTransportRoutesItsVideoAndDownloadsToo) {
     EXPECT_EQ(delegate->download, fnd::Data({3}));
 }
 
-TEST_F(ServiceManagerTest, ListenersAreKeptOnceAndCanBeRemoved) {
+TEST_F(ServiceManagerTest, ListenersHearWhileTheirObservationsLast) {
     auto extra = std::make_shared<fakes::Listener>(log, "extra");
-    m->addCommStatusListener(extra);
-    m->addCommStatusListener(extra);
-    m->addCommStatusListener(nullptr);
+    fnd::Observation extraToken = m->observeCommStatus(extra);
+    EXPECT_FALSE(m->observeCommStatus(std::shared_ptr<ZYRCommStatusListener>()));
     m->postConnectionSuccessedNotification();
-    EXPECT_EQ(log->take().size(), 5u);
-    m->removeCommStatusListener(extra);
+    EXPECT_EQ(log->take(), (std::vector<std::string>{"root.success", "product.success", "params.success",
+                                                     "extra.success", ZYRServiceNotificationSuccess}));
+    extraToken.reset();
     m->postConnectionSuccessedNotification();
     EXPECT_EQ(log->take(), kSuccess);
     m->removeAllListener();
     m->postConnectionBrokenNotification();
-    EXPECT_EQ(log->take(), (std::vector<std::string>{"ZYRServiceNotificationBroken"}));
+    EXPECT_EQ(log->take(), (std::vector<std::string>{ZYRServiceNotificationBroken}));
 }
 
 TEST_F(ServiceManagerTest, ListenersAreHeldWeaklyAndCalledOnTheMainThread) {
     m->removeAllListener();
-    const auto product = listeners[1];
+    std::vector<fnd::Observation> listening;
     std::vector<bool> reports;
     bool onMain = false;
     fnd::Observation token = m->observeCommStatus([&](bool connected) {
         reports.push_back(connected);
         onMain = fnd::RunLoop::isMainThread();
         // Listener calls run outside the manager's locks: it may be used again.
-        m->removeCommStatusListener(product);
+        listening[1].reset();  // "product"
     });
-    for (const auto& l : listeners) m->addCommStatusListener(l);
+    for (const auto& l : listeners) listening.push_back(m->observeCommStatus(l));
     listeners.erase(listeners.begin());  // "root" is gone: no longer told
     std::thread([&] { m->postConnectionBrokenNotification(); }).join();
-    EXPECT_EQ(log->take(), (std::vector<std::string>{"ZYRServiceNotificationBroken"}));
+    // The reports and the notification wait for the main thread, in that order.
+    EXPECT_TRUE(log->take().empty());
     EXPECT_TRUE(reports.empty());
     advance(0);
-    // "product" was removed by the call before it, so it is skipped.
+    // "product" was ended by the call before it, so it is skipped.
     EXPECT_EQ(reports, std::vector<bool>{false});
     EXPECT_TRUE(onMain);
-    EXPECT_EQ(log->take(), (std::vector<std::string>{"params.broken"}));
+    EXPECT_EQ(log->take(), (std::vector<std::string>{"params.broken", ZYRServiceNotificationBroken}));
     token.reset();
     m->postConnectionSuccessedNotification();
     EXPECT_EQ(reports.size(), 1u);

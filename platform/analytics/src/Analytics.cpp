@@ -27,6 +27,15 @@ namespace analytics {
 struct RecordingSink::Impl {
     mutable std::mutex mutex;
     std::vector<Event> events;
+    std::function<void(const Event&)> onEvent;
+
+    void record(const Event& event) {
+        {
+            std::lock_guard lock(mutex);
+            events.push_back(event);
+        }
+        if (onEvent) onEvent(event);
+    }
 };
 
 namespace {
@@ -39,7 +48,7 @@ struct EventLog {
     std::string path;
     std::uint64_t size = 0;
     bool failureSaid = false;
-    std::vector<RecordingSink*> sinks;
+    std::vector<std::shared_ptr<RecordingSink::Impl>> sinks;
 };
 
 EventLog& eventLog() {
@@ -218,12 +227,14 @@ std::string eventLine(const Event& event) {
     return fnd::json::serialize(fnd::Value(std::move(line))) + "\n";
 }
 
-void writeEventLine(EventLog& log, const std::string& line) {
-    const std::string path = fnd::files::join(analyticsFolder(), "events.jsonl");
+// Under the log's lock. What to say on the console once the lock is
+// released (the first failure of a run of them), else empty.
+std::string writeEventLine(EventLog& log, const std::string& folder, const std::string& line) {
+    const std::string path = fnd::files::join(folder, "events.jsonl");
     bool ok = (log.fd >= 0 && log.path == path) || openEventsFile(log, path);
     if (ok && log.size > 0 && log.size + line.size() > kEventsFileLimit) {
         closeEventsFile(log);
-        fnd::files::move(path, fnd::files::join(analyticsFolder(), "events.1.jsonl"));
+        fnd::files::move(path, fnd::files::join(folder, "events.1.jsonl"));
         ok = openEventsFile(log, path);
     }
     if (ok) ok = ::write(log.fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
@@ -232,8 +243,9 @@ void writeEventLine(EventLog& log, const std::string& line) {
         log.failureSaid = false;
     } else if (!log.failureSaid) {
         log.failureSaid = true;
-        fnd::consoleLog("analytics: cannot write %@: %@", fnd::printable(path), std::strerror(errno));
+        return fnd::format("analytics: cannot write %@: %@", fnd::printable(path), std::strerror(errno));
     }
+    return {};
 }
 
 }  // namespace
@@ -241,18 +253,21 @@ void writeEventLine(EventLog& log, const std::string& line) {
 std::string analyticsFolder() { return fnd::files::join(fnd::container::cachesPath(), "Analytics"); }
 
 void startSession(const std::string& key, bool crashReporting) {
-    auto& log = eventLog();
-    std::lock_guard lock(log.mutex);
     if (!isValidKey(key)) {
         fnd::consoleLog("analytics: the key is not 20 characters of A-Z and 0-9; no session");
         return;
     }
-    log.key = key;
-    log.started = true;
     const std::string folder = analyticsFolder();
-    fnd::files::createDirectories(folder);
-    if (crashReporting && !installCrashHandler(folder))
-        fnd::consoleLog("analytics: the crash report folder's path is too long; no crash reports");
+    bool noCrashReports = false;
+    {
+        auto& log = eventLog();
+        std::lock_guard lock(log.mutex);
+        log.key = key;
+        log.started = true;
+        fnd::files::createDirectories(folder);
+        noCrashReports = crashReporting && !installCrashHandler(folder);
+    }
+    if (noCrashReports) fnd::consoleLog("analytics: the crash report folder's path is too long; no crash reports");
 }
 
 bool sessionStarted() {
@@ -264,10 +279,19 @@ bool sessionStarted() {
 void logEvent(const std::string& name, const std::vector<std::pair<std::string, std::string>>& parameters) {
     const Event event{name, parameters};
     const std::string line = eventLine(event);
-    auto& log = eventLog();
-    std::lock_guard lock(log.mutex);
-    for (auto* sink : log.sinks) sink->record(event);
-    writeEventLine(log, line);
+    const std::string folder = analyticsFolder();
+    std::vector<std::shared_ptr<RecordingSink::Impl>> sinks;
+    std::string failure;
+    {
+        // The lock keeps each line whole and the file's size right; the
+        // console and the sinks are told after it.
+        auto& log = eventLog();
+        std::lock_guard lock(log.mutex);
+        sinks = log.sinks;
+        failure = writeEventLine(log, folder, line);
+    }
+    if (!failure.empty()) fnd::consoleLog("%@", failure);
+    for (const auto& sink : sinks) sink->record(event);
 }
 
 void endSessionForTesting() {
@@ -279,29 +303,24 @@ void endSessionForTesting() {
     uninstallCrashHandler();
 }
 
-RecordingSink::RecordingSink() : impl_(new Impl) {
+RecordingSink::RecordingSink() : RecordingSink(nullptr) {}
+
+RecordingSink::RecordingSink(std::function<void(const Event&)> onEvent) : impl_(std::make_shared<Impl>()) {
+    impl_->onEvent = std::move(onEvent);
     auto& log = eventLog();
     std::lock_guard lock(log.mutex);
-    log.sinks.push_back(this);
+    log.sinks.push_back(impl_);
 }
 
 RecordingSink::~RecordingSink() {
-    {
-        auto& log = eventLog();
-        std::lock_guard lock(log.mutex);
-        std::erase(log.sinks, this);
-    }
-    delete impl_;
+    auto& log = eventLog();
+    std::lock_guard lock(log.mutex);
+    std::erase(log.sinks, impl_);
 }
 
 std::vector<Event> RecordingSink::events() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->events;
-}
-
-void RecordingSink::record(const Event& event) {
-    std::lock_guard lock(impl_->mutex);
-    impl_->events.push_back(event);
 }
 
 }  // namespace analytics

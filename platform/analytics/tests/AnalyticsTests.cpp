@@ -7,10 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include "fnd/Files.h"
 #include "fnd/PropertyList.h"
@@ -75,6 +80,29 @@ TEST_F(Analytics, EventsAreJsonLinesAndReachTheSink) {
     ASSERT_EQ(recorded.size(), 2u);
     EXPECT_EQ(recorded[1].name, "Home_Button_Album");
     EXPECT_EQ(recorded[1].parameters.front(), (std::pair<std::string, std::string>{"Duration", "3"}));
+}
+
+// A sink's block runs after the analytics lock: it may ask the session and
+// log again. Under the lock the same thread would wait for itself.
+TEST_F(Analytics, ASinksBlockMayLogAgain) {
+    analytics::startSession(kKey, false);
+    std::vector<std::string> heard;
+    analytics::RecordingSink sink([&](const analytics::Event& e) {
+        heard.push_back(e.name + (analytics::sessionStarted() ? " (started)" : ""));
+        if (e.name == "Home_Button_Album") analytics::logEvent("Echo");
+    });
+    auto done = std::make_shared<std::promise<void>>();
+    std::thread([done] {
+        analytics::logEvent("Home_Button_Album");
+        done->set_value();
+    }).detach();  // when it deadlocks it cannot be joined
+    if (done->get_future().wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // That thread holds the lock for good: the sink's end would wait too.
+        std::fprintf(stderr, "FAILED: logEvent waits for its own lock\n");
+        std::_Exit(1);
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"Home_Button_Album (started)", "Echo (started)"}));
+    EXPECT_EQ(lines(readText(eventsPath())).size(), 2u);
 }
 
 TEST_F(Analytics, TheKeyIsNeitherInAFileNorOnTheConsole) {

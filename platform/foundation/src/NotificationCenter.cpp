@@ -14,11 +14,8 @@ namespace {
 struct Entry {
     std::string name;
     NotificationCenter::Block block;
-    Delivery delivery;
+    bool onMain = false;  // the delivery, resolved at registration
     const void* senderFilter;
-    bool owned = false;
-    std::weak_ptr<const void> owner;
-    const void* ownerKey = nullptr;
     std::atomic<bool> removed{false};
 };
 }  // namespace
@@ -52,39 +49,13 @@ Observation NotificationCenter::addObserver(std::string name, Block block, Deliv
     auto e = std::make_shared<Entry>();
     e->name = std::move(name);
     e->block = std::move(block);
-    e->delivery = delivery;
+    e->onMain = deliversOnMain(delivery);
     e->senderFilter = senderFilter;
     impl_->add(e);
     return Observation([weak = std::weak_ptr<Impl>(impl_), e] {
         e->removed = true;
         if (auto impl = weak.lock()) impl->remove(e.get());
     });
-}
-
-void NotificationCenter::addObserver(const std::shared_ptr<const void>& owner, std::string name, Block block,
-                                     Delivery delivery, const void* senderFilter) {
-    if (!owner) return;
-    auto e = std::make_shared<Entry>();
-    e->name = std::move(name);
-    e->block = std::move(block);
-    e->delivery = delivery;
-    e->senderFilter = senderFilter;
-    e->owned = true;
-    e->owner = owner;
-    e->ownerKey = owner.get();
-    impl_->add(std::move(e));
-}
-
-void NotificationCenter::removeObserver(const void* owner, std::string_view name) {
-    std::lock_guard lock(impl_->mutex);
-    auto& v = impl_->entries;
-    v.erase(std::remove_if(v.begin(), v.end(),
-                           [&](const auto& e) {
-                               bool match = e->owned && e->ownerKey == owner && (name.empty() || e->name == name);
-                               if (match) e->removed = true;
-                               return match;
-                           }),
-            v.end());
 }
 
 void NotificationCenter::post(const std::string& name, std::any object, Dictionary userInfo, const void* sender) {
@@ -96,29 +67,21 @@ void NotificationCenter::post(const Notification& note) {
     {
         std::lock_guard lock(impl_->mutex);
         auto& v = impl_->entries;
-        // Observers whose owner has gone are dropped here.
-        v.erase(std::remove_if(v.begin(), v.end(),
-                               [](const auto& e) { return e->removed || (e->owned && e->owner.expired()); }),
-                v.end());
+        v.erase(std::remove_if(v.begin(), v.end(), [](const auto& e) { return e->removed.load(); }), v.end());
         for (const auto& e : v)
             if (e->name == note.name && (!e->senderFilter || e->senderFilter == note.sender)) targets.push_back(e);
     }
     std::shared_ptr<Notification> queued;
+    const bool onMainThread = RunLoop::isMainThread();
     for (const auto& e : targets) {
-        if (e->delivery == Delivery::MainQueue && !RunLoop::isMainThread()) {
+        if (e->onMain && !onMainThread) {
             if (!queued) queued = std::make_shared<Notification>(note);
             RunLoop::main().perform([e, queued] {
-                if (e->removed) return;
-                std::shared_ptr<const void> keep;
-                if (e->owned && !(keep = e->owner.lock())) return;
-                e->block(*queued);
+                if (!e->removed) e->block(*queued);
             });
             continue;
         }
-        if (e->removed) continue;
-        std::shared_ptr<const void> keep;
-        if (e->owned && !(keep = e->owner.lock())) continue;
-        e->block(note);
+        if (!e->removed) e->block(note);
     }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fnd/NotificationCenter.h"
@@ -14,30 +16,28 @@ using fnd::NotificationCenter;
 
 class NotificationTest : public fnd::testing::AppTest {};
 
-TEST_F(NotificationTest, ObserversAreHeldWeakly) {
+TEST_F(NotificationTest, ObservationsEndWithTheirTokens) {
     auto& center = NotificationCenter::defaultCenter();
-    int byToken = 0, byOwner = 0;
-    auto token = center.addObserver("N", [&](const Notification&) { ++byToken; });
-    auto owner = std::make_shared<int>(1);
-    center.addObserver(owner, "N", [&](const Notification& n) { byOwner += *n.objectAs<int>(); });
+    int first = 0, second = 0;
+    auto token = center.addObserver("N", [&](const Notification& n) { first += *n.objectAs<int>(); });
+    fnd::Observation other = center.addObserver("N", [&](const Notification&) { ++second; });
     center.post("N", 5);
-    EXPECT_EQ(byToken, 1);
-    EXPECT_EQ(byOwner, 5);
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(second, 1);
     token.reset();
-    owner.reset();
     center.post("N", 5);
-    EXPECT_EQ(byToken, 1);
-    EXPECT_EQ(byOwner, 5);
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(second, 2);
 }
 
 TEST_F(NotificationTest, SenderFilterAndRemovalDuringPost) {
     auto& center = NotificationCenter::defaultCenter();
     int a = 0, b = 0;
     int senderA = 0, senderB = 0;
-    auto owner = std::make_shared<int>(0);
-    center.addObserver(owner, "N", [&](const Notification&) {
+    fnd::Observation self;
+    self = center.addObserver("N", [&](const Notification&) {
         ++a;
-        center.removeObserver(owner.get());  // removing itself mid-post is safe
+        self.reset();  // ending itself mid-post is safe
     }, fnd::Delivery::PostingThread, &senderA);
     auto t = center.addObserver("N", [&](const Notification&) { ++b; });
     center.post("N", {}, {}, &senderB);
@@ -48,19 +48,69 @@ TEST_F(NotificationTest, SenderFilterAndRemovalDuringPost) {
     EXPECT_EQ(b, 3);
 }
 
-TEST_F(NotificationTest, MainQueueDeliveryFromAnotherThread) {
+// Where observers run: by default on the main thread for those registered
+// there (at once for a post on it, queued from another thread), on the
+// posting thread for those registered elsewhere; either when asked.
+TEST_F(NotificationTest, DeliveryByWhereTheObserverWasRegisteredOrWhatItAsked) {
     auto& center = NotificationCenter::defaultCenter();
-    std::thread::id seen;
-    std::string text;
-    auto t = center.addObserver("N", [&](const Notification& n) {
-        seen = std::this_thread::get_id();
-        text = n.userInfo["k"].string();
-    }, fnd::Delivery::MainQueue);
-    std::thread([&] { center.post("N", {}, fnd::Dictionary{{"k", "v"}}); }).join();
-    EXPECT_EQ(text, "");
+    const std::thread::id mainThread = std::this_thread::get_id();
+    struct Heard {
+        std::string who;
+        std::thread::id thread;
+        std::string text;
+    };
+    std::mutex mutex;
+    std::vector<Heard> heard;
+    auto observer = [&](std::string who) {
+        return [&, who](const Notification& n) {
+            std::lock_guard lock(mutex);
+            heard.push_back({who, std::this_thread::get_id(), n.userInfo["k"].string()});
+        };
+    };
+    std::vector<fnd::Observation> tokens;
+    tokens.push_back(center.addObserver("N", observer("main default")));
+    tokens.push_back(center.addObserver("N", observer("main asks posting"), fnd::Delivery::PostingThread));
+    std::thread([&] {
+        tokens.push_back(center.addObserver("N", observer("worker default")));
+        tokens.push_back(center.addObserver("N", observer("worker asks main"), fnd::Delivery::MainQueue));
+    }).join();
+    auto take = [&] {
+        std::lock_guard lock(mutex);
+        return std::exchange(heard, {});
+    };
+
+    std::thread::id poster;
+    std::thread([&] {
+        poster = std::this_thread::get_id();
+        center.post("N", {}, fnd::Dictionary{{"k", "from a worker"}});
+    }).join();
+    auto now = take();
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0].who, "main asks posting");
+    EXPECT_EQ(now[1].who, "worker default");
+    for (const auto& h : now) EXPECT_EQ(h.thread, poster) << h.who;
     fnd::testing::pumpMain();
-    EXPECT_EQ(seen, std::this_thread::get_id());
-    EXPECT_EQ(text, "v");
+    auto queued = take();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].who, "main default");
+    EXPECT_EQ(queued[1].who, "worker asks main");
+    for (const auto& h : queued) {
+        EXPECT_EQ(h.thread, mainThread) << h.who;
+        EXPECT_EQ(h.text, "from a worker") << h.who;
+    }
+
+    // A post on the main thread reaches every observer at once, there.
+    center.post("N");
+    auto inline_ = take();
+    EXPECT_EQ(inline_.size(), 4u);
+    for (const auto& h : inline_) EXPECT_EQ(h.thread, mainThread) << h.who;
+
+    // Ended before the queued delivery runs: not called.
+    std::thread([&] { center.post("N"); }).join();
+    take();
+    tokens.clear();
+    fnd::testing::pumpMain();
+    EXPECT_TRUE(take().empty());
 }
 
 namespace {

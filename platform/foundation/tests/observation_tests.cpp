@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,6 +100,31 @@ TEST_F(ObservationTest, NotifyOnMainFromAnotherThreadArrivesOnTheMainThread) {
     EXPECT_EQ(got.size(), 1u);
 
     list.notifyOnMain("on main");  // the main thread itself calls at once
+}
+
+TEST_F(ObservationTest, NotifyRunsEachEntryWhereItsDeliverySays) {
+    fnd::ObserverList<int> list;
+    std::vector<std::string> calls;
+    std::mutex mutex;
+    auto entry = [&](std::string who) {
+        return [&, who](int v) {
+            std::lock_guard lock(mutex);
+            calls.push_back(who + (fnd::RunLoop::isMainThread() ? " main " : " worker ") + std::to_string(v));
+        };
+    };
+    fnd::Observation byDefault = list.add(entry("default"));
+    fnd::Observation posting = list.add(entry("posting"), fnd::Delivery::PostingThread);
+    fnd::Observation workers;
+    std::thread([&] { workers = list.add(entry("worker's")); }).join();
+
+    std::thread([&] { list.notify(1); }).join();
+    EXPECT_EQ(calls, (std::vector<std::string>{"posting worker 1", "worker's worker 1"}));
+    advance(0);
+    EXPECT_EQ(calls.back(), "default main 1");
+
+    calls.clear();
+    list.notify(2);  // on the main thread: every entry at once
+    EXPECT_EQ(calls, (std::vector<std::string>{"default main 2", "posting main 2", "worker's main 2"}));
 }
 
 TEST_F(ObservationTest, ForTargetEndsWithTheToken) {

@@ -123,7 +123,7 @@ TEST(PropertyList, ReadsHandWrittenXml) {
 <dict>
     <key>Camera</key>
     <dict>
-        <key>Camera_ISO</key>
+        <key>ISO</key>
         <dict>
             <key>type</key><integer> 3 </integer>
             <key>min</key><integer>-10</integer>
@@ -146,7 +146,7 @@ TEST(PropertyList, ReadsHandWrittenXml) {
 )";
     auto v = plist::parse(Data::fromString(xml).view());
     ASSERT_TRUE(v.has_value());
-    const Value& iso = (*v)["Camera"]["Camera_ISO"];
+    const Value& iso = (*v)["Camera"]["ISO"];
     EXPECT_EQ(iso["type"].toInt(), 3);
     EXPECT_EQ(iso["min"].toInt(), -10);
     EXPECT_EQ(iso["hex"].toInt(), 31);

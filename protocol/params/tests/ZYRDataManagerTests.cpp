@@ -48,6 +48,10 @@ protected:
     std::unique_ptr<Device> device;
     std::shared_ptr<ZYRDataManager> store;
     std::vector<ManagerCall> calls;
+    // Observations the test keeps for its whole length.
+    void keep(fnd::Observation observation) { observations.push_back(std::move(observation)); }
+
+    std::vector<fnd::Observation> observations;
     std::shared_ptr<int> screenA = std::make_shared<int>(1);
     std::shared_ptr<int> screenB = std::make_shared<int>(2);
 };
@@ -68,27 +72,27 @@ TEST_F(DataManagerTest, ListLoadsEveryNamedParameterWithItsSet) {
 }
 
 TEST_F(DataManagerTest, TrustedReadCompletesAtOnceWithoutPacket) {
-    ZYRDataManager::readByName(kParam_Camera_ISO, screenA, recorder(1));
+    keep(ZYRDataManager::readByName(kParam_Camera_ISO, recorder(1)));
     auto req = device->sent(2, 43);
     ASSERT_EQ(req.size(), 1u);
     device->reply(req[0], 0, fnd::Data{0x21});
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].state, ParamStateSuccess);
     device->clear();
-    ZYRDataManager::readByName(kParam_Camera_ISO, screenA, recorder(2));
+    keep(ZYRDataManager::readByName(kParam_Camera_ISO, recorder(2)));
     fnd::testing::pumpMain();
     ASSERT_EQ(callsOf(2), 1u);
     EXPECT_EQ(calls.back().bytes, fnd::Data{0x21});
     EXPECT_EQ(device->count(), 0u);
     // After the link broke the same read asks the camera again.
     store->onCommConnectBroken();
-    ZYRDataManager::readByName(kParam_Camera_ISO, screenA, recorder(3));
+    keep(ZYRDataManager::readByName(kParam_Camera_ISO, recorder(3)));
     EXPECT_EQ(device->sent(2, 43).size(), 1u);
 }
 
 TEST_F(DataManagerTest, TwoQuickReadsCancelTheFirstAndOneReplyServesBoth) {
-    ZYRDataManager::readByName(kParam_Camera_ISO, screenA, recorder(1));
-    ZYRDataManager::readByName(kParam_Camera_ISO, screenB, recorder(2));
+    keep(ZYRDataManager::readByName(kParam_Camera_ISO, recorder(1)));
+    keep(ZYRDataManager::readByName(kParam_Camera_ISO, recorder(2)));
     auto req = device->sent(2, 43);
     ASSERT_EQ(req.size(), 2u);
     EXPECT_EQ(ZYRPackManager::sharedInstance()->asyncWaitingCount(), 1u);
@@ -121,7 +125,7 @@ TEST_F(DataManagerTest, FailedReadsCompleteTheirReaders) {
         calls.clear();
         device->clear();
         store->resetCache();
-        ZYRDataManager::readByName(kParam_Camera_Aperture, screenA, recorder(1));  // 2-byte value
+        keep(ZYRDataManager::readByName(kParam_Camera_Aperture, recorder(1)));  // 2-byte value
         auto req = device->sent(2, 39);
         ASSERT_EQ(req.size(), 1u) << c.what;
         if (c.timeout) advance(2.0);
@@ -134,9 +138,9 @@ TEST_F(DataManagerTest, FailedReadsCompleteTheirReaders) {
 }
 
 TEST_F(DataManagerTest, RefusedWriteTellsWriterAndSubscribersAndKeepsOldBytes) {
-    ZYRDataManager::readByName(kParam_Camera_ISO, screenA, nullptr);
+    ZYRDataManager::fetchByName(kParam_Camera_ISO);
     device->reply(device->sent(2, 43)[0], 0, fnd::Data{0x10});
-    ZYRDataManager::autoRefreshByName(kParam_Camera_ISO, screenB, recorder(2));
+    keep(ZYRDataManager::autoRefreshByName(kParam_Camera_ISO, recorder(2)));
     fnd::testing::pumpMain();
     calls.clear();
     ZYRDataManager::writeByName(kParam_Camera_ISO, fnd::Value(0x20), screenA, recorder(1));
@@ -153,14 +157,14 @@ TEST_F(DataManagerTest, RefusedWriteTellsWriterAndSubscribersAndKeepsOldBytes) {
 }
 
 TEST_F(DataManagerTest, TokenSubscriptionEndsWithItsObservation) {
-    ZYRDataManager::readByName("Camera_ISO", screenA, nullptr);
+    ZYRDataManager::fetchByName(kParam_Camera_ISO);
     device->reply(device->sent(2, 43)[0], 0, fnd::Data{0x10});
-    fnd::Observation iso = ZYRDataManager::autoRefreshByName("Camera_ISO", recorder(1));
+    fnd::Observation iso = ZYRDataManager::autoRefreshByName(kParam_Camera_ISO, recorder(1));
     fnd::testing::pumpMain();
     EXPECT_EQ(callsOf(1), 1u);  // a trusted value answers at once
     auto write = [&](int value) {
         device->clear();
-        ZYRDataManager::writeByName("Camera_ISO", fnd::Value(value), screenA, recorder(2));
+        ZYRDataManager::writeByName(kParam_Camera_ISO, fnd::Value(value), screenA, recorder(2));
         device->reply(device->sent(2, 42).at(0), 1, {});
         fnd::testing::pumpMain();
     };
@@ -179,7 +183,7 @@ TEST_F(DataManagerTest, TwoCompletionWriteEndsInExactlyOne) {
     auto failed = [&](const std::shared_ptr<ZYRParamValue>& v, ParamState s) { failures.emplace_back(s, v->dataValue()); };
 
     // Refused with a trusted cache: the failure completion gets the old value at once.
-    ZYRDataManager::readByName(kParam_MC_IOCMode, screenA, nullptr);
+    ZYRDataManager::fetchByName(kParam_MC_IOCMode);
     device->reply(device->sent(3, 44)[0], std::nullopt, fnd::Data{0x01});
     ZYRDataManager::writeByName(kParam_MC_IOCMode, fnd::Value(2), screenA, ok, failed);
     device->reply(device->sent(3, 43)[0], std::nullopt, {});
@@ -190,7 +194,7 @@ TEST_F(DataManagerTest, TwoCompletionWriteEndsInExactlyOne) {
     // A camera write that is refused.
     success = 0;
     device->clear();
-    ZYRDataManager::readByName(kParam_Camera_AELock, screenA, nullptr);
+    ZYRDataManager::fetchByName(kParam_Camera_AELock);
     device->reply(device->sent(2, 105)[0], 0, fnd::Data{0x00});
     ZYRDataManager::writeByName(kParam_Camera_AELock, fnd::Value(1), screenA, ok, failed);
     device->reply(device->sent(2, 104)[0], 4, {});
@@ -225,7 +229,7 @@ TEST_F(DataManagerTest, EncoderWriteRefusalIsReportedAsRefused) {
 }
 
 TEST_F(DataManagerTest, EncoderReadTakesTheValueByteAndTwoQuickWritesTellOnlyTheLast) {
-    ZYRDataManager::readByName(kParam_DM368_DualOutput, screenA, recorder(1));
+    keep(ZYRDataManager::readByName(kParam_DM368_DualOutput, recorder(1)));
     auto read = device->sent(8, 2);
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].body, fnd::Data{1});
@@ -279,7 +283,7 @@ TEST_F(DataManagerTest, HashReplyRecordsStopAtUnknownHashOrShortRecord) {
 TEST_F(DataManagerTest, HashReadsAndRefusals) {
     const char* pitch = kParam_MC_g_config_control_basic_pitch_0;
     const char* roll = kParam_MC_g_config_control_basic_roll_0;
-    ZYRDataManager::readByNameArray({pitch, roll, "MC_no_such"}, screenA, recorder(1));
+    keep(ZYRDataManager::readByNameArray({pitch, roll, "MC_no_such"}, recorder(1)));
     auto req = device->sent(3, 248);
     ASSERT_EQ(req.size(), 1u);
     fnd::Data expected = paramtest::u32le(MCParamNameHash("g_config.control.basic_pitch_0"));
@@ -293,7 +297,7 @@ TEST_F(DataManagerTest, HashReadsAndRefusals) {
     // A single read replied with the record.
     calls.clear();
     device->clear();
-    ZYRDataManager::readByName(pitch, screenA, recorder(2));
+    keep(ZYRDataManager::readByName(pitch, recorder(2)));
     req = device->sent(3, 248);
     ASSERT_EQ(req.size(), 1u);
     device->reply(req[0], 0, record("g_config.control.basic_pitch_0", {100, 0}));
@@ -304,7 +308,7 @@ TEST_F(DataManagerTest, HashReadsAndRefusals) {
     // A single read refused.
     calls.clear();
     device->clear();
-    ZYRDataManager::readByName(roll, screenA, recorder(3));
+    keep(ZYRDataManager::readByName(roll, recorder(3)));
     device->reply(device->sent(3, 248)[0], 2, {});
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].state, ParamStateFailed);
@@ -327,7 +331,9 @@ TEST_F(DataManagerTest, SubscribingAGroupRequestsAtMostTenHashes) {
         kParam_MC_g_real_imu_wy_0, kParam_MC_g_real_imu_wz_0, kParam_MC_g_real_imu_mx_0, kParam_MC_g_real_imu_my_0,
         kParam_MC_g_real_imu_mz_0, kParam_MC_IMU_Data_gyro_tempX_0, kParam_MC_imu_temp_real_ctl_out_per_0,
         kParam_MC_imu_app_temp_cali_state_0};
-    EXPECT_EQ(ZYRDataManager::autoRefreshByParamNames(names, 2, 1, screenA, recorder(1)), 10);
+    int requested = 0;
+    fnd::Observation group = ZYRDataManager::autoRefreshByParamNames(names, 2, 1, recorder(1), &requested);
+    EXPECT_EQ(requested, 10);
     auto req = device->sent(3, 252);
     ASSERT_EQ(req.size(), 1u);
     ASSERT_EQ(req[0].body.size(), 4u + 40u);
@@ -346,12 +352,15 @@ TEST_F(DataManagerTest, SubscribingAGroupRequestsAtMostTenHashes) {
     device->push(3, 3, 251, fnd::Data{1});
     EXPECT_EQ(calls.size(), 1u);
     device->clear();
-    EXPECT_EQ(ZYRDataManager::autoRefreshByParamNames({kParam_Camera_ISO, kParam_RC_ControlMode}, 2, 0, screenA, recorder(2)), -1);
+    keep(ZYRDataManager::autoRefreshByParamNames({kParam_Camera_ISO, kParam_RC_ControlMode}, 2, 0, recorder(2), &requested));
+    EXPECT_EQ(requested, -1);
     EXPECT_EQ(device->count(), 0u);
-    // Stopping removes only that target's subscriptions.
-    ZYRDataManager::autoRefreshByName(kParam_MC_g_real_imu_ax_0, screenB, recorder(3));
-    ZYRDataManager::stopAutoRefreshForTarget(screenA.get());
-    EXPECT_EQ(ZYRDataManager::paramValueByName(kParam_MC_g_real_imu_ax_0)->autoReadTargetCount(), 1u);
+    // Ending the group ends only its subscriptions.
+    keep(ZYRDataManager::autoRefreshByName(kParam_MC_g_real_imu_ax_0, recorder(3)));
+    group.reset();
+    device->push(3, 3, 251, push);
+    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls.back().who, 3);
 }
 
 // ---- the push bridge ------------------------------------------------------------------
@@ -377,7 +386,7 @@ TEST_F(DataManagerTest, CapturePushFillsTheCameraParametersInOrder) {
         kParam_Camera_DigitalFilter, kParam_Camera_AntiFlicker, kParam_Camera_Continuous, kParam_Camera_TimeLapse, kParam_Camera_RealOsd,
         kParam_Camera_RCSelectedMenuValue, kParam_Camera_PictureStyle, kParam_Camera_AELock};
     // Subscribed in reverse, so the order of the calls is the bridge's.
-    for (auto it = order.rbegin(); it != order.rend(); ++it) ZYRDataManager::autoRefreshByName(*it, screenA, recorder(1));
+    for (auto it = order.rbegin(); it != order.rend(); ++it) keep(ZYRDataManager::autoRefreshByName(*it, recorder(1)));
     pushCapture(captureBody());
     ASSERT_EQ(calls.size(), order.size());
     for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(calls[i].name, order[i]) << i;
@@ -433,7 +442,7 @@ TEST_F(DataManagerTest, DisplayPushSetsGPSModeAndWarningsByVersion) {
 }
 
 TEST_F(DataManagerTest, RadioValuesComeWithTheConfigurationReply) {
-    ZYRDataManager::readByName(kParam_OFDM_MCS, screenA, recorder(1));
+    keep(ZYRDataManager::readByName(kParam_OFDM_MCS, recorder(1)));
     auto req = device->sent(9, 12);
     ASSERT_EQ(req.size(), 1u);
     fnd::Data conf(13);
@@ -473,7 +482,7 @@ TEST_F(DataManagerTest, OrientationControlOnThenOffCancelsTheFirst) {
 
 TEST_F(DataManagerTest, LosingAModuleForgetsItsValuesExceptTheGroundSide) {
     pushCapture(captureBody());
-    ZYRDataManager::readByName(kParam_RC_GimbalControlMode, screenA, nullptr);
+    ZYRDataManager::fetchByName(kParam_RC_GimbalControlMode);
     device->reply(device->sent(6, 54)[0], 0, fnd::Data{2});
     ASSERT_TRUE(ZYRDataManager::paramValueByName(kParam_Camera_ISO)->isInit());
     auto post = [](const char* name) {
@@ -497,6 +506,40 @@ TEST_F(DataManagerTest, StartupListReadsEveryName) {
     // No link: they time out and nothing waits afterwards.
     advance(5.0);
     EXPECT_EQ(ZYRPackManager::sharedInstance()->asyncWaitingCount(), 0u);
+}
+
+// The target forms, while screens still use them: a target that goes or is
+// stopped hears nothing more.
+TEST_F(DataManagerTest, TargetFormsEndWithTheTargetOrItsStop) {
+    ZYRDataManager::autoRefreshByName(kParam_Camera_ISO, screenA, recorder(1));
+    ZYRDataManager::autoRefreshByName(kParam_Camera_ISO, screenB, recorder(2));
+    ZYRDataManager::readByName(kParam_Camera_Aperture, screenB, recorder(3));
+    ZYRDataManager::stopAutoRefreshForTarget(screenA.get());
+    EXPECT_EQ(ZYRDataManager::paramValueByName(kParam_Camera_ISO)->autoReadTargetCount(), 1u);
+    screenB.reset();
+    device->reply(device->sent(2, 39).at(0), 0, fnd::Data{0x01, 0x02});
+    pushCapture(captureBody());
+    fnd::testing::pumpMain();
+    EXPECT_TRUE(calls.empty());
+}
+
+// The token forms: an ended observation hears nothing, also of a value the
+// store holds already (answered without asking the device).
+TEST_F(DataManagerTest, TokenReadsEndWithTheirObservations) {
+    fnd::Observation inFlight = ZYRDataManager::readByName(kParam_Camera_ISO, recorder(1));
+    fnd::Observation kept = ZYRDataManager::readByName(kParam_Camera_ISO, recorder(2));
+    inFlight.reset();
+    device->reply(device->sent(2, 43).back(), 0, fnd::Data{0x21});  // the newer request serves both
+    fnd::testing::pumpMain();
+    EXPECT_EQ(callsOf(1), 0u);
+    EXPECT_EQ(callsOf(2), 1u);
+
+    fnd::Observation trusted = ZYRDataManager::readByName(kParam_Camera_ISO, recorder(3));
+    fnd::Observation many = ZYRDataManager::readByNameArray({kParam_Camera_ISO}, recorder(4));
+    trusted.reset();
+    many.reset();
+    fnd::testing::pumpMain();
+    EXPECT_EQ(calls.size(), 1u);
 }
 
 }  // namespace

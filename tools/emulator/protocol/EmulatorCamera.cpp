@@ -7,6 +7,7 @@
 #include "fnd/Format.h"
 #include "protocol/commands/ZYRCameraRecords.h"
 #include "protocol/commands/ZYRControlSetRecords.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 
@@ -39,13 +40,13 @@ constexpr std::uint8_t kCamSetQuickView = 78;
 constexpr std::uint8_t kCamGetQuickView = 79;
 constexpr std::uint8_t kCamSetSpotArea = 50;
 constexpr std::uint8_t kCamGetSpotArea = 51;
-constexpr const char* kCamModeParam = "Camera_Mode";
-constexpr const char* kCamImageSizeParam = "Camera_ImageSize";
-constexpr const char* kCamExposureParam = "Camera_ExposureMode";
-constexpr const char* kCamISOParam = "Camera_ISO";
-constexpr const char* kCamEVParam = "Camera_ExposureCompensation";
-constexpr const char* kCamMeteringParam = "Camera_Metering";
-constexpr const char* kCamShutterParam = "Camera_ShutterSpeed";
+constexpr const char* kCamModeParam = kParam_Camera_Mode;
+constexpr const char* kCamImageSizeParam = kParam_Camera_ImageSize;
+constexpr const char* kCamExposureParam = kParam_Camera_ExposureMode;
+constexpr const char* kCamISOParam = kParam_Camera_ISO;
+constexpr const char* kCamEVParam = kParam_Camera_ExposureCompensation;
+constexpr const char* kCamMeteringParam = kParam_Camera_Metering;
+constexpr const char* kCamShutterParam = kParam_Camera_ShutterSpeed;
 constexpr std::uint8_t kExposureManual = 4;
 constexpr std::uint8_t kExposureShutterPriority = 2;
 constexpr std::uint8_t kExposureModes[] = {1, 2, 4, 6};
@@ -70,19 +71,19 @@ constexpr CaptureField kCaptureFields[] = {
     {kCamISOParam, 5, 0, 1},
     {kCamEVParam, 6, 0, 1},
     {kCamImageSizeParam, 9, 0, 2},
-    {"Camera_ImageQuality", 11, 0, 1},
-    {"Camera_ImageFormat", 12, 0, 1},
-    {"Camera_VideoFormat", 13, 0, 5},
-    {"Camera_VideoQuality", 18, 0, 1},
+    {kParam_Camera_ImageQuality, 11, 0, 1},
+    {kParam_Camera_ImageFormat, 12, 0, 1},
+    {kParam_Camera_VideoFormat, 13, 0, 5},
+    {kParam_Camera_VideoQuality, 18, 0, 1},
     {kCamExposureParam, 20, 0, 2},
     {kCamMeteringParam, 22, 0, 1},
-    {"Camera_WhiteBalance", 23, 0, 2},
-    {"Camera_Sharpe", 27, 0, 1},
-    {"Camera_Contrast", 28, 0, 1},
-    {"Camera_Saturation", 29, 0, 1},
-    {"Camera_DigitalFilter", 31, 0, 1},
-    {"Camera_NTSCPAL", 55, 0, 1},
-    {"Camera_AELock", 56, 0, 1},
+    {kParam_Camera_WhiteBalance, 23, 0, 2},
+    {kParam_Camera_Sharpe, 27, 0, 1},
+    {kParam_Camera_Contrast, 28, 0, 1},
+    {kParam_Camera_Saturation, 29, 0, 1},
+    {kParam_Camera_DigitalFilter, 31, 0, 1},
+    {kParam_Camera_NTSCPAL, 55, 0, 1},
+    {kParam_Camera_AELock, 56, 0, 1},
 };
 
 constexpr std::uint32_t kCamWordSinglePhoto = controllPhotoWord(1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fnd/Format.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
 
@@ -14,10 +15,10 @@ namespace emulator {
 namespace {
 
 constexpr std::uint8_t kFcMC = 3, kFcFunction = 42, kFcSetLimit = 45, kFcGetLimit = 46, kFcSetFlyLimit = 84;
-constexpr const char* kFcMaxHeight = "MC_g_config.flying_limit.max_height_0";  // metres
-constexpr const char* kFcMinHeight = "MC_g_config.flying_limit.min_height_0";  // decimetres
-constexpr const char* kFcMaxRadius = "MC_g_config.flying_limit.max_radius_0";  // metres
-constexpr const char* kFcLocked = "MC_g_config.device.is_locked_0";
+constexpr const char* kFcMaxHeight = kParam_MC_g_config_flying_limit_max_height_0;  // metres
+constexpr const char* kFcMinHeight = kParam_MC_g_config_flying_limit_min_height_0;  // decimetres
+constexpr const char* kFcMaxRadius = kParam_MC_g_config_flying_limit_max_radius_0;  // metres
+constexpr const char* kFcLocked = kParam_MC_g_config_device_is_locked_0;
 
 std::optional<std::uint16_t> u16Of(const std::optional<fnd::Data>& bytes) {
     if (!bytes || bytes->size() < 2) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "tools/emulator/protocol/EmulatorMaintenance.h"
 
+#include "protocol/params/ZYRParamNames.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/protocol/EmulatorControlRecord.h"
 
@@ -17,7 +18,7 @@ constexpr std::uint8_t kMaintFormatID = 114, kMaintLoadParamsID = 120, kMaintReb
 constexpr std::uint8_t kMaintRefused = 1;
 constexpr std::uint8_t kMaintLoadDefaults = 0;
 constexpr std::uint8_t kMaintNoDevice = 0, kMaintApp = 2;  // no module to reboot
-constexpr const char* kMaintCameraModeParam = "Camera_Mode";
+constexpr const char* kMaintCameraModeParam = kParam_Camera_Mode;
 
 // The device's answer, under its rules; whether it went out as a success.
 bool answeredWell(EmulatorProtocolDevice& device, const EmulatorProtocolDevice::Request& request, std::uint8_t result) {

@@ -17,6 +17,7 @@
 #include "protocol/commands/ZYRCameraRecords.h"
 #include "protocol/commands/ZYRControlSetRecords.h"
 #include "protocol/commands/ZYRRCRecords.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "tools/emulator/protocol/EmulatorCamera.h"
 #include "tools/emulator/tests/AircraftFixture.h"
 
@@ -199,11 +200,11 @@ TEST_F(EmulatorCameraTest, TheCapturePushFollowsTheTableAtTheRecordsOffsets) {
 
     // Metering (34) lands in "Camera_Metering" and in the push; other parameters at their offsets.
     EXPECT_EQ(send(ZYRCameraSetMeteringPack::packWithType(2)), static_cast<unsigned>(PackStateReplied));
-    EXPECT_EQ(table->value("Camera_Metering"), fnd::Data{2});
-    table->setValue("Camera_ISO", fnd::Data{7});
-    table->setValue("Camera_WhiteBalance", fnd::Data{6, 42});
-    table->setValue("Camera_AELock", fnd::Data{1});
-    table->setValue("Camera_ShutterSpeed", fnd::Data{1, 0x11, 0x22, 0x33});
+    EXPECT_EQ(table->value(kParam_Camera_Metering), fnd::Data{2});
+    table->setValue(kParam_Camera_ISO, fnd::Data{7});
+    table->setValue(kParam_Camera_WhiteBalance, fnd::Data{6, 42});
+    table->setValue(kParam_Camera_AELock, fnd::Data{1});
+    table->setValue(kParam_Camera_ShutterSpeed, fnd::Data{1, 0x11, 0x22, 0x33});
     c = capture();
     EXPECT_EQ(+c.metering, 2);
     EXPECT_EQ(+c.iso, 7);
@@ -234,7 +235,7 @@ TEST_F(EmulatorCameraTest, QuickViewSpotAreaCaptionAndClockAreKept) {
     EXPECT_EQ(reply->body()[0], 17);
 
     EXPECT_EQ(send(ZYRCameraSetVideoCaptionPack::packWithType(128)), static_cast<unsigned>(PackStateReplied));
-    EXPECT_EQ(table->value("Camera_VideoCaption"), fnd::Data{128});
+    EXPECT_EQ(table->value(kParam_Camera_VideoCaption), fnd::Data{128});
 
     // The clock starts unset; the date sets it, `camera clock unset` clears it again.
     EXPECT_FALSE(status().timerSyncState());
@@ -291,7 +292,7 @@ TEST_F(EmulatorCameraTest, TheCameraCommandsSetTheirBitsAndRefuseBadInput) {
 TEST_F(EmulatorCameraTest, TheWorkModeSetIsTakenAndRefusedWhileRecording) {
     EXPECT_EQ(resultOf(ZYRCameraSetModePack::packWithType(1)), 0);
     EXPECT_EQ(pushedWorkMode(), 1);
-    EXPECT_EQ(table->value("Camera_Mode"), fnd::Data{1});
+    EXPECT_EQ(table->value(kParam_Camera_Mode), fnd::Data{1});
     EXPECT_EQ(stateAt("camera.mode"), "1");
     // Video mode records; a mode change meanwhile is refused, through the saving too.
     word(kControllWordStartVideo);
@@ -327,7 +328,7 @@ TEST_F(EmulatorCameraTest, TheCapturePushCarriesTheCamerasOwnExposure) {
         const char* shutter;
     };
     // The chosen shutter: 1/500.
-    table->setValue("Camera_ShutterSpeed", fnd::Data{1, 0xF4, 0x81, 0});
+    table->setValue(kParam_Camera_ShutterSpeed, fnd::Data{1, 0xF4, 0x81, 0});
     for (const Case c : {
              Case{"1", 12, 3, 16, 100, 16, "1/125"},   // daylight
              Case{"1", 14, 3, 16, 100, 16, "1/500"},   // brighter: ISO at its bottom, the shutter shorter
@@ -343,11 +344,11 @@ TEST_F(EmulatorCameraTest, TheCapturePushCarriesTheCamerasOwnExposure) {
         SCOPED_TRACE(std::string(c.mode) + " light " + std::to_string(c.light));
         ASSERT_EQ(run(std::string("camera exposure ") + c.mode), std::string("emulator: camera exposure mode ") + c.mode);
         run("camera light " + std::to_string(c.light));
-        table->setValue("Camera_ISO", fnd::Data{c.isoCode});
-        table->setValue("Camera_ExposureCompensation", fnd::Data{c.evCode});
+        table->setValue(kParam_Camera_ISO, fnd::Data{c.isoCode});
+        table->setValue(kParam_Camera_ExposureCompensation, fnd::Data{c.evCode});
         const auto pushed = capture();
         EXPECT_EQ(+pushed.exposureMode.exposureMode, std::stoi(c.mode));
-        EXPECT_EQ(table->value("Camera_ExposureMode"), (fnd::Data{static_cast<std::uint8_t>(std::stoi(c.mode)), 0}));
+        EXPECT_EQ(table->value(kParam_Camera_ExposureMode), (fnd::Data{static_cast<std::uint8_t>(std::stoi(c.mode)), 0}));
         EXPECT_EQ(+pushed.realOsd.iso, c.iso);
         EXPECT_EQ(+pushed.realOsd.exposureCompensation, c.ev);
         const ShutterSpeedValue shutter = pushed.realOsd.shutterSpeed;
@@ -376,9 +377,9 @@ TEST_F(EmulatorCameraTest, TheCapturePushCarriesTheCamerasOwnExposure) {
     run("camera bounds off");
     EXPECT_FALSE(capture().unusedShutter49.hasValue());
     // The scene byte stays with a mode the camera's dial sets.
-    table->setValue("Camera_ExposureMode", fnd::Data{6, 3});
+    table->setValue(kParam_Camera_ExposureMode, fnd::Data{6, 3});
     run("camera exposure 1");
-    EXPECT_EQ(table->value("Camera_ExposureMode"), (fnd::Data{1, 3}));
+    EXPECT_EQ(table->value(kParam_Camera_ExposureMode), (fnd::Data{1, 3}));
 }
 
 TEST_F(EmulatorCameraTest, ShuttersAreWrittenAsFractionsOrSeconds) {
@@ -409,11 +410,11 @@ TEST_F(EmulatorCameraTest, TheExposureWritesGoThroughTheTableUnderTheReplyRules)
         fnd::Data written;
     };
     const Write writes[] = {
-        {"Camera_AELock", 104, [] { return ZYRPackPtr(ZYRCameraSetAELockPack::packWithType(1)); }, fnd::Data{1}},
-        {"Camera_ISO", 42, [] { return ZYRPackPtr(ZYRCameraSetISOPack::packWithType(5)); }, fnd::Data{5}},
-        {"Camera_ExposureCompensation", 46, [] { return ZYRPackPtr(ZYRCameraSetExposureCompensationPack::packWithType(19)); },
+        {kParam_Camera_AELock, 104, [] { return ZYRPackPtr(ZYRCameraSetAELockPack::packWithType(1)); }, fnd::Data{1}},
+        {kParam_Camera_ISO, 42, [] { return ZYRPackPtr(ZYRCameraSetISOPack::packWithType(5)); }, fnd::Data{5}},
+        {kParam_Camera_ExposureCompensation, 46, [] { return ZYRPackPtr(ZYRCameraSetExposureCompensationPack::packWithType(19)); },
          fnd::Data{19}},
-        {"Camera_ShutterSpeed", 40,
+        {kParam_Camera_ShutterSpeed, 40,
          [] { return ZYRPackPtr(ZYRCameraSetShutterSpeedPack::packWithShutterSpeed(ShutterSpeedValue::make(500, true, 0))); },
          fnd::Data{1, 0xF4, 0x81, 0}},
     };

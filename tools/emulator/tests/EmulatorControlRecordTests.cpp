@@ -13,6 +13,7 @@
 #include "protocol/commands/ZYRCameraRecords.h"
 #include "protocol/commands/ZYRControlSetRecords.h"
 #include "protocol/frame/PackFrame.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/protocol/EmulatorControlRecord.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
@@ -175,14 +176,14 @@ TEST_F(EmulatorControlRecordTest, ActsOnEachNewCommandOnceAndNotOnResends) {
 
     send(record(3, 0, 1));
     EXPECT_EQ(control->workMode(), EmulatorControlRecord::kWorkModePlayback);
-    EXPECT_EQ(table->value("Camera_Mode"), fnd::Data{2});
+    EXPECT_EQ(table->value(kParam_Camera_Mode), fnd::Data{2});
     send(record(48, 0, 1));  // no photo in playback
     send(record(12, 0, 1));  // nor a recording
     EXPECT_EQ(control->photosTaken(), 11u);
     EXPECT_FALSE(control->isRecording());
     send(record(1, 0, 1));
     EXPECT_EQ(control->workMode(), EmulatorControlRecord::kWorkModeCapture);
-    EXPECT_EQ(table->value("Camera_Mode"), fnd::Data{0});
+    EXPECT_EQ(table->value(kParam_Camera_Mode), fnd::Data{0});
 
     // Gimbal: the mode stored, 1 re-centres.
     device->updateModel([](emulator::AircraftModel& m) {

@@ -12,6 +12,7 @@
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRCameraCommands.h"
 #include "protocol/commands/ZYRCommonCommands.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/protocol/EmulatorVersions.h"
@@ -263,7 +264,7 @@ TEST_F(EmulatorControlTest, ParamReadsAndSetsTableValuesByFullName) {
     const std::string lock = "param MC_g_config.device.is_locked_0";
     EXPECT_EQ(run(lock), "emulator: param MC_g_config.device.is_locked_0 = 0 (bytes 00)");
     EXPECT_EQ(run(lock + " 1"), "emulator: param MC_g_config.device.is_locked_0 = 1 (bytes 01)");
-    EXPECT_EQ(table->value("MC_g_config.device.is_locked_0"), fnd::Data{1});
+    EXPECT_EQ(table->value(kParam_MC_g_config_device_is_locked_0), fnd::Data{1});
     EXPECT_EQ(run("param MC_VoltageWarning 0X2A"), "emulator: param MC_VoltageWarning = 42 (bytes 2a)");
     EXPECT_EQ(run("param Camera_ShutterSpeed -2"), "emulator: param Camera_ShutterSpeed = 4294967294 (bytes fe ff ff ff)");
     EXPECT_NE(run("param MC_g_real.imu.az_0 1.5").find("(bytes 00 00 c0 3f)"), std::string::npos) << "a float";
@@ -272,7 +273,7 @@ TEST_F(EmulatorControlTest, ParamReadsAndSetsTableValuesByFullName) {
     for (const char* bad : {"param MC_VoltageWarning x", "param MC_VoltageWarning 1.5x", "param MC_VoltageWarning 0x"})
         EXPECT_EQ(run(bad).rfind("emulator: bad value", 0), 0u) << bad;
     EXPECT_EQ(run("param"), "emulator: param needs NAME [VALUE]");
-    EXPECT_EQ(table->value("MC_VoltageWarning"), fnd::Data{42}) << "bad values change nothing";
+    EXPECT_EQ(table->value(kParam_MC_VoltageWarning), fnd::Data{42}) << "bad values change nothing";
 }
 
 TEST_F(EmulatorControlTest, HelpListsTheCommands) {

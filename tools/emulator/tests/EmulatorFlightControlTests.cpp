@@ -9,12 +9,13 @@
 
 #include "protocol/commands/ZYRMCCommands.h"
 #include "protocol/commands/ZYRMCParamCommands.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "tools/emulator/protocol/EmulatorFlightControl.h"
 #include "tools/emulator/tests/AircraftFixture.h"
 
 namespace {
 
-constexpr const char* kFcTestLock = "MC_g_config.device.is_locked_0";
+constexpr const char* kFcTestLock = kParam_MC_g_config_device_is_locked_0;
 
 class EmulatorFlightControlTest : public emulator::testing::AircraftTest {
 protected:
@@ -123,9 +124,9 @@ TEST_F(EmulatorFlightControlTest, LimitationsAreKeptInTheTableInTheirUnits) {
         ASSERT_EQ(send(row.set, &reply), static_cast<unsigned>(PackStateReplied));
         EXPECT_FLOAT_EQ(getLimit(row.get).value_or(-1), row.back);
     }
-    EXPECT_EQ(table->value("MC_g_config.flying_limit.max_height_0"), (fnd::Data{250, 0}));
-    EXPECT_EQ(table->value("MC_g_config.flying_limit.min_height_0"), (fnd::Data{35, 0}));
-    EXPECT_EQ(table->value("MC_g_config.flying_limit.max_radius_0"), (fnd::Data{0xB0, 0x04}));
+    EXPECT_EQ(table->value(kParam_MC_g_config_flying_limit_max_height_0), (fnd::Data{250, 0}));
+    EXPECT_EQ(table->value(kParam_MC_g_config_flying_limit_min_height_0), (fnd::Data{35, 0}));
+    EXPECT_EQ(table->value(kParam_MC_g_config_flying_limit_max_radius_0), (fnd::Data{0xB0, 0x04}));
     EXPECT_EQ(stateAt("flightControl.limits.maxHeightDm"), "2500");
 
     // An unknown item is not answered; a dropped set changes nothing.

@@ -19,6 +19,7 @@
 #include "protocol/commands/ZYRRCPack.h"
 #include "protocol/commands/ZYRRCRecords.h"
 #include "protocol/frame/PackFrame.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/tests/DeviceFrames.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
@@ -35,7 +36,7 @@ using emulator::EmulatorFlight;
 using emulator::EmulatorProtocolDevice;
 
 constexpr double kFlightTestRad = 3.14159265358979323846 / 180.0;
-constexpr const char* kFlightLockName = "MC_g_config.device.is_locked_0";
+constexpr const char* kFlightLockName = kParam_MC_g_config_device_is_locked_0;
 
 class EmulatorFlightTest : public fnd::testing::AppTest {
 protected:

@@ -7,12 +7,13 @@
 
 #include "protocol/commands/ZYRMCCommands.h"
 #include "protocol/commands/ZYRMCParamCommands.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "tools/emulator/protocol/EmulatorMCSettings.h"
 #include "tools/emulator/tests/AircraftFixture.h"
 
 namespace {
 
-constexpr const char* kSettingsTestHeight = "MC_g_config.flying_limit.max_height_0";
+constexpr const char* kSettingsTestHeight = kParam_MC_g_config_flying_limit_max_height_0;
 
 class EmulatorMCSettingsTest : public emulator::testing::AircraftTest {
 protected:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "protocol/commands/ZYROFDMCommands.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "tools/emulator/protocol/EmulatorRadio.h"
 #include "tools/emulator/tests/AircraftFixture.h"
 
@@ -65,7 +66,7 @@ TEST_F(EmulatorRadioTest, PowerPushesRunTwiceASecondBetweenOnAndOff) {
 }
 
 TEST_F(EmulatorRadioTest, TheNoiseModelAndTheLevelsSet) {
-    ASSERT_TRUE(table->setValue("OFDM_Channel", fnd::Data{5}));
+    ASSERT_TRUE(table->setValue(kParam_OFDM_Channel, fnd::Data{5}));
     EXPECT_EQ(run("radio-noise 9 -70"), "emulator: radio noise on channel 9 at -70 dBm");
     for (const char* bad : {"radio-noise", "radio-noise 32 -70", "radio-noise 3 -200", "radio-noise 3 x", "radio-noise -1 -70",
                             "radio-noise 3 -70.5"})

@@ -23,6 +23,7 @@
 #include "protocol/commands/ZYRRCCommands.h"
 #include "protocol/commands/ZYRRCRecords.h"
 #include "protocol/frame/PackFrame.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/tests/AircraftFixture.h"
 #include "tools/emulator/tests/DeviceFrames.h"
@@ -354,8 +355,8 @@ TEST_F(EmulatorTelemetryTest, TypedCommandsReachTheRecords) {
         runSeconds(1);
         EXPECT_TRUE(c.check(*this)) << c.command;
     }
-    EXPECT_EQ(table->value("Camera_Mode"), fnd::Data{2});
-    EXPECT_EQ(table->value("MC_g_config.novice_cfg.novice_func_enabled_0"), fnd::Data{1})
+    EXPECT_EQ(table->value(kParam_Camera_Mode), fnd::Data{2});
+    EXPECT_EQ(table->value(kParam_MC_g_config_novice_cfg_novice_func_enabled_0), fnd::Data{1})
         << "the beginner mode the flight controller reports";
     runSeconds(2);
     EXPECT_FALSE(osd().isTakeoffFail()) << "a refusal lasts 2 s, so that the next is a new one";

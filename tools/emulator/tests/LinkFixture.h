@@ -25,8 +25,8 @@ protected:
         manager = ZYRServiceManager::sharedInstance();
         manager->setServiceType(0);
         log = std::make_shared<fakes::CallLog>();
-        listener = std::make_shared<fakes::Listener>(log, "root");  // held weakly by the manager
-        manager->addCommStatusListener(listener);
+        listener = std::make_shared<fakes::Listener>(log, "root");  // held weakly by its observation
+        tokens.push_back(manager->observeCommStatus(listener));
         delegate = std::make_shared<fakes::CommandDelegate>();
         manager->setCommandsDelegate(delegate);
         sink = std::make_shared<fakes::VideoSink>();

@@ -5,6 +5,8 @@
 // Thread-safe; an event costs one write(2) of its line.
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,20 +33,22 @@ struct Event {
     std::vector<std::pair<std::string, std::string>> parameters;
 };
 
-// Tests: a recording sink; while one exists every event is also recorded in it.
+// Tests: a recording sink; while one exists every event is also recorded in
+// it and handed to `onEvent` (when given), on the logging thread, after the
+// analytics lock is released: the block may log again.
 class RecordingSink {
 public:
     RecordingSink();
+    explicit RecordingSink(std::function<void(const Event&)> onEvent);
     ~RecordingSink();
     RecordingSink(const RecordingSink&) = delete;
     RecordingSink& operator=(const RecordingSink&) = delete;
     std::vector<Event> events() const;
 
-private:
-    friend void logEvent(const std::string&, const std::vector<std::pair<std::string, std::string>>&);
-    void record(const Event& event);
     struct Impl;
-    Impl* impl_;
+
+private:
+    std::shared_ptr<Impl> impl_;
 };
 
 // The folder of the files above in the current container.

@@ -1,15 +1,15 @@
 #pragma once
 // Named notifications. An observation ends when its token (fnd::Observation)
-// or its owner (held weakly) is gone. Posts deliver on the posting thread,
-// outside the centre's lock, or on the main run loop for observers that ask
-// for it (Delivery::MainQueue: what every main-thread object observing a
-// link notification asks for).
+// is gone. Posts deliver outside the centre's
+// lock: by default on the main thread to observers registered there (at
+// once for a post on the main thread, queued to the main run loop for a
+// post from a link or decode thread) and on the posting thread to observers
+// registered elsewhere; an observer may ask for either (fnd::Delivery).
 
 #include <any>
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "fnd/Observation.h"
 #include "fnd/Value.h"
@@ -26,8 +26,6 @@ struct Notification {
     const T* objectAs() const { return std::any_cast<T>(&object); }
 };
 
-enum class Delivery { PostingThread, MainQueue };
-
 class NotificationCenter {
 public:
     using Block = std::function<void(const Notification&)>;
@@ -36,13 +34,8 @@ public:
 
     // Observation lives as long as the returned token.
     [[nodiscard]] Observation addObserver(std::string name, Block block,
-                                       Delivery delivery = Delivery::PostingThread,
+                                       Delivery delivery = Delivery::Default,
                                        const void* senderFilter = nullptr);
-    // Observation lives as long as `owner` (held weakly).
-    void addObserver(const std::shared_ptr<const void>& owner, std::string name, Block block,
-                     Delivery delivery = Delivery::PostingThread, const void* senderFilter = nullptr);
-    // Removes the owner's observations (of one name, or all when empty).
-    void removeObserver(const void* owner, std::string_view name = {});
 
     void post(const std::string& name, std::any object = {}, Dictionary userInfo = {},
               const void* sender = nullptr);

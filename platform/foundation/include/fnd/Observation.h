@@ -5,17 +5,34 @@
 // system's observer lists: token entries and weakly held targets (the
 // system's target-based calls) side by side, called outside its lock, and
 // an entry may end itself or another while it is being called.
+//
+// Where an observer runs (Delivery): by default an observer registered on
+// the main thread runs on the main thread (a call made there runs at once,
+// one made elsewhere is queued to the main run loop); one registered on
+// another thread runs on the thread that notifies, unless it asks.
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "fnd/RunLoop.h"
 
 namespace fnd {
+
+enum class Delivery {
+    Default,        // MainQueue when registered on the main thread, else PostingThread
+    PostingThread,  // on the thread that posts or notifies
+    MainQueue,      // on the main thread: at once there, else queued to the main run loop
+};
+
+// Whether an observer registered now with `delivery` runs on the main thread.
+inline bool deliversOnMain(Delivery delivery) {
+    return delivery == Delivery::MainQueue || (delivery == Delivery::Default && RunLoop::isMainThread());
+}
 
 class Observation {
 public:
@@ -64,10 +81,11 @@ public:
     ~ObserverList() { removeAll(); }
 
     // Lives as long as the returned observation.
-    [[nodiscard]] Observation add(Block block) {
+    [[nodiscard]] Observation add(Block block, Delivery delivery = Delivery::Default) {
         if (!block) return {};
         auto entry = std::make_shared<Entry>();
         entry->block = std::move(block);
+        entry->onMain = deliversOnMain(delivery);
         state_->insert(entry);
         return Observation([weak = std::weak_ptr<State>(state_), entry] {
             entry->removed = true;
@@ -75,10 +93,11 @@ public:
         });
     }
     // Lives as long as `target` (held weakly) or until remove(target).
-    void add(const std::shared_ptr<const void>& target, Block block) {
+    void add(const std::shared_ptr<const void>& target, Block block, Delivery delivery = Delivery::Default) {
         if (!target || !block) return;
         auto entry = std::make_shared<Entry>();
         entry->block = std::move(block);
+        entry->onMain = deliversOnMain(delivery);
         entry->targeted = true;
         entry->target = target;
         entry->key = target.get();
@@ -104,24 +123,38 @@ public:
         return false;
     }
 
-    // Calls every live entry on this thread, outside the lock, in order of
-    // registration. Entries added during the calls wait for the next round.
+    // Calls every live entry, outside the lock, in order of registration:
+    // on this thread, except that from another thread the entries that run
+    // on the main thread are queued there (the arguments are copied).
+    // Entries added during the calls wait for the next round.
     void notify(const Args&... args) const {
-        for (const auto& e : snapshot()) e->call(args...);
+        auto entries = snapshot();
+        if (RunLoop::isMainThread()) {
+            for (const auto& e : entries) e->call(args...);
+            return;
+        }
+        std::vector<EntryPtr> queued;
+        for (auto& e : entries) {
+            if (e->onMain) queued.push_back(std::move(e));
+            else e->call(args...);
+        }
+        if (!queued.empty()) queueOnMain(std::move(queued), args...);
     }
-    // The same on the main thread: at once when this is the main thread,
+    // Every entry on the main thread: at once when this is the main thread,
     // else queued to the main run loop (the arguments are copied).
     void notifyOnMain(Args... args) const {
-        if (RunLoop::isMainThread()) return notify(args...);
-        RunLoop::main().perform([entries = snapshot(), args...] {
-            for (const auto& e : entries) e->call(args...);
-        });
+        if (RunLoop::isMainThread()) {
+            for (const auto& e : snapshot()) e->call(args...);
+            return;
+        }
+        queueOnMain(snapshot(), args...);
     }
 
 private:
     struct Entry {
         Block block;
         bool targeted = false;
+        bool onMain = false;
         std::weak_ptr<const void> target;
         const void* key = nullptr;
         std::atomic<bool> removed{false};
@@ -158,6 +191,13 @@ private:
             });
         }
     };
+
+    template <class... Values>
+    static void queueOnMain(std::vector<EntryPtr> entries, const Values&... values) {
+        RunLoop::main().perform([entries = std::move(entries), ... copies = std::decay_t<Values>(values)] {
+            for (const auto& e : entries) e->call(copies...);
+        });
+    }
 
     std::vector<EntryPtr> snapshot() const {
         std::lock_guard lock(state_->mutex);

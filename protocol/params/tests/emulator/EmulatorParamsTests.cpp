@@ -74,10 +74,11 @@ TEST_F(EmulatorParamsTest, WrittenValuesAreReadBackFromTheTable) {
         // Forget it, then read it back from the device.
         ZYRDataManager::paramValueByName(c.name)->reset();
         fnd::Data read;
-        ZYRDataManager::readByName(c.name, screen, [&](const std::shared_ptr<ZYRParamValue>& v, ParamState s) {
-            EXPECT_EQ(s, ParamStateSuccess) << c.name;
-            read = v->dataValue();
-        });
+        fnd::Observation reading =
+            ZYRDataManager::readByName(c.name, [&](const std::shared_ptr<ZYRParamValue>& v, ParamState s) {
+                EXPECT_EQ(s, ParamStateSuccess) << c.name;
+                read = v->dataValue();
+            });
         fnd::testing::pumpMain();
         EXPECT_EQ(read, c.expected) << c.name;
     }
@@ -96,11 +97,13 @@ TEST_F(EmulatorParamsTest, RefusedWriteKeepsTheDevicesValue) {
 
 TEST_F(EmulatorParamsTest, GroupSubscriptionPushesAtTheSubscribedRate) {
     int pushes = 0;
-    const int n = ZYRDataManager::autoRefreshByParamNames(
-        {kParam_MC_IMU_Data_gyro_tempX_0, kParam_MC_imu_app_temp_cali_temp_ready_0}, 2, 1, screen,
+    int n = 0;
+    fnd::Observation group = ZYRDataManager::autoRefreshByParamNames(
+        {kParam_MC_IMU_Data_gyro_tempX_0, kParam_MC_imu_app_temp_cali_temp_ready_0}, 2, 1,
         [&](const std::shared_ptr<ZYRParamValue>&, ParamState s) {
             if (s == ParamStateSuccess) ++pushes;
-        });
+        },
+        &n);
     EXPECT_EQ(n, 2);
     fnd::testing::pumpMain();
     EXPECT_EQ(table->subscribedGroupCount(), 1u);

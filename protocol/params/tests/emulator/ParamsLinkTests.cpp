@@ -33,8 +33,8 @@ protected:
         links = ZYRServiceManager::sharedInstance();
         links->setServiceType(0);
         delegate = std::make_shared<ZYRPackCommandSink>();
-        links->addCommStatusListener(products);
-        links->addCommStatusListener(store);
+        listening.push_back(links->observeCommStatus(products));
+        listening.push_back(links->observeCommStatus(store));
         links->setCommandsDelegate(delegate);
 
         device = std::make_shared<emulator::EmulatorProtocolDevice>();
@@ -66,7 +66,7 @@ protected:
         emu.reset();
         if (links) {
             links->stopListen();
-            links->removeAllListener();
+            listening.clear();
         }
         fnd::testing::pumpMain();
         table->stopSubscriptions();
@@ -87,6 +87,8 @@ protected:
     std::shared_ptr<emulator::EmulatorParameterTable> table;
     std::unique_ptr<emulator::Emulator> emu;
     std::shared_ptr<int> screen = std::make_shared<int>(0);
+    std::vector<fnd::Observation> listening;
+    fnd::Observation reading;
 };
 
 TEST_F(ParamsLinkTest, LinkUpAsksTheRadioAndItsVersionChoosesTheProduct) {
@@ -126,15 +128,15 @@ TEST_F(ParamsLinkTest, StartupListIsReadAndWritesReachTheModules) {
     // Read back from the device after forgetting.
     ZYRDataManager::paramValueByName(kParam_Camera_ISO)->reset();
     fnd::Data read;
-    ZYRDataManager::readByName(kParam_Camera_ISO, screen,
-                               [&](const std::shared_ptr<ZYRParamValue>& v, ParamState) { read = v->dataValue(); });
+    reading = ZYRDataManager::readByName(kParam_Camera_ISO,
+                                         [&](const std::shared_ptr<ZYRParamValue>& v, ParamState) { read = v->dataValue(); });
     ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return !read.empty(); }, 10));
     EXPECT_EQ(read, fnd::Data{7});
 }
 
 TEST_F(ParamsLinkTest, LinkLossForgetsValuesAndModules) {
     start();
-    ZYRDataManager::readByName(kParam_Camera_ISO, screen, nullptr);
+    reading = ZYRDataManager::readByName(kParam_Camera_ISO, nullptr);
     ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return ZYRDataManager::paramValueByName(kParam_Camera_ISO)->isInit(); }, 10));
     ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return ZYRProductManager::isConnectedDevice("OFDM"); }, 10));
     emu->dropLink();
