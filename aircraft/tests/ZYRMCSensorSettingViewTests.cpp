@@ -170,7 +170,7 @@ TEST_F(SensorPage, ShowsEachReadingToTwoDecimalsAndTheLengthOfEachVector) {
     EXPECT_EQ(textOf(page->acceYTextFiled()), "0.00");
     EXPECT_EQ(textOf(page->acceZTextFiled()), "0.80");
     EXPECT_EQ(textOf(page->acceModeTextFiled()), "1.00");
-    EXPECT_EQ(textOf(page->gyroscopeXTextFiled()), "-0.00");
+    EXPECT_EQ(textOf(page->gyroscopeXTextFiled()), "0.00");  // -0.004: no negative zero
     EXPECT_EQ(textOf(page->gyroscopeModeTextFiled()), "5.00");
     EXPECT_EQ(textOf(page->compassYTextFiled()), "-50.00");
     EXPECT_EQ(textOf(page->compassModeTextFiled()), "130.00");

@@ -56,6 +56,19 @@ void appendC(std::string& out, const std::string& format, T value) {
     out.append(big.data(), static_cast<std::size_t>(n));
 }
 
+// A negative value that rounds to zero at the format's precision is written
+// as zero: "-0.0 M" on the ground says nothing a pilot can use.
+void appendFloating(std::string& out, const std::string& format, double value) {
+    std::string text;
+    appendC(text, format, value);
+    if (std::signbit(value) && text.find('-') != std::string::npos &&
+        text.find_first_of("123456789") == std::string::npos && text.find_first_of("iInN") == std::string::npos) {
+        text.clear();
+        appendC(text, format, 0.0);
+    }
+    out += text;
+}
+
 // Text conversions: precision cuts (on a character boundary), width pads
 // with blanks counted in characters.
 void appendText(std::string& out, const Conversion& s, std::string_view text) {
@@ -226,7 +239,7 @@ std::string formatv(std::string_view f, const std::vector<Value>& args) {
             case 'G':
             case 'a':
             case 'A':
-                if (const Value* a = take()) appendC(out, cFormat(s, "", s.conversion), a->toDouble());
+                if (const Value* a = take()) appendFloating(out, cFormat(s, "", s.conversion), a->toDouble());
                 break;
             case 'c':
             case 'C':

@@ -47,6 +47,8 @@ TEST(Format, ConversionsFlagsWidthsAndLengths) {
         {"%s", {12}, "12"},          // numbers given to %s print as text
         {"%d", {"  -12abc"}, "-12"},  // strings given to %d read as numbers
         {"%f", {true}, "1.000000"},
+        // No negative zero: what rounds to zero is written as zero, the rest keeps its sign.
+        {"%.1f|%.1f|%.2f|%5.1f|%.1f|%.0f", {-0.04, -0.0, -0.004, -0.01, -0.06, -0.4}, "0.0|0.0|0.00|  0.0|-0.1|0"},
     };
     for (const auto& c : cases) EXPECT_EQ(fnd::formatv(c.format, c.args), c.expected) << c.format;
 }
