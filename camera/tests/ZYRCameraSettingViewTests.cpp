@@ -518,9 +518,9 @@ TEST_F(CameraSettingViewTest, ThePickerShowsTheSubValuesAndHandsTheChoiceOver) {
     step(3);  // the wheel decelerates on the clock
     EXPECT_FALSE(dial->isMenuHidden());
     // The speed of a row as the delegate hears it.
-    auto heard = [&](int row) {
+    auto heard = [&](int index) {
         const auto s = static_cast<std::uint32_t>(
-            dial->shutterItem()->subValues()["camera_setting_value_manual"][static_cast<std::size_t>(row)].toInt());
+            dial->shutterItem()->subValues()["camera_setting_value_manual"][static_cast<std::size_t>(index)].toInt());
         return Calls{"shutter 1 " + std::to_string((s >> 8) & 0xFFFF) + " " + std::to_string(s & 0xFF) +
                      (s > 0xFFFFFF ? " bottom" : "")};
     };
