@@ -179,19 +179,11 @@ void ZYRData::answerIfValid(const ZYRDataCompletionBlock& block) {
     if (valid) block(self(), ZYRDataErrorNone, fnd::Value());
 }
 
-void ZYRData::addObserver(const std::shared_ptr<void>& observer, ZYRDataCompletionBlock block) {
-    if (!observer || !block) return;
-    answerIfValid(block);
-    observers_.add(observer, std::move(block));
-}
-
 fnd::Observation ZYRData::observe(ZYRDataCompletionBlock block, fnd::Delivery delivery) {
     if (!block) return {};
     answerIfValid(block);
     return observers_.add(std::move(block), delivery);
 }
-
-void ZYRData::removeObserver(const void* observer) { observers_.remove(observer); }
 
 void ZYRData::removeAllObserver() { observers_.removeAll(); }
 

@@ -64,14 +64,10 @@ public:
     // Called by the writing block when the device answered.
     void completeWritingWithError(unsigned error, const fnd::Value& info = {});
 
-    // Lives as long as `observer` (held weakly) or until removeObserver.
-    // Answered at once when a value is valid.
-    void addObserver(const std::shared_ptr<void>& observer, ZYRDataCompletionBlock block);
-    // The token form: lives as long as the returned observation.
+    // Lives as long as the returned observation; answered at once when a
+    // value is valid.
     [[nodiscard]] fnd::Observation observe(ZYRDataCompletionBlock block,
                                            fnd::Delivery delivery = fnd::Delivery::Default);
-    // Removes the observer's entries and every entry whose observer is gone.
-    void removeObserver(const void* observer);
     void removeAllObserver();
     void removeAllReader();
 

@@ -21,6 +21,7 @@
 #include "protocol/params/ZYRDataManager.h"
 #include "protocol/params/ZYRParamNames.h"
 #include "records/ZYRFlightRecordReceiverBinary.h"
+#include "telemetry/ZYRFlightStateRecords.h"
 #include "ui/Font.h"
 #include "ui/Image.h"
 #include "ui/Screen.h"
@@ -164,10 +165,38 @@ void ZYRAttitudeView::initView() {
 
 // ---- Feeds
 
-void ZYRAttitudeView::updateOsdData(const ZYROsdStruct& osd) {
+void ZYRAttitudeView::updateFlightState(const ZYRFlightState& s, ZYRFlightFields changed) {
     ZYR_ASSERT_MAIN_THREAD();
-    const float v = -osd.speedZ * 0.1f;
-    const float h = std::sqrt(std::pow(0.1f * osd.speedX, 2.0f) + std::pow(0.1f * osd.speedY, 2.0f));
+    bool moved = false;
+    if (changed.contains(ZYRFlightField::OsdPush) && s.records.osd) {
+        showReadouts(s);
+        moved = true;
+    }
+    if (changed.contains(ZYRFlightField::HomePush) && s.homePoint.recorded) {
+        homeLocation_.coordinate = {s.homePoint.coordinate.latitude, s.homePoint.coordinate.longitude};
+        hasHomePoint_ = true;
+        moved = true;
+    }
+    if (!moved) return;
+    if (s.known.contains(ZYRFlightField::DistanceToHome)) updateDistance(s.distanceToHome);
+    if (changed.contains(ZYRFlightField::OsdPush) && s.records.osd) {
+        updateYaw();
+        showVision(s.vision);
+        updateAttitude();
+    }
+}
+
+void ZYRAttitudeView::updateOsdData(const ZYROsdStruct& osd) {
+    updateFlightState(fedRecords_, ZYRFlightStateRecords::applyOsd(fedRecords_, osd, -1));
+}
+
+void ZYRAttitudeView::updateHomePoint(const OsdHomeData& home) {
+    updateFlightState(fedRecords_, ZYRFlightStateRecords::applyHome(fedRecords_, home));
+}
+
+void ZYRAttitudeView::showReadouts(const ZYRFlightState& s) {
+    const float v = s.verticalSpeed;
+    const float h = s.horizontalSpeed;
     if (vsAttitudeIndicateView_) vsAttitudeIndicateView_->updateAttitudeViewWithSpeed(v);
     if (hsAttitudeIndicateView_) hsAttitudeIndicateView_->updateAttitudeViewWithSpeed(h);
     const ZYRReadoutFontSizes sizes = attitudeReadoutSizes();
@@ -178,48 +207,39 @@ void ZYRAttitudeView::updateOsdData(const ZYROsdStruct& osd) {
             arrow->setHidden(true);
         } else {
             arrow->setHidden(false);
-            arrow->setHighlighted(osd.speedZ > 0);  // sinking
+            arrow->setHighlighted(v < 0);  // sinking
         }
     }
     auto record = ZYRFlightRecordReceiverBinary::sharedInstance();
-    const bool simulator = record->simulatorIsOn();
-    const float height = simulator ? record->simulatorHeight() : osd.barometerHeight * 0.1f;
+    const float height = record->simulatorIsOn() ? record->simulatorHeight() : s.height;
     if (auto l = heightLabel()) l->setAttributedText(attitudeMeterReadout(height, sizes));
     if (auto ball = attitudeBall()) {
-        ball->setPitch(osd.pitch / 10.0f);
-        ball->setRoll(osd.roll / 10.0f);
+        ball->setPitch(s.attitude.pitch);
+        ball->setRoll(s.attitude.roll);
         ball->setNeedsDisplay();
     }
-    aircraftYaw_ = osd.yaw / 10.0f;
+    aircraftYaw_ = s.attitude.yaw;
 
-    const geo::Coordinate drone{osd.latitude * 180.0 / kAttPi, osd.longitude * 180.0 / kAttPi};
+    const geo::Coordinate drone{s.position.latitude, s.position.longitude};
     droneCoordinate_ = drone;
     if (attitudeIsUsable(drone)) {
         hasAircraftPoint_ = true;
         aircraftLocation_.coordinate = drone;
     }
-    updateDistance();
-    updateYaw();
+}
 
-    if (osd.isUltrasonicUsed()) {
-        if (simulator && record->simulatorHeight() > kVisionSimulatorCeiling) {
+void ZYRAttitudeView::showVision(const ZYRFlightState::Vision& vision) {
+    if (vision.used) {
+        auto record = ZYRFlightRecordReceiverBinary::sharedInstance();
+        if (record->simulatorIsOn() && record->simulatorHeight() > kVisionSimulatorCeiling) {
             setIsVisionWork(false);
         } else {
             setIsVisionWork(true);
-            if (auto vision = visionView()) vision->setVisionHeight(osd.visionHieght / 10.0f);
+            if (auto view = visionView()) view->setVisionHeight(vision.height);
         }
     } else {
         setIsVisionWork(false);
     }
-    updateAttitude();
-}
-
-void ZYRAttitudeView::updateHomePoint(const OsdHomeData& home) {
-    ZYR_ASSERT_MAIN_THREAD();
-    if (!home.recordCount()) return;
-    homeLocation_.coordinate = {home.latitude * 180.0 / kAttPi, home.longitude * 180.0 / kAttPi};
-    hasHomePoint_ = true;
-    updateDistance();
 }
 
 void ZYRAttitudeView::updateHeading(const geo::Heading& heading) {
@@ -288,18 +308,18 @@ float ZYRAttitudeView::aircraftScale(double distance) const {
     return static_cast<float>(std::max(y, static_cast<double>(topOffset_)));
 }
 
-void ZYRAttitudeView::updateDistance() {
+void ZYRAttitudeView::updateDistance(float homeDistance) {
     if (!hasHomePoint_ || !hasAircraftPoint_ || !geo::isValid(homeLocation_.coordinate) ||
         !geo::isValid(aircraftLocation_.coordinate))
         return;
-    const double d = geo::distance(aircraftLocation_.coordinate, homeLocation_.coordinate);
-    double shown = d;
+    double shown = homeDistance;
     if (attitudeIsUsable(rcCoordinate_)) shown = geo::distance(rcCoordinate_, aircraftLocation_.coordinate);
-    else if (attitudeIsUsable(deviceCoordinate_)) shown = geo::distance(deviceCoordinate_, aircraftLocation_.coordinate);
+    else if (attitudeIsUsable(deviceCoordinate_))
+        shown = geo::distance(deviceCoordinate_, aircraftLocation_.coordinate);
     if (auto l = distanceLabel())
         l->setAttributedText(attitudeMeterReadout(static_cast<float>(shown), attitudeReadoutSizes()));
-    if (auto d2 = delegate_.lock()) d2->attitudeViewDidUpdateDistance(*this, static_cast<float>(d));
-    if (auto rings = radarScaleView()) rings->setDistance(static_cast<float>(d));
+    if (auto d = delegate_.lock()) d->attitudeViewDidUpdateDistance(*this, homeDistance);
+    if (auto rings = radarScaleView()) rings->setDistance(homeDistance);
     droneCoordinate_ = aircraftLocation_.coordinate;
     homeCoordinate_ = homeLocation_.coordinate;
     updateAttitude();
@@ -396,9 +416,11 @@ void ZYRAttitudeView::reset() {
     if (vsAttitudeIndicateView_) vsAttitudeIndicateView_->reset();
     if (hsAttitudeIndicateView_) hsAttitudeIndicateView_->reset();
     hasHomePoint_ = hasAircraftPoint_ = hasMotion_ = false;
+    fedRecords_ = ZYRFlightState{};
     for (auto label : {distanceLabel(), heightLabel(), gimbalDegreeLabel()})
         if (label) label->setText(kAttitudeNotAvailable);
-    if (auto vision = visionView(); vision && vision->heightLabel()) vision->heightLabel()->setText(kAttitudeNotAvailable);
+    if (auto vision = visionView(); vision && vision->heightLabel())
+        vision->heightLabel()->setText(kAttitudeNotAvailable);
     aircraftYaw_ = gimbalYaw_ = yawAngleOppositeDrone_ = 0;
     rcCoordinate_ = deviceCoordinate_ = droneCoordinate_ = homeCoordinate_ = geo::kInvalidCoordinate;
     updateAttitude();

@@ -5,8 +5,8 @@
 // distance, height and speed read-outs in the user's units, the gimbal
 // heading, the vision-positioning panel and the camera strip; on the pad two
 // speed gauges. Raises "aircraft_isbehind_self" when the aircraft moves
-// behind the pilot. The on-screen display hub creates it, feeds it and is its
-// delegate. Main thread only.
+// behind the pilot. The hub's instruments controller creates it, feeds it
+// from the flight state and is its delegate. Main thread only.
 
 #include <memory>
 #include <string>
@@ -18,7 +18,7 @@
 #include "fnd/Observation.h"
 #include "geo/Location.h"
 #include "protocol/commands/ZYRGimbalRecords.h"
-#include "protocol/commands/ZYRMCRecords.h"
+#include "telemetry/ZYRFlightState.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 
@@ -48,11 +48,17 @@ public:
     // initWithDefaultNib, then setup.
     static std::shared_ptr<ZYRAttitudeView> create();
 
-    // ---- Fed by the hub
+    // ---- Fed by the instruments controller
+    // An OSD push (OsdPush): the read-outs, the ball, the aircraft on the
+    // radar and the vision panel; a recorded home point (HomePush); then the
+    // distance to home, when the state knows it.
+    void updateFlightState(const ZYRFlightState& state, ZYRFlightFields changed);
+    // A record read as the flight state model reads it (ZYRFlightStateRecords),
+    // for what draws the view without the model (pictures, tests).
     void updateOsdData(const ZYROsdStruct& osd);
+    void updateHomePoint(const OsdHomeData& home);
     void setIsLeft(bool left) { isLeft_ = left; }
     bool isLeft() const { return isLeft_; }
-    void updateHomePoint(const OsdHomeData& home);
     void updateGimbalAtti(const GimbalData& gimbal);
     void updateHeading(const geo::Heading& heading);
     void updateDeviceCoordinate(const geo::Coordinate& c) { deviceCoordinate_ = c; }
@@ -113,7 +119,9 @@ public:
     std::shared_ptr<ui::View> homeSuperView() const { return homeSuperView_.lock(); }
     std::shared_ptr<ui::ImageView> homeView() const { return homeView_.lock(); }
     std::shared_ptr<AttitudeBall> attitudeBall() const { return attitudeBall_.lock(); }
-    std::shared_ptr<ZYRAttitudeBallYawDrawView> attitudeBallYawDrawView() const { return attitudeBallYawDrawView_.lock(); }
+    std::shared_ptr<ZYRAttitudeBallYawDrawView> attitudeBallYawDrawView() const {
+        return attitudeBallYawDrawView_.lock();
+    }
     std::shared_ptr<ZYRGimbalScaleView> gimbalScaleView() const { return gimbalScaleView_.lock(); }
     std::shared_ptr<ui::Label> gimbalDegreeLabel() const { return gimbalDegreeLabel_.lock(); }
     std::shared_ptr<ui::Label> distanceLabel() const { return distanceLabel_.lock(); }
@@ -135,7 +143,9 @@ public:
 
 private:
     void initView();
-    void updateDistance();
+    void showReadouts(const ZYRFlightState& state);
+    void showVision(const ZYRFlightState::Vision& vision);
+    void updateDistance(float homeDistance);
     void updateAttitude();
     void updateYaw();
     void freshVisionCameraOsd();
@@ -176,4 +186,5 @@ private:
     std::weak_ptr<ZYRImageView> cameraOsdVisibleIcon_;
     std::shared_ptr<ZYRAttitudeIndicateView> vsAttitudeIndicateView_, hsAttitudeIndicateView_;
     std::vector<fnd::Observation> paramRefreshes_;
+    ZYRFlightState fedRecords_;  // what updateOsdData and updateHomePoint read into
 };

@@ -41,6 +41,7 @@
 #include "records/ZYRFlightRecordReceiverBinary.h"
 #include "remote/ZYRLinkState.h"
 #include "remote/ZYRRCLogic.h"
+#include "telemetry/ZYRFlightStateModel.h"
 #include "ui/LayoutResource.h"
 #include "ui/Strings.h"
 #include "video/VideoPreviewer.h"
@@ -67,7 +68,7 @@ std::shared_ptr<ui::View> ZYRFPVChildContainerView::hitTest(ui::Point p, const u
 struct ZYRFPVController::Impl {
     // The three child screens' places in the layout.
     std::weak_ptr<ui::View> previewContainer, cameraContainer, playBackContainer;
-    std::vector<fnd::Observation> listeners;   // telemetry and camera, from initUI
+    std::vector<fnd::Observation> listeners;   // the flight state and the camera, from initUI
     std::vector<fnd::Observation> appearing;   // link and panel observers, once each
     std::vector<fnd::Observation> background;  // the application's, while a simulator runs
     bool linkObserved = false;
@@ -178,24 +179,23 @@ void ZYRFPVController::initUI() {
     // The status bar: the desktop host has none to hide.
     auto* packs = ZYRPackManager::sharedInstance().get();
     auto& l = impl_->listeners;
-    // The ground radio's record; the flight controller's copy reaches the untyped form too.
-    l.push_back(packs->listenPackClass(ZYROFDMPushOsdPack::staticPackClass(), [this](const ZYRPackPtr& p) {
-        if (!p) return;
-        const auto osd = p->bodyRecord<ZYROsdStruct>();
-        auto tips = flightTipsView();
-        if (!tips) return;
-        tips->setHeight(model::flightTipsHeight(osd.barometerHeight));
-        if (auto type = model::flightTipsType(osd.modeByte)) {
-            tips->setType(*type);
-            tips->show();
-        } else {
-            tips->close();
-        }
-    }));
-    l.push_back(packs->listenPackClass(ZYRGimbalPushGimbalAttiPack::staticPackClass(), [this](const ZYRPackPtr& p) {
-        if (!p) return;
-        updateGimbalPitch(model::gimbalPitch(p->bodyRecord<GimbalData>().pitchAngleValue));
-    }));
+    // The flight tips and the gimbal's pitch from the flight state, on every push of theirs.
+    l.push_back(
+        ZYRFlightStateModel::sharedInstance()->observe([this](const ZYRFlightState& s, ZYRFlightFields changed) {
+            if (changed.contains(ZYRFlightField::OsdPush) && s.records.osd) {
+                if (auto tips = flightTipsView()) {
+                    tips->setHeight(model::flightTipsHeight(s.records.osd->barometerHeight));
+                    if (auto type = model::flightTipsType(s.records.osd->modeByte)) {
+                        tips->setType(*type);
+                        tips->show();
+                    } else {
+                        tips->close();
+                    }
+                }
+            }
+            if (changed.contains(ZYRFlightField::GimbalPush) && s.records.gimbal)
+                updateGimbalPitch(model::gimbalPitch(s.records.gimbal->pitchAngleValue));
+        }));
     l.push_back(ZYRDataManager::autoRefreshByName(
         kParam_Camera_Mode, [this](const std::shared_ptr<ZYRParamValue>& v, ParamState) {
             if (!v) return;
@@ -296,7 +296,8 @@ void ZYRFPVController::viewWillAppear(bool animated) {
         impl_->linkObserved = true;
         auto reset = [this](const fnd::Notification&) {
             auto camera = cameraController();
-            if (auto bar = camera ? camera->cameraControllView() : nullptr) bar->updateCameraControllButtonStatus(nullptr);
+            if (auto bar = camera ? camera->cameraControllView() : nullptr)
+                bar->updateCameraControllButtonStatus(nullptr);
         };
         auto& center = fnd::NotificationCenter::defaultCenter();
         impl_->appearing.push_back(center.addObserver(ZYRServiceNotificationFailed, reset, fnd::Delivery::MainQueue));
@@ -324,7 +325,8 @@ void ZYRFPVController::viewDidAppear(bool animated) {
     if (impl_->mutexObserved) return;
     impl_->mutexObserved = true;
     impl_->appearing.push_back(fnd::NotificationCenter::defaultCenter().addObserver(
-        kZYRFPVMutexUIElementNotification, [this](const fnd::Notification& note) { updateFPVUIElementNotification(note); }));
+        kZYRFPVMutexUIElementNotification,
+        [this](const fnd::Notification& note) { updateFPVUIElementNotification(note); }));
 }
 
 void ZYRFPVController::viewWillDisappear(bool animated) {
@@ -399,7 +401,8 @@ void ZYRFPVController::showGridView(int mode) {
 }
 
 void ZYRFPVController::setFocusModeAction() {
-    if (auto camera = cameraController()) camera->sendZYRCameraSetFocusModePackWithCompletion([](const ZYRPackPtr&, unsigned) {}, 0);
+    if (auto camera = cameraController())
+        camera->sendZYRCameraSetFocusModePackWithCompletion([](const ZYRPackPtr&, unsigned) {}, 0);
 }
 
 // ---- Touches
@@ -424,7 +427,8 @@ void ZYRFPVController::tapAtPoint(ui::Point pointInGrid) {
 
 void ZYRFPVController::interactionViewActionLeftSwipeGesture(ZYRFPVInteractionView&, ui::SwipeGestureRecognizer&) {
     auto camera = cameraController();
-    if ((ZYRFPVModelManager::sharedInstance()->cameraControlElementIsShown() & kZYRCameraControlElementAdvanced) && camera) {
+    if ((ZYRFPVModelManager::sharedInstance()->cameraControlElementIsShown() & kZYRCameraControlElementAdvanced) &&
+        camera) {
         if (auto advanced = camera->advancedSettingView()) advanced->setIsExpanded(false, true);
         auto settings = ZYRAppSettings::sharedInstance();
         if (settings->needShowAdvancedHideIntro()) {
@@ -438,7 +442,9 @@ void ZYRFPVController::interactionViewActionLeftSwipeGesture(ZYRFPVInteractionVi
 
 void ZYRFPVController::interactionViewActionRightSwipeGesture(ZYRFPVInteractionView&, ui::SwipeGestureRecognizer&) {
     auto camera = cameraController();
-    if (!(ZYRFPVModelManager::sharedInstance()->cameraControlElementIsShown() & kZYRCameraControlElementAdvanced) || !camera) return;
+    if (!(ZYRFPVModelManager::sharedInstance()->cameraControlElementIsShown() & kZYRCameraControlElementAdvanced) ||
+        !camera)
+        return;
     if (auto advanced = camera->advancedSettingView()) advanced->setIsExpanded(true, true);
 }
 

@@ -1,12 +1,5 @@
 #include "flight/ZYRInnerSettingView.h"
 
-#include "ZYRWidget/ZYRUIKit.h"
-#include "flightkit/ZYROsdTopBarButtonCell.h"
-#include "flightkit/ZYROsdTopBarCells.h"
-#include "flightkit/ZYROsdTopBarEnterCell.h"
-#include "flightkit/ZYROsdTopBarInfoCell.h"
-#include "flightkit/ZYROsdTopBarSliderCell.h"
-#include "flightkit/ZYROsdTopBarSwitchCell.h"
 #include "fnd/ThreadCheck.h"
 #include "fnd/UserDefaults.h"
 #include "protocol/ZYRPackManager.h"
@@ -39,6 +32,9 @@ constexpr const char* kResetTimeout = "超时，请再次点击初始化";
 constexpr const char* kWaterWaveSteps[] = {"相机正在切换模式", "相机正在切换曝光模式", "相机调整快门速度",
                                            "水波纹测试配置完成"};
 constexpr const char* kWaterWaveTimeout = "设置超时请重新点击";
+
+// The rows the reports show again.
+constexpr int kRowGPS = 1, kRowProgress = 2;
 
 constexpr const char* kBasicParams[] = {
     kParam_MC_g_config_advanced_function_avoid_ground_enabled_0,
@@ -114,39 +110,27 @@ void ZYRInnerSettingView::viewDidInit() {
     if (auto title = topBarTitle()) title->setText(ui::localizedString("debug_inner_setting_title"));
     resetInfo_ = kNone;
     if (auto table = homeView()) {
-        auto self = std::dynamic_pointer_cast<ZYRInnerSettingView>(shared_from_this());
-        table->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
-        table->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
-        ZYRRegisterOsdTopBarCellClasses();
-        ZYRTableKit::registerZYRCellIdentifiers(
-            *table, fnd::Array{fnd::Value(kZYROsdTopBarButtonCell), fnd::Value(kZYROsdTopBarEnterCell),
-                               fnd::Value(kZYROsdTopBarSliderCell), fnd::Value(kZYROsdTopBarSwitchCell),
-                               fnd::Value(kZYROsdTopBarInfoCell)});
-        table->reloadData();
+        ZYRSettingsTableStyle style;
+        style.deselectsEveryRow = false;
+        attachSettingsTable(table, std::dynamic_pointer_cast<ZYRInnerSettingView>(shared_from_this()), sections(), style);
     }
     gpsToken_ = ZYRDataManager::autoRefreshByName(
         kParam_MC_g_config_gps_cfg_gps_enable_0, [this](const std::shared_ptr<ZYRParamValue>& value, ParamState) {
             if (value && value->isInit()) setIsEnableGPS(value->numberValue().toBool());
         });
     // Asked once, so that the switch shows what the aircraft holds rather than a default.
-    ZYRDataManager::readByName(kParam_MC_g_config_gps_cfg_gps_enable_0, shared_from_this(), nullptr);
-}
-
-std::shared_ptr<ui::TableViewCell> ZYRInnerSettingView::cellAt(int section, int row) const {
-    auto table = homeView();
-    return table ? table->cellForRowAtIndexPath(ui::IndexPath(section, row)) : nullptr;
+    ZYRDataManager::fetchByName(kParam_MC_g_config_gps_cfg_gps_enable_0);
 }
 
 void ZYRInnerSettingView::setIsEnableGPS(bool on) {
     if (on == isEnableGPS_) return;
     isEnableGPS_ = on;
-    if (auto cell = std::dynamic_pointer_cast<ZYROsdTopBarSwitchCell>(cellAt(0, 0))) cell->setIsSwitchOn(on);
+    refreshSettingsRow(kRowGPS);
 }
 
 void ZYRInnerSettingView::setResetInfo(const std::string& info) {
     resetInfo_ = info;
-    if (auto cell = std::dynamic_pointer_cast<ZYROsdTopBarInfoCell>(cellAt(0, 3)))
-        if (auto label = cell->infoLabel()) label->setText(info);
+    refreshSettingsRow(kRowProgress);
 }
 
 void ZYRInnerSettingView::switchGPS(bool on) {
@@ -268,78 +252,28 @@ void ZYRInnerSettingView::alertViewClickedButtonAtIndex(ui::AlertView& alert, in
     else if (tag == kWaterWaveAlertTag) resetWaterWave();
 }
 
-// ---- Table
+// ---- Rows
 
-int ZYRInnerSettingView::numberOfSectionsInTableView(ui::TableView&) { return 2; }
-
-int ZYRInnerSettingView::tableViewNumberOfRowsInSection(ui::TableView&, int section) {
-    return section == 0 ? 4 : section == 1 ? 2 : 0;
-}
-
-double ZYRInnerSettingView::tableViewHeightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
-    return ZYRTableView::defaultTableCellHeight();
-}
-double ZYRInnerSettingView::tableViewHeightForHeaderInSection(ui::TableView&, int) {
-    return ZYRTableView::defaultTableHeaderHeight();
-}
-double ZYRInnerSettingView::tableViewHeightForFooterInSection(ui::TableView&, int) {
-    return ZYRTableView::defaultTableFooterHeight();
-}
-
-void ZYRInnerSettingView::tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell,
-                                                   const ui::IndexPath& ip) {
-    ZYRTableKit::roundedTableView(table, cell, ip, ui::Color::black().withAlpha(0.5));
-}
-
-std::shared_ptr<ui::TableViewCell> ZYRInnerSettingView::tableViewCellForRowAtIndexPath(ui::TableView& table,
-                                                                                       const ui::IndexPath& ip) {
-    auto title = [](const std::shared_ptr<ZYRLabel>& label, const char* text) {
-        if (label) label->setText(text);
-    };
-    std::weak_ptr<ZYRInnerSettingView> weak = std::dynamic_pointer_cast<ZYRInnerSettingView>(shared_from_this());
-    auto switchRow = [&](const char* text, bool on, std::function<void(bool)> action) -> std::shared_ptr<ui::TableViewCell> {
-        auto cell = std::dynamic_pointer_cast<ZYROsdTopBarSwitchCell>(table.dequeueReusableCell(kZYROsdTopBarSwitchCell, ip));
-        if (!cell) return table.dequeueReusableCell(kZYROsdTopBarSwitchCell, ip);
-        title(cell->titleLabel(), text);
-        cell->setIsSwitchOn(on);
-        cell->setSwitchCompletion(std::move(action));
-        return cell;
-    };
-    if (ip.section == 0 && ip.row == 0)
-        return switchRow(kEnableGPS, isEnableGPS_, [weak](bool on) {
-            if (auto self = weak.lock()) self->switchGPS(on);
-        });
-    if (ip.section == 0 && (ip.row == 1 || ip.row == 2)) {
-        auto cell = table.dequeueReusableCell(kZYROsdTopBarButtonCell, ip);
-        if (auto button = std::dynamic_pointer_cast<ZYROsdTopBarButtonCell>(cell))
-            title(button->titleLabel(), ip.row == 1 ? kResetAll : kWaterWave);
-        return cell;
-    }
-    if (ip.section == 0 && ip.row == 3) {
-        auto cell = table.dequeueReusableCell(kZYROsdTopBarInfoCell, ip);
-        if (auto info = std::dynamic_pointer_cast<ZYROsdTopBarInfoCell>(cell)) {
-            title(info->titleLabel(), kInfo);
-            if (auto label = info->infoLabel()) label->setText(resetInfo_);
-        }
-        return cell;
-    }
-    if (ip.section == 1 && ip.row == 0)
-        return switchRow(kGPSSnr, isGPSSnrOpen_, [weak](bool on) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->setIsGPSSnrOpen(on);
-            if (auto d = self->delegate()) d->didInnerSettingViewShowGPSSnr(*self, on);
-        });
-    return switchRow(kRCSnr, isRCSnrOpen_, [weak](bool on) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->setIsRCSnrOpen(on);
-        if (auto d = self->delegate()) d->didInnerSettingViewShowRCSnr(*self, on);
+std::vector<ZYRSettingsSection> ZYRInnerSettingView::sections() {
+    using Text = ZYRSettingsText;
+    auto aircraft = ZYRSettingsSection::of({
+        ZYRSettingsRow::toggle(Text::fixed(kEnableGPS), [this] { return isEnableGPS_; }, [this](bool on) { switchGPS(on); })
+            .named(kRowGPS),
+        ZYRSettingsRow::button(Text::fixed(kResetAll), [this] { showConfirmation(kResetAlertTag); }),
+        ZYRSettingsRow::button(Text::fixed(kWaterWave), [this] { showConfirmation(kWaterWaveAlertTag); }),
+        ZYRSettingsRow::info(Text::fixed(kInfo), [this] { return resetInfo_; }).named(kRowProgress),
     });
-}
-
-void ZYRInnerSettingView::tableViewDidSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
-    if (ip.section != 0 || (ip.row != 1 && ip.row != 2)) return;
-    table.deselectRowAtIndexPath(ip, true);
-    showConfirmation(ip.row == 1 ? kResetAlertTag : kWaterWaveAlertTag);
+    auto charts = ZYRSettingsSection::of({
+        ZYRSettingsRow::toggle(Text::fixed(kGPSSnr), [this] { return isGPSSnrOpen_; },
+                               [this](bool on) {
+                                   setIsGPSSnrOpen(on);
+                                   if (auto d = delegate()) d->didInnerSettingViewShowGPSSnr(*this, on);
+                               }),
+        ZYRSettingsRow::toggle(Text::fixed(kRCSnr), [this] { return isRCSnrOpen_; },
+                               [this](bool on) {
+                                   setIsRCSnrOpen(on);
+                                   if (auto d = delegate()) d->didInnerSettingViewShowRCSnr(*this, on);
+                               }),
+    });
+    return {std::move(aircraft), std::move(charts)};
 }

@@ -9,9 +9,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ZYRWidget/ZYRTableView.h"
 #include "flightkit/ZYROsdParamSettingView.h"
+#include "flightkit/ZYRSettingsTable.h"
 #include "fnd/Observation.h"
 #include "ui/AlertView.h"
 #include "ui/TableView.h"
@@ -28,10 +30,7 @@ public:
     virtual void didInnerSettingViewShowRCSnr(ZYRInnerSettingView& view, bool show) = 0;
 };
 
-class ZYRInnerSettingView : public ZYROsdParamSettingView,
-                            public ui::TableViewDataSource,
-                            public ui::TableViewDelegate,
-                            public ui::AlertViewDelegate {
+class ZYRInnerSettingView : public ZYROsdParamSettingView, public ZYRSettingsTable, public ui::AlertViewDelegate {
 public:
     // The busy word's bits.
     static constexpr unsigned kBusyReset = 1u << 0;
@@ -71,20 +70,11 @@ public:
     // "App出现Bug，请联系" followed by the developer contact setting.
     static std::string bugText();
 
-    // ---- Table
-    int numberOfSectionsInTableView(ui::TableView& table) override;
-    int tableViewNumberOfRowsInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& table,
-                                                                      const ui::IndexPath& ip) override;
-    double tableViewHeightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
-    double tableViewHeightForHeaderInSection(ui::TableView& table, int section) override;
-    double tableViewHeightForFooterInSection(ui::TableView& table, int section) override;
-    void tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell, const ui::IndexPath& ip) override;
-    void tableViewDidSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
 
 private:
-    std::shared_ptr<ui::TableViewCell> cellAt(int section, int row) const;
+    // The aircraft's rows (GPS, reset, ripple test, progress), then the charts'.
+    std::vector<ZYRSettingsSection> sections();
     void showConfirmation(int tag);
     void switchGPS(bool on);
 

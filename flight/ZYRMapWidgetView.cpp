@@ -61,39 +61,25 @@ void ZYRMapWidgetView::showBigViewButtonAction() {
         ZYRTipsManager::showWarning(kZYRMapWidgetSimulatorWarningKey);
         return;
     }
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (isScalingWidget_ || isSwitchingContainor_ || isHideMapWidgetView_) return;
-        isSwitchingContainor_ = true;
-    }
+    if (isScalingWidget_ || isSwitchingContainor_ || isHideMapWidgetView_) return;
     auto target = delegate();
-    if (!target) {
-        // Nobody to swap with: the swap ends at once.
-        std::lock_guard<std::mutex> hold(lock_);
-        isSwitchingContainor_ = false;
-        return;
-    }
+    // Nobody to swap with: no swap.
+    if (!target) return;
+    isSwitchingContainor_ = true;
     auto weak = std::weak_ptr<ZYRMapWidgetView>(std::static_pointer_cast<ZYRMapWidgetView>(self()));
     target->switchActionToBigViewController(*this, [weak] {
-        auto me = weak.lock();
-        if (!me) return;
-        std::lock_guard<std::mutex> hold(me->lock_);
-        me->isSwitchingContainor_ = false;
+        if (auto me = weak.lock()) me->isSwitchingContainor_ = false;
     });
 }
 
 void ZYRMapWidgetView::controlButtonAction() {
     ZYR_ASSERT_MAIN_THREAD();
     analytics::logEvent(kZYRMapWidgetHideShowEvent);
-    bool unfolding = false;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        // A fold still under way is not turned around: its end would hide the background again.
-        if (isSwitchingContainor_ || isScalingWidget_) return;
-        isScalingWidget_ = true;
-        unfolding = isHideMapWidgetView_;
-        isHideMapWidgetView_ = !unfolding;
-    }
+    // A fold still under way is not turned around: its end would hide the background again.
+    if (isSwitchingContainor_ || isScalingWidget_) return;
+    isScalingWidget_ = true;
+    const bool unfolding = isHideMapWidgetView_;
+    isHideMapWidgetView_ = !unfolding;
     if (unfolding) unfold();
     else fold();
 }
@@ -116,10 +102,7 @@ void ZYRMapWidgetView::unfold() {
             }
         },
         [weak](bool) {
-            auto me = weak.lock();
-            if (!me) return;
-            std::lock_guard<std::mutex> hold(me->lock_);
-            me->isScalingWidget_ = false;
+            if (auto me = weak.lock()) me->isScalingWidget_ = false;
         });
 }
 
@@ -145,7 +128,6 @@ void ZYRMapWidgetView::fold() {
             auto me = weak.lock();
             if (!me) return;
             if (auto bg = me->bgTapView()) bg->setHidden(true);
-            std::lock_guard<std::mutex> hold(me->lock_);
             me->isScalingWidget_ = false;
         });
 }

@@ -9,7 +9,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "ZYRWidget/ZYRButton.h"
@@ -91,8 +90,7 @@ private:
     ControlActionHandler controlActionHandler_;
     fnd::Observation switchToken_;
 
-    // Checks and marks are set together under it; nothing is called under it.
-    std::mutex lock_;
+    // Main thread only (the buttons, the container's completion, the animations' ends).
     bool isShowMap_ = false;
     bool isHideMapWidgetView_ = false;
     bool isSwitchingContainor_ = false;

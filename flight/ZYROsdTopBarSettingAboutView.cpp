@@ -25,10 +25,8 @@
 
 namespace {
 
-constexpr int kVersionSection = 0;
-constexpr int kContactSection = 1;
-constexpr int kWebsiteRow = 0;
-constexpr int kEmailRow = 1;
+constexpr std::size_t kWebsiteRow = 0;
+constexpr std::size_t kEmailRow = 1;
 constexpr std::uint32_t kAppType = 2;
 // Module versions are "NN.NN"; longer texts are cut to that.
 constexpr std::size_t kModuleVersionLength = 5;
@@ -89,7 +87,7 @@ void ZYROsdTopBarSettingAboutView::setupCustomUI() {
     }
     ZYRRegisterOsdTopBarCellClasses();
     ZYRTableKit::registerZYRCellClasses(*table, {kZYROsdTopBarContactCell, kZYROsdTopBarVersionCell});
-    // Each row is as high as its cell's layout (scaled on the pad).
+    // Each row is as high as its cell's layout (scaled on the pad), measured before the rows are made.
     for (auto [identifier, height] : {std::pair{kZYROsdTopBarVersionCell, &versionRowHeight_},
                                       std::pair{kZYROsdTopBarContactCell, &contactRowHeight_}}) {
         if (auto cell = table->dequeueReusableCell(identifier)) *height = cell->frame().height();
@@ -97,12 +95,14 @@ void ZYROsdTopBarSettingAboutView::setupCustomUI() {
     // The rounded rows draw their own separators in this colour; the table's would overrun them.
     table->setSeparatorColor(ui::Color::white().withAlpha(0.3));
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-    auto me = std::static_pointer_cast<ZYROsdTopBarSettingAboutView>(self());
-    table->setDataSource(me);
-    table->setDelegate(me);
+    ZYRSettingsTableStyle style;
+    style.rowHeight = table->rowHeight();
+    style.rowColor = ui::Color::black().withAlpha(0.5);
+    style.extraCells = {kZYROsdTopBarVersionCell};
+    style.fallbackCell = kZYROsdTopBarContactCell;
+    attachSettingsTable(table, std::static_pointer_cast<ZYROsdTopBarSettingAboutView>(self()), sections(), style);
     versionTableReloader_ = std::make_shared<VersionTableReloader>(table);
     ZYRMainModelManager::sharedInstance()->setVersionTableView(versionTableReloader_);
-    table->reloadData();
 }
 
 void ZYROsdTopBarSettingAboutView::loadSenderTypeDictiory() {
@@ -169,74 +169,59 @@ void ZYROsdTopBarSettingAboutView::backButtonAction() {
     analytics::logEvent("FPV_ZYROsdTopBarSettingAboutView_backButtonAction");
 }
 
-// ---- table
+// ---- rows
 
-int ZYROsdTopBarSettingAboutView::numberOfSectionsInTableView(ui::TableView&) { return 2; }
-
-int ZYROsdTopBarSettingAboutView::tableViewNumberOfRowsInSection(ui::TableView&, int section) {
-    if (section == kVersionSection) return static_cast<int>(ZYRMainModelManager::sharedInstance()->displayVersions().size());
-    if (section == kContactSection) return static_cast<int>(contactCellDataSourceArray_.size());
-    return 0;
+std::vector<ZYRSettingsSection> ZYROsdTopBarSettingAboutView::sections() {
+    ZYRSettingsSection versions;
+    versions.list = [this] { return versionRows(); };
+    versions.header = ZYRSettingsSectionEdge::titled("About_version");
+    versions.footer = ZYRSettingsSectionEdge::fixed(0);
+    ZYRSettingsSection contacts;
+    contacts.list = [this] { return contactRows(); };
+    contacts.header = ZYRSettingsSectionEdge::titled("About_contact");
+    contacts.footer.height = [] { return UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad ? 0 : kContactFooterHeight; };
+    return {std::move(versions), std::move(contacts)};
 }
 
-std::shared_ptr<ui::TableViewCell> ZYROsdTopBarSettingAboutView::tableViewCellForRowAtIndexPath(
-    ui::TableView& tv, const ui::IndexPath& ip) {
-    const std::size_t row = ip.row < 0 ? SIZE_MAX : static_cast<std::size_t>(ip.row);
-    if (ip.section == kVersionSection) {
-        auto cell = std::dynamic_pointer_cast<ZYROsdTopBarVersionCell>(tv.dequeueReusableCell(kZYROsdTopBarVersionCell));
-        if (!cell) cell = std::make_shared<ZYROsdTopBarVersionCell>();
-        const auto versions = ZYRMainModelManager::sharedInstance()->displayVersions();
-        if (row >= versions.size() || !versions[row]) return cell;
-        const ZYRVersion& version = *versions[row];
-        if (auto title = cell->titleLabel()) {
-            auto key = senderTypeDictionary_.find(std::to_string(version.type()));
-            title->setText(key != senderTypeDictionary_.end() ? ui::localizedString(key->second) : std::string());
-        }
-        showPair(cell->versionName2(), cell->versionValue2(), version.firmwareVersion(), "fv",
-                 version.type() == kAppType ? std::string::npos : kModuleVersionLength);
-        showPair(cell->versionName3(), cell->versionValue3(), version.loaderVersion(), "lv", kModuleVersionLength);
-        return cell;
+std::vector<ZYRSettingsRow> ZYROsdTopBarSettingAboutView::versionRows() {
+    std::vector<ZYRSettingsRow> rows;
+    auto height = [this] { return versionRowHeight_ > 0 ? versionRowHeight_ : settingsStyle().rowHeight; };
+    for (const auto& version : ZYRMainModelManager::sharedInstance()->displayVersions()) {
+        auto configure = [this, version](ui::TableViewCell& c) {
+            auto* cell = dynamic_cast<ZYROsdTopBarVersionCell*>(&c);
+            if (!cell || !version) return;
+            if (auto title = cell->titleLabel()) {
+                auto key = senderTypeDictionary_.find(std::to_string(version->type()));
+                title->setText(key != senderTypeDictionary_.end() ? ui::localizedString(key->second) : std::string());
+            }
+            showPair(cell->versionName2(), cell->versionValue2(), version->firmwareVersion(), "fv",
+                     version->type() == kAppType ? std::string::npos : kModuleVersionLength);
+            showPair(cell->versionName3(), cell->versionValue3(), version->loaderVersion(), "lv", kModuleVersionLength);
+        };
+        rows.push_back(ZYRSettingsRow::custom(kZYROsdTopBarVersionCell, configure).tall(height));
     }
-    auto cell = std::dynamic_pointer_cast<ZYROsdTopBarContactCell>(tv.dequeueReusableCell(kZYROsdTopBarContactCell));
-    if (!cell) cell = std::make_shared<ZYROsdTopBarContactCell>();
-    if (row >= contactCellDataSourceArray_.size()) return cell;
-    const auto& model = contactCellDataSourceArray_[row];
-    if (auto name = cell->contactNameLabel()) name->setText(model.cellNameString());
-    if (auto value = cell->contactValueLabel()) value->setText(model.contentString());
-    return cell;
+    return rows;
 }
 
-double ZYROsdTopBarSettingAboutView::tableViewHeightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
-    const double h = ip.section == kVersionSection ? versionRowHeight_ : contactRowHeight_;
-    return h > 0 ? h : tv.rowHeight();
-}
-
-double ZYROsdTopBarSettingAboutView::tableViewHeightForHeaderInSection(ui::TableView&, int) { return kZYROsdTopBarSectionHeaderHeight; }
-
-double ZYROsdTopBarSettingAboutView::tableViewHeightForFooterInSection(ui::TableView&, int section) {
-    if (section != kContactSection || UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad) return 0;
-    return kContactFooterHeight;
-}
-
-std::shared_ptr<ui::View> ZYROsdTopBarSettingAboutView::tableViewViewForHeaderInSection(ui::TableView&, int section) {
-    return ZYROsdTopBarSectionHeaderView(bounds().width(),
-                                         ui::localizedString(section == kVersionSection ? "About_version" : "About_contact"));
-}
-
-void ZYROsdTopBarSettingAboutView::tableViewWillDisplayCell(ui::TableView& tv, ui::TableViewCell& cell,
-                                                           const ui::IndexPath& ip) {
-    ZYRTableKit::roundedTableView(tv, cell, ip, ui::Color::black().withAlpha(0.5));
-}
-
-void ZYROsdTopBarSettingAboutView::tableViewDidSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
-    ZYR_ASSERT_MAIN_THREAD();
-    tv.deselectRowAtIndexPath(ip, true);
-    if (ip.section != kContactSection) return;
-    if (ip.row == kWebsiteRow) {
-        analytics::logEvent("FPV_GeneralSettings_Other_About_Button_Website");
-        openWebsite();
-    } else if (ip.row == kEmailRow) {
-        analytics::logEvent("FPV_GeneralSettings_Other_About_Button_Email");
-        sendEmail();
+std::vector<ZYRSettingsRow> ZYROsdTopBarSettingAboutView::contactRows() {
+    std::vector<ZYRSettingsRow> rows;
+    auto height = [this] { return contactRowHeight_ > 0 ? contactRowHeight_ : settingsStyle().rowHeight; };
+    for (std::size_t row = 0; row < contactCellDataSourceArray_.size(); ++row) {
+        const auto& model = contactCellDataSourceArray_[row];
+        auto contact = ZYRSettingsRow::contact(ZYRSettingsText::fixed(model.cellNameString()),
+                                               [value = model.contentString()] { return value; })
+                           .tall(height);
+        if (row == kWebsiteRow)
+            contact.tapped = [this] {
+                analytics::logEvent("FPV_GeneralSettings_Other_About_Button_Website");
+                openWebsite();
+            };
+        else if (row == kEmailRow)
+            contact.tapped = [this] {
+                analytics::logEvent("FPV_GeneralSettings_Other_About_Button_Email");
+                sendEmail();
+            };
+        rows.push_back(std::move(contact));
     }
+    return rows;
 }

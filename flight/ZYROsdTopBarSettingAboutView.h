@@ -14,6 +14,7 @@
 
 #include "ZYRWidget/ZYRView.h"
 #include "flightkit/ZYROsdTopBarSetting_AboutViewTableViewCellModel.h"
+#include "flightkit/ZYRSettingsTable.h"
 #include "ui/TableView.h"
 
 class ZYRMailController;
@@ -27,7 +28,7 @@ inline constexpr const char* kZYRMakerInfoMailKey = "ZYRMakerInfoMail";
 inline constexpr const char* kZYRMakerPhoneKey = "ZYRMakerPhone";
 inline constexpr const char* kZYRMakerSupportMailKey = "ZYRMakerSupportMail";
 
-class ZYROsdTopBarSettingAboutView : public ZYRView, public ui::TableViewDataSource, public ui::TableViewDelegate {
+class ZYROsdTopBarSettingAboutView : public ZYRView, public ZYRSettingsTable {
 public:
     using MailControllerFactory = std::function<std::shared_ptr<ZYRMailController>()>;
 
@@ -58,19 +59,11 @@ public:
     // Where each mail's controller comes from (tests give a stand-in).
     void setMailControllerFactory(MailControllerFactory factory) { mailControllerFactory_ = std::move(factory); }
 
-    // ---- table data source and delegate
-    int numberOfSectionsInTableView(ui::TableView&) override;
-    int tableViewNumberOfRowsInSection(ui::TableView&, int section) override;
-    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& tv,
-                                                                      const ui::IndexPath& ip) override;
-    double tableViewHeightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
-    double tableViewHeightForHeaderInSection(ui::TableView& tv, int section) override;
-    double tableViewHeightForFooterInSection(ui::TableView& tv, int section) override;
-    std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView& tv, int section) override;
-    void tableViewWillDisplayCell(ui::TableView& tv, ui::TableViewCell& cell, const ui::IndexPath& ip) override;
-    void tableViewDidSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
-
 private:
+    // The versions of the application and the modules, then the contacts.
+    std::vector<ZYRSettingsSection> sections();
+    std::vector<ZYRSettingsRow> versionRows();
+    std::vector<ZYRSettingsRow> contactRows();
     void openWebsite();
 
     std::weak_ptr<ui::TableView> settingTableView_;

@@ -3,17 +3,19 @@
 // grouped table of eighteen rows in five sections (units, camera, gimbal,
 // map, other). A row keeps an app-wide preference in user defaults, writes a
 // named camera parameter, sends a one-shot command, posts a notification for
-// another screen, or opens the about page pushed inside the panel. Made once
-// by the on-screen display hub with initWithDefaultNib, laid out by
-// "ZYROsdTopBarSettingView". Main thread only.
+// another screen, or opens the about page pushed inside the panel. Its rows
+// are data for the settings-table base. Made once by the on-screen display
+// hub with initWithDefaultNib, laid out by "ZYROsdTopBarSettingView". Main
+// thread only.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "flight/ZYROsdTopBarSettingAboutView.h"
 #include "flightkit/ZYROsdParamSettingView.h"
-#include "fnd/NotificationCenter.h"
+#include "flightkit/ZYRSettingsTable.h"
 #include "fnd/Observation.h"
 #include "map/groundstation/ZYRGSSettingKeys.h"
 #include "ui/AlertView.h"
@@ -42,24 +44,16 @@ enum ZYROsdTopBarSettingAlertTag : int {
     ZYRSettingAlertVideoStandard = 109,
 };
 
-class ZYROsdTopBarSettingView : public ZYROsdParamSettingView,
-                                public ui::TableViewDataSource,
-                                public ui::TableViewDelegate,
-                                public ui::AlertViewDelegate {
+class ZYROsdTopBarSettingView : public ZYROsdParamSettingView, public ZYRSettingsTable, public ui::AlertViewDelegate {
 public:
     using ZYROsdParamSettingView::ZYROsdParamSettingView;
-    ~ZYROsdTopBarSettingView() override;
     std::string className() const override { return "ZYROsdTopBarSettingView"; }
     void registerOutlets(ui::OutletRegistry& outlets) override;
 
-    // Logs the panel's event, sets up the table, listens to the keyboard and
-    // to the device's video standard and anti-flicker.
+    // Logs the panel's event, sets up the table and follows the device's
+    // video standard and anti-flicker.
     void viewDidInit() override;
     void setupCustomUI();
-    void registerForKeyboardNotifications();
-    void deregisterFromKeyboardNotifications();
-    // Leaving its superview ends the keyboard observation too.
-    void willMoveToSuperview(ui::View* newSuperview) override;
 
     // Shown from hidden: the video caption is read once.
     void setIsShow(bool show, bool animated) override;
@@ -81,31 +75,16 @@ public:
     // 0 auto, 1 60 Hz, 2 50 Hz.
     std::int32_t antiFlickerType() const { return antiFlickerType_; }
     void setAntiFlickerType(std::int32_t type);
-    ui::Point previousContentOffset() const { return previousContentOffset_; }
-    ui::Rect currentEditingTableViewCellFrame() const { return currentEditingTableViewCellFrame_; }
-    void setCurrentEditingTableViewCellFrame(ui::Rect r) { currentEditingTableViewCellFrame_ = r; }
 
-    void keyboardWasShown(const fnd::Notification& note);
-    void keyboardWillBeHidden(const fnd::Notification& note);
-
-    // ui::TableViewDataSource
-    int numberOfSectionsInTableView(ui::TableView& table) override;
-    int tableViewNumberOfRowsInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& table,
-                                                                      const ui::IndexPath& ip) override;
-    // ui::TableViewDelegate
-    double tableViewHeightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
-    double tableViewHeightForHeaderInSection(ui::TableView& table, int section) override;
-    double tableViewHeightForFooterInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView& table, int section) override;
-    void tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell, const ui::IndexPath& ip) override;
-    void tableViewDidSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
     // ui::AlertViewDelegate
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
 
 private:
     std::weak_ptr<ZYROsdTopBarSettingView> weakSelf();
-    std::shared_ptr<ui::TableViewCell> cellAt(int section, int row) const;
+    std::vector<ZYRSettingsSection> sections();
+    ZYRSettingsSection cameraSection();
+    ZYRSettingsSection mapSection();
+    ZYRSettingsSection otherSection();
     void showAlert(int tag, const std::string& title, const std::string& message, const std::string& cancel,
                    const std::string& other);
     // The rows' actions.
@@ -119,6 +98,8 @@ private:
     void formatSDCard();
     void resetCameraSettings();
     void calibrateGimbal();
+    void adjustGimbalRoll();
+    void openAbout();
 
     std::weak_ptr<ui::TableView> settingTableView_;
     std::weak_ptr<ZYROsdTopBarSettingAboutView> aboutView_;
@@ -127,9 +108,6 @@ private:
     std::uint8_t NTSC_PAL_mode_ = 0;
     bool cameraVideoCaption_ = false;
     std::int32_t antiFlickerType_ = 0;
-    ui::Point previousContentOffset_{};
-    ui::Rect currentEditingTableViewCellFrame_{};
-    fnd::Observation keyboardShowObserver_, keyboardHideObserver_;
-    // The target of the parameter store's subscriptions, reads and writes.
-    std::shared_ptr<int> paramTarget_ = std::make_shared<int>(0);
+    // The video standard's and anti-flicker's subscriptions, the caption's read.
+    fnd::Observation videoStandardRefresh_, antiFlickerRefresh_, videoCaptionRead_;
 };

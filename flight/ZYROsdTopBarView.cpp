@@ -179,6 +179,10 @@ unsigned ZYROsdTopBarView::gpsLevel(unsigned gpsNum, bool gpsValid, int hideVers
 }
 
 void ZYROsdTopBarView::updateDataWithZYROsdStructObject(const ZYROsdStruct& osd) {
+    updateDataWithZYROsdStructObject(osd, mcHideVersionOfDevice());
+}
+
+void ZYROsdTopBarView::updateDataWithZYROsdStructObject(const ZYROsdStruct& osd, int hideVersion) {
     ZYR_ASSERT_MAIN_THREAD();
     setLabelText(modeLabel(), stringWithMCMode(osd));
     updateIOCState(osd.mode());
@@ -188,7 +192,7 @@ void ZYROsdTopBarView::updateDataWithZYROsdStructObject(const ZYROsdStruct& osd)
 
     unsigned n = osd.gpsNum;
     setLabelText(gpsNumLabel(), n >= 50 ? "0" : std::to_string(n));
-    if (auto bars = gpsSignalView()) bars->setSignalLevel(gpsLevel(n, osd.isGPSValid(), mcHideVersionOfDevice()));
+    if (auto bars = gpsSignalView()) bars->setSignalLevel(gpsLevel(n, osd.isGPSValid(), hideVersion));
 }
 
 void ZYROsdTopBarView::updateIOCState(unsigned mode) {

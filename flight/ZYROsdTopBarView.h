@@ -17,6 +17,7 @@
 #include "ZYRWidget/ZYRLabel.h"
 #include "ZYRWidget/ZYRView.h"
 #include "aircraft/battery/ZYRSmartElectricityView.h"
+#include "flight/ZYROsdTopBarButtons.h"
 #include "flightkit/ZYRSignalView.h"
 #include "flightkit/ZYRTopbarWarningState.h"
 #include "fnd/Observation.h"
@@ -27,20 +28,6 @@
 #include "ui/TextField.h"
 
 class ZYROsdTopBarView;
-
-// The bar's buttons, as the delegate receives them.
-enum ZYROsdTopBarButtonType : unsigned {
-    ZYROsdTopBarButtonBack = 0,
-    ZYROsdTopBarButtonIOC = 1,
-    ZYROsdTopBarButtonMC = 2,
-    ZYROsdTopBarButtonRCSignal = 3,
-    ZYROsdTopBarButtonRadioSignal = 4,
-    ZYROsdTopBarButtonBattery = 5,
-    ZYROsdTopBarButtonSetting = 6,
-    ZYROsdTopBarButtonTest = 7,
-    ZYROsdTopBarButtonCheckList = 8,
-    ZYROsdTopBarButtonAELock = 9,
-};
 
 class ZYROsdTopBarViewDelegate {
 public:
@@ -67,6 +54,8 @@ public:
 
     // ---- Fed by the display hub
     void updateDataWithZYROsdStructObject(const ZYROsdStruct& osd);
+    // The same with the flight controller's version already known (the flight state's).
+    void updateDataWithZYROsdStructObject(const ZYROsdStruct& osd, int hideVersion);
     void updateDataWithZYRCameraPushStatusInfoStructObject(const ZYRCameraPushStatusInfoStruct& status);
     void updateISO(const std::string& iso, const std::string& shutter, const std::string& ev);
     // 0 ISO, 1 shutter, 2 exposure compensation, any other none.

@@ -1,10 +1,9 @@
 #include "flight/ZYRPreviewController.h"
 
-#include <mutex>
-
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "dispatch/Dispatch.h"
 #include "flight/ZYRNoImageView.h"
+#include "flight/ZYRPreviewSize.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/ThreadCheck.h"
 #include "fnd/Value.h"
@@ -28,14 +27,11 @@ public:
         if (layer_) layer_->removeFromSuperlayer();
     }
 
-    // Read by the previewer's threads.
-    VideoSize hostSize() const override {
-        std::lock_guard<std::mutex> l(sizeMutex_);
-        return size_;
-    }
+    // The previewer's queue reads the size while the main thread lays the view out.
+    VideoSize hostSize() const override { return size_.get(); }
     void setHostSize(const ui::Size& s) {
-        std::lock_guard<std::mutex> l(sizeMutex_);
-        size_ = {s.width, s.height};
+        ZYR_ASSERT_MAIN_THREAD();
+        size_.set({s.width, s.height});
     }
 
     void addMovieView(const std::shared_ptr<MovieGLView>& movie) override {
@@ -72,8 +68,7 @@ public:
 
 private:
     std::weak_ptr<ui::View> view_;
-    mutable std::mutex sizeMutex_;
-    VideoSize size_;
+    ZYRPreviewSize size_;
     std::shared_ptr<ui::ExternalContentLayer> layer_;
 };
 

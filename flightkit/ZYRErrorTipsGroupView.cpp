@@ -73,6 +73,7 @@ unsigned ZYRErrorTipsGroupView::defaultDirection() {
 
 void ZYRErrorTipsGroupView::pushShared(unsigned type, const std::string& title,
                                        const std::optional<std::string>& content) {
+    ZYR_ASSERT_MAIN_THREAD();
     // Before the flight screen has placed the overlay a push has nowhere to show.
     if (auto overlay = shared()) overlay->pushTipsWithType(type, title, content, defaultDirection());
 }
@@ -88,7 +89,6 @@ void ZYRErrorTipsGroupView::pushNotifyTips(const std::string& title, const std::
 void ZYRErrorTipsGroupView::pushTipsWithType(unsigned type, const std::string& title,
                                              const std::optional<std::string>& content, unsigned direction) {
     ZYR_ASSERT_MAIN_THREAD();
-    std::lock_guard<std::recursive_mutex> guard(lock_);
     auto card = ZYRErrorTipsView::viewWithType(type, title, content);
     if (!card) return;
     const double w = card->frame().width();
@@ -123,7 +123,7 @@ void ZYRErrorTipsGroupView::pushTipsWithType(unsigned type, const std::string& t
 }
 
 void ZYRErrorTipsGroupView::hiddenLastTips() {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    ZYR_ASSERT_MAIN_THREAD();
     auto oldest = tipsQueue_.front();
     if (!oldest) return;
     const double now = fnd::microsToSeconds(fnd::Clock::monotonicNow());

@@ -3,11 +3,10 @@
 // at most `maxTipsNum` on screen, the oldest fading once it has shown for
 // `hiddenInterval` (a 1 s timer, one card a tick). One shared overlay moves
 // between the flight screen's views; a screen may make one of its own.
-// Clear, passes touches through. Main thread; the overlay's lock serialises
-// a push against the timer's removal.
+// Clear, passes touches through. Main thread only (the pushes, the timer's
+// removal and the placing); the main queue orders them, so no lock.
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -60,5 +59,4 @@ private:
     float intervalHeight_ = 5.0f;
     double hiddenInterval_ = 3.0;
     std::shared_ptr<fnd::Timer> hiddenTimer_;
-    std::recursive_mutex lock_;
 };

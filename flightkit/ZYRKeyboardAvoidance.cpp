@@ -46,4 +46,31 @@ std::pair<fnd::Observation, fnd::Observation> observe(std::weak_ptr<ui::ScrollVi
     return {std::move(show), std::move(hide)};
 }
 
+std::pair<fnd::Observation, fnd::Observation> observeLift(std::weak_ptr<ui::ScrollView> table, LiftProvider lift) {
+    struct Place {
+        bool lifted = false;
+        ui::Point before{};
+    };
+    auto place = std::make_shared<Place>();
+    auto& centre = fnd::NotificationCenter::defaultCenter();
+    auto show = centre.addObserver(ui::kKeyboardWillShowNotification, [table, lift, place](const fnd::Notification&) {
+        auto t = table.lock();
+        const auto offset = lift ? lift() : std::nullopt;
+        if (!t || !offset) return;
+        if (!place->lifted) place->before = t->contentOffset();
+        place->lifted = true;
+        ui::View::animate(kLiftSeconds, [table, y = *offset] {
+            if (auto s = table.lock()) s->setContentOffset({s->contentOffset().x, y});
+        });
+    });
+    auto hide = centre.addObserver(ui::kKeyboardWillHideNotification, [table, place](const fnd::Notification&) {
+        if (!place->lifted) return;
+        place->lifted = false;
+        ui::View::animate(kLiftSeconds, [table, before = place->before] {
+            if (auto s = table.lock()) s->setContentOffset(before);
+        });
+    });
+    return {std::move(show), std::move(hide)};
+}
+
 }  // namespace ZYRKeyboardAvoidance

@@ -85,19 +85,15 @@ void ZYROsdParamSettingView::handPanel(const std::shared_ptr<ui::View>& view) {
     if (auto page = panelSettingPage(view)) page->setTopSettingView(selfPanel());
 }
 
-// The stack operations change the stacks under the lock and call the pages
-// after it: the order of the calls is the same, and no page runs under it.
+// The stacks belong to the main thread (every caller is there). The pages are
+// told before the stacks change, so a page that pushes from its hook sees the
+// stack as it was.
 void ZYROsdParamSettingView::pushView(const std::shared_ptr<ui::View>& view, const std::optional<std::string>& title) {
     ZYR_ASSERT_MAIN_THREAD();
     if (!view || !title) return;
     ZYRTextField::resignAllFirstResponder();
-    std::shared_ptr<ui::View> old;
-    bool firstLevel = false;
-    {
-        std::lock_guard lock(stackLock_);
-        old = currentView_;
-        firstLevel = viewStack_.empty();
-    }
+    const std::shared_ptr<ui::View> old = currentView_;
+    const bool firstLevel = viewStack_.empty();
     if (old) {
         announceHide(old);
         ::setHidden(*old, true, std::string(kPanelPush), std::string(kPanelFromRight), kPanelTransitionSeconds);
@@ -110,23 +106,17 @@ void ZYROsdParamSettingView::pushView(const std::shared_ptr<ui::View>& view, con
     if (firstLevel)
         if (auto back = backButton())
             ::setHidden(*back, false, std::string(kPanelFade), std::string(kPanelFromLeft), kPanelTransitionSeconds);
-    {
-        std::lock_guard lock(stackLock_);
-        viewStack_.push_back(old);
-        auto t = topBarTitle();
-        titleStack_.push_back(t ? t->text() : std::string());
-        currentView_ = view;
-    }
+    viewStack_.push_back(old);
+    auto t = topBarTitle();
+    titleStack_.push_back(t ? t->text() : std::string());
+    currentView_ = view;
     changeCurrentTitle(*title, false);
     handPanel(view);
 }
 
 void ZYROsdParamSettingView::popView() {
     ZYR_ASSERT_MAIN_THREAD();
-    {
-        std::lock_guard lock(stackLock_);
-        if (viewStack_.empty()) return;
-    }
+    if (viewStack_.empty()) return;
     if (settingViewPopButtonAction_) {
         auto action = settingViewPopButtonAction_;  // the block may replace itself
         action();
@@ -138,15 +128,10 @@ void ZYROsdParamSettingView::popView() {
 void ZYROsdParamSettingView::popToRootView() {
     ZYR_ASSERT_MAIN_THREAD();
     ZYRTextField::resignAllFirstResponder();
-    for (;;) {
-        std::shared_ptr<ui::View> skipped;
-        {
-            std::lock_guard lock(stackLock_);
-            if (viewStack_.size() <= 1) break;
-            skipped = viewStack_.back();
-            viewStack_.pop_back();
-            titleStack_.pop_back();
-        }
+    while (viewStack_.size() > 1) {
+        const std::shared_ptr<ui::View> skipped = viewStack_.back();
+        viewStack_.pop_back();
+        titleStack_.pop_back();
         // The skipped level is told, not animated.
         handPanel(skipped);
         announceHide(skipped);
@@ -155,16 +140,11 @@ void ZYROsdParamSettingView::popToRootView() {
 }
 
 void ZYROsdParamSettingView::popFinish() {
-    std::shared_ptr<ui::View> previous, current;
-    std::string title;
-    bool emptied = false;
-    {
-        std::lock_guard lock(stackLock_);
-        if (viewStack_.empty()) return;  // a page's block emptied it
-        previous = viewStack_.back();
-        title = titleStack_.empty() ? std::string() : titleStack_.back();
-        current = currentView_;
-    }
+    ZYR_ASSERT_MAIN_THREAD();
+    if (viewStack_.empty()) return;  // a page's block emptied it
+    const std::shared_ptr<ui::View> previous = viewStack_.back();
+    const std::string title = titleStack_.empty() ? std::string() : titleStack_.back();
+    const std::shared_ptr<ui::View> current = currentView_;
     handPanel(current);
     if (current) {
         announceHide(current);
@@ -174,15 +154,11 @@ void ZYROsdParamSettingView::popFinish() {
         announceShow(previous);
         ::setHidden(*previous, false, std::string(kPanelPush), std::string(kPanelFromRight), kPanelTransitionSeconds);
     }
-    {
-        std::lock_guard lock(stackLock_);
-        currentView_ = previous;
-        if (!viewStack_.empty()) viewStack_.pop_back();
-        if (!titleStack_.empty()) titleStack_.pop_back();
-        emptied = viewStack_.empty();
-    }
+    currentView_ = previous;
+    if (!viewStack_.empty()) viewStack_.pop_back();
+    if (!titleStack_.empty()) titleStack_.pop_back();
     changeCurrentTitle(title, true);
-    if (emptied)
+    if (viewStack_.empty())
         if (auto back = backButton())
             ::setHidden(*back, true, std::string(kPanelFade), std::string(kPanelFromLeft), kPanelTransitionSeconds);
 }

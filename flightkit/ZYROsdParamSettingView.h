@@ -3,11 +3,11 @@
 // with a top bar (title, back and close buttons) and a stack of sub-views
 // pushed and popped with a sliding title. Built with initWithDefaultNib
 // (the subclass's layout carries the outlets below); starts hidden with
-// alpha 0. Main thread only.
+// alpha 0. Main thread only (the stack operations assert it): the main
+// queue is the stack's only serialisation.
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +92,4 @@ private:
     std::vector<std::shared_ptr<ui::View>> viewStack_;
     std::vector<std::string> titleStack_;
     std::shared_ptr<ZYRLabel> topBarAnimationTitle_;
-    // The view stack's lock (recursive: a sub-view may push from its hooks).
-    std::recursive_mutex stackLock_;
 };

@@ -322,6 +322,11 @@ void ZYRTipsManager::showTopbarState(uint32_t bits) {
     flashTopbarState();
 }
 
+void ZYRTipsManager::applyTopbarBits(const ZYRTopbarBits& bits) {
+    if (bits.clear) hideTopbarState(bits.clear);
+    for (uint32_t rest = bits.set; rest; rest &= rest - 1) showTopbarState(rest & (~rest + 1));
+}
+
 void ZYRTipsManager::hideTopbarState(uint32_t bits) {
     ZYR_ASSERT_MAIN_THREAD();
     auto self = sharedInstance();

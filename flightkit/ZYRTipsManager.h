@@ -76,6 +76,10 @@ public:
     // ---- Top-bar warning
     static void showTopbarState(uint32_t bits);
     static void hideTopbarState(uint32_t bits);
+    // Clears `bits.clear`, then sets `bits.set` one call per bit: a battery
+    // prompt is spoken only for a single new bit, and a call with a bit
+    // already set changes nothing.
+    static void applyTopbarBits(const ZYRTopbarBits& bits);
     static void resetTopbarState();
     static void flashTopbarState();
     static uint32_t currentState();

@@ -38,6 +38,23 @@ enum TopbarWarningState : uint32_t {
     TopbarWarningMCDataError = 0x1000000,
 };
 
+// Bits to set and bits to clear; a bit in neither stays as it is. The flight
+// screen's rules answer with these (ZYRTipsManager::applyTopbarBits).
+struct ZYRTopbarBits {
+    uint32_t set = 0;
+    uint32_t clear = 0;
+
+    // Decides one bit: set when `on`, else cleared.
+    ZYRTopbarBits& assign(uint32_t bit, bool on) {
+        (on ? set : clear) |= bit;
+        (on ? clear : set) &= ~bit;
+        return *this;
+    }
+    ZYRTopbarBits& setBit(uint32_t bit) { return assign(bit, true); }
+    ZYRTopbarBits& clearBit(uint32_t bit) { return assign(bit, false); }
+    bool operator==(const ZYRTopbarBits&) const = default;
+};
+
 // The colour state of the warning line.
 enum TopbarWarningColor : uint32_t {
     TopbarWarningColorRed = 1,
@@ -61,7 +78,7 @@ public:
 };
 
 // The flight screen's on-screen display as the tips centre reaches it
-// (ZYROsdController implements it): its top bar, absent until it is built.
+// (the hub's status bar implements it): its top bar, absent until it is built.
 class ZYRTopbarWarningHost {
 public:
     virtual ~ZYRTopbarWarningHost();

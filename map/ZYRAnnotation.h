@@ -44,9 +44,9 @@ public:
 
     bool isBackgroundAnnotation() const { return isBackgroundAnnotation_; }
     void setIsBackgroundAnnotation(bool b) { isBackgroundAnnotation_ = b; }
-    // The waypoint's position from 1 as decimal text; none when the annotation is no waypoint.
-    const std::optional<std::string>& index() const { return index_; }
-    void setIndex(std::optional<std::string> i) { index_ = std::move(i); }
+    // The waypoint's number (its position from 1); none when the annotation is no waypoint.
+    std::optional<std::uint32_t> index() const { return index_; }
+    void setIndex(std::optional<std::uint32_t> i) { index_ = i; }
     // 0 normal, 1 selected (for deletion), 2 edited.
     std::uint32_t indicatorType() const { return indicatorType_; }
     void setIndicatorType(std::uint32_t t) { indicatorType_ = t; }
@@ -61,7 +61,7 @@ public:
 
 private:
     bool isBackgroundAnnotation_ = false;
-    std::optional<std::string> index_;
+    std::optional<std::uint32_t> index_;
     std::uint32_t indicatorType_ = 0;
     std::weak_ptr<geo::MapAnnotationView> annotationView_;
     std::shared_ptr<ZYRAnnotationLinkView> linkToOtherView_;

@@ -1,5 +1,6 @@
-// The ground station's set-up, its two presentations, the square map's
-// layout, the observations and the content screen that embeds it.
+// The ground station's hub: its layout, the children placed and wired, the
+// two presentations, the square map's layout, and the content screen that
+// embeds it.
 
 #include "map/ZYRGSController.h"
 
@@ -10,7 +11,6 @@
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRWidgetClasses.h"
 #include "aircraft/flightcontroller/ZYRMCLogic.h"
-#include "preferences/ZYRAppSettings.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/ThreadCheck.h"
 #include "fnd/UserDefaults.h"
@@ -18,15 +18,16 @@
 #include "map/ZYRCustomsMapView.h"
 #include "map/ZYRMapClasses.h"
 #include "map/ZYRMapView.h"
-#include "map/groundstation/ZYRGSCompassButton.h"
+#include "map/groundstation/ZYRGSCompassController.h"
 #include "map/groundstation/ZYRGSControlsView.h"
+#include "map/groundstation/ZYRGSFlightCommands.h"
+#include "map/groundstation/ZYRGSLeftBarController.h"
+#include "map/groundstation/ZYRGSRouteEditing.h"
+#include "map/groundstation/ZYRGSRouteModel.h"
+#include "map/groundstation/ZYRGSTelemetryController.h"
+#include "map/groundstation/ZYRGSWaypointBarController.h"
 #include "map/groundstation/ZYRHandPaintedView.h"
-#include "protocol/product/ZYRMC.h"
-#include "protocol/product/ZYRProductManager.h"
-#include "remote/ZYRCustomFunctionNotifications.h"
-#include "ui/Image.h"
-#include "ui/Screen.h"
-#include "ui/Strings.h"
+#include "preferences/ZYRAppSettings.h"
 
 namespace {
 
@@ -35,7 +36,6 @@ constexpr const char* kGSFromLeft = "fromLeft";
 constexpr const char* kGSFromRight = "fromRight";
 constexpr const char* kGSFromTop = "fromTop";
 constexpr const char* kGSFromBottom = "fromBottom";
-constexpr const char* kGSCellIdentifier = "Cell";
 
 // The flown track is drawn unless the pilot turned it off. Checked for every
 // controller, not once a process: the settings' container may have changed.
@@ -59,53 +59,87 @@ void pushHidden(ui::View& view, bool hidden, const char* subType, bool animated)
     }
 }
 
+std::shared_ptr<ui::View> panelOf(const std::shared_ptr<ZYRViewController>& child) {
+    return child && child->isViewLoaded() ? child->view() : nullptr;
+}
+
+// The side controls that setControlsHidden moves, with their push directions.
+struct PushedControl {
+    std::shared_ptr<ui::View> view;
+    const char* subType;
+};
+
+std::vector<PushedControl> pushedControls(const ZYRGSStationViews& v, const ZYRGSStationParts& p) {
+    std::vector<PushedControl> out;
+    const auto add = [&](std::shared_ptr<ui::View> view, const char* subType) {
+        if (view) out.push_back({std::move(view), subType});
+    };
+    add(panelOf(p.leftBar), kGSFromRight);
+    add(panelOf(p.compass), kGSFromLeft);
+    add(v.controlsViewTop.lock(), kGSFromTop);
+    add(v.goHomeButton.lock(), kGSFromRight);
+    add(v.takeOffButton.lock(), kGSFromRight);
+    add(v.drawLineButton.lock(), kGSFromRight);
+    add(v.homePointExpandView.lock(), kGSFromRight);
+    add(v.locateExpand.lock(), kGSFromRight);
+    add(v.clearLineButton.lock(), kGSFromLeft);
+    add(v.gsClearDrawLineButton.lock(), kGSFromLeft);
+    return out;
+}
+
+// The overview, compass and erase buttons of the widget presentation.
+std::vector<std::shared_ptr<ui::View>> widgetButtons(const ZYRGSStationViews& v) {
+    std::vector<std::shared_ptr<ui::View>> out;
+    for (auto b : {std::shared_ptr<ui::View>(v.pitchButton.lock()), std::shared_ptr<ui::View>(v.widgetCompassView.lock()),
+                   std::shared_ptr<ui::View>(v.earaserButton.lock())}) {
+        if (b) out.push_back(std::move(b));
+    }
+    return out;
+}
+
 }  // namespace
 
 ZYRGSController::ZYRGSController() {
     registerZYRWidgetClasses();
     ZYRRegisterMapClasses();
     registerAirLineDefault();
+    parts_.route = std::make_shared<ZYRGSRouteModel>();
     initWithDefaultNib();
 }
 
 ZYRGSController::~ZYRGSController() = default;
 
 void ZYRGSController::registerOutlets(ui::OutletRegistry& outlets) {
-    outlets.outlet("mapView", mapView_);
-    outlets.outlet("handPaintedView", handPaintedView_);
-    outlets.outlet("controlsViewLeft", controlsViewLeft_);
-    outlets.outlet("controlsViewRight", controlsViewRight_);
-    outlets.outlet("controlsViewTop", controlsViewTop_);
-    outlets.outlet("controlsViewBottom", controlsViewBottom_);
-    outlets.outlet("takeOffButton", takeOffButton_);
-    outlets.outlet("goHomeButton", goHomeButton_);
-    outlets.outlet("drawLineButton", drawLineButton_);
-    outlets.outlet("clearLineButton", clearLineButton_);
-    outlets.outlet("gsClearDrawLineButton", gsClearDrawLineButton_);
-    outlets.outlet("homePointExpandView", homePointExpandView_);
-    outlets.outlet("locateExpand", locateExpand_);
-    outlets.outlet("widgetCompassView", widgetCompassView_);
-    outlets.outlet("pitchButton", pitchButton_);
-    outlets.outlet("earaserButton", earaserButton_);
-    outlets.outlet("errorTipsPlaceView", errorTipsPlaceView_);
-
-    // Actions the layout connects; each compares its sender with the panel's buttons.
-    const auto action = [&](const char* name, void (ZYRGSController::*method)(ui::Control*)) {
-        outlets.action(name, [this, method](ui::Control& c, const ui::Event*) { (this->*method)(&c); });
-    };
-    action("takeoffButtonAction:", &ZYRGSController::takeoffButtonAction);
-    action("gohomeButtonAction:", &ZYRGSController::gohomeButtonAction);
-    action("handlePaintLine:", &ZYRGSController::handlePaintLine);
-    action("clearDrawLine:", &ZYRGSController::clearDrawLine);
-    action("addPointsFunctionAction:", &ZYRGSController::addPointsFunctionAction);
-    action("functionAction:", &ZYRGSController::functionAction);
-    action("locateDetails:", &ZYRGSController::locateDetails);
-    action("backButtonAction:", &ZYRGSController::backButtonAction);
-}
-
-std::shared_ptr<ZYRGSCompassButton> ZYRGSController::widgetCompassButton() const {
-    auto view = widgetCompassView();
-    return view ? std::dynamic_pointer_cast<ZYRGSCompassButton>(view->compassButton()) : nullptr;
+    outlets.outlet("mapView", views_.mapView);
+    outlets.outlet("handPaintedView", views_.handPaintedView);
+    outlets.outlet("controlsViewTop", views_.controlsViewTop);
+    outlets.outlet("takeOffButton", views_.takeOffButton);
+    outlets.outlet("goHomeButton", views_.goHomeButton);
+    outlets.outlet("drawLineButton", views_.drawLineButton);
+    outlets.outlet("clearLineButton", views_.clearLineButton);
+    outlets.outlet("gsClearDrawLineButton", views_.gsClearDrawLineButton);
+    outlets.outlet("homePointExpandView", views_.homePointExpandView);
+    outlets.outlet("locateExpand", views_.locateExpand);
+    outlets.outlet("widgetCompassView", views_.widgetCompassView);
+    outlets.outlet("pitchButton", views_.pitchButton);
+    outlets.outlet("earaserButton", views_.earaserButton);
+    outlets.outlet("errorTipsPlaceView", views_.errorTipsPlaceView);
+    outlets.outlet("leftBarPlace", views_.leftBarPlace);
+    outlets.outlet("compassPlace", views_.compassPlace);
+    outlets.outlet("waypointBarPlace", views_.waypointBarPlace);
+    // The layout's actions go to the child that owns the button.
+    outlets.action("takeoffButtonAction:", [this](ui::Control&, const ui::Event*) {
+        if (parts_.flightCommands) parts_.flightCommands->takeoffButtonAction();
+    });
+    outlets.action("gohomeButtonAction:", [this](ui::Control&, const ui::Event*) {
+        if (parts_.flightCommands) parts_.flightCommands->gohomeButtonAction();
+    });
+    outlets.action("handlePaintLine:", [this](ui::Control& c, const ui::Event*) {
+        if (parts_.editing) parts_.editing->handlePaintLine(&c);
+    });
+    outlets.action("clearDrawLine:", [this](ui::Control& c, const ui::Event*) {
+        if (parts_.editing) parts_.editing->clearDrawLine(&c);
+    });
 }
 
 // ---------------------------------------------------------------- set-up
@@ -113,172 +147,124 @@ std::shared_ptr<ZYRGSCompassButton> ZYRGSController::widgetCompassButton() const
 void ZYRGSController::viewDidLoad() {
     ZYRViewController::viewDidLoad();
     ZYRMCLogic::sharedInstance();
-    lastAircraftCoordinate_ = geo::kInvalidCoordinate;
-    installMapBlocks();
-    connectPanelButtons();
-    setupDefaults();
-    startTelemetryListeners();
-    setMarkAirline(fnd::UserDefaults::standard().boolForKey(kZYRGSControlsAirLineSettingKeyName));
-    setupHomePointPanel();
-    // The buttons get their state icons from the component.
-    flightCommands_ = ZYRGSFlightCommands::create();
-    flightCommands_->setTakeOffButton(takeOffButton());
-    flightCommands_->setGoHomeButton(goHomeButton());
-    flightCommands_->setMapView(mapView_);
-    flightCommands_->setHomePointExpandView(homePointExpandView_);
+    makeChildren();
     layoutMap(view()->bounds().size);
-    if (auto clearLine = clearLineButton()) {
-        clearLine->setHidden(true);
-        clearLine->setTitle(ui::localizedString("ClearLineButton_title"), ui::ControlStateNormal);
-    }
-    setupScaleView();
-    hideGoHomeLine();
-    showAircrafLastLocation();
-}
-
-// Every block holds the controller weakly: it does nothing once the controller is gone.
-void ZYRGSController::installMapBlocks() {
-    const std::weak_ptr<ZYRGSController> weak = std::static_pointer_cast<ZYRGSController>(self());
+    // The scale bar over everything the layout and the children put there.
     if (auto map = mapView()) {
-        map->setTapHandler([weak](ui::Point p, geo::Coordinate c) {
-            if (auto me = weak.lock()) me->mapTapped(p, c);
-        });
-        map->setAnnotationsDidChangeHandler(
-            [weak](const std::vector<std::shared_ptr<ZYRAnnotation>>& annotations, std::uint32_t kind) {
-                if (auto me = weak.lock()) me->annotationsDidChange(annotations, kind);
-            });
-        map->setPanAnnotationHandler([weak] {
-            if (auto me = weak.lock()) me->annotationDragged();
+        parts_.scaleView = LXMapScaleView::mapScaleForMapView(map->mapView(), view());
+        placeScaleView(kScaleTabletPosition, kScaleTabletPadding);
+        parts_.scaleView->setStyle(0);
+        const std::weak_ptr<LXMapScaleView> weakScale = parts_.scaleView;
+        // Called at once with the current unit: imperial switches the bar to feet.
+        unitObservation_ = ZYRAppSettings::instance()->observeUnit([weakScale](unsigned unit) {
+            if (auto scale = weakScale.lock()) scale->setMetric(unit != 0);
         });
     }
-    if (auto surface = handPaintedView()) {
-        surface->setCompletionHanlder([weak](ZYRHandPaintedView& view, const std::vector<ui::Point>& points) {
-            if (auto me = weak.lock()) me->drawingFinished(view, points);
-        });
-    }
+    parts_.telemetry->showAircrafLastLocation();
 }
 
-void ZYRGSController::connectPanelButtons() {
-    const auto me = std::static_pointer_cast<ZYRGSController>(self());
-    const auto connect = [&](const std::shared_ptr<ui::Button>& button, void (ZYRGSController::*method)(ui::Control*)) {
-        if (!button) return;
-        const std::weak_ptr<ZYRGSController> weak = me;
-        button->addTarget(
-            me.get(), "gs", [weak, method](ui::Control& c, const ui::Event*) {
-                if (auto self = weak.lock()) ((*self).*method)(&c);
-            },
-            ui::ControlEventTouchUpInside);
-    };
-    if (auto right = controlsViewRight()) {
-        connect(right->mapTypeSelectionButton(), &ZYRGSController::showMapTypeSelection);
-        connect(right->locationSelectionButton(), &ZYRGSController::showLocationSelection);
-        connect(right->standardMapTypeButton(), &ZYRGSController::changeMapType);
-        connect(right->satelliteMapTypeButton(), &ZYRGSController::changeMapType);
-        connect(right->hybirdMapTypeButton(), &ZYRGSController::changeMapType);
-        connect(right->homePositionButton(), &ZYRGSController::selectHomePostion);
-        connect(right->aircraftPositionButton(), &ZYRGSController::selectAircraftPosition);
-        connect(right->searchButton(), &ZYRGSController::search);
-        connect(right->compassButton(), &ZYRGSController::showCompass);
-    }
-    if (auto bottom = controlsViewBottom()) {
-        connect(bottom->threeDButton(), &ZYRGSController::threeDEdit);
-        connect(bottom->allSelectButton(), &ZYRGSController::allSelect);
-        connect(bottom->deleteButton(), &ZYRGSController::deleteWayPoints);
-        if (auto list = bottom->collectionView()) {
-            list->registerLayout(kZYRAnnotationCollectionViewCell, kGSCellIdentifier);
-            list->setDataSource(std::weak_ptr<ui::CollectionViewDataSource>(me));
-            list->setDelegate(std::weak_ptr<ui::CollectionViewDelegate>(me));
-        }
-        bottom->setHidden(true);
-    }
-    if (auto compass = widgetCompassView()) connect(compass->compassButton(), &ZYRGSController::showCompass);
-    connect(pitchButton(), &ZYRGSController::clickPithchButton);
-    connect(earaserButton(), &ZYRGSController::clickEaraserButton);
-}
+void ZYRGSController::makeChildren() {
+    auto& p = parts_;
+    const auto& v = views_;
+    const std::weak_ptr<ZYRGSController> weak = std::static_pointer_cast<ZYRGSController>(self());
 
-void ZYRGSController::setupDefaults() {
-    setupLocationManager();
-    setupWaypoints();
-    setupCompass();
-}
+    p.editing = ZYRGSRouteEditing::create(p.route);
+    p.editing->setViews(v.mapView, v.handPaintedView, v.drawLineButton, v.clearLineButton);
 
-void ZYRGSController::setupHomePointPanel() {
-    const auto me = std::static_pointer_cast<ZYRGSController>(self());
-    if (auto home = homePointExpandView()) {
-        home->setControllerType(1);
-        home->setDelegate(std::weak_ptr<ZYRHomePointExpandedViewDelegate>(me));
-        if (auto trigger = home->triggerButton())
-            trigger->setBackgroundImage(ui::Image::named("expanded_trigger_bg_gs"), ui::ControlStateNormal);
-        if (auto background = home->expandedBackgroundImageView()) {
-            auto image = ui::Image::named("expanded_home_point_expanded_bg");
-            if (image) image = image->stretchable(static_cast<int>(kHomePointBackgroundLeftCap), 0);
-            background->setImage(image);
-        }
-    }
-    if (auto locate = locateExpand()) locate->setDelegate(std::weak_ptr<ZYRGSLocateExpandedViewDelegate>(me));
-}
-
-void ZYRGSController::setupScaleView() {
-    auto map = mapView();
-    if (!map) return;
-    scaleView_ = LXMapScaleView::mapScaleForMapView(map->mapView(), view());
-    placeScaleView(kScaleTabletPosition, kScaleTabletPadding);
-    scaleView_->setStyle(0);
-    const std::weak_ptr<LXMapScaleView> weakScale = scaleView_;
-    // Called at once with the current unit: imperial switches the bar to feet.
-    unitObservation_ = ZYRAppSettings::instance()->observeUnit([weakScale](unsigned unit) {
-        if (auto scale = weakScale.lock()) scale->setMetric(unit != 0);
+    p.leftBar = std::make_shared<ZYRGSLeftBarController>(p.route);
+    p.leftBar->setMapView(v.mapView);
+    p.leftBar->setDrawLineButton(v.drawLineButton);
+    // The add-points and back buttons move the bar with the attitude view and the shrink handler.
+    p.leftBar->setBottomBarHandler([weak](bool hidden) {
+        if (auto me = weak.lock()) me->setBottomControlsHidden(hidden, true, true);
     });
+    placeChild(p.leftBar, v.leftBarPlace);
+
+    p.compass = std::make_shared<ZYRGSCompassController>(p.route);
+    p.compass->setStationViews(v.mapView, v.handPaintedView, view());
+    p.compass->setWidgetControls(v.widgetCompassView, v.pitchButton);
+    placeChild(p.compass, v.compassPlace);
+
+    p.waypointBar = std::make_shared<ZYRGSWaypointBarController>(p.route);
+    p.waypointBar->setMapView(v.mapView);
+    const std::weak_ptr<ZYRGSCompassController> compass = p.compass;
+    p.waypointBar->setWillSelectAllHandler([compass] {
+        if (auto c = compass.lock()) c->hideMapTypeSelection();
+    });
+    placeChild(p.waypointBar, v.waypointBarPlace);
+    p.editing->start();
+
+    p.telemetry = ZYRGSTelemetryController::create(v.mapView);
+    p.telemetry->setEraserButton(v.earaserButton.lock());
+    // The phone's heading turns the map while the compass is heading up.
+    p.telemetry->setHeadingHandler([compass](float degrees) {
+        if (auto c = compass.lock()) c->headingDidChange(degrees);
+    });
+    p.telemetry->start();
+
+    // The buttons get their state icons from the component.
+    p.flightCommands = ZYRGSFlightCommands::create();
+    p.flightCommands->setTakeOffButton(v.takeOffButton.lock());
+    p.flightCommands->setGoHomeButton(v.goHomeButton.lock());
+    p.flightCommands->setMapView(v.mapView);
+    p.flightCommands->setHomePointExpandView(v.homePointExpandView);
+    p.flightCommands->setLocateExpand(v.locateExpand);
+}
+
+void ZYRGSController::placeChild(const std::shared_ptr<ZYRViewController>& child, const std::weak_ptr<ui::View>& place) {
+    auto spot = place.lock();
+    auto parent = spot ? spot->superview() : nullptr;
+    if (!spot || !parent) return;
+    addChild(child);
+    const auto& panel = child->view();
+    panel->setAutoresizingMask(spot->autoresizingMask());
+    panel->setFrame(spot->frame());
+    panel->setHidden(panel->isHidden() || spot->isHidden());
+    parent->insertSubviewAbove(panel, spot.get());
+    spot->removeFromSuperview();
+    child->didMoveToParent(this);
 }
 
 void ZYRGSController::placeScaleView(int position, const ui::EdgeInsets& padding) {
-    if (!scaleView_) return;
-    scaleView_->setMaxWidth(kScaleMaxWidth);
-    scaleView_->setPadding(padding);
-    scaleView_->setPosition(position);
-    scaleView_->update();
+    const auto& scale = parts_.scaleView;
+    if (!scale) return;
+    scale->setMaxWidth(kScaleMaxWidth);
+    scale->setPadding(padding);
+    scale->setPosition(position);
+    scale->update();
 }
 
 // ---------------------------------------------------------------- appearing
 
 void ZYRGSController::viewWillAppear(bool animated) {
     ZYRViewController::viewWillAppear(animated);
-    rebuildWaypointsFromEditor();
-    firstShow_ = true;
+    if (parts_.editing) parts_.editing->viewWillAppear();
+    if (parts_.telemetry) parts_.telemetry->viewWillAppear();
     observeWhileShown();
-    setupRefresh();
 }
 
 void ZYRGSController::viewWillDisappear(bool animated) {
     ZYRViewController::viewWillDisappear(animated);
     shownObservers_.clear();
+    if (parts_.telemetry) parts_.telemetry->viewWillDisappear();
 }
 
 void ZYRGSController::observeWhileShown() {
     auto& center = fnd::NotificationCenter::defaultCenter();
     shownObservers_.clear();
-    const auto observe = [&](const char* name, std::function<void(const fnd::Notification&)> block) {
-        shownObservers_.push_back(center.addObserver(name, std::move(block), fnd::Delivery::MainQueue));
-    };
-    observe(kZYRGSControlsAirLineSettingChangeNotification, [this](const fnd::Notification&) {
-        setMarkAirline(fnd::UserDefaults::standard().boolForKey(kZYRGSControlsAirLineSettingKeyName));
-    });
-    observe(kZYRGSControlsAirLineClearNotification, [this](const fnd::Notification&) { clearAircraftLine(); });
-    observe(kZYRCustomFunctionNotificationNameClearLine, [this](const fnd::Notification&) { clearAircraftLine(); });
-    observe(kZYRUpdateScaleViewNotificationName, [this](const fnd::Notification&) {
-        if (scaleView_) scaleView_->update();
-    });
+    shownObservers_.push_back(center.addObserver(
+        kZYRUpdateScaleViewNotificationName,
+        [this](const fnd::Notification&) {
+            if (parts_.scaleView) parts_.scaleView->update();
+        },
+        fnd::Delivery::MainQueue));
     // The compass rotation comes back with the next heading.
-    observe(kZYRDeviceWillRotateNotificationName, [this](const fnd::Notification&) {
-        if (auto map = mapView()) map->layer()->setTransform(ui::Transform3D());
-    });
-    observe(kZYRDeviceConnectionNotification, [this](const fnd::Notification& n) {
-        const auto* name = std::any_cast<std::string>(&n.object);
-        if (!name || *name != ZYRMC::typeName()) return;
-        auto mc = ZYRProductManager::deviceByName(ZYRMC::typeName());
-        if (mc && mc->isConnected()) startReadData();
-    });
-    observe(kZYRFlightLimitUpdateNotificationName, [this](const fnd::Notification&) { updateLimitState(); });
+    shownObservers_.push_back(center.addObserver(
+        kZYRDeviceWillRotateNotificationName,
+        [this](const fnd::Notification&) {
+            if (auto map = mapView()) map->layer()->setTransform(ui::Transform3D());
+        },
+        fnd::Delivery::MainQueue));
 }
 
 // ---------------------------------------------------------------- the container's calls
@@ -297,7 +283,8 @@ void ZYRGSController::willSwitchToGS() {
     map->updateCenter();
     map->resetMapGestureRecognizer();
     // Pinching still zooms the map while a path is drawn.
-    if (auto surface = handPaintedView(); surface && !surface->isHidden()) map->addMapPinchGestureRecognizerToView(*surface);
+    if (auto surface = views_.handPaintedView.lock(); surface && !surface->isHidden())
+        map->addMapPinchGestureRecognizerToView(*surface);
 }
 
 void ZYRGSController::willSwitchToWidget() { record("willSwitchToWidget"); }
@@ -308,8 +295,6 @@ void ZYRGSController::updateMapViewFrameWithSuperViewSize(ui::Size size) {
     layoutMap(size);
 }
 
-void ZYRGSController::updateMapFrame() { layoutMap(view()->bounds().size); }
-
 // A square with the diagonal's side, centred: the map may turn under a
 // compass heading without showing corners. The rotation is kept.
 void ZYRGSController::layoutMap(ui::Size size) {
@@ -317,21 +302,19 @@ void ZYRGSController::layoutMap(ui::Size size) {
     mapFrame_ = {size.width / 2 - d / 2, size.height / 2 - d / 2, d, d};
     const ui::Rect bounds{0, 0, d, d};
     const ui::Point centre{size.width / 2, size.height / 2};
+    const auto place = [&](ui::View& v) {
+        const ui::Transform3D turned = v.layer()->transform();
+        v.layer()->setTransform(ui::Transform3D());
+        v.setBounds(bounds);
+        v.setCenter(centre);
+        return turned;
+    };
     if (auto map = mapView()) {
-        const ui::Transform3D turned = map->layer()->transform();
-        map->layer()->setTransform(ui::Transform3D());
-        map->setBounds(bounds);
-        map->setCenter(centre);
+        const ui::Transform3D turned = place(*map);
         if (const auto& inner = map->mapView()) inner->setFrame(map->bounds());
         map->layer()->setTransform(turned);
     }
-    if (auto surface = handPaintedView()) {
-        const ui::Transform3D turned = surface->layer()->transform();
-        surface->layer()->setTransform(ui::Transform3D());
-        surface->setBounds(bounds);
-        surface->setCenter(centre);
-        surface->layer()->setTransform(turned);
-    }
+    if (auto surface = views_.handPaintedView.lock()) surface->layer()->setTransform(place(*surface));
 }
 
 void ZYRGSController::addMapGestureToView(const std::shared_ptr<ui::View>& view) {
@@ -343,24 +326,15 @@ void ZYRGSController::addMapGestureToView(const std::shared_ptr<ui::View>& view)
     map->addMapPinchGestureRecognizerToView(*view);
 }
 
-std::vector<std::shared_ptr<ui::View>> ZYRGSController::widgetButtons() const {
-    std::vector<std::shared_ptr<ui::View>> out;
-    for (auto v : {std::shared_ptr<ui::View>(pitchButton()), std::shared_ptr<ui::View>(widgetCompassView()),
-                   std::shared_ptr<ui::View>(earaserButton())}) {
-        if (v) out.push_back(std::move(v));
-    }
-    return out;
-}
-
 void ZYRGSController::switchToGroundStation() {
     ZYR_ASSERT_MAIN_THREAD();
     record("switchToGroundStation");
     groundStation_ = true;
     if (auto map = mapView()) map->setUpdateType(ZYRMapView::kUpdateTypeStay);
-    for (const auto& b : widgetButtons()) b->setHidden(true);
+    for (const auto& b : widgetButtons(views_)) b->setHidden(true);
     if (UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad) placeScaleView(kScaleTabletPosition, kScaleTabletPadding);
     else placeScaleView(kScalePhonePosition, kScalePhonePadding);
-    updateMapFrame();
+    layoutMap(view()->bounds().size);
 }
 
 void ZYRGSController::switchToWidget() {
@@ -369,64 +343,38 @@ void ZYRGSController::switchToWidget() {
     groundStation_ = false;
     setControlsHidden(true, false);
     setBottomControlsHidden(true, false, false);
-    backToLocatingState();
+    parts_.route->backToLocatingState();
     view()->setNeedsLayout();
     view()->layoutIfNeeded();
     if (auto map = mapView()) map->setUpdateType(ZYRMapView::kUpdateTypeFollow);
-    if (auto compass = widgetCompassView()) compass->setHidden(false);
-    if (auto pitch = pitchButton()) {
-        pitch->setHidden(false);
-        pitch->setSelected(false);
-    }
-    overview_.cancel();
-    if (auto eraser = earaserButton()) eraser->setHidden(false);
-    widgetButtonHidden_ = false;
+    if (parts_.compass) parts_.compass->showWidgetControls();
+    if (auto eraser = views_.earaserButton.lock()) eraser->setHidden(false);
     placeScaleView(kScaleWidgetPosition, kScaleWidgetPadding);
-    updateMapFrame();
+    layoutMap(view()->bounds().size);
 }
 
 void ZYRGSController::setWidgetButtonHidden(bool hidden, bool animated) {
     ZYR_ASSERT_MAIN_THREAD();
     record("setWidgetButtonHidden " + gsBoolArg(hidden) + " " + gsBoolArg(animated));
-    widgetButtonHidden_ = hidden;
-    for (const auto& b : widgetButtons()) {
+    for (const auto& b : widgetButtons(views_)) {
         if (animated) ::setHidden(*b, hidden, ZYRPopTransitionFade);
         else ::setHidden(*b, hidden, 0.0, ZYRPopTransitionFade, nullptr);
     }
 }
 
-std::vector<ZYRGSController::PushedControl> ZYRGSController::pushedControls() const {
-    std::vector<PushedControl> out;
-    const auto add = [&](std::shared_ptr<ui::View> v, const char* subType) {
-        if (v) out.push_back({std::move(v), subType});
-    };
-    add(controlsViewLeft(), kGSFromRight);
-    add(controlsViewRight(), kGSFromLeft);
-    add(controlsViewTop(), kGSFromTop);
-    add(goHomeButton(), kGSFromRight);
-    add(takeOffButton(), kGSFromRight);
-    add(drawLineButton(), kGSFromRight);
-    add(homePointExpandView(), kGSFromRight);
-    add(locateExpand(), kGSFromRight);
-    add(clearLineButton(), kGSFromLeft);
-    add(gsClearDrawLineButton(), kGSFromLeft);
-    return out;
-}
-
 void ZYRGSController::setControlsHidden(bool hidden, bool animated) {
     ZYR_ASSERT_MAIN_THREAD();
     record("setControlsHidden " + gsBoolArg(hidden) + " " + gsBoolArg(animated));
-    controlsHidden_ = hidden;
-    for (const auto& c : pushedControls()) pushHidden(*c.view, hidden, c.subType, animated);
+    for (const auto& c : pushedControls(views_, parts_)) pushHidden(*c.view, hidden, c.subType, animated);
     // The clear-line button shows only with a drawn path to clear.
-    if (!hasDrawnPath()) {
-        if (auto clearLine = clearLineButton()) clearLine->setHidden(true);
+    if (!parts_.editing || !parts_.editing->hasDrawnPath()) {
+        if (auto clearLine = views_.clearLineButton.lock()) clearLine->setHidden(true);
     }
 }
 
 void ZYRGSController::setBottomControlsHidden(bool hidden, bool animated, bool widgetInvolved) {
     ZYR_ASSERT_MAIN_THREAD();
-    if (auto bottom = controlsViewBottom()) pushHidden(*bottom, hidden, kGSFromBottom, animated);
+    if (auto bottom = panelOf(parts_.waypointBar)) pushHidden(*bottom, hidden, kGSFromBottom, animated);
     if (!widgetInvolved) return;
     // The attitude view shows while the bar is away.
     if (auto osd = osdController()) osd->setAttitudeViewHiddenByGroundStation(!hidden, animated);
@@ -438,11 +386,9 @@ void ZYRGSController::setBottomControlsShinkHandler(BottomControlsShinkHandler h
     bottomControlsShinkHandler_ = std::move(handler);
 }
 
-void ZYRGSController::backButtonAction(ui::Control*) {
-    ui::View* above = view().get();
-    for (int i = 0; i < 3 && above; ++i) above = above->superview().get();
-    if (above) above->layer()->addAnimation(transitionFadeWith(), "transition");
-    if (auto presenting = presentingViewController()) presenting->dismiss(false);
+void ZYRGSController::setCompassType(unsigned type) {
+    loadViewIfNeeded();
+    if (parts_.compass) parts_.compass->setCompassType(type);
 }
 
 // ---------------------------------------------------------------- content screen

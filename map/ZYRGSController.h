@@ -3,62 +3,47 @@
 // small widget (the map follows the aircraft, three widget buttons) and the
 // full-screen ground station (side, top and bottom controls, flight
 // commands, waypoints, drawn paths). The flight screen's container owns it
-// through ZYRGSContentController and switches it between the two; the
-// controller owns no timer: telemetry pushes, parameter refreshes, the
-// phone's location and the pilot's touches drive it, all on the main queue.
+// through ZYRGSContentController and switches it between the two.
 //
-// The code is split by concern: set-up, presentations and layout here
-// (ZYRGSController.cpp), telemetry (groundstation/ZYRGSControllerTelemetry.cpp,
-// rules in ZYRGSTelemetryModel), compass, map type and zoom
-// (groundstation/ZYRGSControllerCompass.cpp, rules in ZYRGSCompassModel),
-// waypoints and drawn paths (groundstation/ZYRGSControllerWaypoints.cpp) and
-// the flight commands (groundstation/ZYRGSControllerCommands.cpp, handed on
-// to the flight-command component). Main thread only.
+// The controller is a hub: it lays out its layout's views and the square
+// map, places its children's panels in its layout's place views, shows and
+// hides the controls for the presentations and routes between the children.
+// Each child decides its part: the left bar (ZYRGSLeftBarController), the
+// right panel with the compass, the map types and the overview
+// (ZYRGSCompassController), the waypoint bar (ZYRGSWaypointBarController),
+// the route on the map and the drawn paths (ZYRGSRouteEditing), the
+// telemetry on the map (ZYRGSTelemetryController) and the flight commands
+// (ZYRGSFlightCommands); the route is the route model's (ZYRGSRouteModel),
+// which the children share. No timer of its own: telemetry, parameter
+// refreshes, the phone's location and the pilot's touches drive it, all on
+// the main queue. Main thread only.
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "ZYRWidget/ZYRAlertView.h"
 #include "ZYRWidget/ZYRButton.h"
 #include "ZYRWidget/ZYRStateButton.h"
 #include "ZYRWidget/ZYRView.h"
 #include "ZYRWidget/ZYRViewController.h"
 #include "fnd/Observation.h"
-#include "geo/Location.h"
-#include "geo/LocationManager.h"
-#include "geo/MapMath.h"
 #include "map/ZYRHomePointExpandedView.h"
-#include "map/ZYRWaypoint.h"
-#include "map/ZYRWaypointManager.h"
-#include "map/groundstation/ZYRAnnotationCollectionViewCell.h"
-#include "map/groundstation/ZYRGSCompassModel.h"
 #include "map/groundstation/ZYRGSLocateExpandedView.h"
-#include "map/groundstation/ZYRGSFlightCommands.h"
-#include "map/groundstation/ZYRGSRouteModel.h"
 #include "map/groundstation/ZYRGSSettingKeys.h"
-#include "map/groundstation/ZYRGSTelemetryModel.h"
-#include "protocol/commands/ZYRGimbalRecords.h"
-#include "protocol/commands/ZYRMCRecords.h"
-#include "ui/Button.h"
-#include "ui/CollectionView.h"
 #include "ui/Geometry.h"
 
 class LXMapScaleView;
-class ZYRAnnotation;
-class ZYRGSCompassButton;
-class ZYRGSControlsViewBottom;
-class ZYRGSControlsViewLeft;
-class ZYRGSControlsViewRight;
+class ZYRGSCompassController;
+class ZYRGSFlightCommands;
+class ZYRGSLeftBarController;
+class ZYRGSRouteEditing;
+class ZYRGSRouteModel;
+class ZYRGSTelemetryController;
+class ZYRGSWaypointBarController;
 class ZYRGSWidgetCompassView;
 class ZYRHandPaintedView;
 class ZYRMapView;
-class ZYRPackBase;
-class ZYRParamValue;
-class ZYRRCPushGPSInfoPack;
 
 // What the map asks of the on-screen display hub: its attitude view hides
 // while the bottom waypoint bar shows.
@@ -68,26 +53,38 @@ public:
     virtual void setAttitudeViewHiddenByGroundStation(bool hidden, bool animated) = 0;
 };
 
-class ZYRGSController : public ZYRViewController,
-                        public ui::CollectionViewDataSource,
-                        public ui::CollectionViewDelegate,
-                        public ZYRAnnotationCollectionViewCellDelegate,
-                        public ZYRGSLocateExpandedViewDelegate,
-                        public ZYRHomePointExpandedViewDelegate,
-                        public ZYRAlertViewDelegate {
+// The views of the station's own layout; the three panels come from their
+// controllers' layouts into the place views.
+struct ZYRGSStationViews {
+    std::weak_ptr<ZYRMapView> mapView;
+    std::weak_ptr<ZYRHandPaintedView> handPaintedView;
+    std::weak_ptr<ui::View> controlsViewTop;
+    std::weak_ptr<ZYRView> errorTipsPlaceView;
+    std::weak_ptr<ZYRStateButton> takeOffButton, goHomeButton;
+    std::weak_ptr<ZYRButton> drawLineButton, clearLineButton, gsClearDrawLineButton;
+    std::weak_ptr<ZYRHomePointExpandedView> homePointExpandView;
+    std::weak_ptr<ZYRGSLocateExpandedView> locateExpand;
+    std::weak_ptr<ZYRGSWidgetCompassView> widgetCompassView;
+    std::weak_ptr<ZYRButton> pitchButton, earaserButton;
+    std::weak_ptr<ui::View> leftBarPlace, compassPlace, waypointBarPlace;
+};
+
+// The station's children (null before the view loads, but the route), and the scale bar.
+struct ZYRGSStationParts {
+    std::shared_ptr<ZYRGSRouteModel> route;
+    std::shared_ptr<ZYRGSLeftBarController> leftBar;
+    std::shared_ptr<ZYRGSCompassController> compass;
+    std::shared_ptr<ZYRGSWaypointBarController> waypointBar;
+    std::shared_ptr<ZYRGSRouteEditing> editing;
+    std::shared_ptr<ZYRGSTelemetryController> telemetry;
+    std::shared_ptr<ZYRGSFlightCommands> flightCommands;
+    std::shared_ptr<LXMapScaleView> scaleView;
+};
+
+class ZYRGSController : public ZYRViewController {
 public:
     // (hidden, duration): the bottom controls hid or showed with the widget involved.
     using BottomControlsShinkHandler = std::function<void(bool hidden, double duration)>;
-
-    // Tap modes (`addPointsType`): what a tap on the map does.
-    enum AddPointsType : std::uint32_t {
-        kAddPointsLocating = 0,   // nothing
-        kAddPointsTap = 1,        // adds a waypoint
-        kAddPointsPaint = 2,      // nothing: the drawing surface takes the finger
-        kAddPointsAirDrop = 3,    // recorded only
-        kAddPointsTemplate = 4,   // recorded only
-        kAddPointsSearch = 5,     // zooms there, then back to locating
-    };
 
     // Scale-bar places and paddings per presentation.
     static constexpr float kScaleMaxWidth = 100.0f;
@@ -96,9 +93,8 @@ public:
     static constexpr ui::EdgeInsets kScaleTabletPadding{70, 10, 10, 10};
     static constexpr ui::EdgeInsets kScalePhonePadding{140, 10, 10, 10};
     static constexpr double kControlsTransitionSeconds = 0.3;
-    // The home point panel's expanded background keeps its left 51 points.
-    static constexpr double kHomePointBackgroundLeftCap = 51;
 
+    // The route model is made here, so the store follows its route from the start.
     ZYRGSController();
     ~ZYRGSController() override;
     std::string className() const override { return "ZYRGSController"; }
@@ -111,12 +107,11 @@ public:
     void setOsdController(std::weak_ptr<ZYRGSOsdControllerInterface> osd);
     std::shared_ptr<ZYRGSOsdControllerInterface> osdController() const { return osdController_.lock(); }
     // Where the flight screen places its error tips while the ground station is full screen.
-    std::shared_ptr<ZYRView> errorTipsPlaceView() const { return errorTipsPlaceView_.lock(); }
+    std::shared_ptr<ZYRView> errorTipsPlaceView() const { return views_.errorTipsPlaceView.lock(); }
     void willSwitchToGS();
     void willSwitchToWidget();
     // Re-lays out the square map for `size`, keeping the compass rotation.
     void updateMapViewFrameWithSuperViewSize(ui::Size size);
-    void updateMapFrame();
     // Hands the map's pan and pinch recognisers to `view` (the widget's window).
     void addMapGestureToView(const std::shared_ptr<ui::View>& view);
     void switchToGroundStation();
@@ -130,131 +125,13 @@ public:
     void setBottomControlsHidden(bool hidden, bool animated, bool widgetInvolved);
     void setBottomControlsShinkHandler(BottomControlsShinkHandler handler);
     const BottomControlsShinkHandler& bottomControlsShinkHandler() const { return bottomControlsShinkHandler_; }
-    void backButtonAction(ui::Control* sender);
-
-    // ---- Telemetry and positions
-    void onOsdDataUpdates(const ZYROsdStruct& osd);
-    void onUpdateGimbalAtti(const GimbalData& gimbal);
-    void onUpdateRCGPSInfo(const ZYRRCPushGPSInfoPack& pack);
-    void onUpdateHomePointInfo(const OsdHomeData& home);
-    // The RC fix as a location (null: none); what onUpdateRCGPSInfo does with it.
-    void takeRCLocation(std::optional<geo::Location> location);
-    void setupRefresh();
-    void startReadData();
-    void setMarkAirline(bool mark);
-    bool markAirline() const { return markAirline_; }
-    void addAircraftLineWithCoordinate(const geo::Coordinate& wgs);
-    void clearAircraftLine();
-    void clickEaraserButton(ui::Control* sender);
-    void showGoHomeLine();
-    void hideGoHomeLine();
-    void showAircrafLastLocation();
-    void updateUserLocation(const std::optional<geo::Location>& location);
-    void updateLimitCircle(float radius);
-    void updateLimitState();
-    // The location manager's callbacks.
-    void locationManagerDidUpdateLocations(const std::vector<geo::Location>& locations);
-    void locationManagerDidUpdateHeading(const geo::Heading& heading);
-    void locationManagerDidFailWithError(const fnd::Error& error);
-    bool locationManagerShouldDisplayHeadingCalibration() const { return false; }
-    void locationManagerDidChangeAuthorizationStatus(int) {}
-
-    // ---- Compass, map type and zoom
-    void showCompass(ui::Control* sender);
+    // The compass mode (the simulator's entry sets heading up).
     void setCompassType(unsigned type);
-    unsigned compassType() const { return compassType_; }
-    void updateCompassState();
-    void changeMapRotateToHeading(float degrees);
-    void showMapTypeSelection(ui::Control* sender);
-    void changeMapType(ui::Control* sender);
-    void showLocationSelection(ui::Control* sender);
-    void selectHomePostion(ui::Control* sender);
-    void selectAircraftPosition(ui::Control* sender);
-    void clickPithchButton(ui::Control* sender);
-    void zoomForOverview();
-    void zoomToPreMapRegion();
-    // Whether the phone has a heading sensor: a location service is there,
-    // unless set otherwise (a phone without the sensor).
-    bool headingAvailable() const;
-    void setHeadingAvailable(std::optional<bool> available) { headingAvailable_ = available; }
 
-    // ---- Flight commands (handed on to the flight-command component)
-    void takeoffButtonAction(ui::Control* sender);
-    void gohomeButtonAction(ui::Control* sender);
-    void updateTakeoffControlStateWithFlying(bool flying, int mode);
-    void updateGohomeStatues(bool goingHome);
-    void homePointExpandedViewTriggerAction(ZYRHomePointExpandedView& view, unsigned action) override;
-    void homePointExpandedViewSwitchToTracking(ZYRHomePointExpandedView& view, bool tracking) override;
-    void gsLocateExpandedViewTriggerAction(ZYRGSLocateExpandedView& view, unsigned action) override;
-    void ZYR_alertViewClickedButtonAtIndex(ZYRAlertView& alert, unsigned index) override;
-
-    // ---- Waypoints and drawn paths
-    void functionAction(ui::Control* sender);
-    void locate();
-    void locateDetails(ui::Control* sender);
-    void addPoints();
-    void backToLocatingState();
-    void addPointsFunctionAction(ui::Control* sender);
-    void search(ui::Control* sender);
-    void allSelect(ui::Control* sender);
-    void deleteWayPoints(ui::Control* sender);
-    void threeDEdit(ui::Control* sender);
-    void handlePaintLine(ui::Control* sender);
-    void clearDrawLine(ui::Control* sender);
-    void addPointsFromCache();
-    void clear();
-    void calculateDistanceAndTime();
-    // The map widget's and the drawing surface's blocks.
-    void mapTapped(ui::Point point, const geo::Coordinate& coordinate);
-    void annotationsDidChange(const std::vector<std::shared_ptr<ZYRAnnotation>>& annotations, std::uint32_t kind);
-    void annotationDragged();
-    void drawingFinished(ZYRHandPaintedView& surface, const std::vector<ui::Point>& points);
-    // The proxy through which `waypoints` changes (the store observes it).
-    ZYRObservedWaypoints& observedWaypoints() { return route_.observedWaypoints(); }
-    const std::vector<ZYRWaypoint>& waypoints() const { return route_.waypoints(); }
-    std::vector<ZYREditableWaypoint>& editableWaypoints() { return route_.editableWaypoints(); }
-    std::uint32_t addPointsType() const { return route_.addPointsType(); }
-    void setAddPointsType(std::uint32_t type) { route_.setAddPointsType(type); }
-    const ZYRGSRouteModel& routeModel() const { return route_; }
-    // Null before the view loads.
-    const std::shared_ptr<ZYRGSFlightCommands>& flightCommands() const { return flightCommands_; }
-    std::shared_ptr<ui::Button> lastSelectedAddPointsButton() const { return lastSelectedAddPointsButton_.lock(); }
-    // Moves the add-points highlight to `button`.
-    void selectAddPointsButton(const std::shared_ptr<ui::Button>& button);
-    // The bottom bar's list.
-    int numberOfSectionsInCollectionView(ui::CollectionView&) override { return 1; }
-    int collectionViewNumberOfItemsInSection(ui::CollectionView& view, int section) override;
-    std::shared_ptr<ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(ui::CollectionView& view,
-                                                                                const ui::IndexPath& path) override;
-    void collectionViewDidSelectItemAtIndexPath(ui::CollectionView& view, const ui::IndexPath& path) override;
-    void annotationCollectionViewCellDidClicked(ZYRAnnotationCollectionViewCell& cell) override;
-
-    // ---- Outlets and state
-    std::shared_ptr<ZYRMapView> mapView() const { return mapView_.lock(); }
-    std::shared_ptr<ZYRHandPaintedView> handPaintedView() const { return handPaintedView_.lock(); }
-    std::shared_ptr<ZYRGSControlsViewLeft> controlsViewLeft() const { return controlsViewLeft_.lock(); }
-    std::shared_ptr<ZYRGSControlsViewRight> controlsViewRight() const { return controlsViewRight_.lock(); }
-    std::shared_ptr<ui::View> controlsViewTop() const { return controlsViewTop_.lock(); }
-    std::shared_ptr<ZYRGSControlsViewBottom> controlsViewBottom() const { return controlsViewBottom_.lock(); }
-    std::shared_ptr<ZYRStateButton> takeOffButton() const { return takeOffButton_.lock(); }
-    std::shared_ptr<ZYRStateButton> goHomeButton() const { return goHomeButton_.lock(); }
-    std::shared_ptr<ZYRButton> drawLineButton() const { return drawLineButton_.lock(); }
-    std::shared_ptr<ZYRButton> clearLineButton() const { return clearLineButton_.lock(); }
-    std::shared_ptr<ZYRButton> gsClearDrawLineButton() const { return gsClearDrawLineButton_.lock(); }
-    std::shared_ptr<ZYRHomePointExpandedView> homePointExpandView() const { return homePointExpandView_.lock(); }
-    std::shared_ptr<ZYRGSLocateExpandedView> locateExpand() const { return locateExpand_.lock(); }
-    std::shared_ptr<ZYRGSWidgetCompassView> widgetCompassView() const { return widgetCompassView_.lock(); }
-    std::shared_ptr<ZYRGSCompassButton> widgetCompassButton() const;
-    std::shared_ptr<ZYRButton> pitchButton() const { return pitchButton_.lock(); }
-    std::shared_ptr<ZYRButton> earaserButton() const { return earaserButton_.lock(); }
-    const std::shared_ptr<LXMapScaleView>& scaleView() const { return scaleView_; }
-    geo::LocationManager* locationManager() const { return locationManager_.get(); }
-    const std::optional<geo::Location>& mobileLocation() const { return pilot_.mobileLocation(); }
-    const std::optional<geo::Location>& rcLocation() const { return pilot_.rcLocation(); }
-    bool firstShow() const { return firstShow_; }
-    const FlightLimitState& limitStateStruct() const { return limitStateStruct_; }
-    geo::Coordinate lastAircraftCoordinate() const { return lastAircraftCoordinate_; }
-    const std::optional<geo::CoordinateRegion>& preMapRegion() const { return overview_.preMapRegion(); }
+    // ---- The parts
+    std::shared_ptr<ZYRMapView> mapView() const { return views_.mapView.lock(); }
+    const ZYRGSStationViews& views() const { return views_; }
+    const ZYRGSStationParts& parts() const { return parts_; }
 
     // ---- What the tests read
     // The container's calls, one entry each, in order: the call's name, with
@@ -262,94 +139,35 @@ public:
     const std::vector<std::string>& calls() const { return calls_; }
     void clearCalls() { calls_.clear(); }
     bool isGroundStation() const { return groundStation_; }
-    bool controlsHidden() const { return controlsHidden_; }
-    bool widgetButtonHidden() const { return widgetButtonHidden_; }
     // The square map: its side is the diagonal of the size it was laid out for.
     ui::Rect mapFrame() const { return mapFrame_; }
     std::shared_ptr<ui::View> mapGestureView() const { return mapGestureView_.lock(); }
 
 private:
     void record(std::string call) { calls_.push_back(std::move(call)); }
-    void installMapBlocks();
-    void connectPanelButtons();
-    void setupDefaults();
-    void setupLocationManager();
-    void setupWaypoints();
-    void setupCompass();
-    void startTelemetryListeners();
-    void setupHomePointPanel();
-    void setupScaleView();
+    // Makes the children, hands them their views and wires them to each other.
+    void makeChildren();
+    // The child's panel takes the place view's frame, resizing and position in the layout.
+    void placeChild(const std::shared_ptr<ZYRViewController>& child, const std::weak_ptr<ui::View>& place);
     void observeWhileShown();
     void layoutMap(ui::Size size);
     void placeScaleView(int position, const ui::EdgeInsets& padding);
-    // The side controls that `setControlsHidden` moves, with their push directions.
-    struct PushedControl {
-        std::shared_ptr<ui::View> view;
-        const char* subType;
-    };
-    std::vector<PushedControl> pushedControls() const;
-    // The overview, compass and erase buttons of the widget presentation.
-    std::vector<std::shared_ptr<ui::View>> widgetButtons() const;
-    void applyCompassRotation(const ui::Transform3D& map, const ui::Transform3D& annotations);
-    void hidePopUp(const std::shared_ptr<ui::View>& popUp);
-    void togglePopUp(const std::shared_ptr<ui::View>& popUp);
-    bool hasDrawnPath() const;
-    // Shows the left panel's menus, the drawing surface and the highlight as the route model has them.
-    void applyRouteState();
-    ZYRGSRouteModel::Button addPointsButtonFor(const ui::Control* sender) const;
-    std::shared_ptr<ui::Button> highlightButtonFor(ZYRGSRouteModel::Button button) const;
-    // The bottom bar's list and distance after a change of the waypoints.
-    void reloadWaypointList();
-    // The map's waypoints again from the 3D editor's list, with its heights (on appearing).
-    void rebuildWaypointsFromEditor();
-    void applyPilotStep(const ZYRGSTelemetry::PilotSource::Step& step);
 
-    // Outlets.
-    std::weak_ptr<ZYRMapView> mapView_;
-    std::weak_ptr<ZYRHandPaintedView> handPaintedView_;
-    std::weak_ptr<ZYRGSControlsViewLeft> controlsViewLeft_;
-    std::weak_ptr<ZYRGSControlsViewRight> controlsViewRight_;
-    std::weak_ptr<ui::View> controlsViewTop_;
-    std::weak_ptr<ZYRGSControlsViewBottom> controlsViewBottom_;
-    std::weak_ptr<ZYRStateButton> takeOffButton_, goHomeButton_;
-    std::weak_ptr<ZYRButton> drawLineButton_, clearLineButton_, gsClearDrawLineButton_;
-    std::weak_ptr<ZYRHomePointExpandedView> homePointExpandView_;
-    std::weak_ptr<ZYRGSLocateExpandedView> locateExpand_;
-    std::weak_ptr<ZYRGSWidgetCompassView> widgetCompassView_;
-    std::weak_ptr<ZYRButton> pitchButton_, earaserButton_;
-    std::weak_ptr<ZYRView> errorTipsPlaceView_;
-    std::weak_ptr<ui::Button> lastSelectedAddPointsButton_;
+    ZYRGSStationViews views_;
+    ZYRGSStationParts parts_;
 
     // Given by the container.
     std::weak_ptr<ZYRGSOsdControllerInterface> osdController_;
     BottomControlsShinkHandler bottomControlsShinkHandler_;
     std::weak_ptr<ui::View> mapGestureView_;
 
-    std::shared_ptr<LXMapScaleView> scaleView_;
-    std::unique_ptr<geo::LocationManager> locationManager_;
-    ZYRGSTelemetry::PilotSource pilot_;
-    std::optional<bool> headingAvailable_;
-    bool firstShow_ = true;
-    bool markAirline_ = false;
-    FlightLimitState limitStateStruct_{};
-    geo::Coordinate lastAircraftCoordinate_ = geo::kInvalidCoordinate;
-    unsigned compassType_ = kZYRGSCompassHeadingUp;
-    ZYRGSOverview overview_;
-    // The route lists, the tap mode and the left panel's state; the store mirrors the list.
-    ZYRGSRouteModel route_;
-    std::shared_ptr<ZYRGSFlightCommands> flightCommands_;
-
     // Tokens: from set-up until the controller goes, and while shown.
-    std::vector<fnd::Observation> listeners_;
+    fnd::Observation unitObservation_;
     std::vector<fnd::Observation> shownObservers_;
-    std::vector<fnd::Observation> refreshes_;
-    fnd::Observation storeObservation_, clearObservation_, unitObservation_;
 
     // Presentation, for the container's tests.
     std::vector<std::string> calls_;
     bool groundStation_ = false;
-    bool controlsHidden_ = false;
-    bool widgetButtonHidden_ = false;
     ui::Rect mapFrame_;
 };
 

@@ -38,6 +38,7 @@ class ZYRFlyLimitCircle;
 class ZYRHomeAnnotation;
 class ZYRPolyline;
 class ZYRUserAnnotation;
+struct ZYRWaypoint;
 
 // Posted (object none) at the end of every region change; the scale bar redraws on it.
 inline constexpr const char* kZYRUpdateScaleViewNotificationName = "kZYRUpdateScaleViewNotificationName";
@@ -48,13 +49,11 @@ public:
     enum UpdateType : std::uint32_t { kUpdateTypeStay = 0, kUpdateTypeFollow = 1 };
     // The aircraft annotation's status.
     enum AircraftStatus : std::uint32_t { kAircraftNone = 0, kAircraftWaitingForRegion = 1, kAircraftShown = 2 };
-    // The kind annotationsDidChangeHandler is called with.
-    enum WaypointChange : std::uint32_t { kWaypointsAdded = 0, kWaypointsRemoved = 1, kWaypointDragged = 2 };
 
     using TapHandler = std::function<void(ui::Point, geo::Coordinate)>;
-    using PanAnnotationHandler = std::function<void()>;
-    using AnnotationsDidChangeHandler =
-        std::function<void(const std::vector<std::shared_ptr<ZYRAnnotation>>&, std::uint32_t kind)>;
+    // A marker's drag: the waypoint's position from 0 and where it is now,
+    // at every movement, then once more with `ended` when the finger lifts.
+    using WaypointDragHandler = std::function<void(std::size_t position, const geo::Coordinate&, bool ended)>;
     // The zone table's search (the default asks GSFlyLimitManager::instance()); runs on the zone queue.
     using ZoneSearch = std::function<std::optional<std::vector<ZYRFlightLimitZone>>(const geo::Coordinate&)>;
 
@@ -118,31 +117,17 @@ public:
     void updateLimitFlyZoneWithCoordinate(const geo::Coordinate& c);
     void addFlightLimitCircle(const geo::Coordinate& wgs, float innerRadius, float outerRadius);
 
-    // ---- Waypoints: numbered annotations in path order, joined by straight
-    // segments. Display coordinates as the map gives them (never converted).
-    // Every change is reported to annotationsDidChangeHandler once the list is
-    // consistent again (numbers and segments rebuilt).
+    // ---- Waypoints: the route as its model has it (the map is told it and
+    // keeps no list of its own), shown as numbered annotations in its order
+    // joined by straight segments. Display coordinates as the map gives them
+    // (never converted).
 
-    // Appends the valid coordinates in order; with showAnnotation false they
-    // join the list (and their segments the map) without being put on the map.
-    // Reports kind 0 once, also for an empty list.
-    void addAnnotationWithCoordinatesValue(const std::vector<geo::Coordinate>& coordinates,
-                                           bool showAnnotation = true);
-    void addAnnotationWithCoordinate(const geo::Coordinate& c);
-    void addAnnotationWithLocation(const geo::Location& location);
-    // A point in the map view.
-    void addAnnotationWithPoint(ui::Point p);
-    // 1-based positions; those outside the list are skipped, repeats count once.
-    // Renumbers "1" … "n", rebuilds every segment, then reports kind 1.
-    void removePointsAtIndexs(const std::vector<long>& positions);
-    // Positions as text: the leading integer of each, as the waypoints' own index strings.
-    void removePointsAtIndexs(const std::vector<std::string>& positions);
-    void removePointAtIndex(long position);
-    void removeAllPoints();
-    // Removes the selected waypoints (indicatorType 1); with none selected the
-    // segments are still rebuilt and kind 1 reported.
-    void deleteSelectedAnnotations();
-    void selectAllAnnotations();
+    // A waypoint that stays keeps its annotation and marker. Waypoints added
+    // at the end join with their segments; one moved elsewhere gets new
+    // segments on both sides (their colours and widths kept). When waypoints
+    // went or changed places, the markers are put back with their new numbers
+    // and every segment is made again.
+    void showRoute(const std::vector<ZYRWaypoint>& route);
     // `index` is the 1-based segment number; numbers outside the segments are ignored.
     void setLineColor(ui::Color color, long index);
     void setAllLinesColor(ui::Color color);
@@ -195,8 +180,7 @@ public:
         return mapPinches_;
     }
     void setTapHandler(TapHandler h) { tapHandler_ = std::move(h); }
-    void setPanAnnotationHandler(PanAnnotationHandler h) { panAnnotationHandler_ = std::move(h); }
-    void setAnnotationsDidChangeHandler(AnnotationsDidChangeHandler h) { annotationsDidChangeHandler_ = std::move(h); }
+    void setWaypointDragHandler(WaypointDragHandler h) { waypointDragHandler_ = std::move(h); }
     // The waypoint drag overlay: pinned to the widget, not interactive, hidden while the region changes.
     const std::shared_ptr<ZYRDraggableOverlayView>& draggableOverlayView() const { return draggableOverlayView_; }
 
@@ -242,6 +226,8 @@ private:
     // A segment from a to b in the route colour.
     std::shared_ptr<ZYRPolyline> makeSegment(const geo::Coordinate& a, const geo::Coordinate& b) const;
     void rebuildSegments();
+    // Segment i again as a new object between its waypoints, with its colour and width.
+    void remakeSegment(std::size_t i);
 
     std::shared_ptr<Delegate> delegate_;
     std::shared_ptr<ZYRCustomsMapView> mapView_;
@@ -261,10 +247,11 @@ private:
     std::shared_ptr<ui::PinchGestureRecognizer> pinch_;
     std::vector<std::shared_ptr<ui::GestureRecognizer>> mapPans_, mapPinches_;
     TapHandler tapHandler_;
-    PanAnnotationHandler panAnnotationHandler_;
-    AnnotationsDidChangeHandler annotationsDidChangeHandler_;
+    WaypointDragHandler waypointDragHandler_;
     std::shared_ptr<ZYRDraggableOverlayView> draggableOverlayView_;
+    // The route's annotations in order, and the ids of the waypoints they show.
     std::vector<std::shared_ptr<ZYRAnnotation>> waypoints_;
+    std::vector<std::uint64_t> waypointIds_;
     std::vector<std::shared_ptr<ZYRPolyline>> segments_;
     std::vector<std::shared_ptr<ZYRPolyline>> drawLines_;
 

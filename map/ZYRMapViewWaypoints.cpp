@@ -1,30 +1,23 @@
-// The waypoint part of the map widget: adding, removing and renumbering
-// waypoints, the segments joining them, a marker's drag with its temporary
-// segments, and the hand-drawn lines.
+// The waypoint part of the map widget: the route's annotations and the
+// segments joining them as the route model's list has them, a marker's drag
+// with its temporary segments, and the hand-drawn lines.
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <set>
+#include <unordered_map>
 
-#include "fnd/Format.h"
 #include "fnd/ThreadCheck.h"
 #include "geo/MapMath.h"
 #include "map/ZYRAnnotation.h"
 #include "map/ZYRCustomsMapView.h"
 #include "map/ZYRMapView.h"
 #include "map/ZYRPolyline.h"
+#include "map/ZYRWaypoint.h"
 #include "map/groundstation/ZYRAnnotationView.h"
 #include "map/groundstation/ZYRDraggableOverlayView.h"
 #include "ui/Image.h"
 
 namespace {
-
-std::string waypointNumber(std::size_t n) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%ld", static_cast<long>(n));
-    return text;
-}
 
 // The coordinate under a point of the map view; invalid beyond the world's
 // top or bottom edge (longitudes wrap, latitudes there would only be clamped).
@@ -40,92 +33,74 @@ std::vector<std::shared_ptr<geo::MapAnnotation>> asMapAnnotations(
     return {list.begin(), list.end()};
 }
 
+bool sameCoordinate(const geo::Coordinate& a, const geo::Coordinate& b) {
+    return a.latitude == b.latitude && a.longitude == b.longitude;
+}
+
 }  // namespace
 
-// ---- Adding -----------------------------------------------------------------
+// ---- The route ---------------------------------------------------------------
 
-void ZYRMapView::addAnnotationWithCoordinatesValue(const std::vector<geo::Coordinate>& coordinates,
-                                                   bool showAnnotation) {
+void ZYRMapView::showRoute(const std::vector<ZYRWaypoint>& route) {
     ZYR_ASSERT_MAIN_THREAD();
-    for (const auto& c : coordinates) {
-        if (!geo::isValid(c)) continue;
-        auto waypoint = ZYRAnnotation::annotationWithCoordinate(c);
-        waypoints_.push_back(waypoint);
-        waypoint->setIndex(waypointNumber(waypoints_.size()));
-        if (showAnnotation) mapView_->addAnnotation(waypoint);
-        if (waypoints_.size() > 1) {
-            auto segment = makeSegment(waypoints_[waypoints_.size() - 2]->coordinate(), c);
-            mapView_->addOverlay(segment);
-            segments_.push_back(segment);
+    bool sameOrder = route.size() >= waypoints_.size();
+    for (std::size_t i = 0; sameOrder && i < waypoints_.size(); ++i) sameOrder = route[i].id == waypointIds_[i];
+    if (sameOrder) {
+        // The waypoints shown stay in place: a moved one takes its new segments, new ones join at the end.
+        for (std::size_t i = 0; i < waypoints_.size(); ++i) {
+            if (sameCoordinate(waypoints_[i]->coordinate(), route[i].coordinate)) continue;
+            waypoints_[i]->setCoordinate(route[i].coordinate);
+            if (i > 0) remakeSegment(i - 1);
+            if (i < segments_.size()) remakeSegment(i);
         }
+        for (std::size_t i = waypoints_.size(); i < route.size(); ++i) {
+            auto waypoint = ZYRAnnotation::annotationWithCoordinate(route[i].coordinate);
+            waypoint->setIndex(route[i].index);
+            waypoints_.push_back(waypoint);
+            waypointIds_.push_back(route[i].id);
+            mapView_->addAnnotation(waypoint);
+            if (waypoints_.size() > 1) {
+                auto segment = makeSegment(waypoints_[waypoints_.size() - 2]->coordinate(), route[i].coordinate);
+                mapView_->addOverlay(segment);
+                segments_.push_back(segment);
+            }
+        }
+        return;
     }
-    if (annotationsDidChangeHandler_) annotationsDidChangeHandler_(waypoints_, kWaypointsAdded);
-}
 
-void ZYRMapView::addAnnotationWithCoordinate(const geo::Coordinate& c) { addAnnotationWithCoordinatesValue({c}); }
-
-void ZYRMapView::addAnnotationWithLocation(const geo::Location& location) {
-    addAnnotationWithCoordinate(location.coordinate);
-}
-
-void ZYRMapView::addAnnotationWithPoint(ui::Point p) {
-    addAnnotationWithCoordinate(coordinateOnMap(*mapView_, p));
+    mapView_->setUserInteractionEnabled(false);
+    mapView_->removeAnnotations(asMapAnnotations(waypoints_));
+    std::unordered_map<std::uint64_t, std::shared_ptr<ZYRAnnotation>> shown;
+    for (std::size_t i = 0; i < waypoints_.size(); ++i) shown.emplace(waypointIds_[i], waypoints_[i]);
+    std::vector<std::shared_ptr<ZYRAnnotation>> annotations;
+    std::vector<std::uint64_t> ids;
+    for (const auto& w : route) {
+        std::shared_ptr<ZYRAnnotation> waypoint;
+        if (auto it = shown.find(w.id); it != shown.end()) {
+            waypoint = std::move(it->second);
+            shown.erase(it);
+            if (!sameCoordinate(waypoint->coordinate(), w.coordinate)) waypoint->setCoordinate(w.coordinate);
+        } else {
+            waypoint = ZYRAnnotation::annotationWithCoordinate(w.coordinate);
+        }
+        // Numbered before they go back on the map, so each view (and its drag) gets the new number.
+        waypoint->setIndex(w.index);
+        annotations.push_back(std::move(waypoint));
+        ids.push_back(w.id);
+    }
+    // A removed marker's view may wait for reuse holding its waypoint: its twin leaves now.
+    for (const auto& [id, gone] : shown)
+        if (gone->backGroundAnnotation()) mapView_->removeAnnotation(gone->backGroundAnnotation());
+    waypoints_ = std::move(annotations);
+    waypointIds_ = std::move(ids);
+    mapView_->addAnnotations(asMapAnnotations(waypoints_));
+    rebuildSegments();
+    mapView_->setUserInteractionEnabled(true);
 }
 
 std::shared_ptr<ZYRPolyline> ZYRMapView::makeSegment(const geo::Coordinate& a, const geo::Coordinate& b) const {
     const geo::Coordinate ends[2] = {a, b};
     return ZYRPolyline::polylineWithCoordinates(ends, 2);
-}
-
-// ---- Removing ---------------------------------------------------------------
-
-void ZYRMapView::removePointsAtIndexs(const std::vector<long>& positions) {
-    ZYR_ASSERT_MAIN_THREAD();
-    mapView_->setUserInteractionEnabled(false);
-    std::set<std::shared_ptr<ZYRAnnotation>> gone;
-    for (long p : positions)
-        if (p >= 1 && static_cast<std::size_t>(p) <= waypoints_.size()) gone.insert(waypoints_[p - 1]);
-
-    mapView_->removeAnnotations(asMapAnnotations(waypoints_));
-    std::erase_if(waypoints_, [&](const auto& w) { return gone.count(w) != 0; });
-    // A removed marker's view may wait for reuse holding its waypoint: its twin leaves now.
-    for (const auto& w : gone)
-        if (w->backGroundAnnotation()) mapView_->removeAnnotation(w->backGroundAnnotation());
-    // Numbered before they go back on the map, so each view (and its drag) gets the new number.
-    for (std::size_t i = 0; i < waypoints_.size(); ++i) waypoints_[i]->setIndex(waypointNumber(i + 1));
-    mapView_->addAnnotations(asMapAnnotations(waypoints_));
-    rebuildSegments();
-
-    mapView_->setUserInteractionEnabled(true);
-    // Reported once the numbers and segments are whole again: the mirror and the store see 1 … n.
-    if (annotationsDidChangeHandler_) annotationsDidChangeHandler_(waypoints_, kWaypointsRemoved);
-}
-
-void ZYRMapView::removePointsAtIndexs(const std::vector<std::string>& positions) {
-    std::vector<long> numbers;
-    numbers.reserve(positions.size());
-    for (const auto& p : positions) numbers.push_back(static_cast<long>(fnd::longLongValue(p)));
-    removePointsAtIndexs(numbers);
-}
-
-void ZYRMapView::removePointAtIndex(long position) { removePointsAtIndexs(std::vector<long>{position}); }
-
-void ZYRMapView::removeAllPoints() {
-    std::vector<std::string> numbers;
-    for (const auto& w : waypoints_)
-        if (w->index()) numbers.push_back(*w->index());
-    if (!numbers.empty()) removePointsAtIndexs(numbers);
-}
-
-void ZYRMapView::deleteSelectedAnnotations() {
-    std::vector<long> selected;
-    for (std::size_t i = 0; i < waypoints_.size(); ++i)
-        if (waypoints_[i]->indicatorType() == 1) selected.push_back(static_cast<long>(i + 1));
-    removePointsAtIndexs(selected);
-}
-
-void ZYRMapView::selectAllAnnotations() {
-    for (const auto& w : waypoints_) w->setIndicatorType(1);
 }
 
 void ZYRMapView::rebuildSegments() {
@@ -136,6 +111,16 @@ void ZYRMapView::rebuildSegments() {
         mapView_->addOverlay(segment);
         segments_.push_back(segment);
     }
+}
+
+void ZYRMapView::remakeSegment(std::size_t i) {
+    const auto old = segments_[i];
+    mapView_->removeOverlay(old);  // in case a drag had not begun
+    auto segment = makeSegment(waypoints_[i]->coordinate(), waypoints_[i + 1]->coordinate());
+    segment->setStrokeColor(old->strokeColor());
+    segment->setLineWidth(old->lineWidth());
+    mapView_->addOverlay(segment);
+    segments_[i] = segment;
 }
 
 // ---- Colours ----------------------------------------------------------------
@@ -192,7 +177,7 @@ std::shared_ptr<geo::MapAnnotationView> ZYRMapView::viewForWaypoint(const std::s
     }
     view->imageView()->setImage(image);
 
-    const std::uint32_t n = static_cast<std::uint32_t>(fnd::longLongValue(waypoint->index().value_or("0")));
+    const std::uint32_t n = waypoint->index().value_or(0);
     if (n == 1 || waypoints_.empty()) {
         view->setDistanceIndicatorHidden(true);
     } else {
@@ -250,7 +235,7 @@ void ZYRMapView::panWaypoint(const std::shared_ptr<ZYRAnnotation>& waypoint, ZYR
             else
                 draggableOverlayView_->clearPoint(2);
             draggableOverlayView_->setNeedsDisplay();
-            if (panAnnotationHandler_) panAnnotationHandler_();
+            if (waypointDragHandler_) waypointDragHandler_(n - 1, waypoint->coordinate(), false);
             break;
         }
         case ui::GestureState::Ended:
@@ -259,25 +244,12 @@ void ZYRMapView::panWaypoint(const std::shared_ptr<ZYRAnnotation>& waypoint, ZYR
             view.setDistanceIndicatorHidden(n == 1);
             view.setTopDistanceIndicatorHidden(true);
             mapView_->setScrollEnabled(true);
-            const geo::Coordinate moved = waypoint->coordinate();
             // New objects in the old ones' places, with their colours and widths.
-            auto replace = [&](std::size_t i, bool movedIsFirst) {
-                const auto& old = segments_[i];
-                mapView_->removeOverlay(old);  // in case the drag had not begun
-                const auto ends = old->coordinates();
-                const geo::Coordinate a = movedIsFirst ? moved : ends.front();
-                const geo::Coordinate b = movedIsFirst ? ends.back() : moved;
-                auto segment = makeSegment(a, b);
-                segment->setStrokeColor(old->strokeColor());
-                segment->setLineWidth(old->lineWidth());
-                mapView_->addOverlay(segment);
-                segments_[i] = segment;
-            };
-            if (hasBefore) replace(n - 2, false);
-            if (hasAfter) replace(n - 1, true);
+            if (hasBefore) remakeSegment(n - 2);
+            if (hasAfter) remakeSegment(n - 1);
             draggableOverlayView_->setHidden(true);
             view.animateDrop();
-            if (annotationsDidChangeHandler_) annotationsDidChangeHandler_(waypoints_, kWaypointDragged);
+            if (waypointDragHandler_) waypointDragHandler_(n - 1, waypoint->coordinate(), true);
             break;
         }
         default:

@@ -28,12 +28,19 @@ struct ZYRWaypoint {
     float height = 20.0f;             // metres
     std::uint32_t index = 0;          // route position from 1; 0 until set
     geo::Coordinate coordinate = geo::kInvalidCoordinate;  // map coordinates
+    // Which waypoint of the ground station's route it is, for as long as the
+    // route keeps it (the markers follow it); 0 outside a route. Not stored.
+    std::uint64_t id = 0;
 
     // Texts that do not parse read as 0, as the stored form's readers do.
     static ZYRWaypoint waypointWithWaypointEntity(const ZYRWaypointEntity& entity);
     // Fills the entity's four texts.
     void writeTo(ZYRWaypointEntity& entity) const;
 
+    friend bool operator==(const ZYRWaypoint& a, const ZYRWaypoint& b) {
+        return a.height == b.height && a.index == b.index && a.id == b.id &&
+               a.coordinate.latitude == b.coordinate.latitude && a.coordinate.longitude == b.coordinate.longitude;
+    }
 };
 
 // The form in which waypoints travel to and from the 3D height editor.

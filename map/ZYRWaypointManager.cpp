@@ -1,43 +1,10 @@
 #include "map/ZYRWaypointManager.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
 #include "dispatch/Dispatch.h"
 #include "fnd/NotificationCenter.h"
-
-void ZYRObservedWaypoints::removeAllObjects() {
-    values_.clear();
-    changed();
-}
-
-void ZYRObservedWaypoints::addObject(const ZYRWaypoint& waypoint) {
-    values_.push_back(waypoint);
-    changed();
-}
-
-void ZYRObservedWaypoints::insertObject(const ZYRWaypoint& waypoint, std::size_t at) {
-    values_.insert(values_.begin() + std::ptrdiff_t(std::min(at, values_.size())), waypoint);
-    changed();
-}
-
-void ZYRObservedWaypoints::removeObjectAtIndex(std::size_t at) {
-    if (at >= values_.size()) return;
-    values_.erase(values_.begin() + std::ptrdiff_t(at));
-    changed();
-}
-
-void ZYRObservedWaypoints::replaceObjectAtIndex(std::size_t at, const ZYRWaypoint& waypoint) {
-    if (at >= values_.size()) return;
-    values_[at] = waypoint;
-    changed();
-}
-
-void ZYRObservedWaypoints::setValues(std::vector<ZYRWaypoint> values) {
-    values_ = std::move(values);
-    changed();
-}
 
 std::shared_ptr<ZYRWaypointManager> ZYRWaypointManager::sharedManager() { return fnd::singleton<ZYRWaypointManager>(); }
 
@@ -47,6 +14,8 @@ std::shared_ptr<ZYRManagedObjectContext> ZYRWaypointManager::openContext(const s
 
 void ZYRWaypointManager::setManagedObjectContext(std::shared_ptr<ZYRManagedObjectContext> context) {
     context_ = std::move(context);
+    rows_.clear();
+    rowsKnown_ = false;
     if (context_ && !context_->isUsable()) report(context_->lastError());
     fetch();
 }
@@ -58,17 +27,22 @@ void ZYRWaypointManager::report(const std::string& what) {
     ZYRLog("Waypoint store: %@", what);
 }
 
-void ZYRWaypointManager::fetch() {
-    if (!context_) return;
-    auto entities = context_->fetch<ZYRWaypointEntity>({}, {{"index", true, true}});
-    if (entities.empty() && !context_->lastError().empty()) report(context_->lastError());
-    makeWaypoints(entities);
+bool ZYRWaypointManager::fetchRows() {
+    rows_ = context_->fetch<ZYRWaypointEntity>({}, {{"index", true, true}});
+    rowsKnown_ = context_->lastError().empty();
+    if (!rowsKnown_) {
+        rows_.clear();
+        report(context_->lastError());
+    }
+    return rowsKnown_;
 }
 
-void ZYRWaypointManager::makeWaypoints(const std::vector<std::shared_ptr<ZYRWaypointEntity>>& entities) {
+void ZYRWaypointManager::fetch() {
+    if (!context_) return;
+    fetchRows();
     std::vector<ZYRWaypoint> waypoints;
-    waypoints.reserve(entities.size());
-    for (const auto& entity : entities) waypoints.push_back(ZYRWaypoint::waypointWithWaypointEntity(*entity));
+    waypoints.reserve(rows_.size());
+    for (const auto& row : rows_) waypoints.push_back(ZYRWaypoint::waypointWithWaypointEntity(*row));
     waypoints_ = std::move(waypoints);
 }
 
@@ -78,22 +52,25 @@ bool ZYRWaypointManager::save() {
         report(context_->lastError());
         return false;
     }
-    // The whole stored route goes and the list takes its place, in one save:
-    // entries beyond the list's end do not outlive it.
-    auto stored = context_->fetch<ZYRWaypointEntity>();
-    if (!context_->lastError().empty()) {
-        // Without knowing what is stored, inserting would only add to it.
-        report(context_->lastError());
-        return false;
+    // Without knowing what is stored, writing would only add to it.
+    if (!rowsKnown_ && !fetchRows()) return false;
+    // Row i holds waypoint i: a row whose texts are the same is not written.
+    for (std::size_t i = 0; i < waypoints_.size(); ++i) {
+        if (i == rows_.size()) {
+            auto row = context_->insertNewObject<ZYRWaypointEntity>();
+            if (!row) break;
+            rows_.push_back(std::move(row));
+        }
+        waypoints_[i].writeTo(*rows_[i]);
     }
-    for (const auto& old : stored) context_->deleteObject(old);
-    for (const auto& waypoint : waypoints_) {
-        auto entity = context_->insertNewObject<ZYRWaypointEntity>();
-        if (entity) waypoint.writeTo(*entity);
-    }
+    for (std::size_t i = waypoints_.size(); i < rows_.size(); ++i) context_->deleteObject(rows_[i]);
+    if (rows_.size() > waypoints_.size()) rows_.resize(waypoints_.size());
     if (context_->save()) return true;
     report(context_->lastError());
     context_->rollback();
+    // The rows hold texts the file never took: the next save reads them again.
+    rows_.clear();
+    rowsKnown_ = false;
     return false;
 }
 
@@ -111,11 +88,5 @@ void ZYRWaypointManager::observeValueForKeyPath(const std::vector<ZYRWaypoint>& 
         if (!me) return;
         me->savePending_ = false;
         me->save();
-    });
-}
-
-fnd::Observation ZYRWaypointManager::observe(ZYRObservedWaypoints& list) {
-    return list.addObserver([weak = weak_from_this()](const std::vector<ZYRWaypoint>& waypoints) {
-        if (auto me = weak.lock()) me->observeValueForKeyPath(waypoints);
     });
 }

@@ -45,6 +45,8 @@ std::string ZYRManagedObject::valueForKey(const std::string& key) const {
 }
 
 void ZYRManagedObject::setValueForKey(const std::string& key, std::string value) {
+    auto it = values_.find(key);
+    if (it != values_.end() && it->second == value) return;
     values_[key] = std::move(value);
     changed_ = true;
 }
@@ -101,6 +103,8 @@ bool ZYRManagedObjectContext::exec(const char* sql) {
     sqlite3_free(message);
     return false;
 }
+
+std::int64_t ZYRManagedObjectContext::rowsWritten() const { return db_ ? sqlite3_total_changes(db_) : 0; }
 
 const ZYREntityDescription* ZYRManagedObjectContext::entityForName(const std::string& name) const {
     for (const auto& e : model_)
@@ -252,6 +256,7 @@ bool ZYRManagedObjectContext::save() {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     }
+    ++transactions_;
     // Only now is it all written: the inserted become registered objects.
     for (auto [object, rowId] : newRows) object->rowId_ = rowId;
     for (const auto& object : inserted_) {

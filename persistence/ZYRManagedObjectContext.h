@@ -27,6 +27,8 @@ public:
     const std::string& entityName() const { return entity_; }
     // Empty for an attribute never set (or not in the entity).
     std::string valueForKey(const std::string& key) const;
+    // A text the attribute already holds changes nothing, so that a save
+    // writes only the objects whose texts differ.
     void setValueForKey(const std::string& key, std::string value);
     bool isDeleted() const { return deleted_; }
 
@@ -99,6 +101,11 @@ public:
     // later one does not write them twice.
     void rollback();
 
+    // What the saves have cost since the store was opened: the rows inserted,
+    // changed or deleted, and the transactions committed.
+    std::int64_t rowsWritten() const;
+    std::int64_t transactionsWritten() const { return transactions_; }
+
 private:
     struct Row {
         std::string entity;
@@ -114,6 +121,7 @@ private:
     bool exec(const char* sql);
 
     sqlite3* db_ = nullptr;
+    std::int64_t transactions_ = 0;
     std::string path_, error_;
     std::vector<ZYREntityDescription> model_;
     std::vector<std::shared_ptr<ZYRManagedObject>> inserted_;

@@ -79,11 +79,6 @@ fnd::Observation ZYRAppSettings::observeUnit(std::function<void(unsigned)> block
     return unitData_->observe(unitBlock(std::move(block)));
 }
 
-void ZYRAppSettings::addObserver(const std::shared_ptr<void>& observer, std::function<void(unsigned)> block) {
-    if (!observer || !block) return;
-    unitData_->addObserver(observer, unitBlock(std::move(block)));
-}
-
 void ZYRAppSettings::setLastAdvancedExposureMode(int mode) {
     if (mode == lastAdvancedExposureMode_) return;
     lastAdvancedExposureMode_ = mode;

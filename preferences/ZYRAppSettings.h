@@ -43,8 +43,6 @@ public:
     // Called at once with the current unit and after every change; ends
     // with the observation.
     [[nodiscard]] fnd::Observation observeUnit(std::function<void(unsigned unit)> block);
-    // The same, for as long as `observer` lives (held weakly).
-    void addObserver(const std::shared_ptr<void>& observer, std::function<void(unsigned unit)> block);
 
     int lastAdvancedExposureMode() const { return lastAdvancedExposureMode_; }
     void setLastAdvancedExposureMode(int mode);  // writes nothing when unchanged

@@ -41,12 +41,6 @@ fnd::Observation observeSyncPackData(const std::shared_ptr<ZYRData>& data, ZYRPa
     return data->observe(adapt(std::move(block)));
 }
 
-void addObserverForSyncPackDataBlock(const std::shared_ptr<ZYRData>& data, const std::shared_ptr<void>& observer,
-                                     ZYRPackDataCompletion block) {
-    if (!data || !block) return;
-    data->addObserver(observer, adapt(std::move(block)));
-}
-
 void bindReadingMethodWithPackClass(const std::shared_ptr<ZYRData>& data, const ZYRPackClass* packClass) {
     if (!data || !packClass || !packClass->isSubclassOf(ZYRBasePack::staticPackClass())) return;
     data->setReadingBlock([packClass](const std::shared_ptr<ZYRData>& value) {

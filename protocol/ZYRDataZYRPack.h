@@ -23,11 +23,9 @@ void readPackDataByTarget(const std::shared_ptr<ZYRData>& data, const std::share
                           ZYRPackDataCompletion completion);
 void writePackData(const std::shared_ptr<ZYRData>& data, const fnd::Data& value, const std::shared_ptr<void>& target,
                    ZYRPackDataCompletion completion);
-// Every change of the value, as a byte block: for as long as the returned
-// observation lasts; the second form for as long as `observer` lives.
+// Every change of the value, as a byte block, for as long as the returned
+// observation lasts.
 [[nodiscard]] fnd::Observation observeSyncPackData(const std::shared_ptr<ZYRData>& data, ZYRPackDataCompletion block);
-void addObserverForSyncPackDataBlock(const std::shared_ptr<ZYRData>& data, const std::shared_ptr<void>& observer,
-                                     ZYRPackDataCompletion block);
 
 // Reads by sending a Get request of the class and taking the reply's body.
 void bindReadingMethodWithPackClass(const std::shared_ptr<ZYRData>& data, const ZYRPackClass* packClass);

@@ -6,9 +6,6 @@
 #include "ZYRWidget/ZYRLabel.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "analytics/Analytics.h"
-#include "flightkit/ZYROsdTopBarButtonCell.h"
-#include "flightkit/ZYROsdTopBarCells.h"
-#include "flightkit/ZYROsdTopBarEnterCell.h"
 #include "fnd/Format.h"
 #include "fnd/RunLoop.h"
 #include "protocol/ZYRPackManager.h"
@@ -25,7 +22,6 @@
 
 namespace {
 
-enum ControlRow { ControlRowWheelGain, ControlRowExp, ControlRowCalibrate, ControlRowStickMode };
 constexpr double kControlRowHeight = 44, kControlHeaderHeight = 23;
 constexpr double kControlInfoFooter = 60, kControlInstructionFooter = 95, kControlLinkFooter = 10, kControlNoFooter = 1;
 constexpr unsigned kPairRetries = 3;
@@ -34,7 +30,11 @@ std::string controlText(const char* key) { return ui::localizedString(key); }
 
 std::uint32_t controlRole() { return ZYRRCLogic::sharedInstance()->rcType(); }
 
-const char* const kControlMasterRows[] = {"rc_wheel_control_gain", "rc_stick_sensitivity", "rc_calibrate", "rc_stick_mode"};
+bool controlIsMaster() { return controlRole() == 0; }
+
+void runBlock(const std::function<void()>& block) {
+    if (block) block();
+}
 
 // The row of the first item with that function, else the last ("not set").
 unsigned controlChooserRow(const std::vector<ZYRCustomFunctionItem>& items, unsigned index) {
@@ -58,14 +58,15 @@ void ZYRRCControlSettingView::didDecodeFromLayout() {
 }
 
 void ZYRRCControlSettingView::setupDefaultUI() {
-    ZYRRegisterOsdTopBarCellClasses();
-    ZYRTableKit::registerZYRCellClasses(*this, {kZYROsdTopBarEnterCell, kZYROsdTopBarButtonCell,
-                                                kZYRRCControlSettingCustomFunctionCell});
     setBackgroundColor(ui::Color::clear());
-    auto self = weakSelf().lock();
-    setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-    setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
     buildFooters();
+    ZYRSettingsTableStyle style;
+    style.rowHeight = kControlRowHeight;
+    style.headerHeight = kControlHeaderHeight;
+    style.footerHeight = kControlNoFooter;
+    style.extraCells = {kZYRRCControlSettingCustomFunctionCell};
+    attachSettingsTable(std::static_pointer_cast<ui::TableView>(shared_from_this()),
+                        std::static_pointer_cast<ZYRRCControlSettingView>(shared_from_this()), sections(), style);
     // The motors' flag of the flight controller's last display record (the radio relays it too).
     auto weak = weakSelf();
     observations_.push_back(ZYRPackManager::sharedInstance()->listenPackClass(
@@ -146,138 +147,78 @@ void ZYRRCControlSettingView::didPullDownButton(ZYRPullDownView& view, unsigned 
     if (view.tag() == ZYRRCControlSettingChooserC2 && selectBackButton2Block) selectBackButton2Block(function);
 }
 
-// ---- Data source
+// ---- Rows: the pages, the choosers, the linking
 
-int ZYRRCControlSettingView::numberOfSectionsInTableView(ui::TableView&) { return controlRole() == 1 ? 2 : 3; }
-
-int ZYRRCControlSettingView::tableViewNumberOfRowsInSection(ui::TableView&, int section) {
-    const bool master = controlRole() == 0;
-    switch (section) {
-    case 0: return master ? 4 : 1;
-    case 1: return 1;
-    case 2: return master ? 1 : 0;
-    default: return 0;
-    }
-}
-
-std::shared_ptr<ui::TableViewCell> ZYRRCControlSettingView::tableViewCellForRowAtIndexPath(ui::TableView&,
-                                                                                         const ui::IndexPath& ip) {
-    const bool master = controlRole() == 0;
-    std::shared_ptr<ui::TableViewCell> cell;
-    if (ip.section == 0) {
-        auto enter = std::dynamic_pointer_cast<ZYROsdTopBarEnterCell>(dequeueReusableCell(kZYROsdTopBarEnterCell));
-        const char* key = master && ip.row >= 0 && ip.row < 4 ? kControlMasterRows[ip.row] : "rc_stick_mode";
-        if (enter && enter->titleLabel()) enter->titleLabel()->setText(controlText(key));
-        cell = enter;
-    } else if (ip.section == 1) {
-        auto choosers = std::dynamic_pointer_cast<ZYRRCControlSettingCustomFunctionCell>(
-            dequeueReusableCell(kZYRRCControlSettingCustomFunctionCell));
-        if (choosers) {
-            customFunctionItems_ = ZYRCustomFunctions::shareInstance()->functionItems().value_or(ZYRCustomFunctions::Items{});
-            const auto& names = ZYRCustomFunctions::shareInstance()->itemNames();
-            auto logic = ZYRRCLogic::sharedInstance();
-            auto weak = weakSelf();
-            const bool small = UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPhone5;
-            const std::pair<std::shared_ptr<ZYRPullDownView>, int> both[] = {
-                {choosers->pullDownButtonLeft(), ZYRRCControlSettingChooserC1},
-                {choosers->pulldownButtonRight(), ZYRRCControlSettingChooserC2}};
-            std::weak_ptr<ui::TableViewCell> weakCell = choosers;
-            for (const auto& [chooser, tag] : both) {
-                if (!chooser) continue;
-                if (small) chooser->setFont(ui::Font::named("AvantGardeCE-Demi", 12));
-                chooser->setItems(names);
-                chooser->setPullDownBgColor(ui::Color(0, 0, 0, 1));
-                chooser->setDelegate(std::static_pointer_cast<ZYRPullDownButtonDelegate>(weak.lock()));
-                chooser->setTag(tag);
-                if (auto list = chooser->containerView()) {
-                    list->setAlwaysBounceVertical(true);
-                    list->setShowsVerticalScrollIndicator(true);
-                }
-                const bool left = tag == ZYRRCControlSettingChooserC1;
-                chooser->setPullDownCompletion([weakCell, left] {
-                    analytics::logEvent(left ? "FPV_RCSettings_ RCControlSettings_PullDownView_C1"
-                                             : "FPV_RCSettings_ RCControlSettings_PullDownView_C2");
-                    // The open list is drawn over the rows below.
-                    auto c = weakCell.lock();
-                    if (!c) return;
-                    if (auto holder = c->superview()) {
-                        holder->bringSubviewToFront(c.get());
-                        if (auto outer = holder->superview()) outer->bringSubviewToFront(holder.get());
-                    }
-                });
-            }
-            functionCellSelectLeftFunctionIndex(*choosers, logic->customFunctionIndexOfButton1());
-            functionCellSelectRightFunctionIndex(*choosers, logic->customFunctionIndexOfButton2());
-        }
-        cell = choosers;
-    } else if (ip.section == 2) {
-        auto button = std::dynamic_pointer_cast<ZYROsdTopBarButtonCell>(dequeueReusableCell(kZYROsdTopBarButtonCell));
-        if (button && button->titleLabel()) button->titleLabel()->setText(controlText("rc_linking_RC"));
-        cell = button;
-    }
-    if (!cell) cell = dequeueReusableCell(kZYROsdTopBarButtonCell, ip);
-    return cell;
-}
-
-// ---- Delegate
-
-double ZYRRCControlSettingView::tableViewHeightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
-    return kControlRowHeight;
-}
-
-double ZYRRCControlSettingView::tableViewHeightForHeaderInSection(ui::TableView&, int) { return kControlHeaderHeight; }
-
-double ZYRRCControlSettingView::tableViewHeightForFooterInSection(ui::TableView&, int section) {
-    switch (section) {
-    case 0: return kControlInfoFooter;
-    case 1: return kControlInstructionFooter;
-    case 2: return kControlLinkFooter;
-    default: return kControlNoFooter;
-    }
-}
-
-std::shared_ptr<ui::View> ZYRRCControlSettingView::tableViewViewForFooterInSection(ui::TableView& table, int section) {
-    if (section == 0 && infoView_) {
+std::vector<ZYRSettingsSection> ZYRRCControlSettingView::sections() {
+    auto page = [](const char* title, std::function<void()> tapped) {
+        return ZYRSettingsRow::enter(title, std::move(tapped)).shownWhen(controlIsMaster);
+    };
+    auto pages = ZYRSettingsSection::of({
+        page("rc_wheel_control_gain", [this] { runBlock(clickWheelControlGain); }),
+        page("rc_stick_sensitivity", [this] { runBlock(clickExpSetting); }),
+        page("rc_calibrate",
+             [this] {
+                 analytics::logEvent("FPV_RCSettings_MasterRCControlSettings_Button_RemoteControlCalibration");
+                 enterCalibration();
+             }),
+        ZYRSettingsRow::enter("rc_stick_mode", [this] { runBlock(selectStickModeBlock); }),
+    });
+    pages.footer = ZYRSettingsSectionEdge::fixed(kControlInfoFooter);
+    pages.footer.view = [this](ui::TableView& table) -> std::shared_ptr<ui::View> {
+        if (!infoView_) return nullptr;
         infoView_->setFrame({0, 0, table.bounds().width(), kControlInfoFooter});
         infoLabel_->setFrame({20, 0, table.bounds().width() - 40, kControlInfoFooter});
         infoLabel_->setText(controlText(controlRole() == 1 ? "slaveRc_info_text" : "rc_info_text"));
         return infoView_;
-    }
-    if (section == 1 && instructionView_) {
-        instructionView_->setFrame({0, 0, table.bounds().width(), kControlInstructionFooter});
-        return instructionView_;
-    }
-    return nullptr;
-}
-
-void ZYRRCControlSettingView::tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell, const ui::IndexPath& ip) {
-    ZYRTableKit::roundedTableView(table, cell, ip, ui::Color(0, 0, 0, 0.5));
-}
-
-void ZYRRCControlSettingView::tableViewDidSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
-    table.deselectRowAtIndexPath(ip, true);
-    const bool master = controlRole() == 0;
-    auto run = [](const std::function<void()>& block) {
-        if (block) block();
     };
-    if (ip.section == 0 && !master) {
-        if (ip.row == 0) run(selectStickModeBlock);
-        return;
-    }
-    if (ip.section == 0) {
-        switch (ip.row) {
-        case ControlRowWheelGain: run(clickWheelControlGain); break;
-        case ControlRowExp: run(clickExpSetting); break;
-        case ControlRowCalibrate:
-            analytics::logEvent("FPV_RCSettings_MasterRCControlSettings_Button_RemoteControlCalibration");
-            enterCalibration();
-            break;
-        case ControlRowStickMode: run(selectStickModeBlock); break;
-        default: break;
+    auto choosers = ZYRSettingsSection::of({ZYRSettingsRow::custom(kZYRRCControlSettingCustomFunctionCell,
+                                                                   [this](ui::TableViewCell& cell) {
+                                                                       if (auto* c = dynamic_cast<ZYRRCControlSettingCustomFunctionCell*>(&cell))
+                                                                           configureChoosers(*c);
+                                                                   })});
+    choosers.footer = ZYRSettingsSectionEdge::fixed(kControlInstructionFooter);
+    choosers.footer.view = [this](ui::TableView& table) -> std::shared_ptr<ui::View> {
+        if (instructionView_) instructionView_->setFrame({0, 0, table.bounds().width(), kControlInstructionFooter});
+        return instructionView_;
+    };
+    auto linking = ZYRSettingsSection::of({
+                       ZYRSettingsRow::button("rc_linking_RC", [this] { linkingTapped(); }).shownWhen(controlIsMaster),
+                   })
+                       .shownWhen([] { return controlRole() != 1; })
+                       .withFooter(ZYRSettingsSectionEdge::fixed(kControlLinkFooter));
+    return {std::move(pages), std::move(choosers), std::move(linking)};
+}
+
+void ZYRRCControlSettingView::configureChoosers(ZYRRCControlSettingCustomFunctionCell& choosers) {
+    customFunctionItems_ = ZYRCustomFunctions::shareInstance()->functionItems().value_or(ZYRCustomFunctions::Items{});
+    const auto& names = ZYRCustomFunctions::shareInstance()->itemNames();
+    auto logic = ZYRRCLogic::sharedInstance();
+    auto weak = weakSelf();
+    const bool small = UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPhone5;
+    const std::pair<std::shared_ptr<ZYRPullDownView>, int> both[] = {
+        {choosers.pullDownButtonLeft(), ZYRRCControlSettingChooserC1},
+        {choosers.pulldownButtonRight(), ZYRRCControlSettingChooserC2}};
+    std::weak_ptr<ui::View> weakCell = std::static_pointer_cast<ui::View>(choosers.shared_from_this());
+    for (const auto& [chooser, tag] : both) {
+        if (!chooser) continue;
+        if (small) chooser->setFont(ui::Font::named("AvantGardeCE-Demi", 12));
+        chooser->setItems(names);
+        chooser->setPullDownBgColor(ui::Color(0, 0, 0, 1));
+        chooser->setDelegate(std::static_pointer_cast<ZYRPullDownButtonDelegate>(weak.lock()));
+        chooser->setTag(tag);
+        if (auto list = chooser->containerView()) {
+            list->setAlwaysBounceVertical(true);
+            list->setShowsVerticalScrollIndicator(true);
         }
-    } else if (ip.section == 2 && ip.row == 0 && master) {
-        linkingTapped();
+        const bool left = tag == ZYRRCControlSettingChooserC1;
+        chooser->setPullDownCompletion([weakCell, left] {
+            analytics::logEvent(left ? "FPV_RCSettings_ RCControlSettings_PullDownView_C1"
+                                     : "FPV_RCSettings_ RCControlSettings_PullDownView_C2");
+            ZYRSettingsTable::bringRowToFront(weakCell);
+        });
     }
+    functionCellSelectLeftFunctionIndex(choosers, logic->customFunctionIndexOfButton1());
+    functionCellSelectRightFunctionIndex(choosers, logic->customFunctionIndexOfButton2());
 }
 
 void ZYRRCControlSettingView::showMessage(const char* message, const char* button) {

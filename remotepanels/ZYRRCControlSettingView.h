@@ -15,6 +15,7 @@
 
 #include "ZYRWidget/ZYRPullDownView.h"
 #include "ZYRWidget/ZYRTableView.h"
+#include "flightkit/ZYRSettingsTable.h"
 #include "fnd/Observation.h"
 #include "remote/ZYRCustomFunctionItem.h"
 #include "ui/AlertView.h"
@@ -44,8 +45,7 @@ inline constexpr int kZYRRCPairMaxPolls = 120;
 
 class ZYRRCControlSettingView : public ZYRTableView,
                                 public ui::LayoutConfigurable,
-                                public ui::TableViewDataSource,
-                                public ui::TableViewDelegate,
+                                public ZYRSettingsTable,
                                 public ui::AlertViewDelegate,
                                 public ZYRPullDownButtonDelegate {
 public:
@@ -79,17 +79,6 @@ public:
     const std::vector<ZYRCustomFunctionItem>& customFunctionItems() const { return customFunctionItems_; }
     std::shared_ptr<ZYRRCControlSettingCustomFunctionCell> functionCell() const;
 
-    // ui::TableViewDataSource
-    int numberOfSectionsInTableView(ui::TableView& table) override;
-    int tableViewNumberOfRowsInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
-    // ui::TableViewDelegate
-    double tableViewHeightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
-    double tableViewHeightForHeaderInSection(ui::TableView& table, int section) override;
-    double tableViewHeightForFooterInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::View> tableViewViewForFooterInSection(ui::TableView& table, int section) override;
-    void tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell, const ui::IndexPath& ip) override;
-    void tableViewDidSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
     // ui::AlertViewDelegate
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
     // ZYRPullDownButtonDelegate
@@ -97,6 +86,9 @@ public:
 
 private:
     std::weak_ptr<ZYRRCControlSettingView> weakSelf();
+    std::vector<ZYRSettingsSection> sections();
+    // The C1 and C2 choosers: the function names, the controller's choices.
+    void configureChoosers(ZYRRCControlSettingCustomFunctionCell& cell);
     void loadFunctionsForRole(std::uint32_t role);
     void showMessage(const char* message, const char* button);
     void enterCalibration();

@@ -1,10 +1,8 @@
 #include "remotepanels/ZYRRCExpSettingView.h"
 
 #include <any>
-#include <tuple>
 
 #include "ZYRWidget/ZYRUIKit.h"
-#include "flightkit/ZYRKeyboardAvoidance.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/ThreadCheck.h"
 #include "protocol/ZYRPackManager.h"
@@ -46,16 +44,9 @@ void ZYRRCExpSettingView::setDefaults() {
     auto self = std::dynamic_pointer_cast<ZYRRCExpSettingView>(weak_from_this().lock());
     if (!self || setUp_) return;
     setUp_ = true;
-    setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-    setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
     setBackgroundColor(ui::Color::clear());
     setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    ZYRTableKit::registerZYRCellClass(*this, kZYRRCExpSettingCell);
-
-    std::weak_ptr<ZYRRCExpSettingView> weak = self;
-    std::tie(keyboardShowObserver_, keyboardHideObserver_) = ZYRKeyboardAvoidance::observe(
-        self, [weak] { auto page = weak.lock(); return page ? std::shared_ptr<ui::View>(page->activityTextField()) : nullptr; });
     connectionObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
         kZYRDeviceConnectionNotification, [this](const fnd::Notification& n) { receiveDeviceConnection(n); },
         fnd::Delivery::MainQueue);
@@ -69,7 +60,18 @@ void ZYRRCExpSettingView::setDefaults() {
     yawRefresh_ = ZYRDataManager::autoRefreshByName(kYawExp, [this](const ZYRDataManager::ValuePtr& v, ParamState) {
         if (v && v->isInit()) setYawExpValue(static_cast<std::int16_t>(v->numberValue().toInt()));
     });
-    reloadData();
+    auto row = ZYRSettingsRow::custom(kZYRRCExpSettingCell,
+                                      [this](ui::TableViewCell& cell) {
+                                          if (auto* exp = dynamic_cast<ZYRRCExpSettingCell*>(&cell)) configureRow(*exp);
+                                      })
+                   .tall([] { return ZYRRCExpSettingCell::defaultCellHeight(); });
+    auto section = ZYRSettingsSection::of({std::move(row)})
+                       .withHeader(ZYRSettingsSectionEdge::fixed(1.5 * defaultTableHeaderHeight()))
+                       .withFooter(ZYRSettingsSectionEdge::fixed(0.5 * defaultTableFooterHeight()));
+    ZYRSettingsTableStyle style;
+    style.extraCells = {kZYRRCExpSettingCell};
+    style.fallbackCell = kZYRRCExpSettingCell;
+    attachSettingsTable(self, self, {std::move(section)}, style);
     if (ZYRProductManager::isConnectedDevice("MC")) fetchAllData();
 
     channelListener_ = ZYRPackManager::sharedInstance()->listenPackClass<ZYRRCPushChannelParamsPack>(
@@ -85,7 +87,7 @@ void ZYRRCExpSettingView::setDefaults() {
 }
 
 void ZYRRCExpSettingView::fetchAllData() {
-    ZYRDataManager::readByNameArray({kYawExp, kThrottleExp}, paramTarget_, nullptr);
+    expRead_ = ZYRDataManager::readByNameArray({kYawExp, kThrottleExp}, nullptr);
 }
 
 void ZYRRCExpSettingView::receiveDeviceConnection(const fnd::Notification& note) {
@@ -123,66 +125,33 @@ void ZYRRCExpSettingView::write(const char* param, float value) {
     ZYRDataManager::writeByName(param, fnd::Value(static_cast<int>(hundredths)), paramTarget_, nullptr);
 }
 
-// ---- keyboard avoidance
-
-void ZYRRCExpSettingView::keyboardWillShow(const fnd::Notification& note) {
-    ZYRKeyboardAvoidance::keyboardWillShow(std::dynamic_pointer_cast<ui::ScrollView>(weak_from_this().lock()),
-                                           activityTextField(), note);
+std::shared_ptr<ZYRTextField> ZYRRCExpSettingView::activityTextField() const {
+    return std::dynamic_pointer_cast<ZYRTextField>(editedSettingsField());
 }
 
-void ZYRRCExpSettingView::keyboardWillHide(const fnd::Notification&) { ZYRKeyboardAvoidance::keyboardWillHide(*this); }
+// ---- the row
 
-// ---- table
-
-int ZYRRCExpSettingView::numberOfSectionsInTableView(ui::TableView&) { return 1; }
-
-int ZYRRCExpSettingView::tableViewNumberOfRowsInSection(ui::TableView&, int) { return 1; }
-
-double ZYRRCExpSettingView::tableViewHeightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
-    return ZYRRCExpSettingCell::defaultCellHeight();
-}
-
-double ZYRRCExpSettingView::tableViewHeightForHeaderInSection(ui::TableView&, int) {
-    return 1.5 * defaultTableHeaderHeight();
-}
-
-double ZYRRCExpSettingView::tableViewHeightForFooterInSection(ui::TableView&, int) {
-    return 0.5 * defaultTableFooterHeight();
-}
-
-void ZYRRCExpSettingView::tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell,
-                                                   const ui::IndexPath& ip) {
-    ZYRTableKit::roundedTableView(table, cell, ip, ui::Color(0, 0, 0, 0.5));
-}
-
-std::shared_ptr<ui::TableViewCell> ZYRRCExpSettingView::tableViewCellForRowAtIndexPath(ui::TableView& table,
-                                                                                     const ui::IndexPath& ip) {
-    if (ip.section != 0 || ip.row != 0) return nullptr;
-    auto cell = std::dynamic_pointer_cast<ZYRRCExpSettingCell>(table.dequeueReusableCell(kZYRRCExpSettingCell, ip));
-    if (!cell) return nullptr;
-    if (auto l = cell->throttleExpLabel()) l->setText(ui::localizedString("rc_throttle_exp_curve"));
-    if (auto l = cell->yawExpLabel()) l->setText(ui::localizedString("rc_yaw_exp_curve"));
-    cell->setCurrentThrottleExpValue(static_cast<float>(throttleExpValue_ * 0.01));
-    cell->setCurrentYawExpValue(static_cast<float>(yawExpValue_ * 0.01));
+void ZYRRCExpSettingView::configureRow(ZYRRCExpSettingCell& cell) {
+    if (auto l = cell.throttleExpLabel()) l->setText(ui::localizedString("rc_throttle_exp_curve"));
+    if (auto l = cell.yawExpLabel()) l->setText(ui::localizedString("rc_yaw_exp_curve"));
+    cell.setCurrentThrottleExpValue(static_cast<float>(throttleExpValue_ * 0.01));
+    cell.setCurrentYawExpValue(static_cast<float>(yawExpValue_ * 0.01));
     // A finger on a curve shapes it; the page scrolls from anywhere else.
     if (const auto& scroll = panGestureRecognizer())
-        for (const auto& curve : {cell->throttleExpView(), cell->yawExpView()})
+        for (const auto& curve : {cell.throttleExpView(), cell.yawExpView()})
             if (curve) scroll->requireGestureRecognizerToFail(curve->panGestureRecognizer());
-    cell->setCurrentThrottleRCPoint(throttleCurrentPoint_);
-    cell->setCurrentYawRCPoint(yawCurrentPoint_);
+    cell.setCurrentThrottleRCPoint(throttleCurrentPoint_);
+    cell.setCurrentYawRCPoint(yawCurrentPoint_);
     std::weak_ptr<int> alive = paramTarget_;
-    cell->setSetThrottleExpValue([this, alive](float v) {
+    cell.setSetThrottleExpValue([this, alive](float v) {
         if (alive.lock()) write(kThrottleExp, v);
     });
-    cell->setSetYawExpValue([this, alive](float v) {
+    cell.setSetYawExpValue([this, alive](float v) {
         if (alive.lock()) write(kYawExp, v);
     });
-    cell->setNotifyTextFieldEvent([this, alive](ZYRTextField& field, ZYRTextFieldEvent code) {
+    cell.setNotifyTextFieldEvent([this, alive](ZYRTextField& field, ZYRTextFieldEvent code) {
         if (!alive.lock()) return;
-        if (code == ZYRTextFieldEventBegin)
-            activityTextField_ = std::dynamic_pointer_cast<ZYRTextField>(field.weak_from_this().lock());
-        else
-            activityTextField_.reset();
+        setEditedSettingsField(code == ZYRTextFieldEventBegin ? std::dynamic_pointer_cast<ui::View>(field.weak_from_this().lock())
+                                                              : nullptr);
     });
-    return cell;
 }

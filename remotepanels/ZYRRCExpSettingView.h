@@ -12,12 +12,13 @@
 
 #include "ZYRWidget/ZYRTableView.h"
 #include "ZYRWidget/ZYRTextField.h"
+#include "flightkit/ZYRSettingsTable.h"
 #include "fnd/Observation.h"
 #include "ui/TableView.h"
 
 class ZYRRCExpSettingCell;
 
-class ZYRRCExpSettingView : public ZYRTableView, public ui::TableViewDataSource, public ui::TableViewDelegate {
+class ZYRRCExpSettingView : public ZYRTableView, public ZYRSettingsTable {
 public:
     ZYRRCExpSettingView();
     ~ZYRRCExpSettingView() override;
@@ -35,37 +36,28 @@ public:
     void setYawCurrentPoint(float point);
 
     void receiveDeviceConnection(const fnd::Notification& note);
-    void keyboardWillShow(const fnd::Notification& note);
-    void keyboardWillHide(const fnd::Notification& note);
 
     std::int16_t throttleExpValue() const { return throttleExpValue_; }
     std::int16_t yawExpValue() const { return yawExpValue_; }
     float throttleCurrentPoint() const { return throttleCurrentPoint_; }
     float yawCurrentPoint() const { return yawCurrentPoint_; }
-    std::shared_ptr<ZYRTextField> activityTextField() const { return activityTextField_.lock(); }
+    // The field being typed in, while it is.
+    std::shared_ptr<ZYRTextField> activityTextField() const;
     // The row, when it is on screen.
     std::shared_ptr<ZYRRCExpSettingCell> visibleCell() const;
 
-    // ui::TableViewDataSource
-    int numberOfSectionsInTableView(ui::TableView& table) override;
-    int tableViewNumberOfRowsInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& table,
-                                                                      const ui::IndexPath& ip) override;
-    // ui::TableViewDelegate
-    double tableViewHeightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
-    double tableViewHeightForHeaderInSection(ui::TableView& table, int section) override;
-    double tableViewHeightForFooterInSection(ui::TableView& table, int section) override;
-    void tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell, const ui::IndexPath& ip) override;
-
 private:
+    // The row's curves, fields and blocks.
+    void configureRow(ZYRRCExpSettingCell& cell);
     void write(const char* param, float value);
 
     bool setUp_ = false;
     std::int16_t throttleExpValue_ = 0, yawExpValue_ = 0;
     float throttleCurrentPoint_ = 0.5f, yawCurrentPoint_ = 0.5f;
-    std::weak_ptr<ZYRTextField> activityTextField_;
-    fnd::Observation connectionObserver_, keyboardShowObserver_, keyboardHideObserver_;
+    fnd::Observation connectionObserver_;
     fnd::Observation throttleRefresh_, yawRefresh_, channelListener_;
-    // The target of the store's reads and writes.
+    // The batch read (no completion: the subscriptions hear the values).
+    fnd::Observation expRead_;
+    // The target of the store's writes.
     std::shared_ptr<int> paramTarget_ = std::make_shared<int>(0);
 };

@@ -26,10 +26,6 @@ std::uint8_t speedByte(const std::shared_ptr<ui::Slider>& slider) {
 
 }  // namespace
 
-ZYRRCSignalGimbalSpeedView::~ZYRRCSignalGimbalSpeedView() {
-    if (auto speeds = observedSpeeds_.lock()) speeds->removeObserver(speedTarget_.get());
-}
-
 std::shared_ptr<ZYRRCSignalGimbalSpeedView> ZYRRCSignalGimbalSpeedView::create() {
     return ZYRView::create<ZYRRCSignalGimbalSpeedView>();
 }
@@ -89,9 +85,7 @@ void ZYRRCSignalGimbalSpeedView::initData() {
     if (!ZYRLinkState::isConnected()) return;
     const auto& speeds = ZYRRCLogic::sharedInstance()->gimbalChannelContrlSpeed();
     if (!speeds) return;
-    speeds->removeObserver(speedTarget_.get());
-    observedSpeeds_ = speeds;
-    addObserverForSyncPackDataBlock(speeds, speedTarget_, [this](const std::optional<fnd::Data>& value, unsigned) {
+    speedObserver_ = observeSyncPackData(speeds, [this](const std::optional<fnd::Data>& value, unsigned) {
         if (value) takeSpeeds(*value);
     });
     std::weak_ptr<int> alive = speedTarget_;

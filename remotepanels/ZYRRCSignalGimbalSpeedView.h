@@ -19,7 +19,6 @@
 class ZYRRCSignalGimbalSpeedView : public ZYRView {
 public:
     ZYRRCSignalGimbalSpeedView() = default;
-    ~ZYRRCSignalGimbalSpeedView() override;
     std::string className() const override { return "ZYRRCSignalGimbalSpeedView"; }
     static std::shared_ptr<ZYRRCSignalGimbalSpeedView> create();
     void registerOutlets(ui::OutletRegistry& outlets) override;
@@ -53,8 +52,7 @@ private:
     std::weak_ptr<ZYRLabel> pitchLabel_, rollLabel_, yawLabel_;
     std::weak_ptr<ZYRLabel> slow1Label_, slow2Label_, slow3Label_, fast1Label_, fast2Label_, fast3Label_;
     std::weak_ptr<ui::View> contentView_;
-    fnd::Observation linkUpObserver_;
-    std::weak_ptr<class ZYRData> observedSpeeds_;
-    // The observer target of the speeds and the target of the writes.
+    fnd::Observation linkUpObserver_, speedObserver_;
+    // The target of the speeds' writes and of the speed read.
     std::shared_ptr<int> speedTarget_ = std::make_shared<int>(0);
 };

@@ -1,12 +1,6 @@
 #include "remotepanels/ZYRRCSignalTableView.h"
 
 #include "ZYRWidget/ZYRUIKit.h"
-#include "flightkit/ZYROsdTopBarButtonCell.h"
-#include "flightkit/ZYROsdTopBarCells.h"
-#include "flightkit/ZYROsdTopBarCustomButtonCell.h"
-#include "flightkit/ZYROsdTopBarEnterCell.h"
-#include "flightkit/ZYROsdTopBarSegmentCell.h"
-#include "flightkit/ZYROsdTopBarSwitchCell.h"
 #include "fnd/NotificationCenter.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRRCCommands.h"
@@ -15,18 +9,16 @@
 #include "remote/ZYRRCLogic.h"
 #include "remotepanels/ZYRRCTableInputCell.h"
 #include "remotepanels/ZYRRCTableListCell.h"
-#include "ui/ActivityIndicatorView.h"
 #include "ui/Font.h"
-#include "ui/Keyboard.h"
 #include "ui/Label.h"
-#include "ui/SegmentedControl.h"
 #include "ui/Strings.h"
 
 namespace {
 
 constexpr double kTableRowHeight = 44, kTableFooterHeight = 25;
 constexpr double kTableHeaderHeightPad = 23, kTableHeaderHeight = 18.4;
-constexpr double kTableKeyboardSeconds = 0.3;
+// The rows the logic's reports show again.
+enum TableRowName { TableRowFunction = 1, TableRowSearch };
 
 std::string tableText(const char* key) { return ui::localizedString(key); }
 
@@ -48,15 +40,33 @@ const ZYRRCLogic::RCList& tableShownList(const ZYRRCLogic& logic) {
     return logic.rcType() == 1 ? logic.masterRCList() : logic.slaverRCList();
 }
 
-// The search row: its indicator turns while the controller searches.
-void tableShowSearchState(ZYROsdTopBarCustomButtonCell& cell) {
-    const bool searching = ZYRRCLogic::sharedInstance()->isSearching();
-    if (auto indicator = cell.indicatorView()) {
-        indicator->setHidden(!searching);
-        if (searching) indicator->startAnimating();
-        else indicator->stopAnimating();
-    }
-    if (auto title = cell.titleLabel()) title->setText(tableText(searching ? "rc_searching_master" : "rc_search_master"));
+bool tableFunctionOpen() { return ZYRRCLogic::sharedInstance()->isSlaverFuncOpen(); }
+
+bool tableIsSlave() { return ZYRRCLogic::sharedInstance()->rcType() == 1; }
+
+bool tableIsMaster() { return ZYRRCLogic::sharedInstance()->rcType() == 0; }
+
+// A section's grey title over its rows.
+ZYRSettingsSectionEdge tableHeader(std::function<const char*()> key) {
+    ZYRSettingsSectionEdge edge;
+    edge.height = [] { return UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad ? kTableHeaderHeightPad : kTableHeaderHeight; };
+    edge.view = [key](ui::TableView& table) {
+        const double width = table.bounds().width(), height = kTableHeaderHeightPad;
+        auto header = std::make_shared<ui::View>(ui::Rect(0, 0, width, height));
+        header->setBackgroundColor(ui::Color::clear());
+        auto inner = std::make_shared<ui::View>(ui::Rect(0, 0, width, height));
+        inner->setBackgroundColor(ui::Color::clear());
+        inner->setAlpha(0.3);
+        header->addSubview(inner);
+        auto label = std::make_shared<ui::Label>(ui::Rect(22, 0, 200, 14));
+        label->setTextColor(ui::Color(0.76, 0.76, 0.76, 1));
+        label->setFont(ui::Font::systemFont(14));
+        const char* k = key ? key() : nullptr;
+        label->setText(k ? tableText(k) : std::string());
+        header->addSubview(label);
+        return header;
+    };
+    return edge;
 }
 
 }  // namespace
@@ -75,8 +85,6 @@ void ZYRRCSignalTableView::didDecodeFromLayout() {
             if (auto s = weak.lock()) ((*s).*method)(note);
         };
     };
-    observations_.push_back(centre.addObserver(ui::kKeyboardWillShowNotification, on(&ZYRRCSignalTableView::keyboardWillShow)));
-    observations_.push_back(centre.addObserver(ui::kKeyboardWillHideNotification, on(&ZYRRCSignalTableView::keyboardWillHide)));
     observations_.push_back(centre.addObserver(kZYRDeviceConnectionNotification,
                                                on(&ZYRRCSignalTableView::rcConnectedStateChanged), fnd::Delivery::MainQueue));
     observations_.push_back(centre.addObserver(
@@ -88,17 +96,97 @@ void ZYRRCSignalTableView::didDecodeFromLayout() {
 }
 
 void ZYRRCSignalTableView::setDefaults() {
-    ZYRRegisterOsdTopBarCellClasses();
-    ZYRTableKit::registerZYRCellClasses(*this, {kZYROsdTopBarSwitchCell, kZYROsdTopBarEnterCell, kZYROsdTopBarSegmentCell,
-                                                kZYROsdTopBarButtonCell, kZYRRCTableListCell,
-                                                kZYROsdTopBarCustomButtonCell});
     registerClass<ZYRRCTableInputCell>(kZYRRCTableInputCell);
     setBackgroundColor(ui::Color::clear());
-    auto self = weakSelf().lock();
-    setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-    setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
+    ZYRSettingsTableStyle style;
+    style.rowHeight = kTableRowHeight;
+    style.footerHeight = kTableFooterHeight;
+    style.extraCells = {kZYRRCTableListCell};
+    style.keyboardLift = tableKeyboardOffset;
+    attachSettingsTable(std::static_pointer_cast<ui::TableView>(shared_from_this()),
+                        std::static_pointer_cast<ZYRRCSignalTableView>(shared_from_this()), sections(), style);
     reloadData();
     bindLogic();
+}
+
+// ---- Rows: the control settings, the function, the list
+
+std::vector<ZYRSettingsSection> ZYRRCSignalTableView::sections() {
+    auto control = ZYRSettingsSection::of({ZYRSettingsRow::enter("rc_control_setting", [this] {
+                                               if (auto d = rcDelegate()) d->channelViewBtnAction(*this);
+                                           })})
+                       .withHeader(tableHeader({}));
+    ZYRSettingsSection list;
+    list.list = [this] { return listRows(); };
+    list.shown = [] { return tableIsSecondFamily() && tableFunctionOpen(); };
+    list.header = tableHeader([] { return tableIsSlave() ? "rc_master_list" : "rc_slaver_list"; });
+    return {std::move(control), functionSection(), std::move(list)};
+}
+
+ZYRSettingsSection ZYRRCSignalTableView::functionSection() {
+    auto function = ZYRSettingsRow::segment(
+        "rc_set_slaver", [] { return std::vector<std::string>{tableText("rc_off"), tableText("rc_host"), tableText("rc_slaver")}; },
+        [] {
+            auto logic = ZYRRCLogic::sharedInstance();
+            return logic->isSlaverFuncOpen() ? static_cast<std::int64_t>(logic->rcType()) + 1 : 0;
+        },
+        [this](std::uint32_t index) { chooseFunction(static_cast<int>(index)); });
+    auto input = ZYRSettingsRow::custom(kZYRRCTableInputCell, [](ui::TableViewCell& cell) {
+        auto* c = dynamic_cast<ZYRRCTableInputCell*>(&cell);
+        if (!c) return;
+        auto logic = ZYRRCLogic::sharedInstance();
+        if (logic->rcName()) c->rcNameField()->setText(*logic->rcName());
+        if (logic->rcPassword()) c->rcPasswordField()->setText(*logic->rcPassword());
+        c->setPasswordHidden(logic->rcType() != 0);
+        c->addInputNameAction([](const std::string& name) { ZYRRCLogic::sharedInstance()->setupName(name); });
+        c->addInputPasswordAction([](const std::string& password) { ZYRRCLogic::sharedInstance()->setupPassword(password); });
+    });
+    // A role past the slave's keeps the row, untitled.
+    auto apply = ZYRSettingsRow::button(ZYRSettingsText::made([] { return tableIsSlave() ? tableText("rc_apply_to_control") : ""; }),
+                                        [this] {
+                                            if (auto d = rcDelegate(); d && tableIsSlave()) d->applyToControlAction(*this);
+                                        });
+    auto search = ZYRSettingsRow::busyButton(
+        ZYRSettingsText::made(
+            [] { return tableText(ZYRRCLogic::sharedInstance()->isSearching() ? "rc_searching_master" : "rc_search_master"); }),
+        [] { return ZYRRCLogic::sharedInstance()->isSearching(); }, [] { ZYRRCLogic::sharedInstance()->startSearchMode(); });
+    return ZYRSettingsSection::of({
+                                      std::move(function).named(TableRowFunction),
+                                      std::move(input).shownWhen(tableFunctionOpen),
+                                      std::move(apply).shownWhen([] { return tableFunctionOpen() && !tableIsMaster(); }),
+                                      std::move(search).named(TableRowSearch).shownWhen([] { return tableFunctionOpen() && tableIsSlave(); }),
+                                  })
+        .shownWhen(tableIsSecondFamily)
+        .withHeader(tableHeader([] { return "rc_func"; }));
+}
+
+std::vector<ZYRSettingsRow> ZYRRCSignalTableView::listRows() {
+    auto logic = ZYRRCLogic::sharedInstance();
+    const auto& list = tableShownList(*logic);
+    std::vector<ZYRSettingsRow> rows;
+    if (!list) return rows;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const ZYRRCModel rc = (*list)[i];
+        auto configure = [rc](ui::TableViewCell& cell) {
+            auto* c = dynamic_cast<ZYRRCTableListCell*>(&cell);
+            if (!c) return;
+            auto l = ZYRRCLogic::sharedInstance();
+            c->setRcName(rc.name.value_or(""));
+            if (l->rcType() == 1) {
+                c->setType(0);
+                c->setIsConnected(l->connectedRC() && l->connectedRC()->ID == rc.ID);
+            } else {
+                c->setType(1);
+                c->setSignnal(rc.signal);
+                c->setIsConnected((rc.right & 0x10) != 0);
+            }
+        };
+        const int index = static_cast<int>(i);
+        rows.push_back(ZYRSettingsRow::custom(kZYRRCTableListCell, configure).onTap([this, index] {
+            if (auto d = rcDelegate()) d->didRCTableViewSelectIndex(*this, index);
+        }));
+    }
+    return rows;
 }
 
 void ZYRRCSignalTableView::bindLogic() {
@@ -158,17 +246,9 @@ void ZYRRCSignalTableView::reloadData() {
     after->loadFirstResign();
 }
 
-void ZYRRCSignalTableView::setFunctionSelection() {
-    auto cell = std::dynamic_pointer_cast<ZYROsdTopBarSegmentCell>(cellForRowAtIndexPath({SectionFunction, 0}));
-    if (!cell) return;
-    auto logic = ZYRRCLogic::sharedInstance();
-    cell->setSelectedIndex(logic->isSlaverFuncOpen() ? static_cast<std::int32_t>(logic->rcType()) + 1 : 0);
-}
+void ZYRRCSignalTableView::setFunctionSelection() { refreshSettingsRow(TableRowFunction); }
 
-void ZYRRCSignalTableView::updateSearchRow() {
-    if (auto cell = std::dynamic_pointer_cast<ZYROsdTopBarCustomButtonCell>(cellForRowAtIndexPath({SectionFunction, 3})))
-        tableShowSearchState(*cell);
-}
+void ZYRRCSignalTableView::updateSearchRow() { refreshSettingsRow(TableRowSearch); }
 
 void ZYRRCSignalTableView::chooseFunction(int index) {
     if (index <= 0) {
@@ -199,98 +279,7 @@ void ZYRRCSignalTableView::rcConnectedStateChanged(const fnd::Notification& note
     if (auto d = rcDelegate()) d->needUpdateRCType(*this);
 }
 
-// ---- Data source
-
-int ZYRRCSignalTableView::numberOfSectionsInTableView(ui::TableView&) {
-    if (!tableIsSecondFamily()) return 1;
-    return ZYRRCLogic::sharedInstance()->isSlaverFuncOpen() ? 3 : 2;
-}
-
-int ZYRRCSignalTableView::tableViewNumberOfRowsInSection(ui::TableView&, int section) {
-    auto logic = ZYRRCLogic::sharedInstance();
-    switch (section) {
-    case SectionControl: return 1;
-    case SectionFunction:
-        if (!logic->isSlaverFuncOpen()) return 1;
-        return logic->rcType() == 0 ? 2 : logic->rcType() == 1 ? 4 : 3;
-    case SectionList: {
-        const auto& list = tableShownList(*logic);
-        return list ? static_cast<int>(list->size()) : 0;
-    }
-    default: return 0;
-    }
-}
-
-std::shared_ptr<ui::TableViewCell> ZYRRCSignalTableView::listCell(const ui::IndexPath& ip) {
-    auto cell = std::dynamic_pointer_cast<ZYRRCTableListCell>(dequeueReusableCell(kZYRRCTableListCell));
-    if (!cell) return nullptr;
-    auto logic = ZYRRCLogic::sharedInstance();
-    const auto& list = tableShownList(*logic);
-    if (!list || ip.row < 0 || ip.row >= static_cast<int>(list->size())) return cell;
-    const ZYRRCModel& rc = (*list)[static_cast<std::size_t>(ip.row)];
-    if (logic->rcType() == 1) {
-        cell->setType(0);
-        cell->setRcName(rc.name.value_or(""));
-        cell->setIsConnected(logic->connectedRC() && logic->connectedRC()->ID == rc.ID);
-    } else {
-        cell->setType(1);
-        cell->setRcName(rc.name.value_or(""));
-        cell->setSignnal(rc.signal);
-        cell->setIsConnected((rc.right & 0x10) != 0);
-    }
-    return cell;
-}
-
-std::shared_ptr<ui::TableViewCell> ZYRRCSignalTableView::tableViewCellForRowAtIndexPath(ui::TableView&,
-                                                                                      const ui::IndexPath& ip) {
-    auto logic = ZYRRCLogic::sharedInstance();
-    const bool slave = logic->rcType() == 1;
-    std::shared_ptr<ui::TableViewCell> cell;
-    if (ip.section == SectionControl) {
-        auto enter = std::dynamic_pointer_cast<ZYROsdTopBarEnterCell>(dequeueReusableCell(kZYROsdTopBarEnterCell));
-        if (enter && enter->titleLabel()) enter->titleLabel()->setText(tableText("rc_control_setting"));
-        cell = enter;
-    } else if (ip.section == SectionFunction && ip.row == 0) {
-        auto segment = std::dynamic_pointer_cast<ZYROsdTopBarSegmentCell>(dequeueReusableCell(kZYROsdTopBarSegmentCell));
-        if (segment) {
-            if (auto title = segment->titleLabel()) title->setText(tableText("rc_set_slaver"));
-            if (auto control = segment->segmentControl(); control && control->numberOfSegments() != 3) {
-                control->removeAllSegments();
-                int i = 0;
-                for (const char* key : {"rc_off", "rc_host", "rc_slaver"}) control->insertSegmentWithTitle(tableText(key), i++);
-            }
-            segment->setSelectedIndex(logic->isSlaverFuncOpen() ? static_cast<std::int32_t>(logic->rcType()) + 1 : 0);
-            auto weak = weakSelf();
-            segment->setSelectedCompletion([weak](std::int32_t index) {
-                if (auto s = weak.lock()) s->chooseFunction(index);
-            });
-        }
-        cell = segment;
-    } else if (ip.section == SectionFunction && ip.row == 1) {
-        auto input = std::dynamic_pointer_cast<ZYRRCTableInputCell>(dequeueReusableCell(kZYRRCTableInputCell));
-        if (input) {
-            if (logic->rcName()) input->rcNameField()->setText(*logic->rcName());
-            if (logic->rcPassword()) input->rcPasswordField()->setText(*logic->rcPassword());
-            input->setPasswordHidden(logic->rcType() != 0);
-            input->addInputNameAction([](const std::string& name) { ZYRRCLogic::sharedInstance()->setupName(name); });
-            input->addInputPasswordAction(
-                [](const std::string& password) { ZYRRCLogic::sharedInstance()->setupPassword(password); });
-        }
-        cell = input;
-    } else if (ip.section == SectionFunction && ip.row == 2 && slave) {
-        auto button = std::dynamic_pointer_cast<ZYROsdTopBarButtonCell>(dequeueReusableCell(kZYROsdTopBarButtonCell));
-        if (button && button->titleLabel()) button->titleLabel()->setText(tableText("rc_apply_to_control"));
-        cell = button;
-    } else if (ip.section == SectionFunction && ip.row == 3 && slave) {
-        cell = dequeueReusableCell(kZYROsdTopBarCustomButtonCell);
-        if (auto search = std::dynamic_pointer_cast<ZYROsdTopBarCustomButtonCell>(cell)) tableShowSearchState(*search);
-    } else if (ip.section == SectionList) {
-        cell = listCell(ip);
-    }
-    // A layout that failed, or a role without defined rows: an empty row, never a null one.
-    if (!cell) cell = dequeueReusableCell(kZYROsdTopBarButtonCell, ip);
-    return cell;
-}
+// ---- Editing the list
 
 bool ZYRRCSignalTableView::tableViewCanEditRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
     return ip.section == SectionList && ZYRRCLogic::sharedInstance()->rcType() == 0;
@@ -310,75 +299,4 @@ void ZYRRCSignalTableView::tableViewCommitEditingStyle(ui::TableView&, ui::Table
             auto s = weak.lock();
             if (s && state == PackStateReplied) s->reloadData();
         });
-}
-
-// ---- Delegate
-
-double ZYRRCSignalTableView::tableViewHeightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) { return kTableRowHeight; }
-
-double ZYRRCSignalTableView::tableViewHeightForHeaderInSection(ui::TableView&, int) {
-    return UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad ? kTableHeaderHeightPad : kTableHeaderHeight;
-}
-
-double ZYRRCSignalTableView::tableViewHeightForFooterInSection(ui::TableView&, int) { return kTableFooterHeight; }
-
-std::shared_ptr<ui::View> ZYRRCSignalTableView::tableViewViewForHeaderInSection(ui::TableView& table, int section) {
-    const bool slave = ZYRRCLogic::sharedInstance()->rcType() == 1;
-    const char* key = section == SectionFunction ? "rc_func"
-                      : section == SectionList  ? (slave ? "rc_master_list" : "rc_slaver_list")
-                                                : nullptr;
-    const double width = table.bounds().width(), height = kTableHeaderHeightPad;
-    auto header = std::make_shared<ui::View>(ui::Rect(0, 0, width, height));
-    header->setBackgroundColor(ui::Color::clear());
-    auto inner = std::make_shared<ui::View>(ui::Rect(0, 0, width, height));
-    inner->setBackgroundColor(ui::Color::clear());
-    inner->setAlpha(0.3);
-    header->addSubview(inner);
-    auto label = std::make_shared<ui::Label>(ui::Rect(22, 0, 200, 14));
-    label->setTextColor(ui::Color(0.76, 0.76, 0.76, 1));
-    label->setFont(ui::Font::systemFont(14));
-    label->setText(key ? tableText(key) : std::string());
-    header->addSubview(label);
-    return header;
-}
-
-void ZYRRCSignalTableView::tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell, const ui::IndexPath& ip) {
-    ZYRTableKit::roundedTableView(table, cell, ip, ui::Color(0, 0, 0, 0.5));
-}
-
-void ZYRRCSignalTableView::tableViewDidSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
-    table.deselectRowAtIndexPath(ip, true);
-    auto d = rcDelegate();
-    auto logic = ZYRRCLogic::sharedInstance();
-    if (ip.section == SectionControl) {
-        if (d) d->channelViewBtnAction(*this);
-    } else if (ip.section == SectionFunction && logic->rcType() == 1) {
-        if (ip.row == 2 && d) d->applyToControlAction(*this);
-        if (ip.row == 3) logic->startSearchMode();
-    } else if (ip.section == SectionList) {
-        if (d) d->didRCTableViewSelectIndex(*this, ip.row);
-    }
-}
-
-// ---- Keyboard
-
-void ZYRRCSignalTableView::keyboardWillShow(const fnd::Notification&) {
-    const auto offset = tableKeyboardOffset();
-    if (!offset) return;
-    // A second field taking the keyboard keeps the place saved by the first.
-    if (!keyboardLifted_) previousContentOffset_ = contentOffset();
-    keyboardLifted_ = true;
-    auto weak = weakSelf();
-    ui::View::animate(kTableKeyboardSeconds, [weak, y = *offset] {
-        if (auto s = weak.lock()) s->setContentOffset({s->contentOffset().x, y});
-    });
-}
-
-void ZYRRCSignalTableView::keyboardWillHide(const fnd::Notification&) {
-    if (!keyboardLifted_) return;
-    keyboardLifted_ = false;
-    auto weak = weakSelf();
-    ui::View::animate(kTableKeyboardSeconds, [weak] {
-        if (auto s = weak.lock()) s->setContentOffset(s->previousContentOffset_);
-    });
 }

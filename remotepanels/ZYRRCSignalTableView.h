@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ZYRWidget/ZYRTableView.h"
+#include "flightkit/ZYRSettingsTable.h"
 #include "fnd/Observation.h"
 #include "ui/AlertView.h"
 #include "ui/LayoutResource.h"
@@ -39,8 +40,7 @@ public:
 
 class ZYRRCSignalTableView : public ZYRTableView,
                              public ui::LayoutConfigurable,
-                             public ui::TableViewDataSource,
-                             public ui::TableViewDelegate,
+                             public ZYRSettingsTable,
                              public ui::AlertViewDelegate {
 public:
     enum Section : int { SectionControl = 0, SectionFunction = 1, SectionList = 2 };
@@ -48,9 +48,10 @@ public:
     using ZYRTableView::ZYRTableView;
     ~ZYRRCSignalTableView() override;
     std::string className() const override { return "ZYRRCSignalTableView"; }
-    // The keyboard, the controller's connection and the product change.
+    // The controller's connection and the product change.
     void didDecodeFromLayout() override;
-    // Cells, data source and delegate, then the logic's blocks.
+    // The rows on the settings-table base (the keyboard lifts the table by
+    // the screen's offset), then the logic's blocks.
     void setDefaults();
 
     std::shared_ptr<ZYRRCSignalTableViewDelegate> rcDelegate() const { return rcDelegate_.lock(); }
@@ -63,36 +64,25 @@ public:
     void chooseFunction(int index);
     void rcConnectedStateChanged(const fnd::Notification& note);
 
-    // ui::TableViewDataSource
-    int numberOfSectionsInTableView(ui::TableView& table) override;
-    int tableViewNumberOfRowsInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
+    // ui::TableViewDataSource: a master may remove a slave of the list.
     bool tableViewCanEditRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
     bool implementsCommitEditingStyle() const override { return true; }
     void tableViewCommitEditingStyle(ui::TableView& table, ui::TableViewCellEditingStyle style, const ui::IndexPath& ip) override;
-    // ui::TableViewDelegate
-    double tableViewHeightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
-    double tableViewHeightForHeaderInSection(ui::TableView& table, int section) override;
-    double tableViewHeightForFooterInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView& table, int section) override;
-    void tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell, const ui::IndexPath& ip) override;
-    void tableViewDidSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
     // ui::AlertViewDelegate: the tag-100 role confirmation.
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
 
 private:
     std::weak_ptr<ZYRRCSignalTableView> weakSelf();
+    std::vector<ZYRSettingsSection> sections();
+    ZYRSettingsSection functionSection();
+    // The list's rows: the masters found (a slave) or the linked slaves (a master).
+    std::vector<ZYRSettingsRow> listRows();
     void bindLogic();
     void setFunctionSelection();
     void updateSearchRow();
     std::shared_ptr<ZYRRCTableInputCell> inputCell() const;
-    std::shared_ptr<ui::TableViewCell> listCell(const ui::IndexPath& ip);
-    void keyboardWillShow(const fnd::Notification& note);
-    void keyboardWillHide(const fnd::Notification& note);
 
     std::weak_ptr<ZYRRCSignalTableViewDelegate> rcDelegate_;
     unsigned rcStateSelectedIndex_ = 0;
-    ui::Point previousContentOffset_{};
-    bool keyboardLifted_ = false;
     std::vector<fnd::Observation> observations_;
 };

@@ -8,6 +8,7 @@
 #include "fnd/Console.h"
 #include "fnd/Format.h"
 #include "protocol/params/ZYRDataManager.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "protocol/params/ZYRParamValue.h"
 #include "remote/ZYRControlModeRules.h"
 #include "remote/ZYRRCLogic.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr const char* kRCControlModeParam = "RC_ControlMode";
 constexpr double kSaveFadeSeconds = 0.3;
 
 std::string panelText(const char* key) { return ui::localizedString(key); }
@@ -43,7 +43,6 @@ const char* panelControlRightKey(int result) {
 }  // namespace
 
 ZYRRCSignalView::~ZYRRCSignalView() {
-    ZYRDataManager::stopAutoRefreshForTarget(alive_.get());
     if (refreshing_) {
         auto logic = ZYRRCLogic::sharedInstance();
         logic->setupSearchMode(false);
@@ -151,11 +150,11 @@ void ZYRRCSignalView::setMasterChannelView(std::shared_ptr<ui::View> page) {
 
 void ZYRRCSignalView::bindData() {
     auto weak = weakSelf();
-    ZYRDataManager::autoRefreshByName(kRCControlModeParam, alive_,
-                                      [weak](const std::shared_ptr<ZYRParamValue>& v, ParamState state) {
-                                          auto s = weak.lock();
-                                          if (s && state == ParamStateSuccess) s->giveControlMode(v);
-                                      });
+    controlModeRefresh_ = ZYRDataManager::autoRefreshByName(
+        kParam_RC_ControlMode, [weak](const std::shared_ptr<ZYRParamValue>& v, ParamState state) {
+            auto s = weak.lock();
+            if (s && state == ParamStateSuccess) s->giveControlMode(v);
+        });
 }
 
 void ZYRRCSignalView::giveControlMode(const std::shared_ptr<ZYRParamValue>& value) {
@@ -171,10 +170,11 @@ void ZYRRCSignalView::setIsShow(bool show, bool animated) {
     auto logic = ZYRRCLogic::sharedInstance();
     auto weak = weakSelf();
     if (show) {
-        ZYRDataManager::readByName(kRCControlModeParam, alive_, [weak](const std::shared_ptr<ZYRParamValue>& v, ParamState state) {
-            auto s = weak.lock();
-            if (s && state == ParamStateSuccess) s->giveControlMode(v);
-        });
+        controlModeRead_ = ZYRDataManager::readByName(
+            kParam_RC_ControlMode, [weak](const std::shared_ptr<ZYRParamValue>& v, ParamState state) {
+                auto s = weak.lock();
+                if (s && state == ParamStateSuccess) s->giveControlMode(v);
+            });
         logic->startRefreshRCList();
         refreshing_ = true;
         logic->syncCustomFunctionOfButton1([weak](std::uint8_t index) {
@@ -247,9 +247,9 @@ void ZYRRCSignalView::channelViewBtnAction(ZYRRCSignalTableView&) {
     page->selectBackButton2Block = [button](unsigned index) {
         ZYRRCLogic::sharedInstance()->setupCustomFunctionOfButton2(button(index));
     };
-    auto pusher = [weak](std::shared_ptr<ui::View> ZYRRCSignalView::*page, const char* title) {
-        return [weak, page, title] {
-            if (auto s = weak.lock()) s->pushView((*s).*page, panelText(title));
+    auto pusher = [weak](std::shared_ptr<ui::View> ZYRRCSignalView::*member, const char* title) {
+        return [weak, member, title] {
+            if (auto s = weak.lock()) s->pushView((*s).*member, panelText(title));
         };
     };
     page->clickWheelControlGain = pusher(&ZYRRCSignalView::wheelControlGainSettingView_, "rc_wheel_control_gain");

@@ -15,6 +15,7 @@
 
 #include "ZYRWidget/ZYRButton.h"
 #include "flightkit/ZYROsdParamSettingView.h"
+#include "fnd/Observation.h"
 #include "ui/AlertView.h"
 #include "remotepanels/ZYRRCSignalTableView.h"
 
@@ -100,6 +101,5 @@ private:
     std::weak_ptr<ui::View> customChannelView_;
     bool isShownTutorialView_ = false;
     bool refreshing_ = false;
-    // The parameter store's target.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    fnd::Observation controlModeRefresh_, controlModeRead_;
 };

@@ -44,7 +44,7 @@ void ZYRRCWheelControlGainSettingView::setupData() {
     ZYR_ASSERT_MAIN_THREAD();
     auto completion = [this](const ZYRDataManager::ValuePtr& v, ParamState s) { takeGain(v, s); };
     gainRefresh_ = ZYRDataManager::autoRefreshByName(kParam_RC_GimbalControlGain, completion);
-    ZYRDataManager::readByName(kParam_RC_GimbalControlGain, paramTarget_, completion);
+    gainRead_ = ZYRDataManager::readByName(kParam_RC_GimbalControlGain, completion);
 }
 
 void ZYRRCWheelControlGainSettingView::takeGain(const std::shared_ptr<ZYRParamValue>& value, unsigned state) {

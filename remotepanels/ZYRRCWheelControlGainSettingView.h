@@ -44,7 +44,7 @@ private:
     std::weak_ptr<ui::Slider> gainSlider_;
     std::weak_ptr<ZYRLabel> gainValue_, fastLabel_, slowLabel_;
     std::weak_ptr<ui::View> bgView_, contentView_;
-    fnd::Observation gainRefresh_;
-    // The target of the store's reads and writes (their completions use `this`).
+    fnd::Observation gainRefresh_, gainRead_;
+    // The target of the store's writes (their completions use `this`).
     std::shared_ptr<int> paramTarget_ = std::make_shared<int>(0);
 };

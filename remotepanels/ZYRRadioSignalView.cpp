@@ -3,12 +3,8 @@
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "analytics/Analytics.h"
-#include "preferences/ZYRAppSettings.h"
-#include "flightkit/ZYROsdTopBarCells.h"
-#include "flightkit/ZYROsdTopBarPickupCell.h"
-#include "flightkit/ZYROsdTopBarSelectCell.h"
-#include "flightkit/ZYROsdTopBarSliderCell.h"
 #include "flightkit/ZYROsdTopBarSwitchCell.h"
+#include "preferences/ZYRAppSettings.h"
 #include "fnd/Format.h"
 #include "fnd/NotificationCenter.h"
 #include "protocol/params/ZYRDataManager.h"
@@ -24,7 +20,6 @@
 
 namespace {
 
-enum RadioSection : int { RadioSectionMode = 0, RadioSectionChannel = 1, RadioSectionVideo = 2 };
 // The custom channel's default quality: "6Mbps(2km)".
 constexpr unsigned kCustomChannelMCS = 2;
 
@@ -34,15 +29,8 @@ bool isOrivane() { return std::dynamic_pointer_cast<ZYROrivane1>(ZYRProductManag
 
 bool isPadScreen() { return UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad; }
 
-// No channel reported (or one past the list): nothing is chosen.
-void showChannel(ZYRPullDownView& list, std::uint32_t channel) {
-    if (channel < list.items().size()) list.setSelectedIndex(channel);
-    else list.clearSelection();
-}
 
 }  // namespace
-
-ZYRRadioSignalView::~ZYRRadioSignalView() { ZYRDataManager::stopAutoRefreshForTarget(this); }
 
 std::weak_ptr<ZYRRadioSignalView> ZYRRadioSignalView::weakSelf() {
     return std::dynamic_pointer_cast<ZYRRadioSignalView>(weak_from_this().lock());
@@ -75,18 +63,17 @@ void ZYRRadioSignalView::viewDidInit() {
     mcs_ = 0;
     isHDMIDisplayOSD_ = isDualOutput_ = isMetric_ = false;
     unit_ = 1;
-    auto self = weakSelf().lock();
     if (auto table = settingTableView()) {
-        ZYRRegisterOsdTopBarCellClasses();
-        ZYRTableKit::registerZYRCellClasses(*table, {kZYROsdTopBarSelectCell, kZYRRadioSignalViewCell,
-                                                     kZYROsdTopBarPickupCell, kZYROsdTopBarSwitchCell,
-                                                     kZYROsdTopBarSliderCell});
         table->setBackgroundColor(ui::Color::clear());
-        table->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-        table->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
         table->setCanCancelContentTouches(false);
         if (!rootView()) setRootView(table);
-        table->reloadData();
+        ZYRSettingsTableStyle style;
+        style.rowHeight = kZYRRadioRowHeight;
+        style.headerHeight = kZYRRadioHeaderHeight;
+        style.footerHeight = kZYRRadioFooterHeight;
+        style.extraCells = {kZYRRadioSignalViewCell};
+        style.fallbackCell = kZYROsdTopBarSwitchCell;
+        attachSettingsTable(table, std::dynamic_pointer_cast<ZYRSettingsTable>(weak_from_this().lock()), sections(), style);
     }
     bindData();
 
@@ -107,14 +94,12 @@ void ZYRRadioSignalView::viewDidInit() {
 }
 
 void ZYRRadioSignalView::bindData() {
-    auto target = weak_from_this().lock();
-    if (!target) return;
-    auto weak = weakSelf();
-    auto watch = [&](const char* name, void (*apply)(ZYRRadioSignalView&, const fnd::Value&)) {
-        ZYRDataManager::autoRefreshByName(name, target, [weak, apply](const std::shared_ptr<ZYRParamValue>& v, ParamState) {
-            auto self = weak.lock();
-            if (self && v && v->isInit()) apply(*self, v->numberValue());
-        });
+    subscriptions_.clear();
+    auto watch = [this](const char* name, void (*apply)(ZYRRadioSignalView&, const fnd::Value&)) {
+        subscriptions_.push_back(
+            ZYRDataManager::autoRefreshByName(name, [this, apply](const std::shared_ptr<ZYRParamValue>& v, ParamState) {
+                if (v && v->isInit()) apply(*this, v->numberValue());
+            }));
     };
     watch(kParam_OFDM_IsAuto, [](ZYRRadioSignalView& s, const fnd::Value& v) { s.setIsAuto(v.toBool()); });
     watch(kParam_OFDM_Channel,
@@ -123,16 +108,13 @@ void ZYRRadioSignalView::bindData() {
     watch(kParam_DM368_DualOutput, [](ZYRRadioSignalView& s, const fnd::Value& v) { s.setIsDualOutput(v.toBool()); });
     watch(kParam_DM368_IsDisplayOsd, [](ZYRRadioSignalView& s, const fnd::Value& v) { s.setIsHDMIDisplayOSD(v.toBool()); });
     watch(kParam_DM368_IsMetric, [](ZYRRadioSignalView& s, const fnd::Value& v) { s.setIsMetric(v.toBool()); });
-    ZYRAppSettings::instance()->addObserver(target, [weak](unsigned) {
-        if (auto s = weak.lock()) s->reloadData();
-    });
+    subscriptions_.push_back(ZYRAppSettings::instance()->observeUnit([this](unsigned) { reloadData(); }));
 }
 
 void ZYRRadioSignalView::syncData() {
-    auto target = weak_from_this().lock();
     for (const char* name : {kParam_OFDM_IsAuto, kParam_OFDM_Channel, kParam_OFDM_MCS, kParam_DM368_DualOutput,
                              kParam_DM368_IsDisplayOsd, kParam_DM368_IsMetric})
-        ZYRDataManager::readByName(name, target, nullptr);
+        ZYRDataManager::fetchByName(name);
 }
 
 void ZYRRadioSignalView::setIsShow(bool show, bool animated) {
@@ -142,21 +124,14 @@ void ZYRRadioSignalView::setIsShow(bool show, bool animated) {
     ZYRRadioLogic::sharedInstance()->controlRssiPush(show);
 }
 
-void ZYRRadioSignalView::reloadData() {
-    if (auto table = settingTableView()) table->reloadData();
-}
+void ZYRRadioSignalView::reloadData() { reloadSettingsTable(); }
 
 bool ZYRRadioSignalView::isSlave() {
     auto rc = ZYRRCLogic::sharedInstance();
     return rc->isSlaverFuncOpen() && rc->rcType() == 1;
 }
 
-// ---- Mirrors
-
-std::shared_ptr<ui::TableViewCell> ZYRRadioSignalView::visibleCell(int section, int row) {
-    auto table = settingTableView();
-    return table ? table->cellForRowAtIndexPath({section, row}) : nullptr;
-}
+// ---- Mirrors: a slave's table shows none of them
 
 void ZYRRadioSignalView::setIsAuto(bool on) {
     isAuto_ = on;
@@ -165,171 +140,93 @@ void ZYRRadioSignalView::setIsAuto(bool on) {
 
 void ZYRRadioSignalView::setChannel(std::uint32_t channel) {
     channel_ = channel;
-    if (isSlave()) return;
-    if (auto cell = std::dynamic_pointer_cast<ZYROsdTopBarPickupCell>(visibleCell(RadioSectionChannel, 1)))
-        if (auto list = cell->pullDownView()) showChannel(*list, channel_);
+    if (!isSlave()) refreshSettingsRow(static_cast<int>(Row::ChannelList));
 }
 
 void ZYRRadioSignalView::setMcs(std::uint32_t mcs) {
     mcs_ = mcs;
-    std::uint32_t index = 0;
     if (mcs == 0) ZYRRadioLogic::sharedInstance()->setRadioMCS(1);
-    else index = mcs - 1;
-    if (isSlave()) return;
-    if (auto cell = std::dynamic_pointer_cast<ZYROsdTopBarSliderCell>(visibleCell(RadioSectionChannel, 2)))
-        cell->setSelectedIndex(index);
-}
-
-int ZYRRadioSignalView::videoOutputSection() const { return isSlave() ? RadioSectionMode : RadioSectionVideo; }
-
-void ZYRRadioSignalView::setSwitchRow(int row, bool on) {
-    if (isSlave()) return;
-    if (auto cell = std::dynamic_pointer_cast<ZYROsdTopBarSwitchCell>(visibleCell(videoOutputSection(), row)))
-        cell->setIsSwitchOn(on);
+    if (!isSlave()) refreshSettingsRow(static_cast<int>(Row::Quality));
 }
 
 void ZYRRadioSignalView::setIsDualOutput(bool on) {
     isDualOutput_ = on;
-    setSwitchRow(0, on);
+    if (!isSlave()) refreshSettingsRow(static_cast<int>(Row::DualOutput));
 }
 
 void ZYRRadioSignalView::setIsHDMIDisplayOSD(bool on) {
     isHDMIDisplayOSD_ = on;
-    setSwitchRow(1, on);
+    if (!isSlave()) refreshSettingsRow(static_cast<int>(Row::HDMIDisplayOSD));
 }
 
 void ZYRRadioSignalView::setIsMetric(bool on) {
     isMetric_ = on;
-    setSwitchRow(2, on);
+    if (!isSlave()) refreshSettingsRow(static_cast<int>(Row::Metric));
 }
 
-// ---- Rows
+// ---- Rows: the channel mode (a master's), the channel, the HDMI output
 
 ZYRRadioSignalView::Row ZYRRadioSignalView::rowAt(int section, int row) const {
-    static constexpr Row kVideo[] = {Row::DualOutput, Row::HDMIDisplayOSD, Row::Metric};
-    static constexpr Row kChannel[] = {Row::Chart, Row::ChannelList, Row::Quality};
-    const bool slave = isSlave();
-    if (row < 0) return Row::None;
-    if (section == RadioSectionMode) {
-        if (slave) return row < 3 ? kVideo[row] : Row::None;
-        return row == 0 ? Row::ChannelMode : Row::None;
-    }
-    if (section == RadioSectionChannel && !(slave && isOrivane())) return row < (isAuto_ ? 1 : 3) ? kChannel[row] : Row::None;
-    if (section == RadioSectionVideo && isOrivane() && !slave) return row < 3 ? kVideo[row] : Row::None;
-    return Row::None;
+    const auto found = settingsRowAt(ui::IndexPath(section, row));
+    return found ? static_cast<Row>(found->id) : Row::None;
 }
 
-int ZYRRadioSignalView::numberOfSectionsInTableView(ui::TableView&) {
-    if (!isOrivane()) return 2;
-    return isSlave() ? 1 : 3;
-}
-
-int ZYRRadioSignalView::tableViewNumberOfRowsInSection(ui::TableView&, int section) {
-    int n = 0;
-    while (rowAt(section, n) != Row::None) ++n;
-    return n;
-}
-
-std::shared_ptr<ui::TableViewCell> ZYRRadioSignalView::tableViewCellForRowAtIndexPath(ui::TableView& table,
-                                                                                    const ui::IndexPath& ip) {
-    auto weak = weakSelf();
-    auto switchRow = [&](const char* title, bool on, void (ZYRRadioSignalView::*action)(bool)) {
-        auto cell = std::dynamic_pointer_cast<ZYROsdTopBarSwitchCell>(table.dequeueReusableCell(kZYROsdTopBarSwitchCell));
-        if (!cell) return std::shared_ptr<ui::TableViewCell>();
-        if (auto label = cell->titleLabel()) label->setText(radioText(title));
-        cell->setIsSwitchOn(on);
-        cell->setSwitchCompletion([weak, action](bool value) {
-            if (auto self = weak.lock()) ((*self).*action)(value);
-        });
-        return std::static_pointer_cast<ui::TableViewCell>(cell);
+std::vector<ZYRSettingsRow> ZYRRadioSignalView::videoRows(std::function<bool()> shown) {
+    auto row = [&shown](const char* title, Row name, std::function<bool()> on, std::function<void(bool)> switched) {
+        return ZYRSettingsRow::toggle(title, std::move(on), std::move(switched))
+            .named(static_cast<int>(name))
+            .shownWhen(shown)
+            .withoutHighlight();
     };
-    std::shared_ptr<ui::TableViewCell> cell;
-    switch (rowAt(ip.section, ip.row)) {
-    case Row::ChannelMode:
-        if (auto c = std::dynamic_pointer_cast<ZYROsdTopBarSelectCell>(table.dequeueReusableCell(kZYROsdTopBarSelectCell))) {
-            if (auto l = c->title()) l->setText(radioText("radio_channel"));
-            if (auto l = c->firstLabel()) l->setText(radioText("radio_channel_auto"));
-            if (auto l = c->secondLabel()) l->setText(radioText("radio_channel_custom"));
-            c->setSelectedIndex(isAuto_ ? 0 : 1);
-            c->setSelectCompletion([weak](std::uint32_t index) {
-                if (auto self = weak.lock()) self->selectChannelMode(index);
-            });
-            cell = c;
-        }
-        break;
-    case Row::Chart:
-        if (auto c = std::dynamic_pointer_cast<ZYRRadioSignalViewCell>(table.dequeueReusableCell(kZYRRadioSignalViewCell))) {
-            if (auto chart = c->snrView()) chart->setShowIllegalPoints(!isAuto_);
-            cell = c;
-        }
-        break;
-    case Row::ChannelList:
-        if (auto c = std::dynamic_pointer_cast<ZYROsdTopBarPickupCell>(table.dequeueReusableCell(kZYROsdTopBarPickupCell))) {
-            auto list = c->pullDownView();
-            if (list && list->items().empty()) c->setPickupList(channelItems());
-            if (list) {
-                list->setIsDroped(false);
-                showChannel(*list, channel_);
-                std::weak_ptr<ui::TableViewCell> weakCell = c;
-                list->setPullDownCompletion([weakCell] {
-                    // The opened list draws over the rows below.
-                    auto row = weakCell.lock();
-                    if (!row) return;
-                    if (auto parent = row->superview()) {
-                        parent->bringSubviewToFront(row.get());
-                        if (auto grand = parent->superview()) grand->bringSubviewToFront(parent.get());
-                    }
-                });
-            }
-            c->setLabelText(radioText("radio_select_channel"));
-            c->setSelectChannelCompletion([weak](std::uint32_t index) {
-                if (auto self = weak.lock()) self->selectChannel(index);
-            });
-            cell = c;
-        }
-        break;
-    case Row::Quality:
-        if (auto c = std::dynamic_pointer_cast<ZYROsdTopBarSliderCell>(table.dequeueReusableCell(kZYROsdTopBarSliderCell))) {
-            if (auto l = c->titleLabel()) l->setText(radioText("radio_select_mcs"));
-            const int appUnit = static_cast<int>(ZYRAppSettings::instance()->unit());
-            if (appUnit != unit_ || c->items().empty()) {
-                c->setItems(qualityItems(static_cast<unsigned>(appUnit)));
-                unit_ = appUnit;
-            }
-            c->setSelectedIndex(mcs_ >= 1 ? mcs_ - 1 : 0);
-            c->setSelectCompletion([weak](std::uint32_t index) {
-                if (auto self = weak.lock()) self->selectQuality(index);
-            });
-            cell = c;
-        }
-        break;
-    case Row::DualOutput: cell = switchRow("radio_hdmi_double", isDualOutput_, &ZYRRadioSignalView::switchDualOutput); break;
-    case Row::HDMIDisplayOSD:
-        cell = switchRow("radio_hdmi_osd", isHDMIDisplayOSD_, &ZYRRadioSignalView::switchHDMIDisplayOSD);
-        break;
-    case Row::Metric: cell = switchRow("radio_hdmi_metric", isMetric_, &ZYRRadioSignalView::switchMetric); break;
-    case Row::None: break;
-    }
-    if (cell) cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-    // A layout that failed: an empty row, never a null one.
-    if (!cell) cell = table.dequeueReusableCell(kZYROsdTopBarSwitchCell, ip);
-    return cell;
+    return {
+        row("radio_hdmi_double", Row::DualOutput, [this] { return isDualOutput_; }, [this](bool on) { switchDualOutput(on); }),
+        row("radio_hdmi_osd", Row::HDMIDisplayOSD, [this] { return isHDMIDisplayOSD_; },
+            [this](bool on) { switchHDMIDisplayOSD(on); }),
+        row("radio_hdmi_metric", Row::Metric, [this] { return isMetric_; }, [this](bool on) { switchMetric(on); }),
+    };
 }
 
-double ZYRRadioSignalView::tableViewHeightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
-    switch (rowAt(ip.section, ip.row)) {
-    case Row::Chart: return isPadScreen() ? kZYRRadioChartRowHeightPad : kZYRRadioChartRowHeight;
-    case Row::Quality: return kZYRRadioQualityRowHeight;
-    default: return kZYRRadioRowHeight;
-    }
+ZYRSettingsSection ZYRRadioSignalView::channelSection() {
+    auto custom = [this] { return !isAuto_; };
+    auto chart = ZYRSettingsRow::custom(kZYRRadioSignalViewCell, [this](ui::TableViewCell& cell) {
+        if (auto* c = dynamic_cast<ZYRRadioSignalViewCell*>(&cell))
+            if (auto snr = c->snrView()) snr->setShowIllegalPoints(!isAuto_);
+    });
+    auto list = ZYRSettingsRow::pickup("radio_select_channel", channelItems, [this] { return std::int64_t{channel_}; },
+                                       [this](std::uint32_t index) { selectChannel(index); });
+    auto quality = ZYRSettingsRow::slider(
+        "radio_select_mcs",
+        [this] {
+            unit_ = static_cast<int>(ZYRAppSettings::instance()->unit());
+            return qualityItems(static_cast<unsigned>(unit_));
+        },
+        [this] { return std::int64_t{mcs_ >= 1 ? mcs_ - 1 : 0}; }, [this](std::uint32_t index) { selectQuality(index); });
+    return ZYRSettingsSection::of({
+                                      std::move(chart)
+                                          .named(static_cast<int>(Row::Chart))
+                                          .tall([] { return isPadScreen() ? kZYRRadioChartRowHeightPad : kZYRRadioChartRowHeight; })
+                                          .withoutHighlight(),
+                                      std::move(list).named(static_cast<int>(Row::ChannelList)).shownWhen(custom).withoutHighlight(),
+                                      std::move(quality)
+                                          .named(static_cast<int>(Row::Quality))
+                                          .shownWhen(custom)
+                                          .tall([] { return kZYRRadioQualityRowHeight; })
+                                          .withoutHighlight(),
+                                  })
+        .shownWhen([] { return !(isSlave() && isOrivane()); });
 }
 
-double ZYRRadioSignalView::tableViewHeightForHeaderInSection(ui::TableView&, int) { return kZYRRadioHeaderHeight; }
-
-double ZYRRadioSignalView::tableViewHeightForFooterInSection(ui::TableView&, int) { return kZYRRadioFooterHeight; }
-
-void ZYRRadioSignalView::tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell, const ui::IndexPath& ip) {
-    ZYRTableKit::roundedTableView(table, cell, ip, ui::Color(0, 0, 0, 0.5));
+std::vector<ZYRSettingsSection> ZYRRadioSignalView::sections() {
+    auto mode = ZYRSettingsRow::select("radio_channel", {"radio_channel_auto", "radio_channel_custom"},
+                                       [this] { return isAuto_ ? 0 : 1; },
+                                       [this](std::uint32_t index) { selectChannelMode(index); })
+                    .named(static_cast<int>(Row::ChannelMode))
+                    .shownWhen([] { return !isSlave(); })
+                    .withoutHighlight();
+    std::vector<ZYRSettingsRow> first = videoRows(isSlave);
+    first.insert(first.begin(), std::move(mode));
+    auto video = ZYRSettingsSection::of(videoRows([] { return true; })).shownWhen([] { return isOrivane() && !isSlave(); });
+    return {ZYRSettingsSection::of(std::move(first)), channelSection(), std::move(video)};
 }
 
 // ---- Actions

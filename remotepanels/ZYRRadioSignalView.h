@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "flightkit/ZYROsdParamSettingView.h"
+#include "flightkit/ZYRSettingsTable.h"
 #include "fnd/Observation.h"
 #include "ui/AlertView.h"
 #include "ui/TableView.h"
@@ -26,16 +27,12 @@ inline constexpr double kZYRRadioRowHeight = 44, kZYRRadioChartRowHeight = 165, 
 inline constexpr double kZYRRadioQualityRowHeight = 60;
 inline constexpr double kZYRRadioHeaderHeight = 10, kZYRRadioFooterHeight = 1;
 
-class ZYRRadioSignalView : public ZYROsdParamSettingView,
-                           public ui::TableViewDataSource,
-                           public ui::TableViewDelegate,
-                           public ui::AlertViewDelegate {
+class ZYRRadioSignalView : public ZYROsdParamSettingView, public ZYRSettingsTable, public ui::AlertViewDelegate {
 public:
     // What a row is, whatever its place.
     enum class Row { ChannelMode, Chart, ChannelList, Quality, DualOutput, HDMIDisplayOSD, Metric, None };
 
     using ZYROsdParamSettingView::ZYROsdParamSettingView;
-    ~ZYRRadioSignalView() override;
     std::string className() const override { return "ZYRRadioSignalView"; }
     void registerOutlets(ui::OutletRegistry& outlets) override;
 
@@ -82,27 +79,17 @@ public:
     void switchHDMIDisplayOSD(bool on);
     void switchMetric(bool on);
 
-    // ui::TableViewDataSource
-    int numberOfSectionsInTableView(ui::TableView& table) override;
-    int tableViewNumberOfRowsInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& table,
-                                                                      const ui::IndexPath& ip) override;
-    // ui::TableViewDelegate
-    double tableViewHeightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
-    double tableViewHeightForHeaderInSection(ui::TableView& table, int section) override;
-    double tableViewHeightForFooterInSection(ui::TableView& table, int section) override;
-    void tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell, const ui::IndexPath& ip) override;
     // ui::AlertViewDelegate: the custom-channel confirmation only.
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
 
 private:
     std::weak_ptr<ZYRRadioSignalView> weakSelf();
     void bindData();
+    std::vector<ZYRSettingsSection> sections();
+    ZYRSettingsSection channelSection();
+    // The HDMI rows: the video section of a master, the first of a slave.
+    std::vector<ZYRSettingsRow> videoRows(std::function<bool()> shown);
     void write(const char* name, const fnd::Value& value);
-    // The section of the video-output rows.
-    int videoOutputSection() const;
-    void setSwitchRow(int row, bool on);
-    std::shared_ptr<ui::TableViewCell> visibleCell(int section, int row);
 
     std::weak_ptr<ui::TableView> settingTableView_;
     bool isAuto_ = true;
@@ -111,4 +98,6 @@ private:
     bool isHDMIDisplayOSD_ = false, isDualOutput_ = false, isMetric_ = false;
     int unit_ = 1;
     std::vector<fnd::Observation> observations_;
+    // The mirrored parameters and the unit; their blocks use `this`.
+    std::vector<fnd::Observation> subscriptions_;
 };

@@ -83,27 +83,24 @@ float ZYRRadioSnrDrawView::powerForRSSI(int rssi) {
 void ZYRRadioSnrDrawView::updatePoints(const std::int8_t* rssi, int count) {
     ZYR_ASSERT_MAIN_THREAD();
     if (!rssi || count <= 0) return;
-    {
-        std::lock_guard lock(lock_);
-        if (count != count_) {
-            count_ = count;
-            points_.assign(std::size_t(count_), 0.0f);
-            averagePoints_.assign(std::size_t(count_), 0.0f);
-            averageCount_ = 0;
-        }
-        if (averageCount_ > kAverageRun) averageCount_ = 0;
-        const int c = ++averageCount_;
-        for (std::size_t i = 0; i < std::size_t(count_); ++i) {
-            const float p = powerForRSSI(rssi[i]);
-            points_[i] = p;
-            averagePoints_[i] = (p + averagePoints_[i] * float(c - 1)) / float(c);
-        }
+    if (count != count_) {
+        count_ = count;
+        points_.assign(std::size_t(count_), 0.0f);
+        averagePoints_.assign(std::size_t(count_), 0.0f);
+        averageCount_ = 0;
+    }
+    if (averageCount_ > kAverageRun) averageCount_ = 0;
+    const int c = ++averageCount_;
+    for (std::size_t i = 0; i < std::size_t(count_); ++i) {
+        const float p = powerForRSSI(rssi[i]);
+        points_[i] = p;
+        averagePoints_[i] = (p + averagePoints_[i] * float(c - 1)) / float(c);
     }
     setNeedsDisplay();
 }
 
 void ZYRRadioSnrDrawView::clearPoints() {
-    std::lock_guard lock(lock_);
+    ZYR_ASSERT_MAIN_THREAD();
     std::fill(points_.begin(), points_.end(), 0.0f);
     std::fill(averagePoints_.begin(), averagePoints_.end(), 0.0f);
     averageCount_ = 0;

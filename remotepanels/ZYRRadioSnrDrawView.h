@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -88,6 +87,4 @@ private:
     std::shared_ptr<ZYRLabel> ismChannelsLabel_;
     float scaleLabelOffset_ = kScaleLabelOffset;
     ui::Rect containerRect_;
-    // Guards the arrays while an update writes them.
-    std::mutex lock_;
 };

@@ -1,47 +1,24 @@
 #include "telemetry/ZYRFlightStateModel.h"
 
-#include <cmath>
-#include <numbers>
+#include <string>
 
+#include "fnd/NotificationCenter.h"
 #include "fnd/Singleton.h"
 #include "fnd/ThreadCheck.h"
+#include "fnd/Value.h"
 #include "protocol/ZYRPackManager.h"
+#include "protocol/commands/ZYRCenterCommands.h"
+#include "protocol/commands/ZYRCommandSet.h"
+#include "protocol/commands/ZYRCommonCommands.h"
+#include "protocol/commands/ZYRGimbalCommands.h"
 #include "protocol/commands/ZYRMCCommands.h"
-#include "protocol/commands/ZYRMCPack.h"
 #include "protocol/commands/ZYROFDMCommands.h"
+#include "protocol/commands/ZYRRCCommands.h"
 #include "protocol/product/ZYRProductManager.h"
-#include "telemetry/ZYRBatteryPercentRule.h"
+#include "telemetry/ZYRFlightStateRecords.h"
 
 namespace {
-
-constexpr std::uint8_t kRCLinkBit = 0x80;  // the radio signal push's link: set for the remote controller's
-
-// The changes of one push: a field counts when its value differs or it was not known yet.
-class FlightStateUpdate {
-public:
-    explicit FlightStateUpdate(ZYRFlightState& state) : state_(state) {}
-    template <class T>
-    void set(ZYRFlightField field, T& member, const T& value) {
-        if (state_.known.contains(field) && member == value) return;
-        member = value;
-        state_.known.insert(field);
-        changed_.insert(field);
-    }
-    ZYRFlightFields changed() const { return changed_; }
-
-private:
-    ZYRFlightState& state_;
-    ZYRFlightFields changed_;
-};
-
-ZYRFlightState::Coordinate degrees(double latitude, double longitude) {
-    return {latitude * 180.0 / std::numbers::pi, longitude * 180.0 / std::numbers::pi};
-}
-
-int osdVersion() {
-    return ZYRProductManager::flightControllerHideVersion();
-}
-
+namespace records = ZYRFlightStateRecords;
 }  // namespace
 
 std::shared_ptr<ZYRFlightStateModel> ZYRFlightStateModel::sharedInstance() {
@@ -53,11 +30,53 @@ ZYRFlightStateModel::ZYRFlightStateModel() {
     // The product manager hears the OSD push first and sets the version from
     // it, so the very first push's percentage already counts.
     ZYRProductManager::sharedInstance();
+    records::applyModule(state_, "OFDM", ZYRProductManager::isConnectedDevice("OFDM"));
+    records::applyOsdVersion(state_, ZYRProductManager::flightControllerHideVersion());
+    records::applyModule(state_, "MC", ZYRProductManager::isConnectedDevice("MC"));
+
     // The untyped form: the flight controller's own OSD and low-frequency pushes count too.
-    listen<ZYROFDMPushOsdPack>(&ZYRFlightStateModel::applyOsd);
-    listen<ZYROFDMPushLowFreqOsdPack>(&ZYRFlightStateModel::applyHome);
-    listen<ZYRMCPushElectricityDataPack>(&ZYRFlightStateModel::applyEnergy);
-    listen<ZYROFDMPushRadioSignalPack>(&ZYRFlightStateModel::applyRadioSignal);
+    listen(ZYROFDMPushOsdPack::staticPackClass(), [](ZYRFlightState& s, const ZYRBasePack& p) {
+        return records::applyOsd(s, p.bodyRecord<ZYROsdStruct>(), s.osdVersion);
+    });
+    listen(ZYROFDMPushLowFreqOsdPack::staticPackClass(), [](ZYRFlightState& s, const ZYRBasePack& p) {
+        return records::applyHome(s, p.bodyRecord<OsdHomeData>());
+    });
+    listen(ZYRMCPushElectricityDataPack::staticPackClass(), [](ZYRFlightState& s, const ZYRBasePack& p) {
+        return records::applyEnergy(s, p.bodyRecord<PushedBatteryData>(), s.osdVersion);
+    });
+    listen(ZYRCenterPushBatteryCommonInfoPack::staticPackClass(), [](ZYRFlightState& s, const ZYRBasePack& p) {
+        return records::applySmartBattery(s, p.bodyRecord<ZYRCenterPushBatteryCommonInfoStruct>());
+    });
+    listen(ZYRMCPushTripodStatePack::staticPackClass(), [](ZYRFlightState& s, const ZYRBasePack& p) {
+        return records::applyLandingGear(s, p.bodyRecord<TripodStateData>());
+    });
+    listen(ZYRGimbalPushGimbalAttiPack::staticPackClass(), [](ZYRFlightState& s, const ZYRBasePack& p) {
+        return records::applyGimbal(s, p.bodyRecord<GimbalData>());
+    });
+    listen(ZYRCommonPushStatusPack::staticPackClass(), [](ZYRFlightState& s, const ZYRBasePack& p) -> ZYRFlightFields {
+        if (!p.extHeader() || p.extHeader()->senderType() != DeviceTypeMC) return {};
+        std::uint32_t word = 0;
+        p.getBytes(&word, 4);
+        return records::applyFlightControllerStatus(s, word);
+    });
+    listen(ZYROFDMPushRadioSignalPack::staticPackClass(), [](ZYRFlightState& s, const ZYRBasePack& p) {
+        return records::applySignal(s, p.bodyRecord<RadioSignalByte>());
+    });
+    listen(ZYRRCPushBatteryPack::staticPackClass(), [](ZYRFlightState& s, const ZYRBasePack& p) -> ZYRFlightFields {
+        if (!p.isKindOf<ZYRRCPushBatteryPack>()) return {};
+        return records::applyRCBattery(s, static_cast<const ZYRRCPushBatteryPack&>(p).batteryPercent());
+    });
+    listen(ZYRRCPushGPSInfoPack::staticPackClass(), [](ZYRFlightState& s, const ZYRBasePack& p) -> ZYRFlightFields {
+        if (!p.isKindOf<ZYRRCPushGPSInfoPack>()) return {};
+        const auto location = static_cast<const ZYRRCPushGPSInfoPack&>(p).currentLocation();
+        if (!location) return {};
+        return records::applyRCPosition(s, {location->latitude, location->longitude});
+    });
+
+    // The product manager posts these on the main queue; a post from elsewhere is handed there.
+    listeners_.push_back(fnd::NotificationCenter::defaultCenter().addObserver(
+        kZYRDeviceConnectionNotification, [this](const fnd::Notification& n) { onModule(n); },
+        fnd::Delivery::MainQueue));
 }
 
 ZYRFlightStateModel::~ZYRFlightStateModel() = default;
@@ -67,58 +86,29 @@ fnd::Observation ZYRFlightStateModel::observe(ChangeBlock block) {
     return observers_.add(std::move(block));
 }
 
-template <class Pack, class Record>
-void ZYRFlightStateModel::listen(ZYRFlightFields (ZYRFlightStateModel::*apply)(const Record&)) {
+void ZYRFlightStateModel::listen(const ZYRPackClass& cls,
+                                 std::function<ZYRFlightFields(ZYRFlightState&, const ZYRBasePack&)> apply) {
     // The listeners end with the model, so `this` outlives every call.
     listeners_.push_back(ZYRPackManager::sharedInstance()->listenPackClass(
-        Pack::staticPackClass(), [this, apply](const ZYRPackPtr& pack) {
+        cls, [this, apply = std::move(apply)](const ZYRPackPtr& pack) {
             if (!pack) return;
-            const ZYRFlightFields changed = (this->*apply)(pack->bodyRecord<Record>());
-            if (!changed.empty()) observers_.notifyOnMain(state_, changed);
+            ZYRFlightFields changed =
+                records::applyOsdVersion(state_, ZYRProductManager::flightControllerHideVersion());
+            const ZYRFlightFields own = apply(state_, *pack);
+            // A push that changes nothing of the state (a check it fails) is no event.
+            if (own.empty()) return;
+            changed.insert(own);
+            announce(changed);
         }));
 }
 
-ZYRFlightFields ZYRFlightStateModel::applyOsd(const ZYROsdStruct& osd) {
-    using F = ZYRFlightField;
-    ZYRFlightState& s = state_;
-    FlightStateUpdate u(s);
-    if (const auto percent = batteryPercentByOsdVersion(osdVersion(), &osd, nullptr))
-        u.set(F::BatteryPercent, s.batteryPercent, *percent);
-    // The units and arithmetic of the attitude view's readouts.
-    u.set(F::Height, s.height, osd.barometerHeight * 0.1f);
-    u.set(F::HorizontalSpeed, s.horizontalSpeed,
-          std::sqrt(std::pow(0.1f * osd.speedX, 2.0f) + std::pow(0.1f * osd.speedY, 2.0f)));
-    u.set(F::VerticalSpeed, s.verticalSpeed, -osd.speedZ * 0.1f);  // the record's z points down
-    u.set(F::Attitude, s.attitude, {osd.pitch / 10.0f, osd.roll / 10.0f, osd.yaw / 10.0f});
-    u.set(F::Satellites, s.satellites, int(osd.gpsNum));
-    u.set(F::FlightMode, s.flightMode, int(osd.mode()));
-    u.set(F::MotorsOn, s.motorsOn, osd.isMotorUp());
-    u.set(F::InAir, s.inAir, ZYRMCPack::checkIsFlight(osd));
-    u.set(F::Position, s.position, degrees(osd.latitude, osd.longitude));
-    return u.changed();
+void ZYRFlightStateModel::onModule(const fnd::Notification& note) {
+    const auto* name = note.objectAs<std::string>();
+    const fnd::Value* connected = note.userInfo.find("isConnected");
+    if (!name || !connected) return;
+    announce(records::applyModule(state_, *name, connected->toBool(true)));
 }
 
-ZYRFlightFields ZYRFlightStateModel::applyHome(const OsdHomeData& home) {
-    FlightStateUpdate u(state_);
-    u.set(ZYRFlightField::HomePoint, state_.homePoint,
-          {home.recordCount(), degrees(home.latitude, home.longitude), home.altitude});
-    return u.changed();
-}
-
-ZYRFlightFields ZYRFlightStateModel::applyEnergy(const PushedBatteryData& energy) {
-    FlightStateUpdate u(state_);
-    if (const auto percent = batteryPercentByOsdVersion(osdVersion(), nullptr, &energy))
-        u.set(ZYRFlightField::BatteryPercent, state_.batteryPercent, *percent);
-    return u.changed();
-}
-
-ZYRFlightFields ZYRFlightStateModel::applyRadioSignal(const RadioSignalByte& signal) {
-    FlightStateUpdate u(state_);
-    if (signal.bits & kRCLinkBit) {
-        u.set(ZYRFlightField::RCSignal, state_.rcSignalPercent, int(signal.code()));
-    } else {
-        u.set(ZYRFlightField::RadioSignal, state_.radioSignalPercent,
-              ZYROFDMPushRadioSignalPack::rssiFromCode(signal.code()));
-    }
-    return u.changed();
+void ZYRFlightStateModel::announce(ZYRFlightFields changed) {
+    if (!changed.empty()) observers_.notifyOnMain(state_, changed);
 }

@@ -138,14 +138,14 @@ TEST_F(ZYRDataTest, ObserverSeesEveryReadAndIsAnsweredAtOnceWhenValid) {
 
 TEST_F(ZYRDataTest, ObserversChangeTheListDuringACallWithoutTheValueLocked) {
     auto data = ZYRData::create();
-    fnd::Observation first, second, added;
+    fnd::Observation first, removed, second, added;
     first = data->observe([&](const std::shared_ptr<ZYRData>& d, unsigned, const Value&) {
         calls.push_back({"first", 0, d->currentData()});  // reads the value: it is not locked
         first.reset();
-        data->removeObserver(screen.get());
+        removed.reset();
         added = data->observe(recorder("added"));  // answered at once: the value is valid
     });
-    data->addObserver(screen, recorder("removed"));
+    removed = data->observe(recorder("removed"));
     second = data->observe(recorder("second"));
     data->completeReadingWithData(Value(1), ZYRDataErrorNone);
     EXPECT_EQ(whoCalled(), (std::vector<std::string>{"first", "added", "second"}));
@@ -157,14 +157,15 @@ TEST_F(ZYRDataTest, ObserversChangeTheListDuringACallWithoutTheValueLocked) {
     EXPECT_EQ(data->observerCount(), 0u);
 }
 
-TEST_F(ZYRDataTest, GoneTargetsAreSkippedAndDropped) {
+TEST_F(ZYRDataTest, GoneReadersAndEndedObservationsAreSkipped) {
     auto data = ZYRData::create();
     attachDevice(*data);
     auto shortLived = std::make_shared<int>(3);
-    data->addObserver(shortLived, recorder("gone"));
-    data->addObserver(screen, recorder("kept"));
+    fnd::Observation gone = data->observe(recorder("gone"));
+    fnd::Observation kept = data->observe(recorder("kept"));
     data->readDataByTarget(shortLived, recorder("gone-reader"));
     shortLived.reset();
+    gone.reset();
     data->completeReadingWithData(Value(1), ZYRDataErrorNone);
     EXPECT_EQ(whoCalled(), (std::vector<std::string>{"kept"}));
     EXPECT_EQ(data->observerCount(), 1u);

@@ -25,11 +25,15 @@ void ZYRAircraftBatteryHistoryView::initView() {
     isInitHistoryInfo_ = false;
     auto table = tableView();
     if (!table) return;
-    ZYRTableKit::registerZYRCellClass(*table, kZYRAircraftBatteryDetailCell);
     table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-    auto me = std::dynamic_pointer_cast<ZYRAircraftBatteryHistoryView>(self());
-    table->setDataSource(std::weak_ptr<ui::TableViewDataSource>(me));
-    table->setDelegate(std::weak_ptr<ui::TableViewDelegate>(me));
+    ZYRSettingsTableStyle style;
+    style.rowColor = ui::Color::black().withAlpha(0.5);
+    style.headerHeight = ZYRTableView::defaultTableHeaderHeight();
+    style.footerHeight = ZYRTableView::defaultTableFooterHeight();
+    style.deselectsEveryRow = false;
+    style.extraCells = {kZYRAircraftBatteryDetailCell};
+    style.fallbackCell = kZYRAircraftBatteryDetailCell;
+    attachSettingsTable(table, std::dynamic_pointer_cast<ZYRAircraftBatteryHistoryView>(self()), sections(), style);
     reload();
 }
 
@@ -77,53 +81,49 @@ ZYRAircraftBatteryHistoryView::Row ZYRAircraftBatteryHistoryView::rowAt(const ui
     return row;
 }
 
-int ZYRAircraftBatteryHistoryView::tableViewNumberOfRowsInSection(ui::TableView&, int section) {
-    return section == 0 ? 1 : kHistoryRows;
+// ---- Rows
+
+ZYRSettingsRow ZYRAircraftBatteryHistoryView::recordRow(const ui::IndexPath& ip) {
+    auto show = [this, ip](ui::TableViewCell& c) {
+        auto* cell = dynamic_cast<ZYRAircraftBatteryDetailCell*>(&c);
+        if (!cell) return;
+        const Row row = rowAt(ip);
+        if (auto title = cell->titleLabel()) title->setText(row.title);
+        if (auto text = cell->textView()) {
+            text->setText(row.text);
+            text->setTextColor(row.normal ? ui::Color::white() : ui::Color::red());
+        }
+    };
+    auto height = [this, ip] {
+        // The current row is measured with its fault list even before the state arrives.
+        const std::string text = ip.section == 0 ? stringWithBatteryDetailInfo(currentInfo_, connectState_) : rowAt(ip).text;
+        const ui::Font font = UIFontZYRUIKit::fontWithCustom(ZYRCustomFontBook, kRowFontSize);
+        auto table = tableView();
+        const ui::Size room = table ? table->bounds().size : ui::Size(0, 0);
+        return font.boundingSize(text, room, ui::LineBreakMode::WordWrap).height + kRowTextPadding;
+    };
+    return ZYRSettingsRow::custom(kZYRAircraftBatteryDetailCell, show).tall(height);
 }
 
-std::shared_ptr<ui::TableViewCell> ZYRAircraftBatteryHistoryView::tableViewCellForRowAtIndexPath(
-    ui::TableView& tv, const ui::IndexPath& ip) {
-    auto cell = std::dynamic_pointer_cast<ZYRAircraftBatteryDetailCell>(tv.dequeueReusableCell(kZYRAircraftBatteryDetailCell));
-    if (!cell) return std::make_shared<ui::TableViewCell>();
-    const Row row = rowAt(ip);
-    if (auto title = cell->titleLabel()) title->setText(row.title);
-    if (auto text = cell->textView()) {
-        text->setText(row.text);
-        text->setTextColor(row.normal ? ui::Color::white() : ui::Color::red());
-    }
-    return cell;
-}
-
-void ZYRAircraftBatteryHistoryView::tableViewWillDisplayCell(ui::TableView& tv, ui::TableViewCell& cell,
-                                                             const ui::IndexPath& ip) {
-    ZYRTableKit::roundedTableView(tv, cell, ip, ui::Color::black().withAlpha(0.5));
-}
-
-double ZYRAircraftBatteryHistoryView::tableViewHeightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
-    // The current row is measured with its fault list even before the state arrives.
-    const std::string text = ip.section == 0 ? stringWithBatteryDetailInfo(currentInfo_, connectState_) : rowAt(ip).text;
-    const ui::Font font = UIFontZYRUIKit::fontWithCustom(ZYRCustomFontBook, kRowFontSize);
-    return font.boundingSize(text, tv.bounds().size, ui::LineBreakMode::WordWrap).height + kRowTextPadding;
-}
-
-double ZYRAircraftBatteryHistoryView::tableViewHeightForHeaderInSection(ui::TableView&, int) {
-    return ZYRTableView::defaultTableHeaderHeight();
-}
-
-double ZYRAircraftBatteryHistoryView::tableViewHeightForFooterInSection(ui::TableView&, int) {
-    return ZYRTableView::defaultTableFooterHeight();
-}
-
-std::shared_ptr<ui::View> ZYRAircraftBatteryHistoryView::tableViewViewForHeaderInSection(ui::TableView& tv, int section) {
-    const double w = tv.bounds().width(), h = ZYRTableView::defaultTableHeaderHeight();
-    auto header = std::make_shared<ui::View>(ui::Rect(0, 0, w, h));
-    header->setBackgroundColor(ui::Color::clear());
-    auto label = std::make_shared<ZYRLabel>(ui::Rect(kHistoryHeaderLabelX, 0, w, h));
-    label->setTextColor(ui::Color::lightGray());
-    label->setNumberOfLines(0);
-    label->setFont(ui::Font::systemFont(kHistoryHeaderFontSize));
-    label->setText(ui::localizedString(section == 0 ? "ZYRAircraftBatteryView_CurrentInfo"
-                                                    : "ZYRAircraftBatteryView_HistoryInfo"));
-    header->addSubview(label);
-    return header;
+std::vector<ZYRSettingsSection> ZYRAircraftBatteryHistoryView::sections() {
+    auto header = [](const char* key) {
+        ZYRSettingsSectionEdge edge;
+        edge.view = [key](ui::TableView& tv) {
+            const double w = tv.bounds().width(), h = ZYRTableView::defaultTableHeaderHeight();
+            auto view = std::make_shared<ui::View>(ui::Rect(0, 0, w, h));
+            view->setBackgroundColor(ui::Color::clear());
+            auto label = std::make_shared<ZYRLabel>(ui::Rect(kHistoryHeaderLabelX, 0, w, h));
+            label->setTextColor(ui::Color::lightGray());
+            label->setNumberOfLines(0);
+            label->setFont(ui::Font::systemFont(kHistoryHeaderFontSize));
+            label->setText(ui::localizedString(key));
+            view->addSubview(label);
+            return view;
+        };
+        return edge;
+    };
+    std::vector<ZYRSettingsRow> records;
+    for (int r = 0; r < kHistoryRows; ++r) records.push_back(recordRow(ui::IndexPath(1, r)));
+    return {ZYRSettingsSection::of({recordRow(ui::IndexPath(0, 0))}).withHeader(header("ZYRAircraftBatteryView_CurrentInfo")),
+            ZYRSettingsSection::of(std::move(records)).withHeader(header("ZYRAircraftBatteryView_HistoryInfo"))};
 }

@@ -2,19 +2,20 @@
 // The battery history page: the battery's current state and the 31 states of
 // its history record, each a list of faults in white (normal) or red.
 // Laid out inside the battery panel's layout; its rows by
-// "ZYRAircraftBatteryDetailCell". Main thread only.
+// "ZYRAircraftBatteryDetailCell", on the settings-table base. Main thread
+// only.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ZYRWidget/ZYRView.h"
+#include "flightkit/ZYRSettingsTable.h"
 #include "protocol/commands/ZYRCenterRecords.h"
 #include "ui/TableView.h"
 
-class ZYRAircraftBatteryHistoryView : public ZYRView,
-                                      public ui::TableViewDataSource,
-                                      public ui::TableViewDelegate {
+class ZYRAircraftBatteryHistoryView : public ZYRView, public ZYRSettingsTable {
 public:
     static constexpr int kHistoryRows = 31;
     // Added to a row's measured text height.
@@ -49,18 +50,10 @@ public:
     };
     Row rowAt(const ui::IndexPath& indexPath) const;
 
-    // ui::TableViewDataSource / ui::TableViewDelegate
-    int numberOfSectionsInTableView(ui::TableView&) override { return 2; }
-    int tableViewNumberOfRowsInSection(ui::TableView&, int section) override;
-    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
-    void tableViewWillDisplayCell(ui::TableView& tv, ui::TableViewCell& cell, const ui::IndexPath& ip) override;
-    double tableViewHeightForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) override;
-    double tableViewHeightForHeaderInSection(ui::TableView& tv, int section) override;
-    double tableViewHeightForFooterInSection(ui::TableView& tv, int section) override;
-    std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView& tv, int section) override;
-    void tableViewDidSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override {}
-
 private:
+    // The current state, then the history's records.
+    std::vector<ZYRSettingsSection> sections();
+    ZYRSettingsRow recordRow(const ui::IndexPath& ip);
     void reload();
     std::weak_ptr<ui::TableView> tableView_;
     bool isInitCurrentInfo_ = false;

@@ -1,7 +1,6 @@
 #include "aircraft/checklist/ZYRCheckListView.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <map>
 
 #include "ZYRMidware/ZYRTool/ZYRLocaleTool.h"
 #include "ZYRWidget/ZYRPopAnimation.h"
@@ -14,91 +13,61 @@
 #include "aircraft/checklist/ZYRSelfTestView.h"
 #include "aircraft/flightcontroller/ZYRMCLogic.h"
 #include "analytics/Analytics.h"
-#include "fnd/Console.h"
-#include "fnd/Container.h"
-#include "fnd/PropertyList.h"
 #include "fnd/ThreadCheck.h"
 #include "protocol/ZYRPackManager.h"
-#include "protocol/commands/NSString+ZYRCameraPushStatusInfo.h"
-#include "protocol/commands/NSString+ZYRMCPack.h"
 #include "protocol/commands/ZYRCameraCaptureCommands.h"
 #include "protocol/commands/ZYRMCCommands.h"
-#include "protocol/commands/ZYRMCRecords.h"
-#include "protocol/commands/ZYROFDMCommands.h"
-#include "protocol/commands/ZYRRCCommands.h"
 #include "protocol/params/ZYRDataManager.h"
-#include "protocol/product/ZYRMC.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "protocol/product/ZYROrivane1.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "remote/ZYRControlModeRules.h"
 #include "remote/ZYRRCLogic.h"
 #include "remotepanels/ZYRRCSignalMasterChannelView.h"
 #include "remotepanels/ZYRRCSignalSlaverChannelView.h"
-#include "telemetry/ZYRBatteryPercentRule.h"
+#include "telemetry/ZYRFlightStateModel.h"
 #include "ui/Color.h"
+#include "ui/Image.h"
 #include "ui/Label.h"
 #include "ui/Strings.h"
 #include "ui/TableViewCell.h"
 
 namespace {
-constexpr const char* kItemCompass = "compass";
-constexpr const char* kItemMode = "aircraft_mode";
-constexpr const char* kItemBattery = "aircraft_battery";
-constexpr const char* kItemBatteryTemperature = "aircraft_battery_temperature";
-constexpr const char* kItemSD = "sd";
-constexpr const char* kItemRCMode = "rc_mode";
-constexpr const char* kItemRCBattery = "rc_battery";
-
-constexpr const char* kTitleSelfTest = "check_list_self_test_title";
-constexpr const char* kTitleCompass = "check_list_compass_title";
-constexpr const char* kTitleSD = "check_list_sd_title";
-constexpr const char* kTitleRCMode = "check_list_rc_mode_title";
 constexpr const char* kTitleModuleCheck = "check_list_module_check_title";
-constexpr const char* kTitleExitPackMode = "mc_param_exit_pack_mode";
+constexpr const char* kTitleSelfTest = "check_list_self_test_title";
 
 constexpr ui::Color kCheckListDimming{0, 0, 0, 0.1};
 constexpr ui::Color kRowBackground{0, 0, 0, 0.5};
-constexpr ui::Color kWarnColor{1, 0, 0, 1};
 constexpr double kRowHeight = 44, kFirstHeaderHeight = 22, kHeaderHeight = 12;
 constexpr float kButtonFadeSeconds = 0.5f;
 constexpr ZYRPopTransitionType kButtonTransition = ZYRPopTransitionFade;
-// A card with this much free space or less warns (megabytes).
-constexpr int kSDCardLowCapacity = 199;
-constexpr int kRCBatteryLow = 29;
 constexpr unsigned kFormatSendOption = 1;
 constexpr double kJapaneseStatusWiden = 20;
 
 std::string text(const char* key) { return ui::localizedString(key); }
 
-int mcHideVersion() {
-    return ZYRProductManager::flightControllerHideVersion();
-}
+bool isSecondFamily() { return std::dynamic_pointer_cast<ZYROrivane1>(ZYRProductManager::currentProduct()) != nullptr; }
 
-std::string percentText(int value) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%d%%", value);
-    return buf;
+ZYRCheckVersions checkedVersions() {
+    auto versions = ZYRVersionCheckSource::shared();
+    if (!versions) return {};
+    return {versions->isAllVersionChecked(), versions->firmwareVersionExpired()};
 }
 
 void setHiddenIf(const std::shared_ptr<ui::View>& v, bool hidden) {
     if (v) v->setHidden(hidden);
 }
-}  // namespace
 
-// ---------------------------------------------------------------- items
-
-ZYRCheckItem ZYRCheckItem::itemWithDictionary(const fnd::Dictionary& dict) {
-    ZYRCheckItem item;
-    item.name = dict["name"].toString();
-    const std::string icon = dict["icon"].toString();
-    if (!icon.empty()) item.icon = ui::Image::named(icon);
-    item.title = ui::localizedString(dict["title"].toString());
-    item.detailContent = ui::localizedString(dict["detailContent"].toString());
-    item.canClick = dict["canClick"].toBool();
-    const fnd::Value* accessory = dict.find("needAccessory");
-    item.needAccessory = accessory ? accessory->toBool() : item.canClick;
-    return item;
+// The icon and title every row starts with.
+template <class Cell>
+std::shared_ptr<Cell> dequeuedRow(ui::TableView& table, const char* identifier, const ZYRCheckRow& row) {
+    auto cell = std::dynamic_pointer_cast<Cell>(table.dequeueReusableCell(identifier));
+    if (!cell) cell = std::make_shared<Cell>();
+    if (auto icon = cell->iconImageView()) icon->setImage(ui::Image::named(row.iconName));
+    if (auto title = cell->titleLabel()) title->setText(row.title);
+    return cell;
 }
+}  // namespace
 
 ZYRCheckListView::~ZYRCheckListView() = default;
 
@@ -121,13 +90,11 @@ void ZYRCheckListView::registerOutlets(ui::OutletRegistry& outlets) {
 
 void ZYRCheckListView::viewDidInit() {
     ZYROsdParamSettingView::viewDidInit();
-    mModuleHasError_ = false;
-    mAllModuleState_.reset();
-    mVersionCompareResult_.clear();
+    model_ = ZYRCheckListModel{};
+    model_.loadItems();
     auto me = selfList();
     if (auto versions = ZYRVersionCheckSource::shared()) versions->setDelegate(me);
     setTopbarElement(kZYRTopbarElementCheckList);
-    createCheckItems();
     if (auto table = checkListTableView()) {
         ZYRTableKit::registerZYRCellClasses(*table, {kZYRCheckListSimpleCell});
         for (const char* id : {kZYRCheckListCompassCell, kZYRCheckListSDCardCell, kZYRCheckListSelfCheckingCell})
@@ -147,37 +114,12 @@ void ZYRCheckListView::viewDidInit() {
     if (auto save = saveButton()) save->setTitle(text("save"));
 }
 
-void ZYRCheckListView::createCheckItems() {
-    checkItems_.clear();
-    itemDictionary_.clear();
-    const std::string path = fnd::bundle::pathForResource("checkListInfo", "plist");
-    const auto plist = path.empty() ? std::nullopt : fnd::plist::readFile(path);
-    if (!plist || !plist->isDictionary()) {
-        fnd::consoleLog("ZYRCheckListView: checkListInfo.plist is %@; the check list has no rows",
-                        path.empty() ? "missing" : "not a readable dictionary");
-        return;
-    }
-    for (const char* key : {"items0", "items1"}) {
-        std::vector<ZYRCheckItem> section;
-        for (const auto& entry : (*plist)[key].array()) {
-            if (!entry.isDictionary()) continue;
-            section.push_back(ZYRCheckItem::itemWithDictionary(entry.dictionary()));
-            itemDictionary_[section.back().name] = {checkItems_.size(), section.size() - 1};
-        }
-        checkItems_.push_back(std::move(section));
-    }
-}
-
-const ZYRCheckItem* ZYRCheckListView::itemNamed(const std::string& name) const {
-    auto it = itemDictionary_.find(name);
-    if (it == itemDictionary_.end()) return nullptr;
-    return &checkItems_[it->second.first][it->second.second];
-}
-
-ZYRCheckItem* ZYRCheckListView::mutableItem(const std::string& name) { return const_cast<ZYRCheckItem*>(itemNamed(name)); }
-
 void ZYRCheckListView::reloadTable() {
     if (auto table = checkListTableView()) table->reloadData();
+}
+
+void ZYRCheckListView::reloadIf(bool changed) {
+    if (changed) reloadTable();
 }
 
 // ---------------------------------------------------------------- showing
@@ -328,194 +270,76 @@ void ZYRCheckListView::formatSDCard() {
 void ZYRCheckListView::startRefreshData() {
     ZYR_ASSERT_MAIN_THREAD();
     listeners_.clear();
-    auto pm = ZYRPackManager::sharedInstance();
     std::weak_ptr<ZYRCheckListView> weak = selfList();
-    // The untyped form: the flight controller's own display push counts too.
-    listeners_.push_back(pm->listenPackClass(ZYROFDMPushOsdPack::staticPackClass(), [weak](const ZYRPackPtr& p) {
-        if (auto self = weak.lock()) self->updateOsd(p->bodyRecord<ZYROsdStruct>());
+    // Observe, then show what the state already holds.
+    auto flight = ZYRFlightStateModel::sharedInstance();
+    listeners_.push_back(flight->observe([weak](const ZYRFlightState& state, ZYRFlightFields) {
+        if (auto self = weak.lock()) self->reloadIf(self->model_.applyFlightState(state));
     }));
-    listeners_.push_back(pm->listenPackClass<ZYRMCPushElectricityDataPack>([weak](const std::shared_ptr<ZYRMCPushElectricityDataPack>& p) {
-        if (auto self = weak.lock()) self->updateElectricityPercent(p->bodyRecord<PushedBatteryData>());
-    }));
-    listeners_.push_back(pm->listenPackClass<ZYRCameraPushStatusInfoPack>([weak](const std::shared_ptr<ZYRCameraPushStatusInfoPack>& p) {
-        if (auto self = weak.lock()) self->updateCameraStatus(p->bodyRecord<ZYRCameraPushStatusInfoStruct>());
-    }));
-    listeners_.push_back(ZYRDataManager::autoRefreshByName("RC_ControlMode", [weak](const ZYRDataManager::ValuePtr& v, ParamState s) {
-        auto self = weak.lock();
-        if (!self || s != ParamStateSuccess || !v || ZYRRCLogic::sharedInstance()->rcType() != 0) return;
-        self->updateRCMode(v->dataValue().size() ? v->dataValue().bytes()[0] : 0, true);
-    }));
-    listeners_.push_back(ZYRDataManager::autoRefreshByName("RC_SlaverControlMode", [weak](const ZYRDataManager::ValuePtr& v, ParamState s) {
-        auto self = weak.lock();
-        auto rc = ZYRRCLogic::sharedInstance();
-        if (!self || s != ParamStateSuccess || !v || !rc->isSlaverFuncOpen() || rc->rcType() != 1) return;
-        self->updateRCMode(v->dataValue().size() ? v->dataValue().bytes()[0] : 0, false);
-    }));
+    reloadIf(model_.applyFlightState(flight->state()));
+    listeners_.push_back(ZYRPackManager::sharedInstance()->listenPackClass<ZYRCameraPushStatusInfoPack>(
+        [weak](const std::shared_ptr<ZYRCameraPushStatusInfoPack>& p) {
+            auto self = weak.lock();
+            if (!self) return;
+            const auto status = p->bodyRecord<ZYRCameraPushStatusInfoStruct>();
+            self->reloadIf(self->model_.applyCameraStatus(static_cast<int>(status.sdCardRemainCapacity), status.SDCardState()));
+        }));
+    listeners_.push_back(ZYRDataManager::autoRefreshByName(
+        kParam_RC_ControlMode, [weak](const ZYRDataManager::ValuePtr& v, ParamState s) {
+            auto self = weak.lock();
+            if (!self || s != ParamStateSuccess || !v || ZYRRCLogic::sharedInstance()->rcType() != 0) return;
+            self->updateRCMode(v->dataValue().size() ? v->dataValue().bytes()[0] : 0, true);
+        }));
+    listeners_.push_back(ZYRDataManager::autoRefreshByName(
+        kParam_RC_SlaverControlMode, [weak](const ZYRDataManager::ValuePtr& v, ParamState s) {
+            auto self = weak.lock();
+            auto rc = ZYRRCLogic::sharedInstance();
+            if (!self || s != ParamStateSuccess || !v || !rc->isSlaverFuncOpen() || rc->rcType() != 1) return;
+            self->updateRCMode(v->dataValue().size() ? v->dataValue().bytes()[0] : 0, false);
+        }));
     // The slave's mode once more (the remote-controller logic's requestSlaverMode).
-    ZYRDataManager::readByName("RC_SlaverControlMode", selfList(), nullptr);
-    listeners_.push_back(pm->listenPackClass<ZYRRCPushBatteryPack>([weak](const std::shared_ptr<ZYRRCPushBatteryPack>& p) {
-        if (auto self = weak.lock()) self->updateRCBattery(p->batteryPercent());
-    }));
+    ZYRDataManager::fetchByName(kParam_RC_SlaverControlMode);
 }
 
 void ZYRCheckListView::stopRefreshData() {
-    // The packet listeners and both parameter subscriptions end together.
+    // The flight state, the camera's status and both parameter subscriptions end together.
     listeners_.clear();
 }
 
-void ZYRCheckListView::updateOsd(const ZYROsdStruct& osd) {
-    bool reload = false;
-    if (auto* compass = mutableItem(kItemCompass)) {
-        const bool error = osd.isCompassError();
-        if (error) {
-            compass->dataContent = text("check_list_compass_error");
-            compass->detailContent = text("check_list_compass_content_error");
-            compass->isWarn = true;
-        } else {
-            compass->dataContent = text("check_list_compass_normal");
-            compass->detailContent = text("check_list_compass_content_normal");
-            compass->hasDetails = true;
-            compass->isWarn = false;
-        }
-        if (!seenOsd_ || error != isCompassError_) reload = true;
-        isCompassError_ = error;
-    }
-    seenOsd_ = true;
-    if (auto* battery = mutableItem(kItemBattery)) {
-        const bool warn = osd.batteryWarning() != 0;
-        const auto percent = batteryPercentByOsdVersion(mcHideVersion(), &osd, nullptr);
-        if (percent && aircraftBatteryPercent_ != *percent) {
-            battery->dataContent = percentText(*percent);
-            aircraftBatteryPercent_ = *percent;
-            reload = true;
-        }
-        if (warn != battery->isWarn) reload = true;
-        battery->isWarn = warn;
-    }
-    if (auto* mode = mutableItem(kItemMode); mode && aircraftMode_ != osd.mode()) {
-        mode->dataContent = stringWithMCMode(osd);
-        aircraftMode_ = osd.mode();
-        reload = true;
-    }
-    if (osd.isIMUHeatFinished() != isIMUHeatCompleted_) reload = true;
-    isIMUHeatCompleted_ = osd.isIMUHeatFinished();
-    if (reload) reloadTable();
-}
-
-void ZYRCheckListView::updateElectricityPercent(const PushedBatteryData& energy) {
-    const auto percent = batteryPercentByOsdVersion(mcHideVersion(), nullptr, &energy);
-    auto* battery = mutableItem(kItemBattery);
-    if (!percent || !battery || aircraftBatteryPercent_ == *percent) return;
-    battery->dataContent = percentText(*percent);
-    aircraftBatteryPercent_ = *percent;
-    reloadTable();
-}
-
-void ZYRCheckListView::updateCameraStatus(const ZYRCameraPushStatusInfoStruct& status) {
-    const int capacity = static_cast<int>(status.sdCardRemainCapacity);
-    const std::uint8_t state = status.SDCardState();
-    if (sdCardRemainCapacity_ == capacity && sdCardState_ == state) return;
-    sdCardRemainCapacity_ = capacity;
-    sdCardState_ = state;
-    auto* sd = mutableItem(kItemSD);
-    if (!sd) return;
-    sd->dataContent = std::to_string(capacity) + " MB";
-    sd->isWarn = capacity <= kSDCardLowCapacity || state != 0;
-    reloadTable();
-}
-
-std::string ZYRCheckListView::rcModeStringWithMode(int mode) {
-    switch (mode) {
-        case 1: return text("ZYR_RCMode_Type_Japanese");
-        case 2: return text("ZYR_RCMode_Type_USA");
-        case 3: return text("ZYR_RCMode_Type_Chinese");
-        case 4: return text("rc_custom_mode");
-        default: return "";
-    }
-}
-
-std::string ZYRCheckListView::slaverRcModeStringWithMode(int mode) {
-    return text(mode == 0 ? "rc_default_mode" : "rc_custom_mode");
-}
-
 void ZYRCheckListView::updateRCMode(std::uint8_t mode, bool master) {
-    auto* item = mutableItem(kItemRCMode);
-    const std::string modeText = master ? rcModeStringWithMode(mode) : slaverRcModeStringWithMode(mode);
-    if (item) item->dataContent = modeText;
-    if (rcMode_ != mode) {
-        rcMode_ = mode;
-        reloadTable();
-    }
+    reloadIf(model_.applyRCMode(mode, master));
     if (master)
         if (auto channel = channelView()) channel->setControlMode(mode);
-}
-
-void ZYRCheckListView::updateRCBattery(std::uint8_t percent) {
-    // Stored as received, shown clamped: the same raw value again changes nothing.
-    if (rcBatteryPercent_ == percent) return;
-    rcBatteryPercent_ = percent;
-    const int shown = std::min<int>(percent, 100);
-    if (auto* item = mutableItem(kItemRCBattery)) {
-        item->isWarn = shown <= kRCBatteryLow;
-        item->dataContent = percentText(shown);
-    }
-    reloadTable();
 }
 
 void ZYRCheckListView::updateBatteryTemperatureWithZYRCenterPushBatteryCommonInfoStruct(
     ZYRCenterPushBatteryCommonInfoStruct info) {
     ZYR_ASSERT_MAIN_THREAD();
-    auto* item = mutableItem(kItemBatteryTemperature);
-    if (!item) return;
-    const bool warn = info.state.firstLevelOverheating();
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f˚C", info.temperatureCelsius());
-    // Reloaded on a change only: a reload mid-tap drops the tap.
-    if (item->isWarn == warn && item->dataContent == buf) return;
-    item->isWarn = warn;
-    item->dataContent = buf;
-    reloadTable();
+    reloadIf(model_.applyBatteryTemperature(info));
 }
 
 // ---------------------------------------------------------------- summary
 
-void ZYRCheckListView::modelManagerDidCheckStateChanged(ZYRStatusModelManager* manager, const ZYRModuleStateDictionary& states) {
-    mAllModuleState_ = states;
-    std::vector<std::string> texts;
-    bool hasError = false;
-    for (const auto& [type, state] : states) {
-        if (!state) continue;
-        if (const auto& list = state->localizedErrorList()) texts.insert(texts.end(), list->begin(), list->end());
-        hasError = state->hasError() || hasError;
-    }
-    if (!mVersionCompareResult_.empty()) {
-        for (const auto& [module, message] : mVersionCompareResult_) texts.push_back(message);
-        hasError = true;
-    }
-    if (auto page = selfTestView()) page->updateViewWithDatas(texts);
-    if (hasError != mModuleHasError_ || !manager) {
-        mModuleHasError_ = hasError;
-        reloadTable();
-    }
+void ZYRCheckListView::showSummary(const ZYRCheckListModel::Summary& summary) {
+    if (auto page = selfTestView()) page->updateViewWithDatas(summary.texts);
+    reloadIf(summary.changed);
+}
+
+void ZYRCheckListView::modelManagerDidCheckStateChanged(ZYRStatusModelManager*, const ZYRModuleStateDictionary& states) {
+    showSummary(model_.applyModuleStates(states));
 }
 
 void ZYRCheckListView::versionLogicDidCheckVersionCompleted() {
     auto versions = ZYRVersionCheckSource::shared();
-    mVersionCompareResult_ = versions ? versions->versionCompareResult() : std::map<std::string, std::string>{};
-    modelManagerDidCheckStateChanged(nullptr, mAllModuleState_ ? *mAllModuleState_ : ZYRModuleStateDictionary{});
+    showSummary(model_.applyVersionMessages(versions ? versions->versionCompareResult() : std::map<std::string, std::string>{}));
 }
 
 // ---------------------------------------------------------------- table
 
-int ZYRCheckListView::numberOfSectionsInTableView(ui::TableView&) { return static_cast<int>(checkItems_.size()); }
+int ZYRCheckListView::numberOfSectionsInTableView(ui::TableView&) { return model_.sectionCount(); }
 
 int ZYRCheckListView::tableViewNumberOfRowsInSection(ui::TableView&, int section) {
-    if (section < 0 || section >= static_cast<int>(checkItems_.size())) return 0;
-    int rows = static_cast<int>(checkItems_[static_cast<std::size_t>(section)].size());
-    // The last row of the last section belongs to the second family only.
-    const bool last = section + 1 == static_cast<int>(checkItems_.size());
-    if (last && rows > 0 && !std::dynamic_pointer_cast<ZYROrivane1>(ZYRProductManager::currentProduct())) --rows;
-    return rows;
+    return model_.rowCount(section, isSecondFamily());
 }
 
 double ZYRCheckListView::tableViewHeightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) { return kRowHeight; }
@@ -532,134 +356,124 @@ void ZYRCheckListView::tableViewWillDisplayCell(ui::TableView& tv, ui::TableView
 
 std::shared_ptr<ui::TableViewCell> ZYRCheckListView::tableViewCellForRowAtIndexPath(ui::TableView& table,
                                                                                   const ui::IndexPath& ip) {
-    const bool valid = ip.section >= 0 && ip.section < static_cast<int>(checkItems_.size()) && ip.row >= 0 &&
-                       ip.row < static_cast<int>(checkItems_[static_cast<std::size_t>(ip.section)].size());
-    if (!valid) return std::make_shared<ui::TableViewCell>();
-    const ZYRCheckItem& item = checkItems_[static_cast<std::size_t>(ip.section)][static_cast<std::size_t>(ip.row)];
-    std::weak_ptr<ZYRCheckListView> weak = selfList();
+    const auto row = model_.row(ip.section, ip.row, isSecondFamily(), checkedVersions());
+    if (!row) return std::make_shared<ui::TableViewCell>();
+    switch (row->kind) {
+        case ZYRCheckRowKind::SelfTest: return selfTestCell(table, *row);
+        case ZYRCheckRowKind::Compass: return compassCell(table, *row);
+        case ZYRCheckRowKind::SDCard: return cardCell(table, *row);
+        case ZYRCheckRowKind::Simple: break;
+    }
+    return plainCell(table, *row);
+}
 
-    if (ip.section == 0 && item.title == text(kTitleSelfTest)) {
-        auto cell = std::dynamic_pointer_cast<ZYRCheckListSelfCheckingCell>(table.dequeueReusableCell(kZYRCheckListSelfCheckingCell));
-        if (!cell) cell = std::make_shared<ZYRCheckListSelfCheckingCell>();
-        if (auto icon = cell->iconImageView()) icon->setImage(item.icon);
-        if (auto title = cell->titleLabel()) title->setText(item.title);
-        auto versions = ZYRVersionCheckSource::shared();
-        if (versions && versions->isAllVersionChecked()) cell->showVersionOk(!versions->firmwareVersionExpired());
-        cell->setAccessoryType(mModuleHasError_ ? ui::TableViewCellAccessoryType::DisclosureIndicator
-                                                : ui::TableViewCellAccessoryType::None);
-        cell->setUserInteractionEnabled(mModuleHasError_);
-        cell->showUpgradeLabel(false, mModuleHasError_);
-        return cell;
+std::shared_ptr<ui::TableViewCell> ZYRCheckListView::selfTestCell(ui::TableView& table, const ZYRCheckRow& row) {
+    auto cell = dequeuedRow<ZYRCheckListSelfCheckingCell>(table, kZYRCheckListSelfCheckingCell, row);
+    if (row.firmwareLatest) cell->showVersionOk(*row.firmwareLatest);
+    cell->setAccessoryType(row.opensDetails ? ui::TableViewCellAccessoryType::DisclosureIndicator
+                                            : ui::TableViewCellAccessoryType::None);
+    cell->setUserInteractionEnabled(row.opensDetails);
+    cell->showUpgradeLabel(false, row.opensDetails);
+    return cell;
+}
+
+std::function<void()> ZYRCheckListView::alertOnTap(int tag) {
+    std::weak_ptr<ZYRCheckListView> weak = selfList();
+    return [weak, tag] {
+        if (auto self = weak.lock()) self->showAlert(tag);
+    };
+}
+
+void ZYRCheckListView::widenJapaneseStatus(ZYRCheckListCompassCell& cell) {
+    auto status = cell.statusLabel();
+    if (!status || currentLanguage() != ZYRLanguageJapanese || UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad ||
+        cell.isJapaneseWidened())
+        return;
+    const ui::Rect f = status->frame();
+    status->setFrame(ui::Rect(f.x() - kJapaneseStatusWiden, f.y(), f.width() + kJapaneseStatusWiden, f.height()));
+    cell.setJapaneseWidened(true);
+}
+
+std::shared_ptr<ui::TableViewCell> ZYRCheckListView::compassCell(ui::TableView& table, const ZYRCheckRow& row) {
+    auto cell = dequeuedRow<ZYRCheckListCompassCell>(table, kZYRCheckListCompassCell, row);
+    auto data = cell->dataLabel();
+    auto status = cell->statusLabel();
+    if (data) data->setText(row.value);
+    if (status) status->setText(row.value);
+    setHiddenIf(cell->seperatorLineView(), false);
+    widenJapaneseStatus(*cell);
+    setHiddenIf(cell->calibrateButton(), !row.showsCalibrate);
+    setHiddenIf(cell->errorView(), !row.warn);
+    setHiddenIf(status, row.warn);
+    if (data) data->setTextColor(row.valueColor);
+    cell->setCalibrateBlock(alertOnTap(ZYRCheckListAlertCompassCalibration));
+    cell->setQuestionMarkBlock(alertOnTap(ZYRCheckListAlertCompassHelp));
+    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    cell->setUserInteractionEnabled(true);
+    return cell;
+}
+
+std::shared_ptr<ui::TableViewCell> ZYRCheckListView::cardCell(ui::TableView& table, const ZYRCheckRow& row) {
+    auto cell = dequeuedRow<ZYRCheckListSDCardCell>(table, kZYRCheckListSDCardCell, row);
+    setHiddenIf(cell->seperatorLineView(), true);
+    if (auto capacity = cell->sdCardCapacity()) capacity->setTextColor(ui::Color::white());
+    auto status = cell->sdStatusLabel();
+    setHiddenIf(cell->normalStatusView(), row.warn);
+    setHiddenIf(status, !row.warn);
+    if (row.warn && status) {
+        status->setTextColor(row.valueColor);
+        status->setText(row.statusText);
     }
-    if (ip.section == 1 && item.title == text(kTitleCompass)) {
-        auto cell = std::dynamic_pointer_cast<ZYRCheckListCompassCell>(table.dequeueReusableCell(kZYRCheckListCompassCell));
-        if (!cell) cell = std::make_shared<ZYRCheckListCompassCell>();
-        if (auto icon = cell->iconImageView()) icon->setImage(item.icon);
-        if (auto title = cell->titleLabel()) title->setText(item.title);
-        auto data = cell->dataLabel();
-        auto status = cell->statusLabel();
-        if (data) data->setText(item.dataContent);
-        if (status) status->setText(item.dataContent);
-        setHiddenIf(cell->seperatorLineView(), false);
-        if (status && currentLanguage() == ZYRLanguageJapanese && UIDeviceZYRUIKit::currentScreen() != ZYRScreenTypeIPad &&
-            !cell->isJapaneseWidened()) {
-            ui::Rect f = status->frame();
-            status->setFrame(ui::Rect(f.x() - kJapaneseStatusWiden, f.y(), f.width() + kJapaneseStatusWiden, f.height()));
-            cell->setJapaneseWidened(true);
-        }
-        setHiddenIf(cell->calibrateButton(), item.dataContent.empty());
-        setHiddenIf(cell->errorView(), !item.isWarn);
-        setHiddenIf(status, item.isWarn);
-        if (data) data->setTextColor(item.isWarn ? kWarnColor : ui::Color::white());
-        cell->setCalibrateBlock([weak] {
-            if (auto self = weak.lock()) self->showAlert(ZYRCheckListAlertCompassCalibration);
-        });
-        cell->setQuestionMarkBlock([weak] {
-            if (auto self = weak.lock()) self->showAlert(ZYRCheckListAlertCompassHelp);
-        });
-        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-        cell->setUserInteractionEnabled(true);
-        return cell;
-    }
-    if (ip.section == 1 && item.title == text(kTitleSD)) {
-        auto cell = std::dynamic_pointer_cast<ZYRCheckListSDCardCell>(table.dequeueReusableCell(kZYRCheckListSDCardCell));
-        if (!cell) cell = std::make_shared<ZYRCheckListSDCardCell>();
-        if (auto icon = cell->iconImageView()) icon->setImage(item.icon);
-        if (auto title = cell->titleLabel()) title->setText(item.title);
-        setHiddenIf(cell->seperatorLineView(), true);
-        if (auto capacity = cell->sdCardCapacity()) capacity->setTextColor(ui::Color::white());
-        auto status = cell->sdStatusLabel();
-        if (item.isWarn) {
-            setHiddenIf(cell->normalStatusView(), true);
-            if (status) {
-                status->setHidden(false);
-                status->setTextColor(kWarnColor);
-                // A card short of space is in state 0, whose text reads "normal": it shows its free space.
-                const std::uint8_t state = sdCardState_.value_or(0);
-                status->setText(state != 0 ? stringWithSDState(state, true) : item.dataContent);
-            }
-        } else {
-            setHiddenIf(status, true);
-            setHiddenIf(cell->normalStatusView(), false);
-            cell->updateNormalStatusViewWithText(item.dataContent);
-        }
-        cell->setFormatSDCardBlock([weak] {
-            if (auto self = weak.lock()) self->showAlert(ZYRCheckListAlertFormat);
-        });
-        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-        cell->setUserInteractionEnabled(true);
-        return cell;
-    }
-    auto cell = std::dynamic_pointer_cast<ZYRCheckListSimpleCell>(table.dequeueReusableCell(kZYRCheckListSimpleCell));
-    if (!cell) cell = std::make_shared<ZYRCheckListSimpleCell>();
-    if (auto icon = cell->iconImageView()) icon->setImage(item.icon);
+    if (!row.warn) cell->updateNormalStatusViewWithText(row.value);
+    cell->setFormatSDCardBlock(alertOnTap(ZYRCheckListAlertFormat));
+    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    cell->setUserInteractionEnabled(true);
+    return cell;
+}
+
+std::shared_ptr<ui::TableViewCell> ZYRCheckListView::plainCell(ui::TableView& table, const ZYRCheckRow& row) {
+    auto cell = dequeuedRow<ZYRCheckListSimpleCell>(table, kZYRCheckListSimpleCell, row);
     auto title = cell->titleLabel();
     auto button = cell->buttonLabel();
-    auto indicator = cell->indicatorImageView();
-    if (title) title->setText(item.title);
     if (auto data = cell->dataLabel()) {
-        data->setText(item.dataContent);
-        data->setTextColor(item.isWarn ? kWarnColor : ui::Color::white());
+        data->setText(row.value);
+        data->setTextColor(row.valueColor);
     }
-    setHiddenIf(cell->seperatorLineView(), ip.row + 1 == table.numberOfRowsInSection(ip.section));
-    if (item.canClick) {
-        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::Default);
-        cell->setUserInteractionEnabled(true);
-        setHiddenIf(indicator, !item.needAccessory);
-        setHiddenIf(title, !item.needAccessory);
-        setHiddenIf(button, item.needAccessory);
-        if (button && !item.needAccessory) button->setText(item.title);
-    } else {
-        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-        cell->setUserInteractionEnabled(false);
-        cell->setAccessoryType(ui::TableViewCellAccessoryType::None);
-        setHiddenIf(indicator, true);
-        setHiddenIf(button, true);
-        setHiddenIf(title, false);
-    }
+    setHiddenIf(cell->seperatorLineView(), row.lastInSection);
+    cell->setSelectionStyle(row.tappable ? ui::TableViewCellSelectionStyle::Default : ui::TableViewCellSelectionStyle::None);
+    cell->setUserInteractionEnabled(row.tappable);
+    if (!row.tappable) cell->setAccessoryType(ui::TableViewCellAccessoryType::None);
+    // A tappable row shows its mark, or takes its title for its button.
+    setHiddenIf(cell->indicatorImageView(), !row.tappable || !row.showsAccessory);
+    setHiddenIf(button, !row.tappable || row.showsAccessory);
+    setHiddenIf(title, row.tappable && !row.showsAccessory);
+    if (button && row.tappable && !row.showsAccessory) button->setText(row.title);
     return cell;
+}
+
+void ZYRCheckListView::openStickModePage(bool master) {
+    analytics::logEvent("FPV_AircraftState_Button_RCMode");
+    if (master) pushView(channelView(), text("rc_master_stick_mode"));
+    else pushView(slaverChannelView(), text("rc_slaver_stick_mode"));
 }
 
 void ZYRCheckListView::tableViewDidSelectRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& ip) {
     tv.deselectRowAtIndexPath(ip, true);
-    if (ip.section < 0 || ip.section >= static_cast<int>(checkItems_.size()) || ip.row < 0 ||
-        ip.row >= static_cast<int>(checkItems_[static_cast<std::size_t>(ip.section)].size()))
-        return;
-    // The row is known by the title its cell shows.
-    const std::string title = checkItems_[static_cast<std::size_t>(ip.section)][static_cast<std::size_t>(ip.row)].title;
-    if (title == text(kTitleRCMode)) {
-        analytics::logEvent("FPV_AircraftState_Button_RCMode");
-        if (ZYRRCLogic::sharedInstance()->rcType() == 0) pushView(channelView(), text("rc_master_stick_mode"));
-        else pushView(slaverChannelView(), text("rc_slaver_stick_mode"));
-    } else if (title == text(kTitleModuleCheck)) {
-        if (auto page = moduelStatusView())
-            if (auto list = page->listView()) list->reloadData();
-        pushView(moduelStatusView(), text(kTitleModuleCheck));
-    } else if (title == text(kTitleSelfTest)) {
-        pushView(selfTestView(), text(kTitleSelfTest));
-    } else if (title == text(kTitleExitPackMode)) {
-        auto pm = ZYRPackManager::sharedInstance();
-        pm->cancelPackWithFliter(ZYRMCFunctionControlPack::packModeFilter());
-        pm->sendPack(ZYRMCFunctionControlPack::packWithType(FunctionControlLeaveTravelMode), nullptr);
+    switch (model_.tap(ip.section, ip.row, ZYRRCLogic::sharedInstance()->rcType())) {
+        case ZYRCheckTap::MasterStickMode: openStickModePage(true); break;
+        case ZYRCheckTap::SlaveStickMode: openStickModePage(false); break;
+        case ZYRCheckTap::ModuleStatus:
+            if (auto page = moduelStatusView())
+                if (auto list = page->listView()) list->reloadData();
+            pushView(moduelStatusView(), text(kTitleModuleCheck));
+            break;
+        case ZYRCheckTap::SelfTest: pushView(selfTestView(), text(kTitleSelfTest)); break;
+        case ZYRCheckTap::ExitPackMode: {
+            auto pm = ZYRPackManager::sharedInstance();
+            pm->cancelPackWithFliter(ZYRMCFunctionControlPack::packModeFilter());
+            pm->sendPack(ZYRMCFunctionControlPack::packWithType(FunctionControlLeaveTravelMode), nullptr);
+            break;
+        }
+        case ZYRCheckTap::None: break;
     }
 }

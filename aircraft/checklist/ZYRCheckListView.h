@@ -2,58 +2,40 @@
 // The pre-flight check list panel (top-bar element 9): the self-test row
 // (the module status model and the firmware check) and the live rows of
 // compass, flight mode, battery, battery temperature, card, stick mode and
-// remote-controller battery, from "checkListInfo.plist". While shown it dims
-// its superview (tag 111) and listens to the pushes and parameters; hidden,
-// it stops and tells its delegate, which releases it. Other panels'
-// broadcasts leave it open. Laid out by "ZYRCheckListView". Main thread only.
+// remote-controller battery. ZYRCheckListModel decides the rows; the panel
+// feeds it and shows what it says. While shown it dims its superview (tag
+// 111) and follows the flight state, the camera's status and the stick-mode
+// parameters; hidden, it stops and tells its delegate, which releases it.
+// Other panels' broadcasts leave it open. Laid out by "ZYRCheckListView".
+// Main thread only.
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "aircraft/checklist/ZYRCheckListModel.h"
 #include "aircraft/checklist/ZYRStatusModelManager.h"
 #include "flightkit/ZYROsdParamSettingView.h"
 #include "fnd/Observation.h"
-#include "fnd/Value.h"
 #include "protocol/commands/ZYRCenterRecords.h"
-#include "protocol/commands/ZYRRCRecords.h"
 #include "protocol/product/ZYRVersionCheckSource.h"
 #include "ui/AlertView.h"
-#include "ui/Image.h"
 #include "ui/TableView.h"
 
+class ZYRCheckListCompassCell;
 class ZYRCheckListView;
 class ZYRCheckStatusListView;
 class ZYRRCSignalMasterChannelView;
 class ZYRRCSignalSlaverChannelView;
 class ZYRSelfTestView;
-struct PushedBatteryData;
-struct ZYRCameraPushStatusInfoStruct;
-struct ZYROsdStruct;
 
 class ZYRCheckListViewDelegate {
 public:
     virtual ~ZYRCheckListViewDelegate() = default;
     virtual void checkListViewHide(ZYRCheckListView& view) = 0;
-};
-
-// One row, built from one entry of "checkListInfo.plist".
-struct ZYRCheckItem {
-    std::string name;
-    ui::ImagePtr icon;
-    std::string title;          // localised
-    bool hasDetails = false;
-    std::string detailContent;  // localised
-    bool isWarn = false;
-    bool hasTips = false;
-    std::string dataContent;    // the live value
-    bool canClick = false;
-    bool needAccessory = false;
-
-    static ZYRCheckItem itemWithDictionary(const fnd::Dictionary& dict);
 };
 
 inline constexpr int kZYRCheckListDimmingViewTag = 111;
@@ -92,23 +74,17 @@ public:
     void setIMUOK(bool ok) { IMUOK_ = ok; }
 
     // ---- rows
-    void createCheckItems();
-    const std::vector<std::vector<ZYRCheckItem>>& checkItems() const { return checkItems_; }
-    const ZYRCheckItem* itemNamed(const std::string& name) const;
-    bool moduleHasError() const { return mModuleHasError_; }
+    const ZYRCheckListModel& model() const { return model_; }
+    const std::vector<std::vector<ZYRCheckItem>>& checkItems() const { return model_.items(); }
+    const ZYRCheckItem* itemNamed(const std::string& name) const { return model_.itemNamed(name); }
+    bool moduleHasError() const { return model_.moduleHasError(); }
 
     // ---- live data
     void startRefreshData();
     void stopRefreshData();
-    // The temperature row: "%.1f˚C" of the record, warning on first-level overheating.
+    // The temperature row (the hub hands the battery's push on too).
     void updateBatteryTemperatureWithZYRCenterPushBatteryCommonInfoStruct(ZYRCenterPushBatteryCommonInfoStruct info);
-    void updateOsd(const ZYROsdStruct& osd);
-    void updateElectricityPercent(const PushedBatteryData& energy);
-    void updateCameraStatus(const ZYRCameraPushStatusInfoStruct& status);
     void updateRCMode(std::uint8_t mode, bool master);
-    void updateRCBattery(std::uint8_t percent);
-    static std::string rcModeStringWithMode(int mode);
-    static std::string slaverRcModeStringWithMode(int mode);
 
     // ---- the module and version summary
     void modelManagerDidCheckStateChanged(ZYRStatusModelManager* manager, const ZYRModuleStateDictionary& states) override;
@@ -148,26 +124,24 @@ public:
     const std::shared_ptr<ui::AlertView>& lastAlert() const { return lastAlert_; }
 
 private:
-    ZYRCheckItem* mutableItem(const std::string& name);
     void reloadTable();
+    // Reloads when the model says the rows changed.
+    void reloadIf(bool changed);
+    void showSummary(const ZYRCheckListModel::Summary& summary);
     void showResultAlert(const char* titleKey, const char* messageKey);
     std::shared_ptr<ZYRCheckListView> selfList();
+    // The cells of the four kinds of row, as the model describes them.
+    std::shared_ptr<ui::TableViewCell> selfTestCell(ui::TableView& table, const ZYRCheckRow& row);
+    std::shared_ptr<ui::TableViewCell> compassCell(ui::TableView& table, const ZYRCheckRow& row);
+    std::shared_ptr<ui::TableViewCell> cardCell(ui::TableView& table, const ZYRCheckRow& row);
+    std::shared_ptr<ui::TableViewCell> plainCell(ui::TableView& table, const ZYRCheckRow& row);
+    void widenJapaneseStatus(ZYRCheckListCompassCell& cell);
+    // A cell's button block: the alert of `tag`, while the list lives.
+    std::function<void()> alertOnTap(int tag);
+    void openStickModePage(bool master);
 
     bool IMUOK_ = false;
-    std::vector<std::vector<ZYRCheckItem>> checkItems_;
-    // Name to (section, row) of its item.
-    std::map<std::string, std::pair<std::size_t, std::size_t>> itemDictionary_;
-    bool mModuleHasError_ = false;
-    std::optional<ZYRModuleStateDictionary> mAllModuleState_;
-    std::map<std::string, std::string> mVersionCompareResult_;
-
-    // The last shown values: none until the first push, which always fills its row.
-    bool isCompassError_ = false;
-    bool seenOsd_ = false;
-    std::optional<int> aircraftBatteryPercent_, rcBatteryPercent_, aircraftMode_, sdCardRemainCapacity_, rcMode_;
-    std::optional<std::uint8_t> sdCardState_;
-    bool isIMUHeatCompleted_ = false;
-    bool lastBatteryWarn_ = false;
+    ZYRCheckListModel model_;
 
     std::weak_ptr<ui::TableView> checkListTableView_;
     std::weak_ptr<ZYRButton> doneButton_, saveButton_;

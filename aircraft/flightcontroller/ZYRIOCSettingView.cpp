@@ -81,17 +81,17 @@ void ZYRIOCSettingView::viewDidInit() {
 
 void ZYRIOCSettingView::initIOCSetting() {
     auto weak = weakSelf();
-    ZYRDataManager::readByName(kParam_MC_IOCMode, paramTarget_,
-                               [weak](const std::shared_ptr<ZYRParamValue>& value, ParamState state) {
-                                   auto self = weak.lock();
-                                   if (!self) return;
-                                   if (state == ParamStateSuccess && value) {
-                                       self->mcIOCModeType_ = static_cast<std::int32_t>(value->numberValue().toInt());
-                                       self->updateUIView();
-                                   } else {
-                                       ZYRTipsManager::showWarning("getIOC_mode_failed");
-                                   }
-                               });
+    modeRead_ = ZYRDataManager::readByName(
+        kParam_MC_IOCMode, [weak](const std::shared_ptr<ZYRParamValue>& value, ParamState state) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (state == ParamStateSuccess && value) {
+                self->mcIOCModeType_ = static_cast<std::int32_t>(value->numberValue().toInt());
+                self->updateUIView();
+            } else {
+                ZYRTipsManager::showWarning("getIOC_mode_failed");
+            }
+        });
 }
 
 void ZYRIOCSettingView::writeIOCSetting(std::int32_t mode) {

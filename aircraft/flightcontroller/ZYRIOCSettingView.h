@@ -12,6 +12,7 @@
 #include "ZYRWidget/ZYRButton.h"
 #include "ZYRWidget/ZYRCustomButton.h"
 #include "flightkit/ZYROsdParamSettingView.h"
+#include "fnd/Observation.h"
 #include "ui/Label.h"
 
 class ZYRIOCSettingView : public ZYROsdParamSettingView {
@@ -52,6 +53,8 @@ private:
     std::weak_ptr<ui::Label> courseLockIntroLabel_;
     std::weak_ptr<ZYRButton> resetCourseLockButton_;
     std::weak_ptr<ui::View> firstHorizontalWhiteLineView_, secondHorizontalWhiteLineView_, verticalWhiteLineView_;
-    // The target of the store's reads and writes.
+    // The mode read's completion lasts as long as the panel.
+    fnd::Observation modeRead_;
+    // The target of the store's writes.
     std::shared_ptr<int> paramTarget_ = std::make_shared<int>(0);
 };

@@ -1,8 +1,6 @@
 #include "aircraft/flightcontroller/ZYRMCAdvanceSettingView.h"
 
 #include "ZYRWidget/ZYRUIKit.h"
-#include "flightkit/ZYROsdTopBarCells.h"
-#include "flightkit/ZYROsdTopBarCustomButtonCell.h"
 #include "flightkit/ZYROsdTopBarEnterCell.h"
 #include "flightkit/ZYRTipsManager.h"
 #include "flightkit/ZYRTopbarWarningState.h"
@@ -17,7 +15,6 @@
 
 namespace {
 
-enum Row : int { RowGain = 0, RowFailsafe, RowSensor, RowSDMode };
 const char* const kEntryTitles[] = {"mc_gain", "mc_failsafe", "mc_sensor"};
 // Results of the switch's reply.
 constexpr std::uint8_t kSDModeMotorsRun = 2;
@@ -40,12 +37,14 @@ std::weak_ptr<ZYRMCAdvanceSettingView> ZYRMCAdvanceSettingView::weakSelf() {
 void ZYRMCAdvanceSettingView::setDefaults() {
     auto self = weakSelf().lock();
     if (!self) return;
-    setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-    setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
-    ZYRRegisterOsdTopBarCellClasses();
-    ZYRTableKit::registerZYRCellClasses(*this, {kZYROsdTopBarEnterCell, kZYROsdTopBarCustomButtonCell});
     setBackgroundColor(ui::Color::clear());
-    reloadData();
+    ZYRSettingsTableStyle style;
+    style.rowHeight = defaultTableCellHeight();
+    style.headerHeight = defaultTableHeaderHeight();
+    style.footerHeight = 1;
+    style.cellBackground = ui::Color(0, 0, 0, 0.6);
+    style.fallbackCell = kZYROsdTopBarEnterCell;
+    attachSettingsTable(self, self, sections(), style);
     std::weak_ptr<ZYRMCAdvanceSettingView> weak = self;
     connectionObservation_ = fnd::NotificationCenter::defaultCenter().addObserver(
         kZYRDeviceConnectionNotification,
@@ -57,54 +56,24 @@ void ZYRMCAdvanceSettingView::setDefaults() {
         fnd::Delivery::MainQueue);
 }
 
-// ---- The table
+// ---- The table: the three pages, and the SD-mode switch above level 3
 
-int ZYRMCAdvanceSettingView::tableViewNumberOfRowsInSection(ui::TableView&, int) {
-    return ZYRMCHideVersion() > 3 ? 4 : 3;
+std::vector<ZYRSettingsSection> ZYRMCAdvanceSettingView::sections() {
+    std::vector<ZYRSettingsRow> rows;
+    for (unsigned index = 0; index < 3; ++index)
+        rows.push_back(ZYRSettingsRow::enter(kEntryTitles[index], [this, index] {
+            if (auto d = advanceDelegate()) d->advanceSettingViewDidSelectedIndex(*this, index);
+        }));
+    auto title = ZYRSettingsText::made(
+        [this] { return ui::localizedString(isSwitchingSDMode_ ? "mc_switching_sd_mode" : "mc_switch_sd_mode"); });
+    rows.push_back(ZYRSettingsRow::busyButton(std::move(title), [this] { return isSwitchingSDMode_; },
+                                              [this] { askSwitchSDMode(); })
+                       .shownWhen([] { return ZYRMCHideVersion() > 3; }));
+    return {ZYRSettingsSection::of(std::move(rows))};
 }
 
-std::shared_ptr<ui::TableViewCell> ZYRMCAdvanceSettingView::tableViewCellForRowAtIndexPath(ui::TableView& table,
-                                                                                        const ui::IndexPath& ip) {
-    if (ip.row == RowSDMode) {
-        auto cell = table.dequeueReusableCell(kZYROsdTopBarCustomButtonCell, ip);
-        if (auto c = std::dynamic_pointer_cast<ZYROsdTopBarCustomButtonCell>(cell)) {
-            if (auto label = c->titleLabel())
-                label->setText(ui::localizedString(isSwitchingSDMode_ ? "mc_switching_sd_mode" : "mc_switch_sd_mode"));
-            if (auto indicator = c->indicatorView()) {
-                indicator->setHidden(!isSwitchingSDMode_);
-                if (isSwitchingSDMode_) indicator->startAnimating();
-                else indicator->stopAnimating();
-            }
-        }
-        return cell;
-    }
-    auto cell = table.dequeueReusableCell(kZYROsdTopBarEnterCell, ip);
-    if (auto c = std::dynamic_pointer_cast<ZYROsdTopBarEnterCell>(cell); c && ip.row >= 0 && ip.row < RowSDMode)
-        if (auto label = c->titleLabel()) label->setText(ui::localizedString(kEntryTitles[ip.row]));
-    return cell;
-}
-
-double ZYRMCAdvanceSettingView::tableViewHeightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
-    return defaultTableCellHeight();
-}
-double ZYRMCAdvanceSettingView::tableViewHeightForHeaderInSection(ui::TableView&, int) {
-    return defaultTableHeaderHeight();
-}
-double ZYRMCAdvanceSettingView::tableViewHeightForFooterInSection(ui::TableView&, int) { return 1; }
-
-void ZYRMCAdvanceSettingView::tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell,
-                                                       const ui::IndexPath& ip) {
-    cell.setBackgroundColor(ui::Color(0, 0, 0, 0.6));
-    ZYRTableKit::roundedTableView(table, cell, ip, ui::Color(0, 0, 0, 0.5));
-}
-
-void ZYRMCAdvanceSettingView::tableViewDidSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
-    table.deselectRowAtIndexPath(ip, true);
-    if (ip.row >= RowGain && ip.row < RowSDMode) {
-        if (auto d = advanceDelegate()) d->advanceSettingViewDidSelectedIndex(*this, static_cast<unsigned>(ip.row));
-        return;
-    }
-    if (ip.row != RowSDMode || isSwitchingSDMode_) return;
+void ZYRMCAdvanceSettingView::askSwitchSDMode() {
+    if (isSwitchingSDMode_) return;
     auto alert = std::make_shared<ui::AlertView>(ui::localizedString("mc_switch_sd_mode"), ui::localizedString("mc_switch_sd_mode_confirm_msg"),
                                                  std::dynamic_pointer_cast<ui::AlertViewDelegate>(weakSelf().lock()),
                                                  ui::localizedString("cancel"), std::vector<std::string>{ui::localizedString("ok")});

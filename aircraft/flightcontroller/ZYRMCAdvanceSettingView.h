@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ZYRWidget/ZYRTableView.h"
+#include "flightkit/ZYRSettingsTable.h"
 #include "fnd/Observation.h"
 #include "ui/AlertView.h"
 #include "ui/LayoutResource.h"
@@ -36,8 +37,7 @@ inline constexpr double kMCSDModeCheckSeconds = 10.0;
 
 class ZYRMCAdvanceSettingView : public ZYRTableView,
                                 public ui::LayoutConfigurable,
-                                public ui::TableViewDataSource,
-                                public ui::TableViewDelegate,
+                                public ZYRSettingsTable,
                                 public ui::AlertViewDelegate {
 public:
     using ZYRTableView::ZYRTableView;
@@ -66,21 +66,13 @@ public:
     void showInfoSwitchError();
     void showInfoSwitchErrorWithMotorUp();
 
-    // ui::TableViewDataSource
-    int tableViewNumberOfRowsInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& table,
-                                                                      const ui::IndexPath& ip) override;
-    // ui::TableViewDelegate
-    double tableViewHeightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
-    double tableViewHeightForHeaderInSection(ui::TableView& table, int section) override;
-    double tableViewHeightForFooterInSection(ui::TableView& table, int section) override;
-    void tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell, const ui::IndexPath& ip) override;
-    void tableViewDidSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
     // ui::AlertViewDelegate
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
 
 private:
     std::weak_ptr<ZYRMCAdvanceSettingView> weakSelf();
+    std::vector<ZYRSettingsSection> sections();
+    void askSwitchSDMode();
     void startCheck();
     void cancelCheck();
     void showResult(const char* titleKey);

@@ -4,7 +4,6 @@
 #include "ZYRWidget/ZYRUIKit.h"
 #include "aircraft/flightcontroller/ZYRMCSettingPages.h"
 #include "analytics/Analytics.h"
-#include "flightkit/ZYROsdTopBarCells.h"
 #include "flightkit/ZYROsdTopBarSelectInputCell.h"
 #include "fnd/Format.h"
 #include "fnd/ThreadCheck.h"
@@ -27,86 +26,8 @@ int limitOf(bool maximum) {
     return static_cast<int>((maximum ? v->maxValue() : v->minValue()).toInt());
 }
 
-}  // namespace
-
-ZYRMCFailsafeSettingView::ZYRMCFailsafeSettingView() : ZYRTableView(ui::TableViewStyle::Grouped) {}
-
-ZYRMCFailsafeSettingView::~ZYRMCFailsafeSettingView() { ZYRDataManager::stopAutoRefreshForTarget(paramTarget_.get()); }
-
-std::shared_ptr<ZYRMCFailsafeSettingView> ZYRMCFailsafeSettingView::create() {
-    auto page = std::make_shared<ZYRMCFailsafeSettingView>();
-    page->setDefaults();
-    return page;
-}
-
-void ZYRMCFailsafeSettingView::setDefaults() {
-    ZYR_ASSERT_MAIN_THREAD();
-    auto self = std::dynamic_pointer_cast<ZYRMCFailsafeSettingView>(weak_from_this().lock());
-    if (!self) return;
-    setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-    setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
-    setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-    setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    ZYRRegisterOsdTopBarCellClasses();
-    ZYRTableKit::registerZYRCellClass(*this, kZYROsdTopBarSelectInputCell);
-    reloadData();
-    bindData();
-    std::weak_ptr<ZYRMCFailsafeSettingView> weak = self;
-    connectionObserver_ = ZYRMCPages::observeFlightControllerConnection([weak](bool connected) {
-        if (auto page = weak.lock()) page->receiveDeviceConnection(connected);
-    });
-    setBackgroundColor(ui::Color::clear());
-}
-
-void ZYRMCFailsafeSettingView::bindData() {
-    ZYRDataManager::autoRefreshByName(kAltitudeParam, paramTarget_, [this](const ZYRDataManager::ValuePtr& v, ParamState s) {
-        if (!v || s == 0 || !v->isInit()) return;
-        goHomeAltitude_ = static_cast<unsigned>(v->numberValue().toUInt());
-        reloadData();
-    });
-    ZYRDataManager::readByName(kAltitudeParam, paramTarget_, nullptr);
-}
-
-void ZYRMCFailsafeSettingView::receiveDeviceConnection(bool connected) {
-    if (connected) ZYRDataManager::readByName(kAltitudeParam, paramTarget_, nullptr);
-}
-
-void ZYRMCFailsafeSettingView::writeAltitude(const std::string& text) {
-    ZYR_ASSERT_MAIN_THREAD();
-    ZYRDataManager::writeByName(kAltitudeParam, fnd::Value(fnd::intValue(text)), paramTarget_,
-                                [this](const ZYRDataManager::ValuePtr& v, ParamState) {
-                                    analytics::logEvent(
-                                        "FPV_MCSettings_AdvancedSettings_AdvancedFailsafeSettings_TextField_"
-                                        "ReturnToHomeAltitude");
-                                    // The value the flight controller kept, taken or not.
-                                    if (v) goHomeAltitude_ = static_cast<unsigned>(v->numberValue().toUInt());
-                                    reloadData();
-                                });
-}
-
-// ---- Table
-
-int ZYRMCFailsafeSettingView::numberOfSectionsInTableView(ui::TableView&) { return 1; }
-
-int ZYRMCFailsafeSettingView::tableViewNumberOfRowsInSection(ui::TableView&, int) { return 1; }
-
-double ZYRMCFailsafeSettingView::tableViewHeightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
-    return defaultTableCellHeight();
-}
-
-double ZYRMCFailsafeSettingView::tableViewHeightForHeaderInSection(ui::TableView&, int) { return 0; }
-
-double ZYRMCFailsafeSettingView::tableViewHeightForFooterInSection(ui::TableView&, int section) {
-    if (section != 0) return defaultTableFooterHeight();
-    return ZYRMCPages::isPad() ? kPadFooterHeight : kPhoneFooterHeight;
-}
-
-std::shared_ptr<ui::View> ZYRMCFailsafeSettingView::tableViewViewForHeaderInSection(ui::TableView&, int) {
-    return nullptr;
-}
-
-std::shared_ptr<ui::View> ZYRMCFailsafeSettingView::tableViewViewForFooterInSection(ui::TableView& table, int section) {
-    if (section != 0) return nullptr;
+// The picture of what the aircraft does without its link, and its text.
+std::shared_ptr<ui::View> failsafeFooter(ui::TableView& table) {
     const double width = table.frame().width();
     auto view = std::make_shared<ui::View>(ui::Rect(0, 0, width, kPadFooterHeight));
     view->setBackgroundColor(ui::Color::clear());
@@ -124,30 +45,74 @@ std::shared_ptr<ui::View> ZYRMCFailsafeSettingView::tableViewViewForFooterInSect
     return view;
 }
 
-void ZYRMCFailsafeSettingView::tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell,
-                                                        const ui::IndexPath& ip) {
-    ZYRTableKit::roundedTableView(table, cell, ip, ui::Color(0, 0, 0, 0.5));
+}  // namespace
+
+ZYRMCFailsafeSettingView::ZYRMCFailsafeSettingView() : ZYRTableView(ui::TableViewStyle::Grouped) {}
+
+std::shared_ptr<ZYRMCFailsafeSettingView> ZYRMCFailsafeSettingView::create() {
+    auto page = std::make_shared<ZYRMCFailsafeSettingView>();
+    page->setDefaults();
+    return page;
 }
 
-std::shared_ptr<ui::TableViewCell> ZYRMCFailsafeSettingView::tableViewCellForRowAtIndexPath(ui::TableView& table,
-                                                                                          const ui::IndexPath& ip) {
-    auto cell =
-        std::dynamic_pointer_cast<ZYROsdTopBarSelectInputCell>(table.dequeueReusableCell(kZYROsdTopBarSelectInputCell));
-    if (!cell || ip.section != 0) return table.dequeueReusableCell(kZYROsdTopBarSelectInputCell, ip);
-    const int min = limitOf(false), max = limitOf(true);
-    if (auto intro = cell->inputIntroLabel()) intro->setText(fnd::format("(%d-%dM)", min, max));
-    if (auto first = cell->firstLabel()) first->setText(ui::localizedString("mc_failsafe_alt_gohome"));
-    if (auto field = cell->inputField()) {
-        field->setEnabled(true);
-        field->setInputType(ZYRTextFieldInputInt);
-        field->setMinInputNum(min);
-        field->setMaxInputNum(max);
-        field->setText(fnd::format("%d", goHomeAltitude_));
-    }
-    std::weak_ptr<ZYRMCFailsafeSettingView> weak =
-        std::dynamic_pointer_cast<ZYRMCFailsafeSettingView>(weak_from_this().lock());
-    cell->setInputString([weak](const std::string& text) {
-        if (auto page = weak.lock()) page->writeAltitude(text);
+void ZYRMCFailsafeSettingView::setDefaults() {
+    ZYR_ASSERT_MAIN_THREAD();
+    auto self = std::dynamic_pointer_cast<ZYRMCFailsafeSettingView>(weak_from_this().lock());
+    if (!self) return;
+    setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    ZYRSettingsTableStyle style;
+    style.rowHeight = defaultTableCellHeight();
+    style.fallbackCell = kZYROsdTopBarSelectInputCell;
+    attachSettingsTable(self, self, {section()}, style);
+    bindData();
+    std::weak_ptr<ZYRMCFailsafeSettingView> weak = self;
+    connectionObserver_ = ZYRMCPages::observeFlightControllerConnection([weak](bool connected) {
+        if (auto page = weak.lock()) page->receiveDeviceConnection(connected);
     });
-    return cell;
+    setBackgroundColor(ui::Color::clear());
+}
+
+// ---- The row: the go-home altitude, with the picture and text below it
+
+ZYRSettingsSection ZYRMCFailsafeSettingView::section() {
+    ZYRSettingsField field;
+    field.range = [] { return std::pair<double, double>(limitOf(false), limitOf(true)); };
+    field.intro = [] { return fnd::format("(%d-%dM)", limitOf(false), limitOf(true)); };
+    field.inputType = static_cast<int>(ZYRTextFieldInputInt);
+    field.enable = true;
+    auto altitude = ZYRSettingsRow::selectInput(
+        "mc_failsafe_alt_gohome", std::move(field), [this] { return fnd::format("%d", goHomeAltitude_); },
+        [this](const std::string& text) { writeAltitude(text); });
+    auto s = ZYRSettingsSection::of({std::move(altitude)}).withHeader(ZYRSettingsSectionEdge::fixed(0));
+    s.footer.height = [] { return ZYRMCPages::isPad() ? kPadFooterHeight : kPhoneFooterHeight; };
+    s.footer.view = failsafeFooter;
+    return s;
+}
+
+void ZYRMCFailsafeSettingView::bindData() {
+    altitudeRefresh_ =
+        ZYRDataManager::autoRefreshByName(kAltitudeParam, [this](const ZYRDataManager::ValuePtr& v, ParamState s) {
+            if (!v || s == 0 || !v->isInit()) return;
+            goHomeAltitude_ = static_cast<unsigned>(v->numberValue().toUInt());
+            reloadData();
+        });
+    ZYRDataManager::fetchByName(kAltitudeParam);
+}
+
+void ZYRMCFailsafeSettingView::receiveDeviceConnection(bool connected) {
+    if (connected) ZYRDataManager::fetchByName(kAltitudeParam);
+}
+
+void ZYRMCFailsafeSettingView::writeAltitude(const std::string& text) {
+    ZYR_ASSERT_MAIN_THREAD();
+    ZYRDataManager::writeByName(kAltitudeParam, fnd::Value(fnd::intValue(text)), paramTarget_,
+                                [this](const ZYRDataManager::ValuePtr& v, ParamState) {
+                                    analytics::logEvent(
+                                        "FPV_MCSettings_AdvancedSettings_AdvancedFailsafeSettings_TextField_"
+                                        "ReturnToHomeAltitude");
+                                    // The value the flight controller kept, taken or not.
+                                    if (v) goHomeAltitude_ = static_cast<unsigned>(v->numberValue().toUInt());
+                                    reloadData();
+                                });
 }

@@ -9,18 +9,18 @@
 #include <string>
 
 #include "ZYRWidget/ZYRTableView.h"
+#include "flightkit/ZYRSettingsTable.h"
 #include "fnd/Observation.h"
 #include "ui/TableView.h"
 
-class ZYRMCFailsafeSettingView : public ZYRTableView, public ui::TableViewDataSource, public ui::TableViewDelegate {
+class ZYRMCFailsafeSettingView : public ZYRTableView, public ZYRSettingsTable {
 public:
     ZYRMCFailsafeSettingView();
-    ~ZYRMCFailsafeSettingView() override;
     std::string className() const override { return "ZYRMCFailsafeSettingView"; }
     // A page set up and ready to be pushed (what the class registry makes).
     static std::shared_ptr<ZYRMCFailsafeSettingView> create();
 
-    // Own data source and delegate, the cell, the subscription and the
+    // The row on the settings-table base, the subscription and the
     // connection observer.
     void setDefaults();
     void bindData();
@@ -28,23 +28,12 @@ public:
 
     unsigned goHomeAltitude() const { return goHomeAltitude_; }
 
-    // ui::TableViewDataSource
-    int numberOfSectionsInTableView(ui::TableView& table) override;
-    int tableViewNumberOfRowsInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& table,
-                                                                      const ui::IndexPath& ip) override;
-    // ui::TableViewDelegate
-    double tableViewHeightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
-    double tableViewHeightForHeaderInSection(ui::TableView& table, int section) override;
-    double tableViewHeightForFooterInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::View> tableViewViewForFooterInSection(ui::TableView& table, int section) override;
-    void tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell, const ui::IndexPath& ip) override;
-
 private:
+    ZYRSettingsSection section();
     void writeAltitude(const std::string& text);
 
     unsigned goHomeAltitude_ = 0;
-    fnd::Observation connectionObserver_;
+    fnd::Observation connectionObserver_, altitudeRefresh_;
+    // The target of the store's writes.
     std::shared_ptr<int> paramTarget_ = std::make_shared<int>(0);
 };

@@ -1,21 +1,16 @@
 #include "aircraft/flightcontroller/ZYRMCGainSettingView.h"
 
 #include <cstdint>
-#include <tuple>
 
 #include "ZYRWidget/ZYRUIKit.h"
 #include "aircraft/flightcontroller/ZYRMCSettingPages.h"
 #include "analytics/Analytics.h"
-#include "dispatch/Dispatch.h"
-#include "flightkit/ZYRKeyboardAvoidance.h"
-#include "flightkit/ZYROsdTopBarCells.h"
 #include "flightkit/ZYROsdTopBarInputCell.h"
 #include "fnd/Format.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/ThreadCheck.h"
 #include "protocol/params/ZYRDataManager.h"
 #include "protocol/params/ZYRParamNames.h"
-#include "ui/Keyboard.h"
 #include "ui/Label.h"
 #include "ui/Screen.h"
 #include "ui/Strings.h"
@@ -55,6 +50,34 @@ const GainRow* gainRow(int section, int row) {
 
 constexpr double kLabelX = 21;
 
+std::shared_ptr<ui::View> gainHeader(ui::TableView& table, int section) {
+    const double width = table.frame().width();
+    auto view = std::make_shared<ui::View>(ui::Rect(0, 0, width, 1.5 * ZYRTableView::defaultTableHeaderHeight()));
+    view->setBackgroundColor(ui::Color::clear());
+    auto label = std::make_shared<ui::Label>(ui::Rect(kLabelX, 0, 0.8 * width, ZYRTableView::defaultTableCellHeight()));
+    label->setNumberOfLines(0);
+    label->setTextColor(ui::Color::lightGray());
+    label->setFont(ui::Font::systemFont(ZYRTableView::headerViewFontSize()));
+    label->setText(ui::localizedString(section == 0 ? "mc_gain_setting_basic_title" : "mc_gain_setting_atti_title"));
+    view->addSubview(label);
+    return view;
+}
+
+// The note below the attitude gains.
+ZYRSettingsSectionEdge gainFooter() {
+    ZYRSettingsSectionEdge edge;
+    edge.height = [] { return (ZYRMCPages::isPad() ? 2.0 : 2.5) * ZYRTableView::defaultTableFooterHeight(); };
+    edge.view = [](ui::TableView& table) {
+        const double width = table.frame().width();
+        auto view = std::make_shared<ui::View>(ui::Rect(0, 0, width, 2.5 * ZYRTableView::defaultTableFooterHeight()));
+        view->setBackgroundColor(ui::Color::clear());
+        view->addSubview(ZYRMCPages::footerLabel(
+            ui::Rect(kLabelX, 0, width - 2 * kLabelX, 1.5 * ZYRTableView::defaultTableCellHeight()), "mc_gain_setting_intro"));
+        return view;
+    };
+    return edge;
+}
+
 }  // namespace
 
 ZYRMCGainSettingView::ZYRMCGainSettingView() : ZYRTableView(ui::TableViewStyle::Grouped) {}
@@ -71,22 +94,54 @@ void ZYRMCGainSettingView::setDefaults() {
     ZYR_ASSERT_MAIN_THREAD();
     auto self = std::dynamic_pointer_cast<ZYRMCGainSettingView>(weak_from_this().lock());
     if (!self) return;
-    setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-    setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
     setBackgroundColor(ui::Color::clear());
     setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    ZYRRegisterOsdTopBarCellClasses();
-    ZYRTableKit::registerZYRCellClass(*this, kZYROsdTopBarInputCell);
-    reloadData();
+    ZYRSettingsTableStyle style;
+    style.rowHeight = defaultTableCellHeight();
+    style.fallbackCell = kZYROsdTopBarInputCell;
+    attachSettingsTable(self, self, sections(), style);
     syncData();
     std::weak_ptr<ZYRMCGainSettingView> weak = self;
     connectionObserver_ = ZYRMCPages::observeFlightControllerConnection([weak](bool connected) {
         auto page = weak.lock();
         if (page && connected) page->syncData();
     });
-    std::tie(keyboardShowObserver_, keyboardHideObserver_) = ZYRKeyboardAvoidance::observe(
-        self, [weak] { auto page = weak.lock(); return page ? std::shared_ptr<ui::View>(page->activityTextField()) : nullptr; });
+}
+
+// ---- Rows: the basic gains, then the attitude ones
+
+std::vector<ZYRSettingsSection> ZYRMCGainSettingView::sections() {
+    std::vector<ZYRSettingsSection> all;
+    for (int section = 0; section < 2; ++section) {
+        std::vector<ZYRSettingsRow> rows;
+        for (int row = 0; row < 3; ++row) {
+            ZYRSettingsField field;
+            field.range = [section, row] {
+                const Range r = rangeOfRow(section, row);
+                return std::pair<double, double>(r.min, r.max);
+            };
+            field.intro = [section, row] {
+                const Range r = rangeOfRow(section, row);
+                return fnd::format("(%d%%-%d%%)", r.min, r.max);
+            };
+            rows.push_back(ZYRSettingsRow::input(
+                kGainRows[section][row].titleKey, std::move(field),
+                [this, section, row] { return fnd::format("%d", *fieldOfRow(section, row)); },
+                [this, section, row](const std::string& text) { writeEntry(section, row, text); }));
+        }
+        auto s = ZYRSettingsSection::of(std::move(rows))
+                     .withHeader(ZYRSettingsSectionEdge::fixed(1.5 * defaultTableHeaderHeight()));
+        s.header.view = [section](ui::TableView& table) { return gainHeader(table, section); };
+        if (section == 0) s.footer = ZYRSettingsSectionEdge::fixed(defaultTableFooterHeight() / 2);
+        else s.footer = gainFooter();
+        all.push_back(std::move(s));
+    }
+    return all;
+}
+
+std::shared_ptr<ZYRTextField> ZYRMCGainSettingView::activityTextField() const {
+    return std::dynamic_pointer_cast<ZYRTextField>(editedSettingsField());
 }
 
 void ZYRMCGainSettingView::syncData() {
@@ -94,14 +149,15 @@ void ZYRMCGainSettingView::syncData() {
     for (int section = 0; section < 2; ++section) {
         std::vector<std::string> names;
         for (const auto& row : kGainRows[section]) names.push_back(row.param);
-        ZYRDataManager::readByNameArray(names, paramTarget_, [this](const ZYRDataManager::ValuePtr& v, ParamState s) {
-            if (s != ParamStateSuccess || !v) return;
-            for (int sec = 0; sec < 2; ++sec)
-                for (int r = 0; r < 3; ++r)
-                    if (v->name() == kGainRows[sec][r].param)
-                        *fieldOfRow(sec, r) = static_cast<int>(v->numberValue().toInt());
-            reloadData();
-        });
+        gainReads_[section] =
+            ZYRDataManager::readByNameArray(names, [this](const ZYRDataManager::ValuePtr& v, ParamState s) {
+                if (s != ParamStateSuccess || !v) return;
+                for (int sec = 0; sec < 2; ++sec)
+                    for (int r = 0; r < 3; ++r)
+                        if (v->name() == kGainRows[sec][r].param)
+                            *fieldOfRow(sec, r) = static_cast<int>(v->numberValue().toInt());
+                reloadData();
+            });
     }
 }
 
@@ -139,88 +195,4 @@ void ZYRMCGainSettingView::writeEntry(int section, int row, const std::string& t
         },
         // Not taken: the row shows the aircraft's last known value again.
         [this](const ZYRDataManager::ValuePtr&, ParamState) { reloadData(); });
-}
-
-// ---- Keyboard avoidance
-
-void ZYRMCGainSettingView::keyboardWillShow(const fnd::Notification& note) {
-    ZYRKeyboardAvoidance::keyboardWillShow(std::dynamic_pointer_cast<ui::ScrollView>(weak_from_this().lock()),
-                                           activityTextField(), note);
-}
-
-void ZYRMCGainSettingView::keyboardWillHide(const fnd::Notification&) { ZYRKeyboardAvoidance::keyboardWillHide(*this); }
-
-// ---- Table
-
-int ZYRMCGainSettingView::numberOfSectionsInTableView(ui::TableView&) { return 2; }
-
-int ZYRMCGainSettingView::tableViewNumberOfRowsInSection(ui::TableView&, int) { return 3; }
-
-double ZYRMCGainSettingView::tableViewHeightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
-    return defaultTableCellHeight();
-}
-
-double ZYRMCGainSettingView::tableViewHeightForHeaderInSection(ui::TableView&, int) {
-    return 1.5 * defaultTableHeaderHeight();
-}
-
-double ZYRMCGainSettingView::tableViewHeightForFooterInSection(ui::TableView&, int section) {
-    if (section == 0) return defaultTableFooterHeight() / 2;
-    return (ZYRMCPages::isPad() ? 2.0 : 2.5) * defaultTableFooterHeight();
-}
-
-std::shared_ptr<ui::View> ZYRMCGainSettingView::tableViewViewForHeaderInSection(ui::TableView& table, int section) {
-    const double width = table.frame().width();
-    auto view = std::make_shared<ui::View>(ui::Rect(0, 0, width, 1.5 * defaultTableHeaderHeight()));
-    view->setBackgroundColor(ui::Color::clear());
-    auto label = std::make_shared<ui::Label>(ui::Rect(kLabelX, 0, 0.8 * width, defaultTableCellHeight()));
-    label->setNumberOfLines(0);
-    label->setTextColor(ui::Color::lightGray());
-    label->setFont(ui::Font::systemFont(headerViewFontSize()));
-    label->setText(ui::localizedString(section == 0 ? "mc_gain_setting_basic_title" : "mc_gain_setting_atti_title"));
-    view->addSubview(label);
-    return view;
-}
-
-std::shared_ptr<ui::View> ZYRMCGainSettingView::tableViewViewForFooterInSection(ui::TableView& table, int section) {
-    if (section != 1) return nullptr;
-    const double width = table.frame().width();
-    auto view = std::make_shared<ui::View>(ui::Rect(0, 0, width, 2.5 * defaultTableFooterHeight()));
-    view->setBackgroundColor(ui::Color::clear());
-    view->addSubview(ZYRMCPages::footerLabel(
-        ui::Rect(kLabelX, 0, width - 2 * kLabelX, 1.5 * defaultTableCellHeight()), "mc_gain_setting_intro"));
-    return view;
-}
-
-void ZYRMCGainSettingView::tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell,
-                                                    const ui::IndexPath& ip) {
-    ZYRTableKit::roundedTableView(table, cell, ip, ui::Color(0, 0, 0, 0.5));
-}
-
-std::shared_ptr<ui::TableViewCell> ZYRMCGainSettingView::tableViewCellForRowAtIndexPath(ui::TableView& table,
-                                                                                      const ui::IndexPath& ip) {
-    auto cell = std::dynamic_pointer_cast<ZYROsdTopBarInputCell>(table.dequeueReusableCell(kZYROsdTopBarInputCell));
-    const GainRow* r = gainRow(ip.section, ip.row);
-    if (!cell || !r) return table.dequeueReusableCell(kZYROsdTopBarInputCell, ip);
-    const Range range = rangeOfRow(ip.section, ip.row);
-    if (auto title = cell->titleLabel()) title->setText(ui::localizedString(r->titleKey));
-    if (auto intro = cell->inputIntroLabel()) intro->setText(fnd::format("(%d%%-%d%%)", range.min, range.max));
-    if (auto field = cell->inputField()) {
-        field->setText(fnd::format("%d", *fieldOfRow(ip.section, ip.row)));
-        field->setMinInputNum(range.min);
-        field->setMaxInputNum(range.max);
-    }
-    const int section = ip.section, row = ip.row;
-    std::weak_ptr<ZYRMCGainSettingView> weak = std::dynamic_pointer_cast<ZYRMCGainSettingView>(weak_from_this().lock());
-    cell->setInputString([weak, section, row](const std::string& text) {
-        if (auto page = weak.lock()) page->writeEntry(section, row, text);
-    });
-    std::weak_ptr<ZYROsdTopBarInputCell> weakCell = cell;
-    cell->setNotifyEvent([weak, weakCell](ui::TableViewCell&, unsigned event) {
-        auto page = weak.lock();
-        if (!page) return;
-        auto c = weakCell.lock();
-        page->activityTextField_ = event == ZYRTextFieldEventBegin && c ? c->inputField() : nullptr;
-    });
-    return cell;
 }

@@ -6,15 +6,18 @@
 // that value again. Rereads on every reconnection of the flight controller.
 // Main thread only.
 
+#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ZYRWidget/ZYRTableView.h"
 #include "ZYRWidget/ZYRTextField.h"
+#include "flightkit/ZYRSettingsTable.h"
 #include "fnd/Observation.h"
 #include "ui/TableView.h"
 
-class ZYRMCGainSettingView : public ZYRTableView, public ui::TableViewDataSource, public ui::TableViewDelegate {
+class ZYRMCGainSettingView : public ZYRTableView, public ZYRSettingsTable {
 public:
     ZYRMCGainSettingView();
     ~ZYRMCGainSettingView() override;
@@ -22,8 +25,8 @@ public:
     // A page set up and ready to be pushed (what the class registry makes).
     static std::shared_ptr<ZYRMCGainSettingView> create();
 
-    // Own data source and delegate, the input cell, the first read, and the
-    // connection and keyboard observers.
+    // The rows on the settings-table base, the first read and the connection
+    // observer.
     void setDefaults();
     // Reads the six gains in two batches.
     void syncData();
@@ -34,24 +37,10 @@ public:
     int attiPitchValue() const { return attiPitchValue_; }
     int attiRollValue() const { return attiRollValue_; }
     int attiYawValue() const { return attiYawValue_; }
-    std::shared_ptr<ZYRTextField> activityTextField() const { return activityTextField_.lock(); }
+    // The gain being typed, while it is.
+    std::shared_ptr<ZYRTextField> activityTextField() const;
 
-    void keyboardWillShow(const fnd::Notification& note);
-    void keyboardWillHide(const fnd::Notification& note);
     void receiveDeviceConnection(const fnd::Notification& note);
-
-    // ui::TableViewDataSource
-    int numberOfSectionsInTableView(ui::TableView& table) override;
-    int tableViewNumberOfRowsInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& table,
-                                                                      const ui::IndexPath& ip) override;
-    // ui::TableViewDelegate
-    double tableViewHeightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
-    double tableViewHeightForHeaderInSection(ui::TableView& table, int section) override;
-    double tableViewHeightForFooterInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::View> tableViewViewForFooterInSection(ui::TableView& table, int section) override;
-    void tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell, const ui::IndexPath& ip) override;
 
     // A row's accepted limits (the fixed ones or the parameter's).
     struct Range {
@@ -60,13 +49,15 @@ public:
     static Range rangeOfRow(int section, int row);
 
 private:
+    std::vector<ZYRSettingsSection> sections();
     int* fieldOfRow(int section, int row);
     void writeEntry(int section, int row, const std::string& text);
 
     int basicPitchValue_ = 0, basicRollValue_ = 0, basicYawValue_ = 0;
     int attiPitchValue_ = 0, attiRollValue_ = 0, attiYawValue_ = 0;
-    std::weak_ptr<ZYRTextField> activityTextField_;
-    fnd::Observation connectionObserver_, keyboardShowObserver_, keyboardHideObserver_;
-    // The target of the store's reads and writes (their completions use `this`).
+    fnd::Observation connectionObserver_;
+    // The two batches' reads; their completions use `this`.
+    std::array<fnd::Observation, 2> gainReads_;
+    // The target of the store's writes (their completions use `this`).
     std::shared_ptr<int> paramTarget_ = std::make_shared<int>(0);
 };

@@ -293,13 +293,11 @@ void ZYRMCLogic::receiveDeviceBrokenNotification(const fnd::Notification& note) 
         return;
     }
     // The height limit goes on at every connection; a failed read writes nothing.
-    ZYRDataManager::readByName(kParam_MC_g_config_advanced_function_height_limit_enabled_0, paramTarget_,
-                               [target = paramTarget_](const std::shared_ptr<ZYRParamValue>& value, ParamState state) {
-                                   if (state != ParamStateSuccess || !value || !value->isInit() ||
-                                       value->numberValue().toBool())
-                                       return;
-                                   ZYRDataManager::writeByName(
-                                       kParam_MC_g_config_advanced_function_height_limit_enabled_0, fnd::Value(1),
-                                       target, nullptr);
-                               });
+    heightLimitRead_ = ZYRDataManager::readByName(
+        kParam_MC_g_config_advanced_function_height_limit_enabled_0,
+        [this](const std::shared_ptr<ZYRParamValue>& value, ParamState state) {
+            if (state != ParamStateSuccess || !value || !value->isInit() || value->numberValue().toBool()) return;
+            ZYRDataManager::writeByName(kParam_MC_g_config_advanced_function_height_limit_enabled_0, fnd::Value(1),
+                                        paramTarget_, nullptr);
+        });
 }

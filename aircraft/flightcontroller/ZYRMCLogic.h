@@ -136,7 +136,9 @@ private:
     std::optional<FlightLimitState> limitStateInfo_;
     std::shared_ptr<fnd::Timer> motorLockTimer_;
     std::shared_ptr<fnd::Timer> motroUnlockTimer_;
-    // The target of the logic's own parameter reads and writes and value reads.
+    // The target of the logic's own parameter writes and value reads.
     std::shared_ptr<int> paramTarget_ = std::make_shared<int>(0);
+    // The height limit's read at a connection; its completion uses `this`.
+    fnd::Observation heightLimitRead_;
     std::vector<fnd::Observation> observations_;
 };

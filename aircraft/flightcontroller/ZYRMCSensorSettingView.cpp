@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRUIKitText.h"
 #include "aircraft/flightcontroller/ZYRIMUCalibration.h"
 #include "aircraft/flightcontroller/ZYRMCLogic.h"
 #include "aircraft/flightcontroller/ZYRMCSettingPages.h"
+#include "flightkit/ZYRKeyboardAvoidance.h"
 #include "analytics/Analytics.h"
 #include "dispatch/Dispatch.h"
 #include "fnd/Format.h"
@@ -17,7 +19,6 @@
 #include "protocol/product/ZYRMC.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "ui/Image.h"
-#include "ui/Keyboard.h"
 #include "ui/Layer.h"
 #include "ui/Strings.h"
 
@@ -60,7 +61,6 @@ const std::vector<std::string>& ZYRMCSensorSettingView::calibrationNames() {
 ZYRMCSensorSettingView::~ZYRMCSensorSettingView() {
     if (waitingCoolTimer_) waitingCoolTimer_->invalidate();
     if (getCheckIMUStateTimer_) getCheckIMUStateTimer_->invalidate();
-    ZYRDataManager::stopAutoRefreshForTarget(paramTarget_.get());
 }
 
 std::shared_ptr<ZYRMCSensorSettingView> ZYRMCSensorSettingView::create() {
@@ -112,29 +112,54 @@ void ZYRMCSensorSettingView::registerOutlets(ui::OutletRegistry& outlets) {
 
 void ZYRMCSensorSettingView::awakeFromNib() {
     ZYRView::awakeFromNib();
-    auto content = contentView();
-    if (content) {
-        for (const auto& sub : content->subviews()) {
-            if (std::dynamic_pointer_cast<ZYRTextField>(sub)) {
-                auto layer = sub->layer();
-                layer->setBorderColor(ui::Color::white());
-                layer->setBorderWidth(1.0);
-                layer->setCornerRadius(0);
-                layer->setMasksToBounds(true);
-            } else if (auto button = std::dynamic_pointer_cast<ZYRButton>(sub)) {
-                auto layer = button->layer();
-                layer->setBorderColor(ui::Color::clear());
-                layer->setBorderWidth(1.0);
-                layer->setCornerRadius(0);
-                layer->setMasksToBounds(true);
-                button->setTitleColor(ui::Color::grayColor(), ui::ControlStateDisabled);
-                button->setBackgroundImage(ui::Image::named("button_higlighted_bg"), ui::ControlStateHighlighted);
-            }
-        }
-    }
+    styleControls();
     updateAppCalibrateState(ZYRIMUAppIdle);
     checkTemps_.clear();
     if (auto scroll = scrollView()) scroll->setContentInset({});
+    showTexts();
+    auto content = contentView();
+    if (auto scroll = scrollView()) scroll->setContentSize(content ? content->frame().size : ui::Size(0, 0));
+    styleProgressBar();
+    auto weak = weakSelf();
+    // The page's fields take no typing: the keyboard only ever clears the inset.
+    std::tie(keyboardShowObserver_, keyboardHideObserver_) = ZYRKeyboardAvoidance::observe(scrollView(), {});
+    connectionObserver_ = ZYRMCPages::observeFlightControllerConnection([weak](bool connected) {
+        if (auto page = weak.lock()) page->receiveMCConnectionNotification(connected);
+    });
+    for (const auto& field :
+         {gyroscopeXTextFiled(), gyroscopeYTextFiled(), gyroscopeZTextFiled(), gyroscopeModeTextFiled(),
+          acceXTextFiled(), acceYTextFiled(), acceZTextFiled(), acceModeTextFiled(), compassXTextFiled(),
+          compassYTextFiled(), compassZTextFiled(), compassModeTextFiled()}) {
+        if (!field) continue;
+        field->setEnabled(false);
+        lightenTextFiledBorderColor(*field);
+    }
+    if (auto percent = processTextField()) percent->setEnabled(false);
+}
+
+void ZYRMCSensorSettingView::styleControls() {
+    auto content = contentView();
+    if (!content) return;
+    for (const auto& sub : content->subviews()) {
+        if (std::dynamic_pointer_cast<ZYRTextField>(sub)) {
+            auto layer = sub->layer();
+            layer->setBorderColor(ui::Color::white());
+            layer->setBorderWidth(1.0);
+            layer->setCornerRadius(0);
+            layer->setMasksToBounds(true);
+        } else if (auto button = std::dynamic_pointer_cast<ZYRButton>(sub)) {
+            auto layer = button->layer();
+            layer->setBorderColor(ui::Color::clear());
+            layer->setBorderWidth(1.0);
+            layer->setCornerRadius(0);
+            layer->setMasksToBounds(true);
+            button->setTitleColor(ui::Color::grayColor(), ui::ControlStateDisabled);
+            button->setBackgroundImage(ui::Image::named("button_higlighted_bg"), ui::ControlStateHighlighted);
+        }
+    }
+}
+
+void ZYRMCSensorSettingView::showTexts() {
     auto setLabel = [](const std::weak_ptr<ZYRLabel>& weak, const char* key) {
         if (auto label = weak.lock()) label->setText(text(key));
     };
@@ -153,36 +178,19 @@ void ZYRMCSensorSettingView::awakeFromNib() {
         button->setTitle(text(key));
         button->setBackgroundColor(ui::Color(1, 1, 1, 0.5));
     }
-    if (auto scroll = scrollView()) scroll->setContentSize(content ? content->frame().size : ui::Size(0, 0));
-    if (auto bar = progressView()) {
-        // Made by the layout before it had a frame: the fill takes the bar's height.
-        const double h = bar->bounds().height();
-        if (auto fill = bar->progressView()) {
-            fill->setFrame(ui::Rect(0, 0, bar->progress() * bar->bounds().width(), h));
-            fill->layer()->setCornerRadius(h / 2);
-        }
-        bar->setTrackColor(ui::Color::grayColor());
-        bar->setProgressColor(UIColorZYRUIKit::zyrBrilliantBlueColor());
+}
+
+void ZYRMCSensorSettingView::styleProgressBar() {
+    auto bar = progressView();
+    if (!bar) return;
+    // Made by the layout before it had a frame: the fill takes the bar's height.
+    const double h = bar->bounds().height();
+    if (auto fill = bar->progressView()) {
+        fill->setFrame(ui::Rect(0, 0, bar->progress() * bar->bounds().width(), h));
+        fill->layer()->setCornerRadius(h / 2);
     }
-    auto weak = weakSelf();
-    auto& centre = fnd::NotificationCenter::defaultCenter();
-    keyboardShowObserver_ = centre.addObserver(ui::kKeyboardWillShowNotification, [](const fnd::Notification&) {});
-    keyboardHideObserver_ = centre.addObserver(ui::kKeyboardWillHideNotification, [weak](const fnd::Notification&) {
-        auto page = weak.lock();
-        if (auto scroll = page ? page->scrollView() : nullptr) scroll->setContentInset({});
-    });
-    connectionObserver_ = ZYRMCPages::observeFlightControllerConnection([weak](bool connected) {
-        if (auto page = weak.lock()) page->receiveMCConnectionNotification(connected);
-    });
-    for (const auto& field :
-         {gyroscopeXTextFiled(), gyroscopeYTextFiled(), gyroscopeZTextFiled(), gyroscopeModeTextFiled(),
-          acceXTextFiled(), acceYTextFiled(), acceZTextFiled(), acceModeTextFiled(), compassXTextFiled(),
-          compassYTextFiled(), compassZTextFiled(), compassModeTextFiled()}) {
-        if (!field) continue;
-        field->setEnabled(false);
-        lightenTextFiledBorderColor(*field);
-    }
-    if (auto percent = processTextField()) percent->setEnabled(false);
+    bar->setTrackColor(ui::Color::grayColor());
+    bar->setProgressColor(UIColorZYRUIKit::zyrBrilliantBlueColor());
 }
 
 void ZYRMCSensorSettingView::layoutSubviews() {
@@ -206,8 +214,8 @@ void ZYRMCSensorSettingView::syncData() {
     const unsigned generation = subscription_;
     auto subscribe = [this, generation](const std::vector<std::string>& names, std::uint32_t group, bool sensors) {
         auto weak = weakSelf();
-        ZYRDataManager::autoRefreshByParamNames(
-            names, kRefreshFrequency, group, paramTarget_,
+        return ZYRDataManager::autoRefreshByParamNames(
+            names, kRefreshFrequency, group,
             [weak, generation, sensors](const ZYRDataManager::ValuePtr& v, ParamState) {
                 if (!v) return;
                 // One more turn of the main queue, holding the page weakly.
@@ -222,8 +230,8 @@ void ZYRMCSensorSettingView::syncData() {
                 });
             });
     };
-    subscribe(sensorNames(), kSensorGroup, true);
-    subscribe(calibrationNames(), kCalibrationGroup, false);
+    sensorRefresh_ = subscribe(sensorNames(), kSensorGroup, true);
+    calibrationRefresh_ = subscribe(calibrationNames(), kCalibrationGroup, false);
 }
 
 void ZYRMCSensorSettingView::receiveMCConnectionNotification(bool connected) {
@@ -234,8 +242,8 @@ void ZYRMCSensorSettingView::receiveMCConnectionNotification(bool connected) {
         return;
     }
     ++subscription_;
-    ZYRDataManager::stopAutoRefreshByParamNames(sensorNames(), paramTarget_.get());
-    ZYRDataManager::stopAutoRefreshByParamNames(calibrationNames(), paramTarget_.get());
+    sensorRefresh_.reset();
+    calibrationRefresh_.reset();
     resetState();
 }
 
@@ -527,17 +535,17 @@ void ZYRMCSensorSettingView::sendIMUCheckCmd() {
 void ZYRMCSensorSettingView::checkIMUTimer() {
     if (auto cached = ZYRDataManager::paramValueByName(kParam_MC_imu_check_status_status_0)) cached->reset();
     auto weak = weakSelf();
-    ZYRDataManager::readByName(kParam_MC_imu_check_status_status_0, paramTarget_,
-                               [weak](const ZYRDataManager::ValuePtr& v, ParamState s) {
-                                   auto page = weak.lock();
-                                   if (!page || !v || s != ParamStateSuccess || !page->getCheckIMUStateTimer_) return;
-                                   page->imuState_ = static_cast<std::uint8_t>(v->numberValue().toUInt());
-                                   if (page->imuState_ < 1 || page->imuState_ > 3) return;
-                                   ZYRDataManager::writeByName(kParam_MC_imu_check_status_check_flag_0,
-                                                               fnd::Value(kCheckEnd), page->paramTarget_, nullptr);
-                                   page->stopCheckTimer();
-                                   page->setCheckEnabled(true);
-                               });
+    checkStatusRead_ = ZYRDataManager::readByName(
+        kParam_MC_imu_check_status_status_0, [weak](const ZYRDataManager::ValuePtr& v, ParamState s) {
+            auto page = weak.lock();
+            if (!page || !v || s != ParamStateSuccess || !page->getCheckIMUStateTimer_) return;
+            page->imuState_ = static_cast<std::uint8_t>(v->numberValue().toUInt());
+            if (page->imuState_ < 1 || page->imuState_ > 3) return;
+            ZYRDataManager::writeByName(kParam_MC_imu_check_status_check_flag_0, fnd::Value(kCheckEnd),
+                                        page->paramTarget_, nullptr);
+            page->stopCheckTimer();
+            page->setCheckEnabled(true);
+        });
 }
 
 void ZYRMCSensorSettingView::originIMUCheck() {

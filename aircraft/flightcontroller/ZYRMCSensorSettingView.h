@@ -118,6 +118,10 @@ public:
     static const std::vector<std::string>& calibrationNames();
 
 private:
+    // The awake's parts: the fields' and buttons' borders, the texts, the bar.
+    void styleControls();
+    void showTexts();
+    void styleProgressBar();
     std::weak_ptr<ZYRMCSensorSettingView> weakSelf();
     void takeSensorValue(const std::shared_ptr<ZYRParamValue>& value);
     void takeCalibrationValue(const std::shared_ptr<ZYRParamValue>& value);
@@ -155,5 +159,8 @@ private:
     std::weak_ptr<ZYRProgressView> progressView_;
     std::weak_ptr<ui::ScrollView> scrollView_;
     fnd::Observation connectionObserver_, keyboardShowObserver_, keyboardHideObserver_;
+    // The two refresh groups and the check's status read.
+    fnd::Observation sensorRefresh_, calibrationRefresh_, checkStatusRead_;
+    // The target of the store's writes.
     std::shared_ptr<int> paramTarget_ = std::make_shared<int>(0);
 };

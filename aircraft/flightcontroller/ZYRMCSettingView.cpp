@@ -8,14 +8,9 @@
 #include "aircraft/flightcontroller/ZYRMCLogic.h"
 #include "analytics/Analytics.h"
 #include "preferences/ZYRAppSettings.h"
-#include "flightkit/ZYROsdTopBarButtonCell.h"
-#include "flightkit/ZYROsdTopBarCells.h"
-#include "flightkit/ZYROsdTopBarEnterCell.h"
-#include "flightkit/ZYROsdTopBarInputCell.h"
 #include "flightkit/ZYROsdTopBarSwitchCell.h"
 #include "fnd/Format.h"
 #include "fnd/NotificationCenter.h"
-#include "fnd/RunLoop.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRMCCommands.h"
 #include "protocol/commands/ZYRMCPack.h"
@@ -27,15 +22,14 @@
 #include "protocol/product/ZYRProductManager.h"
 #include "ui/ClassRegistry.h"
 #include "ui/Font.h"
-#include "ui/Keyboard.h"
 #include "ui/Label.h"
 #include "ui/Strings.h"
 
 namespace {
 
-enum Section : int { SectionLimits = 0, SectionCommands, SectionModes, SectionAdvanced, SectionCount };
 constexpr double kFooterInset = 12, kFooterLabelNarrower = 24, kFooterFontSize = 14, kFooterGrey = 0.76;
 constexpr double kNoFooterHeight = 1;
+const double kFootnoteHeight = 1.5 * ZYRTableView::defaultTableFooterHeight();
 
 std::string text(const char* key) { return ui::localizedString(key); }
 
@@ -45,6 +39,20 @@ void logOnOff(const std::string& base, bool on) { analytics::logEvent(base + (on
 
 bool isOrivane1() { return std::dynamic_pointer_cast<ZYROrivane1>(ZYRProductManager::currentProduct()) != nullptr; }
 
+// A section's grey note below its rows.
+std::shared_ptr<ui::View> footnote(ui::TableView& table, const char* key) {
+    const double width = table.bounds().width();
+    auto footer = std::make_shared<ui::View>(ui::Rect(0, 0, width, kFootnoteHeight));
+    footer->setBackgroundColor(ui::Color::clear());
+    auto label = std::make_shared<ui::Label>(ui::Rect(kFooterInset, 0, width - kFooterLabelNarrower, kFootnoteHeight));
+    label->setNumberOfLines(0);
+    label->setFont(ui::Font::systemFont(kFooterFontSize));
+    label->setTextColor(ui::Color(kFooterGrey, kFooterGrey, kFooterGrey, 1));
+    label->setText(text(key));
+    footer->addSubview(label);
+    return footer;
+}
+
 // A page of the advanced menu made by its registered class, filling the view stack.
 std::shared_ptr<ui::View> makePage(const char* className, const std::shared_ptr<ui::View>& container) {
     auto page = ui::ClassRegistry::shared().create(className);
@@ -53,11 +61,6 @@ std::shared_ptr<ui::View> makePage(const char* className, const std::shared_ptr<
 }
 
 }  // namespace
-
-ZYRMCSettingView::~ZYRMCSettingView() {
-    if (scrollTimer_) scrollTimer_->invalidate();
-    ZYRDataManager::stopAutoRefreshForTarget(this);
-}
 
 std::weak_ptr<ZYRMCSettingView> ZYRMCSettingView::weakSelf() {
     return std::dynamic_pointer_cast<ZYRMCSettingView>(weak_from_this().lock());
@@ -74,35 +77,32 @@ void ZYRMCSettingView::viewDidInit() {
     analytics::logEvent("FPV_MCSettingsView");
     setTopbarElement(kZYRTopbarElementMCSetting);
     auto self = weakSelf().lock();
+    isBeginnerSwitchOn_ = isLimitDistanceSwitchOn_ = false;
+    isLimitMinimumHeightSwitchOn_ = isLimitMaximumHeightSwitchOn_ = false;
     if (auto table = homeView()) {
-        ZYRRegisterOsdTopBarCellClasses();
-        ZYRTableKit::registerZYRCellClasses(*table, {kZYROsdTopBarEnterCell, kZYROsdTopBarInputCell,
-                                                     kZYROsdTopBarSwitchCell, kZYROsdTopBarButtonCell});
         table->setBackgroundColor(ui::Color::clear());
-        table->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-        table->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
         if (!rootView()) setRootView(table);
+        ZYRSettingsTableStyle style;
+        style.rowHeight = ZYRTableView::defaultTableCellHeight();
+        attachSettingsTable(table, self, sections(), style);
     }
     if (auto menu = advanceView())
         menu->setAdvanceDelegate(std::static_pointer_cast<ZYRAdvanceSettingViewDelegate>(self));
-    isBeginnerSwitchOn_ = isLimitDistanceSwitchOn_ = false;
-    isLimitMinimumHeightSwitchOn_ = isLimitMaximumHeightSwitchOn_ = false;
-    reloadTable();
     if (auto title = topBarTitle()) title->setText(text("mc_setting"));
     makePages();
     bindData();
+    observe();
+}
 
+void ZYRMCSettingView::observe() {
     auto& centre = fnd::NotificationCenter::defaultCenter();
     auto weak = weakSelf();
-    auto on = [weak](void (ZYRMCSettingView::*method)(const fnd::Notification&)) {
-        return [weak, method](const fnd::Notification& note) {
-            if (auto s = weak.lock()) ((*s).*method)(note);
-        };
-    };
-    observations_.push_back(centre.addObserver(kZYRDeviceConnectionNotification,
-                                               on(&ZYRMCSettingView::receiveDeviceConnection), fnd::Delivery::MainQueue));
-    observations_.push_back(centre.addObserver(ui::kKeyboardWillShowNotification, on(&ZYRMCSettingView::keyboardWillShow)));
-    observations_.push_back(centre.addObserver(ui::kKeyboardWillHideNotification, on(&ZYRMCSettingView::keyboardWillHide)));
+    observations_.push_back(centre.addObserver(
+        kZYRDeviceConnectionNotification,
+        [weak](const fnd::Notification& note) {
+            if (auto s = weak.lock()) s->receiveDeviceConnection(note);
+        },
+        fnd::Delivery::MainQueue));
     observations_.push_back(centre.addObserver(
         kZYRProductChangeNotification,
         [weak](const fnd::Notification&) {
@@ -120,14 +120,12 @@ void ZYRMCSettingView::makePages() {
 }
 
 void ZYRMCSettingView::bindData() {
-    auto target = weak_from_this().lock();
-    if (!target) return;
-    auto weak = weakSelf();
-    auto watch = [&](const char* name, auto apply) {
-        ZYRDataManager::autoRefreshByName(name, target, [weak, apply](const std::shared_ptr<ZYRParamValue>& v, ParamState) {
-            auto self = weak.lock();
-            if (self && valid(v)) apply(*self, v->numberValue());
-        });
+    subscriptions_.clear();
+    auto watch = [this](const char* name, auto apply) {
+        subscriptions_.push_back(
+            ZYRDataManager::autoRefreshByName(name, [this, apply](const std::shared_ptr<ZYRParamValue>& v, ParamState) {
+                if (valid(v)) apply(*this, v->numberValue());
+            }));
     };
     watch(kParam_MC_g_config_advanced_function_avoid_ground_enabled_0,
           [](ZYRMCSettingView& s, const fnd::Value& v) { s.setIsLimitMinimumHeightSwitchOn(v.toBool()); });
@@ -147,9 +145,7 @@ void ZYRMCSettingView::bindData() {
     watch(kParam_MC_IsIOCOpen, [](ZYRMCSettingView& s, const fnd::Value& v) { s.setIsIOCSwitchOn(v.toBool()); });
     watch(kParam_MC_g_config_control_multi_control_mode_enable_0,
           [](ZYRMCSettingView& s, const fnd::Value& v) { s.setIsEnableMultipleMode(v.toBool()); });
-    ZYRAppSettings::instance()->addObserver(target, [weak](unsigned) {
-        if (auto s = weak.lock()) s->reloadTable();
-    });
+    subscriptions_.push_back(ZYRAppSettings::instance()->observeUnit([this](unsigned) { reloadTable(); }));
 }
 
 void ZYRMCSettingView::setIsShow(bool show, bool animated) {
@@ -180,14 +176,12 @@ std::vector<std::string> ZYRMCSettingView::fetchedNames(int hideVersion) {
 
 void ZYRMCSettingView::fetchAllData() {
     ZYRMCLogic::sharedInstance()->fetchAllZYRData();
-    ZYRDataManager::readByNameArray(fetchedNames(ZYRMCHideVersion()), weak_from_this().lock(), nullptr);
+    allRead_ = ZYRDataManager::readByNameArray(fetchedNames(ZYRMCHideVersion()), nullptr);
 }
 
 void ZYRMCSettingView::refresh() { reloadTable(); }
 
-void ZYRMCSettingView::reloadTable() {
-    if (auto table = homeView()) table->reloadData();
-}
+void ZYRMCSettingView::reloadTable() { reloadSettingsTable(); }
 
 void ZYRMCSettingView::advanceSettingViewDidSelectedIndex(ZYRMCAdvanceSettingView&, unsigned index) {
     switch (index) {
@@ -225,210 +219,128 @@ void ZYRMCSettingView::setIsIOCSwitchOn(bool on) {
     reloadTable();
 }
 
-namespace {
-void showInField(const std::shared_ptr<ui::TableView>& table, const ui::IndexPath& ip, float metres) {
-    if (!table) return;
-    if (auto cell = std::dynamic_pointer_cast<ZYROsdTopBarInputCell>(table->cellForRowAtIndexPath(ip)))
-        if (auto field = cell->inputField()) field->setText(fnd::format("%.0f", static_cast<double>(metres)));
-}
-}  // namespace
-
 void ZYRMCSettingView::setLimitMaximumHeight(float metres) {
     limitMaximumHeight_ = metres;
-    if (rowAt(SectionLimits, 0) == Row::MaximumHeight) showInField(homeView(), {SectionLimits, 0}, metres);
+    refreshSettingsRow(static_cast<int>(Row::MaximumHeight));
 }
 
 void ZYRMCSettingView::setLimitDistance(float metres) {
     limitDistance_ = metres;
-    if (isLimitDistanceSwitchOn_) showInField(homeView(), {SectionLimits, 2}, metres);
+    refreshSettingsRow(static_cast<int>(Row::MaximumDistance));
 }
 
-// ---- Rows
+std::shared_ptr<ZYRTextField> ZYRMCSettingView::activityTextField() const {
+    return std::dynamic_pointer_cast<ZYRTextField>(editedSettingsField());
+}
+
+// ---- Rows: limits, commands, modes, the advanced menu
 
 ZYRMCSettingView::Row ZYRMCSettingView::rowAt(int section, int row) const {
-    switch (section) {
-    case SectionLimits: {
-        static constexpr Row kWithDistance[] = {Row::MaximumHeight, Row::DistanceSwitch, Row::MaximumDistance, Row::Beginner};
-        static constexpr Row kWithout[] = {Row::MaximumHeight, Row::DistanceSwitch, Row::Beginner};
-        if (isLimitDistanceSwitchOn_) return row >= 0 && row < 4 ? kWithDistance[row] : Row::None;
-        return row >= 0 && row < 3 ? kWithout[row] : Row::None;
-    }
-    case SectionCommands: {
-        static constexpr Row kRows[] = {Row::Compass, Row::Reset, Row::UnlockMotor, Row::EnterPackMode, Row::ExitPackMode};
-        return row >= 0 && row < (isOrivane1() ? 5 : 3) ? kRows[row] : Row::None;
-    }
-    case SectionModes: {
-        static constexpr Row kRows[] = {Row::MultipleModes, Row::IOC, Row::ResetCourseLock};
-        return row >= 0 && row < 3 ? kRows[row] : Row::None;
-    }
-    case SectionAdvanced: return row == 0 ? Row::Advanced : Row::None;
-    default: return Row::None;
-    }
+    const auto found = settingsRowAt(ui::IndexPath(section, row));
+    return found ? static_cast<Row>(found->id) : Row::None;
 }
 
-int ZYRMCSettingView::numberOfSectionsInTableView(ui::TableView&) { return SectionCount; }
-
-int ZYRMCSettingView::tableViewNumberOfRowsInSection(ui::TableView&, int section) {
-    switch (section) {
-    case SectionLimits: return isLimitDistanceSwitchOn_ ? 4 : 3;
-    case SectionCommands: return isOrivane1() ? 5 : 3;
-    case SectionModes: return 3;
-    case SectionAdvanced: return 1;
-    default: return 0;
-    }
-}
-
-std::shared_ptr<ui::TableViewCell> ZYRMCSettingView::inputCell(ui::TableView& table, bool height) {
-    auto cell = std::dynamic_pointer_cast<ZYROsdTopBarInputCell>(table.dequeueReusableCell(kZYROsdTopBarInputCell));
-    if (!cell) return nullptr;
+ZYRSettingsRow ZYRMCSettingView::limitRow(bool height) {
     const char* name = height ? kParam_MC_g_config_flying_limit_max_height_0 : kParam_MC_g_config_flying_limit_max_radius_0;
-    if (auto label = cell->titleLabel()) label->setText(text(height ? "mc_limit_height_flight" : "mc_limit_distance_flight"));
-    auto value = ZYRDataManager::paramValueByName(name);
-    const double low = value ? value->minValue().toDouble() : 0, high = value ? value->maxValue().toDouble() : 0;
-    if (auto intro = cell->inputIntroLabel()) intro->setText(fnd::format("(%.0f~%.0f%@)", low, high, std::string("M")));
-    if (auto field = cell->inputField()) {
-        field->setInputType(height ? ZYRTextFieldInputInt : ZYRTextFieldInputUnsignedInt);
-        field->setMinInputNum(low);
-        field->setMaxInputNum(high);
-        field->setText(fnd::format("%.0f", static_cast<double>(height ? limitMaximumHeight_ : limitDistance_)));
-    }
-    auto weak = weakSelf();
-    cell->setInputString([weak, height](const std::string& entered) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (height) self->enterMaximumHeight(entered);
-        else self->enterMaximumDistance(entered);
-    });
-    std::weak_ptr<ZYRTextField> field = cell->inputField();
-    cell->setNotifyEvent([weak, field, height](ui::TableViewCell&, unsigned event) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (event == ZYRTextFieldEventBegin) {
-            analytics::logEvent(height ? "FPV_MCSettings_TextField_SetMaximumFlightAltitude"
-                                       : "FPV_MCSettings_TextField_SetMaximumFlightDistance");
-            self->activityTextField_ = field;
-        } else {
-            self->activityTextField_.reset();
-        }
-    });
-    return cell;
-}
-
-std::shared_ptr<ui::TableViewCell> ZYRMCSettingView::tableViewCellForRowAtIndexPath(ui::TableView& table,
-                                                                                  const ui::IndexPath& ip) {
-    auto weak = weakSelf();
-    auto switchRow = [&](const char* title, bool on, void (ZYRMCSettingView::*action)(bool)) {
-        auto cell = std::dynamic_pointer_cast<ZYROsdTopBarSwitchCell>(table.dequeueReusableCell(kZYROsdTopBarSwitchCell));
-        if (!cell) return std::shared_ptr<ui::TableViewCell>();
-        if (auto label = cell->titleLabel()) label->setText(text(title));
-        cell->setIsSwitchOn(on);
-        cell->setSwitchCompletion([weak, action](bool value) {
-            if (auto self = weak.lock()) ((*self).*action)(value);
-        });
-        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-        return std::static_pointer_cast<ui::TableViewCell>(cell);
+    auto range = [name] {
+        auto value = ZYRDataManager::paramValueByName(name);
+        return value ? std::pair{value->minValue().toDouble(), value->maxValue().toDouble()} : std::pair{0.0, 0.0};
     };
-    auto buttonRow = [&](const char* identifier, const char* title) {
-        auto cell = table.dequeueReusableCell(identifier);
-        if (auto b = std::dynamic_pointer_cast<ZYROsdTopBarButtonCell>(cell)) {
-            if (auto label = b->titleLabel()) label->setText(text(title));
-        } else if (auto e = std::dynamic_pointer_cast<ZYROsdTopBarEnterCell>(cell)) {
-            if (auto label = e->titleLabel()) label->setText(text(title));
-        }
-        return cell;
+    ZYRSettingsField field;
+    field.intro = [range] {
+        const auto [low, high] = range();
+        return fnd::format("(%.0f~%.0f%@)", low, high, std::string("M"));
     };
-    std::shared_ptr<ui::TableViewCell> cell;
-    switch (rowAt(ip.section, ip.row)) {
-    case Row::MaximumHeight: cell = inputCell(table, true); break;
-    case Row::MaximumDistance: cell = inputCell(table, false); break;
-    case Row::DistanceSwitch:
-        cell = switchRow("mc_limit_distance_flight_switch", isLimitDistanceSwitchOn_, &ZYRMCSettingView::switchDistanceLimit);
-        break;
-    case Row::Beginner: cell = switchRow("mc_beginner_mode", isBeginnerSwitchOn_, &ZYRMCSettingView::switchBeginnerMode); break;
-    case Row::MultipleModes:
-        cell = switchRow("mc_multi_mode", isEnableMultipleMode_, &ZYRMCSettingView::switchMultipleModes);
-        break;
-    case Row::IOC: cell = switchRow("mc_ioc_mode", isIOCSwitchOn_, &ZYRMCSettingView::switchIOC); break;
-    case Row::Compass: cell = buttonRow(kZYROsdTopBarButtonCell, "mc_compass_calibration"); break;
-    case Row::Reset: cell = buttonRow(kZYROsdTopBarButtonCell, "mc_param_reset"); break;
-    case Row::UnlockMotor: cell = buttonRow(kZYROsdTopBarButtonCell, "mc_param_unlock_motor"); break;
-    case Row::EnterPackMode: cell = buttonRow(kZYROsdTopBarButtonCell, "mc_param_pack_mode"); break;
-    case Row::ExitPackMode: cell = buttonRow(kZYROsdTopBarButtonCell, "mc_param_exit_pack_mode"); break;
-    case Row::ResetCourseLock: cell = buttonRow(kZYROsdTopBarButtonCell, "mc_reset_courselock"); break;
-    case Row::Advanced: cell = buttonRow(kZYROsdTopBarEnterCell, "mc_advanced_setting"); break;
-    case Row::None: break;
-    }
-    // A layout that failed: an empty row, never a null one.
-    if (!cell) cell = table.dequeueReusableCell(kZYROsdTopBarButtonCell, ip);
-    return cell;
+    field.range = range;
+    field.inputType = static_cast<int>(height ? ZYRTextFieldInputInt : ZYRTextFieldInputUnsignedInt);
+    auto value = [this, height] {
+        return fnd::format("%.0f", static_cast<double>(height ? limitMaximumHeight_ : limitDistance_));
+    };
+    auto entered = [this, height](const std::string& typed) {
+        if (height) enterMaximumHeight(typed);
+        else enterMaximumDistance(typed);
+    };
+    const char* event = height ? "FPV_MCSettings_TextField_SetMaximumFlightAltitude"
+                               : "FPV_MCSettings_TextField_SetMaximumFlightDistance";
+    return ZYRSettingsRow::input(height ? "mc_limit_height_flight" : "mc_limit_distance_flight", std::move(field),
+                                 std::move(value), std::move(entered))
+        .named(static_cast<int>(height ? Row::MaximumHeight : Row::MaximumDistance))
+        .onEditingBegan([event] { analytics::logEvent(event); });
 }
 
-const char* ZYRMCSettingView::footerKey(int section) const {
-    if (section == SectionAdvanced) return "mc_advanced_setting_intro";
-    if (section == SectionLimits && isBeginnerSwitchOn_) return "mc_advanced_beginnerMode_info";
-    return nullptr;
+ZYRSettingsSection ZYRMCSettingView::limitsSection() {
+    auto distanceOn = [this] { return isLimitDistanceSwitchOn_; };
+    auto section = ZYRSettingsSection::of({
+        limitRow(true),
+        ZYRSettingsRow::toggle("mc_limit_distance_flight_switch", distanceOn, [this](bool on) { switchDistanceLimit(on); })
+            .named(static_cast<int>(Row::DistanceSwitch))
+            .withoutHighlight(),
+        limitRow(false).shownWhen(distanceOn),
+        ZYRSettingsRow::toggle("mc_beginner_mode", [this] { return isBeginnerSwitchOn_; },
+                               [this](bool on) { switchBeginnerMode(on); })
+            .named(static_cast<int>(Row::Beginner))
+            .withoutHighlight(),
+    });
+    section.header.view = [](ui::TableView& table) {
+        auto header =
+            std::make_shared<ui::View>(ui::Rect(0, 0, table.bounds().width(), ZYRTableView::defaultTableHeaderHeight()));
+        header->setBackgroundColor(ui::Color::clear());
+        return header;
+    };
+    // The beginner mode's note shows while it is on.
+    section.footer.height = [this] { return isBeginnerSwitchOn_ ? kFootnoteHeight : kNoFooterHeight; };
+    section.footer.view = [this](ui::TableView& table) {
+        return isBeginnerSwitchOn_ ? footnote(table, "mc_advanced_beginnerMode_info") : nullptr;
+    };
+    return section;
 }
 
-double ZYRMCSettingView::tableViewHeightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
-    return ZYRTableView::defaultTableCellHeight();
+ZYRSettingsSection ZYRMCSettingView::commandsSection() {
+    auto row = [](const char* title, Row name, std::function<void()> tapped) {
+        return ZYRSettingsRow::button(title, std::move(tapped)).named(static_cast<int>(name));
+    };
+    auto section = ZYRSettingsSection::of({
+        row("mc_compass_calibration", Row::Compass,
+            [this] { showAlert(ZYRMCSettingAlertCompass, "Information", "mc_compass_calibration_intro", "cancel", "start"); }),
+        row("mc_param_reset", Row::Reset,
+            [this] { showAlert(ZYRMCSettingAlertReset, "mc_param_reset", "mc_param_reset_intro", "cancel", "ok"); }),
+        row("mc_param_unlock_motor", Row::UnlockMotor, [this] { unlockMotor(); }),
+        row("mc_param_pack_mode", Row::EnterPackMode,
+            [this] { showAlert(ZYRMCSettingAlertPackMode, "tips", "mc_param_pack_mode_tips", "cancel", "ok"); })
+            .shownWhen(isOrivane1),
+        row("mc_param_exit_pack_mode", Row::ExitPackMode, [this] { exitPackMode(); }).shownWhen(isOrivane1),
+    });
+    section.footer = ZYRSettingsSectionEdge::fixed(kNoFooterHeight);
+    return section;
 }
 
-double ZYRMCSettingView::tableViewHeightForHeaderInSection(ui::TableView&, int section) {
-    const double h = ZYRTableView::defaultTableHeaderHeight();
-    return section == SectionAdvanced ? 1.5 * h : h;
+std::vector<ZYRSettingsSection> ZYRMCSettingView::sections() {
+    auto modes = ZYRSettingsSection::of({
+        ZYRSettingsRow::toggle("mc_multi_mode", [this] { return isEnableMultipleMode_; },
+                               [this](bool on) { switchMultipleModes(on); })
+            .named(static_cast<int>(Row::MultipleModes))
+            .withoutHighlight(),
+        ZYRSettingsRow::toggle("mc_ioc_mode", [this] { return isIOCSwitchOn_; }, [this](bool on) { switchIOC(on); })
+            .named(static_cast<int>(Row::IOC))
+            .withoutHighlight(),
+        ZYRSettingsRow::button("mc_reset_courselock", [this] { resetCourseLock(); })
+            .named(static_cast<int>(Row::ResetCourseLock)),
+    });
+    modes.footer = ZYRSettingsSectionEdge::fixed(kNoFooterHeight);
+    auto advanced = ZYRSettingsSection::of({
+        ZYRSettingsRow::enter("mc_advanced_setting", [this] { openAdvancedMenu(); }).named(static_cast<int>(Row::Advanced)),
+    });
+    advanced.header = ZYRSettingsSectionEdge::fixed(1.5 * ZYRTableView::defaultTableHeaderHeight());
+    advanced.footer = ZYRSettingsSectionEdge::fixed(kFootnoteHeight);
+    advanced.footer.view = [](ui::TableView& table) { return footnote(table, "mc_advanced_setting_intro"); };
+    return {limitsSection(), commandsSection(), std::move(modes), std::move(advanced)};
 }
 
-double ZYRMCSettingView::tableViewHeightForFooterInSection(ui::TableView&, int section) {
-    return footerKey(section) ? 1.5 * ZYRTableView::defaultTableFooterHeight() : kNoFooterHeight;
-}
-
-std::shared_ptr<ui::View> ZYRMCSettingView::tableViewViewForHeaderInSection(ui::TableView& table, int section) {
-    if (section != SectionLimits) return nullptr;
-    auto header = std::make_shared<ui::View>(ui::Rect(0, 0, table.bounds().width(), ZYRTableView::defaultTableHeaderHeight()));
-    header->setBackgroundColor(ui::Color::clear());
-    return header;
-}
-
-std::shared_ptr<ui::View> ZYRMCSettingView::tableViewViewForFooterInSection(ui::TableView& table, int section) {
-    const char* key = footerKey(section);
-    if (!key) return nullptr;
-    const double width = table.bounds().width(), height = 1.5 * ZYRTableView::defaultTableFooterHeight();
-    auto footer = std::make_shared<ui::View>(ui::Rect(0, 0, width, height));
-    footer->setBackgroundColor(ui::Color::clear());
-    auto label = std::make_shared<ui::Label>(ui::Rect(kFooterInset, 0, width - kFooterLabelNarrower, height));
-    label->setNumberOfLines(0);
-    label->setFont(ui::Font::systemFont(kFooterFontSize));
-    label->setTextColor(ui::Color(kFooterGrey, kFooterGrey, kFooterGrey, 1));
-    label->setText(text(key));
-    footer->addSubview(label);
-    return footer;
-}
-
-void ZYRMCSettingView::tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell, const ui::IndexPath& ip) {
-    ZYRTableKit::roundedTableView(table, cell, ip, ui::Color(0, 0, 0, 0.5));
-}
-
-void ZYRMCSettingView::tableViewDidSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
-    table.deselectRowAtIndexPath(ip, true);
-    switch (rowAt(ip.section, ip.row)) {
-    case Row::Compass:
-        showAlert(ZYRMCSettingAlertCompass, "Information", "mc_compass_calibration_intro", "cancel", "start");
-        break;
-    case Row::Reset: showAlert(ZYRMCSettingAlertReset, "mc_param_reset", "mc_param_reset_intro", "cancel", "ok"); break;
-    case Row::UnlockMotor: unlockMotor(); break;
-    case Row::EnterPackMode:
-        showAlert(ZYRMCSettingAlertPackMode, "tips", "mc_param_pack_mode_tips", "cancel", "ok");
-        break;
-    case Row::ExitPackMode: exitPackMode(); break;
-    case Row::ResetCourseLock: resetCourseLock(); break;
-    case Row::Advanced:
-        if (auto menu = advanceView()) {
-            menu->reloadData();
-            pushView(menu, text("mc_advanced_setting"));
-        }
-        break;
-    default: break;  // switch and input rows act through their controls
-    }
+void ZYRMCSettingView::openAdvancedMenu() {
+    auto menu = advanceView();
+    if (!menu) return;
+    menu->reloadData();
+    pushView(menu, text("mc_advanced_setting"));
 }
 
 // ---- Alerts
@@ -479,11 +391,8 @@ void ZYRMCSettingView::switchBeginnerMode(bool on) {
     }
     const ZYROsdStruct* osd = ZYRMCLogic::sharedInstance()->osdInfo();
     if (osd && ZYRMCPack::checkIsFlight(*osd)) {
-        if (auto table = homeView()) {
-            const int row = isLimitDistanceSwitchOn_ ? 3 : 2;
-            if (auto cell = std::dynamic_pointer_cast<ZYROsdTopBarSwitchCell>(table->cellForRowAtIndexPath({SectionLimits, row})))
-                cell->setIsSwitchOn(false);
-        }
+        if (auto cell = std::dynamic_pointer_cast<ZYROsdTopBarSwitchCell>(settingsCellOf(static_cast<int>(Row::Beginner))))
+            cell->setIsSwitchOn(false);
         showAlert(0, "warning", "mc_beginner_mode_warning", "ok", nullptr);
         return;
     }
@@ -575,38 +484,4 @@ void ZYRMCSettingView::exitPackMode() {
 void ZYRMCSettingView::resetCourseLock() {
     analytics::logEvent("FPV_MCSettings_Button_ResetIOC");
     ZYRMCLogic::sharedInstance()->resetCourseLockAngle();
-}
-
-// ---- Keyboard avoidance
-
-void ZYRMCSettingView::keyboardWillShow(const fnd::Notification& note) {
-    auto field = activityTextField();
-    auto table = homeView();
-    if (!field || !table) return;
-    const ui::Rect keyboard = convertRectFrom(ui::Keyboard::frameFromUserInfo(note.userInfo), nullptr);
-    auto holder = field->superview();
-    const ui::Rect box = convertRectFrom(field->frame(), holder.get());
-    const double limit = keyboard.origin.y - kZYRMCKeyboardMargin;
-    const double bottom = box.origin.y + box.height();
-    if (bottom <= limit) return;
-    const double d = bottom - limit;
-    ui::EdgeInsets inset = table->contentInset();
-    inset.bottom = d;
-    table->setContentInset(inset);
-    if (scrollTimer_) scrollTimer_->invalidate();
-    std::weak_ptr<ui::TableView> weakTable = table;
-    scrollTimer_ = fnd::Timer::scheduled(kZYRMCKeyboardScrollDelay, false, [weakTable, d](fnd::Timer&) {
-        auto t = weakTable.lock();
-        if (!t) return;
-        const ui::Point offset = t->contentOffset();
-        t->setContentOffset({offset.x, offset.y + d}, true);
-    });
-}
-
-void ZYRMCSettingView::keyboardWillHide(const fnd::Notification&) {
-    auto table = homeView();
-    if (!table) return;
-    ui::EdgeInsets inset = table->contentInset();
-    inset.bottom = 0;
-    table->setContentInset(inset);
 }

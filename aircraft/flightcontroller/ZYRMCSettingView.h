@@ -4,7 +4,8 @@
 // over the flight controller's named parameters, and a view stack onto
 // which the advanced menu's gain, failsafe and sensor pages are pushed.
 // Keeps no settings of its own: every row mirrors a parameter the store
-// reports. Laid out by "ZYRMCSettingView". Main thread only.
+// reports; the rows are data for the settings-table base. Laid out by
+// "ZYRMCSettingView". Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "aircraft/flightcontroller/ZYRMCAdvanceSettingView.h"
 #include "flightkit/ZYROsdParamSettingView.h"
+#include "flightkit/ZYRSettingsTable.h"
 #include "fnd/Observation.h"
 #include "ui/AlertView.h"
 #include "ui/TableView.h"
@@ -34,15 +36,11 @@ inline constexpr const char* kZYRMCGainSettingViewClass = "ZYRMCGainSettingView"
 inline constexpr const char* kZYRMCFailsafeSettingViewClass = "ZYRMCFailsafeSettingView";
 inline constexpr const char* kZYRMCSensorSettingViewClass = "ZYRMCSensorSettingView";
 
-// Keyboard avoidance: the room kept above the keyboard, and the scroll's delay.
-inline constexpr double kZYRMCKeyboardMargin = 45;
-inline constexpr double kZYRMCKeyboardScrollDelay = 0.1;
 // The reset of all settings: one send, 2 s.
 inline constexpr double kZYRMCResetRetryInterval = 2.0;
 
 class ZYRMCSettingView : public ZYROsdParamSettingView,
-                         public ui::TableViewDataSource,
-                         public ui::TableViewDelegate,
+                         public ZYRSettingsTable,
                          public ui::AlertViewDelegate,
                          public ZYRAdvanceSettingViewDelegate {
 public:
@@ -55,7 +53,6 @@ public:
     };
 
     using ZYROsdParamSettingView::ZYROsdParamSettingView;
-    ~ZYRMCSettingView() override;
     std::string className() const override { return "ZYRMCSettingView"; }
     void registerOutlets(ui::OutletRegistry& outlets) override;
 
@@ -81,7 +78,8 @@ public:
     const std::shared_ptr<ui::View>& gainView() const { return gainView_; }
     const std::shared_ptr<ui::View>& failsafeView() const { return failsafeView_; }
     const std::shared_ptr<ui::View>& sensorView() const { return sensorView_; }
-    std::shared_ptr<ZYRTextField> activityTextField() const { return activityTextField_.lock(); }
+    // The limit being typed, while it is.
+    std::shared_ptr<ZYRTextField> activityTextField() const;
 
     bool isLimitMaximumHeightSwitchOn() const { return isLimitMaximumHeightSwitchOn_; }
     bool isLimitMinimumHeightSwitchOn() const { return isLimitMinimumHeightSwitchOn_; }
@@ -118,22 +116,6 @@ public:
     void exitPackMode();
     void resetCourseLock();
 
-    void keyboardWillShow(const fnd::Notification& note);
-    void keyboardWillHide(const fnd::Notification& note);
-
-    // ui::TableViewDataSource
-    int numberOfSectionsInTableView(ui::TableView& table) override;
-    int tableViewNumberOfRowsInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& table,
-                                                                      const ui::IndexPath& ip) override;
-    // ui::TableViewDelegate
-    double tableViewHeightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
-    double tableViewHeightForHeaderInSection(ui::TableView& table, int section) override;
-    double tableViewHeightForFooterInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView& table, int section) override;
-    std::shared_ptr<ui::View> tableViewViewForFooterInSection(ui::TableView& table, int section) override;
-    void tableViewWillDisplayCell(ui::TableView& table, ui::TableViewCell& cell, const ui::IndexPath& ip) override;
-    void tableViewDidSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
     // ui::AlertViewDelegate: only the second button acts.
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
 
@@ -141,8 +123,13 @@ private:
     std::weak_ptr<ZYRMCSettingView> weakSelf();
     void bindData();
     void makePages();
-    // The section's footer text key, or null.
-    const char* footerKey(int section) const;
+    void observe();
+    std::vector<ZYRSettingsSection> sections();
+    ZYRSettingsSection limitsSection();
+    ZYRSettingsSection commandsSection();
+    // The maximum height's row (height) or the maximum distance's.
+    ZYRSettingsRow limitRow(bool height);
+    void openAdvancedMenu();
     // A switch or field write; any outcome but success redraws the aircraft's value.
     void writeSetting(const char* name, const fnd::Value& value);
     void reloadTable();
@@ -151,17 +138,17 @@ private:
     void calibrateCompass();
     void resetAllSettings();
     void enterPackMode();
-    // The maximum height's row (height) or the maximum distance's.
-    std::shared_ptr<ui::TableViewCell> inputCell(ui::TableView& table, bool height);
 
     std::weak_ptr<ui::TableView> homeView_;
     std::weak_ptr<ZYRMCAdvanceSettingView> advanceView_;
     std::shared_ptr<ui::View> gainView_, failsafeView_, sensorView_;
-    std::weak_ptr<ZYRTextField> activityTextField_;
     bool isLimitMaximumHeightSwitchOn_ = false, isLimitMinimumHeightSwitchOn_ = false;
     bool isLimitDistanceSwitchOn_ = false, isBeginnerSwitchOn_ = false;
     bool isEnableMultipleMode_ = false, isIOCSwitchOn_ = false;
     float limitMaximumHeight_ = 0, limitMinimumHeight_ = 0, limitDistance_ = 0;
     std::vector<fnd::Observation> observations_;
-    std::shared_ptr<fnd::Timer> scrollTimer_;
+    // The mirrored parameters and the unit; their blocks use `this`.
+    std::vector<fnd::Observation> subscriptions_;
+    // The batch of fetchAllData (no completion: the subscriptions hear the values).
+    fnd::Observation allRead_;
 };

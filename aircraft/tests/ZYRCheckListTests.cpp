@@ -37,6 +37,7 @@
 #include "protocol/commands/ZYROFDMCommands.h"
 #include "protocol/commands/ZYRRCCommands.h"
 #include "protocol/params/ZYRDataManager.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "protocol/params/tests/ParamTestSupport.h"
 #include "protocol/product/ZYRMC.h"
 #include "protocol/product/ZYROrivane1.h"
@@ -45,6 +46,7 @@
 #include "remotepanels/ZYRRCSignalMasterChannelView.h"
 #include "remotepanels/ZYRRCSignalSlaverChannelView.h"
 #include "ui/Animation.h"
+#include "ui/Image.h"
 #include "ui/Layer.h"
 #include "ui/Strings.h"
 #include "ui/testing/ScreenTest.h"
@@ -135,7 +137,7 @@ protected:
         ASSERT_TRUE(value) << name;
         value->reset();
         device->clear();
-        ZYRDataManager::readByName(name, host, nullptr);
+        ZYRDataManager::fetchByName(name);
         fnd::testing::pumpMain();
         auto requests = device->sent();
         ASSERT_FALSE(requests.empty()) << "no read of " << name;
@@ -196,7 +198,7 @@ TEST_F(CheckListTest, TheResourceGivesTwoSectionsAndTheLastRowOnlyForTheSecondFa
     for (const auto& i : rows) {
         names.push_back(i.name);
         EXPECT_NE(i.title, "") << i.name;
-        EXPECT_TRUE(i.icon) << i.name;
+        EXPECT_TRUE(ui::Image::named(i.iconName)) << i.name;
     }
     EXPECT_EQ(names, (std::vector<std::string>{"compass", "aircraft_mode", "aircraft_battery", "aircraft_battery_temperature",
                                                "sd", "rc_mode", "rc_battery", "module_check", "exit_pack_mode"}));
@@ -277,32 +279,46 @@ TEST_F(CheckListTest, TheControllerBatteryWarnsAtTwentyNineAndShowsAtMostAHundre
     EXPECT_EQ(item("rc_battery").dataContent, "kept");
 }
 
-TEST_F(CheckListTest, TheBatteryPercentageComesFromTheDisplayPushOnLevelZeroAndFromTheEnergyPushAbove) {
-    // The display record carries the flight controller's level itself.
-    struct Case {
-        int version;
-        const char* afterOsd;
-        const char* afterEnergy;
-    };
-    const Case cases[] = {{0, "40%", "40%"}, {1, "", "55%"}, {4, "", "55%"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.version);
-        useProduct(1, c.version);
-        open();
-        ZYROsdStruct r{};
-        r.powerPercentReserve = 40;
-        r.versionC = static_cast<std::uint8_t>(c.version);
-        osd(r);
-        EXPECT_EQ(item("aircraft_battery").dataContent, c.afterOsd);
-        energy(55);
-        EXPECT_EQ(item("aircraft_battery").dataContent, c.afterEnergy);
-        panel->setIsShow(false, false);
-    }
-    // No level yet: neither push fills the row.
-    useProduct(1, -1);
+// The display record carries the flight controller's level itself. Each case
+// is an application of its own: the flight state outlives a closed list.
+struct BatteryCase {
+    int version;
+    const char* afterOsd;
+    const char* afterEnergy;
+};
+
+class CheckListBatteryTest : public CheckListTest, public ::testing::WithParamInterface<BatteryCase> {};
+
+TEST_P(CheckListBatteryTest, ThePercentageComesFromTheDisplayPushOnLevelZeroAndFromTheEnergyPushAbove) {
+    const BatteryCase& c = GetParam();
+    useProduct(1, c.version);
     open();
+    ZYROsdStruct r{};
+    r.powerPercentReserve = 40;
+    r.versionC = static_cast<std::uint8_t>(c.version);
+    if (c.version >= 0) osd(r);
+    EXPECT_EQ(item("aircraft_battery").dataContent, c.afterOsd);
     energy(55);
-    EXPECT_EQ(item("aircraft_battery").dataContent, "");
+    EXPECT_EQ(item("aircraft_battery").dataContent, c.afterEnergy);
+}
+
+// Level -1: no level yet, and neither push fills the row.
+INSTANTIATE_TEST_SUITE_P(Levels, CheckListBatteryTest,
+                         ::testing::Values(BatteryCase{0, "40%", "40%"}, BatteryCase{1, "", "55%"}, BatteryCase{4, "", "55%"},
+                                           BatteryCase{-1, "", ""}));
+
+TEST_F(CheckListTest, AListOpenedLaterShowsTheFlightStateAtOnce) {
+    useProduct(1, 1);
+    open();
+    ZYROsdStruct r{};
+    r.versionC = 1;
+    osd(r);
+    energy(55);
+    panel->setIsShow(false, false);
+    panel.reset();
+    open();
+    EXPECT_EQ(item("aircraft_battery").dataContent, "55%");
+    EXPECT_EQ(item("compass").dataContent, text("check_list_compass_normal"));
 }
 
 TEST_F(CheckListTest, TheDisplayPushFillsCompassModeAndBatteryWarning) {
@@ -339,22 +355,22 @@ TEST_F(CheckListTest, TheStickModeRowReadsTheMastersOrTheSlavesMode) {
     const std::pair<std::uint8_t, const char*> master[] = {
         {1, "ZYR_RCMode_Type_Japanese"}, {2, "ZYR_RCMode_Type_USA"}, {3, "ZYR_RCMode_Type_Chinese"}, {4, "rc_custom_mode"}};
     for (const auto& [mode, key] : master) {
-        answerParam("RC_ControlMode", paramtest::bytesOf({mode, 0, 0, 0, 0}));
+        answerParam(kParam_RC_ControlMode, paramtest::bytesOf({mode, 0, 0, 0, 0}));
         EXPECT_EQ(item("rc_mode").dataContent, text(key)) << int(mode);
         EXPECT_EQ(panel->channelView()->controlMode(), mode);
     }
-    EXPECT_EQ(ZYRCheckListView::rcModeStringWithMode(9), "");
+    EXPECT_EQ(ZYRCheckListModel::rcModeText(9, true), "");
     // A slave's mode is heard only with the function on and the slave role.
-    answerParam("RC_SlaverControlMode", paramtest::bytesOf({0, 0, 0, 0, 0}));
+    answerParam(kParam_RC_SlaverControlMode, paramtest::bytesOf({0, 0, 0, 0, 0}));
     EXPECT_EQ(item("rc_mode").dataContent, text("rc_custom_mode"));
     rc->setIsSlaverFuncOpen(true);
     rc->setRcType(1);
     step(0);
-    answerParam("RC_SlaverControlMode", paramtest::bytesOf({0, 0, 0, 0, 0}));
+    answerParam(kParam_RC_SlaverControlMode, paramtest::bytesOf({0, 0, 0, 0, 0}));
     EXPECT_EQ(item("rc_mode").dataContent, text("rc_default_mode"));
-    answerParam("RC_ControlMode", paramtest::bytesOf({2, 0, 0, 0, 0}));  // the master's: ignored now
+    answerParam(kParam_RC_ControlMode, paramtest::bytesOf({2, 0, 0, 0, 0}));  // the master's: ignored now
     EXPECT_EQ(item("rc_mode").dataContent, text("rc_default_mode"));
-    answerParam("RC_SlaverControlMode", paramtest::bytesOf({3, 0, 0, 0, 0}));
+    answerParam(kParam_RC_SlaverControlMode, paramtest::bytesOf({3, 0, 0, 0, 0}));
     EXPECT_EQ(item("rc_mode").dataContent, text("rc_custom_mode"));
 }
 
@@ -367,23 +383,23 @@ TEST_F(CheckListTest, HidingEndsTheListenersAndBothParameterSubscriptions) {
         step(0.01);
     }
     open();
-    answerParam("RC_ControlMode", paramtest::bytesOf({2, 0, 0, 0, 0}));
+    answerParam(kParam_RC_ControlMode, paramtest::bytesOf({2, 0, 0, 0, 0}));
     EXPECT_EQ(item("rc_mode").dataContent, text("ZYR_RCMode_Type_USA"));
     // The open list's and its stick-mode page's subscriptions are left: the closed lists' ended with them.
-    EXPECT_EQ(ZYRDataManager::paramValueByName("RC_ControlMode")->autoReadTargetCount(), 2u);
+    EXPECT_EQ(ZYRDataManager::paramValueByName(kParam_RC_ControlMode)->autoReadTargetCount(), 2u);
     panel->setIsShow(false, false);
-    answerParam("RC_ControlMode", paramtest::bytesOf({3, 0, 0, 0, 0}));
+    answerParam(kParam_RC_ControlMode, paramtest::bytesOf({3, 0, 0, 0, 0}));
     EXPECT_EQ(item("rc_mode").dataContent, text("ZYR_RCMode_Type_USA"));  // the list no longer listens
     // The page keeps following the mode for as long as it lives.
-    EXPECT_EQ(ZYRDataManager::paramValueByName("RC_ControlMode")->autoReadTargetCount(), 1u);
+    EXPECT_EQ(ZYRDataManager::paramValueByName(kParam_RC_ControlMode)->autoReadTargetCount(), 1u);
     EXPECT_EQ(panel->channelView()->controlMode(), 3u);
     card(10);
     EXPECT_EQ(item("sd").dataContent, "");
     // With the list its page goes, and nobody listens.
     panel->removeFromSuperview();
     panel.reset();
-    answerParam("RC_ControlMode", paramtest::bytesOf({2, 0, 0, 0, 0}));
-    EXPECT_EQ(ZYRDataManager::paramValueByName("RC_ControlMode")->autoReadTargetCount(), 0u);
+    answerParam(kParam_RC_ControlMode, paramtest::bytesOf({2, 0, 0, 0, 0}));
+    EXPECT_EQ(ZYRDataManager::paramValueByName(kParam_RC_ControlMode)->autoReadTargetCount(), 0u);
 }
 
 // ---------------------------------------------------------------- taps, alerts, format
@@ -557,7 +573,7 @@ TEST_F(CheckListTest, TheStickModePageOpensTheEditorAndOnlyAMappingWithEachFunct
 TEST_F(CheckListTest, TheStickModeRowOpensTheRealPageWithTheControllersMode) {
     useProduct(1);
     open();
-    answerParam("RC_ControlMode", paramtest::bytesOf({1, 0x01, 0x03, 0x02, 0x04}));
+    answerParam(kParam_RC_ControlMode, paramtest::bytesOf({1, 0x01, 0x03, 0x02, 0x04}));
     tapRow("check_list_rc_mode_title");
     settle();
     auto channel = panel->channelView();

@@ -283,7 +283,7 @@ TEST_F(FailsafePage, ShowsZeroUntilTheSubscriptionBringsTheAltitudeWithTheParame
     ASSERT_TRUE(c);
     EXPECT_EQ(c->inputIntroLabel()->text(), "(20-500M)");
     EXPECT_EQ(c->firstLabel()->text(), text("mc_failsafe_alt_gohome"));
-    ZYRDataManager::readByName(kAltitude, std::make_shared<int>(0), nullptr);
+    ZYRDataManager::fetchByName(kAltitude);
     step(0);
     EXPECT_EQ(shown(), "30");
     EXPECT_EQ(page->goHomeAltitude(), 30u);

@@ -482,23 +482,27 @@ TEST_F(MCPanelTest, TheKeyboardPushesTheEditedFieldUpByItsOverlapAndBackOnHiding
     tap(*field);
     run(0.3);
     ASSERT_EQ(panel->activityTextField(), field);
-    const ui::Rect box = frameInWindow(*field);
-    const double fieldBottom = box.origin.y + box.height();
     auto post = [&](const char* name, double keyboardTop) {
         fnd::Dictionary info;
         info.set(ui::kKeyboardFrameEndUserInfoKey,
                  fnd::Array{fnd::Value(0.0), fnd::Value(keyboardTop), fnd::Value(667.0), fnd::Value(375 - keyboardTop)});
         fnd::NotificationCenter::defaultCenter().post(name, std::any(), info);
     };
-    // The real keyboard's own notice came with the tap; from a clean start:
+    // The real keyboard's own notice came with the tap (and may have moved the
+    // table); from a clean start:
     post(ui::kKeyboardWillHideNotification, 375);
     run(1.0);
-    // Room enough: nothing moves.
+    const ui::Rect box = frameInWindow(*field);
+    const double fieldBottom = box.origin.y + box.height();
+    // Room enough: nothing moves. (The rule looks a main-queue turn after the
+    // notice, when the field that takes the keyboard has begun editing.)
     post(ui::kKeyboardWillShowNotification, fieldBottom + 50);
+    step(0);
     EXPECT_DOUBLE_EQ(home().contentInset().bottom, 0);
     // 20 points short of the 45 kept: the inset, then the scroll a tenth of a second later.
     const ui::Point before = home().contentOffset();
     post(ui::kKeyboardWillShowNotification, fieldBottom + 25);
+    step(0);
     EXPECT_NEAR(home().contentInset().bottom, 20, 1e-6);
     step(0.05);
     EXPECT_DOUBLE_EQ(home().contentOffset().y, before.y);

@@ -75,24 +75,17 @@ TEST_F(AppSettings, ImperialConvertsAndSurvivesARestart) {
 
 TEST_F(AppSettings, ObserversHearTheUnitAtOnceAndOnChange) {
     auto settings = ZYRAppSettings::instance();
-    std::vector<unsigned> heard, heardByTarget;
+    std::vector<unsigned> heard;
     auto token = settings->observeUnit([&](unsigned u) { heard.push_back(u); });
-    auto target = std::make_shared<int>(0);
-    settings->addObserver(target, [&](unsigned u) { heardByTarget.push_back(u); });
-    settings->addObserver(nullptr, [&](unsigned u) { heardByTarget.push_back(100 + u); });  // ignored
-    settings->addObserver(target, nullptr);                                                 // ignored
+    EXPECT_FALSE(settings->observeUnit(nullptr));  // nothing to call: no observation
     EXPECT_EQ(heard, std::vector<unsigned>{1});
-    EXPECT_EQ(heardByTarget, std::vector<unsigned>{1});
 
     settings->setUnit(0);
     EXPECT_EQ(heard, (std::vector<unsigned>{1, 0}));
-    EXPECT_EQ(heardByTarget, (std::vector<unsigned>{1, 0}));
 
-    token.reset();
-    target.reset();  // held weakly: gone means not called
+    token.reset();  // ended: not called
     settings->setUnit(1);
     EXPECT_EQ(heard.size(), 2u);
-    EXPECT_EQ(heardByTarget.size(), 2u);
 }
 
 TEST_F(AppSettings, StoredValuesWriteOnlyWhatChanged) {

@@ -21,7 +21,17 @@
 #include "ZYRWidget/ZYRViewController.h"
 #include "audio/Audio.h"
 #include "flight/ZYRFlightClasses.h"
+#include "flight/ZYRAttitudeView.h"
+#include "flight/ZYROsdBatteryLinkController.h"
+#include "flight/ZYROsdCameraBarController.h"
 #include "flight/ZYROsdController.h"
+#include "flight/ZYROsdFlightStatusController.h"
+#include "flight/ZYROsdGoHomePromptsController.h"
+#include "flight/ZYROsdInstrumentsController.h"
+#include "flight/ZYROsdPanelsController.h"
+#include "flight/ZYROsdPreflightPromptsController.h"
+#include "flight/ZYROsdSnrController.h"
+#include "flight/ZYROsdStatusBarController.h"
 #include "flightkit/ZYRFPVModelManager.h"
 #include "flightkit/ZYRFlightNotifications.h"
 #include "flightkit/ZYRTipsManager.h"
@@ -37,6 +47,7 @@
 #include "protocol/product/ZYRMC.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "ui/Strings.h"
+#include "telemetry/ZYRFlightStateModel.h"
 #include "ui/testing/ScreenTest.h"
 
 namespace osdhub {
@@ -134,7 +145,7 @@ protected:
         ASSERT_TRUE(value) << name;
         value->reset();
         device->clear();
-        ZYRDataManager::readByName(name, readTarget, nullptr);
+        ZYRDataManager::fetchByName(name);
         fnd::testing::pumpMain();
         auto requests = device->sent();
         ASSERT_FALSE(requests.empty()) << "no read of " << name;
@@ -179,7 +190,6 @@ protected:
     std::unique_ptr<paramtest::Device> device;
     std::shared_ptr<ZYRViewController> host;
     std::shared_ptr<ZYROsdController> hub;
-    std::shared_ptr<int> readTarget = std::make_shared<int>(0);
 };
 
 }  // namespace osdhub
@@ -261,10 +271,9 @@ protected:
 
 // ---- helpers of the go-home prompts' tests ----
 
-// Shared with the pre-flight prompts' tests. The flight-status, low-frequency
-// and energy rules copy each push and then call the prompts; PromptsTest's
-// listeners stand in for them in that order, so the prompts are tested on
-// their own (where the rules run too, a second call changes nothing).
+// Shared with the pre-flight prompts' tests: a hub whose prompts hear the
+// flight state model's pushes beside the other areas, the link up, the
+// flight controller of version 1 (the records' own version is not taken).
 
 #include "ZYRWidget/ZYRAlertView.h"
 #include "aircraft/flightcontroller/ZYRMCLogic.h"
@@ -274,33 +283,6 @@ protected:
 #include "video/VideoPreviewer.h"
 
 namespace osdhub {
-
-class PromptHub : public ZYROsdController {
-public:
-    static std::shared_ptr<PromptHub> make() {
-        auto hub = std::make_shared<PromptHub>();
-        hub->initObject();
-        hub->initView();
-        hub->initRefresh();
-        return hub;
-    }
-    void takeOsd(const ZYROsdStruct& r) {
-        lastOsdInfo_ = r;
-        checkIsNeedCountGohome();
-        runCheckListRules(r);
-    }
-    void takeLowFreq(const OsdHomeData& h) {
-        runLowFreqPromptRules(h);
-        lastLowFreqOsdInfo_ = h;
-    }
-    void takeEnergy(const PushedBatteryData& d) {
-        lastSmartElectricityData_ = d;
-        checkIsNeedCountGohome();
-    }
-    bool countdownRunning() const { return gohomeTimer_ != nullptr; }
-    std::shared_ptr<ZYRCompassAdjustAlertView> compassAlert() const { return compassAdjustAlertView_; }
-    std::shared_ptr<ZYRNewbieAlertView> noviceAlert() const { return noviceGPSAlertView_; }
-};
 
 // An OSD record in flight: motors running, in the air, GPS mode, IMU warm, GPS valid.
 inline ZYROsdStruct flyingOsd() {
@@ -320,34 +302,20 @@ protected:
         makeHubInSetUp = false;
         OsdHubTest::SetUp();
         ZYRLinkState::setConnectedOverride(true);
-        ZYROsdController::sCheckListWarmUp = false;
-        ZYROsdController::sCheckListFirstLook = false;
+        ZYROsdPreflightPromptsModel::sCheckListWarmUp = false;
+        ZYROsdPreflightPromptsModel::sCheckListFirstLook = false;
         ZYRProductManager::sharedInstance();
         ZYRMCLogic::sharedInstance();
         ZYRFPVLogic::sharedInstance();
-        prompts = PromptHub::make();
-        hub = prompts;
-        hub->layoutInController(*host);
-        layout();
-        advance(0);
-        device->clear();
-        audio::clearNullEvents();
-        auto pm = ZYRPackManager::sharedInstance();
-        std::weak_ptr<PromptHub> weak = prompts;
-        // The untyped form hears the flight controller's copies of the radio's records too.
-        listeners.push_back(pm->listenPackClass(ZYROFDMPushOsdPack::staticPackClass(), [weak](const ZYRPackPtr& p) {
-            if (auto h = weak.lock(); h && p) h->takeOsd(p->bodyRecord<ZYROsdStruct>());
-        }));
-        listeners.push_back(pm->listenPackClass(ZYROFDMPushLowFreqOsdPack::staticPackClass(), [weak](const ZYRPackPtr& p) {
-            if (auto h = weak.lock(); h && p) h->takeLowFreq(p->bodyRecord<OsdHomeData>());
-        }));
-        listeners.push_back(pm->listenPackClass(ZYRMCPushElectricityDataPack::staticPackClass(), [weak](const ZYRPackPtr& p) {
-            if (auto h = weak.lock(); h && p) h->takeEnergy(p->bodyRecord<PushedBatteryData>());
-        }));
+        // A flight controller whose version asks for the low-battery prompt.
+        setHideVersion(1);
+        makeHub();
+        goHome = hub->goHomePrompts();
+        preflight = hub->preflightPrompts();
     }
     void TearDown() override {
-        listeners.clear();
-        prompts.reset();
+        goHome.reset();
+        preflight.reset();
         ZYRLinkState::setConnectedOverride(std::nullopt);
         OsdHubTest::TearDown();
     }
@@ -389,8 +357,8 @@ protected:
         return false;
     }
 
-    std::shared_ptr<PromptHub> prompts;
-    std::vector<fnd::Observation> listeners;
+    std::shared_ptr<ZYROsdGoHomePromptsController> goHome;
+    std::shared_ptr<ZYROsdPreflightPromptsController> preflight;
 };
 
 }  // namespace osdhub

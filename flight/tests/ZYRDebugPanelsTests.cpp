@@ -99,8 +99,8 @@ TEST_F(DebugPanels, WithoutTheOptionTheTestButtonIsAbsentAndNothingReachesThePan
     hub->buttonActionInZYROsdTopBarView(*bar, ZYROsdTopBarButtonTest);
     hub->longPressActionInZYROsdTopBarView(*bar, ZYROsdTopBarButtonTest);
     settle(1);
-    EXPECT_FALSE(hub->innerSettingView());
-    EXPECT_FALSE(hub->testSettingView());
+    EXPECT_FALSE(hub->panels()->innerSettingView());
+    EXPECT_FALSE(hub->panels()->testSettingView());
 }
 
 TEST_F(DebugPanels, WithTheOptionATapOpensTheInnerPanelAndALongPressTheLogPanel) {
@@ -111,11 +111,11 @@ TEST_F(DebugPanels, WithTheOptionATapOpensTheInnerPanelAndALongPressTheLogPanel)
     EXPECT_FALSE(bar->testButton()->isHidden());
     tap(*bar->testButton());
     settle(2);
-    auto inner = hub->innerSettingView();
+    auto inner = hub->panels()->innerSettingView();
     ASSERT_TRUE(inner);
     EXPECT_TRUE(inner->isShow());
     EXPECT_EQ(inner->superview(), host->view());
-    EXPECT_EQ(inner->delegate().get(), static_cast<ZYRInnerSettingViewDelegate*>(hub.get()));
+    EXPECT_EQ(inner->delegate().get(), static_cast<ZYRInnerSettingViewDelegate*>(hub->snrDisplays().get()));
     EXPECT_EQ(ZYRFPVModelManager::sharedInstance()->topbarElementIsShown(), kZYRTopbarElementInnerSetting);
 
     // The phone's top bar hides under a top-bar panel: closed first.
@@ -125,7 +125,7 @@ TEST_F(DebugPanels, WithTheOptionATapOpensTheInnerPanelAndALongPressTheLogPanel)
     ASSERT_FALSE(bar->isHidden());
     longPress(centerOf(*bar->testButton()), 1.0);
     settle(2);
-    auto log = hub->testSettingView();
+    auto log = hub->panels()->testSettingView();
     ASSERT_TRUE(log);
     EXPECT_TRUE(log->isShow());
     EXPECT_FALSE(inner->isShow());

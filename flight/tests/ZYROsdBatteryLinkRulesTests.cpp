@@ -9,7 +9,8 @@
 
 #include "ZYRWidget/ZYRImageView.h"
 #include "aircraft/battery/ZYRSmartElectricityView.h"
-#include "flight/ZYROsdWarningRules.h"
+#include "flight/ZYROsdBatteryLinkModel.h"
+#include "flight/ZYROsdCameraBarModel.h"
 #include "flightkit/ZYRSignalView.h"
 #include "flightkit/ZYRTopbarWarningState.h"
 #include "flight/tests/OsdHubFixture.h"
@@ -18,11 +19,12 @@
 #include "protocol/commands/ZYRGimbalCommands.h"
 #include "protocol/commands/ZYRRCCommands.h"
 #include "protocol/commands/ZYRRCRecords.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "ui/AlertView.h"
 
 namespace {
 
-using namespace ZYROsdWarningRules;
+using Rules = ZYROsdBatteryLinkModel;
 
 TEST(OsdWarningRules, BatteryStateMasks) {
     constexpr std::uint32_t Broken = TopbarWarningBatteryBroken, Current = TopbarWarningBatteryOverCurrent,
@@ -41,18 +43,18 @@ TEST(OsdWarningRules, BatteryStateMasks) {
         {0x40 | 0x380 | 0xE000, {0, Broken | Current | Hot | Cold}},
         {0x1C3F, {Broken | Current | Hot | Cold, 0}},
     };
-    for (const auto& [state, bits] : rows) EXPECT_EQ(batteryStateBits(state), bits) << std::hex << state;
+    for (const auto& [state, bits] : rows) EXPECT_EQ(Rules::batteryStateBits(state), bits) << std::hex << state;
 }
 
 TEST(OsdWarningRules, LinkAndRemoteBatteryThresholds) {
     constexpr std::uint32_t Rc = TopbarWarningRCWeakSignal, Video = TopbarWarningRadioWeakSignal,
                             RcBattery = TopbarWarningRCLowBattery;
-    EXPECT_EQ(radioSignalBits(false, 49), (ZYRTopbarBits{Video, 0}));
-    EXPECT_EQ(radioSignalBits(false, 50), (ZYRTopbarBits{0, Video}));
-    EXPECT_EQ(radioSignalBits(true, 49), (ZYRTopbarBits{Rc, 0}));
-    EXPECT_EQ(radioSignalBits(true, 50), (ZYRTopbarBits{0, Rc}));
-    EXPECT_EQ(rcBatteryBits(9), (ZYRTopbarBits{RcBattery, 0}));
-    EXPECT_EQ(rcBatteryBits(10), (ZYRTopbarBits{0, RcBattery}));
+    EXPECT_EQ(Rules::radioSignalBits(false, 49), (ZYRTopbarBits{Video, 0}));
+    EXPECT_EQ(Rules::radioSignalBits(false, 50), (ZYRTopbarBits{0, Video}));
+    EXPECT_EQ(Rules::radioSignalBits(true, 49), (ZYRTopbarBits{Rc, 0}));
+    EXPECT_EQ(Rules::radioSignalBits(true, 50), (ZYRTopbarBits{0, Rc}));
+    EXPECT_EQ(Rules::rcBatteryBits(9), (ZYRTopbarBits{RcBattery, 0}));
+    EXPECT_EQ(Rules::rcBatteryBits(10), (ZYRTopbarBits{0, RcBattery}));
 }
 
 TEST(OsdWarningRules, CardVoiceOnlyOnAChangeToFullOrAnError) {
@@ -71,7 +73,7 @@ TEST(OsdWarningRules, CardVoiceOnlyOnAChangeToFullOrAnError) {
         {2, 0, nullptr}, {0, 1, nullptr},
     };
     for (const auto& row : rows) {
-        const char* voice = sdCardVoice(status(row.from), status(row.to));
+        const char* voice = ZYROsdCameraBarModel::sdCardVoice(status(row.from), status(row.to));
         EXPECT_EQ(std::string(voice ? voice : "-"), std::string(row.voice ? row.voice : "-"))
             << row.from << " -> " << row.to;
     }
@@ -86,25 +88,25 @@ TEST(OsdWarningRules, GimbalCalibrationAndYawMarks) {
         g.yawAngleOppositeDrone = yaw;
         return g;
     };
-    EXPECT_EQ(gimbalCalibrationTip(gimbal(false, false, false, 0), gimbal(true, false, false, 0)),
+    EXPECT_EQ(Rules::gimbalCalibrationTip(gimbal(false, false, false, 0), gimbal(true, false, false, 0)),
               ZYRGimbalCalibrationTip::Started);
-    EXPECT_EQ(gimbalCalibrationTip(gimbal(true, false, false, 0), gimbal(true, true, false, 0)),
+    EXPECT_EQ(Rules::gimbalCalibrationTip(gimbal(true, false, false, 0), gimbal(true, true, false, 0)),
               ZYRGimbalCalibrationTip::None);
-    EXPECT_EQ(gimbalCalibrationTip(gimbal(true, false, false, 0), gimbal(false, true, false, 0)),
+    EXPECT_EQ(Rules::gimbalCalibrationTip(gimbal(true, false, false, 0), gimbal(false, true, false, 0)),
               ZYRGimbalCalibrationTip::Succeeded);
-    EXPECT_EQ(gimbalCalibrationTip(gimbal(true, true, false, 0), gimbal(false, false, false, 0)),
+    EXPECT_EQ(Rules::gimbalCalibrationTip(gimbal(true, true, false, 0), gimbal(false, false, false, 0)),
               ZYRGimbalCalibrationTip::Failed);
 
     const GimbalData free = gimbal(false, false, false, 0), left = gimbal(false, false, true, -1),
                      right = gimbal(false, false, true, 0);
-    EXPECT_EQ(yawLimitMarks(nullptr, left), ZYRYawLimitMarks::Left);
-    EXPECT_EQ(yawLimitMarks(nullptr, right), ZYRYawLimitMarks::Right);
-    EXPECT_EQ(yawLimitMarks(nullptr, free), ZYRYawLimitMarks::Neither);
-    EXPECT_EQ(yawLimitMarks(&left, right), ZYRYawLimitMarks::Keep);  // only a change of the flag acts
-    EXPECT_EQ(yawLimitMarks(&free, right), ZYRYawLimitMarks::Right);
-    EXPECT_EQ(yawLimitMarks(&right, free), ZYRYawLimitMarks::Neither);
-    EXPECT_FLOAT_EQ(yawMarkFadeDuration(0.5f, 1.0f), 0.15f);
-    EXPECT_FLOAT_EQ(yawMarkFadeDuration(0.25f, 0.0f), 0.075f);
+    EXPECT_EQ(Rules::yawLimitMarks(nullptr, left), ZYRYawLimitMarks::Left);
+    EXPECT_EQ(Rules::yawLimitMarks(nullptr, right), ZYRYawLimitMarks::Right);
+    EXPECT_EQ(Rules::yawLimitMarks(nullptr, free), ZYRYawLimitMarks::Neither);
+    EXPECT_EQ(Rules::yawLimitMarks(&left, right), ZYRYawLimitMarks::Keep);  // only a change of the flag acts
+    EXPECT_EQ(Rules::yawLimitMarks(&free, right), ZYRYawLimitMarks::Right);
+    EXPECT_EQ(Rules::yawLimitMarks(&right, free), ZYRYawLimitMarks::Neither);
+    EXPECT_FLOAT_EQ(Rules::yawMarkFadeDuration(0.5f, 1.0f), 0.15f);
+    EXPECT_FLOAT_EQ(Rules::yawMarkFadeDuration(0.25f, 0.0f), 0.075f);
 }
 
 }  // namespace
@@ -165,7 +167,7 @@ TEST_F(BatteryLinkRules, SmartBatteryFaultsAndTheLinkFaultOfTheTopBar) {
         pushBattery(row.state);
         EXPECT_EQ(topbarState() & all, row.shown) << std::hex << row.state;
     }
-    ASSERT_TRUE(hub->lastBatteryCommonInfo());
+    ASSERT_TRUE(ZYRFlightStateModel::sharedInstance()->state().records.smartBattery);
     pushBattery(0, 2);
     EXPECT_TRUE(hub->osdTopBarView()->warningType() & 1);
     pushBattery(0, 0);
@@ -188,7 +190,7 @@ TEST_F(BatteryLinkRules, TheElectricityBarTakesTheValidWarningLevelsOrZero) {
     EXPECT_FLOAT_EQ(bar->powerPercent(), 0.8f);
     EXPECT_EQ(bar->firstBatteryWarning(), 25);
     EXPECT_EQ(bar->secondBatteryWarning(), 10);
-    ASSERT_TRUE(hub->lastSmartElectricityData());
+    ASSERT_TRUE(hub->goHomePrompts()->model().lastEnergy());
 }
 
 TEST_F(BatteryLinkRules, VersionZeroTakesTheOsdPercentageAndZeroForLevelsNotValid) {
@@ -208,8 +210,8 @@ TEST_F(BatteryLinkRules, VersionZeroTakesTheOsdPercentageAndZeroForLevelsNotVali
     EXPECT_EQ(hub->osdTopBarView()->electricLabel()->text(), "40%");
 
     // Levels forgotten (not valid): the bar gets 0 for both.
-    ZYRDataManager::paramValueByName("MC_VoltageWarning")->reset();
-    ZYRDataManager::paramValueByName("MC_SeriousVoltageWarning")->reset();
+    ZYRDataManager::paramValueByName(kParam_MC_VoltageWarning)->reset();
+    ZYRDataManager::paramValueByName(kParam_MC_SeriousVoltageWarning)->reset();
     pushRecord<ZYRMCPushElectricityDataPack>(electricity(90));
     EXPECT_EQ(bar->firstBatteryWarning(), 0);
     EXPECT_EQ(bar->secondBatteryWarning(), 0);
@@ -270,8 +272,8 @@ TEST_F(BatteryLinkRules, OneCardVoicePerChangeAndNoneOnTheFirstPush) {
     pushCard(2);
     pushCard(1);
     EXPECT_EQ(voices(), (std::vector<std::string>{voice("tips_voice_sdcard_full"), voice("tips_voice_sdcard_error")}));
-    ASSERT_TRUE(hub->lastCameraStatusInfo());
-    EXPECT_EQ(hub->lastCameraStatusInfo()->SDCardState(), 1);
+    ASSERT_TRUE(hub->cameraBar()->model().lastCameraStatus());
+    EXPECT_EQ(hub->cameraBar()->model().lastCameraStatus()->SDCardState(), 1);
     postDevice("Camera", false);
     pushCard(8);  // first again
     EXPECT_EQ(voices().size(), 2u);
@@ -291,7 +293,8 @@ GimbalData gimbalRecord(bool limited, std::int16_t yaw, bool calibrating = false
 }
 
 TEST_F(BatteryLinkRules, TheYawMarkOnAFirstPushAndOnlyOnChangesAfter) {
-    auto left = hub->gimbalLeftLimitWarningView(), right = hub->gimbalRightLimitWarningView();
+    auto left = hub->batteryLink()->gimbalLeftLimitWarningView(),
+         right = hub->batteryLink()->gimbalRightLimitWarningView();
     ASSERT_TRUE(left && right);
     pushRecord<ZYRGimbalPushGimbalAttiPack>(gimbalRecord(true, -20));
     advance(0.15);
@@ -300,7 +303,7 @@ TEST_F(BatteryLinkRules, TheYawMarkOnAFirstPushAndOnlyOnChangesAfter) {
     advance(kSettled - 0.15);
     EXPECT_NEAR(left->alpha(), 1.0, 1e-6);
     EXPECT_NEAR(right->alpha(), 0.0, 1e-6);
-    EXPECT_EQ(hub->gimbalRollAdjustView()->adjustNumLabel()->text(), "-1.5");
+    EXPECT_EQ(hub->panels()->gimbalRollAdjustView()->adjustNumLabel()->text(), "-1.5");
 
     pushRecord<ZYRGimbalPushGimbalAttiPack>(gimbalRecord(true, 20));  // still limited: no change
     advance(kSettled);
@@ -317,7 +320,7 @@ TEST_F(BatteryLinkRules, TheYawMarkOnAFirstPushAndOnlyOnChangesAfter) {
 }
 
 TEST_F(BatteryLinkRules, AHalfVisibleMarkFadesInHalfTheTime) {
-    auto left = hub->gimbalLeftLimitWarningView();
+    auto left = hub->batteryLink()->gimbalLeftLimitWarningView();
     pushRecord<ZYRGimbalPushGimbalAttiPack>(gimbalRecord(false, 0));
     left->setAlpha(0.5);
     pushRecord<ZYRGimbalPushGimbalAttiPack>(gimbalRecord(true, -20));

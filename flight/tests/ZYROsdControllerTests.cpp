@@ -22,6 +22,7 @@
 #include "protocol/commands/ZYRCenterCommands.h"
 #include "protocol/commands/ZYRGimbalCommands.h"
 #include "protocol/commands/ZYRRCCommands.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "records/ZYRFlightRecordReceiverBinary.h"
 #include "remote/ZYRRCLogic.h"
 #include "remotepanels/ZYRRCSignalView.h"
@@ -64,7 +65,7 @@ protected:
             if (f.ext.cmdSet == CommandSetCamera) out.push_back(f);
         return out;
     }
-    float balloonAlpha() { return static_cast<float>(hub->cameraIntroLabelView()->alpha()); }
+    float balloonAlpha() { return static_cast<float>(hub->cameraBar()->cameraIntroLabelView()->alpha()); }
 };
 
 TEST_F(OsdHub, LaysItsViewsIntoTheContainerInOrderAndPlace) {
@@ -74,10 +75,15 @@ TEST_F(OsdHub, LaysItsViewsIntoTheContainerInOrderAndPlace) {
     EXPECT_TRUE(hub->view()->isHidden());
     EXPECT_EQ(hub->parent(), host.get());
 
-    const std::vector<std::shared_ptr<ui::View>> order = {
-        hub->attitudeView(), hub->flightTipsView(), hub->flyLimitStateView(), hub->osdTopBarView(),
-        hub->gimbalRollAdjustView(), hub->gimbalLeftLimitWarningView(), hub->gimbalRightLimitWarningView(),
-        hub->warningBgImageView(), hub->cameraIntroLabelView()};
+    const std::vector<std::shared_ptr<ui::View>> order = {hub->attitudeView(),
+                                                          hub->flightStatus()->flightTipsView(),
+                                                          hub->flightStatus()->flyLimitStateView(),
+                                                          hub->osdTopBarView(),
+                                                          hub->panels()->gimbalRollAdjustView(),
+                                                          hub->batteryLink()->gimbalLeftLimitWarningView(),
+                                                          hub->batteryLink()->gimbalRightLimitWarningView(),
+                                                          hub->batteryLink()->warningBgImageView(),
+                                                          hub->cameraBar()->cameraIntroLabelView()};
     std::vector<std::size_t> positions;
     const auto& subs = container->subviews();
     for (const auto& v : order) {
@@ -93,17 +99,17 @@ TEST_F(OsdHub, LaysItsViewsIntoTheContainerInOrderAndPlace) {
     EXPECT_DOUBLE_EQ(att.maxY(), H);
     EXPECT_DOUBLE_EQ(hub->osdTopBarView()->center().x, W / 2);
     EXPECT_DOUBLE_EQ(hub->osdTopBarView()->frame().y(), 0);
-    EXPECT_DOUBLE_EQ(hub->gimbalRollAdjustView()->center().y, 0.75 * H);
-    EXPECT_TRUE(hub->gimbalRollAdjustView()->isHidden());
-    EXPECT_GT(hub->gimbalLeftLimitWarningView()->frame().width(), 0) << "the mark's image is there";
-    EXPECT_DOUBLE_EQ(hub->gimbalLeftLimitWarningView()->frame().x(), 0);
-    EXPECT_DOUBLE_EQ(hub->gimbalRightLimitWarningView()->frame().maxX(), W);
-    EXPECT_EQ(hub->warningBgImageView()->frame(), ui::Rect(0, 0, W, H));
-    EXPECT_TRUE(hub->warningBgImageView()->isHidden());
-    EXPECT_FALSE(hub->warningBgImageView()->isUserInteractionEnabled());
-    EXPECT_TRUE(hub->flyLimitStateView()->isHidden());
-    EXPECT_EQ(hub->cameraIntroLabelView()->alpha(), 0);
-    EXPECT_EQ(hub->cameraIntroLabelView()->frame(), ui::Rect(210, 100, 50, 15));
+    EXPECT_DOUBLE_EQ(hub->panels()->gimbalRollAdjustView()->center().y, 0.75 * H);
+    EXPECT_TRUE(hub->panels()->gimbalRollAdjustView()->isHidden());
+    EXPECT_GT(hub->batteryLink()->gimbalLeftLimitWarningView()->frame().width(), 0) << "the mark's image is there";
+    EXPECT_DOUBLE_EQ(hub->batteryLink()->gimbalLeftLimitWarningView()->frame().x(), 0);
+    EXPECT_DOUBLE_EQ(hub->batteryLink()->gimbalRightLimitWarningView()->frame().maxX(), W);
+    EXPECT_EQ(hub->batteryLink()->warningBgImageView()->frame(), ui::Rect(0, 0, W, H));
+    EXPECT_TRUE(hub->batteryLink()->warningBgImageView()->isHidden());
+    EXPECT_FALSE(hub->batteryLink()->warningBgImageView()->isUserInteractionEnabled());
+    EXPECT_TRUE(hub->flightStatus()->flyLimitStateView()->isHidden());
+    EXPECT_EQ(hub->cameraBar()->cameraIntroLabelView()->alpha(), 0);
+    EXPECT_EQ(hub->cameraBar()->cameraIntroLabelView()->frame(), ui::Rect(210, 100, 50, 15));
 
     // Laid again into another controller: moved, not copied.
     auto other = std::make_shared<ZYRViewController>();
@@ -129,21 +135,21 @@ TEST_F(OsdHub, TheTipsCentreWritesIntoTheHubsTopBar) {
 
 TEST_F(OsdHub, ParametersFeedTheTopBarOnlyWhenValid) {
     auto bar = hub->osdTopBarView();
-    setParam("Camera_ImageFormat", fnd::Data{1});
+    setParam(kParam_Camera_ImageFormat, fnd::Data{1});
     EXPECT_EQ(bar->captureFormatLabel()->text(), stringForCaptureFormat(1).value());
-    setParam("Camera_VideoFormat", fnd::Data{2, 3, 0, 0, 0});
+    setParam(kParam_Camera_VideoFormat, fnd::Data{2, 3, 0, 0, 0});
     EXPECT_EQ(bar->videoFormatLabel()->text(), stringForVideoFormat(2, 3).value_or(""));
-    setParam("Camera_AELock", fnd::Data{1});
+    setParam(kParam_Camera_AELock, fnd::Data{1});
     EXPECT_TRUE(bar->isAELock());
 
     // A refused read reaches the subscribers with a value that is not valid: nothing changes.
     const auto format = bar->captureFormatLabel()->text();
-    failParam("Camera_ImageFormat");
+    failParam(kParam_Camera_ImageFormat);
     EXPECT_EQ(bar->captureFormatLabel()->text(), format);
-    failParam("Camera_AELock");
+    failParam(kParam_Camera_AELock);
     EXPECT_TRUE(bar->isAELock());
-    setParam("Camera_Mode", fnd::Data{6});
-    failParam("Camera_Mode");
+    setParam(kParam_Camera_Mode, fnd::Data{6});
+    failParam(kParam_Camera_Mode);
     EXPECT_EQ(hub->cameraWorkMode(), 6);
 }
 
@@ -172,7 +178,7 @@ TEST_F(OsdHub, AReleasedHubHearsNothing) {
     hub->removeFromParent();
     hub.reset();
     pushLowFreq(homeAt(22.5, 114.0));
-    setParam("Camera_ImageFormat", fnd::Data{2});
+    setParam(kParam_Camera_ImageFormat, fnd::Data{2});
     EXPECT_FALSE(attitude->hasHomePoint());
     EXPECT_EQ(bar->captureFormatLabel()->text(), format);
 }
@@ -253,11 +259,11 @@ TEST_F(OsdHub, PlaybackAndDownloadHideTheDisplayOverTheLiveViewOnly) {
 
 TEST_F(OsdHub, PlaybackClosesAnOpenTopBarPanel) {
     press(ZYROsdTopBarButtonRCSignal);
-    ASSERT_TRUE(hub->rcSignalView() && hub->rcSignalView()->isShow());
+    ASSERT_TRUE(hub->panels()->rcSignalView() && hub->panels()->rcSignalView()->isShow());
     EXPECT_FALSE(shown().first) << "a panel of the bar hides the bar on a phone";
     hub->setCameraWorkMode(2);
     settle(2);
-    EXPECT_FALSE(hub->rcSignalView()->isShow());
+    EXPECT_FALSE(hub->panels()->rcSignalView()->isShow());
     EXPECT_FALSE(ZYRFPVMutexView::isTopbarViewShow());
     hub->setCameraWorkMode(0);
     EXPECT_EQ(shown(), std::make_pair(true, true));
@@ -271,15 +277,15 @@ TEST_F(OsdHub, OnThePadOnlyPlaybackAndTheHiddenControlsMoveTheDisplay) {
     host = std::make_shared<ZYRViewController>();
     show(host);
     makeHub();
-    EXPECT_EQ(hub->cameraIntroLabelView()->frame(), ui::Rect(0, 150, 50, 20));
+    EXPECT_EQ(hub->cameraBar()->cameraIntroLabelView()->frame(), ui::Rect(0, 150, 50, 20));
     // A panel of the bar leaves the bar and the instruments where they are on the pad.
     press(ZYROsdTopBarButtonRCSignal);
-    ASSERT_TRUE(hub->rcSignalView() && hub->rcSignalView()->isShow());
+    ASSERT_TRUE(hub->panels()->rcSignalView() && hub->panels()->rcSignalView()->isShow());
     EXPECT_EQ(shown(), std::make_pair(true, true));
-    EXPECT_DOUBLE_EQ(hub->rcSignalView()->center().y, hub->view()->center().y - 20);
+    EXPECT_DOUBLE_EQ(hub->panels()->rcSignalView()->center().y, hub->view()->center().y - 20);
     hub->setCameraWorkMode(6);
     EXPECT_EQ(shown(), std::make_pair(false, false));
-    EXPECT_FALSE(hub->rcSignalView()->isShow());
+    EXPECT_FALSE(hub->panels()->rcSignalView()->isShow());
     hub->setCameraWorkMode(0);
     hub->setBgType(1);
     EXPECT_FALSE(hub->osdTopBarView()->photoNumSuperView()->isHidden()) << "the pad keeps the photo count";
@@ -292,16 +298,16 @@ TEST_F(OsdHub, CameraModeTwoIsRefusedWhileTheSimulatorRuns) {
             if (auto s = n.objectAs<std::string>()) warnings.push_back(*s);
         });
     ZYRFlightRecordReceiverBinary::sharedInstance()->setSimulatorIsOn(true);
-    setParam("Camera_Mode", fnd::Data{2});
+    setParam(kParam_Camera_Mode, fnd::Data{2});
     EXPECT_EQ(hub->cameraWorkMode(), 0);
     EXPECT_EQ(shown(), std::make_pair(true, true));
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find(text("simulator_playBackNotAllowed")), std::string::npos);
     EXPECT_NE(text("simulator_playBackNotAllowed"), "simulator_playBackNotAllowed");
-    setParam("Camera_Mode", fnd::Data{6});
+    setParam(kParam_Camera_Mode, fnd::Data{6});
     EXPECT_EQ(hub->cameraWorkMode(), 6) << "download is not refused";
     ZYRFlightRecordReceiverBinary::sharedInstance()->setSimulatorIsOn(false);
-    setParam("Camera_Mode", fnd::Data{2});
+    setParam(kParam_Camera_Mode, fnd::Data{2});
     EXPECT_EQ(hub->cameraWorkMode(), 2);
 }
 
@@ -311,12 +317,12 @@ TEST_F(OsdHub, ButtonsOpenTheirPanelAndASecondPressClosesIt) {
         std::function<std::shared_ptr<ZYROsdParamSettingView>()> panel;
     };
     const std::vector<Case> cases = {
-        {ZYROsdTopBarButtonIOC, [&] { return hub->iocSettingView(); }},
-        {ZYROsdTopBarButtonMC, [&] { return hub->mcSettingView(); }},
-        {ZYROsdTopBarButtonRCSignal, [&] { return hub->rcSignalView(); }},
-        {ZYROsdTopBarButtonRadioSignal, [&] { return hub->radioSignalView(); }},
-        {ZYROsdTopBarButtonBattery, [&] { return hub->aircraftBatteryNewView(); }},
-        {ZYROsdTopBarButtonSetting, [&] { return hub->settingView(); }},
+        {ZYROsdTopBarButtonIOC, [&] { return hub->panels()->iocSettingView(); }},
+        {ZYROsdTopBarButtonMC, [&] { return hub->panels()->mcSettingView(); }},
+        {ZYROsdTopBarButtonRCSignal, [&] { return hub->panels()->rcSignalView(); }},
+        {ZYROsdTopBarButtonRadioSignal, [&] { return hub->panels()->radioSignalView(); }},
+        {ZYROsdTopBarButtonBattery, [&] { return hub->panels()->aircraftBatteryNewView(); }},
+        {ZYROsdTopBarButtonSetting, [&] { return hub->panels()->settingView(); }},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(c.panel()) << "made on first use: " << c.type;
@@ -333,10 +339,10 @@ TEST_F(OsdHub, ButtonsOpenTheirPanelAndASecondPressClosesIt) {
         press(c.type);
     }
     // The panel taken out of the container goes back on the next press.
-    hub->rcSignalView()->removeFromSuperview();
+    hub->panels()->rcSignalView()->removeFromSuperview();
     press(ZYROsdTopBarButtonRCSignal);
-    EXPECT_EQ(hub->rcSignalView()->superview(), host->view());
-    EXPECT_TRUE(hub->rcSignalView()->isShow());
+    EXPECT_EQ(hub->panels()->rcSignalView()->superview(), host->view());
+    EXPECT_TRUE(hub->panels()->rcSignalView()->isShow());
 }
 
 TEST_F(OsdHub, ASlaveControllerWithItsFunctionOpenOpensNoAircraftPanels) {
@@ -345,18 +351,19 @@ TEST_F(OsdHub, ASlaveControllerWithItsFunctionOpenOpensNoAircraftPanels) {
     rc->setRcType(1);
     advance(0);
     for (unsigned type : {ZYROsdTopBarButtonIOC, ZYROsdTopBarButtonMC, ZYROsdTopBarButtonBattery}) press(type);
-    EXPECT_FALSE(hub->iocSettingView() || hub->mcSettingView() || hub->aircraftBatteryNewView());
+    EXPECT_FALSE(hub->panels()->iocSettingView() || hub->panels()->mcSettingView() ||
+                 hub->panels()->aircraftBatteryNewView());
     press(ZYROsdTopBarButtonRCSignal);
     press(ZYROsdTopBarButtonRadioSignal);
-    EXPECT_TRUE(hub->rcSignalView() && hub->radioSignalView());
+    EXPECT_TRUE(hub->panels()->rcSignalView() && hub->panels()->radioSignalView());
     // A master, or a slave without the function, opens them.
     rc->setRcType(0);
     press(ZYROsdTopBarButtonIOC);
-    EXPECT_TRUE(hub->iocSettingView());
+    EXPECT_TRUE(hub->panels()->iocSettingView());
     rc->setRcType(1);
     rc->setIsSlaverFuncOpen(false);
     press(ZYROsdTopBarButtonMC);
-    EXPECT_TRUE(hub->mcSettingView());
+    EXPECT_TRUE(hub->panels()->mcSettingView());
 }
 
 TEST_F(OsdHub, BackActsAtOnceOtherButtonsNeedTheViewInAContainer) {
@@ -366,7 +373,7 @@ TEST_F(OsdHub, BackActsAtOnceOtherButtonsNeedTheViewInAContainer) {
     press(ZYROsdTopBarButtonRCSignal);
     press(ZYROsdTopBarButtonBack);
     EXPECT_EQ(recorder->backs, 1);
-    EXPECT_FALSE(hub->rcSignalView());
+    EXPECT_FALSE(hub->panels()->rcSignalView());
     host->view()->addSubview(hub->view());
     press(42);  // above the last button
     press(ZYROsdTopBarButtonTest);
@@ -389,10 +396,10 @@ TEST_F(OsdHub, AELockReleasesAlwaysAndLocksOnlyOutsideExposureModeFour) {
         {"lock unknown", std::nullopt, 1, std::nullopt},
     };
     for (const auto& c : cases) {
-        if (c.lock) setParam("Camera_AELock", fnd::Data{*c.lock});
-        else failParam("Camera_AELock");
-        if (c.exposure) setParam("Camera_ExposureMode", fnd::Data{*c.exposure, 0});
-        else failParam("Camera_ExposureMode");
+        if (c.lock) setParam(kParam_Camera_AELock, fnd::Data{*c.lock});
+        else failParam(kParam_Camera_AELock);
+        if (c.exposure) setParam(kParam_Camera_ExposureMode, fnd::Data{*c.exposure, 0});
+        else failParam(kParam_Camera_ExposureMode);
         device->clear();
         press(ZYROsdTopBarButtonAELock);
         auto writes = cameraWrites();
@@ -404,7 +411,7 @@ TEST_F(OsdHub, AELockReleasesAlwaysAndLocksOnlyOutsideExposureModeFour) {
         EXPECT_EQ(writes[0].body, fnd::Data{*c.written}) << c.name;
         // While that write is in flight a second press sends nothing.
         device->clear();
-        hub->aelockAction();
+        hub->cameraBar()->aelockAction();
         EXPECT_TRUE(cameraWrites().empty()) << c.name;
         device->reply(writes[0], 0, {});
         advance(0);
@@ -412,13 +419,13 @@ TEST_F(OsdHub, AELockReleasesAlwaysAndLocksOnlyOutsideExposureModeFour) {
 }
 
 TEST_F(OsdHub, ExposureModeChangesShowTheBalloonOnlyAfterTheFirstReading) {
-    setParam("Camera_ExposureMode", fnd::Data{1, 0});
+    setParam(kParam_Camera_ExposureMode, fnd::Data{1, 0});
     step(2);
     EXPECT_EQ(balloonAlpha(), 0) << "automatic as before";
-    EXPECT_TRUE(hub->needShowCameraAdvancedSwitchTips());
-    setParam("Camera_ExposureMode", fnd::Data{3, 0});
-    EXPECT_EQ(hub->cameraIntroLabelView()->intro(), text("tips_open_camera_advanced_mode"));
-    EXPECT_TRUE(hub->isAdvancedMode());
+    EXPECT_TRUE(hub->cameraBar()->model().needShowAdvancedSwitchTips());
+    setParam(kParam_Camera_ExposureMode, fnd::Data{3, 0});
+    EXPECT_EQ(hub->cameraBar()->cameraIntroLabelView()->intro(), text("tips_open_camera_advanced_mode"));
+    EXPECT_TRUE(hub->cameraBar()->model().isAdvancedMode());
     // In 0.3 s, stays 0.5 s, out in 0.3 s.
     step(0.35);
     EXPECT_NEAR(balloonAlpha(), 1, 0.01);
@@ -427,25 +434,25 @@ TEST_F(OsdHub, ExposureModeChangesShowTheBalloonOnlyAfterTheFirstReading) {
     step(0.4);
     EXPECT_NEAR(balloonAlpha(), 0, 0.01);
     // Advanced to advanced: no tip; back to automatic: the closing text.
-    setParam("Camera_ExposureMode", fnd::Data{2, 0});
+    setParam(kParam_Camera_ExposureMode, fnd::Data{2, 0});
     step(0.3);
     EXPECT_EQ(balloonAlpha(), 0);
-    setParam("Camera_ExposureMode", fnd::Data{1, 0});
-    EXPECT_EQ(hub->cameraIntroLabelView()->intro(), text("tips_close_camera_advanced_mode"));
+    setParam(kParam_Camera_ExposureMode, fnd::Data{1, 0});
+    EXPECT_EQ(hub->cameraBar()->cameraIntroLabelView()->intro(), text("tips_close_camera_advanced_mode"));
 
     // A camera that went away makes the next reading a first one again.
     step(2);
     postDevice("Camera", false);
-    EXPECT_FALSE(hub->needShowCameraAdvancedSwitchTips());
-    setParam("Camera_ExposureMode", fnd::Data{3, 0});
+    EXPECT_FALSE(hub->cameraBar()->model().needShowAdvancedSwitchTips());
+    setParam(kParam_Camera_ExposureMode, fnd::Data{3, 0});
     step(0.3);
     EXPECT_EQ(balloonAlpha(), 0);
 }
 
 TEST_F(OsdHub, AnInterruptedBalloonStepEndsItsChain) {
-    hub->showCameraIntroLabelTips("first");
+    hub->cameraBar()->showCameraIntroLabelTips("first");
     step(0.5);  // shown, staying
-    hub->showCameraIntroLabelTips("second");  // replaces the staying step
+    hub->cameraBar()->showCameraIntroLabelTips("second");  // replaces the staying step
     step(0.35);
     EXPECT_NEAR(balloonAlpha(), 1, 0.01);
     // The first chain's fade-out (due at 1.1 s) does not come; the second's does at 1.6 s.
@@ -453,20 +460,20 @@ TEST_F(OsdHub, AnInterruptedBalloonStepEndsItsChain) {
     EXPECT_NEAR(balloonAlpha(), 1, 0.01);
     step(0.5);
     EXPECT_NEAR(balloonAlpha(), 0, 0.01);
-    EXPECT_EQ(hub->cameraIntroLabelView()->intro(), "second");
+    EXPECT_EQ(hub->cameraBar()->cameraIntroLabelView()->intro(), "second");
 }
 
 TEST_F(OsdHub, DigitalFilterNamesTheColourAndHidesTheLabelForTheFirstStyle) {
-    auto setting = hub->colorSettingObject();
+    auto setting = hub->cameraBar()->model().colorSetting();
     ASSERT_TRUE(setting);
     ASSERT_GE(setting->values().size(), 3u);
     auto label = hub->osdTopBarView()->colorLabel();
     // The value of list entry 2, then the one of entry 1.
-    setParam("Camera_DigitalFilter", fnd::Data{static_cast<std::uint8_t>(setting->values()[2])});
+    setParam(kParam_Camera_DigitalFilter, fnd::Data{static_cast<std::uint8_t>(setting->values()[2])});
     EXPECT_EQ(setting->curValue(), 2u);
     EXPECT_EQ(label->text(), text(setting->valueIntro()[2].c_str()));
     EXPECT_FALSE(label->isHidden());
-    setParam("Camera_DigitalFilter", fnd::Data{static_cast<std::uint8_t>(setting->values()[1])});
+    setParam(kParam_Camera_DigitalFilter, fnd::Data{static_cast<std::uint8_t>(setting->values()[1])});
     EXPECT_TRUE(label->isHidden());
     EXPECT_EQ(label->text(), text(setting->valueIntro()[1].c_str()));
 }
@@ -479,7 +486,7 @@ TEST_F(OsdHub, ThePhonesPositionGoesToTheRadarAndTheFlightRecords) {
     geo::installLocationProvider(provider);
     hub->beginAppearanceTransition(true, false);
     hub->endAppearanceTransition();
-    EXPECT_TRUE(hub->needShowCameraAdvancedSwitchTips());
+    EXPECT_TRUE(hub->cameraBar()->model().needShowAdvancedSwitchTips());
     EXPECT_EQ(provider->headingStarts, 1);
     geo::Location here;
     here.coordinate = {22.54, 113.95};
@@ -505,20 +512,20 @@ TEST_F(OsdHub, ThePhonesPositionGoesToTheRadarAndTheFlightRecords) {
 }
 
 TEST_F(OsdHub, TheRollViewTogglesByNotificationAndBySwitch) {
-    auto roll = hub->gimbalRollAdjustView();
-    fnd::NotificationCenter::defaultCenter().post("gimbal_roll_calibration_notification");
+    auto roll = hub->panels()->gimbalRollAdjustView();
+    fnd::NotificationCenter::defaultCenter().post(kGimbalRollCalibrationNotification);
     settle(2);
     EXPECT_FALSE(roll->isHidden());
-    fnd::NotificationCenter::defaultCenter().post("gimbal_roll_calibration_notification");
+    fnd::NotificationCenter::defaultCenter().post(kGimbalRollCalibrationNotification);
     settle(2);
     EXPECT_TRUE(roll->isHidden());
     press(ZYROsdTopBarButtonSetting);
-    auto panel = hub->settingView();
+    auto panel = hub->panels()->settingView();
     ASSERT_TRUE(panel);
-    hub->didSettingViewSwitchGimbalRollAdjustOn(*panel, true);
+    hub->panels()->didSettingViewSwitchGimbalRollAdjustOn(*panel, true);
     settle(2);
     EXPECT_FALSE(roll->isHidden());
-    hub->didSettingViewSwitchGimbalRollAdjustOn(*panel, false);
+    hub->panels()->didSettingViewSwitchGimbalRollAdjustOn(*panel, false);
     settle(2);
     EXPECT_TRUE(roll->isHidden());
 }
@@ -529,22 +536,22 @@ TEST_F(OsdHub, AnAlertAboutToShowClosesTheBarsPanel) {
     fnd::NotificationCenter::defaultCenter().post(kZYRAlertViewWillAppearNotification);
     settle(2);
     EXPECT_FALSE(ZYRFPVMutexView::isTopbarViewShow());
-    EXPECT_FALSE(hub->radioSignalView()->isShow());
+    EXPECT_FALSE(hub->panels()->radioSignalView()->isShow());
 }
 
 TEST_F(OsdHub, DistanceAndCancelFromTheInstruments) {
-    hub->attitudeViewDidUpdateDistance(*hub->attitudeView(), 321.5f);
-    EXPECT_FLOAT_EQ(hub->flightTipsView()->distance(), 321.5f);
+    hub->instruments()->attitudeViewDidUpdateDistance(*hub->attitudeView(), 321.5f);
+    EXPECT_FLOAT_EQ(hub->flightStatus()->flightTipsView()->distance(), 321.5f);
     EXPECT_FLOAT_EQ(ZYRMCLogic::sharedInstance()->currentDistance(), 321.5f);
 }
 
 TEST_F(OsdHub, VoltageSlidersWriteOneByteEach) {
     press(ZYROsdTopBarButtonBattery);
-    auto panel = hub->aircraftBatteryNewView();
+    auto panel = hub->panels()->aircraftBatteryNewView();
     ASSERT_TRUE(panel);
     device->clear();
-    hub->didAircraftBatteryViewSetVoltageWarningValue(*panel, 30);
-    hub->didAircraftBatteryViewSetSeriouVoltageWarningValue(*panel, 15);
+    hub->panels()->didAircraftBatteryViewSetVoltageWarningValue(*panel, 30);
+    hub->panels()->didAircraftBatteryViewSetSeriouVoltageWarningValue(*panel, 15);
     advance(0);
     // The flight controller's warning command: type, value, function.
     auto sentWarnings = sent(CommandSetMC, ZYRMCSetVoltageWarningPack::kCmdID);
@@ -562,33 +569,33 @@ TEST_F(OsdHub, ModuleDisconnectionResetsWhatItOwns) {
     pushRecord<ZYRGimbalPushGimbalAttiPack>(GimbalData{});
     pushRecord<ZYRCenterPushBatteryCommonInfoPack>(ZYRCenterPushBatteryCommonInfoStruct{});
     pushRecord<ZYRCameraPushStatusInfoPack>(ZYRCameraPushStatusInfoStruct{});
-    hub->flightTipsView()->setType(1);
-    hub->flightTipsView()->show();
-    hub->flyLimitStateView()->show();
-    ZYROsdController::sCheckListWarmUp = false;
+    hub->flightStatus()->flightTipsView()->setType(1);
+    hub->flightStatus()->flightTipsView()->show();
+    hub->flightStatus()->flyLimitStateView()->show();
+    ZYROsdPreflightPromptsModel::sCheckListWarmUp = false;
     // Connected, or another module: nothing.
     postDevice("MC", true);
     postDevice("Wifi", false);
     EXPECT_TRUE(hub->attitudeView()->hasHomePoint());
-    EXPECT_FALSE(ZYROsdController::sCheckListWarmUp);
+    EXPECT_FALSE(ZYROsdPreflightPromptsModel::sCheckListWarmUp);
 
     postDevice("MC", false);
     EXPECT_FALSE(hub->attitudeView()->hasHomePoint());
-    EXPECT_FALSE(hub->flightTipsView()->isShow());
-    EXPECT_FALSE(hub->flyLimitStateView()->isShow());
-    EXPECT_TRUE(ZYROsdController::sCheckListWarmUp);
-    EXPECT_FALSE(hub->lastOsdInfo() || hub->lastLowFreqOsdInfo() || hub->lastTripod() ||
-                 hub->lastSmartElectricityData());
-    EXPECT_FALSE(hub->alreadyShowNoviceTips());
-    EXPECT_EQ(hub->flightLimitState().enable, 0);
+    EXPECT_FALSE(hub->flightStatus()->flightTipsView()->isShow());
+    EXPECT_FALSE(hub->flightStatus()->flyLimitStateView()->isShow());
+    EXPECT_TRUE(ZYROsdPreflightPromptsModel::sCheckListWarmUp);
+    EXPECT_FALSE(hub->flightStatus()->model().lastOsd() || hub->flightStatus()->model().lastHome() ||
+                 hub->flightStatus()->model().lastLandingGear() || hub->goHomePrompts()->model().lastEnergy());
+    EXPECT_FALSE(hub->preflightPrompts()->model().alreadyShowNoviceTips());
+    EXPECT_EQ(hub->flightStatus()->model().flightLimitState().enable, 0);
 
     postDevice("Gimbal", false);
-    EXPECT_FALSE(hub->lastGimbalData());
+    EXPECT_FALSE(hub->batteryLink()->model().lastGimbal());
     postDevice("Battery", false);
-    EXPECT_FALSE(hub->lastBatteryCommonInfo());
+    EXPECT_FALSE(ZYRFlightStateModel::sharedInstance()->state().records.smartBattery);
     postDevice("Camera", false);
-    EXPECT_FALSE(hub->lastCameraStatusInfo());
-    ZYROsdController::sCheckListWarmUp = false;
+    EXPECT_FALSE(hub->cameraBar()->model().lastCameraStatus());
+    ZYROsdPreflightPromptsModel::sCheckListWarmUp = false;
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 #include "ZYRWidget/ZYRAlertView.h"
 #include "ZYRWidget/ZYRInfoAlertView.h"
 #include "app/ZYRVersionLogic.h"
-#include "flight/ZYROsdWarningRules.h"
+#include "flight/ZYROsdBatteryLinkModel.h"
+#include "flight/ZYROsdFlightStatusModel.h"
 #include "flightkit/ZYRFlyLimitStateView.h"
 #include "flightkit/ZYRNewbieAlertView.h"
 #include "flightkit/ZYRTopbarWarningState.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-using namespace ZYROsdWarningRules;
+using Status = ZYROsdFlightStatusModel;
 
 ZYROsdStruct osdOf(unsigned mode, unsigned gpsNum, bool motorUp = false) {
     ZYROsdStruct r{};
@@ -57,7 +58,7 @@ TEST(OsdWarningRules, FlightStatusBitsBySatellitesModeAndGoingHome) {
         {15, 3, true, true, G | F | H, A | L},
     };
     for (const auto& row : rows) {
-        const auto bits = flightStatusBits(osdOf(row.mode, row.gpsNum, row.motorUp), row.goingHomeShown);
+        const auto bits = Status::flightStatusBits(osdOf(row.mode, row.gpsNum, row.motorUp), row.goingHomeShown);
         EXPECT_EQ(bits, (ZYRTopbarBits{row.set, row.clear}))
             << "mode " << row.mode << " gps " << row.gpsNum << " motors " << row.motorUp << " home "
             << row.goingHomeShown;
@@ -80,7 +81,9 @@ TEST(OsdWarningRules, BatteryLevelBitsAndBackground) {
     for (const auto& row : rows) {
         ZYRWarningBgAction background = row.background == ZYRWarningBgAction::Stop ? ZYRWarningBgAction::Start
                                                                                     : ZYRWarningBgAction::Stop;
-        EXPECT_EQ(batteryWarningBits(row.level, background), (ZYRTopbarBits{row.set, row.clear})) << row.level;
+        EXPECT_EQ(ZYROsdBatteryLinkModel::batteryWarningBits(row.level, background),
+                  (ZYRTopbarBits{row.set, row.clear}))
+            << row.level;
         EXPECT_EQ(background, row.background) << row.level;
     }
 }
@@ -102,7 +105,7 @@ TEST(OsdWarningRules, FailsafeAndFlightActionsByVersion) {
         ZYROsdStruct r = osdOf(6, 10);
         r.setFailsafe(row.failsafe);
         r.flightActionReason = static_cast<std::uint8_t>(row.action);
-        EXPECT_EQ(failsafeBits(r, row.version), (ZYRTopbarBits{row.set, row.clear}))
+        EXPECT_EQ(Status::failsafeBits(r, row.version), (ZYRTopbarBits{row.set, row.clear}))
             << row.failsafe << " " << row.action << " v" << row.version;
     }
 }
@@ -111,9 +114,9 @@ TEST(OsdWarningRules, HeightFromTheUltrasonicOrTheBarometer) {
     ZYROsdStruct r = osdOf(6, 10);
     r.barometerHeight = -123;
     r.visionHieght = 250;
-    EXPECT_DOUBLE_EQ(height(r), -12.3);
+    EXPECT_DOUBLE_EQ(Status::height(r), -12.3);
     r.setIsUltrasonicUsed(true);
-    EXPECT_DOUBLE_EQ(height(r), 25.0);
+    EXPECT_DOUBLE_EQ(Status::height(r), 25.0);
 }
 
 TEST(OsdWarningRules, CommonStatusMasks) {
@@ -123,29 +126,29 @@ TEST(OsdWarningRules, CommonStatusMasks) {
         {0x8, {Imu, Data}},         {0x4, {Data, Imu}},          {0x1000, {Data, Imu}},
         {0x2000, {0, Imu | Data}},  {0xFFFFE000, {0, Imu | Data}}, {0x1FFF, {Imu | Data, 0}},
     };
-    for (const auto& [word, bits] : rows) EXPECT_EQ(commonStatusBits(word), bits) << std::hex << word;
+    for (const auto& [word, bits] : rows) EXPECT_EQ(Status::commonStatusBits(word), bits) << std::hex << word;
 }
 
 TEST(OsdWarningRules, HomePointAndLimitChanges) {
     OsdHomeData p{}, h{};
-    EXPECT_FALSE(homePointUpdated(p, h));  // not recorded: never
+    EXPECT_FALSE(Status::homePointUpdated(p, h));  // not recorded: never
     h.setRecordCount(true);
-    EXPECT_TRUE(homePointUpdated(p, h));   // just recorded
+    EXPECT_TRUE(Status::homePointUpdated(p, h));   // just recorded
     p = h;
-    EXPECT_FALSE(homePointUpdated(p, h));
+    EXPECT_FALSE(Status::homePointUpdated(p, h));
     h.latitude = 1e-9;
-    EXPECT_TRUE(homePointUpdated(p, h));
+    EXPECT_TRUE(Status::homePointUpdated(p, h));
     h = p;
     h.longitude = -1e-9;
-    EXPECT_TRUE(homePointUpdated(p, h));
+    EXPECT_TRUE(Status::homePointUpdated(p, h));
 
     OsdHomeData before{}, both{};
     both.flags0 = 0x30;  // distance and height limits reached on one push
-    EXPECT_EQ(limitReached(before, both), ZYRLimitReached::Distance);
+    EXPECT_EQ(Status::limitReached(before, both), ZYRLimitReached::Distance);
     OsdHomeData distanceBefore{};
     distanceBefore.flags0 = 0x10;
-    EXPECT_EQ(limitReached(distanceBefore, both), ZYRLimitReached::Height);
-    EXPECT_EQ(limitReached(both, both), ZYRLimitReached::None);
+    EXPECT_EQ(Status::limitReached(distanceBefore, both), ZYRLimitReached::Height);
+    EXPECT_EQ(Status::limitReached(both, both), ZYRLimitReached::None);
 }
 
 }  // namespace
@@ -175,9 +178,9 @@ TEST_F(FlightStatusRules, TheFirstPushesSetBitsButSpeakAndTellNothing) {
     ZYROsdStruct r = refused(osdRecord(12), 5);
     r.setIsMotorUp(true);
     pushOsd(r);
-    EXPECT_EQ(hub->osdVersion(), 4);
+    EXPECT_EQ(ZYRProductManager::flightControllerHideVersion(), 4);
     EXPECT_TRUE(bit(TopbarWarningLanding));
-    EXPECT_EQ(hub->flightTipsView()->type(), kZYRFlightTipsTypeLanding);
+    EXPECT_EQ(hub->flightStatus()->flightTipsView()->type(), kZYRFlightTipsTypeLanding);
 
     OsdHomeData home{};
     home.setRecordCount(true);
@@ -201,7 +204,7 @@ TEST_F(FlightStatusRules, SatellitesFromSixToFortyNineAreTrusted) {
 }
 
 TEST_F(FlightStatusRules, BatteryLevelsOneTwoZeroAndTheFlashingBackground) {
-    auto bg = hub->warningBgImageView();
+    auto bg = hub->batteryLink()->warningBgImageView();
     ASSERT_TRUE(bg);
     pushOsd(withBatteryLevel(osdRecord(6), 1));
     EXPECT_TRUE(bit(TopbarWarningLowBattery));
@@ -231,9 +234,9 @@ TEST_F(FlightStatusRules, BatteryLevelsOneTwoZeroAndTheFlashingBackground) {
 TEST_F(FlightStatusRules, TheCriticalLevelOnTheFirstPushHasNoBackgroundYet) {
     pushOsd(withBatteryLevel(osdRecord(6), 2));
     EXPECT_TRUE(bit(TopbarWarningSeriousLowBattery));
-    EXPECT_TRUE(hub->warningBgImageView()->isHidden());
+    EXPECT_TRUE(hub->batteryLink()->warningBgImageView()->isHidden());
     pushOsd(withBatteryLevel(osdRecord(6), 2));
-    EXPECT_FALSE(hub->warningBgImageView()->isHidden());
+    EXPECT_FALSE(hub->batteryLink()->warningBgImageView()->isHidden());
 }
 
 TEST_F(FlightStatusRules, ModesLandingInAttitudeGoingHomeAndItsFailure) {
@@ -243,19 +246,19 @@ TEST_F(FlightStatusRules, ModesLandingInAttitudeGoingHomeAndItsFailure) {
     pushOsd(landing);
     EXPECT_TRUE(bit(TopbarWarningLanding));
     EXPECT_TRUE(bit(TopbarWarningAtti));
-    EXPECT_EQ(hub->flightTipsView()->type(), kZYRFlightTipsTypeLanding);
+    EXPECT_EQ(hub->flightStatus()->flightTipsView()->type(), kZYRFlightTipsTypeLanding);
 
     pushOsd(osdRecord(15));
     EXPECT_TRUE(bit(TopbarWarningGoingHome));
     EXPECT_FALSE(bit(TopbarWarningLanding));
     EXPECT_FALSE(bit(TopbarWarningAtti));
     EXPECT_FALSE(bit(TopbarWarningGoHomeFailed));
-    EXPECT_EQ(hub->flightTipsView()->type(), kZYRFlightTipsTypeGoHome);
+    EXPECT_EQ(hub->flightStatus()->flightTipsView()->type(), kZYRFlightTipsTypeGoHome);
     pushOsd(osdRecord(15, 3));  // poor satellites while going home
     EXPECT_TRUE(bit(TopbarWarningGoHomeFailed));
     pushOsd(osdRecord(10));
     EXPECT_FALSE(bit(TopbarWarningGoHomeFailed));
-    EXPECT_EQ(hub->flightTipsView()->type(), kZYRFlightTipsTypeTakeoff);
+    EXPECT_EQ(hub->flightStatus()->flightTipsView()->type(), kZYRFlightTipsTypeTakeoff);
     EXPECT_EQ(voices(), (std::vector<std::string>{voice("tips_voice_landing"), voice("tips_voice_gohome"),
                                                   voice("tips_voice_takeoff")}));
 }
@@ -268,7 +271,7 @@ TEST_F(FlightStatusRules, HeightFailsafeSensorsAndTheFlightActionsThatOnlySet) {
     r.setStateBits(12, 1, 0);  // IMU warming up
     r.setStateBits(16, 1, 1);  // compass error
     pushOsd(r);
-    EXPECT_FLOAT_EQ(hub->flightTipsView()->height(), 12.3f);
+    EXPECT_FLOAT_EQ(hub->flightStatus()->flightTipsView()->height(), 12.3f);
     EXPECT_TRUE(bit(TopbarWarningFailsafe));
     EXPECT_TRUE(bit(TopbarWarningSmartLowBattery));
     EXPECT_TRUE(bit(TopbarWarningAircraftWarmingUp));
@@ -280,7 +283,7 @@ TEST_F(FlightStatusRules, HeightFailsafeSensorsAndTheFlightActionsThatOnlySet) {
     calm.setIsUltrasonicUsed(true);
     calm.flightActionReason = 7;
     pushOsd(calm);
-    EXPECT_FLOAT_EQ(hub->flightTipsView()->height(), 4.5f);
+    EXPECT_FLOAT_EQ(hub->flightStatus()->flightTipsView()->height(), 4.5f);
     EXPECT_FALSE(bit(TopbarWarningFailsafe));
     EXPECT_FALSE(bit(TopbarWarningAircraftWarmingUp));
     EXPECT_FALSE(bit(TopbarWarningCompassError));
@@ -380,7 +383,7 @@ TEST_F(FlightStatusRules, TheDistanceLimitWinsOverTheHeightOnOnePushAndTheHomePo
 }
 
 TEST_F(FlightStatusRules, AFlyLimitStateShowsItsBarOnceAndTitlesItByArea) {
-    auto bar = hub->flyLimitStateView();
+    auto bar = hub->flightStatus()->flyLimitStateView();
     ASSERT_TRUE(bar);
     // The bar's place in a host layout: its top 30 points below an anchor.
     auto anchor = std::make_shared<ui::View>();
@@ -466,7 +469,7 @@ TEST_F(FlightStatusRules, VersionZeroShowsThePercentageAndRunsNoGatedRule) {
     ZYROsdStruct r = osdRecord(6, 10, 0);
     r.powerPercentReserve = 55;
     pushOsd(r);
-    EXPECT_EQ(hub->osdVersion(), 0);
+    EXPECT_EQ(ZYRProductManager::flightControllerHideVersion(), 0);
     EXPECT_EQ(hub->osdTopBarView()->electricLabel()->text(), "55%");
     ZYROsdStruct busy = refused(osdRecord(15, 10, 0), 5);
     busy.flightActionReason = 4;
@@ -487,7 +490,7 @@ TEST_F(FlightStatusRulesWithoutVersion, RunsNoGatedRule) {
     ZYROsdStruct r = osdRecord(6);
     r.powerPercentReserve = 55;
     pushOsd(r);
-    EXPECT_EQ(hub->osdVersion(), -1);
+    EXPECT_EQ(ZYRProductManager::flightControllerHideVersion(), -1);
     ZYROsdStruct busy = refused(osdRecord(15), 5);
     busy.flightActionReason = 4;
     busy.setModeChannel(1);

@@ -21,8 +21,8 @@ constexpr double kControlBeat = ZYRFPVLogic::kControlTimerInterval;
 
 class GoHomePrompts : public osdhub::PromptsTest {
 protected:
-    std::shared_ptr<ZYRAlertView> countdownAlert() const { return hub->disconnectGohomeAlertView(); }
-    std::shared_ptr<ZYRAlertView> batteryAlert() const { return hub->countGohomeAlertView(); }
+    std::shared_ptr<ZYRAlertView> countdownAlert() const { return hub->goHomePrompts()->disconnectGohomeAlertView(); }
+    std::shared_ptr<ZYRAlertView> batteryAlert() const { return hub->goHomePrompts()->countGohomeAlertView(); }
     std::string countdownText(int n) const {
         return countText("disconnect_gohome_alert_title_front", n, "disconnect_gohome_alert_title_tail");
     }
@@ -53,7 +53,8 @@ TEST_F(GoHomePrompts, EveryTextTheAlertsShowHasAnEnglishText) {
     EXPECT_EQ(messageOf(batteryAlert()), batteryText(10));
     ASSERT_EQ(countdownAlert()->buttons().size(), 2u);
     EXPECT_EQ(countdownAlert()->buttons()[0]->currentTitle().value_or(""), "Cancel");
-    EXPECT_EQ(countdownAlert()->buttons()[1]->currentTitle().value_or(""), text("disconnect_gohome_alert_gohome_button"));
+    EXPECT_EQ(countdownAlert()->buttons()[1]->currentTitle().value_or(""),
+              text("disconnect_gohome_alert_gohome_button"));
     EXPECT_EQ(batteryAlert()->buttons()[1]->currentTitle().value_or(""),
               text("smart_electricity_gohome_alert_gohome_button"));
 }
@@ -88,13 +89,13 @@ TEST_F(GoHomePrompts, ThePictureLostStartsTheCountdownOnlyInFlightWithTheLinkUp)
             pushOsd(r);
         }
         picture(c.event);
-        EXPECT_EQ(prompts->countdownRunning(), c.starts);
-        hub->stopCountToGohome();
+        EXPECT_EQ(goHome->countdownRunning(), c.starts);
+        hub->goHomePrompts()->stopCountToGohome();
     }
     // A notification whose object is not a number is ignored.
     fnd::NotificationCenter::defaultCenter().post(kVideoPreviewEventNotification, std::string("0"));
     step(0);
-    EXPECT_FALSE(prompts->countdownRunning());
+    EXPECT_FALSE(goHome->countdownRunning());
 }
 
 // Four silent seconds, then the alert counts 5 to 1 and go home goes out at 10 s;
@@ -116,7 +117,7 @@ TEST_F(GoHomePrompts, TheCountdownWarnsAtFiveAndSendsGoHomeThroughTheControlChan
         EXPECT_FALSE(goHomeSent()) << left;
     }
     step(1.0);  // 10 s
-    EXPECT_FALSE(prompts->countdownRunning());
+    EXPECT_FALSE(goHome->countdownRunning());
     step(kControlBeat);
     EXPECT_TRUE(goHomeSent());
     EXPECT_FALSE(showing(countdownAlert()));
@@ -129,7 +130,7 @@ TEST_F(GoHomePrompts, ThePictureBackStopsTheCountdownOnlyBeforeItsAlertShows) {
     step(3.0);
     picture(VideoPreviewerEventHasImage);
     step(8.0);
-    EXPECT_FALSE(prompts->countdownRunning());
+    EXPECT_FALSE(goHome->countdownRunning());
     EXPECT_FALSE(showing(countdownAlert()));
     EXPECT_TRUE(voices().empty());
     EXPECT_FALSE(goHomeSent());
@@ -139,7 +140,7 @@ TEST_F(GoHomePrompts, ThePictureBackStopsTheCountdownOnlyBeforeItsAlertShows) {
     step(6.0);
     ASSERT_TRUE(showing(countdownAlert()));
     picture(VideoPreviewerEventHasImage);
-    EXPECT_TRUE(prompts->countdownRunning());
+    EXPECT_TRUE(goHome->countdownRunning());
     step(4.0 + kControlBeat);
     EXPECT_TRUE(goHomeSent());
 }
@@ -148,7 +149,7 @@ TEST_F(GoHomePrompts, CancelStopsTheCountdownAndGoHomeSendsAtOnce) {
     loseThePictureInFlight();
     step(5.0);
     tapButton(countdownAlert(), 0);
-    EXPECT_FALSE(prompts->countdownRunning());
+    EXPECT_FALSE(goHome->countdownRunning());
     EXPECT_FALSE(showing(countdownAlert()));
     step(10.0);
     EXPECT_FALSE(goHomeSent());
@@ -158,7 +159,7 @@ TEST_F(GoHomePrompts, CancelStopsTheCountdownAndGoHomeSendsAtOnce) {
     tapButton(countdownAlert(), 1);
     step(kControlBeat);
     EXPECT_TRUE(goHomeSent());
-    EXPECT_FALSE(prompts->countdownRunning());
+    EXPECT_FALSE(goHome->countdownRunning());
     EXPECT_FALSE(showing(countdownAlert()));
 }
 
@@ -170,7 +171,7 @@ TEST_F(GoHomePrompts, AnAlertReplacingTheCountdownStopsItWithoutGoingHome) {
     ASSERT_TRUE(other);
     other->show();
     step(1.0);
-    EXPECT_FALSE(prompts->countdownRunning());
+    EXPECT_FALSE(goHome->countdownRunning());
     step(5.0);
     EXPECT_FALSE(goHomeSent());
 }

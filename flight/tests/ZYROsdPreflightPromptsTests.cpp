@@ -42,7 +42,7 @@ OsdHomeData homeData(bool homeRecorded, bool beginner = false, std::optional<std
 
 class PreflightPrompts : public osdhub::PromptsTest {
 protected:
-    std::shared_ptr<ZYRCheckListView> list() const { return hub->checkListView(); }
+    std::shared_ptr<ZYRCheckListView> list() const { return hub->preflightPrompts()->checkListView(); }
     bool listShown() const {
         auto l = list();
         auto parent = hub->view()->superview();
@@ -50,7 +50,8 @@ protected:
     }
     int listsInParent() const {
         int n = 0;
-        for (const auto& v : hub->view()->superview()->subviews()) n += dynamic_cast<ZYRCheckListView*>(v.get()) != nullptr;
+        for (const auto& v : hub->view()->superview()->subviews())
+            n += dynamic_cast<ZYRCheckListView*>(v.get()) != nullptr;
         return n;
     }
     // The pilot closes the list.
@@ -157,22 +158,22 @@ TEST_F(PreflightPrompts, TheBeginnerAlertShowsOnceAConnectionWithAHomePointOutsi
             pushOsd(r);
         }
         pushLowFreq(homeData(c.home, c.beginner));
-        EXPECT_EQ(showing(prompts->noviceAlert()), c.shows);
-        if (auto a = prompts->noviceAlert()) a->close();
+        EXPECT_EQ(showing(preflight->noviceAlert()), c.shows);
+        if (auto a = preflight->noviceAlert()) a->close();
         settle();
     }
     // Once per connection: closed, it does not come back until the flight controller reconnects.
     pushLowFreq(homeData(true, true));
-    EXPECT_FALSE(showing(prompts->noviceAlert()));
+    EXPECT_FALSE(showing(preflight->noviceAlert()));
     postDevice("MC", false);
     pushOsd(flyingOsd());
     pushLowFreq(homeData(true, true));
-    EXPECT_TRUE(showing(prompts->noviceAlert()));
+    EXPECT_TRUE(showing(preflight->noviceAlert()));
 }
 
 TEST_F(PreflightPrompts, TheCompassAlertFollowsTheCalibrationSteps) {
     pushLowFreq(homeData(false, false, 2));
-    auto alert = prompts->compassAlert();
+    auto alert = preflight->compassAlert();
     ASSERT_TRUE(alert);
     EXPECT_TRUE(showing(alert));
     EXPECT_EQ(alert->adjustState(), ZYRCompassAdjustStart);  // step 2 first: nothing set
@@ -192,14 +193,14 @@ TEST_F(PreflightPrompts, TheCompassAlertFollowsTheCalibrationSteps) {
     EXPECT_FALSE(showing(alert));
     // The same alert serves the next calibration.
     pushLowFreq(homeData(false, false, 1));
-    EXPECT_EQ(prompts->compassAlert(), alert);
+    EXPECT_EQ(preflight->compassAlert(), alert);
     EXPECT_TRUE(showing(alert));
 }
 
 TEST_F(PreflightPrompts, TheCompassButtonsCancelOrRestartTheCalibration) {
     // Recalibrate on the failed page: cancel (21), then 0.3 s later start (9).
     pushLowFreq(homeData(false, false, 3));
-    auto alert = prompts->compassAlert();
+    auto alert = preflight->compassAlert();
     ASSERT_TRUE(alert);
     settle();
     tap(*alert->failedReTryButton());

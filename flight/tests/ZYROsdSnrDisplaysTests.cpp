@@ -22,7 +22,7 @@ protected:
         OsdHubTest::SetUp();
         hub->buttonActionInZYROsdTopBarView(*hub->osdTopBarView(), ZYROsdTopBarButtonTest);
         settle(1);
-        panel = hub->innerSettingView();
+        panel = hub->panels()->innerSettingView();
         ASSERT_TRUE(panel);
         device->clear();
     }
@@ -32,11 +32,11 @@ protected:
         OsdHubTest::TearDown();
     }
     void gps(bool on) {
-        hub->didInnerSettingViewShowGPSSnr(*panel, on);
+        hub->snrDisplays()->didInnerSettingViewShowGPSSnr(*panel, on);
         advance(0);
     }
     void rc(bool on) {
-        hub->didInnerSettingViewShowRCSnr(*panel, on);
+        hub->snrDisplays()->didInnerSettingViewShowRCSnr(*panel, on);
         advance(0);
     }
     std::size_t indexIn(const std::shared_ptr<ui::View>& view) const {
@@ -62,9 +62,9 @@ TEST_F(OsdSnr, TheChartsGoBelowTheInnerPanelInTheirFrames) {
         std::shared_ptr<ZYRSNRView> chart;
         ui::Rect frame;
     };
-    const std::vector<Case> cases = {{hub->gpsSnrView(), {180, 50, 680, 200}},
-                                     {hub->glonassSnrView(), {180, 270, 680, 200}},
-                                     {hub->rcSnrView(), {180, 490, 680, 200}}};
+    const std::vector<Case> cases = {{hub->snrDisplays()->gpsSnrView(), {180, 50, 680, 200}},
+                                     {hub->snrDisplays()->glonassSnrView(), {180, 270, 680, 200}},
+                                     {hub->snrDisplays()->rcSnrView(), {180, 490, 680, 200}}};
     for (const auto& c : cases) {
         ASSERT_TRUE(c.chart);
         EXPECT_EQ(c.chart->frame(), c.frame);
@@ -74,12 +74,12 @@ TEST_F(OsdSnr, TheChartsGoBelowTheInnerPanelInTheirFrames) {
         EXPECT_EQ(c.chart->snrScrollContainer()->snrColumns().size(), 32u);
     }
     // Off removes them; the charts stay for the next time.
-    auto made = hub->gpsSnrView();
+    auto made = hub->snrDisplays()->gpsSnrView();
     gps(false);
     rc(false);
     for (const auto& c : cases) EXPECT_FALSE(c.chart->superview());
     gps(true);
-    EXPECT_EQ(hub->gpsSnrView(), made);
+    EXPECT_EQ(hub->snrDisplays()->gpsSnrView(), made);
 }
 
 TEST_F(OsdSnr, SatelliteChartsSendTheEnableAndListenOncePerSwitch) {
@@ -96,10 +96,10 @@ TEST_F(OsdSnr, SatelliteChartsSendTheEnableAndListenOncePerSwitch) {
     fnd::Data glonass = sample(3);
     push.append(glonass.view());
     pushBytes<ZYRMCPushSNRPack>(push);
-    const std::string gpsShown = shown(hub->gpsSnrView());
-    EXPECT_NE(gpsShown, shown(hub->glonassSnrView())) << "each half to its chart";
-    EXPECT_NE(hub->gpsSnrView()->gpsLabel()->text().find('6'), std::string::npos);
-    EXPECT_NE(hub->glonassSnrView()->gpsLabel()->text().find('3'), std::string::npos);
+    const std::string gpsShown = shown(hub->snrDisplays()->gpsSnrView());
+    EXPECT_NE(gpsShown, shown(hub->snrDisplays()->glonassSnrView())) << "each half to its chart";
+    EXPECT_NE(hub->snrDisplays()->gpsSnrView()->gpsLabel()->text().find('6'), std::string::npos);
+    EXPECT_NE(hub->snrDisplays()->glonassSnrView()->gpsLabel()->text().find('3'), std::string::npos);
 
     device->clear();
     gps(false);
@@ -107,7 +107,7 @@ TEST_F(OsdSnr, SatelliteChartsSendTheEnableAndListenOncePerSwitch) {
     ASSERT_EQ(sent(CommandSetMC, 70).size(), 1u);
     EXPECT_EQ(sent(CommandSetMC, 70)[0].body.toHex(true), "00");
     pushBytes<ZYRMCPushSNRPack>(fnd::Data(64));
-    EXPECT_EQ(shown(hub->gpsSnrView()), gpsShown);
+    EXPECT_EQ(shown(hub->snrDisplays()->gpsSnrView()), gpsShown);
 }
 
 TEST_F(OsdSnr, TheEnableAndDisableAreResentEveryHalfSecondThreeTimes) {
@@ -126,16 +126,16 @@ TEST_F(OsdSnr, TheEnableAndDisableAreResentEveryHalfSecondThreeTimes) {
 
 TEST_F(OsdSnr, TheRemotePollRunsOnceAndATimedOutPollChangesNothing) {
     rc(true);
-    auto timer = hub->rcSnrTimer();
+    auto timer = hub->snrDisplays()->rcSnrTimer();
     ASSERT_TRUE(timer);
     rc(true);  // already on: neither restarted nor doubled
-    EXPECT_EQ(hub->rcSnrTimer(), timer);
+    EXPECT_EQ(hub->snrDisplays()->rcSnrTimer(), timer);
     advance(0.31);
     auto polls = sent(CommandSetRC, 48);
     ASSERT_EQ(polls.size(), 1u);
     device->reply(polls.back(), 0, sample(7));
     advance(0);
-    const std::string after = shown(hub->rcSnrView());
+    const std::string after = shown(hub->snrDisplays()->rcSnrView());
     EXPECT_NE(after.find('7'), std::string::npos) << after;
 
     // The next polls go unanswered until they time out.
@@ -143,10 +143,10 @@ TEST_F(OsdSnr, TheRemotePollRunsOnceAndATimedOutPollChangesNothing) {
     advance(0.3);
     EXPECT_EQ(sent(CommandSetRC, 48).size(), 1u) << "one poll a tick";
     advance(10);
-    EXPECT_EQ(shown(hub->rcSnrView()), after);
+    EXPECT_EQ(shown(hub->snrDisplays()->rcSnrView()), after);
 
     rc(false);
-    EXPECT_FALSE(hub->rcSnrTimer());
+    EXPECT_FALSE(hub->snrDisplays()->rcSnrTimer());
     EXPECT_FALSE(timer->isValid());
     device->clear();
     advance(3);

@@ -25,6 +25,8 @@
 #include "flight/tests/OsdHubFixture.h"
 #include "fnd/UserDefaults.h"
 #include "map/ZYRGSController.h"
+#include "map/groundstation/ZYRGSSettingKeys.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "ui/Keyboard.h"
 #include "video/VideoPreviewer.h"
 
@@ -53,7 +55,7 @@ protected:
     std::shared_ptr<ZYROsdTopBarSettingView> open() {
         hub->buttonActionInZYROsdTopBarView(*hub->osdTopBarView(), ZYROsdTopBarButtonSetting);
         settle(2);
-        panel = hub->settingView();
+        panel = hub->panels()->settingView();
         if (panel) table = panel->settingTableView();
         return panel;
     }
@@ -91,13 +93,13 @@ protected:
 
 TEST_F(SettingsPanel, TheSettingsButtonOpensPanelEightWithItsFiveSectionsOnce) {
     analytics::RecordingSink sink;
-    EXPECT_FALSE(hub->settingView()) << "made on first use";
+    EXPECT_FALSE(hub->panels()->settingView()) << "made on first use";
     ASSERT_TRUE(open());
     ASSERT_TRUE(table);
     EXPECT_TRUE(panel->isShow());
     EXPECT_EQ(panel->topbarElement(), 8u);
     EXPECT_EQ(ZYRFPVModelManager::sharedInstance()->topbarElementIsShown(), 8u);
-    EXPECT_EQ(panel->delegate().get(), static_cast<ZYROsdTopBarSettingViewDelegate*>(hub.get()));
+    EXPECT_EQ(panel->delegate().get(), static_cast<ZYROsdTopBarSettingViewDelegate*>(hub->panels().get()));
     EXPECT_EQ(panel->topBarTitle()->text(), text("general_setting"));
     ASSERT_EQ(table->numberOfSections(), 5);
     const int rows[] = {1, 8, 2, 4, 3};
@@ -110,12 +112,12 @@ TEST_F(SettingsPanel, TheSettingsButtonOpensPanelEightWithItsFiveSectionsOnce) {
         ASSERT_TRUE(label);
         EXPECT_EQ(label->text(), text(titles[s]));
     }
-    EXPECT_EQ(panel->tableViewNumberOfRowsInSection(*table, 7), 1);
+    EXPECT_EQ(panel->tableViewNumberOfRowsInSection(*table, 7), 0) << "no section past the five";
     hub->buttonActionInZYROsdTopBarView(*hub->osdTopBarView(), ZYROsdTopBarButtonSetting);
     settle(2);
     EXPECT_FALSE(panel->isShow()) << "a second press closes it";
     open();
-    EXPECT_EQ(hub->settingView(), panel) << "one panel";
+    EXPECT_EQ(hub->panels()->settingView(), panel) << "one panel";
     EXPECT_EQ(events(sink), std::vector<std::string>{"FPV_GeneralSettings"});
 }
 
@@ -133,8 +135,8 @@ TEST_F(SettingsPanel, RowsShowTheDefaultsAndTheCamerasParameters) {
     ASSERT_FALSE(reads.empty());
     device->reply(reads.back(), 0, fnd::Data{0x81});
     advance(0);
-    setParam("Camera_NTSCPAL", fnd::Data{1});
-    setParam("Camera_AntiFlicker", fnd::Data{2});
+    setParam(kParam_Camera_NTSCPAL, fnd::Data{1});
+    setParam(kParam_Camera_AntiFlicker, fnd::Data{2});
     EXPECT_TRUE(panel->cameraVideoCaption());
     EXPECT_EQ(panel->NTSC_PAL_mode(), 1);
     EXPECT_EQ(panel->antiFlickerType(), 2);
@@ -155,12 +157,12 @@ TEST_F(SettingsPanel, RowsShowTheDefaultsAndTheCamerasParameters) {
     EXPECT_EQ(cell<ZYROsdTopBarEnterCell>(4, 2)->titleLabel()->text(), text("About"));
 
     // A value that is not valid, or a standard above 1, changes nothing.
-    failParam("Camera_NTSCPAL");
-    setParam("Camera_NTSCPAL", fnd::Data{2});
+    failParam(kParam_Camera_NTSCPAL);
+    setParam(kParam_Camera_NTSCPAL, fnd::Data{2});
     EXPECT_EQ(panel->NTSC_PAL_mode(), 1);
     EXPECT_EQ(cell<ZYROsdTopBarSelectCell>(1, 5)->selectedIndex(), 1u);
     // The device's new anti-flicker moves the list on screen.
-    setParam("Camera_AntiFlicker", fnd::Data{1});
+    setParam(kParam_Camera_AntiFlicker, fnd::Data{1});
     EXPECT_EQ(cell<ZYROsdTopBarPickupCell>(1, 3)->pullDownView()->selectedIndex(), 1u);
 }
 
@@ -187,7 +189,7 @@ TEST_F(SettingsPanel, ButtonRowsAskFirstAndOnOKSendOrPostTheirCommand) {
     ASSERT_TRUE(open());
     int cleared = 0;
     auto token = fnd::NotificationCenter::defaultCenter().addObserver(
-        "ZYRGSControlsAirLineClearNotification", [&](const fnd::Notification&) { ++cleared; });
+        kZYRGSControlsAirLineClearNotification, [&](const fnd::Notification&) { ++cleared; });
     struct Case {
         int section, row, tag;
         const char* title;
@@ -272,7 +274,7 @@ TEST_F(SettingsPanel, TheFormatReportsSuccessFailureAndTimeOutAndACancelledOneNo
 
 TEST_F(SettingsPanel, TheVideoStandardAsksAndCancelOrATimedOutWriteKeepsTheDevicesValue) {
     ASSERT_TRUE(open());
-    setParam("Camera_NTSCPAL", fnd::Data{0});
+    setParam(kParam_Camera_NTSCPAL, fnd::Data{0});
     auto standard = cell<ZYROsdTopBarSelectCell>(1, 5);
     ASSERT_TRUE(standard);
     device->clear();
@@ -332,8 +334,8 @@ TEST_F(SettingsPanel, SwitchesAndListsStoreSendAndPostWhatTheyName) {
     std::vector<std::string> posted;
     long long gridObject = -1;
     std::vector<fnd::Observation> tokens;
-    for (const char* name : {"grid_switch_notification", "ZYRGSControlsAirLineSettingChangeNotification",
-                             "ZYRChangeCacheMapEnableNotificationName"})
+    for (const char* name : {kGridSwitchNotification, kZYRGSControlsAirLineSettingChangeNotification,
+                             kZYRChangeCacheMapEnableNotificationName})
         tokens.push_back(fnd::NotificationCenter::defaultCenter().addObserver(
             name, [&posted, &gridObject, name](const fnd::Notification& n) {
                 posted.push_back(name);
@@ -369,8 +371,8 @@ TEST_F(SettingsPanel, SwitchesAndListsStoreSendAndPostWhatTheyName) {
     EXPECT_EQ(defaults().integerForKey("SelectQuickViewDuration"), 3);
     EXPECT_FALSE(device->sent(2, 78).empty()) << "the camera's quick view";
 
-    const std::vector<std::string> expected = {"ZYRGSControlsAirLineSettingChangeNotification",
-                                               "ZYRChangeCacheMapEnableNotificationName", "grid_switch_notification"};
+    const std::vector<std::string> expected = {kZYRGSControlsAirLineSettingChangeNotification,
+                                               kZYRChangeCacheMapEnableNotificationName, kGridSwitchNotification};
     EXPECT_EQ(posted, expected);
 
     // Units: the choice sets the app-wide unit.
@@ -421,7 +423,7 @@ TEST_F(SettingsPanel, TheTutorialSwitchShowsOnExactlyWhenNoTutorialWasShown) {
 
 TEST_F(SettingsPanel, RollAdjustHandsOverToTheHubsRollViewAndAboutPushesThePage) {
     ASSERT_TRUE(open());
-    auto roll = hub->gimbalRollAdjustView();
+    auto roll = hub->panels()->gimbalRollAdjustView();
     ASSERT_TRUE(roll);
     EXPECT_FALSE(panel->isGimbalRollAdjustViewVisible());
     select(2, 0);
@@ -429,7 +431,7 @@ TEST_F(SettingsPanel, RollAdjustHandsOverToTheHubsRollViewAndAboutPushesThePage)
     EXPECT_TRUE(panel->isGimbalRollAdjustViewVisible());
     EXPECT_FALSE(roll->isHidden()) << "the hub shows the roll view";
     EXPECT_FALSE(panel->isShow()) << "the panel hides itself";
-    hub->didGimbalRollAdjustViewClose();
+    hub->panels()->didGimbalRollAdjustViewClose();
     EXPECT_FALSE(panel->isGimbalRollAdjustViewVisible());
     // Opening again while the roll view shows tells the panel so.
     open();
@@ -547,23 +549,18 @@ TEST_F(SettingsPanel, AnalyticsNameEachActionBeforeIt) {
     VideoPreviewer::instance()->setCurrentCameraMode(0);
 }
 
-TEST_F(SettingsPanel, TheKeyboardScrollsAnEditedRowOutOfItsWayAndBack) {
+// No row of the panel takes typing: under the settings tables' keyboard
+// rule the table stays where the pilot left it.
+TEST_F(SettingsPanel, TheKeyboardLeavesTheTableWhereItIsWhileNoRowIsEdited) {
     ASSERT_TRUE(open());
     table->setContentOffset({0, 30});
-    panel->setCurrentEditingTableViewCellFrame(ui::Rect(0, 400, 300, 44));
-    ui::Keyboard::shared().show(ui::KeyboardType::NumberPad, ui::ReturnKeyType::Done);
-    step(1);
-    EXPECT_EQ(panel->previousContentOffset().y, 30);
-    EXPECT_EQ(table->contentOffset().y, std::min(400.0 - 176, table->contentSize().height - table->bounds().height()));
-    ui::Keyboard::shared().hide();
-    step(1);
-    EXPECT_EQ(table->contentOffset().y, 30);
-    // A row inside the part left visible does not move the table.
-    panel->setCurrentEditingTableViewCellFrame(ui::Rect(0, 10, 300, 44));
     ui::Keyboard::shared().show(ui::KeyboardType::NumberPad, ui::ReturnKeyType::Done);
     step(1);
     EXPECT_EQ(table->contentOffset().y, 30);
+    EXPECT_EQ(table->contentInset().bottom, 0);
     ui::Keyboard::shared().hide();
+    step(1);
+    EXPECT_EQ(table->contentOffset().y, 30);
     ui::Keyboard::shared().reset();
 }
 

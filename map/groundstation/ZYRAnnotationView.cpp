@@ -149,7 +149,7 @@ void ZYRAnnotationView::setAnnotation(std::shared_ptr<geo::MapAnnotation> annota
     geo::MapAnnotationView::setAnnotation(std::move(annotation));
     if (!indexLabel_) return;
     auto a = std::dynamic_pointer_cast<ZYRAnnotation>(this->annotation());
-    indexLabel_->setText(a && a->index() ? *a->index() : std::string());
+    indexLabel_->setText(a && a->index() ? std::to_string(*a->index()) : std::string());
     containerView_->setNeedsLayout();
 }
 

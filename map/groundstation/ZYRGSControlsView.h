@@ -1,6 +1,6 @@
 #pragma once
-// The ground station's control panels laid over the map, loaded from layout
-// resources and wired to the ground-station controller. What they decide
+// The ground station's control panels laid over the map, loaded from their
+// child controllers' layouts and wired by them. What they decide
 // themselves is which touches they take: a touch on a side panel's empty
 // area goes on to the drawing surface or the map below, and any touch closes
 // the right panel's pop-ups (the touch still reaches what it landed on).

@@ -14,21 +14,61 @@
 #include "protocol/commands/ZYRMCRecords.h"
 #include "protocol/commands/ZYRRCPack.h"
 #include "remote/ZYRRCLogic.h"
+#include "telemetry/ZYRFlightStateModel.h"
+#include "ui/Image.h"
 
 namespace alerts = ZYRFlightCommandAlerts;
 
 std::shared_ptr<ZYRGSFlightCommands> ZYRGSFlightCommands::create() {
-    return std::shared_ptr<ZYRGSFlightCommands>(new ZYRGSFlightCommands());
+    auto commands = std::shared_ptr<ZYRGSFlightCommands>(new ZYRGSFlightCommands());
+    // The token is the component's: the block's `this` never outlives it.
+    commands->flightState_ = ZYRFlightStateModel::sharedInstance()->observe(
+        [me = commands.get()](const ZYRFlightState& state, ZYRFlightFields changed) {
+            if (changed.contains(ZYRFlightField::MotorsOn) || changed.contains(ZYRFlightField::FlightMode))
+                me->updateWithFlightState(state);
+        });
+    return commands;
 }
+
+void ZYRGSFlightCommands::setHomePointExpandView(std::weak_ptr<ZYRHomePointExpandedView> panel) {
+    homePointExpandView_ = std::move(panel);
+    auto home = homePointExpandView_.lock();
+    if (!home) return;
+    home->setControllerType(1);
+    home->setDelegate(std::weak_ptr<ZYRHomePointExpandedViewDelegate>(shared_from_this()));
+    if (auto trigger = home->triggerButton())
+        trigger->setBackgroundImage(ui::Image::named("expanded_trigger_bg_gs"), ui::ControlStateNormal);
+    if (auto background = home->expandedBackgroundImageView()) {
+        auto image = ui::Image::named("expanded_home_point_expanded_bg");
+        if (image) image = image->stretchable(static_cast<int>(kHomePointBackgroundLeftCap), 0);
+        background->setImage(image);
+    }
+}
+
+void ZYRGSFlightCommands::setLocateExpand(std::weak_ptr<ZYRGSLocateExpandedView> panel) {
+    if (auto locate = panel.lock()) locate->setDelegate(std::weak_ptr<ZYRGSLocateExpandedViewDelegate>(shared_from_this()));
+}
+
+namespace {
+
+// What the pushes said before the buttons came, if they said anything yet.
+const ZYRFlightState* knownFlightState() {
+    const auto& state = ZYRFlightStateModel::sharedInstance()->state();
+    return state.known.contains(ZYRFlightField::FlightMode) ? &state : nullptr;
+}
+
+}  // namespace
 
 void ZYRGSFlightCommands::setTakeOffButton(const std::shared_ptr<ZYRStateButton>& button) {
     takeOffButton_ = button;
     if (button) alerts::setTakeoffStateIcons(*button);
+    if (const auto* state = knownFlightState()) updateWithFlightState(*state);
 }
 
 void ZYRGSFlightCommands::setGoHomeButton(const std::shared_ptr<ZYRStateButton>& button) {
     goHomeButton_ = button;
     if (button) alerts::setGohomeStateIcons(*button);
+    if (const auto* state = knownFlightState()) updateWithFlightState(*state);
 }
 
 void ZYRGSFlightCommands::setAlertDelegate(std::weak_ptr<ZYRAlertViewDelegate> delegate) {
@@ -53,9 +93,9 @@ void ZYRGSFlightCommands::updateGohomeStatues(bool goingHome) {
     if (auto b = goHomeButton()) b->setCurrentState(goingHome ? 1 : 0);
 }
 
-void ZYRGSFlightCommands::updateWithOsd(const ZYROsdStruct& osd) {
-    updateTakeoffControlStateWithFlying(osd.isMotorUp(), osd.mode());
-    updateGohomeStatues(alerts::gohomeState(osd.mode()) == 1);
+void ZYRGSFlightCommands::updateWithFlightState(const ZYRFlightState& state) {
+    updateTakeoffControlStateWithFlying(state.motorsOn, state.flightMode);
+    updateGohomeStatues(alerts::gohomeState(state.flightMode) == 1);
 }
 
 // ---------------------------------------------------------------- buttons

@@ -1,20 +1,21 @@
 #pragma once
 // The ground station's flight commands and home point: the take-off and
-// go-home buttons' states, the confirmation alert of every press, what each
-// confirmation sends, the home-point and locate panels' answers. The
-// controller owns one, hands it its buttons, map and home-point panel
-// (weakly) and forwards the buttons' actions, the display record's states and
-// the panels' and alerts' delegate calls to it. Main thread only.
+// go-home buttons' states (from the flight state, ZYRFlightStateModel), the
+// confirmation alert of every press, what each confirmation sends, the
+// home-point and locate panels' answers. The station owns one, hands it its
+// buttons, map, home-point and locate panels (weakly), of which it is the
+// delegate, and its layout's button actions. Main thread only.
 
 #include <memory>
 
 #include "ZYRWidget/ZYRAlertView.h"
 #include "ZYRWidget/ZYRStateButton.h"
+#include "fnd/Observation.h"
 #include "map/ZYRHomePointExpandedView.h"
 #include "map/groundstation/ZYRGSLocateExpandedView.h"
+#include "telemetry/ZYRFlightState.h"
 
 class ZYRMapView;
-struct ZYROsdStruct;
 
 class ZYRGSFlightCommands final : public ZYRAlertViewDelegate,
                                   public ZYRHomePointExpandedViewDelegate,
@@ -34,22 +35,29 @@ public:
     // The value the dynamic home point hands the control channel, which acts on 0 and 2 only.
     static constexpr unsigned kDynamicHomePointSource = 3;
 
-    // Alerts answer to it unless setAlertDelegate names another.
+    // The home point panel's expanded background keeps its left 51 points.
+    static constexpr double kHomePointBackgroundLeftCap = 51;
+
+    // Alerts answer to it unless setAlertDelegate names another. The buttons
+    // follow the flight state from creation on.
     static std::shared_ptr<ZYRGSFlightCommands> create();
 
     // Each button gets its state icons.
     void setTakeOffButton(const std::shared_ptr<ZYRStateButton>& button);
     void setGoHomeButton(const std::shared_ptr<ZYRStateButton>& button);
     void setMapView(std::weak_ptr<ZYRMapView> map) { mapView_ = std::move(map); }
-    void setHomePointExpandView(std::weak_ptr<ZYRHomePointExpandedView> panel) { homePointExpandView_ = std::move(panel); }
+    // The ground station's home-point panel (controller type 1, its images), answering here.
+    void setHomePointExpandView(std::weak_ptr<ZYRHomePointExpandedView> panel);
+    // The locate group, answering here.
+    void setLocateExpand(std::weak_ptr<ZYRGSLocateExpandedView> panel);
     // The delegate the alerts are built with (a host that forwards its answers here).
     void setAlertDelegate(std::weak_ptr<ZYRAlertViewDelegate> delegate);
 
     // From every display push.
     void updateTakeoffControlStateWithFlying(bool flying, int mode);
     void updateGohomeStatues(bool goingHome);
-    // Both from one display record.
-    void updateWithOsd(const ZYROsdStruct& osd);
+    // Both from the flight state's motors and mode.
+    void updateWithFlightState(const ZYRFlightState& state);
 
     void takeoffButtonAction();
     void gohomeButtonAction();
@@ -79,4 +87,5 @@ private:
     // The go-home alert answers with what it offered, whatever the aircraft did meanwhile.
     std::weak_ptr<ZYRAlertView> gohomeAlert_;
     bool gohomeAlertCancels_ = false;
+    fnd::Observation flightState_;
 };

@@ -1,87 +1,157 @@
 #include "map/groundstation/ZYRGSRouteModel.h"
 
+#include <algorithm>
+#include <set>
 #include <utility>
 
 #include "fnd/Format.h"
 #include "fnd/ThreadCheck.h"
-#include "map/ZYRAnnotation.h"
 #include "ui/Strings.h"
 
-namespace {
-
-// The coordinates the map will keep (it skips invalid ones), and their heights by position.
-template <class Waypoint>
-std::vector<geo::Coordinate> routeCoordinates(const std::vector<Waypoint>& route, std::vector<float>& heights) {
-    std::vector<geo::Coordinate> out;
-    heights.clear();
-    for (const auto& w : route) {
-        if (!geo::isValid(w.coordinate)) continue;
-        out.push_back(w.coordinate);
-        heights.push_back(w.height);
+ZYRGSRouteModel::ZYRGSRouteModel(std::shared_ptr<ZYRWaypointManager> store) : store_(std::move(store)) {
+    if (!store_) return;
+    for (const auto& stored : store_->waypoints()) {
+        if (!geo::isValid(stored.coordinate)) continue;
+        ZYRWaypoint w = stored;
+        w.id = nextId_++;
+        waypoints_.push_back(w);
     }
+    for (std::size_t i = 0; i < waypoints_.size(); ++i) waypoints_[i].index = static_cast<std::uint32_t>(i + 1);
+    copyToEditor();
+    // The store's list in the route's form (renumbered, invalid ones gone); its save writes what differs.
+    store_->observeValueForKeyPath(waypoints_);
+}
+
+void ZYRGSRouteModel::copyToEditor() {
+    editableWaypoints_->clear();
+    for (const auto& w : waypoints_) editableWaypoints_->push_back(ZYREditableWaypoint{w});
+}
+
+void ZYRGSRouteModel::changed(ZYRGSRouteChange change) {
+    ZYR_ASSERT_MAIN_THREAD();
+    preview_.reset();
+    for (std::size_t i = 0; i < waypoints_.size(); ++i) waypoints_[i].index = static_cast<std::uint32_t>(i + 1);
+    copyToEditor();
+    if (store_) store_->observeValueForKeyPath(waypoints_);
+    observers_.notify(change);
+}
+
+void ZYRGSRouteModel::addWaypoints(const std::vector<geo::Coordinate>& coordinates) {
+    for (const auto& c : coordinates) {
+        if (!geo::isValid(c)) continue;
+        ZYRWaypoint w;
+        w.coordinate = c;
+        w.id = nextId_++;
+        waypoints_.push_back(w);
+    }
+    changed(ZYRGSRouteChange::Added);
+}
+
+void ZYRGSRouteModel::moveWaypoint(std::size_t position, const geo::Coordinate& c) {
+    if (position >= waypoints_.size()) return;
+    waypoints_[position].coordinate = c;
+    changed(ZYRGSRouteChange::Moved);
+}
+
+void ZYRGSRouteModel::removeWaypoints(const std::vector<std::size_t>& positions) {
+    const std::set<std::size_t> gone(positions.begin(), positions.end());
+    std::vector<ZYRWaypoint> kept;
+    kept.reserve(waypoints_.size());
+    for (std::size_t i = 0; i < waypoints_.size(); ++i) {
+        if (gone.count(i)) marks_.erase(waypoints_[i].id);
+        else kept.push_back(waypoints_[i]);
+    }
+    waypoints_ = std::move(kept);
+    changed(ZYRGSRouteChange::Removed);
+}
+
+void ZYRGSRouteModel::removeAllWaypoints() {
+    if (waypoints_.empty()) return;
+    waypoints_.clear();
+    marks_.clear();
+    changed(ZYRGSRouteChange::Removed);
+}
+
+void ZYRGSRouteModel::reorderWaypoint(std::size_t from, std::size_t to) {
+    if (from >= waypoints_.size() || to >= waypoints_.size() || from == to) return;
+    const ZYRWaypoint moving = waypoints_[from];
+    waypoints_.erase(waypoints_.begin() + std::ptrdiff_t(from));
+    waypoints_.insert(waypoints_.begin() + std::ptrdiff_t(to), moving);
+    changed(ZYRGSRouteChange::Reordered);
+}
+
+// ---- Marks
+
+std::uint32_t ZYRGSRouteModel::mark(std::size_t position) const {
+    if (position >= waypoints_.size()) return 0;
+    const auto it = marks_.find(waypoints_[position].id);
+    return it == marks_.end() ? 0 : it->second;
+}
+
+void ZYRGSRouteModel::setMark(std::size_t position, std::uint32_t type) {
+    if (position < waypoints_.size()) marks_[waypoints_[position].id] = type;
+}
+
+void ZYRGSRouteModel::selectAll() {
+    for (const auto& w : waypoints_) marks_[w.id] = 1;
+    observers_.notify(ZYRGSRouteChange::Selected);
+}
+
+void ZYRGSRouteModel::removeSelected() {
+    std::vector<std::size_t> selected;
+    for (std::size_t i = 0; i < waypoints_.size(); ++i)
+        if (mark(i) == 1) selected.push_back(i);
+    removeWaypoints(selected);
+}
+
+// ---- The 3D editor
+
+void ZYRGSRouteModel::applyEditableWaypoints() {
+    std::set<std::uint64_t> known, used;
+    for (const auto& w : waypoints_) known.insert(w.id);
+    std::vector<ZYRWaypoint> route;
+    for (const auto& edited : *editableWaypoints_) {
+        if (!geo::isValid(edited.coordinate)) continue;
+        ZYRWaypoint w = edited;
+        // A waypoint the editor kept is the same one; anything else is new.
+        if (!known.count(w.id) || !used.insert(w.id).second) w.id = nextId_++;
+        w.index = static_cast<std::uint32_t>(route.size() + 1);
+        route.push_back(w);
+    }
+    // The list comes back unmarked, as it always has from the editor.
+    const bool marked = std::any_of(marks_.begin(), marks_.end(), [](const auto& m) { return m.second != 0; });
+    marks_.clear();
+    if (route == waypoints_ && !marked) {
+        copyToEditor();
+        return;
+    }
+    waypoints_ = std::move(route);
+    changed(ZYRGSRouteChange::Replaced);
+}
+
+// ---- Distance
+
+std::vector<geo::Coordinate> ZYRGSRouteModel::coordinates() const {
+    std::vector<geo::Coordinate> out;
+    out.reserve(waypoints_.size());
+    for (const auto& w : waypoints_) out.push_back(w.coordinate);
+    if (preview_ && previewPosition_ < out.size()) out[previewPosition_] = *preview_;
     return out;
 }
 
-}  // namespace
+double ZYRGSRouteModel::totalDistance() const { return totalDistance(coordinates()); }
 
-ZYRGSRouteModel::ZYRGSRouteModel(std::shared_ptr<ZYRWaypointManager> store) : store_(std::move(store)) {
-    if (store_) mirror_ = store_->observe(waypoints_);
+void ZYRGSRouteModel::previewMove(std::size_t position, const geo::Coordinate& c) {
+    if (position >= waypoints_.size()) return;
+    previewPosition_ = position;
+    preview_ = c;
+    observers_.notify(ZYRGSRouteChange::Dragging);
 }
 
-bool ZYRGSRouteModel::waypointsDidChange(const std::vector<std::shared_ptr<ZYRAnnotation>>& annotations,
-                                         std::uint32_t kind) {
-    ZYR_ASSERT_MAIN_THREAD();
-    // The first addition after a restore or rebuild ends it (the removal before a rebuild does not).
-    std::vector<float> heights;
-    if (pending_ && kind == 0) {
-        pending_ = false;
-        heights = std::exchange(pendingHeights_, {});
-    }
-    const bool byPosition = !heights.empty() && heights.size() == annotations.size();
-    std::vector<ZYRWaypoint> rebuilt;
-    std::vector<ZYREditableWaypoint> editable;
-    std::vector<std::weak_ptr<ZYRAnnotation>> shown;
-    rebuilt.reserve(annotations.size());
-    editable.reserve(annotations.size());
-    for (std::size_t i = 0; i < annotations.size(); ++i) {
-        const auto& a = annotations[i];
-        ZYREditableWaypoint w;
-        w.coordinate = a->coordinate();
-        w.index = static_cast<std::uint32_t>(fnd::longLongValue(a->index().value_or("")));
-        if (byPosition) {
-            w.height = heights[i];
-        } else {
-            for (std::size_t j = 0; j < shown_.size() && j < editableWaypoints_->size(); ++j)
-                if (shown_[j].lock() == a) {
-                    w.height = (*editableWaypoints_)[j].height;
-                    break;
-                }
-        }
-        rebuilt.push_back(w);
-        editable.push_back(w);
-        shown.push_back(a);
-    }
-    *editableWaypoints_ = std::move(editable);
-    shown_ = std::move(shown);
-    // One change through the observed list: the store copies the whole route once.
-    waypoints_.setValues(std::move(rebuilt));
-    return kind != 2;
-}
-
-std::vector<geo::Coordinate> ZYRGSRouteModel::restoreCoordinates() {
-    pending_ = true;
-    return store_ ? routeCoordinates(store_->waypoints(), pendingHeights_) : std::vector<geo::Coordinate>{};
-}
-
-std::vector<geo::Coordinate> ZYRGSRouteModel::rebuildCoordinates() {
-    pending_ = true;
-    return routeCoordinates(*editableWaypoints_, pendingHeights_);
-}
-
-double ZYRGSRouteModel::totalDistance(const std::vector<std::shared_ptr<ZYRAnnotation>>& annotations) {
+double ZYRGSRouteModel::totalDistance(const std::vector<geo::Coordinate>& route) {
     double sum = 0;
-    for (std::size_t i = 1; i < annotations.size(); ++i) {
-        const double d = geo::distance(annotations.front()->coordinate(), annotations[i]->coordinate());
+    for (std::size_t i = 1; i < route.size(); ++i) {
+        const double d = geo::distance(route.front(), route[i]);
         if (d > 0) sum += d;  // an invalid end (-1) adds nothing
     }
     return sum;
@@ -100,6 +170,7 @@ void ZYRGSRouteModel::addPoints() {
     addPointsMenuShown_ = true;
     highlighted_ = Button::TapToAdd;
     addPointsType_ = kZYRGSAddPointsTap;
+    observers_.notify(ZYRGSRouteChange::State);
 }
 
 void ZYRGSRouteModel::addPointsFunction(Button button) {
@@ -129,17 +200,22 @@ void ZYRGSRouteModel::addPointsFunction(Button button) {
         default:
             break;
     }
+    observers_.notify(ZYRGSRouteChange::State);
 }
 
 void ZYRGSRouteModel::backToLocatingState() {
     addPointsMenuShown_ = false;
     leftMenuShown_ = true;
     addPointsType_ = kZYRGSAddPointsLocating;
+    observers_.notify(ZYRGSRouteChange::State);
 }
 
-ZYRGSRouteModel::TapAction ZYRGSRouteModel::tap() {
+void ZYRGSRouteModel::search() { addPointsType_ = kZYRGSAddPointsSearch; }
+
+ZYRGSRouteModel::TapAction ZYRGSRouteModel::tap(const geo::Coordinate& c) {
     switch (addPointsType_) {
         case kZYRGSAddPointsTap:
+            addWaypoint(c);
             return TapAction::AddWaypoint;
         case kZYRGSAddPointsSearch:
             backToLocatingState();
@@ -153,10 +229,11 @@ void ZYRGSRouteModel::toggleDrawPath() {
     if (drawPathSelected_) {
         drawPathSelected_ = false;
         drawingSurfaceShown_ = false;
-        return;
+    } else {
+        drawPathSelected_ = true;
+        drawingSurfaceShown_ = true;
+        highlighted_ = Button::DrawPath;
+        addPointsType_ = kZYRGSAddPointsPaint;
     }
-    drawPathSelected_ = true;
-    drawingSurfaceShown_ = true;
-    highlighted_ = Button::DrawPath;
-    addPointsType_ = kZYRGSAddPointsPaint;
+    observers_.notify(ZYRGSRouteChange::State);
 }

@@ -1,23 +1,25 @@
 #pragma once
-// The ground station's route without its views: the two lists rebuilt from
-// the map's waypoints after every change (the observed one the waypoint
-// store mirrors, the editable one the 3D editor changes in place), the
-// bottom bar's distance text, and the tap modes with what the left panel's
-// menus, the draw-path button and a tap on the map do in each. The
-// controller applies the state to its views and wires the map to it.
-// Main thread only.
+// The ground station's route without its views: the waypoint list and its
+// edits (add, move, remove, reorder, the marks of the bottom bar, the 3D
+// editor's heights), the distance text, and the tap modes with what the left
+// panel's menus, the draw-path button and a tap on the map do in each. The
+// map is told the route, the bar lists it, and the waypoint store is handed
+// every changed route, which it saves at the end of the turn, writing only
+// the rows that differ. Observers hear each change once, after the list is
+// whole again (numbers 1 … n). Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "fnd/Observation.h"
 #include "geo/Location.h"
 #include "map/ZYRWaypoint.h"
 #include "map/ZYRWaypointManager.h"
-
-class ZYRAnnotation;
 
 // What a tap on the map does (addPointsType).
 enum ZYRGSAddPointsType : std::uint32_t {
@@ -29,46 +31,72 @@ enum ZYRGSAddPointsType : std::uint32_t {
     kZYRGSAddPointsSearch = 5,    // zooms there, then back to locating
 };
 
+// What an observer is told changed.
+enum class ZYRGSRouteChange {
+    Added,      // waypoints at the end
+    Removed,    // waypoints gone (also a deletion that found none selected)
+    Moved,      // one waypoint's place, after a drag
+    Reordered,  // one waypoint to another position
+    Replaced,   // the 3D editor's list taken back
+    Selected,   // every mark set
+    Dragging,   // a waypoint on its way (the route itself unchanged)
+    State,      // the tap mode or the left panel's menus
+};
+
 class ZYRGSRouteModel {
 public:
     enum class TapAction { None, AddWaypoint, ZoomAndLocate };
     // The highlighted button of the add-points menu (the draw-path button shares the highlight).
     enum class Button { None, Back, TapToAdd, PaintToAdd, AirDrop, Template, DrawPath, Other };
+    using Observer = std::function<void(ZYRGSRouteChange)>;
 
-    // Registers the store's mirror on the observed list; it ends with the model.
+    // Takes the store's route (valid coordinates, numbered 1 … n) and hands
+    // the store each change; null: a route of its own only.
     explicit ZYRGSRouteModel(std::shared_ptr<ZYRWaypointManager> store = ZYRWaypointManager::sharedManager());
+    [[nodiscard]] fnd::Observation observe(Observer observer) { return observers_.add(std::move(observer)); }
 
-    // ---- The route lists
-    ZYRObservedWaypoints& observedWaypoints() { return waypoints_; }
-    const std::vector<ZYRWaypoint>& waypoints() const { return waypoints_.values(); }
-    // The 3D editor edits this array in place; it holds it through the shared form.
-    std::vector<ZYREditableWaypoint>& editableWaypoints() { return *editableWaypoints_; }
-    const std::shared_ptr<std::vector<ZYREditableWaypoint>>& editableWaypointsList() const { return editableWaypoints_; }
+    // ---- The route: numbers from 1 in order, ids kept while a waypoint stays
+    const std::vector<ZYRWaypoint>& waypoints() const { return waypoints_; }
+    std::size_t size() const { return waypoints_.size(); }
+    // Invalid coordinates are skipped; one change for the list.
+    void addWaypoint(const geo::Coordinate& c) { addWaypoints({c}); }
+    void addWaypoints(const std::vector<geo::Coordinate>& coordinates);
+    // Positions from 0; outside the route nothing happens.
+    void moveWaypoint(std::size_t position, const geo::Coordinate& c);
+    // Positions outside the route are skipped, repeats count once; always one change.
+    void removeWaypoints(const std::vector<std::size_t>& positions);
+    // Nothing to remove, nothing told.
+    void removeAllWaypoints();
+    void reorderWaypoint(std::size_t from, std::size_t to);
 
-    // The map's change report: both lists rebuilt from its waypoints, in
-    // order, with their coordinates and numbers. A waypoint that was already
-    // there keeps its edited height; after restoreCoordinates or
-    // rebuildCoordinates the next report of as many added waypoints takes
-    // their heights by position; others start at the default. Answers
-    // whether the bottom bar's list reloads (not after a mere drag, kind 2).
-    bool waypointsDidChange(const std::vector<std::shared_ptr<ZYRAnnotation>>& annotations, std::uint32_t kind);
-
-    // The coordinates to put on the empty map, in one call, to restore the
-    // store's route (addPointsFromCache); their heights follow.
-    std::vector<geo::Coordinate> restoreCoordinates();
-    // The coordinates to put on the map again after the 3D editor: take them
-    // before the map's points are removed (which empties the lists), then
-    // add them in one call; the editor's heights follow.
-    std::vector<geo::Coordinate> rebuildCoordinates();
-
-    // ---- Distance: the straight lines from waypoint 1 to each later one, summed (not the path's length)
-    static double totalDistance(const std::vector<std::shared_ptr<ZYRAnnotation>>& annotations);
-    // "Total Distance:<D>m\t\tEstimated time:N/A", localised.
-    static std::string distanceText(double metres);
-    // A list cell's mark for a waypoint's indicatorType: selected and edited show, others none.
+    // ---- The bottom bar's marks: 0 normal, 1 selected (for deletion), 2 edited
+    std::uint32_t mark(std::size_t position) const;
+    // The cell shows its own mark already: nobody is told.
+    void setMark(std::size_t position, std::uint32_t type);
+    void selectAll();
+    // The selected waypoints go (one change, also when none is selected).
+    void removeSelected();
+    // A list cell's mark for a waypoint's mark: selected and edited show, others none.
     static std::uint32_t cellIndicatorType(std::uint32_t indicatorType) {
         return indicatorType == 1 || indicatorType == 2 ? indicatorType : 0;
     }
+
+    // ---- The 3D editor: it edits this list in place (heights, coordinates);
+    // it follows the route after every change.
+    std::vector<ZYREditableWaypoint>& editableWaypoints() { return *editableWaypoints_; }
+    const std::shared_ptr<std::vector<ZYREditableWaypoint>>& editableWaypointsList() const { return editableWaypoints_; }
+    // The editor's list becomes the route (its waypoints with a valid
+    // coordinate, in order, with their heights); nothing is told when that
+    // changes nothing.
+    void applyEditableWaypoints();
+
+    // ---- Distance: the straight lines from waypoint 1 to each later one, summed (not the path's length)
+    double totalDistance() const;
+    // While a waypoint is dragged: as if it stood at `c`.
+    void previewMove(std::size_t position, const geo::Coordinate& c);
+    static double totalDistance(const std::vector<geo::Coordinate>& route);
+    // "Total Distance:<D>m\t\tEstimated time:N/A", localised.
+    static std::string distanceText(double metres);
 
     // ---- Tap modes and the left panel
     std::uint32_t addPointsType() const { return addPointsType_; }
@@ -87,24 +115,31 @@ public:
     // The add-points menu gives way to the left menu; the bottom bar stays as it is.
     void backToLocatingState();
     // The right panel's search button: the next tap zooms there.
-    void search() { addPointsType_ = kZYRGSAddPointsSearch; }
-    // A tap on the map; a search tap also returns to locating.
-    TapAction tap();
+    void search();
+    // A tap on the map at `c`: in tap mode the waypoint is added; a search tap
+    // also returns to locating. Answers what else the tap does.
+    TapAction tap(const geo::Coordinate& c);
     // The draw-path button: on shows the surface and draws; off hides it (the mode stays).
     void toggleDrawPath();
     // Leaving for the small widget.
     void switchToWidget() { addPointsType_ = kZYRGSAddPointsLocating; }
 
 private:
+    // Numbers 1 … n, the editor's copy, the store's copy, then the observers.
+    void changed(ZYRGSRouteChange change);
+    void copyToEditor();
+    std::vector<geo::Coordinate> coordinates() const;
+
     std::shared_ptr<ZYRWaypointManager> store_;
-    ZYRObservedWaypoints waypoints_;
+    std::vector<ZYRWaypoint> waypoints_;
+    std::uint64_t nextId_ = 1;
+    std::unordered_map<std::uint64_t, std::uint32_t> marks_;
     std::shared_ptr<std::vector<ZYREditableWaypoint>> editableWaypoints_ =
         std::make_shared<std::vector<ZYREditableWaypoint>>();
-    fnd::Observation mirror_;
-    // The waypoints behind the lists' entries, to keep their heights across changes.
-    std::vector<std::weak_ptr<ZYRAnnotation>> shown_;
-    std::vector<float> pendingHeights_;
-    bool pending_ = false;
+    // The dragged waypoint's place while it moves.
+    std::size_t previewPosition_ = 0;
+    std::optional<geo::Coordinate> preview_;
+    fnd::ObserverList<ZYRGSRouteChange> observers_;
 
     std::uint32_t addPointsType_ = kZYRGSAddPointsLocating;
     Button highlighted_ = Button::None;

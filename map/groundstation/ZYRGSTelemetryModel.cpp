@@ -13,8 +13,10 @@ namespace {
 
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 
-bool hasFix(double latitudeRadians, double longitudeRadians) {
-    return !(std::fabs(latitudeRadians) < kNoFixRadians && std::fabs(longitudeRadians) < kNoFixRadians);
+// The state carries degrees; (0, 0) within the records' radians is no fix.
+bool hasFix(const ZYRFlightState::Coordinate& c) {
+    constexpr double kNoFixDegrees = kNoFixRadians * kDegreesPerRadian;
+    return !(std::fabs(c.latitude) < kNoFixDegrees && std::fabs(c.longitude) < kNoFixDegrees);
 }
 
 // One field of the stored text: a number and nothing else (no spaces).
@@ -29,14 +31,19 @@ std::optional<T> parseField(std::string_view field) {
 
 }  // namespace
 
-std::optional<geo::Coordinate> aircraftCoordinate(const ZYROsdStruct& osd) {
-    if (!hasFix(osd.latitude, osd.longitude) || osd.gpsNum < kMinSatellites) return std::nullopt;
-    return geo::Coordinate{osd.latitude * kDegreesPerRadian, osd.longitude * kDegreesPerRadian};
+std::optional<geo::Coordinate> aircraftCoordinate(const ZYRFlightState& state) {
+    if (!state.known.contains(ZYRFlightField::Position) || !hasFix(state.position) ||
+        state.satellites < kMinSatellites)
+        return std::nullopt;
+    return geo::Coordinate{state.position.latitude, state.position.longitude};
 }
 
-std::optional<geo::Coordinate> homeCoordinate(const OsdHomeData& home) {
-    if (!hasFix(home.latitude, home.longitude)) return std::nullopt;
-    return geo::Coordinate{home.latitude * kDegreesPerRadian, home.longitude * kDegreesPerRadian};
+int yawTenths(const ZYRFlightState& state) { return static_cast<int>(std::lround(state.attitude.yaw * 10.0)); }
+
+std::optional<geo::Coordinate> homeCoordinate(const ZYRFlightState& state) {
+    const auto& home = state.homePoint.coordinate;
+    if (!state.known.contains(ZYRFlightField::HomePoint) || !hasFix(home)) return std::nullopt;
+    return geo::Coordinate{home.latitude, home.longitude};
 }
 
 std::string formatAircraftLocation(const geo::Coordinate& c, int yawTenths) {

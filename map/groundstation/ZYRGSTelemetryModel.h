@@ -1,9 +1,9 @@
 #pragma once
 // What the ground station decides about telemetry without the controller:
-// which display pushes place the aircraft, the stored last position and its
-// text, the heading by the screen's orientation, which of the two pilot
-// positions (the remote controller's or the phone's) the pilot marker shows,
-// the gimbal wedge's direction, the home point and whether an aircraft-
+// which flight states place the aircraft and the home point, the stored last
+// position and its text, the heading by the screen's orientation, which of
+// the two pilot positions (the remote controller's or the phone's) the pilot
+// marker shows, the gimbal wedge's direction and whether an aircraft-
 // reported zone is the one already drawn. No view code. Main thread.
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "geo/Location.h"
 #include "protocol/commands/ZYRGimbalRecords.h"
 #include "protocol/commands/ZYRMCRecords.h"
+#include "telemetry/ZYRFlightState.h"
 #include "ui/Color.h"
 
 inline constexpr const char* kUserDefaultKeyAircraftLocation = "kUserDefaultKeyAircraftLocation";
@@ -26,6 +27,14 @@ inline constexpr int kGoHomeMode = 15;
 inline constexpr int kMinSatellites = 6;
 // Radians below which a position counts as (0, 0): no fix.
 inline constexpr double kNoFixRadians = 1e-6;
+// What moves the aircraft's marker, its track and the line home: every
+// display push (as it always has: a track cleared starts again at the next
+// push) and the fields it follows.
+inline constexpr ZYRFlightFields kAircraftFields{ZYRFlightField::OsdPush, ZYRFlightField::Position,
+                                                 ZYRFlightField::Satellites, ZYRFlightField::Attitude,
+                                                 ZYRFlightField::FlightMode};
+// What places the home marker: every low-frequency push, and the home point.
+inline constexpr ZYRFlightFields kHomeFields{ZYRFlightField::HomePush, ZYRFlightField::HomePoint};
 // A phone fix worse than this is dropped.
 inline constexpr double kPhoneAccuracyMetres = 5.0;
 // The phone's fix wins once it is this much newer than the controller's.
@@ -33,13 +42,16 @@ inline constexpr double kPhoneNewerSeconds = 10.0;
 // A reported zone within this of the drawn one (with the same radii) is the same.
 inline constexpr double kSameZoneDegrees = 0.001;
 
-// The aircraft's position in a display push, in degrees: none without a fix
-// or with fewer than 6 satellites.
-std::optional<geo::Coordinate> aircraftCoordinate(const ZYROsdStruct& osd);
+// The aircraft's position: none before a push gave one, without a fix or
+// with fewer than 6 satellites.
+std::optional<geo::Coordinate> aircraftCoordinate(const ZYRFlightState& state);
 // The marker's heading: tenths of a degree to degrees.
 inline float aircraftHeading(std::int16_t yawTenths) { return static_cast<float>(yawTenths / 10.0); }
-// The home point in degrees; none for a home at (0, 0).
-std::optional<geo::Coordinate> homeCoordinate(const OsdHomeData& home);
+// The yaw as the stored position keeps it, in tenths of a degree.
+int yawTenths(const ZYRFlightState& state);
+inline bool goingHome(const ZYRFlightState& state) { return state.flightMode == kGoHomeMode; }
+// The home point; none before a push gave one or for a home at (0, 0).
+std::optional<geo::Coordinate> homeCoordinate(const ZYRFlightState& state);
 
 // "kUserDefaultKeyAircraftLocation": "%0.6f,%0.6f,%d" (degrees, degrees, yaw in tenths).
 struct StoredAircraftLocation {

@@ -45,7 +45,7 @@ protected:
 
     std::shared_ptr<ZYRAnnotationView> marker(int number, ui::Point origin) {
         auto a = ZYRAnnotation::annotationWithCoordinate({47.0, 8.0});
-        a->setIndex(std::to_string(number));
+        a->setIndex(static_cast<std::uint32_t>(number));
         auto v = std::make_shared<ZYRAnnotationView>(a, "waypoint", kPinSize, kPinOffset);
         v->setAnnotation(a);
         v->setFrame({origin, kPinSize});

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -33,6 +34,11 @@
 #include "map/ZYRUserAnnotation.h"
 #include "map/ZYRWaypointManager.h"
 #include "map/groundstation/ZYRGSCompassButton.h"
+#include "map/groundstation/ZYRGSCompassController.h"
+#include "map/groundstation/ZYRGSLeftBarController.h"
+#include "map/groundstation/ZYRGSRouteModel.h"
+#include "map/groundstation/ZYRGSTelemetryController.h"
+#include "map/groundstation/ZYRGSWaypointBarController.h"
 #include "map/groundstation/ZYRGSControlsView.h"
 #include "map/groundstation/ZYRGSTelemetryModel.h"
 #include "map/groundstation/ZYRHandPaintedView.h"
@@ -44,6 +50,8 @@
 #include "protocol/params/tests/ParamTestSupport.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "records/ZYRFlightRecordReceiverBinary.h"
+#include "telemetry/ZYRFlightState.h"
+#include "telemetry/ZYRFlightStateModel.h"
 #include "remote/ZYRCustomFunctionNotifications.h"
 #include "ui/Image.h"
 #include "ui/Screen.h"
@@ -84,27 +92,47 @@ bool near(const geo::Coordinate& a, const geo::Coordinate& b, double eps = 1e-6)
 
 // ---------------------------------------------------------------- rules
 
-TEST(GSTelemetryModel, ThePushPlacesTheAircraftOnlyWithAFixAndSixSatellites) {
+TEST(GSTelemetryModel, TheStatePlacesTheAircraftOnlyWithAFixAndSixSatellites) {
+    const auto stateAt = [](const geo::Coordinate& c, int satellites) {
+        ZYRFlightState state;
+        state.known = {ZYRFlightField::Position, ZYRFlightField::Satellites};
+        state.position = {c.latitude, c.longitude};
+        state.satellites = satellites;
+        return state;
+    };
+    // (0, 0) is no fix within the records' millionth of a radian.
+    constexpr double kEdge = 1e-6 / kRadiansPerDegree;
     struct Case {
         geo::Coordinate at;
-        std::uint8_t satellites;
+        int satellites;
         bool placed;
     } cases[] = {
-        {kAircraftAt, 6, true},  {kAircraftAt, 5, false}, {kAircraftAt, 0, false},
-        {{0, 0}, 12, false},     {{0.0001, 0}, 12, true},  {{0, -0.0001}, 12, true},
+        {kAircraftAt, 6, true},  {kAircraftAt, 5, false},     {kAircraftAt, 0, false},
+        {{0, 0}, 12, false},     {{0.0001, 0}, 12, true},      {{0, -0.0001}, 12, true},
+        {{kEdge * 0.99, -kEdge * 0.99}, 12, false},          {{kEdge * 1.01, 0}, 12, true},
     };
     for (const auto& c : cases) {
-        const auto got = telemetry::aircraftCoordinate(osdAt(c.at, 6, c.satellites));
-        EXPECT_EQ(got.has_value(), c.placed) << c.at.latitude << "," << c.at.longitude << " " << int(c.satellites);
+        const auto got = telemetry::aircraftCoordinate(stateAt(c.at, c.satellites));
+        EXPECT_EQ(got.has_value(), c.placed) << c.at.latitude << "," << c.at.longitude << " " << c.satellites;
         if (got && c.placed) {
             EXPECT_TRUE(near(*got, c.at));
         }
     }
+    ZYRFlightState unknown = stateAt(kAircraftAt, 12);
+    unknown.known = {ZYRFlightField::Satellites};
+    EXPECT_FALSE(telemetry::aircraftCoordinate(unknown)) << "no position pushed yet";
+
     EXPECT_FLOAT_EQ(telemetry::aircraftHeading(-905), -90.5f);
-    OsdHomeData home{};
+    ZYRFlightState yawed;
+    for (std::int16_t tenths : {-1800, -905, 0, 1, 1234, 1799}) {
+        yawed.attitude.yaw = tenths / 10.0f;  // as the flight state keeps it
+        EXPECT_EQ(telemetry::yawTenths(yawed), tenths);
+    }
+    ZYRFlightState home;
     EXPECT_FALSE(telemetry::homeCoordinate(home));
-    home.latitude = 22.5 * kRadiansPerDegree;
-    home.longitude = 113.9 * kRadiansPerDegree;
+    home.known = {ZYRFlightField::HomePoint};
+    EXPECT_FALSE(telemetry::homeCoordinate(home)) << "a home at (0, 0)";
+    home.homePoint.coordinate = {22.5, 113.9};
     ASSERT_TRUE(telemetry::homeCoordinate(home));
     EXPECT_TRUE(near(*telemetry::homeCoordinate(home), {22.5, 113.9}));
 }
@@ -262,7 +290,7 @@ TEST_F(GSControllerTest, TheContentScreenEmbedsOneMapController) {
     EXPECT_EQ(child->calls(), (std::vector<std::string>{"setControlsHidden NO NO"}));
     // The class's first use keeps the flown track drawn.
     EXPECT_TRUE(fnd::UserDefaults::standard().boolForKey(kZYRGSControlsAirLineSettingKeyName));
-    EXPECT_TRUE(child->markAirline());
+    EXPECT_TRUE(child->parts().telemetry->markAirline());
 }
 
 TEST_F(GSControllerTest, EveryPanelAndButtonOfTheLayoutIsConnected) {
@@ -271,34 +299,53 @@ TEST_F(GSControllerTest, EveryPanelAndButtonOfTheLayoutIsConnected) {
         setScreenType(type);
         UIDeviceZYRUIKit::resetCaches();
         station();
-        auto left = gs->controlsViewLeft();
-        auto right = gs->controlsViewRight();
-        auto bottom = gs->controlsViewBottom();
-        ASSERT_TRUE(gs->mapView() && gs->handPaintedView() && left && right && gs->controlsViewTop() && bottom);
+        auto left = gs->parts().leftBar->panel();
+        auto right = gs->parts().compass->panel();
+        auto bottom = gs->parts().waypointBar->panel();
+        ASSERT_TRUE(gs->mapView() && gs->views().handPaintedView.lock() && left && right && gs->views().controlsViewTop.lock() && bottom);
         EXPECT_TRUE(left->leftMenuView() && left->locateMenuView() && left->addPointsMenuView() && left->tapToAddButton());
         EXPECT_TRUE(right->topMenuView() && right->mapTypeSelectionView() && right->hybirdMapTypeButton() &&
                     right->locationSelectionView() && right->searchButton());
         EXPECT_TRUE(std::dynamic_pointer_cast<ZYRGSCompassButton>(right->compassButton()));
         EXPECT_TRUE(bottom->collectionView() && bottom->distanceLabel() && bottom->threeDButton() &&
                     bottom->allSelectButton() && bottom->deleteButton() && bottom->OKButton());
-        EXPECT_TRUE(gs->takeOffButton() && gs->goHomeButton() && gs->drawLineButton() && gs->clearLineButton() &&
-                    gs->gsClearDrawLineButton());
-        EXPECT_TRUE(gs->homePointExpandView() && gs->locateExpand() && gs->widgetCompassButton() && gs->pitchButton() &&
-                    gs->earaserButton() && gs->errorTipsPlaceView());
-        EXPECT_EQ(gs->homePointExpandView()->expandedElement(), 3u);
-        EXPECT_EQ(gs->takeOffButton()->stateIconName().size(), 4u);
-        EXPECT_EQ(gs->goHomeButton()->stateIconName().size(), 2u);
+        EXPECT_TRUE(gs->views().takeOffButton.lock() && gs->views().goHomeButton.lock() && gs->views().drawLineButton.lock() && gs->views().clearLineButton.lock() &&
+                    gs->views().gsClearDrawLineButton.lock());
+        EXPECT_TRUE(gs->views().homePointExpandView.lock() && gs->views().locateExpand.lock() && gs->parts().compass->widgetCompassButton() && gs->views().pitchButton.lock() &&
+                    gs->views().earaserButton.lock() && gs->errorTipsPlaceView());
+        EXPECT_EQ(gs->views().homePointExpandView.lock()->expandedElement(), 3u);
+        // Each panel is its child's view, in its place view's place among the station's views.
+        const auto& below = gs->view()->subviews();
+        const auto at = [&](const std::shared_ptr<ui::View>& v) {
+            return std::find(below.begin(), below.end(), v) - below.begin();
+        };
+        for (const std::shared_ptr<ZYRViewController>& child :
+             {std::shared_ptr<ZYRViewController>(gs->parts().leftBar), std::shared_ptr<ZYRViewController>(gs->parts().compass),
+              std::shared_ptr<ZYRViewController>(gs->parts().waypointBar)}) {
+            EXPECT_EQ(child->parent(), gs.get());
+            EXPECT_EQ(child->view()->superview(), gs->view());
+        }
+        EXPECT_EQ(gs->parts().leftBar->view(), std::shared_ptr<ui::View>(left));
+        EXPECT_LT(at(gs->views().handPaintedView.lock()), at(left));
+        EXPECT_LT(at(left), at(right));
+        EXPECT_LT(at(right), at(bottom));
+        EXPECT_LT(at(bottom), at(gs->views().takeOffButton.lock()));
+        EXPECT_TRUE(gs->views().leftBarPlace.expired() && gs->views().compassPlace.expired() &&
+                    gs->views().waypointBarPlace.expired())
+            << "the place views are gone";
+        EXPECT_EQ(gs->views().takeOffButton.lock()->stateIconName().size(), 4u);
+        EXPECT_EQ(gs->views().goHomeButton.lock()->stateIconName().size(), 2u);
         // Hidden until used: the drawing surface, the bottom bar, the clear-line button with its title.
-        EXPECT_TRUE(gs->handPaintedView()->isHidden());
+        EXPECT_TRUE(gs->views().handPaintedView.lock()->isHidden());
         EXPECT_TRUE(bottom->isHidden());
-        EXPECT_TRUE(gs->clearLineButton()->isHidden());
-        EXPECT_EQ(gs->clearLineButton()->titleForState(ui::ControlStateNormal).value_or(""), ui::localizedString("ClearLineButton_title"));
+        EXPECT_TRUE(gs->views().clearLineButton.lock()->isHidden());
+        EXPECT_EQ(gs->views().clearLineButton.lock()->titleForState(ui::ControlStateNormal).value_or(""), ui::localizedString("ClearLineButton_title"));
         // The square map and the drawing surface over the screen's diagonal, centred.
         const ui::Size s = gs->view()->bounds().size;
         const double d = std::sqrt(s.width * s.width + s.height * s.height);
         EXPECT_NEAR(gs->mapView()->bounds().size.width, d, 1e-6);
         EXPECT_NEAR(gs->mapView()->center().x, s.width / 2, 1e-6);
-        EXPECT_EQ(gs->handPaintedView()->frame(), gs->mapView()->frame());
+        EXPECT_EQ(gs->views().handPaintedView.lock()->frame(), gs->mapView()->frame());
         EXPECT_EQ(map()->mapView()->frame(), gs->mapView()->bounds());
         render();
         writeScreenshot("gs-layout-" + std::to_string(int(type)));
@@ -349,32 +396,32 @@ TEST_F(GSControllerTest, ThePresentationsAndTheScaleBarsPlaceByScreen) {
         station();
         gs->setControlsHidden(false, false);
         gs->setBottomControlsHidden(false, false, false);
-        gs->pitchButton()->setSelected(true);
+        gs->views().pitchButton.lock()->setSelected(true);
         gs->switchToWidget();
         settle();
-        EXPECT_FALSE(gs->pitchButton()->isSelected());
-        EXPECT_FALSE(gs->pitchButton()->isHidden());
-        EXPECT_FALSE(gs->widgetCompassView()->isHidden());
-        EXPECT_FALSE(gs->earaserButton()->isHidden());
-        for (auto v : {std::shared_ptr<ui::View>(gs->controlsViewLeft()), std::shared_ptr<ui::View>(gs->controlsViewRight()),
-                       gs->controlsViewTop(), std::shared_ptr<ui::View>(gs->controlsViewBottom()),
-                       std::shared_ptr<ui::View>(gs->takeOffButton()), std::shared_ptr<ui::View>(gs->goHomeButton()),
-                       std::shared_ptr<ui::View>(gs->homePointExpandView()), std::shared_ptr<ui::View>(gs->locateExpand())})
+        EXPECT_FALSE(gs->views().pitchButton.lock()->isSelected());
+        EXPECT_FALSE(gs->views().pitchButton.lock()->isHidden());
+        EXPECT_FALSE(gs->views().widgetCompassView.lock()->isHidden());
+        EXPECT_FALSE(gs->views().earaserButton.lock()->isHidden());
+        for (auto v : {std::shared_ptr<ui::View>(gs->parts().leftBar->panel()), std::shared_ptr<ui::View>(gs->parts().compass->panel()),
+                       gs->views().controlsViewTop.lock(), std::shared_ptr<ui::View>(gs->parts().waypointBar->panel()),
+                       std::shared_ptr<ui::View>(gs->views().takeOffButton.lock()), std::shared_ptr<ui::View>(gs->views().goHomeButton.lock()),
+                       std::shared_ptr<ui::View>(gs->views().homePointExpandView.lock()), std::shared_ptr<ui::View>(gs->views().locateExpand.lock())})
             EXPECT_TRUE(v->isHidden()) << v->className();
-        EXPECT_EQ(gs->addPointsType(), ZYRGSController::kAddPointsLocating);
+        EXPECT_EQ(gs->parts().route->addPointsType(), kZYRGSAddPointsLocating);
         EXPECT_EQ(map()->updateType(), ZYRMapView::kUpdateTypeFollow);
-        ASSERT_TRUE(gs->scaleView());
-        EXPECT_EQ(gs->scaleView()->position(), 3);
-        EXPECT_EQ(gs->scaleView()->padding(), (ui::EdgeInsets{10, 50, -5, 10}));
-        EXPECT_FLOAT_EQ(gs->scaleView()->maxWidth(), 100.0f);
+        ASSERT_TRUE(gs->parts().scaleView);
+        EXPECT_EQ(gs->parts().scaleView->position(), 3);
+        EXPECT_EQ(gs->parts().scaleView->padding(), (ui::EdgeInsets{10, 50, -5, 10}));
+        EXPECT_FLOAT_EQ(gs->parts().scaleView->maxWidth(), 100.0f);
 
         gs->switchToGroundStation();
         EXPECT_EQ(map()->updateType(), ZYRMapView::kUpdateTypeStay);
-        EXPECT_TRUE(gs->pitchButton()->isHidden());
-        EXPECT_TRUE(gs->widgetCompassView()->isHidden());
-        EXPECT_TRUE(gs->earaserButton()->isHidden());
-        EXPECT_EQ(gs->scaleView()->position(), c.stationPosition);
-        EXPECT_EQ(gs->scaleView()->padding(), (ui::EdgeInsets{c.stationTop, 10, 10, 10}));
+        EXPECT_TRUE(gs->views().pitchButton.lock()->isHidden());
+        EXPECT_TRUE(gs->views().widgetCompassView.lock()->isHidden());
+        EXPECT_TRUE(gs->views().earaserButton.lock()->isHidden());
+        EXPECT_EQ(gs->parts().scaleView->position(), c.stationPosition);
+        EXPECT_EQ(gs->parts().scaleView->padding(), (ui::EdgeInsets{c.stationTop, 10, 10, 10}));
         gs.reset();
     }
 }
@@ -388,17 +435,17 @@ TEST_F(GSControllerTest, ControlsAndTheBottomBar) {
     // No drawn path: the clear-line button stays hidden whatever the flag.
     gs->setControlsHidden(false, true);
     settle();
-    EXPECT_FALSE(gs->controlsViewLeft()->isHidden());
-    EXPECT_FALSE(gs->locateExpand()->isHidden());
-    EXPECT_TRUE(gs->clearLineButton()->isHidden());
+    EXPECT_FALSE(gs->parts().leftBar->panel()->isHidden());
+    EXPECT_FALSE(gs->views().locateExpand.lock()->isHidden());
+    EXPECT_TRUE(gs->views().clearLineButton.lock()->isHidden());
     // Involving the widget hides the attitude view and tells the container (NO, 0.3).
     gs->setBottomControlsHidden(false, true, true);
     settle();
-    EXPECT_FALSE(gs->controlsViewBottom()->isHidden());
+    EXPECT_FALSE(gs->parts().waypointBar->panel()->isHidden());
     EXPECT_TRUE(osd->attitudeHidden);
     EXPECT_EQ(shrinks, (std::vector<std::pair<bool, double>>{{false, 0.3}}));
     gs->setBottomControlsHidden(true, false, false);
-    EXPECT_TRUE(gs->controlsViewBottom()->isHidden());
+    EXPECT_TRUE(gs->parts().waypointBar->panel()->isHidden());
     EXPECT_EQ(osd->calls, 1);
     EXPECT_EQ(shrinks.size(), 1u);
 }
@@ -406,8 +453,8 @@ TEST_F(GSControllerTest, ControlsAndTheBottomBar) {
 TEST_F(GSControllerTest, ReLayingOutKeepsTheCompassRotation) {
     station();
     gs->setCompassType(1);
-    gs->setHeadingAvailable(true);
-    gs->changeMapRotateToHeading(30);
+    gs->parts().compass->setHeadingAvailable(true);
+    gs->parts().compass->changeMapRotateToHeading(30);
     const ui::Transform3D turned = gs->mapView()->layer()->transform();
     gs->updateMapViewFrameWithSuperViewSize({300, 400});
     EXPECT_EQ(gs->mapFrame(), (ui::Rect{-100, -50, 500, 500}));
@@ -431,7 +478,7 @@ TEST_F(GSControllerTest, FiveSatellitesMoveOnlyTheButtonsAndTheLineColour) {
     EXPECT_FALSE(fnd::UserDefaults::standard().hasKey(kUserDefaultKeyAircraftLocation));
     pushOsd(osdAt(kAircraftAt, 6, 6, -905));
     ASSERT_TRUE(map()->aircraftAnnotation());
-    EXPECT_TRUE(near(gs->lastAircraftCoordinate(), kAircraftAt));
+    EXPECT_TRUE(near(gs->parts().telemetry->lastAircraftCoordinate(), kAircraftAt));
     EXPECT_FLOAT_EQ(map()->aircraftAnnotation()->heading(), -90.5f);
     EXPECT_TRUE(map()->aircraftLine());
     EXPECT_EQ(map()->homeLineColor(), telemetry::kHomeLineColor);
@@ -445,7 +492,7 @@ TEST_F(GSControllerTest, FiveSatellitesMoveOnlyTheButtonsAndTheLineColour) {
 
 TEST_F(GSControllerTest, TheAirLineSettingSwitchesTheTrackAndTheLineTogether) {
     station();
-    ASSERT_TRUE(gs->markAirline());
+    ASSERT_TRUE(gs->parts().telemetry->markAirline());
     pushOsd(osdAt(kAircraftAt));
     ASSERT_TRUE(map()->aircraftLine());
     EXPECT_TRUE(map()->showHomeAicraftLine());
@@ -466,7 +513,7 @@ TEST_F(GSControllerTest, TheAirLineSettingSwitchesTheTrackAndTheLineTogether) {
         EXPECT_FALSE(map()->aircraftLine()) << clear;
         pushOsd(osdAt({47.3, 8.7}));
     }
-    gs->clickEaraserButton(nullptr);
+    gs->parts().telemetry->clickEaraserButton(nullptr);
     EXPECT_FALSE(map()->aircraftLine());
 }
 
@@ -481,7 +528,7 @@ TEST_F(GSControllerTest, TheStoredPositionPlacesTheAircraftBeforeAnyPush) {
         fnd::UserDefaults::standard().setString(kUserDefaultKeyAircraftLocation, c.stored);
         station();
         EXPECT_EQ(bool(map()->aircraftAnnotation()), c.placed);
-        EXPECT_EQ(geo::isValid(gs->lastAircraftCoordinate()), c.placed);
+        EXPECT_EQ(geo::isValid(gs->parts().telemetry->lastAircraftCoordinate()), c.placed);
         if (c.placed) {
             EXPECT_TRUE(near(map()->aircraftAnnotation()->coordinate(), kAircraftAt));
             EXPECT_FLOAT_EQ(map()->aircraftAnnotation()->heading(), 45.0f);
@@ -493,23 +540,23 @@ TEST_F(GSControllerTest, TheStoredPositionPlacesTheAircraftBeforeAnyPush) {
 
 TEST_F(GSControllerTest, ThePilotMarkerTakesThePhoneOnlyWhileTheControllerHasNoNewerFix) {
     station();
-    gs->takeRCLocation(fix(22.5, 113.9, 2, 1000));
+    gs->parts().telemetry->takeRCLocation(fix(22.5, 113.9, 2, 1000));
     ASSERT_TRUE(map()->userAnnotation());
     EXPECT_TRUE(near(map()->userAnnotation()->coordinate(), {22.5, 113.9}, 1e-3));
     EXPECT_FALSE(map()->mapView()->showsUserLocation());
-    gs->locationManagerDidUpdateLocations({fix(22.6, 113.9, 3, 1005)});
+    gs->parts().telemetry->locationManagerDidUpdateLocations({fix(22.6, 113.9, 3, 1005)});
     EXPECT_TRUE(near(map()->userAnnotation()->coordinate(), {22.5, 113.9}, 1e-3));
-    EXPECT_TRUE(gs->mobileLocation());
+    EXPECT_TRUE(gs->parts().telemetry->mobileLocation());
     // The first usable phone fix after appearing zooms the map there once.
-    EXPECT_FALSE(gs->firstShow());
+    EXPECT_FALSE(gs->parts().telemetry->firstShow());
     ASSERT_TRUE(map()->mobileLocation());
     EXPECT_EQ(map()->mobileLocation()->timestamp, 1005);
-    gs->locationManagerDidUpdateLocations({fix(22.7, 113.9, 3, 1011)});
+    gs->parts().telemetry->locationManagerDidUpdateLocations({fix(22.7, 113.9, 3, 1011)});
     EXPECT_TRUE(near(map()->userAnnotation()->coordinate(), {22.7, 113.9}, 1e-3));
-    gs->locationManagerDidUpdateLocations({fix(22.8, 113.9, 8, 1020)});
-    EXPECT_FALSE(gs->mobileLocation());
+    gs->parts().telemetry->locationManagerDidUpdateLocations({fix(22.8, 113.9, 8, 1020)});
+    EXPECT_FALSE(gs->parts().telemetry->mobileLocation());
     EXPECT_TRUE(near(map()->userAnnotation()->coordinate(), {22.7, 113.9}, 1e-3));
-    gs->locationManagerDidUpdateLocations({});
+    gs->parts().telemetry->locationManagerDidUpdateLocations({});
     EXPECT_TRUE(near(map()->userAnnotation()->coordinate(), {22.7, 113.9}, 1e-3));
 }
 
@@ -520,14 +567,14 @@ TEST_F(GSControllerTest, TheSameReportedZoneTwiceIsDrawnOnce) {
     pushLimit(zone);
     ASSERT_TRUE(map()->currentLimitCircle());
     const auto first = map()->currentLimitCircle();
-    EXPECT_EQ(gs->limitStateStruct().innerRadius, 500);
+    EXPECT_EQ(gs->parts().telemetry->limitStateStruct().innerRadius, 500);
     zone.latitude += 0.0005;
     pushLimit(zone);
     EXPECT_EQ(map()->currentLimitCircle(), first);
     zone.outerRadius = 1200;
     pushLimit(zone);
     EXPECT_NE(map()->currentLimitCircle(), first);
-    EXPECT_EQ(gs->limitStateStruct().outerRadius, 1200);
+    EXPECT_EQ(gs->parts().telemetry->limitStateStruct().outerRadius, 1200);
     // Not observed while away.
     gs->viewWillDisappear(false);
     const auto last = map()->currentLimitCircle();
@@ -564,6 +611,25 @@ TEST_F(GSControllerTest, ADeviceOtherThanTheFlightControllerReadsNothing) {
     EXPECT_TRUE(device->sent().empty());
 }
 
+TEST_F(GSControllerTest, AStationMadeAfterThePushesWaitsForTheNextToPlaceTheAircraft) {
+    ZYRFlightStateModel::sharedInstance();
+    ZYROsdStruct osd = osdAt(kAircraftAt, 6, 12, 450);
+    osd.setIsMotorUp(true);
+    pushOsd(osd);
+    station();
+    // Placing it zooms the map, which is laid out only once the station shows.
+    EXPECT_FALSE(map()->aircraftAnnotation());
+    EXPECT_EQ(gs->views().takeOffButton.lock()->currentState(), 1u) << "the buttons show the state at once: landing";
+    // The same record again: every push places it, as the display pushes always have.
+    pushOsd(osd);
+    ASSERT_TRUE(map()->aircraftAnnotation());
+    EXPECT_TRUE(near(map()->aircraftAnnotation()->coordinate(), kAircraftAt));
+    EXPECT_FLOAT_EQ(map()->aircraftAnnotation()->heading(), 45.0f);
+    pushOsd(osdAt(kAircraftAt, 15, 12, 450));
+    EXPECT_EQ(map()->homeLineColor(), telemetry::kGoHomeLineColor);
+    EXPECT_EQ(gs->views().goHomeButton.lock()->currentState(), 1u);
+}
+
 TEST_F(GSControllerTest, HomeAndControllerPushesPlaceTheirMarkers) {
     station();
     OsdHomeData home{};
@@ -585,11 +651,11 @@ TEST_F(GSControllerTest, HomeAndControllerPushesPlaceTheirMarkers) {
     fnd::testing::pumpMain();
     ASSERT_TRUE(map()->userAnnotation());
     EXPECT_TRUE(near(map()->userAnnotation()->coordinate(), {22.501, 113.9}, 1e-3));
-    EXPECT_TRUE(gs->rcLocation());
+    EXPECT_TRUE(gs->parts().telemetry->rcLocation());
     gps.gpsFix = 0;
     device->push(6, 6, 27, fnd::Data(&gps, sizeof gps));
     fnd::testing::pumpMain();
-    EXPECT_FALSE(gs->rcLocation());
+    EXPECT_FALSE(gs->parts().telemetry->rcLocation());
     EXPECT_TRUE(near(map()->userAnnotation()->coordinate(), {22.501, 113.9}, 1e-3));
 }
 
@@ -636,54 +702,54 @@ TEST_F(GSControllerTest, TheStoredCompassModeAndItsButtons) {
         if (c.stored) fnd::UserDefaults::standard().setInteger(kZYRGSCompassTypeKey, *c.stored);
         else fnd::UserDefaults::standard().removeObject(kZYRGSCompassTypeKey);
         station();
-        EXPECT_EQ(gs->compassType(), c.mode);
-        auto right = std::dynamic_pointer_cast<ZYRGSCompassButton>(gs->controlsViewRight()->compassButton());
+        EXPECT_EQ(gs->parts().compass->compassType(), c.mode);
+        auto right = std::dynamic_pointer_cast<ZYRGSCompassButton>(gs->parts().compass->panel()->compassButton());
         ASSERT_TRUE(right);
         EXPECT_EQ(right->compassType(), c.mode);
-        EXPECT_EQ(gs->widgetCompassButton()->compassType(), c.mode);
+        EXPECT_EQ(gs->parts().compass->widgetCompassButton()->compassType(), c.mode);
         gs.reset();
     }
     // Two presses come back; each is stored.
     station();
-    gs->showCompass(nullptr);
-    EXPECT_EQ(gs->compassType(), 0u);
+    gs->parts().compass->showCompass(nullptr);
+    EXPECT_EQ(gs->parts().compass->compassType(), 0u);
     EXPECT_EQ(ZYRGSStoredCompassType(fnd::UserDefaults::standard()), 0u);
-    gs->showCompass(nullptr);
-    EXPECT_EQ(gs->compassType(), 1u);
+    gs->parts().compass->showCompass(nullptr);
+    EXPECT_EQ(gs->parts().compass->compassType(), 1u);
 }
 
 TEST_F(GSControllerTest, AHeadingTurnsTheMapAndBothNeedlesWhileTheAnnotationsStayUpright) {
     station();
-    gs->setHeadingAvailable(true);
+    gs->parts().compass->setHeadingAvailable(true);
     gs->setCompassType(1);
     EXPECT_TRUE(map()->inCompassMode());
     ui::Device::setStatusBarOrientation(4);
     geo::Heading h;
     h.magneticHeading = 180;  // landscape left: 180 - 90
-    gs->locationManagerDidUpdateHeading(h);
+    gs->parts().telemetry->locationManagerDidUpdateHeading(h);
     EXPECT_NEAR(zAngleDegrees(gs->mapView()->layer()->transform()), -90, 1e-9);
-    EXPECT_NEAR(zAngleDegrees(gs->handPaintedView()->layer()->transform()), -90, 1e-9);
-    EXPECT_NEAR(zAngleDegrees(gs->controlsViewRight()->compassButton()->layer()->transform()), -90, 1e-9);
-    EXPECT_NEAR(zAngleDegrees(gs->widgetCompassButton()->layer()->transform()), -90, 1e-9);
+    EXPECT_NEAR(zAngleDegrees(gs->views().handPaintedView.lock()->layer()->transform()), -90, 1e-9);
+    EXPECT_NEAR(zAngleDegrees(gs->parts().compass->panel()->compassButton()->layer()->transform()), -90, 1e-9);
+    EXPECT_NEAR(zAngleDegrees(gs->parts().compass->widgetCompassButton()->layer()->transform()), -90, 1e-9);
     EXPECT_NEAR(zAngleDegrees(map()->transformForHeading()), 90, 1e-9);
     // North up sets everything upright at once; later headings turn nothing.
-    gs->showCompass(nullptr);
+    gs->parts().compass->showCompass(nullptr);
     EXPECT_TRUE(gs->mapView()->layer()->transform().isIdentity());
     EXPECT_TRUE(map()->transformForHeading().isIdentity());
     EXPECT_FALSE(map()->inCompassMode());
-    gs->locationManagerDidUpdateHeading(h);
+    gs->parts().telemetry->locationManagerDidUpdateHeading(h);
     EXPECT_TRUE(gs->mapView()->layer()->transform().isIdentity());
 }
 
 TEST_F(GSControllerTest, WithoutAHeadingSensorHeadingUpChangesOnlyTheIcon) {
     fnd::UserDefaults::standard().setInteger(kZYRGSCompassTypeKey, 0);
     station();
-    gs->setHeadingAvailable(false);
-    auto right = std::dynamic_pointer_cast<ZYRGSCompassButton>(gs->controlsViewRight()->compassButton());
+    gs->parts().compass->setHeadingAvailable(false);
+    auto right = std::dynamic_pointer_cast<ZYRGSCompassButton>(gs->parts().compass->panel()->compassButton());
     const auto lockImage = right->imageForState(ui::ControlStateNormal);
     ASSERT_TRUE(lockImage);
-    gs->showCompass(nullptr);
-    EXPECT_EQ(gs->compassType(), 1u);
+    gs->parts().compass->showCompass(nullptr);
+    EXPECT_EQ(gs->parts().compass->compassType(), 1u);
     EXPECT_FALSE(map()->inCompassMode());
     EXPECT_FALSE(right->imageForState(ui::ControlStateNormal));
     EXPECT_TRUE(gs->mapView()->layer()->transform().isIdentity());
@@ -698,15 +764,15 @@ TEST_F(GSControllerTest, TheOverviewReturnsToTheRegionAndTheFollowing) {
     inner->setRegion({kAircraftAt, {0.05, 0.05}}, false);
     settle();
     const geo::CoordinateRegion before = inner->region();
-    gs->clickPithchButton(nullptr);
-    EXPECT_TRUE(gs->pitchButton()->isSelected());
+    gs->parts().compass->clickPithchButton(nullptr);
+    EXPECT_TRUE(gs->views().pitchButton.lock()->isSelected());
     EXPECT_EQ(map()->updateType(), ZYRMapView::kUpdateTypeStay);
-    ASSERT_TRUE(gs->preMapRegion());
+    ASSERT_TRUE(gs->parts().compass->preMapRegion());
     inner->setRegion({{10, 10}, {1, 1}}, false);
     settle();
-    gs->clickPithchButton(nullptr);
+    gs->parts().compass->clickPithchButton(nullptr);
     step(2.0);
-    EXPECT_FALSE(gs->pitchButton()->isSelected());
+    EXPECT_FALSE(gs->views().pitchButton.lock()->isSelected());
     EXPECT_EQ(map()->updateType(), ZYRMapView::kUpdateTypeFollow);
     EXPECT_NEAR(inner->region().center.latitude, before.center.latitude, 1e-6);
     EXPECT_NEAR(inner->region().center.longitude, before.center.longitude, 1e-6);
@@ -714,12 +780,12 @@ TEST_F(GSControllerTest, TheOverviewReturnsToTheRegionAndTheFollowing) {
 
 TEST_F(GSControllerTest, MapTypesAndPopUps) {
     station();
-    auto right = gs->controlsViewRight();
+    auto right = gs->parts().compass->panel();
     auto types = right->mapTypeSelectionView();
-    gs->showMapTypeSelection(right->mapTypeSelectionButton().get());
+    gs->parts().compass->showMapTypeSelection(right->mapTypeSelectionButton().get());
     settle();
     EXPECT_FALSE(types->isHidden());
-    gs->showMapTypeSelection(right->mapTypeSelectionButton().get());
+    gs->parts().compass->showMapTypeSelection(right->mapTypeSelectionButton().get());
     settle();
     EXPECT_TRUE(types->isHidden());
     struct Case {
@@ -729,16 +795,16 @@ TEST_F(GSControllerTest, MapTypesAndPopUps) {
                  {right->hybirdMapTypeButton(), geo::MapType::Hybrid},
                  {right->standardMapTypeButton(), geo::MapType::Standard}};
     for (const auto& c : cases) {
-        gs->showMapTypeSelection(nullptr);
+        gs->parts().compass->showMapTypeSelection(nullptr);
         settle();
-        gs->changeMapType(c.button.get());
+        gs->parts().compass->changeMapType(c.button.get());
         EXPECT_EQ(map()->mapView()->mapType(), c.type);
         EXPECT_TRUE(types->isHidden());
     }
     // The compass button closes the pop-up too.
-    gs->showMapTypeSelection(nullptr);
+    gs->parts().compass->showMapTypeSelection(nullptr);
     settle();
-    gs->showCompass(nullptr);
+    gs->parts().compass->showCompass(nullptr);
     EXPECT_TRUE(types->isHidden());
 }
 

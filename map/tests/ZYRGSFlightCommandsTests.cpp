@@ -82,12 +82,7 @@ protected:
         commands->setGoHomeButton(goHome);
         commands->setMapView(map);
         commands->setHomePointExpandView(homePanel);
-        homePanel->setDelegate(commands);
-        // What the controller's display listener does with every push.
-        osdListener = ZYRPackManager::sharedInstance()->listenPackClass(
-            ZYROFDMPushOsdPack::staticPackClass(), [this](const ZYRPackPtr& pack) {
-                if (pack) commands->updateWithOsd(pack->bodyRecord<ZYROsdStruct>());
-            });
+        // The buttons follow the flight state's motors and mode by themselves.
         warnings = fnd::NotificationCenter::defaultCenter().addObserver(
             kShowWarningNotification, [this](const fnd::Notification& n) {
                 if (const auto* text = std::any_cast<std::string>(&n.object)) shownWarnings.push_back(*text);
@@ -100,7 +95,6 @@ protected:
     void TearDown() override {
         while (auto a = ZYRAlertView::visibleAlertView()) a->close();
         settle();
-        osdListener.reset();
         warnings.reset();
         notices.reset();
         commands.reset();
@@ -190,7 +184,7 @@ protected:
     std::shared_ptr<ZYRHomePointExpandedView> homePanel;
     std::shared_ptr<ZYRMapView> map;
     std::shared_ptr<Commands> commands;
-    fnd::Observation osdListener, warnings, notices;
+    fnd::Observation warnings, notices;
     std::vector<std::string> shownWarnings, shownNotices;
     // The text of a notice the tips centre showed with `key` as its title.
     static std::string notice(const char* key) { return ui::localizedString(key); }

@@ -1,8 +1,9 @@
-// The ground station's route model: the two lists rebuilt from a real map
-// widget's waypoints and mirrored into the store, the heights kept across
-// changes and by position when the map is rebuilt from the editor's list or
-// restored from the store (also across a restart, on a real store file),
-// the distance and its text, and the tap modes as a table of steps.
+// The ground station's route model without a window: the route's edits and
+// what each tells its observers, the marks and the deletion of the selected,
+// the 3D editor's list taken back, the store on a real SQLite file (one row
+// for an added waypoint, the stored route equal to the model's after every
+// kind of edit and after a reopen), the distance and its text, and the tap
+// modes as a table of steps.
 
 #include <cmath>
 #include <functional>
@@ -14,18 +15,15 @@
 
 #include "fnd/Container.h"
 #include "fnd/Files.h"
-#include "map/ZYRAnnotation.h"
-#include "map/ZYRCustomsMapView.h"
-#include "map/ZYRMapView.h"
+#include "fnd/testing/Testing.h"
 #include "map/ZYRWaypointManager.h"
 #include "map/groundstation/ZYRGSRouteModel.h"
-#include "map/tests/NoTileProvider.h"
-#include "ui/Gestures.h"
-#include "ui/testing/ScreenTest.h"
 
 namespace {
 
 constexpr geo::Coordinate kRouteArea{46.9480, 7.4474};
+using Heights = std::vector<float>;
+using Changes = std::vector<ZYRGSRouteChange>;
 
 // `metres` north of `c`.
 geo::Coordinate north(const geo::Coordinate& c, double metres) {
@@ -33,201 +31,254 @@ geo::Coordinate north(const geo::Coordinate& c, double metres) {
     return {c.latitude + metres / perDegree, c.longitude};
 }
 
-class GSRouteModelTest : public ui::testing::ScreenTest {
+std::vector<geo::Coordinate> northward(std::size_t n) {
+    std::vector<geo::Coordinate> out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back(north(kRouteArea, 100.0 * double(i)));
+    return out;
+}
+
+// The four texts a waypoint is stored as: what "reads back equal" compares.
+std::vector<std::string> storedForm(const ZYRWaypoint& w) {
+    ZYRWaypointEntity e;
+    w.writeTo(e);
+    return {e.latitude(), e.longitude(), e.height(), e.index()};
+}
+
+class GSRouteModelTest : public fnd::testing::AppTest {
 protected:
     void SetUp() override {
-        ScreenTest::SetUp();
+        AppTest::SetUp();
         store = ZYRWaypointManager::sharedManager();
-        openGroundStation();
     }
     void TearDown() override {
-        closeGroundStation();
-        store.reset();
-        ScreenTest::TearDown();
-    }
-    // A map and a model wired as the controller wires them.
-    void openGroundStation() {
-        map = std::make_shared<ZYRMapView>(ui::Rect{0, 0, 400, 300}, std::make_shared<maptest::NoTiles>());
-        showView(map);
-        map->mapView()->setRegion({kRouteArea, {0.02, 0.02}}, false);
-        model = std::make_unique<ZYRGSRouteModel>(store);
-        reloads = 0;
-        map->setAnnotationsDidChangeHandler(
-            [this](const std::vector<std::shared_ptr<ZYRAnnotation>>& list, std::uint32_t kind) {
-                reloads += model->waypointsDidChange(list, kind);
-            });
-        map->addAnnotationWithCoordinatesValue(model->restoreCoordinates());
-        settle();
-    }
-    void closeGroundStation() {
         model.reset();
-        map.reset();
+        store.reset();
+        AppTest::TearDown();
     }
-    // The 3D editor's return: the map rebuilt from the editable list.
-    void rebuildFromEditor() {
-        const auto coordinates = model->rebuildCoordinates();
-        map->removeAllPoints();
-        map->addAnnotationWithCoordinatesValue(coordinates);
+    std::string storePath() const {
+        return fnd::files::join(fnd::container::documentsPath(), ZYRWaypointManager::kStoreFileName);
     }
-    std::vector<float> heights() const {
-        std::vector<float> out;
+    // A ground station's model, its changes recorded.
+    void openRoute() {
+        model = std::make_unique<ZYRGSRouteModel>(store);
+        changes.clear();
+        token = model->observe([this](ZYRGSRouteChange c) { changes.push_back(c); });
+    }
+    Heights heights() const {
+        Heights out;
         for (const auto& w : model->waypoints()) out.push_back(w.height);
         return out;
     }
-    std::vector<float> editableHeights() const {
-        std::vector<float> out;
-        for (const auto& w : model->editableWaypoints()) out.push_back(w.height);
+    std::vector<std::uint32_t> numbers() const {
+        std::vector<std::uint32_t> out;
+        for (const auto& w : model->waypoints()) out.push_back(w.index);
         return out;
     }
-    std::vector<float> storedHeights() const {
-        std::vector<float> out;
-        for (const auto& w : store->waypoints()) out.push_back(w.height);
+    // The file's rows in the store's order, as a fresh context reads them.
+    std::vector<std::vector<std::string>> fileRows() const {
+        std::vector<std::vector<std::string>> out;
+        auto context = ZYRWaypointManager::openContext(storePath());
+        for (const auto& e : context->fetch<ZYRWaypointEntity>({}, {{"index", true, true}}))
+            out.push_back({e->latitude(), e->longitude(), e->height(), e->index()});
+        return out;
+    }
+    std::vector<std::vector<std::string>> modelRows() const {
+        std::vector<std::vector<std::string>> out;
+        for (const auto& w : model->waypoints()) out.push_back(storedForm(w));
         return out;
     }
 
     std::shared_ptr<ZYRWaypointManager> store;
-    std::shared_ptr<ZYRMapView> map;
     std::unique_ptr<ZYRGSRouteModel> model;
-    int reloads = 0;
+    Changes changes;
+    fnd::Observation token;
 };
 
-using Heights = std::vector<float>;
+TEST_F(GSRouteModelTest, EditsKeepTheNumbersAndTheIdsAndTellEachChangeOnce) {
+    openRoute();
+    const auto c = northward(4);
+    model->addWaypoints({c[0], geo::kInvalidCoordinate, c[1], {91, 0}});
+    model->addWaypoint(c[2]);
+    model->addWaypoint(c[3]);
+    EXPECT_EQ(numbers(), (std::vector<std::uint32_t>{1, 2, 3, 4})) << "invalid coordinates are skipped";
+    const auto first = model->waypoints();
+    EXPECT_EQ(changes, (Changes(3, ZYRGSRouteChange::Added))) << "one change a call";
 
-TEST_F(GSRouteModelTest, TheListsFollowTheMapAndTheStoreMirrorsThem) {
-    const geo::Coordinate a = kRouteArea, b = north(a, 100), c = north(a, 250), d = north(a, 400);
-    map->addAnnotationWithCoordinatesValue({a, b, c, d});
-    ASSERT_EQ(model->waypoints().size(), 4u);
-    ASSERT_EQ(model->editableWaypoints().size(), 4u);
-    for (std::uint32_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(model->waypoints()[i].index, i + 1);
-        EXPECT_EQ(model->editableWaypoints()[i].index, i + 1);
-        EXPECT_DOUBLE_EQ(model->editableWaypoints()[i].coordinate.latitude,
-                         map->allAnnotations()[i]->coordinate().latitude);
-    }
-    EXPECT_EQ(store->waypoints().size(), 4u) << "the mirror has the route";
-    EXPECT_EQ(heights(), Heights(4, 20.0f));
+    // Removing 2 of 4 (repeats and positions outside count for nothing): 1, 2, 3 keep their ids.
+    changes.clear();
+    model->removeWaypoints({1, 1, 9});
+    ASSERT_EQ(model->size(), 3u);
+    EXPECT_EQ(numbers(), (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(model->waypoints()[1].id, first[2].id);
+    EXPECT_DOUBLE_EQ(model->waypoints()[1].coordinate.latitude, c[2].latitude);
+    model->moveWaypoint(0, c[1]);
+    model->moveWaypoint(7, c[1]);  // nothing there: nothing told
+    model->reorderWaypoint(2, 0);
+    model->reorderWaypoint(1, 1);
+    EXPECT_EQ(model->waypoints()[0].id, first[3].id);
+    EXPECT_EQ(model->waypoints()[0].index, 1u);
+    EXPECT_EQ(changes, (Changes{ZYRGSRouteChange::Removed, ZYRGSRouteChange::Moved, ZYRGSRouteChange::Reordered}));
 
-    // Removing 2 of 4: the mirror and the store see 1, 2, 3, not 1, 3, 4.
-    map->removePointAtIndex(2);
-    ASSERT_EQ(store->waypoints().size(), 3u);
-    for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(store->waypoints()[i].index, i + 1);
-    EXPECT_DOUBLE_EQ(store->waypoints()[1].coordinate.latitude, c.latitude);
+    // The editor's copy follows every change.
+    ASSERT_EQ(model->editableWaypoints().size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(ZYRWaypoint(model->editableWaypoints()[i]), model->waypoints()[i]);
 
-    // Which reports reload the bottom bar's list: not a mere drag.
-    struct Row {
-        std::uint32_t kind;
-        bool reload;
-    };
-    for (const Row& r : {Row{0, true}, Row{1, true}, Row{2, false}}) {
-        SCOPED_TRACE(r.kind);
-        EXPECT_EQ(model->waypointsDidChange(map->allAnnotations(), r.kind), r.reload);
-        EXPECT_EQ(model->waypoints().size(), 3u);
-    }
-}
-
-TEST_F(GSRouteModelTest, ThreeTapsInTapModeGiveThreeNumberedWaypoints) {
-    // Wired as the controller wires the map's tap handler.
-    std::vector<std::uint32_t> kinds;
-    map->setAnnotationsDidChangeHandler(
-        [this, &kinds](const std::vector<std::shared_ptr<ZYRAnnotation>>& list, std::uint32_t kind) {
-            kinds.push_back(kind);
-            model->waypointsDidChange(list, kind);
-        });
-    map->setTapHandler([this](ui::Point, geo::Coordinate c) {
-        if (model->tap() == ZYRGSRouteModel::TapAction::AddWaypoint) map->addAnnotationWithCoordinate(c);
-    });
-    const ui::Point points[] = {{100, 220}, {200, 80}, {320, 200}};
-    // A tap counts once no second tap can follow (the map's double tap zooms).
-    auto singleTap = [this](ui::Point p) {
-        tap(p);
-        step(ui::TapGestureRecognizer::kMaximumTapInterval + 0.05);
-        settle();
-    };
-    singleTap(points[0]);
-    EXPECT_TRUE(map->allAnnotations().empty()) << "locating: a tap adds nothing";
-    model->addPoints();
-    for (ui::Point p : points) singleTap(p);
-    ASSERT_EQ(map->allAnnotations().size(), 3u);
-    EXPECT_EQ(map->overlays().size(), 2u);
-    EXPECT_EQ(kinds, (std::vector<std::uint32_t>{0, 0, 0})) << "one report a tap";
-    for (std::uint32_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(map->allAnnotations()[i]->index(), std::to_string(i + 1));
-        EXPECT_EQ(model->waypoints()[i].index, i + 1);
-        const ui::Point shown =
-            map->mapView()->convertCoordinateToPoint(map->allAnnotations()[i]->coordinate(), map->mapView().get());
-        EXPECT_NEAR(shown.x, points[i].x, 0.5);
-        EXPECT_NEAR(shown.y, points[i].y, 0.5);
-    }
-    const auto& w = map->allAnnotations();
-    EXPECT_NEAR(ZYRGSRouteModel::totalDistance(w),
-                geo::distance(w[0]->coordinate(), w[1]->coordinate()) + geo::distance(w[0]->coordinate(), w[2]->coordinate()),
+    // A drag's preview moves the distance only.
+    changes.clear();
+    const double before = model->totalDistance();
+    model->previewMove(2, north(kRouteArea, 2000));
+    EXPECT_GT(model->totalDistance(), before + 1000);
+    EXPECT_DOUBLE_EQ(model->waypoints()[2].coordinate.latitude, c[2].latitude) << "the route is unchanged";
+    model->moveWaypoint(2, north(kRouteArea, 1000));
+    EXPECT_NEAR(model->totalDistance(), geo::distance(model->waypoints()[0].coordinate, model->waypoints()[1].coordinate) +
+                                            geo::distance(model->waypoints()[0].coordinate, north(kRouteArea, 1000)),
                 1e-6);
+    EXPECT_EQ(changes, (Changes{ZYRGSRouteChange::Dragging, ZYRGSRouteChange::Moved}));
+
+    changes.clear();
+    model->removeAllWaypoints();
+    model->removeAllWaypoints();
+    EXPECT_EQ(model->size(), 0u);
+    EXPECT_EQ(changes, (Changes{ZYRGSRouteChange::Removed})) << "nothing to remove, nothing told";
 }
 
-TEST_F(GSRouteModelTest, HeightsSetInTheEditorSurviveChangesAndTheRebuild) {
-    const geo::Coordinate a = kRouteArea, b = north(a, 100), c = north(a, 250);
-    map->addAnnotationWithCoordinatesValue({a, b, c});
+TEST_F(GSRouteModelTest, TheMarksSelectAndTheSelectedGo) {
+    openRoute();
+    model->addWaypoints(northward(4));
+    const auto ids = model->waypoints();
+    changes.clear();
+    model->setMark(1, 1);
+    model->setMark(3, 1);
+    model->setMark(2, 2);  // edited, not selected
+    model->setMark(9, 1);
+    EXPECT_TRUE(changes.empty()) << "the cell shows its mark itself";
+    EXPECT_EQ(model->mark(1), 1u);
+    EXPECT_EQ(model->mark(9), 0u);
+    model->removeSelected();
+    ASSERT_EQ(model->size(), 2u);
+    EXPECT_EQ(model->waypoints()[0].id, ids[0].id);
+    EXPECT_EQ(model->waypoints()[1].id, ids[2].id);
+    EXPECT_EQ(model->mark(1), 2u) << "a mark stays with its waypoint";
+
+    // None selected: still one removal, as the bar's list reloads on it.
+    changes.clear();
+    model->removeSelected();
+    EXPECT_EQ(model->size(), 2u);
+    EXPECT_EQ(changes, (Changes{ZYRGSRouteChange::Removed}));
+    model->selectAll();
+    EXPECT_EQ(model->mark(0), 1u);
+    EXPECT_EQ(model->mark(1), 1u);
+    model->removeSelected();
+    EXPECT_EQ(model->size(), 0u);
+    EXPECT_EQ(changes, (Changes{ZYRGSRouteChange::Removed, ZYRGSRouteChange::Selected, ZYRGSRouteChange::Removed}));
+
+    struct Mark {
+        std::uint32_t type, cell;
+    };
+    for (const Mark& m : {Mark{0, 0}, Mark{1, 1}, Mark{2, 2}, Mark{3, 0}}) EXPECT_EQ(ZYRGSRouteModel::cellIndicatorType(m.type), m.cell);
+}
+
+TEST_F(GSRouteModelTest, TheEditorsListComesBackWithItsHeights) {
+    openRoute();
+    model->addWaypoints(northward(3));
+    const auto before = model->waypoints();
     auto& editable = model->editableWaypoints();
     editable[0].height = 37.8f;
     editable[1].height = 0.0f;
     editable[2].height = 120.0f;
-
-    // The map rebuilt from the editor's list: new waypoint objects, the heights by position.
-    rebuildFromEditor();
+    changes.clear();
+    model->applyEditableWaypoints();
     EXPECT_EQ(heights(), (Heights{37.8f, 0.0f, 120.0f}));
-    EXPECT_EQ(editableHeights(), (Heights{37.8f, 0.0f, 120.0f}));
-    EXPECT_EQ(storedHeights(), (Heights{37.8f, 0.0f, 120.0f}));
-    EXPECT_EQ(model->waypoints()[2].index, 3u);
+    EXPECT_EQ(model->waypoints()[2].id, before[2].id) << "the same waypoints";
+    EXPECT_EQ(changes, (Changes{ZYRGSRouteChange::Replaced}));
 
-    // A waypoint that stays keeps its height through additions, removals and drags.
-    map->addAnnotationWithCoordinate(north(a, 400));
-    EXPECT_EQ(heights(), (Heights{37.8f, 0.0f, 120.0f, 20.0f})) << "a new one starts at the default";
-    map->removePointAtIndex(2);
-    EXPECT_EQ(heights(), (Heights{37.8f, 120.0f, 20.0f}));
-    model->waypointsDidChange(map->allAnnotations(), ZYRMapView::kWaypointDragged);
-    EXPECT_EQ(heights(), (Heights{37.8f, 120.0f, 20.0f}));
+    // Unchanged, and nothing marked: nothing is told.
+    changes.clear();
+    model->applyEditableWaypoints();
+    EXPECT_TRUE(changes.empty());
+    // The list comes back unmarked.
+    model->setMark(0, 1);
+    model->applyEditableWaypoints();
+    EXPECT_EQ(model->mark(0), 0u);
+    EXPECT_EQ(changes, (Changes{ZYRGSRouteChange::Replaced}));
 
-    // A rebuild taken but never added applies to nothing later.
-    model->rebuildCoordinates();
-    map->addAnnotationWithCoordinate(north(a, 500));
-    EXPECT_EQ(heights(), (Heights{37.8f, 120.0f, 20.0f, 20.0f}));
-    map->addAnnotationWithCoordinate(north(a, 600));
-    EXPECT_EQ(heights().back(), 20.0f);
+    // Heights stay through later edits; a new waypoint starts at the default.
+    model->addWaypoint(north(kRouteArea, 400));
+    EXPECT_EQ(heights(), (Heights{37.8f, 0.0f, 120.0f, 20.0f}));
+    model->removeWaypoints({1});
+    EXPECT_EQ(heights(), (Heights{37.8f, 120.0f, 20.0f}));
 
     // Invalid coordinates in the editor's list drop out with their heights.
     model->editableWaypoints()[1].coordinate = geo::kInvalidCoordinate;
     model->editableWaypoints()[2].height = 55.0f;
-    rebuildFromEditor();
-    EXPECT_EQ(heights(), (Heights{37.8f, 55.0f, 20.0f, 20.0f}));
+    model->applyEditableWaypoints();
+    EXPECT_EQ(heights(), (Heights{37.8f, 55.0f}));
+    EXPECT_EQ(numbers(), (std::vector<std::uint32_t>{1, 2}));
 }
 
-TEST_F(GSRouteModelTest, ANewGroundStationAndARestartRestoreTheRouteWithItsHeights) {
-    const std::string path = fnd::files::join(fnd::container::documentsPath(), ZYRWaypointManager::kStoreFileName);
-    store->setManagedObjectContext(ZYRWaypointManager::openContext(path));
-    const geo::Coordinate a = kRouteArea, b = north(a, 100), c = north(a, 250);
-    map->addAnnotationWithCoordinatesValue({a, b, c});
-    model->editableWaypoints()[1].height = 37.8f;
-    rebuildFromEditor();
-    settle();  // the store saves at the end of the turn
+TEST_F(GSRouteModelTest, OneAddedWaypointWritesOneRowAndTheFileFollowsEveryEdit) {
+    store->setManagedObjectContext(ZYRWaypointManager::openContext(storePath()));
+    openRoute();
+    const auto& context = store->managedObjectContext();
+    constexpr std::size_t kRoute = 12;
+    model->addWaypoints(northward(kRoute));
+    fnd::testing::pumpMain();  // the store saves at the end of the turn
+    ASSERT_EQ(fileRows(), modelRows());
 
-    // The next screen finds the mirror's route.
-    closeGroundStation();
-    openGroundStation();
-    EXPECT_EQ(map->allAnnotations().size(), 3u);
-    EXPECT_EQ(heights(), (Heights{20.0f, 37.8f, 20.0f}));
+    struct Edit {
+        const char* name;
+        std::function<void(ZYRGSRouteModel&)> run;
+        std::int64_t rows;  // rows the save writes
+    };
+    const Edit edits[] = {
+        {"add one to twelve", [](auto& m) { m.addWaypoint(north(kRouteArea, 5000)); }, 1},
+        {"move one", [](auto& m) { m.moveWaypoint(4, north(kRouteArea, 450)); }, 1},
+        {"a new height", [](auto& m) { m.editableWaypoints()[7].height = 55; m.applyEditableWaypoints(); }, 1},
+        // The rows after it take the next waypoint's texts, the last row goes.
+        {"delete the tenth", [](auto& m) { m.removeWaypoints({9}); }, 3 + 1},
+        {"the last to the front", [](auto& m) { m.reorderWaypoint(11, 0); }, 12},
+        {"two in one turn", [](auto& m) { m.addWaypoint(north(kRouteArea, 6000)); m.addWaypoint(north(kRouteArea, 7000)); }, 2},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        const auto rows = context->rowsWritten();
+        const auto transactions = context->transactionsWritten();
+        e.run(*model);
+        fnd::testing::pumpMain();
+        EXPECT_EQ(context->rowsWritten() - rows, e.rows);
+        EXPECT_EQ(context->transactionsWritten() - transactions, 1);
+        EXPECT_EQ(fileRows(), modelRows()) << "the stored route reads back equal";
+    }
 
-    // A restart reads the store: whole metres, in order.
-    closeGroundStation();
+    // A restart: the route comes back as stored (whole metres, six decimals), numbered.
+    const auto expected = modelRows();
+    model.reset();
     store.reset();
     fnd::testing::resetApplication();
     store = ZYRWaypointManager::sharedManager();
-    store->setManagedObjectContext(ZYRWaypointManager::openContext(path));
-    openGroundStation();
-    ASSERT_EQ(map->allAnnotations().size(), 3u);
-    EXPECT_EQ(map->allAnnotations()[2]->index(), "3");
-    EXPECT_NEAR(map->allAnnotations()[2]->coordinate().latitude, c.latitude, 1e-6);
-    EXPECT_EQ(heights(), (Heights{20.0f, 37.0f, 20.0f}));
-    EXPECT_EQ(reloads, 1) << "restored in one report";
+    store->setManagedObjectContext(ZYRWaypointManager::openContext(storePath()));
+    openRoute();
+    EXPECT_EQ(modelRows(), expected);
+    EXPECT_EQ(model->waypoints()[8].height, 55.0f);
+    const auto rows = store->managedObjectContext()->rowsWritten();
+    fnd::testing::pumpMain();
+    EXPECT_EQ(store->managedObjectContext()->rowsWritten(), rows) << "opening writes nothing";
+}
+
+TEST_F(GSRouteModelTest, ANewGroundStationFindsTheRouteOfThePreviousOne) {
+    openRoute();
+    model->addWaypoints(northward(3));
+    model->editableWaypoints()[1].height = 37.8f;
+    model->applyEditableWaypoints();
+    // Without a file the store keeps the route for the launch.
+    openRoute();
+    EXPECT_EQ(model->size(), 3u);
+    EXPECT_EQ(heights(), (Heights{20.0f, 37.8f, 20.0f}));
+    EXPECT_EQ(numbers(), (std::vector<std::uint32_t>{1, 2, 3}));
+    model->removeAllWaypoints();
+    EXPECT_TRUE(store->waypoints().empty());
+    openRoute();
+    EXPECT_EQ(model->size(), 0u);
 }
 
 TEST_F(GSRouteModelTest, TheDistanceSumsTheStraightLinesFromTheFirstWaypoint) {
@@ -245,27 +296,25 @@ TEST_F(GSRouteModelTest, TheDistanceSumsTheStraightLinesFromTheFirstWaypoint) {
         // Out 100 m and back to 40 m: 100 + 40, where the path is 160 m long.
         {"out and back", {a, north(a, 100), north(a, 40)}, 140, "Total Distance:140.0m\t\tEstimated time:N/A"},
     };
+    openRoute();
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        map->removeAllPoints();
-        map->addAnnotationWithCoordinatesValue(r.route);
-        const double d = ZYRGSRouteModel::totalDistance(map->allAnnotations());
+        model->removeAllWaypoints();
+        model->addWaypoints(r.route);
+        const double d = model->totalDistance();
         EXPECT_NEAR(d, r.metres, 1e-3);
+        EXPECT_DOUBLE_EQ(ZYRGSRouteModel::totalDistance(r.route), d);
         EXPECT_EQ(ZYRGSRouteModel::distanceText(d), r.text);
     }
-
-    struct Mark {
-        std::uint32_t type, cell;
-    };
-    for (const Mark& m : {Mark{0, 0}, Mark{1, 1}, Mark{2, 2}, Mark{3, 0}}) EXPECT_EQ(ZYRGSRouteModel::cellIndicatorType(m.type), m.cell);
 }
 
-TEST(GSRouteModelTapModes, EachStepSetsTheModeTheHighlightAndThePanels) {
+TEST_F(GSRouteModelTest, EachTapModeStepSetsTheModeTheHighlightAndThePanels) {
     using B = ZYRGSRouteModel::Button;
     using T = ZYRGSRouteModel::TapAction;
     ZYRGSRouteModel model(nullptr);
     EXPECT_EQ(model.addPointsType(), kZYRGSAddPointsLocating);
-    EXPECT_EQ(model.tap(), T::None);
+    EXPECT_EQ(model.tap(kRouteArea), T::None);
+    EXPECT_EQ(model.size(), 0u);
 
     struct Step {
         const char* name;
@@ -309,7 +358,9 @@ TEST(GSRouteModelTapModes, EachStepSetsTheModeTheHighlightAndThePanels) {
         EXPECT_EQ(model.addPointsMenuShown(), s.addMenu);
         EXPECT_EQ(model.bottomBarShown(), s.bottomBar);
         EXPECT_EQ(model.drawingSurfaceShown(), s.surface);
-        EXPECT_EQ(model.tap(), s.tapAction);
+        const std::size_t before = model.size();
+        EXPECT_EQ(model.tap(kRouteArea), s.tapAction);
+        EXPECT_EQ(model.size(), before + (s.tapAction == T::AddWaypoint)) << "a tap in tap mode adds there";
     }
 }
 

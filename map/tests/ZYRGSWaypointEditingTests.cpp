@@ -22,7 +22,11 @@
 #include "map/ZYRWaypointManager.h"
 #include "map/editor3d/ZYRGLViewController.h"
 #include "map/groundstation/ZYRAnnotationCollectionViewCell.h"
+#include "map/groundstation/ZYRGSCompassController.h"
 #include "map/groundstation/ZYRGSControlsView.h"
+#include "map/groundstation/ZYRGSLeftBarController.h"
+#include "map/groundstation/ZYRGSRouteModel.h"
+#include "map/groundstation/ZYRGSWaypointBarController.h"
 #include "map/groundstation/ZYRHandPaintedView.h"
 #include "map/tests/NoTileProvider.h"
 #include "protocol/params/ZYRDataManager.h"
@@ -67,8 +71,13 @@ protected:
         settle();
     }
     ZYRMapView* map() const { return gs->mapView().get(); }
-    ZYRGSControlsViewLeft& left() const { return *gs->controlsViewLeft(); }
-    ZYRGSControlsViewBottom& bottom() const { return *gs->controlsViewBottom(); }
+    ZYRGSControlsViewLeft& left() const { return *gs->parts().leftBar->panel(); }
+    ZYRGSControlsViewBottom& bottom() const { return *gs->parts().waypointBar->panel(); }
+    ZYRGSControlsViewRight& right() const { return *gs->parts().compass->panel(); }
+    ZYRGSRouteModel& route() const { return *gs->parts().route; }
+    std::shared_ptr<ui::Button> highlighted() const { return gs->parts().leftBar->lastSelectedAddPointsButton(); }
+    std::shared_ptr<ZYRButton> drawLineButton() const { return gs->views().drawLineButton.lock(); }
+    std::shared_ptr<ZYRButton> clearLineButton() const { return gs->views().clearLineButton.lock(); }
     // A tap counts once no second one can follow (the map's double tap zooms).
     void singleTap(ui::Point p) {
         tap(p);
@@ -108,11 +117,11 @@ protected:
     // Each waypoint's marker is on the map.
     void expectMarkers() const {
         for (const auto& a : map()->allAnnotations())
-            EXPECT_NE(map()->mapView()->viewForAnnotation(a.get()), nullptr) << a->index().value_or("?");
+            EXPECT_NE(map()->mapView()->viewForAnnotation(a.get()), nullptr) << a->index().value_or(0);
     }
     Strings mapIndexes() const {
         Strings out;
-        for (const auto& a : map()->allAnnotations()) out.push_back(a->index().value_or("?"));
+        for (const auto& a : map()->allAnnotations()) out.push_back(a->index() ? std::to_string(*a->index()) : "?");
         return out;
     }
     std::string distanceText() const { return bottom().distanceLabel()->text(); }
@@ -124,7 +133,7 @@ protected:
     }
     Heights heights() const {
         Heights out;
-        for (const auto& w : gs->waypoints()) out.push_back(w.height);
+        for (const auto& w : route().waypoints()) out.push_back(w.height);
         return out;
     }
     Heights storedHeights() const {
@@ -150,13 +159,13 @@ TEST_F(GSWaypointEditingTest, ThreeTapsListThreeWaypointsWithTheDistanceFromTheF
 
     // Add points: the add-points menu in place of the left menu, the bar with the attitude view away.
     press(left().addPointsButton());
-    EXPECT_EQ(gs->addPointsType(), ZYRGSController::kAddPointsTap);
+    EXPECT_EQ(route().addPointsType(), kZYRGSAddPointsTap);
     EXPECT_TRUE(left().leftMenuView()->isHidden());
     EXPECT_FALSE(left().addPointsMenuView()->isHidden());
     EXPECT_FALSE(bottom().isHidden());
     EXPECT_EQ(attitude->calls, std::vector<bool>{true});
     EXPECT_EQ(shrinks, (std::vector<std::pair<bool, double>>{{false, 0.3}}));
-    EXPECT_EQ(gs->lastSelectedAddPointsButton(), left().tapToAddButton());
+    EXPECT_EQ(highlighted(), left().tapToAddButton());
     EXPECT_EQ(left().tapToAddButton()->backgroundImageForState(ui::ControlStateNormal),
               ui::Image::named("gs_add_points_bg_selected"))
         << "the highlight swaps the backgrounds";
@@ -168,9 +177,9 @@ TEST_F(GSWaypointEditingTest, ThreeTapsListThreeWaypointsWithTheDistanceFromTheF
     EXPECT_EQ(mapIndexes(), (Strings{"1", "2", "3"}));
     EXPECT_EQ(map()->overlays().size(), 2u);
     EXPECT_EQ(listed(), (Strings{"1", "2", "3"}));
-    ASSERT_EQ(gs->waypoints().size(), 3u);
-    ASSERT_EQ(gs->editableWaypoints().size(), 3u);
-    EXPECT_EQ(gs->waypoints()[2].index, 3u);
+    ASSERT_EQ(route().waypoints().size(), 3u);
+    ASSERT_EQ(route().editableWaypoints().size(), 3u);
+    EXPECT_EQ(route().waypoints()[2].index, 3u);
     EXPECT_EQ(store->waypoints().size(), 3u) << "the store mirrors the list";
     EXPECT_EQ(distanceText(), expectedText());
     EXPECT_NE(distanceText(), "Total Distance:0.0m\t\tEstimated time:N/A");
@@ -178,7 +187,7 @@ TEST_F(GSWaypointEditingTest, ThreeTapsListThreeWaypointsWithTheDistanceFromTheF
 
     // Back: the bar goes with the attitude view back, the left menu returns, taps add nothing.
     press(left().addPointsBackButton());
-    EXPECT_EQ(gs->addPointsType(), ZYRGSController::kAddPointsLocating);
+    EXPECT_EQ(route().addPointsType(), kZYRGSAddPointsLocating);
     EXPECT_FALSE(left().leftMenuView()->isHidden());
     EXPECT_TRUE(left().addPointsMenuView()->isHidden());
     EXPECT_TRUE(bottom().isHidden());
@@ -192,8 +201,8 @@ TEST_F(GSWaypointEditingTest, ADragMovesTheDistanceTextWithoutReloadingTheList) 
     station();
     addPointsByTaps(3);
     const std::string before = distanceText();
-    // Marked on the map only: a reload of the list would show the mark.
-    map()->allAnnotations()[0]->setIndicatorType(1);
+    // Marked in the route only: a reload of the list would show the mark.
+    route().setMark(0, 1);
     ASSERT_EQ(cell(0)->indicatorType(), 0u);
 
     const ui::Point from = screenPointOf(map()->allAnnotations()[2]->coordinate());
@@ -206,7 +215,7 @@ TEST_F(GSWaypointEditingTest, ADragMovesTheDistanceTextWithoutReloadingTheList) 
     EXPECT_EQ(distanceText(), expectedText());
     EXPECT_EQ(cell(0)->indicatorType(), 0u) << "not reloaded";
     EXPECT_EQ(listed(), (Strings{"1", "2", "3"}));
-    EXPECT_NEAR(gs->waypoints()[2].coordinate.latitude, map()->allAnnotations()[2]->coordinate().latitude, 1e-12);
+    EXPECT_NEAR(route().waypoints()[2].coordinate.latitude, map()->allAnnotations()[2]->coordinate().latitude, 1e-12);
 
     // An addition reloads it.
     singleTap(kRoutePoints[3]);
@@ -217,10 +226,10 @@ TEST_F(GSWaypointEditingTest, ADragMovesTheDistanceTextWithoutReloadingTheList) 
 TEST_F(GSWaypointEditingTest, ASearchTapZoomsThereAndLeavesTheAddPointsMenu) {
     station();
     addPointsByTaps(1);
-    gs->controlsViewRight()->mapTypeSelectionView()->setHidden(false);
-    press(gs->controlsViewRight()->searchButton());
-    EXPECT_EQ(gs->addPointsType(), ZYRGSController::kAddPointsSearch);
-    EXPECT_TRUE(gs->controlsViewRight()->mapTypeSelectionView()->isHidden());
+    right().mapTypeSelectionView()->setHidden(false);
+    press(right().searchButton());
+    EXPECT_EQ(route().addPointsType(), kZYRGSAddPointsSearch);
+    EXPECT_TRUE(right().mapTypeSelectionView()->isHidden());
 
     const ui::Point there = kRoutePoints[2];
     const geo::Coordinate target = map()->mapView()->convertPointToCoordinate(there, gs->view().get());
@@ -233,7 +242,7 @@ TEST_F(GSWaypointEditingTest, ASearchTapZoomsThereAndLeavesTheAddPointsMenu) {
     EXPECT_NEAR(region.center.longitude, target.longitude, 1e-4);
     constexpr double kMetresPerDegreeOfLatitude = 111195.0;
     EXPECT_NEAR(region.span.latitudeDelta * kMetresPerDegreeOfLatitude, 3000, 50) << "the 3 km square";
-    EXPECT_EQ(gs->addPointsType(), ZYRGSController::kAddPointsLocating);
+    EXPECT_EQ(route().addPointsType(), kZYRGSAddPointsLocating);
     EXPECT_TRUE(left().addPointsMenuView()->isHidden());
     EXPECT_FALSE(left().leftMenuView()->isHidden());
     EXPECT_FALSE(bottom().isHidden()) << "the bar keeps its place";
@@ -248,27 +257,27 @@ TEST_F(GSWaypointEditingTest, ModesThatOnlyRecordThemselves) {
         const char* name;
         std::shared_ptr<ZYRButton> button;
         std::uint32_t mode;
-    } rows[] = {{"air drop", left().airDropButton(), ZYRGSController::kAddPointsAirDrop},
-                {"template", left().addTemplateButton(), ZYRGSController::kAddPointsTemplate}};
+    } rows[] = {{"air drop", left().airDropButton(), kZYRGSAddPointsAirDrop},
+                {"template", left().addTemplateButton(), kZYRGSAddPointsTemplate}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         press(r.button);
-        EXPECT_EQ(gs->addPointsType(), r.mode);
-        EXPECT_EQ(gs->lastSelectedAddPointsButton(), left().tapToAddButton()) << "the highlight stays";
+        EXPECT_EQ(route().addPointsType(), r.mode);
+        EXPECT_EQ(highlighted(), left().tapToAddButton()) << "the highlight stays";
         EXPECT_EQ(r.button->backgroundImageForState(ui::ControlStateNormal), ui::Image::named("gs_add_points_bg"));
         singleTap(kRoutePoints[0]);
         EXPECT_TRUE(map()->allAnnotations().empty());
     }
     // Paint to add: the surface takes the finger, the highlight moves 1 -> 0 and 0 -> 1.
     press(left().paintToAddButton());
-    EXPECT_EQ(gs->addPointsType(), ZYRGSController::kAddPointsPaint);
-    EXPECT_FALSE(gs->handPaintedView()->isHidden());
-    EXPECT_EQ(gs->lastSelectedAddPointsButton(), left().paintToAddButton());
+    EXPECT_EQ(route().addPointsType(), kZYRGSAddPointsPaint);
+    EXPECT_FALSE(gs->views().handPaintedView.lock()->isHidden());
+    EXPECT_EQ(highlighted(), left().paintToAddButton());
     EXPECT_EQ(left().tapToAddButton()->backgroundImageForState(ui::ControlStateNormal), ui::Image::named("gs_add_points_bg"));
     EXPECT_EQ(left().paintToAddButton()->backgroundImageForState(ui::ControlStateNormal),
               ui::Image::named("gs_add_points_bg_selected"));
     press(left().tapToAddButton());
-    EXPECT_TRUE(gs->handPaintedView()->isHidden()) << "any add-points button hides the surface first";
+    EXPECT_TRUE(gs->views().handPaintedView.lock()->isHidden()) << "any add-points button hides the surface first";
     singleTap(kRoutePoints[0]);
     EXPECT_EQ(map()->allAnnotations().size(), 1u);
 }
@@ -284,17 +293,17 @@ TEST_F(GSWaypointEditingTest, DeletingTheSelectedLeavesTheOthersInBothListsAndTh
         ASSERT_TRUE(c);
         tap(*c->annotationButton());
         settle();
-        EXPECT_EQ(map()->allAnnotations()[static_cast<std::size_t>(item)]->indicatorType(), 1u);
+        EXPECT_EQ(route().mark(static_cast<std::size_t>(item)), 1u);
     }
-    EXPECT_EQ(map()->allAnnotations()[0]->indicatorType(), 0u);
+    EXPECT_EQ(route().mark(0), 0u);
     press(bottom().deleteButton());
     EXPECT_EQ(mapIndexes(), (Strings{"1", "2"}));
     EXPECT_EQ(listed(), (Strings{"1", "2"}));
-    ASSERT_EQ(gs->waypoints().size(), 2u);
-    ASSERT_EQ(gs->editableWaypoints().size(), 2u);
-    EXPECT_EQ(gs->waypoints()[1].index, 2u);
-    EXPECT_DOUBLE_EQ(gs->waypoints()[0].coordinate.latitude, first.latitude);
-    EXPECT_DOUBLE_EQ(gs->editableWaypoints()[1].coordinate.latitude, third.latitude);
+    ASSERT_EQ(route().waypoints().size(), 2u);
+    ASSERT_EQ(route().editableWaypoints().size(), 2u);
+    EXPECT_EQ(route().waypoints()[1].index, 2u);
+    EXPECT_DOUBLE_EQ(route().waypoints()[0].coordinate.latitude, first.latitude);
+    EXPECT_DOUBLE_EQ(route().editableWaypoints()[1].coordinate.latitude, third.latitude);
     EXPECT_EQ(distanceText(), expectedText());
 
     // Select all marks every cell; delete empties the route.
@@ -302,21 +311,21 @@ TEST_F(GSWaypointEditingTest, DeletingTheSelectedLeavesTheOthersInBothListsAndTh
     EXPECT_EQ(cell(0)->indicatorType(), 1u);
     EXPECT_EQ(cell(1)->indicatorType(), 1u);
     press(bottom().deleteButton());
-    EXPECT_TRUE(gs->waypoints().empty());
-    EXPECT_TRUE(gs->editableWaypoints().empty());
+    EXPECT_TRUE(route().waypoints().empty());
+    EXPECT_TRUE(route().editableWaypoints().empty());
     EXPECT_TRUE(listed().empty());
     EXPECT_EQ(distanceText(), "Total Distance:0.0m\t\tEstimated time:N/A");
 }
 
 TEST_F(GSWaypointEditingTest, ADrawnPathShowsTheClearLineButtonAndClearingHidesIt) {
     station();
-    auto surface = gs->handPaintedView();
-    press(gs->drawLineButton());
-    EXPECT_TRUE(gs->drawLineButton()->isSelected());
+    auto surface = gs->views().handPaintedView.lock();
+    press(drawLineButton());
+    EXPECT_TRUE(drawLineButton()->isSelected());
     EXPECT_FALSE(surface->isHidden());
-    EXPECT_EQ(gs->addPointsType(), ZYRGSController::kAddPointsPaint);
-    EXPECT_EQ(gs->lastSelectedAddPointsButton(), gs->drawLineButton());
-    EXPECT_TRUE(gs->clearLineButton()->isHidden());
+    EXPECT_EQ(route().addPointsType(), kZYRGSAddPointsPaint);
+    EXPECT_EQ(highlighted(), drawLineButton());
+    EXPECT_TRUE(clearLineButton()->isHidden());
 
     touchDown({250, 180});
     for (int i = 1; i <= 10; ++i) touchMove({250.0 + 20 * i, 180.0 + 5 * i});
@@ -324,14 +333,14 @@ TEST_F(GSWaypointEditingTest, ADrawnPathShowsTheClearLineButtonAndClearingHidesI
     settle();
     EXPECT_EQ(map()->drawLines().size(), 1u);
     EXPECT_TRUE(map()->allAnnotations().empty()) << "drawing adds no waypoints";
-    EXPECT_FALSE(gs->clearLineButton()->isHidden());
+    EXPECT_FALSE(clearLineButton()->isHidden());
 
-    press(gs->clearLineButton());
+    press(clearLineButton());
     EXPECT_TRUE(map()->drawLines().empty());
-    EXPECT_TRUE(gs->clearLineButton()->isHidden());
+    EXPECT_TRUE(clearLineButton()->isHidden());
 
-    press(gs->drawLineButton());
-    EXPECT_FALSE(gs->drawLineButton()->isSelected());
+    press(drawLineButton());
+    EXPECT_FALSE(drawLineButton()->isSelected());
     EXPECT_TRUE(surface->isHidden());
 }
 
@@ -347,17 +356,17 @@ TEST_F(GSWaypointEditingTest, ATapOnTheLeftPanelsEmptyAreaReachesTheMap) {
     EXPECT_NEAR(placed.x, empty.x, 0.5);
     EXPECT_NEAR(placed.y, empty.y, 0.5);
     // With the drawing surface shown the same place draws instead.
-    press(gs->drawLineButton());
+    press(drawLineButton());
     touchDown(empty);
     for (int i = 1; i <= 6; ++i) touchMove({empty.x + 25.0 * i, empty.y - 4.0 * i});
     touchUp({empty.x + 150, empty.y - 24});
     settle();
     EXPECT_EQ(map()->drawLines().size(), 1u);
     EXPECT_EQ(map()->allAnnotations().size(), 1u);
-    press(gs->drawLineButton());
+    press(drawLineButton());
     // On the menu's own button the panel takes the touch.
     press(left().airDropButton());
-    EXPECT_EQ(gs->addPointsType(), ZYRGSController::kAddPointsAirDrop);
+    EXPECT_EQ(route().addPointsType(), kZYRGSAddPointsAirDrop);
     EXPECT_EQ(map()->allAnnotations().size(), 1u);
 }
 
@@ -380,7 +389,7 @@ TEST_F(GSWaypointEditingTest, TheLocateMenuAndTheStoresClear) {
     store->clear();
     fnd::testing::pumpMain();
     EXPECT_TRUE(map()->allAnnotations().empty());
-    EXPECT_TRUE(gs->waypoints().empty());
+    EXPECT_TRUE(route().waypoints().empty());
     EXPECT_TRUE(store->waypoints().empty());
     EXPECT_TRUE(listed().empty());
 }
@@ -391,8 +400,8 @@ TEST_F(GSWaypointEditingTest, TheRouteIsBackAfterARestart) {
     station();
     addPointsByTaps(3);
     const std::string text = distanceText();
-    std::vector<geo::Coordinate> route;
-    for (const auto& a : map()->allAnnotations()) route.push_back(a->coordinate());
+    std::vector<geo::Coordinate> shown;
+    for (const auto& a : map()->allAnnotations()) shown.push_back(a->coordinate());
     settle();  // the store saves at the end of the turn
 
     gs.reset();
@@ -405,10 +414,10 @@ TEST_F(GSWaypointEditingTest, TheRouteIsBackAfterARestart) {
     station();
     EXPECT_EQ(mapIndexes(), (Strings{"1", "2", "3"}));
     expectMarkers();
-    ASSERT_EQ(gs->waypoints().size(), 3u);
+    ASSERT_EQ(route().waypoints().size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_NEAR(map()->allAnnotations()[i]->coordinate().latitude, route[i].latitude, 1e-6);
-        EXPECT_NEAR(map()->allAnnotations()[i]->coordinate().longitude, route[i].longitude, 1e-6);
+        EXPECT_NEAR(map()->allAnnotations()[i]->coordinate().latitude, shown[i].latitude, 1e-6);
+        EXPECT_NEAR(map()->allAnnotations()[i]->coordinate().longitude, shown[i].longitude, 1e-6);
     }
     EXPECT_EQ(distanceText().substr(0, 17), text.substr(0, 17));
     press(left().addPointsButton());
@@ -418,7 +427,7 @@ TEST_F(GSWaypointEditingTest, TheRouteIsBackAfterARestart) {
 TEST_F(GSWaypointEditingTest, HeightsSetInTheEditorSurviveTheRebuildOnAppearing) {
     station();
     addPointsByTaps(3);
-    auto& editable = gs->editableWaypoints();
+    auto& editable = route().editableWaypoints();
     editable[0].height = 37.8f;
     editable[1].height = 0.0f;
     editable[2].height = 120.0f;
@@ -426,7 +435,7 @@ TEST_F(GSWaypointEditingTest, HeightsSetInTheEditorSurviveTheRebuildOnAppearing)
 
     gs->viewWillAppear(false);
     settle();
-    EXPECT_NE(map()->allAnnotations()[0], before[0]) << "the map's waypoints are new";
+    EXPECT_EQ(map()->allAnnotations()[0], before[0]) << "the same waypoints, with the editor's heights";
     expectMarkers();
     EXPECT_EQ(mapIndexes(), (Strings{"1", "2", "3"}));
     EXPECT_EQ(heights(), (Heights{37.8f, 0.0f, 120.0f}));
@@ -443,7 +452,7 @@ TEST_F(GSWaypointEditingTest, TheThreeDButtonOpensTheEditorAndItsHeightsComeBack
     EXPECT_TRUE(bottom().threeDButton()->isEnabled());
     EXPECT_EQ(bottom().threeDLabel()->text(), "3D");
     press(bottom().threeDButton());
-    auto editor = std::dynamic_pointer_cast<ZYRGLViewController>(gs->presentedViewController());
+    auto editor = std::dynamic_pointer_cast<ZYRGLViewController>(gs->parts().waypointBar->presentedViewController());
     ASSERT_TRUE(editor);
     // The editor holds the station's own list.
     ASSERT_EQ(editor->model().pointsCount(), 3);
@@ -459,7 +468,7 @@ TEST_F(GSWaypointEditingTest, TheThreeDButtonOpensTheEditorAndItsHeightsComeBack
     EXPECT_EQ(model.currentTouchPointIndex(), 1);
     tap(*editor->backButton());
     settle();
-    EXPECT_EQ(gs->presentedViewController(), nullptr);
+    EXPECT_EQ(gs->parts().waypointBar->presentedViewController(), nullptr);
 
     EXPECT_EQ(mapIndexes(), (Strings{"1", "2", "3"}));
     EXPECT_EQ(listed(), (Strings{"1", "2", "3"}));
@@ -468,7 +477,7 @@ TEST_F(GSWaypointEditingTest, TheThreeDButtonOpensTheEditorAndItsHeightsComeBack
     EXPECT_NEAR(h[0], 20, 1e-3);
     EXPECT_GT(h[1], 25) << "dragged upwards, waypoint 2 is higher";
     EXPECT_NEAR(h[2], 20, 1e-3);
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(gs->editableWaypoints()[i].index, i + 1);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(route().editableWaypoints()[i].index, i + 1);
     settle();  // the store saves at the end of the turn
 
     // The store's file has the new height, in whole metres.

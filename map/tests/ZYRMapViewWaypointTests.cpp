@@ -1,7 +1,8 @@
 // The map widget's waypoints on the manual clock over a map without tiles:
-// adding and the reports, removal renumbering before it reports, the
-// segments rebuilt, their colours, the markers' views, drags with real
-// touches (the temporary segments, the new segment objects, one report), a
+// the route it is told (waypoints added at the end, removed and renumbered,
+// reordered, moved; the annotations and segments kept or made again), the
+// segments' colours, the markers' views, drags with real touches (the
+// temporary segments, the new segment objects, one report at the end), a
 // second marker's drag during a first, and the hand-drawn lines.
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include "map/ZYRCustomsMapView.h"
 #include "map/ZYRMapView.h"
 #include "map/ZYRPolyline.h"
+#include "map/ZYRWaypoint.h"
 #include "map/groundstation/ZYRAnnotationView.h"
 #include "map/groundstation/ZYRDraggableOverlayView.h"
 #include "map/tests/NoTileProvider.h"
@@ -25,9 +27,10 @@ namespace {
 
 constexpr geo::Coordinate kMapViewWaypointArea{47.3769, 8.5417};
 
+// A drag's report: the waypoint's position and whether the finger lifted.
 struct Report {
-    std::uint32_t kind;
-    std::vector<std::string> indexes;  // as the handler saw them
+    std::size_t position;
+    bool ended;
 };
 
 class MapViewWaypointTest : public ui::testing::ScreenTest {
@@ -38,33 +41,47 @@ protected:
         showView(map);
         map->mapView()->setRegion({kMapViewWaypointArea, {0.01, 0.01}}, false);
         settle();
-        map->setAnnotationsDidChangeHandler(
-            [this](const std::vector<std::shared_ptr<ZYRAnnotation>>& list, std::uint32_t kind) {
-                reports.push_back({kind, indexesOf(list)});
-            });
-        map->setPanAnnotationHandler([this] { ++pans; });
+        map->setWaypointDragHandler([this](std::size_t position, const geo::Coordinate& c, bool ended) {
+            if (ended) {
+                reports.push_back({position, ended});
+                dragEnd = c;
+            } else {
+                ++pans;
+            }
+        });
     }
     void TearDown() override {
         map.reset();
         ScreenTest::TearDown();
     }
 
-    static std::vector<std::string> indexesOf(const std::vector<std::shared_ptr<ZYRAnnotation>>& list) {
-        std::vector<std::string> out;
-        for (const auto& a : list) out.push_back(a->index().value_or("-"));
+    std::vector<std::uint32_t> indexes() const {
+        std::vector<std::uint32_t> out;
+        for (const auto& a : map->allAnnotations()) out.push_back(a->index().value_or(0));
         return out;
     }
-    std::vector<std::string> indexes() const { return indexesOf(map->allAnnotations()); }
     geo::Coordinate at(ui::Point p) const { return map->mapView()->convertPointToCoordinate(p, map->mapView().get()); }
     ui::Point pointOf(const geo::Coordinate& c) const {
         return map->mapView()->convertCoordinateToPoint(c, map->mapView().get());
     }
-    // Waypoints at the screen points, in one call.
-    void addAt(std::initializer_list<ui::Point> points) {
-        std::vector<geo::Coordinate> list;
-        for (ui::Point p : points) list.push_back(at(p));
-        map->addAnnotationWithCoordinatesValue(list);
+    // The route as its model hands it: numbered 1 ... n, each with its id.
+    void show(std::vector<ZYRWaypoint> list) {
+        for (std::size_t i = 0; i < list.size(); ++i) list[i].index = static_cast<std::uint32_t>(i + 1);
+        route = std::move(list);
+        map->showRoute(route);
         settle();
+    }
+    ZYRWaypoint waypoint(const geo::Coordinate& c) {
+        ZYRWaypoint w;
+        w.coordinate = c;
+        w.id = nextId++;
+        return w;
+    }
+    // A new route of waypoints at the screen points.
+    void addAt(std::initializer_list<ui::Point> points) {
+        std::vector<ZYRWaypoint> list;
+        for (ui::Point p : points) list.push_back(waypoint(at(p)));
+        show(list);
     }
     std::shared_ptr<ZYRAnnotationView> markerOf(std::size_t i) const {
         return std::dynamic_pointer_cast<ZYRAnnotationView>(
@@ -107,56 +124,43 @@ protected:
     }
 
     std::shared_ptr<ZYRMapView> map;
+    std::vector<ZYRWaypoint> route;
+    std::uint64_t nextId = 1;
     std::vector<Report> reports;
+    geo::Coordinate dragEnd = geo::kInvalidCoordinate;
     int pans = 0;
 };
 
-using Strings = std::vector<std::string>;
+using Numbers = std::vector<std::uint32_t>;
 
-TEST_F(MapViewWaypointTest, AddingNumbersTheValidCoordinatesJoinsThemAndReportsOnce) {
+TEST_F(MapViewWaypointTest, WaypointsAddedAtTheEndJoinTheShownOnes) {
     const geo::Coordinate a = at({100, 100}), b = at({200, 150}), c = at({300, 100});
-    struct Case {
-        const char* name;
-        std::vector<geo::Coordinate> added;
-        Strings numbers;
-    };
-    const Case cases[] = {
-        {"three", {a, b, c}, {"1", "2", "3"}},
-        {"an invalid one between two", {a, geo::kInvalidCoordinate, c}, {"1", "2"}},
-        {"out of range", {a, {91, 0}, {0, 181}, b}, {"1", "2"}},
-        {"none", {}, {}},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        map->removeAllPoints();
-        reports.clear();
-        map->addAnnotationWithCoordinatesValue(k.added);
-        settle();
-        EXPECT_EQ(indexes(), k.numbers);
-        expectSegmentsJoinTheWaypoints();
-        ASSERT_EQ(reports.size(), 1u) << "one report, also for an empty list";
-        EXPECT_EQ(reports[0].kind, ZYRMapView::kWaypointsAdded);
-        EXPECT_EQ(reports[0].indexes, k.numbers);
-        for (std::size_t i = 0; i < k.numbers.size(); ++i) EXPECT_NE(markerOf(i), nullptr) << "a marker each";
-    }
-
-    // One at a time, by coordinate, location and point, continues the numbering and the path.
-    map->addAnnotationWithCoordinatesValue({c, b});
-    reports.clear();
-    map->addAnnotationWithCoordinate(a);
-    map->addAnnotationWithLocation(geo::Location{b});
-    map->addAnnotationWithPoint({300, 200});
-    EXPECT_EQ(indexes(), (Strings{"1", "2", "3", "4", "5"}));
-    EXPECT_NEAR(map->allAnnotations()[4]->coordinate().latitude, at({300, 200}).latitude, 1e-9);
-    EXPECT_EQ(reports.size(), 3u);
+    addAt({{100, 100}, {200, 150}});
+    const auto shown = map->allAnnotations();
+    const auto segments = map->overlays();
+    EXPECT_EQ(indexes(), (Numbers{1, 2}));
     expectSegmentsJoinTheWaypoints();
 
-    // Kept off the map: in the list and joined, but without markers.
-    map->removeAllPoints();
-    map->addAnnotationWithCoordinatesValue({a, b}, false);
-    settle();
-    EXPECT_EQ(indexes(), (Strings{"1", "2"}));
-    EXPECT_EQ(map->mapView()->viewForAnnotation(map->allAnnotations()[0].get()), nullptr);
+    // One at a time and two at once: the shown ones and their segment stay.
+    auto list = route;
+    list.push_back(waypoint(c));
+    show(list);
+    list.push_back(waypoint(a));
+    list.push_back(waypoint(b));
+    show(list);
+    EXPECT_EQ(indexes(), (Numbers{1, 2, 3, 4, 5}));
+    EXPECT_EQ(map->allAnnotations()[0], shown[0]);
+    EXPECT_EQ(map->allAnnotations()[1], shown[1]);
+    EXPECT_EQ(map->overlays()[0], segments[0]);
+    expectSegmentsJoinTheWaypoints();
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_NE(markerOf(i), nullptr) << "a marker each";
+
+    // The same route again changes nothing.
+    const auto all = map->overlays();
+    show(route);
+    EXPECT_EQ(map->overlays(), all);
+    show({});
+    EXPECT_TRUE(map->allAnnotations().empty());
     expectSegmentsJoinTheWaypoints();
 }
 
@@ -169,7 +173,7 @@ TEST_F(MapViewWaypointTest, TheMarkersShowTheirNumbersAndTheDistanceFromTheFirst
         auto v = markerOf(i);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->reuseIdentifier(), ZYRMapView::kWaypointReuseIdentifier);
-        EXPECT_EQ(v->indexLabel()->text(), std::to_string(i + 1));
+        EXPECT_EQ(v->indexLabel()->text(), std::to_string(i + 1)) << "the number drawn as text";
         EXPECT_EQ(v->imageView()->image(), image);
         EXPECT_EQ(v->bounds().size, image->size());
         EXPECT_FALSE(v->isDraggable());
@@ -184,83 +188,59 @@ TEST_F(MapViewWaypointTest, TheMarkersShowTheirNumbersAndTheDistanceFromTheFirst
     EXPECT_EQ(markerOf(2)->distanceLabel()->text(), expected);
 }
 
-TEST_F(MapViewWaypointTest, RemovalRenumbersBeforeItReportsAndRebuildsTheSegments) {
+TEST_F(MapViewWaypointTest, WaypointsThatGoOrChangePlacesRenumberTheRestAndRemakeTheSegments) {
     struct Case {
         const char* name;
-        std::vector<long> positions;
-        std::vector<std::size_t> kept;  // former positions from 0
+        std::vector<std::size_t> order;  // the former positions from 0, in the new route
     };
     const Case cases[] = {
-        {"2 of 4", {2}, {0, 2, 3}},
-        {"outside and twice", {0, 2, 2, 9, -1}, {0, 2, 3}},
-        {"first and last", {4, 1}, {1, 2}},
-        {"none", {}, {0, 1, 2, 3}},
-        {"all", {1, 2, 3, 4}, {}},
+        {"2 of 4 gone", {0, 2, 3}},
+        {"first and last gone", {1, 2}},
+        {"the last to the front", {3, 0, 1, 2}},
+        {"all gone", {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        map->removeAllPoints();
+        show({});
         addAt({{80, 100}, {160, 200}, {240, 100}, {320, 200}});
         const auto before = map->allAnnotations();
         const auto oldSegments = map->overlays();
-        reports.clear();
-        map->removePointsAtIndexs(k.positions);
-        settle();
+        std::vector<ZYRWaypoint> list;
+        for (std::size_t from : k.order) list.push_back(route[from]);
+        show(list);
 
-        Strings numbers;
-        for (std::size_t i = 0; i < k.kept.size(); ++i) {
-            numbers.push_back(std::to_string(i + 1));
-            EXPECT_EQ(map->allAnnotations().at(i), before[k.kept[i]]);
+        Numbers numbers;
+        for (std::size_t i = 0; i < k.order.size(); ++i) {
+            numbers.push_back(static_cast<std::uint32_t>(i + 1));
+            EXPECT_EQ(map->allAnnotations().at(i), before[k.order[i]]) << "a waypoint that stays keeps its annotation";
         }
         EXPECT_EQ(indexes(), numbers);
-        ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0].kind, ZYRMapView::kWaypointsRemoved);
-        EXPECT_EQ(reports[0].indexes, numbers) << "the report sees the new numbers";
         expectSegmentsJoinTheWaypoints();
         for (const auto& s : oldSegments) EXPECT_FALSE(onMap(s)) << "every segment is made again";
         EXPECT_EQ(linesOnMap(), map->overlays().size());
-        for (std::size_t i = 0; i < k.kept.size(); ++i) EXPECT_EQ(markerOf(i)->indexLabel()->text(), numbers[i]);
+        for (std::size_t i = 0; i < k.order.size(); ++i) EXPECT_EQ(markerOf(i)->indexLabel()->text(), std::to_string(i + 1));
         EXPECT_TRUE(map->mapView()->isUserInteractionEnabled());
     }
-
-    // Positions as text, one position, and everything.
-    addAt({{80, 100}, {160, 200}, {240, 100}});
-    map->removePointsAtIndexs(Strings{"3", " 1x", "abc"});
-    EXPECT_EQ(map->allAnnotations().size(), 1u) << "\"abc\" reads as 0";
-    map->removePointAtIndex(1);
-    EXPECT_TRUE(map->allAnnotations().empty());
-    reports.clear();
-    map->removeAllPoints();
-    EXPECT_TRUE(reports.empty()) << "nothing to remove, nothing reported";
+    EXPECT_EQ(twinsOnMap(), 0u) << "twins go with their waypoints";
 }
 
-TEST_F(MapViewWaypointTest, DeletingTheSelectedOnes) {
+TEST_F(MapViewWaypointTest, AWaypointMovedElsewhereGetsNewSegmentsOnBothSides) {
     addAt({{80, 100}, {160, 200}, {240, 100}, {320, 200}});
-    const auto before = map->allAnnotations();
+    const ui::Color orange = ui::Color::rgb(255, 168, 0);
+    map->setLineColor(orange, 2);
     const auto oldSegments = map->overlays();
-    reports.clear();
-    map->deleteSelectedAnnotations();
-    EXPECT_EQ(map->allAnnotations(), before) << "nothing selected keeps them";
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].kind, ZYRMapView::kWaypointsRemoved);
-    for (std::size_t i = 0; i < oldSegments.size(); ++i) EXPECT_NE(map->overlays()[i], oldSegments[i]);
+    const auto before = map->allAnnotations();
+    auto list = route;
+    list[2].coordinate = at({240, 250});
+    show(list);
+    EXPECT_EQ(map->allAnnotations(), before);
+    EXPECT_NEAR(map->allAnnotations()[2]->coordinate().latitude, at({240, 250}).latitude, 1e-12);
+    EXPECT_EQ(map->overlays()[0], oldSegments[0]);
+    EXPECT_NE(map->overlays()[1], oldSegments[1]);
+    EXPECT_NE(map->overlays()[2], oldSegments[2]);
+    EXPECT_EQ(map->overlays()[1]->strokeColor(), orange) << "with the old colour";
     expectSegmentsJoinTheWaypoints();
-
-    before[0]->setIndicatorType(1);
-    before[2]->setIndicatorType(1);
-    before[3]->setIndicatorType(2);  // edited, not selected
-    map->deleteSelectedAnnotations();
-    EXPECT_EQ(map->allAnnotations(), (std::vector{before[1], before[3]}));
-    EXPECT_EQ(indexes(), (Strings{"1", "2"}));
-
-    EXPECT_EQ(twinsOnMap(), 2u);
-    map->selectAllAnnotations();
-    for (const auto& w : map->allAnnotations()) EXPECT_EQ(w->indicatorType(), 1u);
-    map->deleteSelectedAnnotations();
-    EXPECT_TRUE(map->allAnnotations().empty());
-    EXPECT_TRUE(map->overlays().empty());
-    EXPECT_EQ(linesOnMap(), 0u);
-    EXPECT_EQ(twinsOnMap(), 0u) << "twins go too";
+    EXPECT_EQ(linesOnMap(), 3u);
 }
 
 TEST_F(MapViewWaypointTest, LineColoursGoToTheSegmentsAndTheirRenderers) {
@@ -316,14 +296,14 @@ TEST_F(MapViewWaypointTest, DraggingAMiddleWaypointRedrawsItsTwoSegmentsAndRepor
     EXPECT_NEAR(overlayPoint(0).x, pointOf(first).x, 0.5);
     EXPECT_NEAR(overlayPoint(2).x, pointOf(third).x, 0.5);
     EXPECT_NEAR(pointOf(map->allAnnotations()[1]->coordinate()).y, lifted.y, 0.5);
-    EXPECT_TRUE(reports.empty()) << "nothing reported while it moves";
+    EXPECT_TRUE(reports.empty()) << "no end reported while it moves";
     touchUp(finger);
     settle();
 
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].kind, ZYRMapView::kWaypointDragged);
-    EXPECT_EQ(reports[0].indexes, (Strings{"1", "2", "3"}));
+    EXPECT_EQ(reports[0].position, 1u);
     const geo::Coordinate moved = map->allAnnotations()[1]->coordinate();
+    EXPECT_EQ(dragEnd.latitude, moved.latitude) << "the end tells where it went";
     EXPECT_NEAR(pointOf(moved).y, lifted.y, 0.5);
     ASSERT_EQ(map->overlays().size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
@@ -353,11 +333,10 @@ TEST_F(MapViewWaypointTest, TheEndsOfAPathDrawOnlyTheirOneNeighbour) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        map->removeAllPoints();
-        std::vector<geo::Coordinate> list;
-        for (int i = 0; i < k.count; ++i) list.push_back(at({100.0 + 100 * i, 200}));
-        map->addAnnotationWithCoordinatesValue(list);
-        settle();
+        show({});
+        std::vector<ZYRWaypoint> list;
+        for (int i = 0; i < k.count; ++i) list.push_back(waypoint(at({100.0 + 100 * i, 200})));
+        show(list);
         const auto oldSegments = map->overlays();
         reports.clear();
         const ui::Point from = grip(k.dragged);
@@ -397,7 +376,7 @@ TEST_F(MapViewWaypointTest, ASecondMarkersDragDuringAFirstGivesNoCalls) {
     touchUp({a.x + 30, a.y}, 0);
     settle();
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].kind, ZYRMapView::kWaypointDragged);
+    EXPECT_EQ(reports[0].position, 0u);
     expectSegmentsJoinTheWaypoints();
 }
 

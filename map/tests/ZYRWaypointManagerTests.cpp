@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,29 +112,57 @@ TEST_F(WaypointStoreTest, SavingAShorterRouteReplacesTheStoredOneAndAnEmptyOneLe
     EXPECT_TRUE(storedIndexes().empty());
 }
 
-TEST_F(WaypointStoreTest, EveryChangeOfTheMirrorIsSavedAtTheEndOfTheTurn) {
+TEST_F(WaypointStoreTest, EveryChangeOfTheRouteIsSavedAtTheEndOfTheTurn) {
     auto manager = managerOnStore();
-    ZYRObservedWaypoints list;
-    auto token = manager->observe(list);
-    // What the ground station does on every marker change: empty, then append.
-    list.removeAllObjects();
-    for (const auto& w : route(4)) list.addObject(w);
-    EXPECT_EQ(manager->waypoints().size(), 4u) << "the mirror follows every mutation at once";
+    // What the route model hands over: every change of a turn, one save.
+    manager->observeValueForKeyPath({});
+    for (std::uint32_t n = 1; n <= 4; ++n) manager->observeValueForKeyPath(route(n));
+    EXPECT_EQ(manager->waypoints().size(), 4u) << "the copy follows every change at once";
     EXPECT_TRUE(storedIndexes().empty()) << "the save waits for the end of the turn";
+    const auto before = manager->managedObjectContext()->transactionsWritten();
     fnd::testing::pumpMain();
     EXPECT_EQ(storedIndexes().size(), 4u);
+    EXPECT_EQ(manager->managedObjectContext()->transactionsWritten(), before + 1);
 
-    list.removeObjectAtIndex(1);
-    list.removeObjectAtIndex(99);  // nothing there: no change
+    auto three = route(4);
+    three.erase(three.begin() + 1);
+    manager->observeValueForKeyPath(three);
     EXPECT_EQ(manager->waypoints().size(), 3u);
     fnd::testing::pumpMain();
     EXPECT_EQ(storedIndexes().size(), 3u);
-
-    // Once the ground station is gone its list no longer reaches the store.
-    token.reset();
-    list.removeAllObjects();
-    EXPECT_EQ(manager->waypoints().size(), 3u);
     EXPECT_EQ(reloaded().size(), 3u);
+}
+
+TEST_F(WaypointStoreTest, ASaveWritesOnlyTheRowsThatDiffer) {
+    auto manager = managerOnStore();
+    manager->setWaypoints(route(5));
+    ASSERT_TRUE(manager->save());
+    const auto& context = manager->managedObjectContext();
+    struct Step {
+        const char* name;
+        std::function<void(std::vector<ZYRWaypoint>&)> edit;
+        std::int64_t rows;
+    };
+    const Step steps[] = {
+        {"the same route", [](auto&) {}, 0},
+        {"one appended", [](auto& r) { r.push_back(waypointAt(6, 47.5, 8.5)); }, 1},
+        {"one moved", [](auto& r) { r[2].coordinate = {46.0, 7.0}; }, 1},
+        {"a height within the same metre", [](auto& r) { r[0].height = 20.4f; }, 0},
+        {"the last two gone", [](auto& r) { r.resize(4); }, 2},
+    };
+    auto current = route(5);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.edit(current);
+        manager->setWaypoints(current);
+        const auto rows = context->rowsWritten();
+        ASSERT_TRUE(manager->save());
+        EXPECT_EQ(context->rowsWritten() - rows, s.rows);
+    }
+    ASSERT_EQ(storedIndexes().size(), 4u);
+    auto back = reloaded();
+    ASSERT_EQ(back.size(), 4u);
+    EXPECT_DOUBLE_EQ(back[2].coordinate.latitude, 46.0);
 }
 
 TEST_F(WaypointStoreTest, ASaveTheStoreRefusesKeepsTheRouteAndTheNextSaveWritesItOnce) {
@@ -144,9 +173,7 @@ TEST_F(WaypointStoreTest, ASaveTheStoreRefusesKeepsTheRouteAndTheNextSaveWritesI
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(storePath().c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    ZYRObservedWaypoints list;
-    auto token = manager->observe(list);
-    list.setValues(route(4));
+    manager->observeValueForKeyPath(route(4));
     std::string log = fnd::testing::consoleOutputOf([] { fnd::testing::pumpMain(); });
     EXPECT_NE(log.find("Waypoint store"), std::string::npos) << log;
     EXPECT_EQ(manager->waypoints().size(), 4u);
@@ -154,9 +181,11 @@ TEST_F(WaypointStoreTest, ASaveTheStoreRefusesKeepsTheRouteAndTheNextSaveWritesI
     sqlite3_close(other);
     EXPECT_EQ(storedIndexes().size(), 2u);
 
-    list.setValues(route(3));
+    const auto rows = manager->managedObjectContext()->rowsWritten();
+    manager->observeValueForKeyPath(route(3));
     fnd::testing::pumpMain();
     EXPECT_EQ(storedIndexes(), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(manager->managedObjectContext()->rowsWritten() - rows, 1) << "compared with the file, not the refused save";
 }
 
 TEST_F(WaypointStoreTest, WithoutAContextNothingIsLoadedOrStored) {
@@ -165,9 +194,7 @@ TEST_F(WaypointStoreTest, WithoutAContextNothingIsLoadedOrStored) {
     manager->setManagedObjectContext(nullptr);
     EXPECT_EQ(manager->waypoints().size(), 2u);
     EXPECT_FALSE(manager->save());
-    ZYRObservedWaypoints list;
-    auto token = manager->observe(list);
-    list.addObject(waypointAt(1, 1, 1));
+    manager->observeValueForKeyPath({waypointAt(1, 1, 1)});
     fnd::testing::pumpMain();
     EXPECT_EQ(manager->waypoints().size(), 1u);
     EXPECT_FALSE(fnd::files::exists(storePath()));

@@ -63,11 +63,21 @@ TEST_F(ZYRContextToolTest, InsertedObjectsReachTheFileOnSaveAndSurviveReopening)
     EXPECT_EQ(byNumber[1]->valueForKey("text"), "b");
     EXPECT_EQ(byNumber[2]->valueForKey("text"), "c");
 
-    // A fetched object's change is written by the next save.
+    // A fetched object's change is written by the next save, that object's row alone.
+    const auto rows = context->rowsWritten();
+    const auto transactions = context->transactionsWritten();
     byNumber[0]->setValueForKey("text", "A");
+    byNumber[1]->setValueForKey("text", "b");  // what it holds: no change
     EXPECT_TRUE(context->hasChanges());
     EXPECT_TRUE(context->save());
+    EXPECT_EQ(context->rowsWritten() - rows, 1);
+    EXPECT_EQ(context->transactionsWritten() - transactions, 1);
     EXPECT_EQ(open()->fetch<ZYRNoteEntity>({ZYRPredicate{"index", "1"}})[0]->valueForKey("text"), "A");
+    // Texts set to what they hold leave nothing to save: no transaction.
+    byNumber[2]->setValueForKey("text", "c");
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_TRUE(context->save());
+    EXPECT_EQ(context->transactionsWritten() - transactions, 1);
 }
 
 TEST_F(ZYRContextToolTest, DeleteByPredicateSavesOnlyWhenSomethingMatched) {

@@ -144,11 +144,6 @@ std::optional<std::uint32_t> ZYRDataManager::hashByName(const std::string& name)
 
 // ---- reading -----------------------------------------------------------------------------
 
-void ZYRDataManager::readByName(const std::string& name, const Target& target, ZYRParamCompletion completion) {
-    ZYR_ASSERT_MAIN_THREAD();
-    sharedInstance()->readInstance(name, target, std::move(completion));
-}
-
 void ZYRDataManager::fetchByName(const std::string& name) {
     ZYR_ASSERT_MAIN_THREAD();
     sharedInstance()->readInstance(name, nullptr, nullptr);
@@ -287,11 +282,6 @@ void ZYRDataManager::sendCmdReadParam(const ValuePtr& value) {
 
 // ---- subscribing ----------------------------------------------------------------------------
 
-void ZYRDataManager::autoRefreshByName(const std::string& name, const Target& target, ZYRParamCompletion completion) {
-    ZYR_ASSERT_MAIN_THREAD();
-    sharedInstance()->autoRefreshInstance(name, target, std::move(completion));
-}
-
 void ZYRDataManager::autoRefreshInstance(const std::string& name, const Target& target, ZYRParamCompletion completion) {
     auto value = valueNamed(name);
     if (!value) {
@@ -322,21 +312,6 @@ fnd::Observation ZYRDataManager::autoRefreshByParamNames(const std::vector<std::
         const int count = sharedInstance()->autoRefreshGroupInstance(names, frequency, groupIndex, target, std::move(guarded));
         if (requested) *requested = count;
     });
-}
-
-void ZYRDataManager::stopAutoRefreshByParamNames(const std::vector<std::string>& names, const void* target) {
-    ZYR_ASSERT_MAIN_THREAD();
-    if (!target) return;
-    auto self = sharedInstance();
-    for (const auto& name : names) {
-        if (auto v = self->valueNamed(name)) v->removeAutoReadTarget(target);
-    }
-}
-
-void ZYRDataManager::stopAutoRefreshForTarget(const void* target) {
-    ZYR_ASSERT_MAIN_THREAD();
-    if (!target) return;
-    for (const auto& [name, v] : sharedInstance()->paramCache_) v->removeAutoReadTarget(target);
 }
 
 // ---- writing -----------------------------------------------------------------------------------

@@ -42,32 +42,22 @@ public:
 
     // ---- public operations (main thread) ----------------------------------
     static ValuePtr paramValueByName(const std::string& name);
-    // Reads once. The token form's completion runs only while the returned
-    // observation lasts (keep it as a member); the target form's while the
-    // target (held weakly) lives.
+    // Reads once. The completion runs only while the returned observation
+    // lasts (keep it as a member).
     [[nodiscard]] static fnd::Observation readByName(const std::string& name, ZYRParamCompletion completion);
     [[nodiscard]] static fnd::Observation readByNameArray(const std::vector<std::string>& names,
                                                           ZYRParamCompletion completion);
-    static void readByName(const std::string& name, const Target& target, ZYRParamCompletion completion);
-    static void readByNameArray(const std::vector<std::string>& names, const Target& target, ZYRParamCompletion completion);
     // Reads a value into the store; nobody is told (subscribers hear of a change).
     static void fetchByName(const std::string& name);
-    // Subscribes to a parameter: the token form lives as long as the returned
-    // observation; the target form as long as the target (held weakly) or
-    // until stopAutoRefresh…. Completions run on the main queue.
+    // Subscribes to a parameter for as long as the returned observation
+    // lasts. Completions run on the main queue.
     [[nodiscard]] static fnd::Observation autoRefreshByName(const std::string& name, ZYRParamCompletion completion);
-    static void autoRefreshByName(const std::string& name, const Target& target, ZYRParamCompletion completion);
     // Subscribes to flight-controller parameters by hash: the number of
-    // hashes requested (at most 10), or -1; the token form stores it in
-    // `requested` when given.
+    // hashes requested (at most 10), or -1, goes to `requested` when given.
     [[nodiscard]] static fnd::Observation autoRefreshByParamNames(const std::vector<std::string>& names,
                                                                   std::uint32_t frequency, std::uint32_t groupIndex,
                                                                   ZYRParamCompletion completion,
                                                                   int* requested = nullptr);
-    static int autoRefreshByParamNames(const std::vector<std::string>& names, std::uint32_t frequency,
-                                       std::uint32_t groupIndex, const Target& target, ZYRParamCompletion completion);
-    static void stopAutoRefreshByParamNames(const std::vector<std::string>& names, const void* target);
-    static void stopAutoRefreshForTarget(const void* target);
     static void writeByName(const std::string& name, const fnd::Value& number, const Target& target,
                             ZYRParamCompletion completion);
     static void writeByName(const std::string& name, const void* bytes, int length, const Target& target,

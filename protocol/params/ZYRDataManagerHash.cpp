@@ -64,12 +64,6 @@ void ZYRDataManager::sendMCCmdReadHashParam(const ValuePtr& value) {
     });
 }
 
-void ZYRDataManager::readByNameArray(const std::vector<std::string>& names, const Target& target,
-                                     ZYRParamCompletion completion) {
-    ZYR_ASSERT_MAIN_THREAD();
-    sharedInstance()->readArrayInstance(names, target, std::move(completion));
-}
-
 void ZYRDataManager::readArrayInstance(const std::vector<std::string>& names, const Target& target,
                                        ZYRParamCompletion completion) {
     if (names.empty()) return;
@@ -138,13 +132,6 @@ void ZYRDataManager::sendMCCmdWriteHashParam(const ValuePtr& value) {
         return;
     }
     sendDedicated(pack, value, ZYRMCWriteHashParamsPack::maskOneParamByLength(pack->bodyLength()));
-}
-
-int ZYRDataManager::autoRefreshByParamNames(const std::vector<std::string>& names, std::uint32_t frequency,
-                                            std::uint32_t groupIndex, const Target& target,
-                                            ZYRParamCompletion completion) {
-    ZYR_ASSERT_MAIN_THREAD();
-    return sharedInstance()->autoRefreshGroupInstance(names, frequency, groupIndex, target, std::move(completion));
 }
 
 int ZYRDataManager::autoRefreshGroupInstance(const std::vector<std::string>& names, std::uint32_t frequency,

@@ -105,7 +105,7 @@ TEST_F(ExpPage, ShowsTheDefaultsUntilTheAircraftConnectsThenItsValues) {
     EXPECT_EQ(cell->yawExpTextField()->text(), "0.35");
     // A value beyond the range is drawn at its end; the field says what was reported.
     setAircraftValue(kYaw, 80);
-    ZYRDataManager::readByName(kYaw, nullptr, nullptr);
+    ZYRDataManager::fetchByName(kYaw);
     ZYRDataManager::resetCacheByDevice("MC");
     page->fetchAllData();
     step(0.5);
@@ -181,7 +181,7 @@ TEST_F(ExpPage, TheStickMarkersFollowTheStickMode) {
         if (!c.mode.empty()) {
             table->setValue(kParam_RC_ControlMode, c.mode);
             ZYRDataManager::resetCacheByDevice("RC");
-            ZYRDataManager::readByName(kParam_RC_ControlMode, nullptr, nullptr);
+            ZYRDataManager::fetchByName(kParam_RC_ControlMode);
             step(0.5);
         }
         pushChannels(364, 1024, 1684, 694, 1024);

@@ -78,7 +78,7 @@ protected:
         auto page = std::dynamic_pointer_cast<Page>(ui::ClassRegistry::shared().create(className));
         EXPECT_TRUE(page) << className;
         if (!page) return nullptr;
-        ZYRDataManager::readByName(param, host, nullptr);
+        ZYRDataManager::fetchByName(param);
         step(0.01);
         panel->pushView(page, text(titleKey));
         step(0.5);
@@ -433,8 +433,8 @@ TEST_F(RCStickPagesGallery, TheModesTheTutorialTheEditorsAndTheSlavesPage) {
     auto slavePage = make<ZYRRCSignalSlaverChannelView>("ZYRRCSignalSlaverChannelView");
     auto slaveEditing = make<ZYRRCSignalSlaverChannelView>("ZYRRCSignalSlaverChannelView");
     ASSERT_TRUE(modes && tutorial && editing && slavePage && slaveEditing);
-    ZYRDataManager::readByName(kParam_RC_ControlMode, root, nullptr);
-    ZYRDataManager::readByName(kParam_RC_SlaverControlMode, root, nullptr);
+    ZYRDataManager::fetchByName(kParam_RC_ControlMode);
+    ZYRDataManager::fetchByName(kParam_RC_SlaverControlMode);
     step(0.01);
 
     card(20, 40, "Stick mode (USA active)", modes, "rc_master_stick_mode");

@@ -7,6 +7,7 @@
 
 #include "flightkit/ZYRFlightNotifications.h"
 #include "flightkit/ZYRSignalView.h"
+#include "protocol/params/ZYRParamNames.h"
 #include "remotepanels/ZYRRCPanelPages.h"
 #include "remotepanels/ZYRRCTableListCell.h"
 #include "remotepanels/tests/RCPanelFixture.h"
@@ -225,7 +226,7 @@ TEST_F(RCSignalViewTest, ACustomModeIsSavedOnlyWithEachFunctionOnceAndTheSaveBut
 }
 
 TEST_F(RCSignalViewTest, TheTutorialFlipsAndTheStickModeReachesTheMasterPage) {
-    ASSERT_TRUE(table->setValue("RC_ControlMode", fnd::Data{3, 0x01, 0x02, 0x03, 0x04}));
+    ASSERT_TRUE(table->setValue(kParam_RC_ControlMode, fnd::Data{3, 0x01, 0x02, 0x03, 0x04}));
     linkUp();
     panel = ZYRView::create<ZYRRCSignalView>();
     ASSERT_TRUE(panel);

@@ -100,7 +100,7 @@ TEST_F(WheelGainPage, AFingerOnTheSliderShowsTheSnappedValueAndWritesOnlyWhenItL
 TEST_F(WheelGainPage, AGainAbove100ShowsAs100AndAWriteThatTimesOutGoesBack) {
     table->setValue(kParam_RC_GimbalControlGain, fnd::Data{120});
     ZYRDataManager::resetCacheByDevice("RC");
-    ZYRDataManager::readByName(kParam_RC_GimbalControlGain, nullptr, nullptr);
+    ZYRDataManager::fetchByName(kParam_RC_GimbalControlGain);
     step(0.1);
     EXPECT_EQ(page->gainValue()->text(), "100");
     EXPECT_DOUBLE_EQ(page->gainSlider()->value(), 100);

@@ -131,7 +131,7 @@ protected:
     // The radio tells its configuration again (what the next read brings).
     void radioReports() {
         panel->syncData();
-        ZYRDataManager::readByName(kParam_OFDM_IsAuto, panel, nullptr);
+        ZYRDataManager::fetchByName(kParam_OFDM_IsAuto);
         run(0.3);
         layout();
     }

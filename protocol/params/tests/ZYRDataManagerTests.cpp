@@ -508,21 +508,6 @@ TEST_F(DataManagerTest, StartupListReadsEveryName) {
     EXPECT_EQ(ZYRPackManager::sharedInstance()->asyncWaitingCount(), 0u);
 }
 
-// The target forms, while screens still use them: a target that goes or is
-// stopped hears nothing more.
-TEST_F(DataManagerTest, TargetFormsEndWithTheTargetOrItsStop) {
-    ZYRDataManager::autoRefreshByName(kParam_Camera_ISO, screenA, recorder(1));
-    ZYRDataManager::autoRefreshByName(kParam_Camera_ISO, screenB, recorder(2));
-    ZYRDataManager::readByName(kParam_Camera_Aperture, screenB, recorder(3));
-    ZYRDataManager::stopAutoRefreshForTarget(screenA.get());
-    EXPECT_EQ(ZYRDataManager::paramValueByName(kParam_Camera_ISO)->autoReadTargetCount(), 1u);
-    screenB.reset();
-    device->reply(device->sent(2, 39).at(0), 0, fnd::Data{0x01, 0x02});
-    pushCapture(captureBody());
-    fnd::testing::pumpMain();
-    EXPECT_TRUE(calls.empty());
-}
-
 // The token forms: an ended observation hears nothing, also of a value the
 // store holds already (answered without asking the device).
 TEST_F(DataManagerTest, TokenReadsEndWithTheirObservations) {

@@ -1,9 +1,6 @@
-// The hub's signal-to-noise charts: the GPS and GLONASS satellites the flight
-// controller pushes once asked, and the remote controller's radio channels
-// polled every 0.3 s, laid over the flight screen below the inner panel.
+#include "flight/ZYROsdSnrController.h"
 
-#include "flight/ZYROsdController.h"
-
+#include "flight/ZYROsdHubPlace.h"
 #include "fnd/RunLoop.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRMCCommands.h"
@@ -11,6 +8,7 @@
 #include "remotepanels/ZYRSNRView.h"
 
 namespace osd_snr {
+
 const ui::Rect kGpsSnrFrame(180, 50, 680, 200);
 const ui::Rect kGlonassSnrFrame(180, 270, 680, 200);
 const ui::Rect kRCSnrFrame(180, 490, 680, 200);
@@ -21,13 +19,24 @@ constexpr double kSnrBackdropAlpha = 0.55;
 std::shared_ptr<ZYRMCSetSNREnablePack> snrEnablePack(bool enable) {
     auto pack = ZYRBasePack::createRequest<ZYRMCSetSNREnablePack>();
     pack->setU8At(0, enable ? 1 : 0);
-    pack->setRetryInterval(ZYROsdController::kSnrEnableRetryInterval);
-    pack->setRetryTime(ZYROsdController::kSnrEnableRetries);
+    pack->setRetryInterval(ZYROsdSnrController::kSnrEnableRetryInterval);
+    pack->setRetryTime(ZYROsdSnrController::kSnrEnableRetries);
     return pack;
 }
+
 }  // namespace osd_snr
 
-void ZYROsdController::makeSnrView(std::shared_ptr<ZYRSNRView>& slot, const ui::Rect& frame) {
+std::shared_ptr<ZYROsdSnrController> ZYROsdSnrController::create(std::shared_ptr<ZYROsdHubPlace> place) {
+    auto controller = std::make_shared<ZYROsdSnrController>();
+    controller->place_ = std::move(place);
+    return controller;
+}
+
+ZYROsdSnrController::~ZYROsdSnrController() {
+    if (rcSnrTimer_) rcSnrTimer_->invalidate();
+}
+
+void ZYROsdSnrController::makeSnrView(std::shared_ptr<ZYRSNRView>& slot, const ui::Rect& frame) {
     if (slot) return;
     slot = std::make_shared<ZYRSNRView>(frame);
     // A dark backdrop keeps the bars readable over the picture and the instruments.
@@ -36,18 +45,17 @@ void ZYROsdController::makeSnrView(std::shared_ptr<ZYRSNRView>& slot, const ui::
     slot->setGridRows(osd_snr::kSnrGridRows, static_cast<int>(ZYRSNRView::kEntries));
 }
 
-bool ZYROsdController::insertSnrView(const std::shared_ptr<ZYRSNRView>& chart) {
+bool ZYROsdSnrController::insertSnrView(const std::shared_ptr<ZYRSNRView>& chart) {
     if (!chart || chart->superview()) return false;
-    auto super = view()->superview();
+    auto super = place_->container();
     if (!super) return false;
-    if (innerSettingView_ && innerSettingView_->superview() == super)
-        super->insertSubviewBelow(chart, innerSettingView_.get());
-    else
-        super->addSubview(chart);
+    auto above = panelAbove_ ? panelAbove_() : nullptr;
+    if (above && above->superview() == super) super->insertSubviewBelow(chart, above.get());
+    else super->addSubview(chart);
     return true;
 }
 
-void ZYROsdController::didInnerSettingViewShowGPSSnr(ZYRInnerSettingView& view, bool show) {
+void ZYROsdSnrController::didInnerSettingViewShowGPSSnr(ZYRInnerSettingView& view, bool show) {
     (void)view;
     if (show) {
         makeSnrView(gpsSnrView_, osd_snr::kGpsSnrFrame);
@@ -62,7 +70,7 @@ void ZYROsdController::didInnerSettingViewShowGPSSnr(ZYRInnerSettingView& view, 
     stopUpdateGPSSnr();
 }
 
-void ZYROsdController::didInnerSettingViewShowRCSnr(ZYRInnerSettingView& view, bool show) {
+void ZYROsdSnrController::didInnerSettingViewShowRCSnr(ZYRInnerSettingView& view, bool show) {
     (void)view;
     if (show) {
         makeSnrView(rcSnrView_, osd_snr::kRCSnrFrame);
@@ -73,10 +81,11 @@ void ZYROsdController::didInnerSettingViewShowRCSnr(ZYRInnerSettingView& view, b
     stopRCSnrRequest();
 }
 
-void ZYROsdController::startUpdateGPSSnr() {
+void ZYROsdSnrController::startUpdateGPSSnr() {
     auto pm = ZYRPackManager::sharedInstance();
     pm->sendPack(osd_snr::snrEnablePack(true), nullptr);
-    std::weak_ptr<ZYROsdController> weak = weakSelf();
+    // Held by this controller as target: a second switch adds a second listener, as given.
+    std::weak_ptr<ZYROsdSnrController> weak = std::static_pointer_cast<ZYROsdSnrController>(shared_from_this());
     pm->addListenPackClass<ZYRMCPushSNRPack>(shared_from_this(), [weak](const std::shared_ptr<ZYRMCPushSNRPack>& p) {
         auto self = weak.lock();
         if (!self || !p) return;
@@ -86,27 +95,27 @@ void ZYROsdController::startUpdateGPSSnr() {
     });
 }
 
-void ZYROsdController::stopUpdateGPSSnr() {
+void ZYROsdSnrController::stopUpdateGPSSnr() {
     auto pm = ZYRPackManager::sharedInstance();
     pm->sendPack(osd_snr::snrEnablePack(false), nullptr);
     pm->removeListenPackClass(ZYRMCPushSNRPack::staticPackClass(), shared_from_this().get());
 }
 
-void ZYROsdController::startRCSnrRequest() {
+void ZYROsdSnrController::startRCSnrRequest() {
     if (rcSnrTimer_) return;
-    std::weak_ptr<ZYROsdController> weak = weakSelf();
+    std::weak_ptr<ZYROsdSnrController> weak = std::static_pointer_cast<ZYROsdSnrController>(shared_from_this());
     rcSnrTimer_ = fnd::Timer::scheduled(kRCSnrPollInterval, true, [weak](fnd::Timer&) {
         if (auto self = weak.lock()) self->requestRCSnr();
     });
 }
 
-void ZYROsdController::stopRCSnrRequest() {
+void ZYROsdSnrController::stopRCSnrRequest() {
     if (rcSnrTimer_) rcSnrTimer_->invalidate();
     rcSnrTimer_.reset();
 }
 
-void ZYROsdController::requestRCSnr() {
-    std::weak_ptr<ZYROsdController> weak = weakSelf();
+void ZYROsdSnrController::requestRCSnr() {
+    std::weak_ptr<ZYROsdSnrController> weak = std::static_pointer_cast<ZYROsdSnrController>(shared_from_this());
     ZYRPackManager::sharedInstance()->sendPack(ZYRBasePack::createRequest<ZYRRCRequestSNRPack>(),
                                                [weak](const ZYRPackPtr& reply, unsigned state) {
         auto self = weak.lock();
