@@ -259,9 +259,10 @@ TEST_F(HttpTest, CancelEndsOnceWithMinus999) {
     EXPECT_EQ(done->calls, 1);
     EXPECT_EQ(done->code(), 0);
 
-    // Cancelled at once, before the engine started it.
+    // Cancelled at once, started by the engine or not: a stalling answer, so
+    // that however fast the machine, the transfer cannot end first.
     auto early = std::make_shared<Outcome>();
-    start(requestTo(server.url("ok")), early)->cancel();
+    start(requestTo(server.url("stall")), early)->cancel();
     settle();
     EXPECT_EQ(early->calls, 1);
     EXPECT_EQ(early->code(), net::kErrorCancelled);
