@@ -46,7 +46,10 @@ ZYRPackManager::ZYRPackManager() : handoff_(std::make_shared<Handoff>()) {
     startCommandimer();
 }
 
-ZYRPackManager::~ZYRPackManager() { stopCommandTiemr(); }
+// The last owner may be a link thread still decoding while the application
+// tears its singletons down on the main thread (which then runs no loop):
+// the timers' valid flags are atomic, so they end from any thread.
+ZYRPackManager::~ZYRPackManager() { invalidateCommandTimers(); }
 
 // ---- seams -----------------------------------------------------------------
 
@@ -500,6 +503,10 @@ void ZYRPackManager::startCommandimer() {
 
 void ZYRPackManager::stopCommandTiemr() {
     ZYR_ASSERT_MAIN_THREAD();
+    invalidateCommandTimers();
+}
+
+void ZYRPackManager::invalidateCommandTimers() {
     if (syncCommandsTimer_) syncCommandsTimer_->invalidate();
     if (asyncCommandsTimer_) asyncCommandsTimer_->invalidate();
     syncCommandsTimer_.reset();

@@ -114,6 +114,7 @@ public:
     // ---- timers ---------------------------------------------------------
     void startCommandimer();
     void stopCommandTiemr();
+    void invalidateCommandTimers();
     void sendSyncCommands();
     void sendAsyncCommands();
 
