@@ -188,7 +188,7 @@ bool Application::canOpenWindow(const ApplicationOptions& options, std::string* 
     }
     // A local display ":N" has its socket; without it the window system would abort.
     if (display[0] == ':') {
-        std::string number = display.substr(1, display.find('.') == std::string::npos ? std::string::npos : display.find('.') - 1);
+        const std::string number = display.substr(1, display.find('.', 1) - 1);  // ":1.0" is display 1
         std::error_code ec;
         if (!std::filesystem::exists("/tmp/.X11-unix/X" + number, ec)) {
             if (why) *why = "the display " + display + " cannot be reached (no /tmp/.X11-unix/X" + number + ")";
