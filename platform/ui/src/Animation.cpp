@@ -107,11 +107,16 @@ double SpringAnimation::positionAt(double t) const {
 }
 
 double SpringAnimation::settlingDuration() const {
+    if (settling_ && settling_->mass == mass && settling_->stiffness == stiffness && settling_->damping == damping &&
+        settling_->initialVelocity == initialVelocity)
+        return settling_->duration;
     // First time after which the spring stays within 0.1 % of its target.
     double last = 0;
     for (double t = 0; t < 10; t += 0.001)
         if (std::abs(positionAt(t) - 1) > 0.001) last = t;
-    return std::min(10.0, last + 0.001);
+    double d = std::min(10.0, last + 0.001);
+    settling_ = Settling{mass, stiffness, damping, initialVelocity, d};
+    return d;
 }
 
 void SpringAnimation::setBounciness(double bounciness, double springSpeed) {

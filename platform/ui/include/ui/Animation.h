@@ -119,6 +119,14 @@ public:
     static std::shared_ptr<SpringAnimation> make(std::string keyPath, std::optional<AnimValue> from, AnimValue to,
                                                  double bounciness = 4, double springSpeed = 12);
     std::shared_ptr<Animation> clone() const override;
+
+private:
+    // The settling time is sampled several times a frame; it is a scan of
+    // 10,000 points, so it is kept for the parameters it was found for.
+    struct Settling {
+        double mass, stiffness, damping, initialVelocity, duration;
+    };
+    mutable std::optional<Settling> settling_;
 };
 
 enum class CalculationMode { Linear, Discrete, Paced, Cubic, CubicPaced };
