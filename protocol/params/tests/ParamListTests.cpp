@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,6 +28,31 @@ std::string sourceDir() {
 #else
     return ".";
 #endif
+}
+
+// The quoted parameter names in a source text: "Camera_…", "MC_…", "RC_…",
+// "OFDM_…" or "DM368_…" (a letter after the prefix, then letters, digits,
+// '_' and '.'). A scan by hand: std::regex costs seconds over the tree.
+std::vector<std::string> quotedParameterNames(const std::string& s) {
+    static const char* const kPrefixes[] = {"Camera_", "MC_", "RC_", "OFDM_", "DM368_"};
+    auto isAlpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto isNameChar = [&](char c) { return isAlpha(c) || (c >= '0' && c <= '9') || c == '_' || c == '.'; };
+    std::vector<std::string> names;
+    for (std::size_t i = s.find('"'); i != std::string::npos; i = s.find('"', i + 1)) {
+        for (const char* prefix : kPrefixes) {
+            const std::size_t start = i + 1, length = std::char_traits<char>::length(prefix);
+            if (s.compare(start, length, prefix) != 0) continue;
+            std::size_t end = start + length;
+            if (end >= s.size() || !isAlpha(s[end])) break;
+            while (end < s.size() && isNameChar(s[end])) ++end;
+            if (end < s.size() && s[end] == '"') {
+                names.push_back(s.substr(start, end - start));
+                i = end;  // the closing quote is not the opening of the next
+            }
+            break;
+        }
+    }
+    return names;
 }
 
 std::set<std::string> definedNames() {
@@ -92,7 +116,6 @@ TEST(ParamListTest, DefinesEveryNameTheSystemUses) {
 
 TEST(ParamListTest, EveryParameterLiteralInTheSourcesResolves) {
     const auto defined = definedNames();
-    const std::regex literal("\"((Camera|MC|RC|OFDM|DM368)_[A-Za-z][A-Za-z0-9_.]*)\"");
     std::size_t seen = 0;
     for (auto it = fs::recursive_directory_iterator(sourceDir(), fs::directory_options::skip_permission_denied);
          it != fs::recursive_directory_iterator(); ++it) {
@@ -108,8 +131,7 @@ TEST(ParamListTest, EveryParameterLiteralInTheSourcesResolves) {
         std::stringstream text;
         text << in.rdbuf();
         const std::string s = text.str();
-        for (std::sregex_iterator m(s.begin(), s.end(), literal), end; m != end; ++m) {
-            const std::string n = (*m)[1].str();
+        for (const std::string& n : quotedParameterNames(s)) {
             // Text keys of the string tables share the prefix.
             if (n.size() > 6 && n.compare(n.size() - 6, 6, "_intro") == 0) continue;
             if (n == "MC_g_config") continue;
