@@ -216,14 +216,20 @@ std::optional<std::vector<ZYRScriptStep>> ZYRParseScript(std::string_view text, 
 
 std::optional<std::vector<ZYRScriptStep>> ZYRLoadScript(const std::string& path, const ZYRScriptParseOptions& options,
                                                         std::string* error) {
-    auto size = fnd::files::size(path);
-    if (size && *size > kMaxScriptBytes) {
-        if (error) *error = fnd::format("%@: the script is larger than %@ bytes", path, static_cast<long>(kMaxScriptBytes));
-        return std::nullopt;
-    }
-    auto data = fnd::files::isDirectory(path) ? std::nullopt : fnd::files::readAll(path);
+    // Never more than the cap is read, and nothing that is not a regular file
+    // (a device never ends, a FIFO without a writer would wait for ever).
+    fnd::files::ReadFailure failure{};
+    auto data = fnd::files::readRegularFile(path, kMaxScriptBytes, &failure);
     if (!data) {
-        if (error) *error = fnd::format("%@: cannot read the script", path);
+        if (error) {
+            switch (failure) {
+            case fnd::files::ReadFailure::notRegular: *error = fnd::format("%@: not a regular file", path); break;
+            case fnd::files::ReadFailure::tooLarge:
+                *error = fnd::format("%@: the script is larger than %@ bytes", path, static_cast<long>(kMaxScriptBytes));
+                break;
+            case fnd::files::ReadFailure::cannotOpen: *error = fnd::format("%@: cannot read the script", path); break;
+            }
+        }
         return std::nullopt;
     }
     return ZYRParseScript(std::string_view(reinterpret_cast<const char*>(data->bytes()), data->size()), path, options,

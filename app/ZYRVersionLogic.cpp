@@ -5,6 +5,7 @@
 
 #include "app/ZYRAppConfig.h"
 #include "app/ZYRAppDelegate.h"
+#include "app/upgrade/ZYRUpgradeTransport.h"
 #include "dispatch/Dispatch.h"
 #include "fnd/Clock.h"
 #include "fnd/Console.h"
@@ -91,8 +92,7 @@ std::optional<fnd::Dictionary> upgradeServiceGet(const char* path) {
     }
     net::Request request;
     request.url = base + path;
-    // The list can lock the motors: verified https only (plain http to this machine, for tests).
-    request.secureOnly = true;
+    ZYRApplyUpgradeTransport(request);
     request.timeout = kUpgradeServiceTimeout;
     request.maxBodyBytes = kUpgradeServiceMaxBody;
     auto [response, error] = net::sendBlocking(std::move(request));

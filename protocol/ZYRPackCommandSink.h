@@ -30,6 +30,9 @@ public:
     void receiveUdtCameraCommandData(const fnd::Data& data) override {
         if (auto m = manager()) m->receiveUdtCameraCommandData(data);
     }
+    void commandLinkClosed() override {
+        if (auto m = manager()) m->commandLinkClosed();
+    }
 
 private:
     std::shared_ptr<ZYRPackManager> manager() const {

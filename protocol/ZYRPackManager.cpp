@@ -128,6 +128,8 @@ struct ZYRPackManager::Handoff {
     };
     using ClassCounts = std::array<std::uint32_t, 65536>;  // by (set << 8 | id)
 
+    // Counts the closes of the command link; a batch of an older one is not heard.
+    std::atomic<std::uint64_t> generation{0};
     mutable std::mutex lock;
     std::deque<Batch> batches;  // ascending ids
     std::uint64_t nextId = 0;
@@ -281,12 +283,18 @@ void ZYRPackManager::drain(const std::shared_ptr<Handoff>& handoff) {
             b = std::move(front.calls);
             h.batches.pop_front();
         }
-        run(b);
+        run(b, b.generation != h.generation.load(std::memory_order_acquire));
     }
     dispatch::asyncMain([handoff] { drain(handoff); });
 }
 
-void ZYRPackManager::run(Deliveries& b) {
+void ZYRPackManager::run(Deliveries& b, bool linkClosed) {
+    if (linkClosed) {
+        // Heard after the link's loss, they would count for the next link.
+        for (CompletionCall& c : b.completions)
+            if (c.completion) c.completion(nullptr, PackStateTimeout);
+        return;
+    }
     auto runPacket = [&b](const PacketCall& call) {
         if (!call.pack) return;  // dropped while waiting
         const ListenerList& list = *b.snapshots[call.snapshot];
@@ -656,6 +664,17 @@ void ZYRPackManager::processVideoData(const std::uint8_t* bytes, int length) {
     if (sink && bytes && length > 0) sink(bytes, length);
 }
 
+void ZYRPackManager::commandLinkClosed() {
+    // Counted first: a decode that holds an input now posts a batch of the closed link.
+    handoff_->generation.fetch_add(1, std::memory_order_acq_rel);
+    for (ZYRPackInputBuffer* input : {&buffer_, &separatorBuffer_, &downloadBuffer_, &udtCameraCommandBuffer_}) {
+        std::lock_guard lock(input->lock);
+        input->bytes.clear();
+    }
+}
+
+std::uint64_t ZYRPackManager::linkGeneration() const { return handoff_->generation.load(std::memory_order_acquire); }
+
 void ZYRPackManager::decodeData(const std::uint8_t* bytes, std::size_t length, ZYRPackInputBuffer& input) {
     Deliveries out;
     // Room for the calls of a typical read at once (frames of a few dozen bytes).
@@ -665,6 +684,7 @@ void ZYRPackManager::decodeData(const std::uint8_t* bytes, std::size_t length, Z
     }
     {
         std::lock_guard lock(input.lock);
+        out.generation = linkGeneration();
         if (input.bytes.empty()) {
             // Nothing pending: cut frames straight from the caller's bytes and
             // keep only a trailing partial frame.
@@ -740,6 +760,7 @@ ZYRPackPtr ZYRPackManager::mapPackWithData(const std::uint8_t* bytes, int length
 void ZYRPackManager::receivePack(const ZYRPackPtr& pack) {
     if (!pack) return;
     Deliveries out;
+    out.generation = linkGeneration();
     receivePackInto(pack, out);
     post(std::move(out));
 }

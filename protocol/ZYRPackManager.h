@@ -87,6 +87,13 @@ public:
     // version, or a body that does not decode).
     ZYRPackPtr mapPackWithData(const std::uint8_t* bytes, int length);
     void receivePack(const ZYRPackPtr& pack);
+    // The active command link closed (on its thread, after its last bytes):
+    // the inputs' partial frames go, as a frame never spans two connections,
+    // and what it delivered that still waits for the main queue is not heard:
+    // its pushes are dropped and the requests its replies matched end as
+    // timed out, as with no reply. Everything decoded later is heard.
+    void commandLinkClosed();
+    std::uint64_t linkGeneration() const;
 
     // ---- listeners ------------------------------------------------------
     // Called on the main thread. The target forms live as long as the
@@ -165,12 +172,13 @@ private:
         std::vector<PacketCall> packets;
         std::vector<std::uint32_t> listenerIndex;
         std::vector<CompletionCall> completions;
+        std::uint64_t generation = 0;  // of the link the calls came on
         bool empty() const { return packets.empty() && completions.empty(); }
     };
     struct Handoff;
     void post(Deliveries&& batch);
     static void drain(const std::shared_ptr<Handoff>& handoff);
-    static void run(Deliveries& batch);
+    static void run(Deliveries& batch, bool linkClosed);
     static void postCompletion(ZYRPackCompletion completion, ZYRPackPtr reply, unsigned state);
 
     std::uint16_t nextSeqNum();

@@ -79,12 +79,23 @@ void VideoPoolWriter::loadPoolFileArray() {
 
 void VideoPoolWriter::cleanPoolFolder() {
     std::lock_guard<std::recursive_mutex> lock(lock_);
+    std::vector<std::string> deleted;
     for (const auto& name : fnd::files::list(poolFolder())) {
         if (fnd::files::pathExtension(name) != kPoolExtension) continue;
         if (poolFileDic_.count(name)) continue;
         fnd::files::remove(fnd::files::join(poolFolder(), name));
         fnd::files::remove(fnd::files::join(poolFolder(), name + ".info"));
+        deleted.push_back(name);
     }
+    if (deleted.empty()) return;
+    // Recorded flights go: the user may want to know which, and why.
+    const std::string list = fnd::files::join(poolFolder(), kPoolInfoName);
+    const char* why = !fnd::files::exists(list)           ? "poolInfo is missing"
+                      : !fnd::archive::readFile(list)     ? "poolInfo is damaged"
+                                                          : "poolInfo does not list them";
+    std::string names;
+    for (const auto& name : deleted) names += (names.empty() ? "" : ", ") + printablePoolName(name);
+    fnd::consoleLog("VideoPoolWriter: deleted %@ pool(s) (%@): %@", std::to_string(deleted.size()), why, names);
 }
 
 void VideoPoolWriter::deletePoolFiles(const std::string& path) {

@@ -11,4 +11,7 @@ public:
     virtual void receiveCommandData(const fnd::Data& data) = 0;
     virtual void receiveDownloadData(const fnd::Data& data) = 0;
     virtual void receiveUdtCameraCommandData(const fnd::Data& data) = 0;
+    // The active command link closed, on its thread, after its last bytes and
+    // before its loss is reported: nothing of it may reach the next link.
+    virtual void commandLinkClosed() {}
 };

@@ -113,6 +113,7 @@ void ZYRServiceManager::stopListen() {
     for (ZYRBaseService* s : services) s->clearDelegate();
     removeStatus(ZYRServiceStatusBit::isConnected);
     if (setServiceType_ == 0) serviceType_ = 0;
+    commandLinkClosed();
     postConnectionBrokenNotification();
 }
 
@@ -200,6 +201,10 @@ void ZYRServiceManager::setIsDownload(bool value) {
     }
 }
 
+void ZYRServiceManager::commandLinkClosed() {
+    if (auto delegate = commandsDelegate()) delegate->commandLinkClosed();
+}
+
 void ZYRServiceManager::postConnectionSuccessedNotification() {
     notifyCommStatus(true);
     fnd::NotificationCenter::defaultCenter().post(ZYRServiceNotificationSuccess);
@@ -248,6 +253,7 @@ void ZYRServiceManager::serviceDidReceiveEvent(ZYRBaseService& service, unsigned
         case ZYRServiceEventClosed:
             removeStatus(ZYRServiceStatusBit::isConnected);
             if (setServiceType_ == 0) serviceType_ = 0;
+            commandLinkClosed();
             postConnectionBrokenNotification();
             videoSideLost();
             break;

@@ -126,6 +126,8 @@ private:
     void parseReplay(std::vector<ReplayRecord>& records);
 
     void notifyCommStatus(bool connected);
+    // Tells the commands delegate, before the loss is reported.
+    void commandLinkClosed();
 
     // Serialises USB command bytes and the replay buffer; no listener is called under it.
     std::mutex mutex_;

@@ -155,7 +155,7 @@ TEST(ScriptParser, LoadsAFileAndRefusesWhatCannotBeAScript) {
     EXPECT_FALSE(ZYRLoadScript(path, {}, &error));
     EXPECT_EQ(error, path + ": cannot read the script");
     EXPECT_FALSE(ZYRLoadScript(dir.path(), {}, &error));
-    EXPECT_EQ(error, dir.path() + ": cannot read the script");
+    EXPECT_EQ(error, dir.path() + ": not a regular file");
     std::ofstream(path) << "wait 1\nquit\n";
     auto steps = ZYRLoadScript(path, {}, &error);
     ASSERT_TRUE(steps);

@@ -13,11 +13,13 @@
 #include "app/ZYRAppConfig.h"
 #include "app/ZYRAppDelegate.h"
 #include "app/ZYRVersionLogic.h"
+#include "app/upgrade/ZYRUpgradeTransport.h"
 #include "fnd/Files.h"
 #include "fnd/Format.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/PropertyList.h"
 #include "fnd/UserDefaults.h"
+#include "net/Http.h"
 #include "net/Reachability.h"
 #include "net/testing/HttpTestServer.h"
 #include "protocol/ZYRPackManager.h"
@@ -360,15 +362,19 @@ protected:
     void SetUp() override {
         VersionLogicTest::SetUp();
         server = std::make_unique<net::testing::HttpTestServer>();
-        server->get(kVersionPublishedDatePath, [this](const net::testing::TestRequest&) {
+        route(*server);
+        defaults().setString(kZYRUpgradeServiceURLKey, server->baseURL());
+        defaults().setBool(kZYRUpgradeLoopbackHTTPKey, true);  // the plain test service
+    }
+    void route(net::testing::HttpTestServer& to) {
+        to.get(kVersionPublishedDatePath, [this](const net::testing::TestRequest&) {
             std::lock_guard lock(mutex);
             return dateReply;
         });
-        server->get(kVersionPublishedListPath, [this](const net::testing::TestRequest&) {
+        to.get(kVersionPublishedListPath, [this](const net::testing::TestRequest&) {
             std::lock_guard lock(mutex);
             return listReply;
         });
-        defaults().setString(kZYRUpgradeServiceURLKey, server->baseURL());
     }
     void serve(std::string date, std::string list) {
         std::lock_guard lock(mutex);
@@ -514,6 +520,36 @@ TEST_F(VersionListFetchTest, FailuresAndHostileAnswersChangeNothing) {
     runJob();
     EXPECT_EQ(server->requestCount(), before);
     EXPECT_EQ(dates(), std::vector<long long>{8});
+}
+
+// The list comes over verified https only: plain http to this machine
+// without the setting, a certificate nobody vouches for and a host name the
+// certificate does not name are all refused, and nothing is stored.
+TEST_F(VersionListFetchTest, OnlyVerifiedHttpsListsAreStored) {
+    fnd::testing::TempDir dir;
+    const auto identity = net::testing::makeSelfSignedIdentity(dir.path());
+    net::testing::HttpTestServer tls(identity);
+    route(tls);
+    serve(R"({"data": 7})", R"({"versionlist": [{"date": 6}]})");
+    defaults().setBool(kZYRUpgradeLoopbackHTTPKey, false);
+    const std::string localhost = "https://localhost:" + std::to_string(tls.port()) + "/";
+    for (const std::string& base : {server->baseURL(), tls.baseURL(), localhost}) {
+        SCOPED_TRACE(base);
+        if (base == localhost) net::setCertificateAuthorityFile(identity.certificatePath);
+        defaults().setString(kZYRUpgradeServiceURLKey, base);
+        runJob();
+        EXPECT_TRUE(dates().empty());
+        EXPECT_FALSE(fnd::files::exists(ZYRVersionLogic::historyVersionFilePath()));
+        EXPECT_FALSE(defaults().hasKey(kLastFetchDataTimeKey));
+    }
+    EXPECT_EQ(server->requestCount(), 0u) << "plain http is refused before any I/O";
+    EXPECT_EQ(tls.requestCount(), 0u) << "the handshakes fail before any request";
+    // The same service trusted, under the name its certificate gives.
+    defaults().setString(kZYRUpgradeServiceURLKey, tls.baseURL());
+    runJob();
+    net::setCertificateAuthorityFile("");
+    EXPECT_EQ(dates(), std::vector<long long>{6});
+    EXPECT_EQ(fileDates(), std::vector<long long>{6});
 }
 
 TEST_F(VersionListFetchTest, ReachableReportsStartOneJobAtATime) {

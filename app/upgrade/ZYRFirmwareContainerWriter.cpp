@@ -10,7 +10,10 @@ fnd::Data ZYRWriteFirmwareContainer(const std::vector<ZYRFirmwareContainerEntry>
     const std::size_t count = entries.size();
     if (count > kZYRFirmwareMaxEntryCount) return {};
     std::uint64_t total = ZYRFirmwareHeaderLength(count) + kZYRFirmwareCRCSize;
-    for (const auto& e : entries) total += e.image.size();
+    for (const auto& e : entries) {
+        if (e.image.size() > kZYRFirmwareMaxImageSize) return {};  // no reader would take it
+        total += e.image.size();
+    }
     // Offsets and lengths are 32-bit: the whole container must be addressable by them.
     if (total > std::numeric_limits<std::uint32_t>::max()) return {};
     const std::size_t headerLength = ZYRFirmwareHeaderLength(count);

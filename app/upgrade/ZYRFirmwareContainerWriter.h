@@ -22,7 +22,8 @@ struct ZYRFirmwareContainerEntry {
 };
 
 // The whole container: header, entries, check value, images. Empty when it
-// cannot be written as one (more than 65535 entries, past 4 GiB).
+// cannot be written as one (more than 65535 entries, an image over
+// kZYRFirmwareMaxImageSize, past 4 GiB).
 fnd::Data ZYRWriteFirmwareContainer(const std::vector<ZYRFirmwareContainerEntry>& entries);
 // The same written to a file (atomically); false when it cannot be written.
 bool ZYRWriteFirmwareContainerFile(const std::string& path, const std::vector<ZYRFirmwareContainerEntry>& entries);

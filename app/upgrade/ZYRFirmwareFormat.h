@@ -18,6 +18,11 @@ inline constexpr std::size_t kZYRFirmwareFileHeaderSize = 47;
 inline constexpr std::size_t kZYRFirmwareEntrySize = 36;
 inline constexpr std::size_t kZYRFirmwareCRCSize = 2;
 inline constexpr std::size_t kZYRFirmwareMaxEntryCount = 0xFFFF;
+// The largest image read or written: far above any module's firmware, and
+// what an entry's length can make a reader hold at most.
+inline constexpr std::uint32_t kZYRFirmwareMaxImageSize = 256u << 20;
+// Images are read and digested in steps of this size.
+inline constexpr std::size_t kZYRFirmwareReadStep = 64u << 10;
 
 #pragma pack(push, 1)
 

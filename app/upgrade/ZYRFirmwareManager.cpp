@@ -4,6 +4,7 @@
 #include <limits>
 #include <system_error>
 
+#include "app/upgrade/ZYRUpgradeTransport.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
 #include "fnd/ThreadCheck.h"
@@ -88,7 +89,7 @@ bool ZYRFirmwareManager::downloadFirmwarePack(const std::shared_ptr<ZYRFirmwareP
     net::Request request;
     request.url = pack->firmwarePackURL();
     request.timeout = kDownloadTimeout;
-    request.secureOnly = true;
+    ZYRApplyUpgradeTransport(request);
     request.maxBodyBytes = std::numeric_limits<std::uint32_t>::max();
     std::weak_ptr<ZYRFirmwareManager> weak = weak_from_this();
     // A paused download left behind reports nothing once another has started.
@@ -112,6 +113,10 @@ bool ZYRFirmwareManager::downloadFirmwarePack(const std::shared_ptr<ZYRFirmwareP
 }
 
 void ZYRFirmwareManager::downloadEnded(const std::optional<fnd::Error>& error) {
+    // The file is made when the download starts: one that got no byte (a
+    // refused address, a failed handshake) is no container and is not kept.
+    const auto path = downloadingFirmwarePack_ ? firmwareFilePathOfPack(*downloadingFirmwarePack_) : std::nullopt;
+    if (error && path && fnd::files::size(*path) == std::uint64_t{0}) fnd::files::remove(*path);
     auto delegate = delegate_.lock();
     if (!delegate) return;
     if (!error)

@@ -1,7 +1,8 @@
 #pragma once
 // The local firmware store: "FirmwareCache/" in Application Support. Lists
-// its containers, downloads one (resumable, secure-only), pauses, cancels and
-// deletes. Main thread.
+// its containers, downloads one (resumable, over verified https only: see
+// ZYRUpgradeTransport.h), pauses, cancels and deletes; a download that ends
+// with an error before its first byte leaves no file. Main thread.
 
 #include <cstdint>
 #include <memory>

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,7 +18,8 @@ std::uint16_t ZYRFirmwareParser::makeCRC(fnd::ByteView headerBytes) { return ZYR
 
 bool ZYRFirmwareParser::openFile() {
     if (mFileHandle >= 0) return true;
-    const int fd = ::open(mFilePath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO in the file's place must not wait for a writer.
+    const int fd = ::open(mFilePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -97,20 +99,37 @@ std::optional<std::vector<std::shared_ptr<ZYRFirmware>>> ZYRFirmwareParser::read
 
 std::optional<fnd::Data> ZYRFirmwareParser::dataOfFirmware(const ZYRFirmware& firmware) {
     std::lock_guard guard(lock_);
-    auto bytes = readFirmwareData(firmware);
+    fnd::Data bytes;
+    const auto check = readFirmwareImage(firmware, &bytes);
     closeFile();
+    // A damaged image is never handed on.
+    if (check != ZYRFirmwareImageCheck::intact) return std::nullopt;
     return bytes;
 }
 
-std::optional<fnd::Data> ZYRFirmwareParser::readFirmwareData(const ZYRFirmware& firmware) {
-    if (!openFile()) return std::nullopt;
+ZYRFirmwareImageCheck ZYRFirmwareParser::checkFirmware(const ZYRFirmware& firmware) {
+    std::lock_guard guard(lock_);
+    const auto check = readFirmwareImage(firmware, nullptr);
+    closeFile();
+    return check;
+}
+
+ZYRFirmwareImageCheck ZYRFirmwareParser::readFirmwareImage(const ZYRFirmware& firmware, fnd::Data* into) {
     const std::uint64_t offset = firmware.offset();
     const std::uint64_t length = firmware.firmwareSize();
+    if (length > kZYRFirmwareMaxImageSize) return ZYRFirmwareImageCheck::tooLarge;
     // An entry's length is not trusted: it must lie inside the file before any buffer is made.
-    if (length < 1 || offset > fileSize_ || length > fileSize_ - offset) return std::nullopt;
-    fnd::Data bytes(static_cast<std::size_t>(length));
-    if (!readAt(offset, bytes.mutableBytes(), bytes.size())) return std::nullopt;
-    // A damaged image is never handed on.
-    if (crypto::md5(bytes.view()) != firmware.md5()) return std::nullopt;
-    return bytes;
+    if (!openFile() || length < 1 || offset > fileSize_ || length > fileSize_ - offset)
+        return ZYRFirmwareImageCheck::damaged;
+    if (into) into->reserve(static_cast<std::size_t>(length));
+    crypto::Md5 digest;
+    std::vector<std::uint8_t> step(kZYRFirmwareReadStep);
+    for (std::uint64_t done = 0; done < length;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(step.size(), length - done));
+        if (!readAt(offset + done, step.data(), n)) return ZYRFirmwareImageCheck::damaged;
+        digest.update(fnd::ByteView(step.data(), n));
+        if (into) into->append(step.data(), n);
+        done += n;
+    }
+    return digest.finish() == firmware.md5() ? ZYRFirmwareImageCheck::intact : ZYRFirmwareImageCheck::damaged;
 }

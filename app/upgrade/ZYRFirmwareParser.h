@@ -2,7 +2,9 @@
 // Reader of one firmware container. Each operation opens the file, works
 // under the parser's lock and closes it again. Every failure (missing file,
 // wrong magic number, short read, bad check value, an image past the end of
-// the file, an image whose MD5 is not its entry's) gives nullopt.
+// the file, an image whose MD5 is not its entry's, an image over
+// kZYRFirmwareMaxImageSize) gives nullopt. Images are read and digested in
+// kZYRFirmwareReadStep steps; any thread.
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +16,9 @@
 #include "app/upgrade/ZYRFirmware.h"
 #include "app/upgrade/ZYRFirmwareFormat.h"
 #include "fnd/Data.h"
+
+// What reading an image against its entry found.
+enum class ZYRFirmwareImageCheck { intact, damaged, tooLarge };
 
 class ZYRFirmwareParser {
 public:
@@ -27,6 +32,8 @@ public:
     std::optional<std::vector<std::shared_ptr<ZYRFirmware>>> getSplitedFirmwareList();
     // The image's bytes, checked against the entry's MD5.
     std::optional<fnd::Data> dataOfFirmware(const ZYRFirmware& firmware);
+    // The same check without keeping the bytes (damaged also when unreadable).
+    ZYRFirmwareImageCheck checkFirmware(const ZYRFirmware& firmware);
 
     // The computed check value of the header bytes.
     static std::uint16_t makeCRC(fnd::ByteView headerBytes);
@@ -36,7 +43,8 @@ public:
 private:
     // The operations' bodies, under the lock, with the file closed after them.
     std::optional<std::vector<std::shared_ptr<ZYRFirmware>>> readFirmwareList();
-    std::optional<fnd::Data> readFirmwareData(const ZYRFirmware& firmware);
+    // Reads the image in steps, appending it to `into` when given.
+    ZYRFirmwareImageCheck readFirmwareImage(const ZYRFirmware& firmware, fnd::Data* into);
     bool openFile();
     void closeFile();
     std::optional<ZYRFirmwareFileHeader> readFileHeader();

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "app/upgrade/ZYRFirmware.h"
 #include "app/upgrade/ZYRFirmwarePack.h"
 #include "crypto/Md5.h"
+#include "dispatch/Dispatch.h"
 #include "fnd/Files.h"
 #include "fnd/Format.h"
 #include "fnd/RunLoop.h"
@@ -213,6 +216,7 @@ void ZYRUpgradeManager::startUpgradeWithFirmwarePack(const std::shared_ptr<ZYRFi
     mFirmwareList_ = list ? std::move(*list) : ZYRFirmwareList{};
     if (mFirmwareList_.empty()) return;
     pack_ = pack;
+    groundImage_ = false;
     if (auto d = delegate()) d->upgradeManagerDidPrepareUpgradeModules(*this, nullptr);
     upgradeStarted();
 }
@@ -221,15 +225,17 @@ void ZYRUpgradeManager::startGroundUpgrade(Completion completion) {
     ZYR_ASSERT_MAIN_THREAD();
     mFirmwareList_.clear();
     pack_.reset();
-    auto bytes = groundUpgradeFilePath_.empty() ? std::nullopt : fnd::files::readAll(groundUpgradeFilePath_);
-    if (bytes && bytes->size() <= UINT32_MAX) {
+    groundImage_ = false;
+    // Only the file's size here; its bytes and MD5 come with its turn, off the main thread.
+    std::error_code ec;
+    const std::filesystem::path path(groundUpgradeFilePath_);
+    const bool regular = !groundUpgradeFilePath_.empty() && std::filesystem::is_regular_file(path, ec);
+    const std::uintmax_t size = regular ? std::filesystem::file_size(path, ec) : 0;
+    if (regular && !ec && size <= kZYRFirmwareMaxImageSize) {
         ZYRFirmwareEntry entry{};
-        entry.mDataLength = entry.mDataOriginLength = static_cast<std::uint32_t>(bytes->size());
-        const crypto::Md5Digest digest = crypto::md5(bytes->view());
-        std::memcpy(entry.mMD5, digest.data(), digest.size());
-        auto image = std::make_shared<ZYRFirmware>(entry);
-        image->setData(std::move(*bytes));
-        mFirmwareList_.push_back(std::move(image));
+        entry.mDataLength = entry.mDataOriginLength = static_cast<std::uint32_t>(size);
+        mFirmwareList_.push_back(std::make_shared<ZYRFirmware>(entry));
+        groundImage_ = true;
     }
     if (mFirmwareList_.empty()) {
         if (completion) completion(false);
@@ -258,18 +264,56 @@ std::shared_ptr<ZYRFirmware> ZYRUpgradeManager::getNextFirmware() {
     return mFirmwareList_[static_cast<std::size_t>(mCurrentFirmwareIndex_)];
 }
 
-// The image's own bytes, or else the pack's read of them, checked against
-// the entry's size and MD5 either way.
-bool ZYRUpgradeManager::loadCurrentFirmwareData() {
-    const ZYRFirmware& f = *mCurrentFirmware_;
+// The ground file's bytes and their digest; or the image's own bytes, or
+// else the pack's read of them, checked against the entry's size and MD5.
+std::optional<ZYRUpgradeManager::LoadedImage> ZYRUpgradeManager::readFirmwareImage(
+    const ZYRFirmware& f, const std::shared_ptr<ZYRFirmwarePack>& pack, const std::string& groundPath) {
     std::optional<fnd::Data> bytes;
-    if (!f.data().empty()) bytes = f.data();
+    if (!groundPath.empty()) bytes = fnd::files::readRegularFile(groundPath, kZYRFirmwareMaxImageSize);
+    else if (!f.data().empty()) bytes = f.data();
     else if (f.firmwareSize() == 0) bytes = fnd::Data{};
-    else if (pack_) bytes = pack_->dataOfFirmware(f);
-    if (!bytes || bytes->size() != f.firmwareSize()) return false;
-    if (f.firmwareSize() > 0 && crypto::md5(bytes->view()) != f.md5()) return false;
-    currentData_ = std::make_shared<const fnd::Data>(std::move(*bytes));
-    return true;
+    else if (pack) bytes = pack->dataOfFirmware(f);  // checked against the MD5 as it is read
+    if (!bytes || bytes->size() != f.firmwareSize() || bytes->size() > kZYRFirmwareMaxImageSize) return std::nullopt;
+    LoadedImage image{std::move(*bytes), f.md5()};
+    if (!groundPath.empty()) image.digest = crypto::md5(image.bytes.view());
+    else if (!f.data().empty() && crypto::md5(image.bytes.view()) != f.md5()) return std::nullopt;
+    return image;
+}
+
+void ZYRUpgradeManager::loadCurrentFirmwareData() {
+    loadingFirmware_ = true;
+    std::weak_ptr<ZYRUpgradeManager> weak = weak_from_this();
+    dispatch::globalQueue()->async([weak, run = run_, firmware = mCurrentFirmware_, pack = pack_,
+                                    groundPath = groundImage_ ? groundUpgradeFilePath_ : std::string()] {
+        auto image = readFirmwareImage(*firmware, pack, groundPath);
+        dispatch::asyncMain([weak, run, image = std::move(image)]() mutable {
+            auto self = weak.lock();
+            if (self && self->run_ == run) self->currentFirmwareLoaded(std::move(image));
+        });
+    });
+}
+
+void ZYRUpgradeManager::currentFirmwareLoaded(std::optional<LoadedImage> image) {
+    loadingFirmware_ = false;
+    if (!image) {
+        upgradeError(kErrorImageData);
+        return;
+    }
+    if (groundImage_) {
+        // The ground file is its own reference: its entry takes the MD5 of what was read.
+        ZYRFirmwareEntry entry{};
+        entry.mDataLength = entry.mDataOriginLength = static_cast<std::uint32_t>(image->bytes.size());
+        std::memcpy(entry.mMD5, image->digest.data(), image->digest.size());
+        mCurrentFirmware_ = std::make_shared<ZYRFirmware>(entry);
+        mFirmwareList_[static_cast<std::size_t>(mCurrentFirmwareIndex_)] = mCurrentFirmware_;
+    }
+    currentData_ = std::make_shared<const fnd::Data>(std::move(image->bytes));
+    if (auto d = delegate()) {
+        d->upgradeManagerDidStartUpgradeModule(*this, mCurrentFirmware_);
+        d->upgradeManagerDidUpgradModule(*this, mCurrentFirmware_, 0);
+    }
+    resetUpgradeTarget(*mCurrentFirmware_);
+    requestForEnterUpgradeMode();
 }
 
 void ZYRUpgradeManager::upgradeNext() {
@@ -280,16 +324,7 @@ void ZYRUpgradeManager::upgradeNext() {
         upgradeCompleted();
         return;
     }
-    if (!loadCurrentFirmwareData()) {
-        upgradeError(kErrorImageData);
-        return;
-    }
-    if (auto d = delegate()) {
-        d->upgradeManagerDidStartUpgradeModule(*this, mCurrentFirmware_);
-        d->upgradeManagerDidUpgradModule(*this, mCurrentFirmware_, 0);
-    }
-    resetUpgradeTarget(*mCurrentFirmware_);
-    requestForEnterUpgradeMode();
+    loadCurrentFirmwareData();
 }
 
 void ZYRUpgradeManager::resetUpgradeTarget(const ZYRFirmware&) { mUpgradeTarget_ = kUpgradeTarget; }
@@ -454,6 +489,7 @@ void ZYRUpgradeManager::upgradeError(std::int64_t code) { endUpgrade(upgradeErro
 
 void ZYRUpgradeManager::endUpgrade(const std::optional<fnd::Error>& error) {
     ++run_;
+    loadingFirmware_ = false;
     currentData_.reset();
     pack_.reset();
     if (pollTimer_) pollTimer_->invalidate();

@@ -3,7 +3,9 @@
 // module block by block over the packet protocol (enter → readiness polls →
 // receive → blocks → finish, per image), and the sky actions by which the
 // aircraft runs an upgrade itself. Main thread only; every packet's
-// completion holds the manager weakly.
+// completion holds the manager weakly. Each image is read and checked off
+// the main thread when its turn comes; the transfer goes on from the main
+// queue once it is.
 
 #include <array>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/upgrade/ZYRFirmwareFormat.h"
 #include "fnd/Data.h"
 #include "fnd/Error.h"
 #include "protocol/frame/ZYRBasePack.h"
@@ -94,8 +97,9 @@ public:
     static constexpr std::int64_t kErrorBlock = 2;
     static constexpr std::int64_t kErrorFinish = 3;
     static constexpr std::int64_t kErrorNotReady = 4;
-    // The image bytes could not be read or their MD5 is not the entry's
-    // (beyond any code byte of the aircraft's notice).
+    // The image bytes could not be read, their MD5 is not the entry's, or the
+    // image is larger than kZYRFirmwareMaxImageSize (beyond any code byte of
+    // the aircraft's notice).
     static constexpr std::int64_t kErrorImageData = 256;
 
     // Modes.
@@ -140,7 +144,8 @@ public:
 
     // The images of a pack, their bytes read through the pack as each one's turn comes.
     void startUpgradeWithFirmwarePack(const std::shared_ptr<ZYRFirmwarePack>& pack);
-    // The local file the ground upgrade sends as one image.
+    // The local file the ground upgrade sends as one image (a regular file
+    // of at most kZYRFirmwareMaxImageSize; its MD5 is taken as it is read).
     void setGroundUpgradeFilePath(std::string path) { groundUpgradeFilePath_ = std::move(path); }
 
     // ---- state, for inspection ----------------------------------------------
@@ -149,6 +154,8 @@ public:
     std::int64_t currentBlockIndex() const { return mCurrentBlockIndex_; }
     std::uint32_t upgradeTarget() const { return mUpgradeTarget_; }
     std::int32_t waitTimeTicks() const { return mWaitTimeTicks_; }
+    // The current image is being read and checked (off the main thread).
+    bool isLoadingFirmware() const { return loadingFirmware_; }
 
 private:
     ZYRUpgradeManager();
@@ -161,7 +168,17 @@ private:
     void upgradeNext();
     void resetFirmwareIndex();
     std::shared_ptr<ZYRFirmware> getNextFirmware();
-    bool loadCurrentFirmwareData();
+    // Starts the read of the current image; currentFirmwareLoaded follows on the main queue.
+    void loadCurrentFirmwareData();
+    struct LoadedImage {
+        fnd::Data bytes;
+        ZYRFirmwareMD5 digest{};
+    };
+    void currentFirmwareLoaded(std::optional<LoadedImage> image);
+    // The read itself (any thread): nullopt when unreadable, damaged or too large.
+    static std::optional<LoadedImage> readFirmwareImage(const ZYRFirmware& firmware,
+                                                        const std::shared_ptr<ZYRFirmwarePack>& pack,
+                                                        const std::string& groundPath);
     void resetUpgradeTarget(const ZYRFirmware& firmware);
     void requestForEnterUpgradeMode();
     void queryDeviceStatus();
@@ -203,6 +220,9 @@ private:
     std::shared_ptr<const fnd::Data> currentData_;
     std::vector<std::uint8_t> blockBuffer_;
     std::string groundUpgradeFilePath_;
+    // The list is the ground file, whose entry gets its MD5 once read.
+    bool groundImage_ = false;
+    bool loadingFirmware_ = false;
     std::uint64_t run_ = 0;  // bumps on each start and end: stale completions do nothing
     std::shared_ptr<fnd::Timer> pollTimer_;
 };

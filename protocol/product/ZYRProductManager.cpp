@@ -287,12 +287,27 @@ void ZYRProductManager::listenPack() {
 
 // ---- the link ------------------------------------------------------------------------
 
-// The service manager calls both on the main thread.
+// The service manager calls both on the main thread; a call from another
+// thread is queued there, since the devices' state belongs to the main thread.
 void ZYRProductManager::onCommConnectSuccessed() {
-    if (current() && isCableLink(activeServiceType())) handleConnectSuccessed();
+    onMain([](ZYRProductManager& self) {
+        if (self.current() && isCableLink(activeServiceType())) self.handleConnectSuccessed();
+    });
 }
 
-void ZYRProductManager::onCommConnectBroken() { handleConnectBroken(); }
+void ZYRProductManager::onCommConnectBroken() {
+    onMain([](ZYRProductManager& self) { self.handleConnectBroken(); });
+}
+
+void ZYRProductManager::onMain(std::function<void(ZYRProductManager&)> work) {
+    if (fnd::RunLoop::isMainThread()) {
+        work(*this);
+        return;
+    }
+    dispatch::asyncMain([weak = weak_from_this(), work = std::move(work)] {
+        if (auto self = weak.lock()) work(*self);
+    });
+}
 
 void ZYRProductManager::handleConnectSuccessed() {
     if (!current()) return;

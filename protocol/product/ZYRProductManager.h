@@ -73,7 +73,7 @@ public:
     void callbackStateChangeBy(const std::string& name);
     void callbackVersionFetchBy(const std::string& name);
 
-    // ---- ZYRCommStatusListener (any thread) --------------------------------
+    // ---- ZYRCommStatusListener (any thread; the work runs on the main thread)
     void onCommConnectSuccessed() override;
     void onCommConnectBroken() override;
     // The work of the two, on the main thread.
@@ -88,6 +88,8 @@ private:
     ZYRProductManager();
     void setUp();
     void handleStatusWord(const std::shared_ptr<ZYRDevice>& device, std::uint32_t word);
+    // Runs the work now on the main thread, else queues it there.
+    void onMain(std::function<void(ZYRProductManager&)> work);
 
     fnd::Dictionary devices_;
     std::map<std::uint32_t, std::shared_ptr<ZYRProduct>> productDict_;

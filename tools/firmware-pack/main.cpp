@@ -5,7 +5,8 @@
 //                 [--priority P] [--origin-length N] IMAGE ...
 //       Each IMAGE takes the settings given before it (they carry over).
 //   firmware-pack --list FILE
-//       One line per entry; exit 1 when the header is unreadable or an image is damaged.
+//       One line per entry ("ok", "damaged" or "too-large": over 256 MiB); exit 1
+//       when the header is unreadable or an image is not "ok".
 
 #include <array>
 #include <charconv>
@@ -69,12 +70,18 @@ int list(const std::string& path) {
     }
     int status = 0;
     for (const auto& f : *firmwares) {
-        const bool intact = parser.dataOfFirmware(*f).has_value();
+        // Read in steps for its digest, never held whole.
+        const auto check = parser.checkFirmware(*f);
+        const char* verdict = check == ZYRFirmwareImageCheck::intact    ? "ok"
+                              : check == ZYRFirmwareImageCheck::tooLarge ? "too-large"
+                                                                         : "damaged";
         std::printf("module %u version %s offset %u size %u origin %u encryption %u compression %u priority %u md5 %s %s\n",
                     f->moduleId(), f->firmwareVersion().c_str(), f->offset(), f->firmwareSize(), f->originLength(),
-                    f->encryptionType(), f->compressionType(), f->priority(), crypto::toHex(f->md5()).c_str(),
-                    intact ? "ok" : "damaged");
-        if (!intact) status = 1;
+                    f->encryptionType(), f->compressionType(), f->priority(), crypto::toHex(f->md5()).c_str(), verdict);
+        if (check == ZYRFirmwareImageCheck::tooLarge)
+            std::fprintf(stderr, "firmware-pack: %s: the image of module %u is %u bytes, over the %u-byte limit (256 MiB)\n",
+                         path.c_str(), f->moduleId(), f->firmwareSize(), kZYRFirmwareMaxImageSize);
+        if (check != ZYRFirmwareImageCheck::intact) status = 1;
     }
     return status;
 }
@@ -110,9 +117,16 @@ int main(int argc, char** argv) {
         } else if (!a.empty() && a[0] == '-') {
             return usageError("unknown option " + a);
         } else {
-            auto bytes = fnd::files::readAll(a);
+            fnd::files::ReadFailure failure{};
+            auto bytes = fnd::files::readRegularFile(a, kZYRFirmwareMaxImageSize, &failure);
             if (!bytes) {
-                std::fprintf(stderr, "firmware-pack: cannot read %s\n", a.c_str());
+                if (failure == fnd::files::ReadFailure::tooLarge)
+                    std::fprintf(stderr, "firmware-pack: %s is larger than %u bytes (256 MiB), the largest image\n",
+                                 a.c_str(), kZYRFirmwareMaxImageSize);
+                else if (failure == fnd::files::ReadFailure::notRegular)
+                    std::fprintf(stderr, "firmware-pack: %s is not a regular file\n", a.c_str());
+                else
+                    std::fprintf(stderr, "firmware-pack: cannot read %s\n", a.c_str());
                 return 1;
             }
             ZYRFirmwareContainerEntry entry = current;

@@ -319,6 +319,35 @@ TEST_F(VideoPoolTest, HostilePoolNamesStayInsideThePoolFolder) {
     EXPECT_TRUE(std::make_shared<VideoPoolWriter>()->records().empty());
 }
 
+// Pools the list does not know are deleted at start-up, in one line that
+// names them and says why: the list missing, damaged, or without them.
+TEST_F(VideoPoolTest, PoolsLeftOutOfTheListAreDeletedWithOneLine) {
+    const struct {
+        const char* list;  // nullptr: none
+        const char* why;
+    } cases[] = {{nullptr, "poolInfo is missing"}, {"garbage", "poolInfo is damaged"}};
+    for (const auto& c : cases) {
+        for (const char* name : {"2015_06_01_14_05_09.cache", "2015_06_01_14_06_00.cache"}) {
+            auto ctx = VideoPoolWriterContext::initWithNewFile(poolPath(name), nullptr, 1000);
+            writeBatch(*ctx, {frameOf(100, 1)});
+        }
+        fnd::files::remove(poolPath("poolInfo"));
+        if (c.list) {
+            ASSERT_TRUE(fnd::files::writeAtomically(poolPath("poolInfo"), fnd::Data::fromString(c.list).view()));
+        }
+        const std::string console = fnd::testing::consoleOutputOf([] { std::make_shared<VideoPoolWriter>(); });
+        EXPECT_FALSE(fnd::files::exists(poolPath("2015_06_01_14_05_09.cache"))) << c.why;
+        const std::size_t line = console.find(std::string("VideoPoolWriter: deleted 2 pool(s) (") + c.why + "): ");
+        ASSERT_NE(line, std::string::npos) << console;
+        const std::string named = console.substr(line, console.find('\n', line) - line);
+        for (const char* name : {"2015_06_01_14_05_09.cache", "2015_06_01_14_06_00.cache"}) {
+            EXPECT_NE(named.find(name), std::string::npos) << named;
+        }
+    }
+    // Nothing to delete, nothing said.
+    EXPECT_EQ(fnd::testing::consoleOutputOf([] { std::make_shared<VideoPoolWriter>(); }).find("deleted"), std::string::npos);
+}
+
 // A full disk: the pool file is /dev/full, where every write fails with
 // ENOSPC. The writer says so once, ends the pool and lists no empty pool.
 TEST_F(VideoPoolTest, HostileFullDiskIsLoggedOnceAndEndsThePool) {

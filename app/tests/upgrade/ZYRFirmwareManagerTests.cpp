@@ -8,8 +8,10 @@
 
 #include "app/upgrade/ZYRFirmwareContainerWriter.h"
 #include "app/upgrade/ZYRFirmwareManager.h"
+#include "app/upgrade/ZYRUpgradeTransport.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
+#include "fnd/UserDefaults.h"
 #include "fnd/testing/Testing.h"
 #include "net/Http.h"
 #include "net/testing/HttpTestServer.h"
@@ -142,6 +144,7 @@ class FirmwareStoreDownload : public fnd::testing::RealTimeAppTest {
 protected:
     void SetUp() override {
         RealTimeAppTest::SetUp();
+        fnd::UserDefaults::standard().setBool(kZYRUpgradeLoopbackHTTPKey, true);  // the plain test server
         manager_ = ZYRFirmwareManager::create();
         recorder_ = std::make_shared<Recorder>();
         manager_->setDelegate(recorder_);
@@ -239,6 +242,44 @@ TEST_F(FirmwareStoreDownload, ACancelledDownloadSaysSoOnce) {
     fnd::testing::pumpMainUntil([] { return false; }, 0.2);
     EXPECT_EQ(recorder_->events, (std::vector<std::string>{"started", "canceled"}));
     EXPECT_FALSE(manager_->isDownloading());
+}
+
+// Containers come over verified https only: plain http to this machine
+// without the setting, a certificate nobody vouches for and a host name the
+// certificate does not name end with an error, and nothing is stored.
+TEST_F(FirmwareStoreDownload, OnlyVerifiedHttpsContainersAreStored) {
+    fnd::testing::TempDir dir;
+    const auto identity = net::testing::makeSelfSignedIdentity(dir.path());
+    net::testing::HttpTestServer tls(identity);
+    const auto whole = [&](const TestRequest&) {
+        return TestResponse{200, "application/octet-stream", container_.toString(), {}, false, std::nullopt};
+    };
+    tls.get("/pack.bin", whole);
+    server_.get("/pack.bin", whole);
+    fnd::UserDefaults::standard().setBool(kZYRUpgradeLoopbackHTTPKey, false);
+    const std::string localhost = "https://localhost:" + std::to_string(tls.port()) + "/pack.bin";
+    const std::pair<std::string, int> cases[] = {
+        {server_.url("pack.bin"), net::kErrorInsecure},
+        {tls.url("pack.bin"), net::kErrorFailed},
+        {localhost, net::kErrorFailed},
+    };
+    for (const auto& [url, code] : cases) {
+        SCOPED_TRACE(url);
+        if (url == localhost) net::setCertificateAuthorityFile(identity.certificatePath);
+        recorder_->events.clear();
+        recorder_->error.reset();
+        ASSERT_TRUE(downloadAndWait(packOf(url, "pack.bin")));
+        EXPECT_EQ(recorder_->events, (std::vector<std::string>{"started", "error"}));
+        ASSERT_TRUE(recorder_->error);
+        EXPECT_EQ(recorder_->error->code, code);
+        EXPECT_FALSE(fnd::files::exists(storePath("pack.bin")));
+    }
+    EXPECT_EQ(server_.requestCount() + tls.requestCount(), 0u);
+    recorder_->events.clear();
+    ASSERT_TRUE(downloadAndWait(packOf(tls.url("pack.bin"), "pack.bin")));
+    net::setCertificateAuthorityFile("");
+    EXPECT_EQ(recorder_->events, (std::vector<std::string>{"started", "completed"}));
+    EXPECT_EQ(stored("pack.bin"), container_);
 }
 
 TEST_F(FirmwareStoreDownload, FailuresAndInsecureAddressesEndWithAnError) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +113,7 @@ protected:
     // clock on while nothing is left to answer (time-outs, the poll delay).
     void serve(const AnswerRule& rule, int maxTicks = 20000) {
         for (int tick = 0; tick < maxTicks && !events->ended;) {
+            if (awaitImage()) continue;
             const auto frames = device->sent();
             if (answered < frames.size()) {
                 ASSERT_LT(answered, 20000u) << "the transfer does not end";
@@ -122,6 +125,14 @@ protected:
             advance(0.1);
             ++tick;
         }
+    }
+
+    // An image being read off the main thread: waits (real time, the clock
+    // stands) until its result is back on the main queue.
+    bool awaitImage() {
+        if (!manager->isLoadingFirmware()) return false;
+        EXPECT_TRUE(fnd::testing::pumpMainUntil([&] { return !manager->isLoadingFirmware(); }));
+        return true;
     }
 
     std::vector<SentFrame> sent(std::uint8_t id) const { return device->sent(0, id); }
@@ -393,6 +404,7 @@ TEST_F(UpgradeManagerTest, DamagedOrUnreadableImagesEndWithCode256) {
         bytes->mutableBytes()[bytes->size() - 1] ^= 0xFF;  // the image's last byte; the header stays good
         ASSERT_TRUE(fnd::files::writeAtomically(pack->firmwarePackURL(), bytes->view()));
         manager->startUpgradeWithFirmwarePack(pack);
+        awaitImage();
         ASSERT_TRUE(events->ended);
         ASSERT_TRUE(events->error);
         EXPECT_EQ(events->error->code, ZYRUpgradeManager::kErrorImageData);
@@ -432,6 +444,63 @@ TEST_F(UpgradeManagerTest, GroundUpgradeSendsALocalFile) {
     EXPECT_EQ(sent(10)[0].body.subdata(1, 16), fnd::Data(fnd::ByteView(digest.data(), digest.size())));
 }
 
+// An image is read and checked off the main thread: the first packet goes
+// out only once the result is back on the main queue, and an image over the
+// limit is refused without being read.
+TEST_F(UpgradeManagerTest, ImagesAreCheckedOffTheMainThreadAndLargeOnesRefused) {
+    ZYRFirmwareContainerEntry e;
+    e.image = upgradeBytes(10);
+    manager->startUpgradeWithFirmwarePack(packOf({e}));
+    EXPECT_TRUE(manager->isLoadingFirmware());
+    EXPECT_TRUE(events->startedSizes.empty());
+    EXPECT_EQ(device->count(), 0u) << "nothing goes out before the check";
+    serve([](const SentFrame& f) { return cooperative(f, 4); });
+    ASSERT_TRUE(events->ended);
+    EXPECT_FALSE(events->error);
+
+    // A container whose entry claims 300 MiB, the file sparse up to its end.
+    const std::string path = fnd::files::join(home(), "large.bin");
+    auto bytes = ZYRWriteFirmwareContainer({e});
+    ZYRFirmwareEntry entry;
+    std::memcpy(&entry, bytes.bytes() + kZYRFirmwareFileHeaderSize, sizeof entry);
+    entry.mDataLength = 300u << 20;
+    std::memcpy(bytes.mutableBytes() + kZYRFirmwareFileHeaderSize, &entry, sizeof entry);
+    const std::uint16_t crc = ZYRFirmwareHeaderCRC(fnd::ByteView(bytes.bytes(), ZYRFirmwareHeaderLength(1)));
+    bytes.mutableBytes()[ZYRFirmwareHeaderLength(1)] = static_cast<std::uint8_t>(crc);
+    bytes.mutableBytes()[ZYRFirmwareHeaderLength(1) + 1] = static_cast<std::uint8_t>(crc >> 8);
+    ASSERT_TRUE(fnd::files::writeAtomically(path, bytes.view()));
+    std::filesystem::resize_file(path, entry.mDataOffset + std::uint64_t{entry.mDataLength});
+    auto pack = std::make_shared<ZYRFirmwarePack>();
+    pack->setFirmwarePackURL(path);
+    ASSERT_EQ(pack->getSplitedFirmwareList()->at(0)->firmwareSize(), 300u << 20);
+    EXPECT_FALSE(pack->dataOfFirmware(*pack->getSplitedFirmwareList()->at(0)));
+    *events = UpgradeEvents{};
+    device->clear();
+    answered = 0;
+    manager->startUpgradeWithFirmwarePack(pack);
+    awaitImage();
+    ASSERT_TRUE(events->ended);
+    ASSERT_TRUE(events->error);
+    EXPECT_EQ(events->error->code, ZYRUpgradeManager::kErrorImageData);
+    EXPECT_EQ(device->count(), 0u);
+}
+
+// The ground file: only a regular file of at most the limit starts.
+TEST_F(UpgradeManagerTest, GroundUpgradeRefusesWhatIsNotARegularFileOrTooLarge) {
+    const std::string large = fnd::files::join(home(), "large.bin");
+    ASSERT_TRUE(fnd::files::writeAtomically(large, fnd::Data{}.view()));
+    std::filesystem::resize_file(large, std::uint64_t{kZYRFirmwareMaxImageSize} + 1);
+    for (const std::string& path : {home(), large}) {
+        manager = ZYRUpgradeManager::create();
+        ASSERT_TRUE(manager->setUpgradeMode(ZYRUpgradeManager::kModeGround));
+        manager->setGroundUpgradeFilePath(path);
+        std::optional<bool> started;
+        manager->startUpgrade([&](bool ok) { started = ok; });
+        EXPECT_EQ(started, false) << path;
+        EXPECT_FALSE(manager->isLoadingFirmware()) << path;
+    }
+}
+
 // The application against the emulator's ground converter.
 class UpgradeEmulatorTest : public fnd::testing::AppTest {
 protected:
@@ -451,7 +520,12 @@ protected:
         AppTest::TearDown();
     }
     void runUntilEnded() {
-        for (int i = 0; i < 5000 && !events->ended; ++i) advance(0.1);
+        for (int i = 0; i < 5000 && !events->ended; ++i) {
+            if (manager->isLoadingFirmware()) {
+                ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return !manager->isLoadingFirmware(); }));
+            }
+            advance(0.1);
+        }
     }
 
     std::shared_ptr<emulator::EmulatorProtocolDevice> device;

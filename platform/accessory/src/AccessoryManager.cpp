@@ -68,18 +68,6 @@ std::vector<Found> scanFolder(const std::string& folder) {
     return found;
 }
 
-// Whoever may create entries in the runtime folder may speak as an
-// accessory: a folder not owned by the user, or one that others may write
-// to, is not watched. Empty when it may be used, else why not.
-std::string refusalOf(const std::string& folder) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) return {};  // nothing there: nothing found
-    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
-    if (st.st_uid != ::geteuid()) return "it is owned by user " + std::to_string(st.st_uid) + ", not by this user";
-    if (st.st_mode & S_IWOTH) return "others may write to it";
-    return {};
-}
-
 void postAccessory(const char* name, const AccessoryPtr& accessory) {
     fnd::Dictionary info;
     info.set(kAccessoryConnectionIDKey, fnd::Value(static_cast<unsigned long long>(accessory->connectionID())));
@@ -214,7 +202,7 @@ void AccessoryManager::rescan() {
     }
     const std::string folder = runtimeFolder();
     std::vector<Found> found;
-    const std::string refusal = refusalOf(folder);
+    const std::string refusal = runtimeFolderRefusal(folder);
     if (refusal.empty()) {
         found = scanFolder(folder);
     } else {

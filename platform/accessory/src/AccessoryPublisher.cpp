@@ -21,25 +21,8 @@ namespace {
 
 std::atomic<unsigned> stagingCounter{0};
 
-int bindSocket(const std::string& path) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return -1;
-    ::unlink(path.c_str());
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0) {
-        int err = errno;
-        ::close(fd);
-        errno = err;
-        return -1;
-    }
-    return fd;
-}
+// Why a step failed, with the system's reason.
+std::string failure(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 void removeTree(const std::string& path) {
     std::error_code ec;
@@ -59,43 +42,68 @@ std::string AccessoryPublisher::folderPath() const { return folder_ + "/" + name
 
 bool AccessoryPublisher::publish() {
     if (published_) return true;
+    lastError_.clear();
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
-    std::string staging = folder_ + "/." + name_ + ".staging." + std::to_string(::getpid()) + "." +
-                          std::to_string(stagingCounter++);
-    removeTree(staging);
-    if (::mkdir(staging.c_str(), 0700) != 0) return false;
+    // Whoever owns or may write the folder could stand in for this accessory.
+    if (const std::string refusal = runtimeFolderRefusal(folder_); !refusal.empty()) {
+        lastError_ = "the folder is refused: " + refusal;
+        return false;
+    }
+    // The sockets are made through descriptors: their paths stay short
+    // whatever the length of the folder's.
+    const int folderFd = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        lastError_ = failure("cannot open the folder");
+        return false;
+    }
+    const std::string staging = "." + name_ + ".staging." + std::to_string(::getpid()) + "." +
+                                std::to_string(stagingCounter++);
+    const std::string stagingPath = folder_ + "/" + staging;
+    const std::string published = name_ + kAccessoryFolderSuffix;
     std::map<std::string, Endpoint> endpoints;
+    auto fail = [&](const std::string& why) {
+        lastError_ = failure(why);
+        for (auto& [_, e] : endpoints) ::close(e.listenFd);
+        removeTree(stagingPath);
+        ::close(folderFd);
+        return false;
+    };
+    removeTree(stagingPath);
+    if (::mkdirat(folderFd, staging.c_str(), 0700) != 0) return fail("cannot make " + staging);
+    const int stagingFd = ::openat(folderFd, staging.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (stagingFd < 0) return fail("cannot open " + staging);
     for (const auto& p : protocols_) {
-        int fd = bindSocket(staging + "/" + p);
+        const int fd = bindSocketIn(stagingFd, p, 4);
         if (fd < 0) {
-            for (auto& [_, e] : endpoints) ::close(e.listenFd);
-            removeTree(staging);
-            return false;
+            const int err = errno;
+            ::close(stagingFd);
+            errno = err;
+            return fail("cannot make the socket " + p);
         }
         endpoints[p].listenFd = fd;
     }
+    ::close(stagingFd);
     // A stale folder of an earlier run is replaced; the rename makes every
     // socket of the accessory appear at once.
     removeTree(folderPath());
-    if (::rename(staging.c_str(), folderPath().c_str()) != 0) {
-        for (auto& [_, e] : endpoints) ::close(e.listenFd);
-        removeTree(staging);
-        return false;
-    }
-    struct stat published{};
-    ::stat(folderPath().c_str(), &published);
+    if (::renameat(folderFd, staging.c_str(), folderFd, published.c_str()) != 0) return fail("cannot publish " + published);
+    struct stat st{};
+    ::fstatat(folderFd, published.c_str(), &st, AT_SYMLINK_NOFOLLOW);
     if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        lastError_ = failure("cannot make the wake pipe");
         for (auto& [_, e] : endpoints) ::close(e.listenFd);
         removeTree(folderPath());
+        ::close(folderFd);
         return false;
     }
+    ::close(folderFd);
     {
         std::lock_guard lock(mutex_);
         endpoints_ = std::move(endpoints);
     }
-    publishedDevice_ = published.st_dev;
-    publishedInode_ = published.st_ino;
+    publishedDevice_ = st.st_dev;
+    publishedInode_ = st.st_ino;
     published_ = true;
     running_ = true;
     thread_ = std::thread([this] { loop(); });
@@ -255,22 +263,17 @@ UnacceptingAccessory::UnacceptingAccessory(const std::string& folder, const std:
     const std::string dir = folder + "/" + name + kAccessoryFolderSuffix;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
+    const int dirFd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     for (const auto& p : protocols) {
+        const int fd = bindSocketIn(dirFd, p, 0);
+        if (fd < 0) {
+            full_ = false;
+            continue;
+        }
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        const std::string path = dir + "/" + p;
-        if (path.size() >= sizeof addr.sun_path) {
-            full_ = false;
-            continue;
-        }
+        const std::string path = socketPathIn(dirFd, p);
         std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        ::unlink(path.c_str());
-        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 0) != 0) {
-            if (fd >= 0) ::close(fd);
-            full_ = false;
-            continue;
-        }
         listeners_.push_back(fd);
         // Connections of its own until the listener takes no more.
         bool filled = false;
@@ -286,6 +289,7 @@ UnacceptingAccessory::UnacceptingAccessory(const std::string& folder, const std:
         }
         full_ = full_ && filled;
     }
+    if (dirFd >= 0) ::close(dirFd);
 }
 
 UnacceptingAccessory::~UnacceptingAccessory() {

@@ -130,6 +130,43 @@ TEST_F(AccessoryTest, FolderFromTheSettingIsWatched) {
     EXPECT_EQ(manager->connectedAccessories().size(), 1u);
 }
 
+// A socket address holds 108 bytes; a user's data folder can be longer. The
+// sockets are made and reached through descriptors, whatever its length.
+TEST_F(AccessoryTest, AFolderLongerThanASocketAddressStillCarriesASession) {
+    fnd::testing::TempDir root;
+    const std::string deep = root.path() + "/home/firstname.lastname." + std::string(120, 'x') + "/.local/share/zyrpilot/tmp/accessories";
+    ASSERT_GT(deep.size(), sizeof(sockaddr_un::sun_path));
+    std::atomic<bool> opened{false};
+    accessory::AccessoryPublisher::Callbacks cb;
+    cb.sessionOpened = [&](const std::string&) { opened = true; };
+    accessory::AccessoryPublisher publisher(deep, "RC", kProtocols, cb);
+    ASSERT_TRUE(publisher.publish()) << publisher.lastError();
+    EXPECT_TRUE(publisher.lastError().empty());
+    auto manager = accessory::AccessoryManager::shared();
+    manager->setRuntimeFolder(deep);
+    auto list = manager->connectedAccessories();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->protocolStrings(), kProtocols);
+    auto session = accessory::Session::open(list[0], "com.zyr.protocol");
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return opened.load(); }));
+    // The hostile side's listener is made the same way.
+    accessory::UnacceptingAccessory stuck(deep, "Stuck", kProtocols);
+    EXPECT_TRUE(stuck.isFull());
+}
+
+// The publisher refuses what the application would refuse to look in, and says why.
+TEST_F(AccessoryTest, APublisherRefusesAFolderOthersMayWriteAndSaysWhy) {
+    fnd::testing::TempDir other;
+    ASSERT_EQ(::chmod(other.path().c_str(), 0777), 0);
+    accessory::AccessoryPublisher publisher(other.path(), "RC", kProtocols);
+    EXPECT_FALSE(publisher.publish());
+    EXPECT_EQ(publisher.lastError(), "the folder is refused: others may write to it");
+    EXPECT_FALSE(std::filesystem::exists(publisher.folderPath()));
+    ASSERT_EQ(::chmod(other.path().c_str(), 0700), 0);
+    EXPECT_TRUE(publisher.publish()) << publisher.lastError();
+}
+
 TEST_F(AccessoryTest, SessionCarriesBytesBothWaysWithStreamEvents) {
     std::mutex m;
     fnd::Data atAccessory;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <limits>
 
 namespace fnd::files {
 
@@ -33,6 +34,22 @@ std::string stripTrailingSlashes(const std::string& path) {
     std::string p = path;
     while (p.size() > 1 && p.back() == '/') p.pop_back();
     return p;
+}
+
+// Appends what the descriptor gives until its end or `limit` bytes; false on a read error.
+bool readInto(int fd, Data& data, std::uint64_t limit) {
+    std::uint8_t buf[65536];
+    while (data.size() < limit) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, limit - data.size()));
+        const ssize_t n = ::read(fd, buf, want);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    return true;
 }
 
 }  // namespace
@@ -114,18 +131,36 @@ std::optional<Data> readAll(const std::string& path) {
     }
     Data data;
     if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-    std::uint8_t buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        data.append(buf, static_cast<std::size_t>(n));
-    }
+    const bool ok = readInto(fd, data, std::numeric_limits<std::uint64_t>::max());
     ::close(fd);
+    if (!ok) return std::nullopt;
+    return data;
+}
+
+std::optional<Data> readRegularFile(const std::string& path, std::size_t maxBytes, ReadFailure* failure) {
+    const auto fail = [failure](ReadFailure why) -> std::optional<Data> {
+        if (failure) *failure = why;
+        return std::nullopt;
+    };
+    if (path.empty()) return fail(ReadFailure::cannotOpen);
+    // Non-blocking: opening a FIFO without a writer would wait for one.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return fail(ReadFailure::cannotOpen);
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(ReadFailure::notRegular);
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return fail(ReadFailure::tooLarge);
+    }
+    Data data;
+    data.reserve(static_cast<std::size_t>(st.st_size));
+    const bool ok = readInto(fd, data, static_cast<std::uint64_t>(maxBytes) + 1);
+    ::close(fd);
+    if (!ok) return fail(ReadFailure::cannotOpen);
+    if (data.size() > maxBytes) return fail(ReadFailure::tooLarge);
     return data;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "fnd/Container.h"
@@ -56,6 +57,35 @@ TEST_F(FilesTest, ReadWriteAppendAndSize) {
     EXPECT_FALSE(files::size(path("Documents")).has_value());
     EXPECT_FALSE(files::writeAtomically(path("nofolder/x"), big.view()));
     EXPECT_FALSE(files::append(path("nofolder/x"), big.view()));
+}
+
+// Only a regular file, read no further than the cap: a FIFO without a writer
+// and a device are refused at once, however their size reads.
+TEST_F(FilesTest, ReadRegularFileRefusesWhatIsNotAFileAndStopsAtTheCap) {
+    ASSERT_TRUE(files::writeAtomically(path("four"), Data::fromString("abcd").view()));
+    ASSERT_TRUE(files::createDirectories(path("folder")));
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::size_t cap;
+        std::optional<files::ReadFailure> failure;
+    };
+    const Case cases[] = {
+        {path("four"), 4, std::nullopt},
+        {path("four"), 3, files::ReadFailure::tooLarge},
+        {"/dev/zero", 1u << 20, files::ReadFailure::notRegular},
+        {path("fifo"), 1u << 20, files::ReadFailure::notRegular},
+        {path("folder"), 1u << 20, files::ReadFailure::notRegular},
+        {path("missing"), 1u << 20, files::ReadFailure::cannotOpen},
+        {"", 1u << 20, files::ReadFailure::cannotOpen},
+    };
+    for (const Case& c : cases) {
+        files::ReadFailure failure{};
+        const auto data = files::readRegularFile(c.path, c.cap, &failure);
+        EXPECT_EQ(data.has_value(), !c.failure) << c.path << " cap " << c.cap;
+        if (c.failure) EXPECT_EQ(failure, *c.failure) << c.path << " cap " << c.cap;
+        else EXPECT_EQ(data->toString(), "abcd");
+    }
 }
 
 TEST_F(FilesTest, AtomicWriteLeavesNoTemporaryFiles) {

@@ -72,12 +72,12 @@ bool isLoopbackHost(std::string host) {
 
 }  // namespace
 
-bool isSecureOnlyAllowed(const std::string& url) {
+bool isSecureOnlyAllowed(const std::string& url, bool allowLoopbackHttp) {
     UrlPtr u(curl_url());
     if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
     const std::string scheme = detail::lowered(urlPart(u.get(), CURLUPART_SCHEME));
     if (scheme == "https") return true;
-    return scheme == "http" && isLoopbackHost(urlPart(u.get(), CURLUPART_HOST));
+    return allowLoopbackHttp && scheme == "http" && isLoopbackHost(urlPart(u.get(), CURLUPART_HOST));
 }
 
 namespace detail {
@@ -118,7 +118,7 @@ std::optional<fnd::Error> RequestTransfer::configure(const std::string& userAgen
     const bool formInQuery = queryCarriesForm(method);
     if (formInQuery) query.insert(query.end(), request_.form.begin(), request_.form.end());
     response_.url = withQuery(request_.url, query);
-    if (request_.secureOnly && !isSecureOnlyAllowed(response_.url))
+    if (request_.secureOnly && !isSecureOnlyAllowed(response_.url, request_.allowLoopbackHttp))
         return netError(kErrorInsecure, "an insecure address was refused: https is required");
 
     std::string contentType;
@@ -147,8 +147,10 @@ std::optional<fnd::Error> RequestTransfer::configure(const std::string& userAgen
     addHeader("Expect:");  // no 100-continue round trip
 
     curl_easy_setopt(e, CURLOPT_URL, response_.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Without plain http the library itself is held to https too (redirects included).
+    const char* protocols = request_.secureOnly && !request_.allowLoopbackHttp ? "https" : "http,https";
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -207,7 +209,7 @@ bool RequestTransfer::redirectAllowed(std::string_view location) {
     if (!u || !current || curl_url_set(u.get(), CURLUPART_URL, current, 0) != CURLUE_OK) return false;
     const std::string target(location);
     if (curl_url_set(u.get(), CURLUPART_URL, target.c_str(), 0) != CURLUE_OK) return false;
-    return isSecureOnlyAllowed(urlPart(u.get(), CURLUPART_URL));
+    return isSecureOnlyAllowed(urlPart(u.get(), CURLUPART_URL), request_.allowLoopbackHttp);
 }
 
 size_t RequestTransfer::bodyThunk(char* data, size_t size, size_t count, void* self) {

@@ -468,6 +468,40 @@ TEST(HttpSecureOnlyTlsTest, VerifiedHttpsPasses) {
     fnd::testing::resetApplication();
 }
 
+// Without loopback http only verified https passes: plain http to this
+// machine is refused before any I/O, and so is an https redirect to it.
+TEST(HttpSecureOnlyTlsTest, WithoutLoopbackHttpOnlyHttpsPasses) {
+    fnd::testing::TempDir dir;
+    const auto identity = net::testing::makeSelfSignedIdentity(dir.path());
+    HttpTestServer plain;
+    plain.get("/hello", [](const TestRequest&) { return TestResponse::text("plain"); });
+    HttpTestServer tls(identity);
+    tls.get("/hello", [](const TestRequest&) { return TestResponse::text("secure"); });
+    const std::string plainURL = plain.url("hello");
+    tls.get("/hop", [plainURL](const TestRequest&) {
+        TestResponse out = TestResponse::text("", 302);
+        out.headers = {{"Location", plainURL}};
+        return out;
+    });
+    net::setCertificateAuthorityFile(identity.certificatePath);
+    const std::vector<std::pair<std::string, int>> cases = {
+        {tls.url("hello"), 0},
+        {plainURL, net::kErrorInsecure},
+        {tls.url("hop"), net::kErrorInsecure},
+    };
+    for (const auto& [url, code] : cases) {
+        net::Request request = requestTo(url);
+        request.secureOnly = true;
+        request.allowLoopbackHttp = false;
+        Outcome out = perform(request);
+        EXPECT_EQ(out.code(), code) << url << ": " << (out.error ? out.error->description() : "");
+    }
+    EXPECT_FALSE(net::isSecureOnlyAllowed(plainURL, false));
+    EXPECT_EQ(plain.requestCount(), 0u);
+    net::setCertificateAuthorityFile("");
+    fnd::testing::resetApplication();
+}
+
 TEST_F(HttpTest, SendBlockingFromAThreadAndItsTimeOut) {
     server.get("/ok", [](const TestRequest& r) { return TestResponse::text("hello " + r.param("n")); });
     server.get("/stall", [this](const TestRequest&) {

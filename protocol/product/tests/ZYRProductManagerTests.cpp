@@ -232,6 +232,22 @@ TEST_F(ProductManagerTest, FlightControllerVersionFromItsOwnPushAlone) {
 TEST_F(ProductManagerTest, ConnectionCallsFromALinkThreadChangeStateOnTheMainThread) {
     auto pm = ZYRProductManager::sharedInstance();
     serviceType = 1;
+    cameraStatus(1);
+    std::thread([pm] {
+        pm->onCommConnectSuccessed();
+        pm->onCommConnectBroken();
+    }).join();
+    // The link thread changed nothing: the work waits for the main thread.
+    EXPECT_TRUE(ZYRProductManager::isConnectedDevice("Camera"));
+    EXPECT_FALSE(ZYRProductManager::isConnectedDevice("RC"));
+    EXPECT_TRUE(device->sent(0, 1).empty());
+    fnd::testing::pumpMain();
+    // There, in order: the link-up asked the ground radio, the break lost everything.
+    EXPECT_EQ(device->sent(0, 1).size(), 1u);
+    EXPECT_FALSE(ZYRProductManager::isConnectedDevice("Camera"));
+    EXPECT_FALSE(ZYRProductManager::isConnectedDevice("RC"));
+
+    // Interleaved with the main thread's own changes (for the thread checker).
     std::thread link([pm] {
         for (int i = 0; i < 50; ++i) {
             pm->onCommConnectSuccessed();
@@ -244,7 +260,6 @@ TEST_F(ProductManagerTest, ConnectionCallsFromALinkThreadChangeStateOnTheMainThr
     }
     link.join();
     fnd::testing::pumpMain();
-    // The last call was a break: everything is lost.
     EXPECT_FALSE(ZYRProductManager::isConnectedDevice("RC"));
 }
 

@@ -94,6 +94,8 @@ bool Emulator::start() {
     running_ = true;
     dropped_ = false;
     device_->attach(this);
+    // Everything the link threads read (the clients, the publisher) is in
+    // place before the first of them starts.
     if (options_.usb) {
         command_ = std::make_unique<UsbClient>();
         command_->channel = Channel::Command;
@@ -101,8 +103,6 @@ bool Emulator::start() {
         video_ = std::make_unique<UsbClient>();
         video_->channel = Channel::Video;
         video_->port = options_.videoPort;
-        command_->thread = std::thread([this] { runUsbClient(*command_); });
-        video_->thread = std::thread([this] { runUsbClient(*video_); });
     }
     if (options_.accessory) {
         accessory::AccessoryPublisher::Callbacks callbacks;
@@ -118,17 +118,22 @@ bool Emulator::start() {
         callbacks.bytesReceived = [this](const std::string& p, fnd::ByteView bytes) {
             received(Transport::Accessory, p == options_.controlProtocol ? Channel::Command : Channel::Video, bytes);
         };
+        // Assigned before it publishes: its session thread reads publisher_ too.
         publisher_ = std::make_unique<accessory::AccessoryPublisher>(
             accessoryFolder(), options_.accessoryName,
             std::vector<std::string>{options_.videoProtocol, options_.controlProtocol}, std::move(callbacks));
         if (!publisher_->publish()) {
-            fnd::consoleLog("emulator: cannot publish the accessory in %@", accessoryFolder());
+            fnd::consoleLog("emulator: cannot publish the accessory in %@ (%@)", accessoryFolder(), publisher_->lastError());
             publisher_.reset();
             if (!options_.usb) {
                 stop();
                 return false;
             }
         }
+    }
+    if (options_.usb) {
+        command_->thread = std::thread([this] { runUsbClient(*command_); });
+        video_->thread = std::thread([this] { runUsbClient(*video_); });
     }
     return true;
 }
@@ -176,7 +181,7 @@ void Emulator::reconnect() {
         cv_.notify_all();
     }
     if (publisher_ && running_ && !publisher_->publish())
-        fnd::consoleLog("emulator: cannot publish the accessory in %@", accessoryFolder());
+        fnd::consoleLog("emulator: cannot publish the accessory in %@ (%@)", accessoryFolder(), publisher_->lastError());
 }
 
 void Emulator::runUsbClient(UsbClient& client) {

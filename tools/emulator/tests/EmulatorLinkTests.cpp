@@ -327,6 +327,26 @@ TEST_F(EmulatorAccessoryTest, AccessoryThereBeforeStartConnectsOnceAndSurvivesTh
     EXPECT_TRUE(emu->isAccessorySessionOpen(Channel::Command));
 }
 
+// The USB threads ask the accessory's publisher about its sessions from
+// their first greeting on (the video thread, while the command port greets
+// nobody), so it is in place before they start: the thread checker's build
+// reports the race otherwise.
+TEST_F(EmulatorAccessoryTest, StartedWithOnlyItsVideoPortServedItsLinksComeUp) {
+    startApp();
+    auto o = emulatorOptions(true, true);
+    o.commandPort = loopback::freePort();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        emu = std::make_unique<emulator::Emulator>(o);
+        ASSERT_TRUE(emu->start());
+        ASSERT_TRUE(until([&] { return emu->isChannelGreeted(Channel::Video) && emu->isLinkUp() && connected(); }));
+        EXPECT_EQ(manager->serviceType(), 16u);
+        emu->stop();
+        emu.reset();
+        ASSERT_TRUE(until([&] { return !connected(); }));
+    }
+}
+
 // The emulator started before the application: the application takes the
 // accessory it finds at once, while the emulator is also greeted on USB a
 // moment later. Video and commands must come on the link the commands use.

@@ -12,6 +12,18 @@ namespace accessory {
 
 inline constexpr const char* kAccessoryFolderSuffix = ".accessory";
 
+// Whoever may create entries in a runtime folder may speak as an accessory:
+// empty when the folder may be used (or is not there), else why not (not a
+// folder, owned by another user, writable by others).
+std::string runtimeFolderRefusal(const std::string& folder);
+
+// A listening stream socket named `name` in the folder open as `folderFd`.
+// It is bound through the descriptor ("/proc/self/fd/N/name"), so the
+// folder's own path may be of any length. -1 with errno set on failure.
+int bindSocketIn(int folderFd, const std::string& name, int backlog);
+// The short path that reaches `name` in the folder open as `folderFd`.
+std::string socketPathIn(int folderFd, const std::string& name);
+
 class Accessory {
 public:
     Accessory(std::uint64_t connectionID, std::string name, std::string folder,

@@ -30,8 +30,11 @@ public:
     ~AccessoryPublisher();
 
     // Binds the sockets and makes the accessory appear. False (nothing
-    // published) when a socket cannot be made.
+    // published, lastError() says why) when the folder is refused (see
+    // runtimeFolderRefusal) or a socket cannot be made.
     bool publish();
+    // Why the last publish() failed; empty after one that worked.
+    const std::string& lastError() const { return lastError_; }
     // Closes the sessions and removes the accessory's folder, unless another
     // publisher has replaced it since.
     void unpublish();
@@ -54,6 +57,7 @@ private:
     std::string name_;
     std::vector<std::string> protocols_;
     Callbacks callbacks_;
+    std::string lastError_;
     std::atomic<bool> published_{false};
     std::atomic<bool> running_{false};
     std::thread thread_;

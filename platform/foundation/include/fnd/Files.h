@@ -22,6 +22,12 @@ std::optional<std::uint64_t> size(const std::string& path);
 std::optional<std::uint64_t> freeSpace(const std::string& path);
 
 std::optional<Data> readAll(const std::string& path);
+// Why readRegularFile gave nothing.
+enum class ReadFailure { cannotOpen, notRegular, tooLarge };
+// A regular file's bytes, at most maxBytes of them. A FIFO, device or folder
+// is refused without waiting on it, and a file longer than maxBytes however
+// its size reads (devices and files that grow), with only maxBytes + 1 read.
+std::optional<Data> readRegularFile(const std::string& path, std::size_t maxBytes, ReadFailure* failure = nullptr);
 // Writes through a temporary file and a rename, so readers see the old or
 // the new content, never a part.
 bool writeAtomically(const std::string& path, ByteView bytes);

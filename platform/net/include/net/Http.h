@@ -45,9 +45,11 @@ struct Request {
     double timeout = 60;                           // seconds, whole request; <= 0: none
     std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
     bool expectJson = false;                       // parse the reply as JSON (only JSON content types, 200-299)
-    // https (always verified) required; plain http only to 127.0.0.0/8, ::1 or "localhost".
-    // Anything else ends with kErrorInsecure before any I/O; redirects are held to the same rule.
+    // https (always verified) required; plain http only to 127.0.0.0/8, ::1 or "localhost",
+    // and only while allowLoopbackHttp is set. Anything else ends with kErrorInsecure
+    // before any I/O; redirects are held to the same rule.
     bool secureOnly = false;
+    bool allowLoopbackHttp = true;
 };
 
 struct Response {
@@ -82,8 +84,9 @@ std::shared_ptr<Task> send(Request request, Completion completion);
 // time-out (and a moment), then gets kErrorTimedOut. Engine reset: kErrorCancelled.
 std::pair<Response, std::optional<fnd::Error>> sendBlocking(Request request);
 
-// True when secureOnly lets this URL through: https, or http to a loopback address.
-bool isSecureOnlyAllowed(const std::string& url);
+// True when secureOnly lets this URL through: https, or http to a loopback
+// address unless allowLoopbackHttp is false.
+bool isSecureOnlyAllowed(const std::string& url, bool allowLoopbackHttp = true);
 
 // Trusts the certificates of this PEM file in place of the system store
 // (tests with a certificate of their own); empty restores the system store.
