@@ -196,8 +196,9 @@ inline std::shared_ptr<ui::Image> livePicture() {
 }
 
 // Remembers each benchmark's median real and CPU time per iteration for the
-// summary line. The goals are judged on CPU time: on a shared machine the
-// real time also counts what other processes took from the core.
+// summary line. The goals are judged on CPU time, the whole process's (each
+// registration measures it: frames are painted on Qt's pool too): on a shared
+// machine the wall time also counts what other processes took from the core.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
     struct Median {

@@ -86,7 +86,7 @@ void BM_EditorFrame100Waypoints(benchmark::State& state) {
     for (auto _ : state) editor->stepFrame();
     state.counters["lines"] = editor->routeLinesDrawn();
 }
-BENCHMARK(BM_EditorFrame100Waypoints)
+BENCHMARK(BM_EditorFrame100Waypoints)->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60)
     ->Repetitions(5)
@@ -101,7 +101,7 @@ void BM_ClearAndPresent(benchmark::State& state) {
     }
     for (auto _ : state) clear->stepFrame();
 }
-BENCHMARK(BM_ClearAndPresent)
+BENCHMARK(BM_ClearAndPresent)->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60)
     ->Repetitions(5)
@@ -135,7 +135,7 @@ void BM_MarkerDragMove(benchmark::State& state) {
     if (editor->staticBytesUploaded() != staticBefore) state.SkipWithError("a static buffer was rewritten");
     gEditorDragBytesPerMove = moves ? double(editor->routeBytesUploaded() - routeBefore) / double(moves) : -1;
 }
-BENCHMARK(BM_MarkerDragMove)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(BM_MarkerDragMove)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 }  // namespace
 

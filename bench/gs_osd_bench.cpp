@@ -93,10 +93,10 @@ void pushes(benchmark::State& state, bool moving) {
 }
 
 void BM_GSOsdPushMoving(benchmark::State& state) { pushes(state, true); }
-BENCHMARK(BM_GSOsdPushMoving)->Unit(benchmark::kMicrosecond)->Iterations(kPushes)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GSOsdPushMoving)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Iterations(kPushes)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_GSOsdPushHovering(benchmark::State& state) { pushes(state, false); }
-BENCHMARK(BM_GSOsdPushHovering)->Unit(benchmark::kMicrosecond)->Iterations(kPushes)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GSOsdPushHovering)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Iterations(kPushes)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // What a moving push adds: the text and the defaults' set.
 void BM_StoredLocationWrite(benchmark::State& state) {
@@ -110,7 +110,7 @@ void BM_StoredLocationWrite(benchmark::State& state) {
                            ZYRGSTelemetry::formatAircraftLocation({latitude, 113.9}, yaw - 1800));
     }
 }
-BENCHMARK(BM_StoredLocationWrite)->Unit(benchmark::kMicrosecond)->Iterations(kPushes)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StoredLocationWrite)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Iterations(kPushes)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -71,7 +71,7 @@ void BM_MapFullRedrawTilesOnly(benchmark::State& state) {
     MapBenchScene s;
     for (auto _ : state) s.fullRedraw();
 }
-BENCHMARK(BM_MapFullRedrawTilesOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapFullRedrawTilesOnly)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_MapFullRedrawWithOverlaysAndAnnotations(benchmark::State& state) {
     MapBenchScene s;
@@ -82,7 +82,7 @@ void BM_MapFullRedrawWithOverlaysAndAnnotations(benchmark::State& state) {
     state.counters["overlayTiles"] = static_cast<double>(s.map->overlayTileCount());
     state.counters["annotations"] = static_cast<double>(s.map->annotations().size());
 }
-BENCHMARK(BM_MapFullRedrawWithOverlaysAndAnnotations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapFullRedrawWithOverlaysAndAnnotations)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The first draw after a zoom: every overlay tile is drawn anew.
 void BM_MapOverlayTilesDrawnAnew(benchmark::State& state) {
@@ -97,7 +97,7 @@ void BM_MapOverlayTilesDrawnAnew(benchmark::State& state) {
         s.settle();
     }
 }
-BENCHMARK(BM_MapOverlayTilesDrawnAnew)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapOverlayTilesDrawnAnew)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // A change of a few points (a new track point): that part of the overlay
 // tiles under it is drawn again, and only that part of the view.
@@ -115,7 +115,7 @@ void BM_MapSmallOverlayChange(benchmark::State& state) {
         s.frame();
     }
 }
-BENCHMARK(BM_MapSmallOverlayChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapSmallOverlayChange)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -34,7 +34,7 @@ void BM_FullRedraw100Views(benchmark::State& state) {
     }
     state.counters["views"] = 100;
 }
-BENCHMARK(BM_FullRedraw100Views)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FullRedraw100Views)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(7)->ReportAggregatesOnly(true);
 
 void BM_OsdPushAt10Hz(benchmark::State& state) {
     FlightScene s;
@@ -45,7 +45,7 @@ void BM_OsdPushAt10Hz(benchmark::State& state) {
     for (auto _ : state) s.push();
     state.counters["redrawnPoints2"] = s.window->compositor().lastStats().redrawnArea;
 }
-BENCHMARK(BM_OsdPushAt10Hz)->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OsdPushAt10Hz)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(7)->ReportAggregatesOnly(true);
 
 // The same without the redraw: decoding, dispatch, the rules and the views'
 // updates alone (the redraw's share is the difference).
@@ -57,7 +57,7 @@ void BM_OsdPushWithoutRedraw(benchmark::State& state) {
     }
     for (auto _ : state) s.push(false);
 }
-BENCHMARK(BM_OsdPushWithoutRedraw)->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OsdPushWithoutRedraw)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(7)->ReportAggregatesOnly(true);
 
 // The scene's record as a frame into the pack manager, then the main queue
 // until every listener has run (no clock step, no layout, no redraw).
@@ -86,7 +86,7 @@ void BM_OsdPushToLabels(benchmark::State& state) {
     receive(s);
     if (!height || height->text() == before) state.SkipWithError("the height label did not follow the push");
 }
-BENCHMARK(BM_OsdPushToLabels)->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OsdPushToLabels)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(7)->ReportAggregatesOnly(true);
 
 // The flight-state model alone: the same frame through the pack manager to
 // one observer, with no screen.
@@ -116,7 +116,7 @@ void BM_FlightStateModelPush(benchmark::State& state) {
     model.reset();
     flightbench::endBenchScene();
 }
-BENCHMARK(BM_FlightStateModelPush)->Unit(benchmark::kMicrosecond)->Iterations(3000)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FlightStateModelPush)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Iterations(3000)->Repetitions(7)->ReportAggregatesOnly(true);
 
 void BM_FlightScreenFullRedraw(benchmark::State& state) {
     FlightScene s;
@@ -139,7 +139,7 @@ void BM_FlightScreenFullRedraw(benchmark::State& state) {
     state.counters["layersDrawn"] = comp.lastStats().layersDrawn;
     state.counters["framesShown"] = double(movie->framesShown());
 }
-BENCHMARK(BM_FlightScreenFullRedraw)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FlightScreenFullRedraw)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -150,12 +150,12 @@ int main(int argc, char** argv) {
                    screen = reporter.value("BM_FlightScreenFullRedraw", 1),
                    labels = reporter.value("BM_OsdPushToLabels", 1), model = reporter.value("BM_FlightStateModelPush", 1);
         if (push.cpu >= 0 && screen.cpu >= 0)
-            std::printf("median CPU (real): OSD push %.3f ms (%.3f), goal 1 ms: %s; of which without the redraw %.3f ms; "
+            std::printf("median process CPU (wall): OSD push %.3f ms (%.3f), goal 1 ms: %s; of which without the redraw %.3f ms; "
                         "flight screen full redraw %.2f ms (%.2f), goal 4 ms: %s; full redraw of 100 views %.2f ms (%.2f)\n",
                         push.cpu, push.real, push.cpu <= 1.0 ? "MET" : "NOT MET", bare.cpu, screen.cpu, screen.real,
                         screen.cpu <= 4.0 ? "MET" : "NOT MET", views.cpu, views.real);
         if (labels.cpu >= 0 && model.cpu >= 0)
-            std::printf("median CPU (real): OSD push bytes to labels %.1f us (%.1f); the flight-state model's push "
+            std::printf("median process CPU (wall): OSD push bytes to labels %.1f us (%.1f); the flight-state model's push "
                         "%.2f us (%.2f), goal 5 us: %s\n",
                         labels.cpu, labels.real, model.cpu, model.real, model.cpu <= 5.0 ? "MET" : "NOT MET");
     });

@@ -84,13 +84,13 @@ void run(benchmark::State& state, std::size_t length, bool whole) {
 }
 
 void BM_SimulatorStatusShort(benchmark::State& state) { run(state, ZYRFlySimulatorViewController::kShortStatusLength, false); }
-BENCHMARK(BM_SimulatorStatusShort)->Unit(benchmark::kMicrosecond)->Iterations(kPushes)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SimulatorStatusShort)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Iterations(kPushes)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_SimulatorStatusFull(benchmark::State& state) { run(state, ZYRFlySimulatorViewController::kFullStatusLength, false); }
-BENCHMARK(BM_SimulatorStatusFull)->Unit(benchmark::kMicrosecond)->Iterations(kPushes)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SimulatorStatusFull)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Iterations(kPushes)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_SimulatorStatusShortPush(benchmark::State& state) { run(state, ZYRFlySimulatorViewController::kShortStatusLength, true); }
-BENCHMARK(BM_SimulatorStatusShortPush)->Unit(benchmark::kMicrosecond)->Iterations(kPushes)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SimulatorStatusShortPush)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Iterations(kPushes)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

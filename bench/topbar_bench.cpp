@@ -62,7 +62,7 @@ void BM_PartialRedrawOneBadge(benchmark::State& state) {
     for (auto _ : state) s.oneBadgeFrame(i++);
     state.counters["redrawnPoints2"] = s.window->compositor().lastStats().redrawnArea;
 }
-BENCHMARK(BM_PartialRedrawOneBadge)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PartialRedrawOneBadge)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 void BM_TopBarWarningFrame(benchmark::State& state) {
     TopBarScene s;
@@ -74,7 +74,7 @@ void BM_TopBarWarningFrame(benchmark::State& state) {
     state.counters["redrawnPoints2"] = s.window->compositor().lastStats().redrawnArea;
     state.counters["scrolling"] = s.bar->warningLabel()->isScrolling() ? 1 : 0;
 }
-BENCHMARK(BM_TopBarWarningFrame)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TopBarWarningFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 // Remembers each benchmark's median time per iteration (the machine is
 // shared: single runs vary) for the ratio line.

@@ -46,7 +46,7 @@ void BM_FullRedraw(benchmark::State& state) {
     state.counters["views"] = 100;
     state.counters["layersDrawn"] = comp.lastStats().layersDrawn;
 }
-BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRedraw)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // One badge changes per frame: the redraw follows the damaged area.
 void BM_PartialRedrawOneBadge(benchmark::State& state) {
@@ -56,7 +56,7 @@ void BM_PartialRedrawOneBadge(benchmark::State& state) {
     for (auto _ : state) s.oneBadgeFrame(i++);
     state.counters["redrawnPoints2"] = comp.lastStats().redrawnArea;
 }
-BENCHMARK(BM_PartialRedrawOneBadge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PartialRedrawOneBadge)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 // A quarter of the screen changes (five cards move).
 void BM_PartialRedrawQuarter(benchmark::State& state) {
@@ -73,7 +73,7 @@ void BM_PartialRedrawQuarter(benchmark::State& state) {
     }
     state.counters["redrawnPoints2"] = comp.lastStats().redrawnArea;
 }
-BENCHMARK(BM_PartialRedrawQuarter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartialRedrawQuarter)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // Layout and the text of labels drawn again (every label changes).
 void BM_RelabelAll(benchmark::State& state) {
@@ -87,7 +87,7 @@ void BM_RelabelAll(benchmark::State& state) {
         comp.render(*s.window->layer(), 2);
     }
 }
-BENCHMARK(BM_RelabelAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelabelAll)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // ---- The camera layer over the flight screen
 
@@ -147,7 +147,7 @@ struct CameraScene : flightbench::FlightScene {
 
 // Full redraws with and without the camera layer, alternating in one scene so
 // that both meet the same machine load; medians of each (CPU time of the
-// thread and real time).
+// whole process, the pool's painting threads included, and wall time).
 struct RedrawTimes {
     std::vector<double> cpu, real;
     double medianCpu() { return median(cpu); }
@@ -160,9 +160,9 @@ struct RedrawTimes {
 };
 RedrawTimes gWith, gWithout;
 
-double threadCpuMs() {
+double processCpuMs() {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
@@ -180,12 +180,12 @@ void BM_FlightScreenFullRedrawWithAndWithoutCameraLayer(benchmark::State& state)
             s.setCameraLayerHidden(!with);
             comp.render(*s.window->layer(), 2);
             state.ResumeTiming();
-            const double cpu0 = threadCpuMs();
+            const double cpu0 = processCpuMs();
             const auto real0 = std::chrono::steady_clock::now();
             comp.invalidate();
             comp.render(*s.window->layer(), 2);
             RedrawTimes& times = with ? gWith : gWithout;
-            times.cpu.push_back(threadCpuMs() - cpu0);
+            times.cpu.push_back(processCpuMs() - cpu0);
             times.real.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - real0).count());
             (with ? layersWith : layersWithout) = comp.lastStats().layersDrawn;
         }
@@ -194,7 +194,7 @@ void BM_FlightScreenFullRedrawWithAndWithoutCameraLayer(benchmark::State& state)
     state.counters["layersWithout"] = layersWithout;
     state.counters["gridKind"] = s.liveView()->cameraFocusGridView()->show3x3Grid();
 }
-BENCHMARK(BM_FlightScreenFullRedrawWithAndWithoutCameraLayer)->Unit(benchmark::kMillisecond)->Iterations(700);
+BENCHMARK(BM_FlightScreenFullRedrawWithAndWithoutCameraLayer)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(700);
 
 // Points² damaged by the last and the largest unchanged status push.
 double gUnchangedPushDamage = -1, gUnchangedPushMaxDamage = -1, gChangedPushDamage = -1;
@@ -217,7 +217,7 @@ void BM_UnchangedCameraStatusPush(benchmark::State& state) {
     gChangedPushDamage = s.lastDamage;
     state.counters["recordingPushPoints2"] = s.lastDamage;
 }
-BENCHMARK(BM_UnchangedCameraStatusPush)->Unit(benchmark::kMicrosecond)->Iterations(100);
+BENCHMARK(BM_UnchangedCameraStatusPush)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 }  // namespace
 
@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
         const double withCpu = gWith.medianCpu(), withoutCpu = gWithout.medianCpu();
         if (withCpu >= 0 && withoutCpu > 0) {
             const double ratio = withCpu / withoutCpu, realRatio = gWith.medianReal() / gWithout.medianReal();
-            std::printf("median CPU (real): flight screen full redraw with the camera layer %.2f ms (%.2f), without "
+            std::printf("median process CPU (wall): flight screen full redraw with the camera layer %.2f ms (%.2f), without "
                         "%.2f ms (%.2f), ratio %.2f (%.2f), goal 1.3 and 4 ms: %s\n",
                         withCpu, gWith.medianReal(), withoutCpu, gWithout.medianReal(), ratio, realRatio,
                         ratio <= 1.3 && withCpu <= 4.0 ? "MET" : "NOT MET");

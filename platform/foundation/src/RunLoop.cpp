@@ -206,8 +206,16 @@ int RunLoop::fireDueTimers(std::vector<const Timer*>* firedBefore) {
             t->state_->fireTime = next;
         }
         if (firedBefore) firedBefore->push_back(t.get());
+        const Micros planned = t->fireTime();
         t->fire();
         ++fired;
+        // Work that outlasted the interval (a frame on a loaded machine) waits a
+        // whole interval from its end: the frames it overran are dropped, not
+        // queued, and the loop's other work gets that time.
+        if (t->repeats() && t->isValid() && t->fireTime() == planned) {
+            const Micros after = Clock::current().now();
+            if (planned <= after) t->state_->fireTime = after + t->interval_;
+        }
     }
     return fired;
 }

@@ -47,10 +47,12 @@ TEST_F(RunLoopTest, LateTimerFiresOnceAndKeepsItsPhase) {
     t->invalidate();
 }
 
-TEST_F(RunLoopTest, ATimerSlowerThanItsIntervalFiresOncePerTurnAndTheOthersStillRun) {
-    // Its work takes 2.5 of its intervals: it is due again whenever it returns.
+TEST_F(RunLoopTest, ATimerSlowerThanItsIntervalDropsTheBeatsItOverranAndTheOthersStillRun) {
+    // Its work takes 2.5 of its intervals: it fires once per turn, then waits
+    // a whole interval from the end of its work instead of being due at once.
     int slow = 0, other = 0;
     auto& manual = clock();
+    const fnd::Micros t0 = manual.now();
     auto s = Timer::scheduled(0.1, true, [&](Timer&) {
         ++slow;
         std::thread([&] { manual.advance(250000); }).join();
@@ -60,9 +62,15 @@ TEST_F(RunLoopTest, ATimerSlowerThanItsIntervalFiresOncePerTurnAndTheOthersStill
     RunLoop::main().runUntilIdle();
     EXPECT_EQ(slow, 1);
     EXPECT_EQ(other, 1);
+    EXPECT_EQ(s->fireTime() - t0, 450000);
+    EXPECT_EQ(o->fireTime() - t0, 150000);  // a quick one keeps its grid
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(slow, 1);
+    EXPECT_EQ(other, 2);
+    std::thread([&] { manual.advance(100000); }).join();
     RunLoop::main().runUntilIdle();
     EXPECT_EQ(slow, 2);
-    EXPECT_EQ(other, 2);
+    EXPECT_EQ(other, 3);
     s->invalidate();
     o->invalidate();
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fnd/RunLoop.h"
 #include "gl/GL.h"
 #include "scene/GLViewController.h"
 #include "ui/ExternalContentLayer.h"
@@ -20,6 +22,7 @@ public:
     void update() override {
         calls.push_back("update");
         currentInUpdate = context() && context()->isCurrent();
+        if (work) work();
     }
     void drawInRect(const ui::Rect& rect) override {
         calls.push_back("draw");
@@ -40,6 +43,7 @@ public:
         for (const auto& t : touches) into.emplace_back(t->locationInView(v), t->previousLocationInView(v));
     }
 
+    std::function<void()> work;  // what else a frame does (and how long it takes)
     std::vector<std::string> calls;
     bool currentInUpdate = false, currentInDraw = false;
     ui::Rect drawnRect;
@@ -77,6 +81,31 @@ TEST_F(SceneGLViewController, EachThirtiethOfASecondIsOneFrameOfUpdateThenDraw) 
     EXPECT_EQ(c->framesDisplayed(), 30u);
     EXPECT_EQ(c->calls.size(), 60u);
     EXPECT_NEAR(c->timeSinceLastUpdate(), kFrame, 1e-5);
+}
+
+// A scene whose frames take twice their interval (a loaded machine) under
+// the desktop host's turns: each turn ends within its budget and one frame,
+// frames are dropped, not queued, so that the loop sleeps a third of the
+// time, and a quit poll and a one-shot deadline still come round.
+TEST_F(SceneGLViewController, FramesSlowerThanTheirIntervalAreDroppedAndTheHostKeepsItsTurns) {
+    auto c = showController();
+    c->work = [this] { spend(2 * kFrame); };
+    int polls = 0;
+    auto poll = fnd::Timer::scheduled(0.05, true, [&](fnd::Timer&) { ++polls; });
+    const fnd::Micros deadline = clock().now() + 500000;
+    fnd::Micros deadlineSeen = -1;
+    auto once = fnd::Timer::scheduled(0.5, false, [&](fnd::Timer&) { deadlineSeen = clock().now(); });
+    const auto run = runHost(3.0);
+    const fnd::Micros frameWork = fnd::secondsToMicros(2 * kFrame);
+    EXPECT_LE(run.longestTurn, ui::FramePacer::kTurnBudget + frameWork);
+    EXPECT_GE(run.slept, fnd::secondsToMicros(3.0) * 3 / 10);
+    // A frame's work and then a whole interval: 10 frames a second.
+    EXPECT_LE(c->framesDisplayed(), 31u);
+    EXPECT_GE(c->framesDisplayed(), 25u);
+    EXPECT_GE(polls, 25);
+    ASSERT_GE(deadlineSeen, deadline);
+    EXPECT_LE(deadlineSeen - deadline, frameWork);
+    poll->invalidate();
 }
 
 TEST_F(SceneGLViewController, TheDrawableHasTheViewsPixelsWithDepthAndStencilWhenAsked) {

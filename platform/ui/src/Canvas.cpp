@@ -4,16 +4,18 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QRadialGradient>
-#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 #include "CanvasImpl.h"
 #include "FontImpl.h"
 #include "ImageImpl.h"
 #include "QtSupport.h"
+#include "fnd/Sanitizers.h"
 #include "ui/Screen.h"
 
 namespace ui {
@@ -501,18 +503,29 @@ std::shared_ptr<Image> ImageContext::takeImage() {
 Size ImageContext::size() const { return impl_->size; }
 double ImageContext::scale() const { return impl_->scale; }
 
-void paintWithoutHandOvers(const std::function<void()>& paint) {
+void paintWithoutHandOvers(const std::function<void()>& paint, int rows) {
     QThreadPool* pool = QThreadPool::globalInstance();
-    if (!pool || pool->contains(QThread::currentThread())) {
+    // Below Qt's split there is nothing to hand over; the thread checker sees
+    // no order through Qt's own queue, so its builds paint inline too.
+    if (!pool || pool->contains(QThread::currentThread()) || rows < kHandOverRows || fnd::kThreadSanitizer) {
         paint();
         return;
     }
-    QSemaphore done;
+    // Standard primitives on both sides, so that the order painting needs is the checkers' to see.
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    std::unique_lock lock(mutex);
     pool->start([&] {
+        {
+            std::lock_guard started(mutex);  // after everything the caller did before the hand-over
+        }
         paint();
-        done.release();
+        std::lock_guard finished(mutex);
+        done = true;
+        cv.notify_one();
     });
-    done.acquire();
+    cv.wait(lock, [&] { return done; });
 }
 
 }  // namespace ui

@@ -1024,7 +1024,10 @@ RenderStats Compositor::render(Layer& root, double scale) {
         return st;
     }
     const std::vector<QRect> pieces(region.begin(), region.end());
-    // Painted in one hand-over (about 800 context switches a full redraw of the dressed map before).
+    int rows = 0;
+    for (const QRect& q : pieces) rows += q.height();
+    // Painted in one hand-over (about 800 context switches a full redraw of the dressed map before);
+    // small damage (a badge, a label) inline.
     paintWithoutHandOvers([&] {
         QPainter p(&I.target);
         // The background into each rect before the clip: filled straight, not line by line through it.
@@ -1040,7 +1043,7 @@ RenderStats Compositor::render(Layer& root, double scale) {
         QTransform toDevice = qt::toQt(rootToRoot) * QTransform::fromScale(scale, scale);
         r.drawLayer(root, toDevice, 1.0, true);
         p.end();
-    });
+    }, rows);
     QRect bb = region.boundingRect();
     st.redrawnRect = {bb.x() / scale, bb.y() / scale, bb.width() / scale, bb.height() / scale};
     qint64 area = 0;

@@ -24,7 +24,8 @@ public:
 
     // Schedules on the current thread's run loop (the main one on the main
     // thread). Repeating timers keep their phase: a late timer fires once and
-    // its next date stays on the original grid.
+    // its next date stays on the original grid. A timer whose own work ran past
+    // its next date waits its interval from the end of that work.
     static std::shared_ptr<Timer> scheduled(double intervalSeconds, bool repeats, Callback cb,
                                             bool commonModes = false);
     static std::shared_ptr<Timer> scheduledOn(RunLoop& loop, double intervalSeconds, bool repeats,

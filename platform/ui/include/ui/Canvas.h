@@ -135,7 +135,9 @@ private:
 // thread of Qt's global pool while the calling thread waits; inline when called on one. Qt splits
 // a larger blend or fill among that pool's threads unless the painting thread is one of them, and
 // where the machine is loaded or has one core each hand-over costs more than the rows it hands
-// over: this makes one hand-over of many.
-void paintWithoutHandOvers(const std::function<void()>& paint);
+// over: this makes one hand-over of many. `rows`, the most device rows the painting covers, below
+// kHandOverRows (where Qt splits nothing) paints inline: the hand-over would cost more than it saves.
+inline constexpr int kHandOverRows = 96;
+void paintWithoutHandOvers(const std::function<void()>& paint, int rows = kHandOverRows);
 
 }  // namespace ui

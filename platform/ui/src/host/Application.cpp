@@ -25,8 +25,8 @@
 #include "fnd/Console.h"
 #include "fnd/Format.h"
 #include "fnd/RunLoop.h"
-#include "ui/Animation.h"
 #include "ui/Compositor.h"
+#include "ui/FramePacer.h"
 #include "ui/Screen.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
@@ -112,11 +112,6 @@ protected:
         else if (!e->text().isEmpty() && e->text().at(0).isPrint()) w->typeText(e->text().toStdString());
     }
 };
-
-// The longest a turn of the main run loop holds the host's events back.
-constexpr fnd::Micros kTickBudget = 50000;
-constexpr fnd::Micros kFrameInterval = 16667;  // 60 Hz
-constexpr fnd::Micros kIdleWake = 10000;
 
 bool parseDouble(const char* s, double& out) {
     if (!s) return false;
@@ -242,40 +237,24 @@ int Application::run(int argc, char** argv, RootFactory makeRoot, ApplicationOpt
     hw.resize(int(std::lround(pts.width * zoom)), int(std::lround(pts.height * zoom)));
     if (!options.headless) hw.show();
 
-    bool dirty = true;
+    FramePacer pacer(*window, scale);
     bool firstFrameDrawn = false;
-    fnd::Micros lastFrame = 0;
-    window->setNeedsFrameCallback([&dirty] { dirty = true; });
+    const fnd::Micros started = fnd::Clock::current().now();
     QTimer pump;
     pump.setSingleShot(true);
     std::function<void()> tick = [&] {
-        auto& loop = fnd::RunLoop::main();
-        // Bounded, so that Qt's own timers and events (a quit among them) come
-        // round even while late frames keep the loop busy.
-        loop.runUntilIdle(kTickBudget);
-        fnd::Micros now = fnd::Clock::current().now();
-        // Rendered only when something changed, and at most once a frame
-        // interval however often it changes.
-        const bool animating = Animator::hasRunningAnimations();
-        fnd::Micros frameDue = firstFrameDrawn ? lastFrame + kFrameInterval : now;
-        if ((dirty || animating) && now >= frameDue) {
-            dirty = false;
-            lastFrame = now;
-            window->renderFrame(scale);
+        // Each turn is bounded, so that Qt's own timers and events (a quit
+        // among them) come round even while late frames keep the loop busy.
+        const fnd::Micros wake = pacer.turn();
+        if (pacer.renderedLastTurn()) {
             if (!options.headless) hw.update();
             if (!firstFrameDrawn) {
                 firstFrameDrawn = true;
                 if (options.onFirstFrame) fnd::RunLoop::main().perform(options.onFirstFrame);
             }
-            now = fnd::Clock::current().now();
-            frameDue = lastFrame + kFrameInterval;
         }
-        // Sleep until the next timer or frame, but wake often enough for work
-        // posted by other threads.
-        fnd::Micros wake = now + kIdleWake;
-        if (dirty || animating) wake = std::min(wake, std::max(frameDue, now));
-        if (fnd::Micros next = loop.nextTimerFireTime(); next >= 0) wake = std::min(wake, next);
-        pump.start(int(std::clamp<fnd::Micros>((wake - now + 999) / 1000, 0, kIdleWake / 1000)));
+        const fnd::Micros now = fnd::Clock::current().now();
+        pump.start(int(std::clamp<fnd::Micros>((wake - now + 999) / 1000, 0, FramePacer::kIdleWake / 1000)));
     };
     QObject::connect(&pump, &QTimer::timeout, tick);
     pump.start(0);
@@ -298,7 +277,8 @@ int Application::run(int argc, char** argv, RootFactory makeRoot, ApplicationOpt
         quitTimer.start(int(options.quitAfter * 1000));
     }
     int code = app.exec();
-    window->setNeedsFrameCallback(nullptr);
+    const double ranFor = fnd::microsToSeconds(fnd::Clock::current().now() - started);
+    fnd::consoleWrite(fnd::format("host: %.0f frames rendered in %.1f s", static_cast<double>(pacer.renders()), ranFor));
     window->setRootViewController(nullptr);
     host().window.reset();
     return code != 0 ? code : host().exitCode;

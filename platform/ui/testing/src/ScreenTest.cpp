@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include "fnd/Container.h"
 #include "fnd/RunLoop.h"
@@ -26,6 +27,7 @@ void ScreenTest::TearDown() {
         std::string path = writeScreenshot("failure");
         if (!path.empty()) std::cerr << "screen of the failed test: " << path << "\n";
     }
+    pacer_.reset();
     if (window_) {
         window_->setRootViewController(nullptr);
         window_.reset();
@@ -36,6 +38,7 @@ void ScreenTest::TearDown() {
 }
 
 void ScreenTest::setScreenType(ScreenType type, bool landscape) {
+    pacer_.reset();
     if (window_) window_->setRootViewController(nullptr);
     Screen::main().configure(type, landscape);
     window_ = std::make_shared<Window>(Screen::main().bounds());
@@ -120,6 +123,35 @@ void ScreenTest::backspace() {
 void ScreenTest::pressReturn() {
     window_->typeReturn();
     fnd::testing::pumpMain();
+}
+
+void ScreenTest::spend(double seconds) {
+    // Off the main thread the manual clock only moves: nothing fires.
+    std::thread([this, seconds] { clock().advanceSeconds(seconds); }).join();
+}
+
+ScreenTest::HostRun ScreenTest::runHost(double seconds) {
+    if (!pacer_) pacer_ = std::make_unique<FramePacer>(*window_, 0);
+    HostRun run;
+    const std::uint64_t rendersBefore = pacer_->renders();
+    const fnd::Micros end = clock().now() + fnd::secondsToMicros(seconds);
+    while (clock().now() < end) {
+        const fnd::Micros before = clock().now();
+        const fnd::Micros wake = pacer_->turn();
+        const fnd::Micros after = clock().now();
+        run.longestTurn = std::max(run.longestTurn, after - before);
+        if (++run.turns > 1000000) {
+            ADD_FAILURE() << "the host's turns do not let the clock move";
+            break;
+        }
+        const fnd::Micros sleepUntil = std::min(wake, end);
+        if (sleepUntil > after) {
+            run.slept += sleepUntil - after;
+            spend(fnd::microsToSeconds(sleepUntil - after));
+        }
+    }
+    run.renders = pacer_->renders() - rendersBefore;
+    return run;
 }
 
 void ScreenTest::step(double seconds) {

@@ -4,11 +4,13 @@
 // rendered pixels. A failing test leaves a PNG of the window in the test's
 // temporary folder (the path is printed).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "fnd/testing/Testing.h"
 #include "ui/Color.h"
+#include "ui/FramePacer.h"
 #include "ui/Geometry.h"
 #include "ui/Image.h"
 #include "ui/Screen.h"
@@ -57,6 +59,19 @@ protected:
     // Runs layout and display.
     void layout();
 
+    // The desktop host's turns (ui::FramePacer on the window) for `seconds` of
+    // the clock, which moves only by the host's sleeps and by what spend()
+    // says the work took. The pacer lives until the window changes.
+    struct HostRun {
+        std::uint64_t renders = 0;
+        int turns = 0;
+        fnd::Micros slept = 0;        // clock time between turns
+        fnd::Micros longestTurn = 0;  // clock time within one
+    };
+    HostRun runHost(double seconds);
+    // Moves the clock on without running anything: work that takes that long.
+    void spend(double seconds);
+
     // The centre of a view in window points.
     Point centerOf(const View& view) const;
     Rect frameInWindow(const View& view) const;
@@ -75,6 +90,7 @@ protected:
 
 private:
     std::shared_ptr<Window> window_;
+    std::unique_ptr<FramePacer> pacer_;
     std::shared_ptr<Image> lastRender_;
 };
 
