@@ -11,11 +11,15 @@
 //   BM_Pipeline     the previewer end to end: the bytes in link-sized chunks
 //                   from a reading thread, cut into units, queued, decoded
 //                   by the session, handed to the movie view and drawn
-//                   offscreen (GLES); timed until the last picture is drawn.
+//                   offscreen (GLES) where the flight screen shows it (667x375
+//                   points at 2x), read back for the UI; timed until the last
+//                   picture is drawn.
 // The summary prints both rates and their ratio, the latency from the last
 // byte of a unit to its picture being drawn with the stream at its own rate
 // (median and p99) with its stages beside the decoder's own time per unit,
-// and the resident memory while the 720p stream plays for a while.
+// the GL draw (the render thread's work per picture: conversion, upload,
+// drawing, read-back), and the resident memory while the 720p stream plays
+// for a while.
 //
 // The parser closes a unit when the next one begins, so "the last byte" is
 // pushed together with the next unit's delimiter.
@@ -172,22 +176,30 @@ PlainRun plainDecode(const Fixture& f, bool paced = false) {
 
 // --- the pipeline -----------------------------------------------------------
 
+// The flight screen's live view: the default screen, 667x375 points at
+// 2 pixels a point, where the picture is shown.
 struct Host : MovieGLViewHost {
-    VideoSize size;
-    explicit Host(VideoSize s) : size(s) {}
-    VideoSize hostSize() const override { return size; }
+    static constexpr VideoSize kScreen{667, 375};
+    static constexpr double kScale = 2;
+    VideoSize hostSize() const override { return kScreen; }
+    double hostScale() const override { return kScale; }
 };
 
 // One previewer with its view attached, and the times its pictures are drawn.
 class Road {
 public:
-    explicit Road(const Fixture& f) : host_(std::make_shared<Host>(VideoSize{double(f.width), double(f.height)})) {
+    Road() : host_(std::make_shared<Host>()) {
         previewer_ = VideoPreviewer::create();
         previewer_->start2();
         previewer_->setView(host_);
         previewer_->controlQueue()->drain();
         while (!(previewer_->status() & isGLViewInit)) fnd::RunLoop::main().runUntilIdle();
         view_ = previewer_->glView();
+        // As the flight screen does: every picture read back for the UI.
+        view_->setPresentHandler([this](const gl::ImagePtr& image) {
+            std::lock_guard<std::mutex> l(m_);
+            shown_ = image;
+        });
         view_->setDrawnHandler([this](const MovieGLView::DrawTiming& t) {
             if (!t.newPicture) return;
             std::lock_guard<std::mutex> l(m_);
@@ -199,6 +211,7 @@ public:
     ~Road() {
         if (!view_) return;
         view_->setDrawnHandler(nullptr);
+        view_->setPresentHandler(nullptr);
         view_->finish();  // a draw under way may still be calling the old handler
     }
     VideoPreviewer& previewer() { return *previewer_; }
@@ -230,6 +243,7 @@ private:
     std::condition_variable cv_;
     std::uint64_t drawn_ = 0;
     MovieGLView::DrawTiming last_;
+    gl::ImagePtr shown_;
 };
 
 const std::uint8_t kDelimiter[6] = {0x00, 0x00, 0x00, 0x01, 0x09, 0x10};
@@ -237,13 +251,14 @@ const std::uint8_t kDelimiter[6] = {0x00, 0x00, 0x00, 0x01, 0x09, 0x10};
 struct PipelineRun {
     double fps = 0;
     std::uint64_t units = 0, drawn = 0;
+    int backingWidth = 0, backingHeight = 0;  // the size drawn at
 };
 
 // The whole stream `passes` times, as fast as it goes; `sample` is called
 // about once a second.
 PipelineRun pipeline(const Fixture& f, int passes = 1, const std::function<void(double seconds)>& sample = {}) {
     PipelineRun run;
-    Road road(f);
+    Road road;
     const std::uint64_t drawnBefore = road.drawn();
     const std::uint64_t decodedBefore = road.previewer().decodedUnitCount();
     const auto t0 = Clock::now();
@@ -265,19 +280,22 @@ PipelineRun pipeline(const Fixture& f, int passes = 1, const std::function<void(
     run.fps = double(expected - decodedBefore) / (msSince(t0, Clock::now()) / 1000.0);
     run.units = expected - decodedBefore;
     run.drawn = road.drawn() - drawnBefore;
+    run.backingWidth = road.view().backingWidth();
+    run.backingHeight = road.view().backingHeight();
     return run;
 }
 
 // Per unit, from the last byte (with the next delimiter): to the view (cut,
-// queued, decoded, handed over), to the textures, and drawn.
+// queued, decoded, handed over), to the render thread taking it, to the
+// textures (converted and uploaded), and drawn (read back for the UI).
 struct LatencyRun {
-    std::vector<double> toView, toTextures, total;
+    std::vector<double> toView, toStart, toTextures, total;
 };
 
 // Units at the stream's own rate, each unit drawn within two seconds.
 LatencyRun latency(const Fixture& f) {
     LatencyRun out;
-    Road road(f);
+    Road road;
     const auto period = std::chrono::microseconds(1000000 / f.fps);
     // The first unit also brings the session's priming picture: let both
     // be drawn before measuring.
@@ -295,6 +313,7 @@ LatencyRun latency(const Fixture& f) {
         ++expected;
         if (auto t = road.waitDrawn(expected)) {
             out.toView.push_back(msSince(pushed, t->submitted));
+            out.toStart.push_back(msSince(pushed, t->started));
             out.toTextures.push_back(msSince(pushed, t->uploaded));
             out.total.push_back(msSince(pushed, t->drawn));
         } else {
@@ -383,24 +402,30 @@ int main(int argc, char** argv) {
         const double kbps = double(f.bytes.size()) * 8 / 1000 / (double(f.unitStart.size()) / f.fps);
         std::printf("\n%s: %zu units, %.0f kbit/s\n", f.name, f.unitStart.size(), kbps);
         std::printf("  plain decode   %8.1f fps\n", plain.fps);
-        std::printf("  pipeline       %8.1f fps   ratio %.2f (goal >= 0.90); %llu of %llu pictures drawn\n", road.fps,
+        std::printf("  pipeline       %8.1f fps   ratio %.2f (goal >= 0.95); %llu of %llu pictures drawn\n", road.fps,
                     plain.fps > 0 ? road.fps / plain.fps : 0.0, static_cast<unsigned long long>(road.drawn),
                     static_cast<unsigned long long>(road.units));
         const auto med = [](const std::vector<double>& v) { return percentile(v, 0.5); };
-        std::vector<double> raster, handOver;
+        std::vector<double> raster, handOver, draw, upload;
         for (std::size_t i = 0; i < lat.total.size(); ++i) {
             raster.push_back(lat.total[i] - lat.toTextures[i]);
-            handOver.push_back(lat.toTextures[i] - lat.toView[i]);
+            handOver.push_back(lat.toStart[i] - lat.toView[i]);
+            upload.push_back(lat.toTextures[i] - lat.toStart[i]);
+            draw.push_back(lat.total[i] - lat.toStart[i]);
         }
         const double decoder = med(paced.unitMs);
         std::printf("  latency, last byte to drawn, at %d fps: median %.2f ms, p99 %.2f ms (%zu units)\n", f.fps,
                     med(lat.total), percentile(lat.total, 0.99), lat.total.size());
         std::printf("    the decoder alone at that rate: median %.2f ms, p99 %.2f ms\n", decoder,
                     percentile(paced.unitMs, 0.99));
-        std::printf("    to the view %.2f, hand-over and upload %.2f, GL draw to the target %.2f (medians, ms)\n",
-                    med(lat.toView), med(handOver), med(raster));
-        std::printf("    beyond the decoder: %.2f ms; without the GL draw itself: %.2f ms (goal <= 2)\n",
-                    med(lat.total) - decoder, med(lat.total) - decoder - med(raster));
+        std::printf("    to the view %.2f, hand-over %.2f, conversion and upload %.2f, on the target and read back %.2f"
+                    " (medians, ms)\n",
+                    med(lat.toView), med(handOver), med(upload), med(raster));
+        std::printf("    the GL draw (the render thread's work per picture, %dx%d): median %.2f ms, p99 %.2f ms"
+                    " (goal <= 8)\n",
+                    road.backingWidth, road.backingHeight, med(draw), percentile(draw, 0.99));
+        std::printf("    beyond the decoder and the draw: %.2f ms (goal <= 1)\n",
+                    med(lat.total) - decoder - med(draw));
     }
     if (!fixtures().empty() && gPipeline.count(fixtures()[0].name)) {
         const Fixture& f = fixtures()[0];

@@ -13,6 +13,7 @@
 #include "protocol/params/ZYRParamNames.h"
 #include "ui/ExternalContentLayer.h"
 #include "ui/Image.h"
+#include "ui/Screen.h"
 #include "video/MovieGLView.h"
 #include "video/MovieGLViewHost.h"
 #include "video/VideoPreviewer.h"
@@ -29,6 +30,7 @@ public:
 
     // The previewer's queue reads the size while the main thread lays the view out.
     VideoSize hostSize() const override { return size_.get(); }
+    double hostScale() const override { return scale_; }
     void setHostSize(const ui::Size& s) {
         ZYR_ASSERT_MAIN_THREAD();
         size_.set({s.width, s.height});
@@ -69,6 +71,7 @@ public:
 private:
     std::weak_ptr<ui::View> view_;
     ZYRPreviewSize size_;
+    const double scale_ = ui::Screen::main().scale();
     std::shared_ptr<ui::ExternalContentLayer> layer_;
 };
 

@@ -1,5 +1,6 @@
 // The application's entry point: options, container, start-up, the window
 // (or its headless stand-in) and the device emulator beside it.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -154,6 +155,12 @@ void enterSimulator(ZYRAppDelegate& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Pictures (layer backings, the live view's frames) are megabytes each,
+    // made and freed every frame on several threads. At a fixed threshold
+    // they always get pages of their own, given back when freed; glibc's
+    // moving one puts them in the threads' heaps after the first such free,
+    // which then keep the most ever in flight (resident memory grew in steps).
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     fnd::RunLoop::main();  // the entry thread is the main thread
     std::signal(SIGPIPE, SIG_IGN);
     ZYRRegisterFlightClasses();  // the home screen reaches the flight screen by class name

@@ -16,7 +16,8 @@ bool isDrawable(const YUVFrameBuffer& f) {
 }
 
 const GLfloat kModelViewProjection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
-const GLfloat kQuadTexCoords[8] = {0, 1, 1, 1, 0, 0, 1, 0};
+// The renderer keeps the picture's rows bottom-up, as the target does.
+const GLfloat kQuadTexCoords[8] = {0, 0, 1, 0, 0, 1, 1, 1};
 
 // Bilinear resampling of a top-down RGBA picture.
 gl::Image resample(const gl::Image& src, int w, int h) {
@@ -65,7 +66,9 @@ std::shared_ptr<MovieGLView> MovieGLView::initWithFrame(const VideoRect& frame, 
 
 bool MovieGLView::setUp() {
     if (frame_.width < 1 || frame_.height < 1) return false;
-    renderThread_ = gl::RenderThread::create("MovieGLView_gl");
+    // The conversion and drawing take only the CPU the decoder and the UI
+    // leave: a late picture is overtaken by the next one.
+    renderThread_ = gl::RenderThread::create("MovieGLView_gl", gl::RenderThread::Priority::BelowNormal);
     if (!renderThread_) return false;
     drawnWidth_ = width_;
     drawnHeight_ = height_;
@@ -217,13 +220,14 @@ VideoSize MovieGLView::pictureSize() const {
     return {width_, height_};
 }
 
-void MovieGLView::adjustSize() {
+VideoRect MovieGLView::adjustSize() {
+    const VideoRect current = frame();
     auto host = superview();
-    if (!host) return;
+    if (!host) return current;
     const VideoSize s = host->hostSize();
     const double a = s.width, b = s.height, W = width_, H = height_;
-    if (W <= 0 || H <= 0) return;
-    VideoRect f = frame();
+    if (W <= 0 || H <= 0) return current;
+    VideoRect f = current;
     const unsigned t = type_;
     if (t == 1) {
         if (a * H == b * W) {
@@ -246,13 +250,14 @@ void MovieGLView::adjustSize() {
             f = {(a - w) / 2, 0, w, b};
         }
     } else {
-        return;
+        return current;
     }
-    if (f == frame()) return;
+    if (f == current) return f;
     std::weak_ptr<MovieGLView> weakSelf = weak_from_this();
     dispatch::asyncMain([weakSelf, f] {
         if (auto self = weakSelf.lock()) self->setFrame(f);
     });
+    return f;
 }
 
 // --- the caller's side ------------------------------------------------------
@@ -349,14 +354,15 @@ void MovieGLView::submit(const YUVFrameBuffer* frame, std::unique_ptr<StagedPict
         }
         width_ = float(frame->width);
         height_ = float(frame->height);
-        adjustSize();
         if (staged) {
             request.picture = std::move(staged);
             hasPicture_ = true;
             ++submittedPictures_;
         }
-        request.frameSize = this->frame().size();
     }
+    // The frame the picture is shown in, before the main queue applies it:
+    // the draw is made at that size.
+    request.frameSize = adjustSize().size();
     request.settings = {grayScale_, overExposedMark_, luminanceScale_};
     request.submitted = std::chrono::steady_clock::now();
     {
@@ -423,6 +429,31 @@ void MovieGLView::drawPending() {
     recycle(std::move(request.picture));
 }
 
+void MovieGLView::resizeBacking(VideoSize frameSize) {
+    // A frame far beyond any display is drawn no larger than this.
+    constexpr double kMaxBackingPixels = 4096;
+    // Rows of whole groups of 8 pixels: the conversion's vector code takes
+    // them several times faster than a width with a remainder.
+    constexpr int kWidthStep = 8;
+    if (!(frameSize.width >= 1 && frameSize.height >= 1)) return;
+    const double limit = kMaxBackingPixels / contentScale_;
+    const double h = std::min(frameSize.height, limit);
+    const int pixels = int(std::lround(std::min(frameSize.width, limit) * contentScale_));
+    const double w = double((pixels + kWidthStep - 1) / kWidthStep * kWidthStep) / contentScale_;
+    if (drawable_.isComplete() && drawable_.backingWidth() == int(std::lround(w * contentScale_)) &&
+        drawable_.backingHeight() == int(std::lround(h * contentScale_)))
+        return;
+    if (!drawable_.setSize(w, h, contentScale_))
+        fnd::consoleLog("MovieGLView: no drawable of %.0f x %.0f points (status %x)", w, h, unsigned(drawable_.status()));
+    backingWidth_ = drawable_.backingWidth();
+    backingHeight_ = drawable_.backingHeight();
+}
+
+void MovieGLView::upload(const StagedPicture& picture) {
+    renderer_.setOutputSize(backingWidth_.load(), backingHeight_.load());
+    renderer_.setFramePlanes(&picture.frame, picture.bytesPerRow);
+}
+
 void MovieGLView::drawQuad(const GLfloat* texCoords) {
     glUniformMatrix4fv(uniformMatrixYUV_, 1, GL_FALSE, kModelViewProjection);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -443,22 +474,29 @@ void MovieGLView::draw(DrawRequest& request) {
     DrawTiming timing;
     timing.submitted = request.submitted;
     timing.started = std::chrono::steady_clock::now();
-    drawable_.bind();
-    glViewport(0, 0, drawable_.backingWidth(), drawable_.backingHeight());
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glUseProgram(programYUV_);
+    resizeBacking(request.frameSize);
     const bool newPicture = bool(request.picture);
     if (newPicture) {
         drawnWidth_ = float(request.picture->frame.width);
         drawnHeight_ = float(request.picture->frame.height);
         renderer_.setFrameSize(request.frameSize);
-        renderer_.setFramePlanes(&request.picture->frame, request.picture->bytesPerRow);
+        upload(*request.picture);
     }
     timing.uploaded = std::chrono::steady_clock::now();
     current_ = request.settings;
     applySettings(current_);
-    if (renderer_.prepareRender()) drawQuad(kQuadTexCoords);
+    drawable_.bind();
+    glViewport(0, 0, drawable_.backingWidth(), drawable_.backingHeight());
+    if (renderer_.drawsPlainPicture() && renderer_.pixelsWidth() == drawable_.backingWidth() &&
+        renderer_.pixelsHeight() == drawable_.backingHeight()) {
+        // The converted picture is the finished one: no draw.
+        drawable_.replacePixels(renderer_.pixels().data());
+    } else {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glUseProgram(programYUV_);
+        if (renderer_.prepareRender()) drawQuad(kQuadTexCoords);
+    }
 
     if (!request.snapshots.empty()) {
         gl::ImagePtr image = snapshotUImageFull();
@@ -499,12 +537,13 @@ gl::ImagePtr MovieGLView::snapshotThumbnail() {
     const double W = drawnWidth_, H = drawnHeight_;
     const double s = std::min(W / kThumbnailWidth, H / kThumbnailHeight);
     const float hx = float(s * kThumbnailWidth / W / 2), hy = float(s * kThumbnailHeight / H / 2);
-    const GLfloat coords[8] = {0.5f - hx, 0.5f + hy, 0.5f + hx, 0.5f + hy, 0.5f - hx, 0.5f - hy, 0.5f + hx, 0.5f - hy};
+    const GLfloat coords[8] = {0.5f - hx, 0.5f - hy, 0.5f + hx, 0.5f - hy, 0.5f - hx, 0.5f + hy, 0.5f + hx, 0.5f + hy};
     std::copy(coords, coords + 8, downscale_quadTexCoords_);
     downscale_framebuffer_.bind();
     glViewport(0, 0, kThumbnailWidth, kThumbnailHeight);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
+    glUseProgram(programYUV_);
     // Colour, no mark, plain luminance; the draw's settings come back after.
     applySettings(DrawSettings{});
     if (renderer_.prepareRender()) drawQuad(downscale_quadTexCoords_);

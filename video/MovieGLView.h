@@ -14,7 +14,10 @@
 // waits at once and returns when everything handed over is on the target.
 //
 // Each presented picture goes to the present handler as an RGBA image: the
-// UI layer shows that image in the view's layer.
+// UI layer shows that image in the view's layer. The view draws at the size
+// it is shown (its frame times its content scale): each picture is scaled
+// and converted from YUV once, to that size (VeloraGLRenderer_YUV), so a
+// 1080p stream costs no more to draw than the pixels shown.
 
 #include <atomic>
 #include <chrono>
@@ -106,8 +109,10 @@ public:
     // for it.
     void setDrawnHandler(std::function<void(const DrawTiming&)> handler);
     unsigned presentCount() const { return drawable_.presentCount(); }
-    int backingWidth() const { return backingWidth_; }
-    int backingHeight() const { return backingHeight_; }
+    // The drawable's size in pixels: the frame of the last draw times the
+    // content scale.
+    int backingWidth() const { return backingWidth_.load(); }
+    int backingHeight() const { return backingHeight_.load(); }
     double contentScale() const { return contentScale_; }
     // Size of the last picture handed to render().
     VideoSize pictureSize() const;
@@ -156,12 +161,16 @@ private:
     std::unique_ptr<StagedPicture> freePicture();
     std::unique_ptr<StagedPicture> stage(const YUVFrameBuffer& frame);
     void recycle(std::unique_ptr<StagedPicture> picture);
-    void adjustSize();
+    // The frame the superview gives the picture (fit or fill); the current
+    // frame without a superview or for other types. Posts a change.
+    VideoRect adjustSize();
     void updateVertices();
     void replacePendingSnapshot(SnapshotCallback& slot, SnapshotCallback callback);
     // Render thread.
     void drawPending();
     void draw(DrawRequest& request);
+    void resizeBacking(VideoSize frameSize);
+    void upload(const StagedPicture& picture);
     void drawQuad(const GLfloat* texCoords);
     void applySettings(const DrawSettings& settings);
     gl::ImagePtr snapshotUImageFull();
@@ -171,7 +180,7 @@ private:
     mutable std::mutex lock_;  // the view's lock: one render() at a time
     std::unique_ptr<gl::RenderThread> renderThread_;
     gl::ViewDrawable drawable_;
-    int backingWidth_ = 0, backingHeight_ = 0;
+    std::atomic<int> backingWidth_{0}, backingHeight_{0};
     GLuint programYUV_ = 0;
     GLint uniformMatrixYUV_ = -1;
     GLfloat vertices_[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
@@ -180,7 +189,7 @@ private:
     VeloraGLRenderer_YUV renderer_;
     DrawSettings current_;  // render thread: the settings of the draw in progress
     gl::OffscreenTarget downscale_framebuffer_;
-    GLfloat downscale_quadTexCoords_[8] = {0, 1, 1, 1, 0, 0, 1, 0};
+    GLfloat downscale_quadTexCoords_[8] = {0, 0, 1, 0, 0, 1, 1, 1};
     std::atomic<bool> grayScale_{false};
     std::atomic<float> overExposedMark_{0};
     std::atomic<float> luminanceScale_{1.0f};

@@ -16,20 +16,20 @@ const char* const VeloraGLRenderer_YUV::kVertexShader =
     "ceil(overexp_texture_param.w), overexp_texture_param.w*64.0); }";
 
 const char* const VeloraGLRenderer_YUV::kFragmentShader =
-    "varying highp vec2 v_texcoord; varying highp vec4 v_overexp_texcoord; uniform sampler2D s_texture_y; uniform "
-    "sampler2D s_texture_u; uniform sampler2D s_texture_v; uniform sampler2D s_texture_overexp; uniform highp mat4 "
-    "yuvTransformMatrix; uniform highp float luminanceScale; void main() { highp float blend_factor = 0.0; highp "
-    "vec4 yuv_color = vec4(texture2D(s_texture_y, v_texcoord).r, texture2D(s_texture_u, v_texcoord).r - 0.5, "
-    "texture2D(s_texture_v, v_texcoord).r - 0.5, 1.0)*luminanceScale; highp vec4 rgb_color = yuvTransformMatrix * "
-    "yuv_color; highp vec4 over_exposed_tex_color = vec4(texture2D(s_texture_overexp, v_overexp_texcoord.xy).a); "
-    "blend_factor = clamp(yuv_color.x*64.0 - v_overexp_texcoord.w, 0.0 ,1.0)*v_overexp_texcoord.z; highp vec4 "
-    "ret_color = mix(rgb_color, over_exposed_tex_color, blend_factor); gl_FragColor = vec4(ret_color.xyz, 1.0); }";
+    "varying highp vec2 v_texcoord; varying highp vec4 v_overexp_texcoord; uniform sampler2D s_texture_rgb; uniform "
+    "sampler2D s_texture_overexp; uniform highp mat4 colorTransformMatrix; uniform highp float luminanceScale; void "
+    "main() { highp vec4 rgb = vec4(texture2D(s_texture_rgb, v_texcoord).rgb * luminanceScale, 1.0); highp float "
+    "luma = dot(rgb.rgb, vec3(0.299, 0.587, 0.114)); highp vec4 rgb_color = colorTransformMatrix * rgb; highp vec4 "
+    "over_exposed_tex_color = vec4(texture2D(s_texture_overexp, v_overexp_texcoord.xy).a); highp float blend_factor "
+    "= clamp(luma*64.0 - v_overexp_texcoord.w, 0.0, 1.0)*v_overexp_texcoord.z; gl_FragColor = "
+    "vec4(mix(rgb_color, over_exposed_tex_color, blend_factor).xyz, 1.0); }";
 
 namespace {
 
-// Column by column, for (Y, U, V, 1).
-const GLfloat kColourMatrix[16] = {1, 1, 1, 0, 0, -0.344f, 1.772f, 0, 1.402f, -0.714f, 0, 0, 0, 0, 0, 1};
-const GLfloat kGreyMatrix[16] = {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+// Column by column, for (R, G, B, 1): as it is, and its BT.601 luma (the
+// picture's Y) in every channel.
+const GLfloat kColourMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+const GLfloat kGreyMatrix[16] = {0.299f, 0.299f, 0.299f, 0, 0.587f, 0.587f, 0.587f, 0, 0.114f, 0.114f, 0.114f, 0, 0, 0, 0, 1};
 
 // The mark's scrolling state, used only by the drawing thread.
 float zebra_phase = 0;
@@ -57,18 +57,16 @@ float VeloraGLRenderer_YUV::zebraPhase() { return zebra_phase; }
 VeloraGLRenderer_YUV::~VeloraGLRenderer_YUV() { deleteTextures(); }
 
 void VeloraGLRenderer_YUV::deleteTextures() {
-    if (texturesYUV_[0]) glDeleteTextures(3, texturesYUV_);
-    texturesYUV_[0] = texturesYUV_[1] = texturesYUV_[2] = 0;
+    if (texture_) glDeleteTextures(1, &texture_);
+    texture_ = 0;
     textureWidth_ = textureHeight_ = 0;
     if (over_exposed_tex_) glDeleteTextures(1, &over_exposed_tex_);
     over_exposed_tex_ = 0;
 }
 
 void VeloraGLRenderer_YUV::resolveUniformsYUV(GLuint program) {
-    uniformSamplersYUV_[0] = glGetUniformLocation(program, "s_texture_y");
-    uniformSamplersYUV_[1] = glGetUniformLocation(program, "s_texture_u");
-    uniformSamplersYUV_[2] = glGetUniformLocation(program, "s_texture_v");
-    uniformYUVMatrix_ = glGetUniformLocation(program, "yuvTransformMatrix");
+    uniformSampler_ = glGetUniformLocation(program, "s_texture_rgb");
+    uniformColorMatrix_ = glGetUniformLocation(program, "colorTransformMatrix");
     over_exposed_tex_uniform_ = glGetUniformLocation(program, "s_texture_overexp");
     over_exposed_param_ = glGetUniformLocation(program, "overexp_texture_param");
     luminanceScale_uniform_ = glGetUniformLocation(program, "luminanceScale");
@@ -95,35 +93,61 @@ GLuint VeloraGLRenderer_YUV::LoadTexture(const std::string& imageName) {
 
 void VeloraGLRenderer_YUV::setFrame(const YUVFrameBuffer* frame) { setFramePlanes(frame, nullptr); }
 
+void VeloraGLRenderer_YUV::setOutputSize(int width, int height) {
+    outputWidth_ = width;
+    outputHeight_ = height;
+}
+
 void VeloraGLRenderer_YUV::setFramePlanes(const YUVFrameBuffer* frame, const std::size_t bytesPerRow[3]) {
     if (!frame || !frame->luma || !frame->chromaB || !frame->chromaR || frame->width < 2 || frame->height < 2) return;
-    if (!texturesYUV_[0]) glGenTextures(3, texturesYUV_);
-    const int w = frame->width, h = frame->height;
-    const std::uint8_t* planes[3] = {frame->luma, frame->chromaB, frame->chromaR};
-    const bool sameSize = w == textureWidth_ && h == textureHeight_;
-    textureWidth_ = w;
-    textureHeight_ = h;
-    for (int i = 0; i < 3; ++i) {
-        const int pw = i == 0 ? w : w / 2, ph = i == 0 ? h : h / 2;
-        const std::size_t rowBytes = bytesPerRow ? bytesPerRow[i] : std::size_t(pw);
-        // Same size as before: refill the texture in place.
-        gl::uploadLuminance(texturesYUV_[i], pw, ph, planes[i], rowBytes, sameSize);
-        if (sameSize) continue;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Without an output size, the picture's own.
+    const int w = outputWidth_ > 0 ? outputWidth_ : frame->width, h = outputHeight_ > 0 ? outputHeight_ : frame->height;
+    vt::PlanarImage source;
+    source.planes[0] = frame->luma;
+    source.planes[1] = frame->chromaB;
+    source.planes[2] = frame->chromaR;
+    for (std::size_t i = 0; i < 3; ++i)
+        source.bytesPerRow[i] = bytesPerRow ? bytesPerRow[i] : std::size_t(i == 0 ? frame->width : frame->width / 2);
+    source.width = frame->width;
+    source.height = frame->height;
+    pixels_.resize(std::size_t(w) * std::size_t(h) * 4);
+    if (transfer_.transferImage(source, pixels_.data(), w, h, true) != vt::kNoErr) {
+        pixels_.clear();
+        pixelsWidth_ = pixelsHeight_ = 0;
+        return;
     }
+    pixelsWidth_ = w;
+    pixelsHeight_ = h;
+    textureStale_ = true;
+}
+
+bool VeloraGLRenderer_YUV::drawsPlainPicture() const {
+    return !enable_grayScale_ && !(enable_overexposedMark_ > 0 && over_exposed_tex_) && luminanceScale_ == 1.0f;
 }
 
 bool VeloraGLRenderer_YUV::prepareRender() {
-    if (!texturesYUV_[0]) return false;
-    for (int i = 0; i < 3; ++i) {
-        glActiveTexture(GLenum(GL_TEXTURE0 + i));
-        glBindTexture(GL_TEXTURE_2D, texturesYUV_[i]);
-        glUniform1i(uniformSamplersYUV_[i], i);
+    if (pixels_.empty()) return false;
+    glActiveTexture(GL_TEXTURE0);
+    if (!texture_) glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    if (textureStale_) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        if (pixelsWidth_ == textureWidth_ && pixelsHeight_ == textureHeight_) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixelsWidth_, pixelsHeight_, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixelsWidth_, pixelsHeight_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         pixels_.data());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            textureWidth_ = pixelsWidth_;
+            textureHeight_ = pixelsHeight_;
+        }
+        textureStale_ = false;
     }
-    glUniformMatrix4fv(uniformYUVMatrix_, 1, GL_FALSE, enable_grayScale_ ? kGreyMatrix : kColourMatrix);
+    glUniform1i(uniformSampler_, 0);
+    glUniformMatrix4fv(uniformColorMatrix_, 1, GL_FALSE, enable_grayScale_ ? kGreyMatrix : kColourMatrix);
     GLfloat param[4] = {1.0f, 1.0f, 0.0f, 0.0f};
     if (enable_overexposedMark_ > 0 && over_exposed_tex_) {
         glActiveTexture(GL_TEXTURE3);

@@ -1,10 +1,19 @@
 #pragma once
-// Draws planar YUV pictures: three luminance textures turned into RGB in the
-// fragment shader, with grey mode, luminance scale and a scrolling stripe
-// mark over over-exposed pixels.
+// Draws planar YUV pictures, with grey mode, luminance scale and a
+// scrolling stripe mark over over-exposed pixels. A picture is converted from
+// YUV once, on the CPU, scaled to the output size (the drawable's), into RGBA
+// rows kept bottom-up as GL keeps them: with the plain settings those rows
+// are the finished picture and go into the drawable without a draw; the
+// fragment shader (one RGBA texture) runs only for grey, a luminance scale
+// or the mark, whose cost per pixel on a software rasteriser is several
+// times the conversion's.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "vt/PixelTransferSession.h"
 
 #include "video/VeloraGLRenderer.h"
 
@@ -16,12 +25,22 @@ public:
     VeloraGLRenderer_YUV() = default;
     ~VeloraGLRenderer_YUV() override;  // needs the owner's context current
 
-    bool isValid() const override { return texturesYUV_[0] != 0; }
+    bool isValid() const override { return !pixels_.empty(); }
     void resolveUniformsYUV(GLuint program) override;
     void setFrameSize(VideoSize size) override { frame_size_ = size; }
     void setFrame(const YUVFrameBuffer* frame) override;
     // The same for planes whose rows are bytesPerRow[i] apart.
     void setFramePlanes(const YUVFrameBuffer* frame, const std::size_t bytesPerRow[3]);
+    // The size pictures are converted to; a picture set before a change
+    // keeps its size until the next one.
+    void setOutputSize(int width, int height);
+    // The converted picture: RGBA, packed, bottom row first.
+    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    int pixelsWidth() const { return pixelsWidth_; }
+    int pixelsHeight() const { return pixelsHeight_; }
+    // No grey, no mark, luminance 1: the converted picture is what a draw
+    // would give.
+    bool drawsPlainPicture() const;
     void setLuminanceScale(float scale) override { luminanceScale_ = scale; }
     void setEnableGrayScale(bool enable) override { enable_grayScale_ = enable; }
     void setEnableOverexposedMark(float threshold) override { enable_overexposedMark_ = threshold; }
@@ -41,10 +60,15 @@ public:
     static float zebraPhase();
 
 private:
-    GLint uniformSamplersYUV_[3] = {-1, -1, -1};
-    GLint uniformYUVMatrix_ = -1;
-    GLuint texturesYUV_[3] = {0, 0, 0};
+    GLint uniformSampler_ = -1;
+    GLint uniformColorMatrix_ = -1;
+    GLuint texture_ = 0;
     int textureWidth_ = 0, textureHeight_ = 0;
+    bool textureStale_ = false;  // the pixels changed since the upload
+    vt::PixelTransferSession transfer_;
+    std::vector<std::uint8_t> pixels_;
+    int pixelsWidth_ = 0, pixelsHeight_ = 0;
+    int outputWidth_ = 0, outputHeight_ = 0;
     GLuint over_exposed_tex_ = 0;
     float over_exposed_tex_width_ = 0;
     GLint over_exposed_tex_uniform_ = -1;

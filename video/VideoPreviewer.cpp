@@ -222,7 +222,7 @@ void VideoPreviewer::setView(const std::shared_ptr<MovieGLViewHost>& host) {
         std::shared_ptr<MovieGLView> view = self.glView();
         if (!view) {
             const VideoSize size = target ? target->hostSize() : VideoSize{};
-            view = MovieGLView::initWithFrame({0, 0, size.width, size.height});
+            view = MovieGLView::initWithFrame({0, 0, size.width, size.height}, target ? target->hostScale() : 1.0);
             std::lock_guard<std::mutex> lock(self.viewMutex_);
             self.glView_ = view;
         }

@@ -149,6 +149,50 @@ TEST_F(MovieGLViewTest, FitAndFillFramesInTheSuperview) {
     EXPECT_EQ(view->frame(), (VideoRect{0, 0, 640, 360}));
 }
 
+// The picture is drawn at the size it is shown (the fitted frame times the
+// host's scale), not at its own, in both the plain and the shader's road.
+TEST_F(MovieGLViewTest, DrawsAtTheSizeItIsShown) {
+    struct ScaledHost : FixedHost {
+        using FixedHost::FixedHost;
+        double hostScale() const override { return 2.0; }
+    };
+    auto host = std::make_shared<ScaledHost>(VideoSize{667, 375});
+    auto view = MovieGLView::initWithFrame({0, 0, 667, 375}, host->hostScale());
+    ASSERT_TRUE(view);
+    view->setSuperview(host);
+    gl::ImagePtr shown;
+    view->setPresentHandler([&](const gl::ImagePtr& image) { shown = image; });
+    // Dark top-left quarter.
+    Picture big(1920, 1080, [](int x, int y) { return std::uint8_t(x < 960 && y < 540 ? 40 : 220); });
+    view->render(&big.frame);
+    view->finish();
+    // 1333.3 pixels wide, in rows of whole groups of 8.
+    EXPECT_EQ(view->backingWidth(), 1336);
+    EXPECT_EQ(view->backingHeight(), 750);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width, 1336);
+    EXPECT_EQ(shown->height, 750);
+    EXPECT_DOUBLE_EQ(shown->scale, 2.0);
+    EXPECT_NEAR(shown->pixel(300, 100)[0], 40, 3);
+    EXPECT_NEAR(shown->pixel(300, 650)[0], 220, 3);
+    EXPECT_NEAR(shown->pixel(1000, 100)[0], 220, 3);
+    // A luminance scale goes through the shader: the same picture, darker.
+    view->setLuminanceScale(0.5f);
+    view->render(nullptr);
+    view->finish();
+    EXPECT_NEAR(shown->pixel(300, 100)[0], 20, 3);
+    EXPECT_NEAR(shown->pixel(300, 650)[0], 110, 3);
+    view->setLuminanceScale(1.0f);
+    // A smaller host: the next picture is drawn smaller.
+    host->size = {320, 180};
+    view->render(&big.frame);
+    view->finish();
+    EXPECT_EQ(view->backingWidth(), 640);
+    EXPECT_EQ(view->backingHeight(), 360);
+    EXPECT_NEAR(shown->pixel(100, 50)[0], 40, 3);
+    EXPECT_NEAR(shown->pixel(100, 300)[0], 220, 3);
+}
+
 TEST_F(MovieGLViewTest, OversizedPicturesAreNotPresentedAndNullDrawsNothingYet) {
     auto view = makeView(64, 36);
     ASSERT_TRUE(view);
@@ -272,7 +316,8 @@ TEST_F(MovieGLViewTest, HandedOverPicturesAreCopiedAndTheNewestIsDrawnLast) {
 
     // The previewer's grey redraw right behind a picture: that picture, in
     // grey, whether or not it was drawn in colour first.
-    Picture red(64, 36, [](int, int) { return 120; }, 90, 240);
+    // A red inside the RGB range: grey is the luma of the colour shown.
+    Picture red(64, 36, [](int, int) { return 120; }, 110, 200);
     view->render(&red.frame);
     view->setGrayScale(true);
     view->render(nullptr);

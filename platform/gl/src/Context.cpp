@@ -27,9 +27,6 @@ std::string gLastError;
 #define EGL_PLATFORM_SURFACELESS_MESA 0x31DD
 #endif
 
-// How much lower than normal the software rasteriser's threads run.
-constexpr int kSoftwareRasterNiceness = 10;
-
 // A software rasteriser (Mesa's) starts its worker threads with the first
 // context, and they inherit that thread's priority. Drawing in software is
 // CPU work that must not slow the decoders and the UI (a late picture is
@@ -42,7 +39,7 @@ void startRasterThreadsBelowNormal(EGLDisplay d) {
     if (!name || !std::strstr(name, "swrast")) return;
     std::thread([d] {
         const auto tid = id_t(syscall(SYS_gettid));
-        setpriority(PRIO_PROCESS, tid, getpriority(PRIO_PROCESS, tid) + kSoftwareRasterNiceness);
+        setpriority(PRIO_PROCESS, tid, getpriority(PRIO_PROCESS, tid) + kSoftwareDrawingNiceness);
         if (!eglBindAPI(EGL_OPENGL_ES_API)) return;
         const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
         EGLContext c = eglCreateContext(d, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);

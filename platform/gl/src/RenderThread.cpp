@@ -1,14 +1,21 @@
 #include "gl/RenderThread.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace gl {
 
-std::unique_ptr<RenderThread> RenderThread::create(const std::string& name) {
+std::unique_ptr<RenderThread> RenderThread::create(const std::string& name, Priority priority) {
     std::unique_ptr<RenderThread> thread(new RenderThread());
     RenderThread* self = thread.get();
-    thread->thread_ = std::thread([self, name] {
+    thread->thread_ = std::thread([self, name, priority] {
         pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+        if (priority == Priority::BelowNormal) {
+            const auto tid = id_t(syscall(SYS_gettid));
+            setpriority(PRIO_PROCESS, tid, getpriority(PRIO_PROCESS, tid) + kSoftwareDrawingNiceness);
+        }
         self->run();
     });
     std::unique_lock<std::mutex> lock(thread->mutex_);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gl/Capabilities.h"
 #include "gl/Shaders.h"
@@ -65,15 +66,27 @@ void uploadLuminance(GLuint texture, int width, int height, const std::uint8_t* 
 
 Image readPixels(int x, int y, int width, int height) {
     if (width <= 0 || height <= 0) return {};
-    Image bottomUp(width, height);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.rgba.data());
-    // GL rows start at the bottom; pictures start at the top.
     Image image(width, height);
-    const std::size_t row = std::size_t(width) * 4;
-    for (int r = 0; r < height; ++r)
-        std::memcpy(image.rgba.data() + std::size_t(r) * row, bottomUp.rgba.data() + std::size_t(height - 1 - r) * row, row);
+    readPixels(x, y, image);
     return image;
+}
+
+void readPixels(int x, int y, Image& into) {
+    const int width = into.width, height = into.height;
+    if (width <= 0 || height <= 0 || into.rgba.size() != std::size_t(width) * std::size_t(height) * 4) return;
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, into.rgba.data());
+    // GL rows start at the bottom; pictures start at the top. Swapped in
+    // place: a picture read every frame costs one buffer, not two.
+    const std::size_t row = std::size_t(width) * 4;
+    std::vector<std::uint8_t> spare(row);
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        std::uint8_t* a = into.rgba.data() + std::size_t(top) * row;
+        std::uint8_t* b = into.rgba.data() + std::size_t(bottom) * row;
+        std::memcpy(spare.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, spare.data(), row);
+    }
 }
 
 OffscreenTarget::~OffscreenTarget() {

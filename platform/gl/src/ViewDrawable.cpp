@@ -10,7 +10,14 @@ bool ViewDrawable::setSize(double widthPoints, double heightPoints, double scale
     const int w = std::max(1, int(std::lround(widthPoints * scale_)));
     const int h = std::max(1, int(std::lround(heightPoints * scale_)));
     if (target_.isComplete() && target_.width() == w && target_.height() == h) return true;
-    return target_.create(w, h, OffscreenTarget::Attachment::Renderbuffer);
+    return target_.create(w, h, OffscreenTarget::Attachment::Texture);
+}
+
+void ViewDrawable::replacePixels(const std::uint8_t* rgba) {
+    if (!rgba || !target_.isComplete()) return;
+    glBindTexture(GL_TEXTURE_2D, target_.texture());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, target_.width(), target_.height(), GL_RGBA, GL_UNSIGNED_BYTE, rgba);
 }
 
 void ViewDrawable::present() {
@@ -26,7 +33,19 @@ void ViewDrawable::present() {
         glFlush();
         return;
     }
-    auto image = std::make_shared<Image>(target_.read());
+    // The shown picture and the next: a consumer that copies what it is
+    // handed lets the older one go before the next present.
+    constexpr std::size_t kRecycled = 2;
+    std::shared_ptr<Image> image;
+    for (const auto& spare : recycled_)
+        if (spare.use_count() == 1 && spare->width == target_.width() && spare->height == target_.height()) image = spare;
+    if (!image) {
+        image = std::make_shared<Image>(target_.width(), target_.height());
+        if (recycled_.size() >= kRecycled) recycled_.erase(recycled_.begin());
+        recycled_.push_back(image);
+    }
+    target_.bind();
+    readPixels(0, 0, *image);
     image->scale = scale_;
     {
         std::lock_guard<std::mutex> lock(mutex_);

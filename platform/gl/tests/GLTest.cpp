@@ -91,6 +91,36 @@ TEST(GLViewDrawable, PresentHandsTheFrameToTheHandler) {
     drawable.destroy();
 }
 
+// A picture a frame: one the handler let go is read into again, one still
+// held keeps its pixels.
+TEST(GLViewDrawable, PresentReusesOnlyPicturesNobodyHolds) {
+    auto context = gl::Context::create();
+    ASSERT_TRUE(context);
+    gl::ScopedCurrent current(*context);
+    gl::ViewDrawable drawable;
+    ASSERT_TRUE(drawable.setSize(8, 4));
+    gl::ImagePtr got;
+    drawable.setPresentHandler([&](const gl::ImagePtr& image) { got = image; });
+    auto presentColour = [&](float green) {
+        drawable.bind();
+        glViewport(0, 0, 8, 4);
+        glClearColor(0, green, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        drawable.present();
+        return got;
+    };
+    const gl::ImagePtr held = presentColour(1);
+    const gl::Image* second = presentColour(0).get();
+    EXPECT_NE(second, held.get());
+    got.reset();
+    presentColour(0);  // the second is still the last presented
+    const gl::Image* fourth = presentColour(1).get();
+    EXPECT_EQ(held->pixel(2, 2)[1], 255);  // untouched while held
+    EXPECT_EQ(fourth, second);  // let go and no longer the last: read into again
+    EXPECT_EQ(got->pixel(2, 2)[1], 255);
+    drawable.destroy();
+}
+
 TEST(GLImage, PngRoundTripAndBadInput) {
     gl::Image image(3, 2);
     for (int y = 0; y < 2; ++y)

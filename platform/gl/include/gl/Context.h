@@ -9,6 +9,10 @@
 
 namespace gl {
 
+// How much lower than normal drawing in software runs (the software
+// rasteriser's worker threads, render threads that ask for it).
+constexpr int kSoftwareDrawingNiceness = 10;
+
 class Context {
 public:
     // Null when the machine has no usable GLES 2 (the reason is in lastError()).

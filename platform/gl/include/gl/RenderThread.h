@@ -19,8 +19,11 @@ namespace gl {
 
 class RenderThread {
 public:
+    // BelowNormal: the thread runs kSoftwareDrawingNiceness lower, for CPU
+    // work of drawing that must not slow the decoders and the UI.
+    enum class Priority { Normal, BelowNormal };
     // Null when no context can be made (the reason is in Context::lastError()).
-    static std::unique_ptr<RenderThread> create(const std::string& name);
+    static std::unique_ptr<RenderThread> create(const std::string& name, Priority priority = Priority::Normal);
     // Runs what was posted, then ends the thread. The owner deletes its GL
     // objects before, with sync().
     ~RenderThread();

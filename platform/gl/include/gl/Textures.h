@@ -19,6 +19,8 @@ void uploadLuminance(GLuint texture, int width, int height, const std::uint8_t* 
 
 // Reads the bound framebuffer's rectangle as a top-down picture.
 Image readPixels(int x, int y, int width, int height);
+// The same into a picture of that size already made (its pixels replaced).
+void readPixels(int x, int y, Image& into);
 
 // A framebuffer object with an RGBA8 colour attachment: a texture (so it can
 // be sampled) or a renderbuffer; optionally a 24-bit depth buffer and an

@@ -1,10 +1,15 @@
 #pragma once
 // The drawable of a view that shows GL drawing: an RGBA8 framebuffer of the
 // view's size in pixels, opaque, not retained. present() reads the picture
-// back and hands it to the compositor through the present handler.
+// back and hands it to the compositor through the present handler. Its
+// colour buffer is a texture, so a finished picture of its size can be
+// written into it without drawing.
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "gl/Image.h"
 #include "gl/Textures.h"
@@ -27,11 +32,15 @@ public:
     bool isComplete() const { return target_.isComplete(); }
     GLenum status() const { return target_.status(); }
     void bind() const { target_.bind(); }
+    // Replaces the whole colour buffer: backing-size RGBA rows, packed, the
+    // bottom row first (as GL keeps them). Needs the context current.
+    void replacePixels(const std::uint8_t* rgba);
     // Needs the context current.
     void destroy() { target_.destroy(); }
 
-    // Reads the framebuffer and hands the picture to the handler; without a
-    // handler it only flushes. Needs the context current.
+    // Reads the framebuffer and hands the picture to the handler (a new
+    // picture, or one that nobody holds any more); without a handler it only
+    // flushes. Needs the context current.
     void present();
     void setPresentHandler(PresentHandler handler);
     // The last presented picture.
@@ -45,6 +54,9 @@ private:
     PresentHandler handler_;
     ImagePtr last_;
     unsigned presents_ = 0;
+    // Pictures handed out before: one nobody holds any more is read into
+    // again, so a picture a frame allocates nothing.
+    std::vector<std::shared_ptr<Image>> recycled_;
 };
 
 }  // namespace gl
