@@ -3,6 +3,7 @@
 #include "ZYRMidware/ZYRComm/ZYRServiceDefines.h"
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
+#include "ZYRWidget/ZYRInfoAlertView.h"
 #include "analytics/Analytics.h"
 #include "app/ZYRAppConfig.h"
 #include "app/ZYRLinkStartup.h"
@@ -12,11 +13,13 @@
 #include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
+#include "fnd/Format.h"
 #include "fnd/Singleton.h"
 #include "fnd/UserDefaults.h"
 #include "map/ZYRWaypointManager.h"
 #include "media/ZYRAlbumTransfer.h"
 #include "net/Reachability.h"
+#include "preferences/ZYRAppSettings.h"
 #include "protocol/product/VersionCompare.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "ui/Application.h"
@@ -105,6 +108,15 @@ std::shared_ptr<ui::ViewController> ZYRAppDelegate::didFinishLaunching(ui::Windo
     }, fnd::Delivery::MainQueue);
     memoryToken_ = center.addObserver(fnd::kApplicationDidReceiveMemoryWarningNotification, [weak](const fnd::Notification&) {
         if (auto me = weak.lock()) me->applicationDidReceiveMemoryWarning();
+    }, fnd::Delivery::MainQueue);
+    // A setting the pilot changed that could not be written is told on screen (the settings post it once a launch).
+    settingsSaveToken_ = center.addObserver(kZYRAppSettingsSaveFailedNotification, [](const fnd::Notification& n) {
+        const auto* what = n.objectAs<std::string>();
+        auto alert = ZYRInfoAlertView::initWithTitle(
+            ui::localizedString("settings_save_failed_title"),
+            fnd::format(ui::localizedString("settings_save_failed"), what ? *what : std::string()),
+            std::weak_ptr<ZYRAlertViewDelegate>(), {ui::localizedString("ok")});
+        if (alert) alert->show();
     }, fnd::Delivery::MainQueue);
     // Connection changes reach the log, so a pilot (and the run script) sees them.
     const char* names[] = {ZYRServiceNotificationSuccess, ZYRServiceNotificationFailed, ZYRServiceNotificationBroken};

@@ -109,6 +109,6 @@ private:
     std::shared_ptr<ZYRAnnouncementViewController> announcement_;
     std::shared_ptr<ZYRCacheMapViewController> cacheMap_;
     std::shared_ptr<ui::AlertView> upgradeAlert_;
-    fnd::Observation deviceToken_, successToken_, cacheSwitchToken_, memoryToken_;
+    fnd::Observation deviceToken_, successToken_, cacheSwitchToken_, memoryToken_, settingsSaveToken_;
     fnd::Observation connectionLogTokens_[3], videoLogToken_;
 };

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 namespace {
@@ -20,6 +21,21 @@ T leadingNumber(const std::string& text) {
     if constexpr (std::is_floating_point_v<T>)
         if (!std::isfinite(value)) return T{};  // "nan", "inf" never reach the map's arithmetic
     return ec == std::errc() ? value : T{};
+}
+
+// A coordinate's text read whole (blanks around it allowed): anything else,
+// or a value that is not finite, is no number.
+std::optional<double> wholeNumber(const std::string& text) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (p != end && blank(*p)) ++p;
+    while (end != p && blank(end[-1])) --end;
+    if (p != end && *p == '+') ++p;
+    double value = 0;
+    auto [stop, ec] = std::from_chars(p, end, value);
+    if (p == end || ec != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 // "%lf": six decimals, whatever the process's locale.
@@ -40,8 +56,8 @@ std::uint32_t wholeMetres(float height) {
 
 ZYRWaypoint ZYRWaypoint::waypointWithWaypointEntity(const ZYRWaypointEntity& entity) {
     ZYRWaypoint waypoint;
-    waypoint.coordinate.latitude = leadingNumber<double>(entity.latitude());
-    waypoint.coordinate.longitude = leadingNumber<double>(entity.longitude());
+    const auto latitude = wholeNumber(entity.latitude()), longitude = wholeNumber(entity.longitude());
+    if (latitude && longitude && geo::isValid({*latitude, *longitude})) waypoint.coordinate = {*latitude, *longitude};
     waypoint.height = leadingNumber<float>(entity.height());
     auto index = leadingNumber<long long>(entity.index());
     waypoint.index = index < 0 ? 0 : std::uint32_t(std::min<long long>(index, std::numeric_limits<std::uint32_t>::max()));

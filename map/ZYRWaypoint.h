@@ -32,7 +32,9 @@ struct ZYRWaypoint {
     // route keeps it (the markers follow it); 0 outside a route. Not stored.
     std::uint64_t id = 0;
 
-    // Texts that do not parse read as 0, as the stored form's readers do.
+    // A latitude and longitude that are not both whole numbers within range
+    // ("abc", "", "nan", 91) give the invalid coordinate: such a row cannot
+    // be read. Height and index read their numeric prefix, 0 without one.
     static ZYRWaypoint waypointWithWaypointEntity(const ZYRWaypointEntity& entity);
     // Fills the entity's four texts.
     void writeTo(ZYRWaypointEntity& entity) const;

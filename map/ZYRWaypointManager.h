@@ -4,7 +4,8 @@
 // route of the previous one, and on the data context the app shell hands it
 // at start-up ("Documents/ZYRWaypoints.sqlite"), so that the route survives a
 // restart. A save writes only the rows that differ from the route: one row
-// for an added waypoint, not the whole route. Main thread only.
+// for an added waypoint, not the whole route; rows it cannot read it never
+// touches. Main thread only.
 
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 #include "fnd/Singleton.h"
 #include "map/ZYRWaypoint.h"
 #include "persistence/ZYRManagedObjectContext.h"
+
+class ZYRAlertView;
 
 inline constexpr const char* ZYRWaypointManagerClearNotificationName = "ZYRWaypointManagerClearNotificationName";
 
@@ -35,13 +38,24 @@ public:
 
     // Loads the stored route, in the indexes' numeric order ("10" after "2").
     // Without a context the list stays; an unreadable store gives an empty one.
+    // A row whose coordinate cannot be read or is out of range is left out of
+    // the route and never written (it stays in the file as it is), with one
+    // log line naming it.
     void fetch();
+    // The rows the last load left out.
+    std::size_t unreadableRows() const { return unreadableRows_; }
+    // A ground station shows the route: the first time rows were left out,
+    // the pilot is told once (a tip).
+    void routeShown();
     // Makes the stored route `waypoints`, in one transaction: the row of each
     // position takes that waypoint's texts where they differ, rows beyond the
     // route go, missing ones are added. NO without a context or when the store
     // refuses (the list is kept either way; the next save compares with the
-    // file again).
+    // file again). The first refusal of a launch that reaches a screen shows
+    // the pilot an alert with the reason.
     bool save();
+    // The alert of a refused save while it exists.
+    std::shared_ptr<ZYRAlertView> saveFailureAlert() const { return saveFailureAlert_.lock(); }
     // Asks whoever shows the route to remove its points; changes nothing itself.
     void clear();
 
@@ -53,8 +67,9 @@ private:
     friend class fnd::SingletonRegistry;
     ZYRWaypointManager() = default;
     // The stored rows in route order; false (reported) when they cannot be read.
-    bool fetchRows();
+    bool fetchRows(std::vector<ZYRWaypoint>* route = nullptr);
     void report(const std::string& what);
+    void saveFailed();
 
     std::shared_ptr<ZYRManagedObjectContext> context_;
     std::vector<ZYRWaypoint> waypoints_;
@@ -63,4 +78,9 @@ private:
     bool rowsKnown_ = false;
     bool savePending_ = false;
     std::string lastReported_;
+    std::size_t unreadableRows_ = 0;
+    bool unreadableShown_ = false;
+    // Once per launch: the pilot has seen that the route is not being saved.
+    bool saveFailureShown_ = false;
+    std::weak_ptr<ZYRAlertView> saveFailureAlert_;
 };

@@ -1,6 +1,7 @@
 #include "persistence/ZYRManagedObjectContext.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <utility>
@@ -56,6 +57,12 @@ std::shared_ptr<ZYRManagedObjectContext> ZYRManagedObjectContext::open(const std
     std::shared_ptr<ZYRManagedObjectContext> context(new ZYRManagedObjectContext);
     context->path_ = path;
     context->model_ = std::move(model);
+    // Only a file is a store: SQLite would wait for ever on a FIFO's first read.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        context->fail("the store is not a file");
+        return context;
+    }
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     context->db_ = db;
@@ -66,6 +73,10 @@ std::shared_ptr<ZYRManagedObjectContext> ZYRManagedObjectContext::open(const std
         return context;
     }
     sqlite3_busy_timeout(db, 250);
+    // A quoted name of no column would read as that text: a table without a
+    // column must fail the probe below, not give the column's name as values.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     for (const auto& entity : context->model_) {
         std::string sql = "CREATE TABLE IF NOT EXISTS " + quoted(entity.name) + " (";
         for (std::size_t i = 0; i < entity.attributes.size(); ++i)
@@ -120,7 +131,12 @@ void ZYRManagedObjectContext::take(const std::shared_ptr<ZYRManagedObject>& obje
     object->entity_ = std::move(row.entity);
     object->rowId_ = row.rowId;
     object->values_ = std::move(row.values);
-    std::erase_if(registered_, [](const auto& w) { return w.expired(); });
+    // Swept when the list has doubled since the last sweep: a sweep per object
+    // made a fetch of n rows cost n² (200,000 rows never finished loading).
+    if (registered_.size() >= 2 * registeredAfterSweep_ + 64) {
+        std::erase_if(registered_, [](const auto& w) { return w.expired(); });
+        registeredAfterSweep_ = registered_.size();
+    }
     registered_.push_back(object);
 }
 

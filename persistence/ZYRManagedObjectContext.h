@@ -127,5 +127,6 @@ private:
     std::vector<std::shared_ptr<ZYRManagedObject>> inserted_;
     // Fetched objects, held weakly: a change reaches the file only while someone holds it.
     std::vector<std::weak_ptr<ZYRManagedObject>> registered_;
+    std::size_t registeredAfterSweep_ = 0;
     std::vector<std::shared_ptr<ZYRManagedObject>> deleted_;
 };

@@ -2,6 +2,7 @@
 
 #include "ZYRMidware/ZYRData.h"
 #include "fnd/Console.h"
+#include "fnd/NotificationCenter.h"
 #include "fnd/SecureStore.h"
 #include "fnd/Singleton.h"
 #include "fnd/UserDefaults.h"
@@ -71,8 +72,23 @@ unsigned ZYRAppSettings::unit() const { return static_cast<unsigned>(unitData_->
 
 void ZYRAppSettings::setUnit(unsigned unit) {
     unitData_->writeData(fnd::Value(unit), shared_from_this(), nullptr);
-    if (!unitData_->saveToCache()) fnd::consoleLog("settings: the unit could not be saved; it holds until the end of this run");
+    written(unitData_->saveToCache(), "unit");
 }
+
+void ZYRAppSettings::written(bool ok, const std::string& what) {
+    if (ok) return;
+    fnd::consoleLog("settings: %@ could not be saved; it holds until the end of this run", what);
+    if (saveFailurePosted_) return;
+    saveFailurePosted_ = true;
+    fnd::NotificationCenter::defaultCenter().post(kZYRAppSettingsSaveFailedNotification, what);
+}
+
+namespace {
+
+// Writes the defaults now, so that a failure is known while the pilot is there.
+bool storedNow() { return fnd::UserDefaults::standard().synchronize(); }
+
+}  // namespace
 
 fnd::Observation ZYRAppSettings::observeUnit(std::function<void(unsigned)> block) {
     if (!block) return {};
@@ -83,32 +99,37 @@ void ZYRAppSettings::setLastAdvancedExposureMode(int mode) {
     if (mode == lastAdvancedExposureMode_) return;
     lastAdvancedExposureMode_ = mode;
     fnd::UserDefaults::standard().setObject(kZYRLastAdvancedExposureModeKey, fnd::Value(static_cast<unsigned>(mode)));
+    written(storedNow(), kZYRLastAdvancedExposureModeKey);
 }
 
 void ZYRAppSettings::setAutoHide(bool v) {
     autoHide_ = v;
     fnd::UserDefaults::standard().setBool(kZYRAutoHideKey, v);
+    written(storedNow(), kZYRAutoHideKey);
 }
 
 void ZYRAppSettings::setWarning(bool v) {
     warning_ = v;
     fnd::UserDefaults::standard().setBool(kZYRWarningKey, v);
+    written(storedNow(), kZYRWarningKey);
 }
 
 void ZYRAppSettings::setTutorial(bool v) {
     tutorial_ = v;
     fnd::UserDefaults::standard().setBool(kZYRTutorialKey, v);
+    written(storedNow(), kZYRTutorialKey);
 }
 
 void ZYRAppSettings::setLoginAccount(std::string account) {
     loginAccount_ = std::move(account);
     fnd::UserDefaults::standard().setString(kZYRLoginAccountKey, loginAccount_);
+    written(storedNow(), kZYRLoginAccountKey);
 }
 
 void ZYRAppSettings::setLoginPassword(std::string password) {
     loginPassword_ = std::move(password);
-    if (!fnd::SecureStore::set(kZYRLoginPasswordService, kZYRLoginPasswordAccount, loginPassword_))
-        fnd::consoleLog("settings: the password could not be saved in the secure store; it holds until the end of this run");
+    // The name of the item only, never the value.
+    written(fnd::SecureStore::set(kZYRLoginPasswordService, kZYRLoginPasswordAccount, loginPassword_), "password");
 }
 
 bool ZYRAppSettings::isMetric() { return instance()->unit() != 0; }

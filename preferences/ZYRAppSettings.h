@@ -28,6 +28,10 @@ inline constexpr const char* kZYRLastAdvancedExposureModeKey = "lastAdvancedExpo
 // The secure-store item of the password (service, account).
 inline constexpr const char* kZYRLoginPasswordService = "ZYRAppSettings";
 inline constexpr const char* kZYRLoginPasswordAccount = "LoginPassword";
+// Posted once a launch, on the main thread, when a setting the pilot changed
+// could not be written (it holds until the end of the run; the next change
+// writes it again). The object is the setting's name ("unit", "AutoHide", …).
+inline constexpr const char* kZYRAppSettingsSaveFailedNotification = "ZYRAppSettingsSaveFailedNotification";
 
 class ZYRAppSettings : public std::enable_shared_from_this<ZYRAppSettings> {
 public:
@@ -71,6 +75,8 @@ private:
     ZYRAppSettings();
     void setUp();
     static bool isMetric();
+    // A pilot's change written (`ok`) or not: the first failure of a launch is posted.
+    void written(bool ok, const std::string& what);
 
     std::shared_ptr<ZYRData> unitData_;
     int lastAdvancedExposureMode_ = 2;
@@ -80,4 +86,5 @@ private:
     bool tutorial_ = false;
     std::string loginAccount_;
     std::string loginPassword_;
+    bool saveFailurePosted_ = false;
 };

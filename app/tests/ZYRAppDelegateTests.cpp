@@ -13,6 +13,7 @@
 #include "ZYRMidware/ZYRComm/ZYRServiceDefines.h"
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "ZYRMidware/ZYRComm/USB/ZYRUsbService.h"
+#include "ZYRWidget/ZYRAlertView.h"
 #include "ZYRWidget/ZYROrientationViewController.h"
 #include "ZYRWidget/ZYRViewController.h"
 #include "analytics/Analytics.h"
@@ -23,6 +24,7 @@
 #include "fnd/Container.h"
 #include "fnd/Files.h"
 #include "fnd/NotificationCenter.h"
+#include "preferences/ZYRAppSettings.h"
 #include "fnd/UserDefaults.h"
 #include "fnd/testing/Testing.h"
 #include "net/Reachability.h"
@@ -133,6 +135,22 @@ TEST_F(AppDelegateTest, TheWaypointStoreLoadsTheRouteOfTheLastLaunch) {
     EXPECT_EQ(store->waypoints()[0].index, 2u);
     EXPECT_EQ(store->waypoints()[1].index, 10u);
     EXPECT_FLOAT_EQ(store->waypoints()[0].height, 35.0f);
+}
+
+TEST_F(AppDelegateTest, ASettingThatCannotBeWrittenShowsTheAlert) {
+    launch();
+    // A file where the settings' folder should be: the pilot's change cannot be written.
+    const std::string folder = fnd::container::preferencesPath();
+    fnd::files::remove(folder);
+    ASSERT_TRUE(fnd::files::writeAtomically(folder, fnd::Data::fromString("in the way")));
+    ZYRAppSettings::instance()->setWarning(false);
+    fnd::testing::pumpMain();
+    fnd::files::remove(folder);
+    auto alert = ZYRAlertView::visibleAlertView();
+    ASSERT_TRUE(alert);
+    EXPECT_NE(alert->messageLabel()->text().find("A setting could not be saved (Warning)"), std::string::npos)
+        << alert->messageLabel()->text();
+    alert->close();
 }
 
 TEST_F(AppDelegateTest, PreCachingStartsThreeSecondsOnOnlyWhenSwitchedOnOffLinkAndOnWiFi) {

@@ -6,6 +6,7 @@
 #include "preferences/ZYRAppSettings.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
+#include "fnd/NotificationCenter.h"
 #include "fnd/SecureStore.h"
 #include "fnd/UserDefaults.h"
 #include "fnd/testing/Testing.h"
@@ -154,6 +155,36 @@ TEST_F(AppSettings, AFailedPasswordWriteSaysSoWithoutTheValue) {
     EXPECT_EQ(console.find("hunter2-secret"), std::string::npos) << console;
     EXPECT_EQ(settings->loginPassword(), "hunter2-secret");  // for this run
     EXPECT_FALSE(fnd::UserDefaults::standard().hasKey("LoginPassword"));
+}
+
+TEST_F(AppSettings, ASettingThatCannotBeWrittenIsPostedOnceAndWrittenByTheNextChange) {
+    auto settings = ZYRAppSettings::instance();
+    std::vector<std::string> posted;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        kZYRAppSettingsSaveFailedNotification, [&](const fnd::Notification& n) {
+            if (const auto* what = n.objectAs<std::string>()) posted.push_back(*what);
+        });
+    // A file where the settings' folder should be: nothing can be written there, root or not.
+    const std::string folder = fnd::container::preferencesPath();
+    fnd::files::remove(folder);
+    ASSERT_TRUE(fnd::files::writeAtomically(folder, fnd::Data::fromString("in the way")));
+    const std::string console = fnd::testing::consoleOutputOf([&] {
+        settings->setAutoHide(false);
+        settings->setUnit(0);
+        settings->setWarning(false);
+    });
+    EXPECT_NE(console.find("AutoHide could not be saved"), std::string::npos) << console;
+    EXPECT_EQ(posted, (std::vector<std::string>{"AutoHide"})) << "once a launch";
+    EXPECT_FALSE(settings->autoHide());
+    EXPECT_FALSE(settings->warning());
+
+    fnd::files::remove(folder);
+    settings->setTutorial(true);
+    settings = restart();
+    EXPECT_FALSE(settings->autoHide()) << "the next change wrote what was held";
+    EXPECT_FALSE(settings->warning());
+    EXPECT_TRUE(settings->tutorial());
+    EXPECT_EQ(posted.size(), 1u);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ ZYRGSRouteModel::ZYRGSRouteModel(std::shared_ptr<ZYRWaypointManager> store) : st
     copyToEditor();
     // The store's list in the route's form (renumbered, invalid ones gone); its save writes what differs.
     store_->observeValueForKeyPath(waypoints_);
+    store_->routeShown();
 }
 
 void ZYRGSRouteModel::copyToEditor() {

@@ -1,7 +1,10 @@
 // The map's overlays of the app drawn for real into bitmaps: the flown
 // track's strokes (thinning at low zoom, the final point always joined, one
 // segment however short), the fly-limit zone's outline, bar and ring with
-// their alphas and sizes, and the coloured polyline's renderer.
+// their alphas and sizes, the coloured polyline's renderer, and long lines
+// stroked in pieces: a polyline to a point thousands of kilometres away and
+// a huge circle drawn close in hand the stroke only the pieces near the
+// drawn tile, and still draw the pixels of the whole line.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 #include <memory>
 
 #include "geo/MapMath.h"
+#include "geo/MapOverlay.h"
 #include "map/CrumbPath.h"
 #include "map/CrumbPathRenderer.h"
 #include "map/ZYRFlyLimitCircle.h"
@@ -345,6 +349,91 @@ TEST_F(PartialRedraw, CrumbPathRendererDrawsTheSamePixelsAsTheTrackGrows) {
                 ADD_FAILURE() << "pixel " << px << ", " << py << " differs";
                 return;
             }
+}
+
+// Keeps the bounds of every path its hooks stroke (in screen points) and strokes it.
+template <class Base>
+struct StrokeSpy : Base {
+    using Base::Base;
+    void strokePath(const ui::Path& path, ui::Canvas& canvas) override {
+        stroked = stroked.united(path.boundingBox());
+        Base::strokePath(path, canvas);
+    }
+    ui::Rect stroked = ui::Rect::null();
+};
+
+// A tile of 128 points at level 20 (a map point a screen point) around `c`.
+geo::MapRect tileAround(const geo::Coordinate& c) {
+    const geo::MapPoint p = geo::mapPointForCoordinate(c);
+    return {{std::floor(p.x) - 64, std::floor(p.y) - 64}, {128, 128}};
+}
+
+// What a stroke handed for a 128-point tile may span: the tile and a few
+// pieces of a long line around it, thousands of points, not millions.
+bool costsWhatIsVisible(const ui::Rect& stroked, const ui::Rect& tile) {
+    const ui::Rect bound = tile.insetBy(-3000, -3000);
+    return !stroked.isNull() && stroked.minX() >= bound.minX() && stroked.maxX() <= bound.maxX() &&
+           stroked.minY() >= bound.minY() && stroked.maxY() <= bound.maxY();
+}
+
+TEST(MapPolylineRenderer, AFarWaypointsSegmentIsStrokedOnlyAcrossTheDrawnTile) {
+    // From Bern to a point about 5,000 km east, drawn at the closest zoom around Bern.
+    const geo::Coordinate near{46.948, 7.4474}, far{40.0, 70.0};
+    auto line = geo::MapPolyline::make({near, far});
+    StrokeSpy<geo::MapPolylineRenderer> r(line);
+    r.setStrokeColor(ui::Color(0, 1, 0, 1));
+    r.setLineWidth(6);
+    const geo::MapRect tile = tileAround(near);
+    auto img = render(r, tile, 1.0);
+    EXPECT_TRUE(costsWhatIsVisible(r.stroked, r.rectForMapRect(tile)))
+        << r.stroked.size.width << " × " << r.stroked.size.height << " points stroked for a 128-point tile";
+    EXPECT_GT(img->pixel(64, 64).g, 0.9) << "the line leaves from the middle of the tile";
+    EXPECT_GT(img->pixel(64, 64).a, 0.9);
+
+    // On tiles it crosses (one where two pieces meet), the line draws what a short piece of it draws, uncut.
+    const geo::MapPoint a = geo::mapPointForCoordinate(near), b = geo::mapPointForCoordinate(far);
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const auto along = [&](double d) { return geo::MapPoint{a.x + (b.x - a.x) * d / length, a.y + (b.y - a.y) * d / length}; };
+    struct Uncut : geo::MapPolylineRenderer {
+        using geo::MapPolylineRenderer::MapPolylineRenderer;
+        void drawMapRect(const geo::MapRect& m, double z, ui::Canvas& c) override { geo::MapOverlayPathRenderer::drawMapRect(m, z, c); }
+    };
+    const double seam = length / std::ceil(length / 1024);
+    for (double d : {300.0, seam}) {
+        SCOPED_TRACE(d);
+        const geo::MapPoint on = along(d);
+        const geo::MapRect crossed{{std::floor(on.x) - 64, std::floor(on.y) - 64}, {128, 128}};
+        auto cut = render(r, crossed, 1.0);
+        Uncut piece(std::make_shared<geo::MapPolyline>(std::vector<geo::MapPoint>{along(std::max(0.0, d - 500)), along(d + 500)}));
+        piece.setStrokeColor(ui::Color(0, 1, 0, 1));
+        piece.setLineWidth(6);
+        auto reference = render(piece, crossed, 1.0);
+        int lit = 0;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const auto got = cut->pixel(x, y);
+                ASSERT_NEAR(got.a, reference->pixel(x, y).a, 4.0 / 255) << x << "," << y;
+                lit += got.a > 0.5;
+            }
+        EXPECT_GT(lit, 128 * 4) << "the line crosses the tile";
+    }
+}
+
+TEST(MapCircleRenderer, AHugeCirclesOutlineIsStrokedOnlyAcrossTheDrawnTile) {
+    // A zone of 5,000 km radius whose edge runs through the tile, at the closest zoom.
+    const geo::Coordinate centre{10, 20};
+    auto circle = geo::MapCircle::make(centre, 5.0e6);
+    StrokeSpy<geo::MapCircleRenderer> r(circle);
+    r.setStrokeColor(ui::Color(0, 0, 1, 1));
+    r.setLineWidth(4);
+    const geo::MapRect b = circle->boundingMapRect();
+    const geo::MapRect tile{{std::floor(b.maxX()) - 64, std::floor(b.minY() + b.size.height / 2) - 64}, {128, 128}};
+    auto img = render(r, tile, 1.0);
+    EXPECT_TRUE(costsWhatIsVisible(r.stroked, r.rectForMapRect(tile)))
+        << r.stroked.size.width << " × " << r.stroked.size.height << " points stroked for a 128-point tile";
+    const double edge = b.maxX() - tile.minX();
+    EXPECT_GT(img->pixel(int(edge) - 1, 64).a, 0.5) << "the outline crosses the tile at the disc's east";
+    EXPECT_EQ(img->pixel(int(edge) - 10, 64).a, 0.0);
 }
 
 }  // namespace

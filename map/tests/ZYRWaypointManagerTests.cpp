@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "fnd/NotificationCenter.h"
 #include "fnd/testing/Testing.h"
 #include "map/ZYRWaypointManager.h"
+#include "map/tests/WaypointStoreFiles.h"
 
 namespace {
 
@@ -200,39 +202,144 @@ TEST_F(WaypointStoreTest, WithoutAContextNothingIsLoadedOrStored) {
     EXPECT_FALSE(fnd::files::exists(storePath()));
 }
 
-TEST_F(WaypointStoreTest, ADamagedStoreGivesAClearErrorAndAnEmptyRoute) {
+TEST_F(WaypointStoreTest, ADamagedStoreGivesAClearErrorAndAnEmptyRouteAndStaysAsItIs) {
     fnd::files::createDirectories(fnd::container::documentsPath());
-    const std::string garbage = std::string("SQLite format 3") + std::string(3000, '\x7f');
-    fnd::Data bytes(garbage.data(), garbage.size());
-    ASSERT_TRUE(fnd::files::writeAtomically(storePath(), bytes.view()));
+    // A store of many rows, cut short below.
+    {
+        auto manager = managerOnStore();
+        manager->setWaypoints(route(300));
+        ASSERT_TRUE(manager->save());
+        fnd::testing::resetApplication();
+    }
+    const std::string whole = fnd::files::readAll(storePath())->toString();
+    std::string random(4096, '\0');
+    std::uint32_t seed = 12345;
+    for (char& c : random) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    auto bytes = [](std::string text) {
+        return [text](const std::string& path) {
+            ASSERT_TRUE(fnd::files::writeAtomically(path, fnd::Data(text.data(), text.size()).view()));
+        };
+    };
+    const Case cases[] = {
+        {"a header and garbage", bytes(std::string("SQLite format 3") + std::string(3000, '\x7f'))},
+        {"random bytes", bytes(random)},
+        {"cut short", bytes(whole.substr(0, 3000))},
+        {"a directory", [](const std::string& path) { ASSERT_TRUE(fnd::files::createDirectories(path)); }},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fnd::files::remove(storePath());
+        c.make(storePath());
+        struct stat made {};
+        ASSERT_EQ(::stat(storePath().c_str(), &made), 0);
+        const bool regular = S_ISREG(made.st_mode);
+        const std::string before = regular ? fnd::files::readAll(storePath())->toString() : "";
+        auto manager = ZYRWaypointManager::sharedManager();
+        std::string log = fnd::testing::consoleOutputOf([&] {
+            manager->setManagedObjectContext(ZYRWaypointManager::openContext(storePath()));
+        });
+        EXPECT_TRUE(manager->waypoints().empty());
+        EXPECT_NE(manager->managedObjectContext()->lastError().find(storePath()), std::string::npos);
+        EXPECT_NE(log.find("Waypoint store"), std::string::npos) << log;
 
-    auto manager = ZYRWaypointManager::sharedManager();
-    manager->setWaypoints(route(2));
+        // Edits still live in memory; the damaged file is not overwritten.
+        manager->setWaypoints(route(3));
+        EXPECT_FALSE(manager->save());
+        EXPECT_EQ(manager->waypoints().size(), 3u);
+        struct stat now {};
+        ASSERT_EQ(::stat(storePath().c_str(), &now), 0);
+        EXPECT_EQ(now.st_mode, made.st_mode);
+        if (regular) {
+            EXPECT_EQ(fnd::files::readAll(storePath())->toString(), before);
+        } else if (S_ISDIR(now.st_mode)) {
+            EXPECT_TRUE(fnd::files::list(storePath()).empty());
+        }
+        fnd::testing::resetApplication();
+    }
+}
+
+TEST_F(WaypointStoreTest, RowsThatCannotBeReadStayInTheFileAsTheyAreAndOutOfTheRoute) {
+    auto manager = managerOnStore();
+    manager->setWaypoints(route(3));
+    ASSERT_TRUE(manager->save());
+    const std::vector<maptest::RawWaypoint> bad = {
+        {"abc", "8.1", "20", "2"}, {"", "8.1", "20", "4"},    {"nan", "8", "20", "5"}, {"47", "inf", "20", "6"},
+        {"1e308", "8", "20", "7"}, {"91", "8", "20", "8"}, {"47", "181", "20", "9"},
+    };
+    maptest::insertRawWaypoints(storePath(), bad);
+    const auto rows = maptest::rawWaypointRows(storePath());
+    ASSERT_EQ(rows.size(), 10u);
+    const std::vector<std::vector<std::string>> kept(rows.begin() + 3, rows.end());
+
+    fnd::testing::resetApplication();
+    manager = ZYRWaypointManager::sharedManager();
     std::string log = fnd::testing::consoleOutputOf([&] {
         manager->setManagedObjectContext(ZYRWaypointManager::openContext(storePath()));
     });
-    EXPECT_TRUE(manager->waypoints().empty());
-    EXPECT_NE(manager->managedObjectContext()->lastError().find(storePath()), std::string::npos);
-    EXPECT_NE(log.find("Waypoint store"), std::string::npos) << log;
+    ASSERT_EQ(manager->waypoints().size(), 3u) << "none read as 0,0";
+    for (std::uint32_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(manager->waypoints()[i].coordinate.latitude, 47.0 + (i + 1) * 0.001);
+    EXPECT_EQ(manager->unreadableRows(), bad.size());
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.latitude + "," + b.longitude);
+        const std::string named = "latitude \"" + b.latitude + "\", longitude \"" + b.longitude + "\"";
+        EXPECT_NE(log.find(named), std::string::npos) << log;
+    }
 
-    // Edits still live in memory; the damaged file is not overwritten.
-    manager->setWaypoints(route(3));
-    EXPECT_FALSE(manager->save());
-    EXPECT_EQ(fnd::files::readAll(storePath())->toString(), garbage);
+    // Edits, saves and a reload write the readable rows only.
+    auto edited = route(5);
+    edited[1].coordinate = {46.0, 7.0};
+    manager->setWaypoints(edited);
+    ASSERT_TRUE(manager->save());
+    edited.erase(edited.begin());
+    manager->setWaypoints(edited);
+    ASSERT_TRUE(manager->save());
+    EXPECT_EQ(reloaded().size(), 4u);
+    ZYRWaypointManager::sharedManager()->setWaypoints({});
+    ASSERT_TRUE(ZYRWaypointManager::sharedManager()->save());
+    EXPECT_EQ(maptest::rawWaypointRows(storePath()), kept);
 }
 
-TEST_F(WaypointStoreTest, StoredTextsReadAsTheirNumericPrefixClampedToRange) {
+TEST_F(WaypointStoreTest, ATableWithoutALatitudeColumnIsNoStoreNotARouteAtZeroZero) {
+    fnd::files::createDirectories(fnd::container::documentsPath());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE ZYRWaypointEntity (longitude TEXT, height TEXT, \"index\" TEXT);"
+                           "INSERT INTO ZYRWaypointEntity VALUES ('8.1', '20', '1'), ('8.2', '20', '2')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const std::string before = fnd::files::readAll(storePath())->toString();
+    auto manager = managerOnStore();
+    EXPECT_TRUE(manager->waypoints().empty());
+    EXPECT_FALSE(manager->managedObjectContext()->isUsable());
+    manager->setWaypoints(route(2));
+    EXPECT_FALSE(manager->save());
+    EXPECT_EQ(fnd::files::readAll(storePath())->toString(), before);
+}
+
+TEST_F(WaypointStoreTest, StoredCoordinatesReadWholeAndInRangeTheRestByTheirNumericPrefix) {
+    const geo::Coordinate unreadable = geo::kInvalidCoordinate;
     struct Case {
         const char *latitude, *longitude, *height, *index;
-        double wantLatitude, wantLongitude;
+        geo::Coordinate want;
         float wantHeight;
         std::uint32_t wantIndex;
     };
     const Case cases[] = {
-        {"47.5", "8.25", "37", "4", 47.5, 8.25, 37.0f, 4},
-        {"north", " 8.5x", "", "-3", 0.0, 8.5, 0.0f, 0},
-        {"nan", "inf", "1e999", "99999999999", 0.0, 0.0, 0.0f, 4294967295u},
-        {"+12", "-7.125", "12.75m", "007", 12.0, -7.125, 12.75f, 7},
+        {"47.5", "8.25", "37", "4", {47.5, 8.25}, 37.0f, 4},
+        {" +12 ", "-7.125", "12.75m", "007", {12.0, -7.125}, 12.75f, 7},
+        {"north", " 8.5x", "", "-3", unreadable, 0.0f, 0},
+        {"nan", "inf", "1e999", "99999999999", unreadable, 0.0f, 4294967295u},
+        {"", "8", "20", "1", unreadable, 20.0f, 1},
+        {"1e308", "8", "20", "1", unreadable, 20.0f, 1},
+        {"91", "8", "20", "1", unreadable, 20.0f, 1},
+        {"47", "181", "20", "1", unreadable, 20.0f, 1},
     };
     auto context = ZYRWaypointManager::openContext(storePath());
     for (const auto& c : cases) {
@@ -244,14 +351,14 @@ TEST_F(WaypointStoreTest, StoredTextsReadAsTheirNumericPrefixClampedToRange) {
         entity->setHeight(c.height);
         entity->setIndex(c.index);
         auto w = ZYRWaypoint::waypointWithWaypointEntity(*entity);
-        EXPECT_DOUBLE_EQ(w.coordinate.latitude, c.wantLatitude);
-        EXPECT_DOUBLE_EQ(w.coordinate.longitude, c.wantLongitude);
+        EXPECT_DOUBLE_EQ(w.coordinate.latitude, c.want.latitude);
+        EXPECT_DOUBLE_EQ(w.coordinate.longitude, c.want.longitude);
         EXPECT_FLOAT_EQ(w.height, c.wantHeight);
         EXPECT_EQ(w.index, c.wantIndex);
     }
-    // Texts of any kind are stored as they are and the load does not stumble on them.
+    // Texts of any kind are stored as they are; the load keeps the readable rows.
     ASSERT_TRUE(ZYRContextTool::save(context.get()));
-    EXPECT_EQ(managerOnStore()->waypoints().size(), 4u);
+    EXPECT_EQ(managerOnStore()->waypoints().size(), 2u);
 }
 
 TEST_F(WaypointStoreTest, ClearAsksTheListenersAndChangesNothing) {

@@ -177,6 +177,71 @@ void MapOverlayPathRenderer::drawMapRect(const MapRect& mapRect, double zoomScal
     }
 }
 
+double MapOverlayPathRenderer::strokeReachPoints() const {
+    const double tip = lineJoin_ == ui::LineJoin::Miter ? std::max(1.0, miterLimit_ / 2) : 1.0;
+    return lineWidth_ * tip + kEdgeRoomPoints;
+}
+
+// ---- Long lines in pieces
+
+namespace {
+
+// Screen points of a piece: a longer segment is stroked in pieces of a fixed
+// lattice along it, only those reaching the drawn rect. The rasteriser's
+// cost follows the length it is handed (a segment to a point 5,000 km away
+// is millions of points long), and the pieces do not depend on the drawn
+// rect, so a part of a tile draws the pixels the whole tile draws.
+constexpr double kPiecePoints = 1024;
+
+// The parameters [t0, t1] of the segment a→b inside [x0, x1] × [y0, y1]
+// (Liang–Barsky), or nothing when it misses it or is not a number.
+template <class P>
+std::optional<std::pair<double, double>> insideRange(const P& a, const P& b, double x0, double y0, double x1, double y1) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    if (!std::isfinite(dx) || !std::isfinite(dy) || !std::isfinite(a.x) || !std::isfinite(a.y)) return std::nullopt;
+    double t0 = 0, t1 = 1;
+    // One edge: p·t <= q keeps the segment on its inner side.
+    auto edge = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        const double t = q / p;
+        if (p < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        return t0 <= t1;
+    };
+    if (!edge(-dx, a.x - x0) || !edge(dx, x1 - a.x) || !edge(-dy, a.y - y0) || !edge(dy, y1 - a.y)) return std::nullopt;
+    return std::pair{t0, t1};
+}
+
+// Appends what of a→b can reach the box [x0, x1] × [y0, y1] (`perUnit` screen
+// points per unit of a and b): the whole segment when it is short, else its
+// run of pieces that meet the box. It continues the open subpath (which ends
+// at a) when it starts at a. Answers whether the path now ends at b.
+template <class P, class ToPoint>
+bool appendReaching(ui::Path& path, bool open, const P& a, const P& b, double perUnit, const ui::Rect& box,
+                    ToPoint&& toPoint) {
+    const auto range = insideRange(a, b, box.minX(), box.minY(), box.maxX(), box.maxY());
+    if (!range) return false;
+    const double length = std::hypot(b.x - a.x, b.y - a.y) * perUnit;
+    if (!(length > kPiecePoints)) {
+        if (!open) path.moveTo(toPoint(a));
+        path.lineTo(toPoint(b));
+        return true;
+    }
+    const double pieces = std::ceil(length / kPiecePoints);
+    auto at = [&](double k) {
+        if (k <= 0) return a;
+        if (k >= pieces) return b;
+        return P{a.x + (b.x - a.x) * (k / pieces), a.y + (b.y - a.y) * (k / pieces)};
+    };
+    const double first = std::floor(range->first * pieces);
+    const double last = std::min(pieces, std::max(first + 1, std::ceil(range->second * pieces)));
+    if (first > 0 || !open) path.moveTo(toPoint(at(first)));
+    for (double k = first + 1; k <= last; ++k) path.lineTo(toPoint(at(k)));
+    return last == pieces;
+}
+
+}  // namespace
+
 // ---- Circle and polyline
 
 MapCircleRenderer::MapCircleRenderer(std::shared_ptr<MapCircle> circle)
@@ -280,19 +345,14 @@ void MapCircleRenderer::drawMapRect(const MapRect& mapRect, double zoomScale, ui
         }
     }
     if (strokeColor() && lineWidth() > 0) {
+        // The chords of a huge circle are long: only their pieces reaching the rect are stroked.
+        const double out = strokeReachPoints() / zoomScale;
+        const ui::Rect reach = rectForMapRect(mapRectInset(mapRect, out, out));
         ui::Path p;
         bool open = false;
         for (int i = 0; i < n; ++i) {
             const ui::Point a = ring[static_cast<std::size_t>(i)], e = ring[static_cast<std::size_t>((i + 1) % n)];
-            const ui::Rect seg = ui::Rect{a, ui::Size{e.x - a.x, e.y - a.y}}.standardized();
-            if (seg.maxX() < area.minX() || seg.minX() > area.maxX() || seg.maxY() < area.minY() ||
-                seg.minY() > area.maxY()) {
-                open = false;
-                continue;
-            }
-            if (!open) p.moveTo(a);
-            p.lineTo(e);
-            open = true;
+            open = appendReaching(p, open, a, e, zoomScale, reach, [](ui::Point q) { return q; });
         }
         if (!p.isEmpty()) {
             canvas.save();
@@ -321,24 +381,21 @@ void MapPolylineRenderer::drawMapRect(const MapRect& mapRect, double zoomScale, 
         return;
     }
     const auto& pts = polyline_->points();
-    if (pts.size() < 2) return;
-    const double grow = lineWidth() / zoomScale;
+    if (pts.size() < 2 || mapRect.isNull()) return;
+    // Cut in map points, before the drawing space: the cost follows what is visible.
+    const double grow = strokeReachPoints() / zoomScale;
     const MapRect clip = mapRectInset(mapRect, grow, grow);
+    const ui::Rect box{clip.minX(), clip.minY(), clip.size.width, clip.size.height};
     // Points closer than half a screen point to the last one drawn add nothing visible.
     const double minStep = 0.5 / zoomScale;
     ui::Path p;
-    bool open = false;  // the last segment was drawn: the next one continues its subpath
+    bool open = false;  // the path ends at the last point: the next segment continues its subpath
     std::size_t last = 0;
     for (std::size_t i = 1; i < pts.size(); ++i) {
         const double dx = pts[i].x - pts[last].x, dy = pts[i].y - pts[last].y;
         if (i + 1 < pts.size() && dx * dx + dy * dy < minStep * minStep) continue;
-        if (!mapRectIntersects(mapRectSpanning(pts[last], pts[i]), clip)) {
-            open = false;
-        } else {
-            if (!open) p.moveTo(pointForMapPoint(pts[last]));
-            p.lineTo(pointForMapPoint(pts[i]));
-            open = true;
-        }
+        open = appendReaching(p, open, pts[last], pts[i], zoomScale, box,
+                              [this](const MapPoint& q) { return pointForMapPoint(q); });
         last = i;
     }
     if (p.isEmpty()) return;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "dispatch/Dispatch.h"
 #include "fnd/Clock.h"
@@ -118,6 +119,10 @@ struct MapView::Impl {
     std::map<std::string, std::vector<std::shared_ptr<MapAnnotationView>>> reuse;
     std::vector<std::weak_ptr<MapAnnotation>> selected;
     unsigned long annotationGeneration = 0;
+    // The annotations and overlays on the map (with their renderers), for
+    // look-ups that do not grow with their number (a route of 200,000 waypoints).
+    std::unordered_set<const MapAnnotation*> annotationSet;
+    std::unordered_map<const MapOverlay*, std::shared_ptr<MapOverlayRenderer>> overlayRenderers;
     bool inContentsPass = false;
 
     // Overlays.
@@ -1165,8 +1170,7 @@ void MapView::setShowsUserLocation(bool show) {
             MapUserLocation& u = *map->userLocation_;
             u.location_ = fixes.back();
             u.updating_ = true;
-            const bool onMap = std::find(map->annotations_.begin(), map->annotations_.end(), map->userLocation_) !=
-                               map->annotations_.end();
+            const bool onMap = map->impl_->annotationSet.count(map->userLocation_.get()) != 0;
             if (isValid(fixes.back().coordinate)) {
                 u.setCoordinate(fixes.back().coordinate);
                 if (!onMap) map->addAnnotation(map->userLocation_);
@@ -1206,7 +1210,7 @@ bool MapView::isUserLocationVisible() const {
 // ---- Annotations
 
 void MapView::addAnnotation(const std::shared_ptr<MapAnnotation>& a) {
-    if (!a || std::find(annotations_.begin(), annotations_.end(), a) != annotations_.end()) return;
+    if (!a || !impl_->annotationSet.insert(a.get()).second) return;
     annotations_.push_back(a);
     a->maps_.push_back(this);
     ++impl_->annotationGeneration;
@@ -1218,12 +1222,26 @@ void MapView::addAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& 
 }
 
 void MapView::removeAnnotation(const std::shared_ptr<MapAnnotation>& a) {
-    if (!a) return;
-    auto it = std::find(annotations_.begin(), annotations_.end(), a);
-    if (it == annotations_.end()) return;
+    if (!a || !impl_->annotationSet.erase(a.get())) return;
     // Keep it alive until its view has gone (the view may hold the last reference).
     std::shared_ptr<MapAnnotation> keep = a;
-    annotations_.erase(it);
+    annotations_.erase(std::find(annotations_.begin(), annotations_.end(), a));
+    forgetAnnotation(a);
+}
+
+void MapView::removeAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& as) {
+    // One pass over the list for all of them: one at a time would cost the list's length each.
+    std::vector<std::shared_ptr<MapAnnotation>> gone;
+    for (auto& a : as)
+        if (a && impl_->annotationSet.erase(a.get())) gone.push_back(a);
+    if (gone.empty()) return;
+    std::unordered_set<const MapAnnotation*> leaving;
+    for (auto& a : gone) leaving.insert(a.get());
+    std::erase_if(annotations_, [&](const auto& a) { return leaving.count(a.get()) != 0; });
+    for (auto& a : gone) forgetAnnotation(a);
+}
+
+void MapView::forgetAnnotation(const std::shared_ptr<MapAnnotation>& a) {
     auto& maps = a->maps_;
     maps.erase(std::remove(maps.begin(), maps.end(), this), maps.end());
     auto& sel = impl_->selected;
@@ -1232,10 +1250,6 @@ void MapView::removeAnnotation(const std::shared_ptr<MapAnnotation>& a) {
               sel.end());
     impl_->retireView(a.get());
     ++impl_->annotationGeneration;
-}
-
-void MapView::removeAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& as) {
-    for (auto& a : as) removeAnnotation(a);
 }
 
 std::vector<std::shared_ptr<MapAnnotation>> MapView::annotationsInMapRect(const MapRect& rect) const {
@@ -1362,7 +1376,7 @@ void MapView::addOverlays(const std::vector<std::shared_ptr<MapOverlay>>& os) {
 void MapView::insertOverlay(const std::shared_ptr<MapOverlay>& o, std::size_t index) {
     if (!o) return;
     auto& list = impl_->overlays;
-    if (std::any_of(list.begin(), list.end(), [&](auto& e) { return e.overlay == o; })) return;
+    if (impl_->overlayRenderers.count(o.get())) return;
     std::shared_ptr<MapOverlayRenderer> r;
     if (auto d = delegate()) r = d->rendererForOverlay(*this, o);
     if (r) {
@@ -1370,21 +1384,31 @@ void MapView::insertOverlay(const std::shared_ptr<MapOverlay>& o, std::size_t in
         r->contentScale_ = contentScaleFactor();
     }
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())), {o, r});
+    impl_->overlayRenderers.emplace(o.get(), r);
     impl_->dirtyOverlayRect(o->boundingMapRect());
 }
 
-void MapView::removeOverlay(const std::shared_ptr<MapOverlay>& o) {
-    auto& list = impl_->overlays;
-    auto it = std::find_if(list.begin(), list.end(), [&](auto& e) { return e.overlay == o; });
-    if (it == list.end()) return;
-    if (it->renderer) it->renderer->map_ = nullptr;
-    const MapRect r = o->boundingMapRect();
-    list.erase(it);
-    impl_->dirtyOverlayRect(r);
-}
+void MapView::removeOverlay(const std::shared_ptr<MapOverlay>& o) { removeOverlays({o}); }
 
 void MapView::removeOverlays(const std::vector<std::shared_ptr<MapOverlay>>& os) {
-    for (auto& o : os) removeOverlay(o);
+    // One pass over the list for all of them: one at a time would cost the list's length each.
+    std::unordered_set<const MapOverlay*> leaving;
+    for (auto& o : os) {
+        if (!o) continue;
+        auto it = impl_->overlayRenderers.find(o.get());
+        if (it == impl_->overlayRenderers.end()) continue;
+        if (it->second) it->second->map_ = nullptr;
+        impl_->overlayRenderers.erase(it);
+        leaving.insert(o.get());
+    }
+    if (leaving.empty()) return;
+    std::vector<MapRect> dirty;
+    std::erase_if(impl_->overlays, [&](const auto& e) {
+        if (!leaving.count(e.overlay.get())) return false;
+        dirty.push_back(e.overlay->boundingMapRect());
+        return true;
+    });
+    for (const MapRect& r : dirty) impl_->dirtyOverlayRect(r);
 }
 
 std::vector<std::shared_ptr<MapOverlay>> MapView::overlays() const {
@@ -1394,9 +1418,8 @@ std::vector<std::shared_ptr<MapOverlay>> MapView::overlays() const {
 }
 
 std::shared_ptr<MapOverlayRenderer> MapView::rendererForOverlay(const MapOverlay* o) const {
-    for (auto& e : impl_->overlays)
-        if (e.overlay.get() == o) return e.renderer;
-    return nullptr;
+    auto it = impl_->overlayRenderers.find(o);
+    return it == impl_->overlayRenderers.end() ? nullptr : it->second;
 }
 
 void MapView::overlayNeedsDisplay(MapOverlayRenderer& r, const MapRect& rect) {

@@ -83,7 +83,15 @@ void TileCache::put(TileKey key, const fnd::Data& bytes) {
                      "INSERT OR REPLACE INTO tiles (zoom_level, tile_column, tile_row, tile_data, stored)"
                      " VALUES (?1, ?2, ?3, ?4, (SELECT IFNULL(MAX(stored), 0) + 1 FROM tiles))");
     q.bind(1, key.z).bind(2, key.x).bind(3, sql::tmsRow(key.z, key.y)).bindBlob(4, bytes.bytes(), bytes.size());
-    if (!q.run()) return;
+    if (!q.run()) {
+        // Nothing the pilot made is lost (the tile is fetched again): one line per run of failures.
+        if (!writeFailing_)
+            fnd::consoleLog("map tiles: the cache \"%@\" cannot keep a tile: %@; tiles are fetched again when needed",
+                            path_, std::string(sqlite3_errmsg(db_->db)));
+        writeFailing_ = true;
+        return;
+    }
+    writeFailing_ = false;
     if (isNew) ++count_;
     evictLocked();
 }

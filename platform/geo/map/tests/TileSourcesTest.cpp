@@ -396,3 +396,33 @@ TEST_F(TileSourcesTest, DefaultsChooseTheSource) {
     defaults.setString(geo::kMapTilePathKey, dir.path() + "/absent.mbtiles");
     EXPECT_FALSE(geo::tileSourceFromDefaults());
 }
+
+TEST_F(TileSourcesTest, ACacheThatCannotKeepATileSaysSoOnceAndKeepsWorking) {
+    const std::string cachePath = fnd::files::join(fnd::container::cachesPath(), geo::kMapTileCacheFileName);
+    auto cache = geo::TileCache::open(cachePath);
+    ASSERT_TRUE(cache);
+    const fnd::Data tile = fnd::Data::fromString("tile bytes");
+    cache->put({1, 0, 0}, tile);
+    // Another writer holds the file: the cache's writes wait out their time-out and fail.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(cachePath.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string log = fnd::testing::consoleOutputOf([&] {
+        cache->put({1, 1, 0}, tile);
+        cache->put({1, 1, 1}, tile);
+    });
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    const std::string line = "cannot keep a tile";
+    const auto first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find(cachePath), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "one line for the run of failures: " << log;
+    EXPECT_EQ(cache->count(), 1u);
+    EXPECT_TRUE(cache->get({1, 0, 0}));
+
+    // Writes work again.
+    cache->put({1, 1, 0}, tile);
+    EXPECT_EQ(cache->count(), 2u);
+    EXPECT_TRUE(cache->get({1, 1, 0}));
+}

@@ -154,6 +154,15 @@ public:
     // Fills with fillColor through fillPath, then strokes with strokeColor through strokePath.
     void drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) override;
 
+    // Screen points beyond a line's width by which the drawn rect is grown
+    // before it is tested against a shape or a line is cut to it: the map's
+    // clip reaches up to 1 point and a pixel past the rect, and antialiasing
+    // a pixel past an edge.
+    static constexpr double kEdgeRoomPoints = 4.0;
+    // Screen points around the drawn rect within which a stroke can still
+    // reach it: the line's half width, or a miter's tip, plus kEdgeRoomPoints.
+    double strokeReachPoints() const;
+
 private:
     std::optional<ui::Color> fillColor_, strokeColor_;
     double lineWidth_ = 0, miterLimit_ = 10;
@@ -177,13 +186,9 @@ public:
     // inside it only fills itself (through fillPath, the outline does not
     // reach it): the same pixels for a fraction of the cost. A circle much
     // larger than the drawn rect gives the hooks only its part inside the
-    // rect (a fine polygon), so a small redraw costs little.
+    // rect (a fine polygon, its outline's long chords in pieces like a
+    // polyline's), so a small redraw costs little.
     void drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) override;
-
-    // Screen points beyond a line's width by which the drawn rect is grown
-    // before it is tested against a disc: the map's clip reaches up to 1 point
-    // and a pixel past the rect, and antialiasing a pixel past an edge.
-    static constexpr double kEdgeRoomPoints = 4.0;
 
 private:
     std::shared_ptr<MapCircle> circle_;
@@ -194,7 +199,9 @@ public:
     explicit MapPolylineRenderer(std::shared_ptr<MapPolyline> polyline);
     std::shared_ptr<MapPolyline> polyline() const { return polyline_; }
     void createPath() override;
-    // Strokes only the segments that reach the drawn rect (long lines, small tiles).
+    // Strokes only the segments that reach the drawn rect (grown by
+    // strokeReachPoints), and of a long one only its pieces that reach it,
+    // so a drawing costs what is visible, however far the points lie.
     void drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) override;
 
 private:

@@ -207,6 +207,8 @@ public:
 private:
     // After the bounds changed from `old`: the visible region re-fitted, the markers placed again.
     void resized(ui::Size old);
+    // What a removed annotation leaves behind: its map, its selection, its view.
+    void forgetAnnotation(const std::shared_ptr<MapAnnotation>& a);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -115,7 +115,8 @@ std::shared_ptr<TileSource> tileSourceFromDefaults();
 
 // Fetched tiles in an MBTiles file of their own (rows from the south, as the
 // format has them), at most `capacity` tiles; the oldest stored go first.
-// Thread-safe. A file that does not open is replaced by a new one.
+// Thread-safe. A file that does not open is replaced by a new one; a tile
+// that cannot be written is logged (once until a write works again) and lost.
 class TileCache {
 public:
     static std::shared_ptr<TileCache> open(const std::string& path, std::size_t capacity = kDefaultTileCacheCapacity);
@@ -142,6 +143,7 @@ private:
     std::mutex mutex_;
     std::unique_ptr<Db> db_;
     std::size_t count_ = 0;  // tiles in the file (this process is its only writer)
+    bool writeFailing_ = false;  // the last put failed (it was logged)
 };
 
 }  // namespace geo
