@@ -162,6 +162,8 @@ void ZYROsdController::layoutIn(ui::View& container) {
 void ZYROsdController::setBgType(unsigned type) {
     if (type == bgType_) return;
     bgType_ = type;
+    // The station's bar goes with the station into the widget.
+    if (type == 0) attitudeHiddenByGroundStation_ = false;
     if (auto attitude = attitudeView()) attitude->changeBgType(type != 0 ? 1 : 0);
     if (auto bar = osdTopBarView(); bar && !osd_hub::hubIsPad()) {
         if (auto photo = bar->photoNumSuperView()) photo->setHidden(type == 1);
@@ -191,6 +193,7 @@ void ZYROsdController::updateControllerViewStatus() {
         topBarShown = shown && !topbarPanel;
         attitudeShown = shown && !topbarPanel && !expanded;
     }
+    if (attitudeHiddenByGroundStation_) attitudeShown = false;
     if (auto attitude = attitudeView()) ::setHidden(*attitude, !attitudeShown, ZYRPopTransitionDown);
     if (auto bar = osdTopBarView()) ::setHidden(*bar, !topBarShown, ZYRPopTransitionUp);
     if (playback && ZYRFPVMutexView::isTopbarViewShow()) ZYRFPVMutexView::closeTopbarView();
@@ -205,6 +208,7 @@ std::shared_ptr<ZYRAttitudeView> ZYROsdController::attitudeView() const {
 }
 
 void ZYROsdController::setAttitudeViewHiddenByGroundStation(bool hidden, bool animated) {
+    attitudeHiddenByGroundStation_ = hidden;
     auto attitude = attitudeView();
     if (!attitude) return;
     if (animated) ::setHidden(*attitude, hidden, std::string("push"), std::string("fromBottom"), 0.3f);

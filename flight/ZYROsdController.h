@@ -91,6 +91,8 @@ private:
     unsigned bgType_ = 0;
     int cameraWorkMode_ = 0;
     bool controlsHidden_ = false;
+    // The station's waypoint bar lies where the attitude view is: no visibility rule shows it meanwhile.
+    bool attitudeHiddenByGroundStation_ = false;
 
     std::shared_ptr<ZYROsdHubPlace> place_;
     std::shared_ptr<ZYROsdBatteryLinkController> batteryLink_;

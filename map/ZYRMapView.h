@@ -228,6 +228,8 @@ private:
     void rebuildSegments();
     // Segment i again as a new object between its waypoints, with its colour and width.
     void remakeSegment(std::size_t i);
+    // The shown marker of waypoint i (0-based, not the first) reads its distance from waypoint 1 again.
+    void showDistanceOf(std::size_t i);
 
     std::shared_ptr<Delegate> delegate_;
     std::shared_ptr<ZYRCustomsMapView> mapView_;

@@ -47,12 +47,18 @@ void ZYRMapView::showRoute(const std::vector<ZYRWaypoint>& route) {
     for (std::size_t i = 0; sameOrder && i < waypoints_.size(); ++i) sameOrder = route[i].id == waypointIds_[i];
     if (sameOrder) {
         // The waypoints shown stay in place: a moved one takes its new segments, new ones join at the end.
+        bool firstMoved = false;
         for (std::size_t i = 0; i < waypoints_.size(); ++i) {
             if (sameCoordinate(waypoints_[i]->coordinate(), route[i].coordinate)) continue;
             waypoints_[i]->setCoordinate(route[i].coordinate);
             if (i > 0) remakeSegment(i - 1);
             if (i < segments_.size()) remakeSegment(i);
+            firstMoved = firstMoved || i == 0;
+            showDistanceOf(i);
         }
+        // Every marker measures from waypoint 1.
+        if (firstMoved)
+            for (std::size_t i = 1; i < waypoints_.size(); ++i) showDistanceOf(i);
         for (std::size_t i = waypoints_.size(); i < route.size(); ++i) {
             auto waypoint = ZYRAnnotation::annotationWithCoordinate(route[i].coordinate);
             waypoint->setIndex(route[i].index);
@@ -111,6 +117,12 @@ void ZYRMapView::rebuildSegments() {
         mapView_->addOverlay(segment);
         segments_.push_back(segment);
     }
+}
+
+void ZYRMapView::showDistanceOf(std::size_t i) {
+    if (i == 0 || i >= waypoints_.size()) return;
+    if (auto view = std::dynamic_pointer_cast<ZYRAnnotationView>(mapView_->viewForAnnotation(waypoints_[i].get())))
+        view->updateDistanceWithCoordinate(waypoints_.front()->coordinate());
 }
 
 void ZYRMapView::remakeSegment(std::size_t i) {
@@ -223,7 +235,10 @@ void ZYRMapView::panWaypoint(const std::shared_ptr<ZYRAnnotation>& waypoint, ZYR
             if (hasAfter) mapView_->removeOverlay(segments_[n - 1]);
             break;
         case ui::GestureState::Changed: {
+            // The others measure from waypoint 1: they follow its drag.
             if (n != 1) view.updateDistanceWithCoordinate(waypoints_.front()->coordinate());
+            else
+                for (std::size_t i = 1; i < count; ++i) showDistanceOf(i);
             draggableOverlayView_->setHidden(false);
             if (n > 1)
                 draggableOverlayView_->setPoint(0, pointOf(n - 1));

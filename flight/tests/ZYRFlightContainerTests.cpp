@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -33,9 +35,16 @@
 #include "flightkit/ZYRFPVMutexView.h"
 #include "flightkit/ZYRFlightNotifications.h"
 #include "fnd/NotificationCenter.h"
+#include "map/LXMapScaleView.h"
 #include "map/ZYRGSController.h"
+#include "map/editor3d/ZYRGLViewController.h"
+#include "map/groundstation/ZYRGSCompassController.h"
+#include "map/groundstation/ZYRGSControlsView.h"
+#include "map/groundstation/ZYRGSLeftBarController.h"
+#include "map/groundstation/ZYRGSWaypointBarController.h"
 #include "protocol/params/tests/ParamTestSupport.h"
 #include "records/ZYRFlightRecordReceiverBinary.h"
+#include "ui/Gestures.h"
 #include "ui/Storyboard.h"
 #include "ui/Window.h"
 #include "ui/testing/ScreenTest.h"
@@ -130,6 +139,13 @@ protected:
         setScreenType(type);
         UIDeviceZYRUIKit::resetCaches();
     }
+    // A fresh container on that screen type.
+    std::shared_ptr<ZYRMainController> presentOn(ui::ScreenType type) {
+        container.reset();
+        host.reset();
+        useScreen(type);
+        return present();
+    }
     ZYRGSController& gs() { return *container->gsController()->gsController(); }
     ZYRMapWidgetView& widget() { return *container->widgetView(); }
     ui::View& root() { return *container->view(); }
@@ -149,6 +165,22 @@ protected:
         fnd::NotificationCenter::defaultCenter().post(kZYRFPVMutexUIElementNotification);
         step(0.01);
     }
+    // What a pilot sees: each shown view's class and frame in the window, in drawing order.
+    std::vector<std::string> shownLayout() { return shownLayout(*windowPtr()); }
+    std::vector<std::string> shownLayout(const ui::View& top) {
+        std::vector<std::string> out;
+        const std::function<void(const ui::View&)> walk = [&](const ui::View& v) {
+            if (v.isHidden() || v.alpha() < 0.01) return;
+            const ui::Rect f = frameInWindow(v);
+            char line[160];
+            std::snprintf(line, sizeof line, "%s %.1f,%.1f %.1fx%.1f", v.className().c_str(), f.origin.x, f.origin.y,
+                          f.size.width, f.size.height);
+            out.push_back(line);
+            for (const auto& child : v.subviews()) walk(*child);
+        };
+        walk(top);
+        return out;
+    }
 
     paramtest::Device device;
     std::shared_ptr<ZYRViewController> host;
@@ -158,10 +190,7 @@ protected:
 TEST_F(FlightContainer, EachStoryboardEmbedsBothContentsAndLaysTheMapInTheWidget) {
     for (auto type : {ui::ScreenType::IPhone4, ui::ScreenType::IPhone6, ui::ScreenType::IPad}) {
         SCOPED_TRACE(int(type));
-        container.reset();
-        host.reset();
-        useScreen(type);
-        ASSERT_TRUE(present());
+        ASSERT_TRUE(presentOn(type));
         ASSERT_TRUE(container->fpvController() && container->gsController());
         ASSERT_TRUE(container->fpvController()->videoController());
         ASSERT_TRUE(container->osdController());
@@ -373,6 +402,102 @@ TEST_F(FlightContainer, TheGroundStationsBottomControlsMoveTheWidget) {
     step(0.3);
     EXPECT_EQ(container->widgetContainerView()->frame(), original);
     EXPECT_TRUE(near(container->gsContainerView()->frame(), containerRules::smallContainerFrame(original)));
+}
+
+// The 3D editor, opened from the station's bottom bar and left by "back", gives the flight screen back as
+// it was: the bar over the attitude view's place, the waypoint buttons and the distance readable.
+TEST_F(FlightContainer, TheLayoutAfterTheThreeDEditorsBackIsTheLayoutBeforeIt) {
+    ASSERT_TRUE(present());
+    container->switchToType(1);
+    settle();
+    auto& left = *gs().parts().leftBar->panel();
+    auto& bottom = *gs().parts().waypointBar->panel();
+    tap(*left.addPointsButton());
+    settle();
+    for (const ui::Point p : {ui::Point{300, 200}, ui::Point{320, 120}}) {
+        tap(p);
+        step(ui::TapGestureRecognizer::kMaximumTapInterval + 0.05);
+        settle();
+    }
+    ASSERT_FALSE(bottom.isHidden());
+    auto attitude = container->osdController()->attitudeView();
+    ASSERT_TRUE(attitude);
+    ASSERT_TRUE(attitude->isHidden()) << "the bar takes the attitude view's place";
+    const auto before = shownLayout();
+    writeScreenshot("before-editor");
+
+    tap(*bottom.threeDButton());
+    settle();
+    auto editor = std::dynamic_pointer_cast<ZYRGLViewController>(gs().parts().waypointBar->presentedViewController());
+    ASSERT_TRUE(editor);
+    tap(*editor->backButton());
+    settle();
+    ASSERT_FALSE(gs().parts().waypointBar->presentedViewController());
+
+    EXPECT_TRUE(attitude->isHidden());
+    EXPECT_EQ(shownLayout(), before);
+    writeScreenshot("after-editor");
+}
+
+// The live view comes back from the corner widget as it left: its camera bar stays where it was, clear of
+// the top bar's camera strip.
+TEST_F(FlightContainer, TheLiveViewAfterASwapThereAndBackIsLaidOutAsBefore) {
+    ASSERT_TRUE(present());
+    settle();
+    auto& live = *container->fpvContainerView();
+    const auto before = shownLayout(live);
+    writeScreenshot("live-before");
+    for (int swap = 0; swap < 2; ++swap) {
+        tap(*widget().view());
+        settle();
+    }
+    ASSERT_EQ(container->type(), 0u);
+    EXPECT_EQ(shownLayout(live), before);
+    writeScreenshot("live-after");
+}
+
+// While the station's bottom bar shows, the widget stands above it in the corner's column: clear of the
+// scale bar at its widest and of the right panel, whose pop-ups open towards the edge, so each answers
+// its own touches.
+TEST_F(FlightContainer, TheRaisedWidgetLeavesTheScaleBarAndTheMapTypeMenusFree) {
+    // Not on the 320-point-high phones: there the raised widget spans the right panel's height.
+    for (auto type : {ui::ScreenType::IPhone6, ui::ScreenType::IPhone6Plus, ui::ScreenType::IPad}) {
+        SCOPED_TRACE(int(type));
+        ASSERT_TRUE(presentOn(type));
+        container->switchToType(1);
+        settle();
+        tap(*gs().parts().leftBar->panel()->addPointsButton());
+        settle();
+        const ui::Rect raised = container->widgetContainerView()->frame();
+        ASSERT_DOUBLE_EQ(raised.minY(), container->originalSmallViewFrame().minY() - 118);
+
+        const auto& scale = *gs().parts().scaleView;
+        ui::Rect widest = frameInWindow(scale);
+        widest.origin.x = widest.maxX() - scale.maxWidth();
+        widest.size.width = scale.maxWidth();
+        EXPECT_FALSE(raised.intersects(widest)) << "the scale bar";
+
+        auto& right = *gs().parts().compass->panel();
+        EXPECT_FALSE(raised.intersects(frameInWindow(*right.topMenuView()))) << "the right panel";
+        const auto opens = [&](ZYRButton& button, const std::shared_ptr<ui::View>& menu,
+                               std::initializer_list<std::shared_ptr<ZYRButton>> choices) {
+            tap(button);
+            settle();
+            ASSERT_FALSE(menu->isHidden());
+            EXPECT_FALSE(raised.intersects(frameInWindow(*menu)));
+            for (const auto& choice : choices) {
+                auto hit = windowPtr()->hitTest(centerOf(*choice), nullptr);
+                EXPECT_EQ(hit.get(), choice.get()) << (hit ? hit->className() : "nothing");
+            }
+            tap({20, root().bounds().height() - 15});  // a touch anywhere closes it
+            settle();
+        };
+        opens(*right.mapTypeSelectionButton(), right.mapTypeSelectionView(),
+              {right.standardMapTypeButton(), right.satelliteMapTypeButton(), right.hybirdMapTypeButton()});
+        opens(*right.locationSelectionButton(), right.locationSelectionView(),
+              {right.homePositionButton(), right.aircraftPositionButton()});
+        writeScreenshot("raised-widget-" + std::to_string(int(type)));
+    }
 }
 
 TEST_F(FlightContainer, LeavingAfterASimulatorRunEndsItOnceAndPostsItsEnd) {

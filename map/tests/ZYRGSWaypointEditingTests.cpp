@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "map/ZYRWaypointManager.h"
 #include "map/editor3d/ZYRGLViewController.h"
 #include "map/groundstation/ZYRAnnotationCollectionViewCell.h"
+#include "map/groundstation/ZYRAnnotationView.h"
 #include "map/groundstation/ZYRGSCompassController.h"
 #include "map/groundstation/ZYRGSControlsView.h"
 #include "map/groundstation/ZYRGSLeftBarController.h"
@@ -221,6 +223,42 @@ TEST_F(GSWaypointEditingTest, ADragMovesTheDistanceTextWithoutReloadingTheList) 
     singleTap(kRoutePoints[3]);
     EXPECT_EQ(cell(0)->indicatorType(), 1u);
     EXPECT_EQ(listed(), (Strings{"1", "2", "3", "4"}));
+}
+
+// Every marker but the first reads its distance from waypoint 1, during a drag and after it, whichever
+// marker moves; the total below follows the same distances.
+TEST_F(GSWaypointEditingTest, EveryMarkersDistanceFollowsItsWaypointThroughADrag) {
+    station();
+    addPointsByTaps(3);
+    const auto marker = [&](std::size_t i) {
+        return std::dynamic_pointer_cast<ZYRAnnotationView>(
+            map()->mapView()->viewForAnnotation(map()->allAnnotations()[i].get()));
+    };
+    const auto expectLabels = [&](const char* when) {
+        const auto& w = map()->allAnnotations();
+        for (std::size_t i = 1; i < w.size(); ++i) {
+            auto v = marker(i);
+            ASSERT_TRUE(v) << when << " " << i;
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1lfM", geo::distance(w[0]->coordinate(), w[i]->coordinate()));
+            EXPECT_EQ(v->distanceLabel()->text(), text) << when << ": marker " << i + 1;
+            EXPECT_EQ(v->topDistanceLabel()->text(), text) << when << ": marker " << i + 1;
+        }
+        EXPECT_EQ(distanceText(), expectedText()) << when;
+    };
+    expectLabels("placed");
+    // Marker 1 (the one the others measure from) and then marker 3, each by its pin.
+    for (std::size_t moved : {0u, 2u}) {
+        const ui::Point from = screenPointOf(map()->allAnnotations()[moved]->coordinate());
+        const ui::Point pin{from.x, from.y - 18};
+        touchDown(pin);
+        touchMove({pin.x + 15, pin.y + 10});
+        touchMove({pin.x + 45, pin.y + 70});
+        expectLabels(moved == 0 ? "dragging marker 1" : "dragging marker 3");
+        touchUp({pin.x + 45, pin.y + 70});
+        settle();
+        expectLabels(moved == 0 ? "marker 1 dropped" : "marker 3 dropped");
+    }
 }
 
 TEST_F(GSWaypointEditingTest, ASearchTapZoomsThereAndLeavesTheAddPointsMenu) {

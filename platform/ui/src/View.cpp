@@ -513,8 +513,10 @@ static void autoresizeAxis(double delta, bool flexA, bool flexSize, bool flexB, 
     int n = int(flexA) + int(flexSize) + int(flexB);
     if (n == 0 || delta == 0) return;
     double sum = (flexA ? a : 0) + (flexSize ? size : 0) + (flexB ? b : 0);
+    // Shared by size also when a shrink left the parts all negative, so that growing back undoes it.
+    const bool allNegative = sum < 0 && (!flexA || a <= 0) && (!flexSize || size <= 0) && (!flexB || b <= 0);
     double da, ds;
-    if (sum > 0) {
+    if (sum > 0 || allNegative) {
         da = flexA ? delta * a / sum : 0;
         ds = flexSize ? delta * size / sum : 0;
     } else {

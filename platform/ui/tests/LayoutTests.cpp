@@ -58,6 +58,16 @@ TEST_F(Layout, AutoresizingMasks) {
     EXPECT_EQ(flexW->frame(), Rect(10, 10, 180, 20));
     EXPECT_EQ(pinnedRight->frame(), Rect(170, 50, 20, 20));
     EXPECT_EQ(centred->frame(), Rect(90, 40, 20, 20));
+
+    // Taller than a shrunk parent and back: the margins come back as they were.
+    auto screen = std::make_shared<View>(Rect{0, 0, 667, 375});
+    auto column = std::make_shared<View>(Rect{607, 40, 60, 300});
+    column->setAutoresizingMask(FlexibleLeftMargin | FlexibleTopMargin | FlexibleBottomMargin);
+    screen->addSubview(column);
+    screen->setFrame({0, 0, 178, 108});
+    screen->setFrame({0, 0, 667, 375});
+    EXPECT_NEAR(column->frame().y(), 40, 1e-9);
+    EXPECT_NEAR(column->frame().x(), 607, 1e-9);
 }
 
 TEST_F(Layout, EqualityConstraintsFollowConstants) {
