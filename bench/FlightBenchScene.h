@@ -180,9 +180,8 @@ struct FlightScene {
     }
 };
 
-// A 1280x720 picture standing in for a decoded video frame.
-inline std::shared_ptr<ui::Image> livePicture() {
-    const int w = 1280, h = 720;
+// A picture standing in for a decoded video frame (1280x720 unless told).
+inline std::shared_ptr<ui::Image> livePicture(int w = 1280, int h = 720) {
     std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {

@@ -219,6 +219,48 @@ void BM_UnchangedCameraStatusPush(benchmark::State& state) {
 }
 BENCHMARK(BM_UnchangedCameraStatusPush)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
 
+// ---- A live picture under the flight screen's panels
+
+// A new picture alone, the panels above it still (the flight screen over a 30 fps stream): the
+// process CPU of its render, beside a full redraw of the same screen after another picture, in turn
+// in one scene; the picture 1280x720 (shown stretched) or at the layer's pixels (shown one to one).
+RedrawTimes gPictureOnly[2], gPictureFull[2];
+
+void BM_FlightScreenNewPictureAlone(benchmark::State& state) {
+    CameraScene s;
+    if (!s.cameraReady()) {
+        state.SkipWithError("the flight screen's camera layer did not load");
+        return;
+    }
+    auto& comp = s.window->compositor();
+    const auto movie = s.movieLayer();
+    const auto kind = std::size_t(state.range(0));
+    const ui::Size px = movie->bounds().size;
+    const auto picture = [&] {
+        return kind == 0 ? flightbench::livePicture() : flightbench::livePicture(int(px.width * 2), int(px.height * 2));
+    };
+    const std::shared_ptr<ui::Image> pictures[] = {picture(), picture()};
+    int n = 0, layersDrawn = 0;
+    for (auto _ : state) {
+        for (bool full : {false, true}) {
+            state.PauseTiming();
+            movie->submitFrame(pictures[n++ % 2]);
+            fnd::RunLoop::main().runUntilIdle();
+            if (full) comp.invalidate();
+            state.ResumeTiming();
+            const double cpu0 = processCpuMs();
+            const auto real0 = std::chrono::steady_clock::now();
+            comp.render(*s.window->layer(), 2);
+            RedrawTimes& times = full ? gPictureFull[kind] : gPictureOnly[kind];
+            times.cpu.push_back(processCpuMs() - cpu0);
+            times.real.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - real0).count());
+            if (!full) layersDrawn = comp.lastStats().layersDrawn;
+        }
+    }
+    state.counters["layersDrawn"] = layersDrawn;
+}
+BENCHMARK(BM_FlightScreenNewPictureAlone)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,5 +279,12 @@ int main(int argc, char** argv) {
                         "starts a recording damaged %.0f points²\n",
                         gUnchangedPushDamage, gUnchangedPushMaxDamage, gUnchangedPushMaxDamage == 0 ? "MET" : "NOT MET",
                         gChangedPushDamage);
+        for (std::size_t kind : {0u, 1u})
+            if (gPictureOnly[kind].medianCpu() >= 0)
+                std::printf("median process CPU (wall): a new %s picture alone on the flight screen %.2f ms (%.2f), a full "
+                            "redraw %.2f ms (%.2f), goal 2 ms: %s\n",
+                            kind == 0 ? "1280x720" : "one-to-one", gPictureOnly[kind].medianCpu(),
+                            gPictureOnly[kind].medianReal(), gPictureFull[kind].medianCpu(),
+                            gPictureFull[kind].medianReal(), gPictureOnly[kind].medianCpu() <= 2.0 ? "MET" : "NOT MET");
     });
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "fnd/NotificationCenter.h"
+#include "fnd/RunLoop.h"
 #include "fnd/ThreadCheck.h"
 #include "geo/Geocoder.h"
 #include "ui/Animation.h"
@@ -15,6 +16,7 @@ ZYRWeatherView::ZYRWeatherView(const ui::Rect& frame) : ZYRView(frame) { setHidd
 
 ZYRWeatherView::~ZYRWeatherView() {
     if (weatherRequest_) weatherRequest_->cancel();
+    if (fanTimer_) fanTimer_->invalidate();
 }
 
 void ZYRWeatherView::registerOutlets(ui::OutletRegistry& r) {
@@ -48,9 +50,19 @@ void ZYRWeatherView::rotateFanImageView() {
     rotation->cumulative = true;
     rotation->repeatCount = std::numeric_limits<float>::infinity();
     fan->layer()->addAnimation(rotation, kZYRWeatherFanAnimationKey);  // replaces a running one
+    // Without end it would draw the screen at every display interval while the weather cannot load.
+    if (fanTimer_) fanTimer_->invalidate();
+    std::weak_ptr<bool> alive = alive_;
+    fanTimer_ = fnd::Timer::scheduled(kZYRWeatherFanSpinSeconds, false, [this, alive](fnd::Timer&) {
+        if (!alive.expired()) stopRotateFanImageView();
+    });
 }
 
 void ZYRWeatherView::stopRotateFanImageView() {
+    if (fanTimer_) {
+        fanTimer_->invalidate();
+        fanTimer_.reset();
+    }
     if (auto fan = windFanImageView()) fan->layer()->removeAllAnimations();
 }
 
@@ -93,6 +105,7 @@ void ZYRWeatherView::getCurrentWeatherWithCoordinate(const geo::Coordinate& coor
             if (alive.expired()) return;
             if (error || !report) {
                 updateWeatherTemp(std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+                stopRotateFanImageView();  // nothing more is loading
                 return;
             }
             updateWeatherTemp(report->temperature, report->windSpeed, report->windDirection,

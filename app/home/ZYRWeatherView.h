@@ -2,7 +2,8 @@
 // The home screen's weather widget: follows the location, names the city,
 // asks the weather service for the current weather there and shows
 // temperature, wind speed, wind direction and a condition icon, with a fan
-// that spins while the home screen is visible.
+// that spins while the home screen is visible, for a bounded time and not
+// past a failed load, so that an idle home screen draws nothing.
 
 #include <memory>
 #include <optional>
@@ -17,6 +18,12 @@
 
 inline constexpr const char* kZYRWeatherFanAnimationKey = "rotationAnimation";
 inline constexpr const char* kZYRWeatherFanImageName = "weather_wind_fan";
+// How long the fan spins from its start at most.
+inline constexpr double kZYRWeatherFanSpinSeconds = 10.0;
+
+namespace fnd {
+class Timer;
+}
 
 class ZYRWeatherView : public ZYRView {
 public:
@@ -59,5 +66,6 @@ private:
     std::shared_ptr<ZYRWeatherAPI> weatherAPI_;
     std::shared_ptr<ZYRWeatherAPI::Request> weatherRequest_;
     fnd::Observation becameActive_;
+    std::shared_ptr<fnd::Timer> fanTimer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -294,6 +294,27 @@ TEST_F(WeatherWidget, FanAndLocationFollowTheHomeScreen) {
     EXPECT_TRUE(manager->isUpdatingLocation());
 }
 
+// Without a network the idle home screen draws nothing: the fan stops by itself after a bounded
+// time while no weather comes, and at once when a load fails.
+TEST_F(WeatherWidget, TheFanStopsAfterABoundedTimeOrAFailedLoad) {
+    auto backdrop = std::make_shared<ui::View>(ui::Rect{0, 0, 667, 375});
+    backdrop->addSubview(view_);
+    showView(backdrop);
+    EXPECT_GT(runHost(1.0).renders, 30u);  // it spins
+    runHost(kZYRWeatherFanSpinSeconds - 1.5);
+    EXPECT_TRUE(fanSpins());
+    runHost(1.0);
+    EXPECT_FALSE(fanSpins());
+    EXPECT_EQ(runHost(2.0).renders, 0u);
+
+    view_->rotateFanImageView();  // shown again
+    answer(TestResponse::json(R"({"cod":500})", 500));
+    fixAndWait();
+    EXPECT_FALSE(fanSpins());
+    runHost(0.1);
+    EXPECT_EQ(runHost(2.0).renders, 0u);
+}
+
 TEST_F(WeatherWidget, TheKeyNeverReachesTheConsole) {
     fnd::testing::ConsoleCapture console;
     fixAndWait();

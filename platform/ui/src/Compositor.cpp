@@ -19,6 +19,7 @@
 #include "LayerInternal.h"
 #include "QtSupport.h"
 #include "ui/Animation.h"
+#include "ui/ExternalContentLayer.h"
 #include "ui/Layer.h"
 #include "ui/Screen.h"
 
@@ -107,6 +108,12 @@ struct LayerRenderer {
     RenderStats* stats = nullptr;
     Layer* skipTransitionOn = nullptr;
     Layer* rasterizing = nullptr;  // drawn into its own cache: its opacity comes later
+    // A frame composed around a live picture (`Compositor::Impl::path`: the root down to it) in
+    // passes: what is drawn before the picture, the picture alone, and what is drawn after it.
+    enum class Pass { All, Below, Picture, Above };
+    Pass pass = Pass::All;
+    const std::vector<Layer*>* path = nullptr;
+    std::size_t pathAt = 0;  // layers of the path being drawn
 
     // A renderer drawing with `p` (antialiased, images smoothed) at `scale`, as of now.
     static LayerRenderer on(QPainter& p, double scale, bool pres) {
@@ -178,7 +185,32 @@ struct LayerRenderer {
         return !regionBounds.intersects(dev) || !region->intersects(dev);
     }
 
+    // `l` is the next layer of the path.
+    bool nextOnPath(const Layer& l) const { return path && pathAt < path->size() && (*path)[pathAt] == &l; }
+    // The sublayer of `l` that the path goes through, when `l` is on it (entered).
+    Layer* pathChildOf(const Layer& l) const {
+        return path && pathAt > 0 && pathAt < path->size() && (*path)[pathAt - 1] == &l ? (*path)[pathAt] : nullptr;
+    }
+    // The layers the passes split at draw nothing of their own after their sublayers, so that
+    // everything drawn after the picture is what lies above it.
+    static bool splitsCleanly(const Layer& l, const LayerProps& v) {
+        const bool subs = hasVisibleSublayers(l, true);
+        return !l.mask() && !l.shouldRasterize() && !(v.opacity < 0.999 && subs) &&
+               !(v.masksToBounds && v.cornerRadius > 0 && subs) && (v.borderWidth <= 0 || v.borderColor.a <= 0);
+    }
+
     void drawLayer(Layer& l, const QTransform& toDevice, double opacity, bool topLevel) {
+        if (path && nextOnPath(l)) {
+            if (pathAt + 1 == path->size() && pass != Pass::Picture) return;  // the picture itself
+            ++pathAt;
+            drawLayerOf(l, toDevice, opacity, topLevel);
+            --pathAt;
+            return;
+        }
+        drawLayerOf(l, toDevice, opacity, topLevel);
+    }
+
+    void drawLayerOf(Layer& l, const QTransform& toDevice, double opacity, bool topLevel) {
         if (stats) ++stats->layersVisited;
         // Culled before anything else is worked out for it (a frame looks at every layer near the damage).
         if (topLevel && region && culled(l)) return;
@@ -411,6 +443,8 @@ struct LayerRenderer {
                 sub.painter = &ip;
                 sub.region = nullptr;
                 sub.rasterizing = &l;
+                sub.path = nullptr;
+                sub.pass = Pass::All;
                 sub.drawLayer(l, QTransform::fromTranslate(-area.x(), -area.y()) * QTransform::fromScale(ps, ps), 1.0,
                               false);
             }
@@ -559,6 +593,14 @@ struct LayerRenderer {
 
     void drawContent(QPainter& p, Layer& l, const LayerProps& v, const QTransform& toDevice, double opacity,
                      bool topLevel, bool skipBorder = false) {
+        Layer* const pathChild = pathChildOf(l);
+        // In the picture's pass and above it, the layers on its path only place and clip what they hold.
+        if (pathChild && (pass == Pass::Picture || pass == Pass::Above)) {
+            p.setTransform(toDevice);
+            p.setOpacity(std::clamp(opacity, 0.0, 1.0));
+            drawSublayers(p, l, v, toDevice, opacity, topLevel, pathChild);
+            return;
+        }
         if (stats) ++stats->layersDrawn;
         drawShadow(p, l, v, toDevice, opacity);
         p.setTransform(toDevice);
@@ -624,28 +666,40 @@ struct LayerRenderer {
             p.restore();
             p.setTransform(toDevice);
         }
-        if (!l.sublayers().empty()) {
-            bool clip = v.masksToBounds;
-            std::optional<QRect> savedBox;
-            const int clipsBefore = innerClips;
-            if (clip) {
-                p.save();
-                p.setTransform(toDevice);
-                savedBox = pushClip(p, qt::toQt(v.bounds));
-            }
-            for (Layer* s : ordered(l, pres)) {
-                if (topLevel && region && culled(*s)) {
-                    if (stats) ++stats->layersVisited;
-                    continue;
-                }
-                drawLayer(*s, childTransform(*s, toDevice, pres), opacity, topLevel);
-            }
-            if (clip) {
-                p.restore();
-                popClip(savedBox, innerClips == clipsBefore);
-            }
-        }
+        drawSublayers(p, l, v, toDevice, opacity, topLevel, pathChild);
         if (!skipBorder) drawBorder(p, v, toDevice, opacity);
+    }
+
+    // The sublayers in order; on the picture's path, those before the path's one below the picture,
+    // that one alone for the picture, and from it on above it.
+    void drawSublayers(QPainter& p, Layer& l, const LayerProps& v, const QTransform& toDevice, double opacity,
+                       bool topLevel, const Layer* pathChild) {
+        if (l.sublayers().empty()) return;
+        bool clip = v.masksToBounds;
+        std::optional<QRect> savedBox;
+        const int clipsBefore = innerClips;
+        if (clip) {
+            p.save();
+            p.setTransform(toDevice);
+            savedBox = pushClip(p, qt::toQt(v.bounds));
+        }
+        bool passed = false;
+        for (Layer* s : ordered(l, pres)) {
+            if (pathChild) {
+                if (passed && pass != Pass::Above) break;
+                if (s == pathChild) passed = true;
+                else if (!passed && pass != Pass::Below) continue;
+            }
+            if (topLevel && region && culled(*s)) {
+                if (stats) ++stats->layersVisited;
+                continue;
+            }
+            drawLayer(*s, childTransform(*s, toDevice, pres), opacity, topLevel);
+        }
+        if (clip) {
+            p.restore();
+            popClip(savedBox, innerClips == clipsBefore);
+        }
     }
 
     void drawTransition(Layer& l, const RunningAnimation& ra, const QTransform& toDevice, double opacity) {
@@ -738,6 +792,13 @@ struct Compositor::Impl {
     double scale = 0;
     Size size;
     bool full = true;
+    // A live picture the frame is composed around: what lies below it (`below`, over the background)
+    // and what lies above it (`above`, over transparency) are kept composed apart; a frame copies
+    // the one, draws the picture and blends the other over it, so a new picture alone draws only
+    // itself. Every frame with the picture is composed so, a full redraw too.
+    std::weak_ptr<Layer> picture;
+    std::vector<Layer*> path;  // the root down to the picture, this frame
+    QImage below, above;
 };
 
 Compositor::Compositor() : impl_(std::make_unique<Impl>()) {}
@@ -886,6 +947,62 @@ namespace {
 
 qint64 boxArea(const QRect& r) { return qint64(r.width()) * r.height(); }
 
+bool inTransition(Layer& l) {
+    for (auto& ra : l.internal().animations)
+        if (dynamic_cast<const Transition*>(ra.anim.get()) && ra.snapshot) return true;
+    return false;
+}
+
+// The path from `root` down to `picture` when a frame can be composed around it: a leaf, and
+// every layer above it on the path drawing nothing after its sublayers, in no group of its own.
+bool pathToPicture(Layer& root, Layer& picture, std::vector<Layer*>& path) {
+    path.clear();
+    if (!picture.sublayers().empty() || picture.mask() || picture.shouldRasterize() || inTransition(picture))
+        return false;
+    for (Layer* l = &picture;;) {
+        path.push_back(l);
+        if (l == &root) break;
+        auto up = l->superlayer();
+        if (!up) return false;
+        l = up.get();
+        if (!LayerRenderer::splitsCleanly(*l, l->presentation()) || inTransition(*l)) return false;
+    }
+    std::reverse(path.begin(), path.end());
+    return true;
+}
+
+// Adds to `cover` where the subtree of `l` draws: its rect, or those of its sublayers when it
+// draws nothing itself (a view that only holds others), a few levels down.
+template <class DeviceRect>
+void coverOf(Layer& l, const DeviceRect& deviceRect, QRegion& cover, int depth = 0) {
+    auto& in = l.internal();
+    const LayerProps& v = l.presentation();
+    if (in.subtreeRect.isNull() || in.subtreeRect.isEmpty()) return;
+    const bool holdsOnly = typeid(l) == typeid(Layer) && v.backgroundColor.a <= 0 &&
+                           (v.borderWidth <= 0 || v.borderColor.a <= 0) && !l.contents() && !l.drawsContent() &&
+                           !l.mask() && v.shadowOpacity <= 0 && !l.shouldRasterize() &&
+                           !inTransition(l) && in.strips.empty();
+    if (!holdsOnly || depth >= 6 || cover.rectCount() > 64) {
+        if (QRect dev = deviceRect(in.subtreeRect); !dev.isEmpty()) cover += dev;
+        return;
+    }
+    for (auto& s : l.sublayers()) coverOf(*s, deviceRect, cover, depth + 1);
+}
+
+// The picture a frame is composed around: the last one while its path still allows it, else a
+// live picture whose contents changed in this frame.
+std::shared_ptr<Layer> pictureFor(Layer& root, const std::shared_ptr<Layer>& last, std::vector<Layer*>& path) {
+    if (last && pathToPicture(root, *last, path)) return last;
+    for (auto& w : root.internal().damageList) {
+        auto l = w.lock();
+        if (l && l != last && dynamic_cast<ExternalContentLayer*>(l.get()) && l->contents() &&
+            pathToPicture(root, *l, path))
+            return l;
+    }
+    path.clear();
+    return nullptr;
+}
+
 // Adds `r` to at most kDamageBoxes boxes: into a box it overlaps or whose
 // union wastes little, else as a box of its own, else into the box that
 // grows least. Every damaged pixel stays inside a box.
@@ -944,9 +1061,19 @@ RenderStats Compositor::render(Layer& root, double scale) {
     std::vector<Layer*> visited;
     Rect screen(0, 0, size.width, size.height);
     measure(root, rootToRoot, screen, true, visited, I.full);
-    // Damage: old and new rects of every changed layer's subtree.
+    // A new picture to compose around, or none any more: everything is drawn again.
+    const auto picture = pictureFor(root, I.picture.lock(), I.path);
+    if (picture != I.picture.lock() || (picture && I.above.size() != I.target.size())) I.full = true;
+    I.picture = picture;
+    if (!picture) {
+        I.below = I.above = QImage();
+    } else if (I.above.size() != I.target.size()) {
+        I.below = newBitmap(pw, ph);
+        I.above = newBitmap(pw, ph);
+    }
+    // Damage: old and new rects of every changed layer's subtree; the picture's own apart.
     auto& rin = root.internal();
-    std::vector<Rect> rects, strips;
+    std::vector<Rect> rects, strips, pictureRects;
     if (!rin.removedDamage.isNull()) rects.push_back(rin.removedDamage);
     strips.swap(rin.removedStrips);
     for (auto& w : rin.damageList) {
@@ -963,14 +1090,16 @@ RenderStats Compositor::render(Layer& root, double scale) {
                               in.nextStrips.empty() && !in.subtreeRect.isNull() && in.subtreeRect == in.nextSub;
         in.partDamaged = false;
         const Rect part = std::exchange(in.nextPart, Rect::null());
+        auto& into = l == picture ? pictureRects : rects;
+        auto& intoStrips = l == picture ? pictureRects : strips;
         if (partOnly) {
-            if (!part.isNull() && !part.isEmpty()) rects.push_back(part);
+            if (!part.isNull() && !part.isEmpty()) into.push_back(part);
             continue;
         }
-        if (!in.strips.empty()) strips.insert(strips.end(), in.strips.begin(), in.strips.end());
-        else if (!in.subtreeRect.isNull() && !in.subtreeRect.isEmpty()) rects.push_back(in.subtreeRect);
-        if (!in.nextStrips.empty()) strips.insert(strips.end(), in.nextStrips.begin(), in.nextStrips.end());
-        else if (!in.nextSub.isNull() && !in.nextSub.isEmpty()) rects.push_back(in.nextSub);
+        if (!in.strips.empty()) intoStrips.insert(intoStrips.end(), in.strips.begin(), in.strips.end());
+        else if (!in.subtreeRect.isNull() && !in.subtreeRect.isEmpty()) into.push_back(in.subtreeRect);
+        if (!in.nextStrips.empty()) intoStrips.insert(intoStrips.end(), in.nextStrips.begin(), in.nextStrips.end());
+        else if (!in.nextSub.isNull() && !in.nextSub.isEmpty()) into.push_back(in.nextSub);
     }
     rin.damageList.clear();
     rin.removedDamage = Rect::null();
@@ -1010,39 +1139,88 @@ RenderStats Compositor::render(Layer& root, double scale) {
         else stripBoxes.push_back(dev);
     }
     for (const QRect& b : stripBoxes) region += b;
-    bool full = I.full || !partial_;
-    if (!full) {
+    const auto regionArea = [](const QRegion& g) {
         qint64 area = 0;
-        for (const QRect& r : region) area += qint64(r.width()) * r.height();
-        if (area > qint64(pw) * ph * 7 / 10) full = true;
-    }
+        for (const QRect& r : g) area += boxArea(r);
+        return area;
+    };
+    bool full = I.full || !partial_ || regionArea(region) > qint64(pw) * ph * 7 / 10;
     if (full) region = QRegion(I.target.rect());
     I.full = false;
+    // Below and above the picture only the others' damage is drawn again; the picture's joins it on the target.
+    QRegion others;
+    bool fullUnder = full;
+    if (picture) {
+        others = region;
+        std::vector<QRect> pictureBoxes;
+        for (const Rect& r0 : pictureRects)
+            if (QRect dev = deviceRect(r0); !dev.isEmpty()) addDamageBox(pictureBoxes, dev);
+        for (const QRect& b : pictureBoxes) region += b;
+        fullUnder = full || regionArea(region) > qint64(pw) * ph * 7 / 10;
+        if (fullUnder) region = QRegion(I.target.rect());
+    }
     if (region.isEmpty()) {
         st.redrawnRect = Rect::null();
         stats_ = st;
         return st;
     }
-    const std::vector<QRect> pieces(region.begin(), region.end());
+    const std::vector<QRect> pieces(region.begin(), region.end()), otherPieces(others.begin(), others.end());
     int rows = 0;
     for (const QRect& q : pieces) rows += q.height();
+    for (const QRect& q : otherPieces) rows += 2 * q.height();
+    // Where what lies above the picture is blended: the rects of what is drawn after it.
+    QRegion aboveCover;
+    if (picture) {
+        for (std::size_t d = 0; d + 1 < I.path.size(); ++d) {
+            bool passed = false;
+            for (Layer* s : LayerRenderer::ordered(*I.path[d], true)) {
+                if (passed) coverOf(*s, deviceRect, aboveCover);
+                passed = passed || s == I.path[d + 1];
+            }
+        }
+        aboveCover &= region;
+    }
+    const QTransform toDevice = qt::toQt(rootToRoot) * QTransform::fromScale(scale, scale);
+    // One pass of the tree, redrawing `g` (all of it when `whole`), over `fill` when one is given.
+    const auto paint = [&](QImage& img, const QRegion& g, const std::vector<QRect>& gPieces, bool whole,
+                           std::optional<QColor> fill, LayerRenderer::Pass pass) {
+        QPainter p(&img);
+        // The background into each rect before the clip: filled straight, not line by line through it.
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : gPieces)
+            if (fill) p.fillRect(r, *fill);
+            else p.drawImage(r.topLeft(), I.below, r);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setClipRegion(g);
+        LayerRenderer r = LayerRenderer::on(p, scale, true);
+        r.region = whole ? nullptr : &g;
+        r.regionBounds = g.boundingRect();
+        r.pieces = whole ? nullptr : &gPieces;
+        r.stats = &st;
+        r.pass = pass;
+        r.path = picture ? &I.path : nullptr;
+        r.drawLayer(root, toDevice, 1.0, true);
+        if (pass == LayerRenderer::Pass::Picture) {
+            p.setClipping(false);
+            p.resetTransform();
+            p.setOpacity(1);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            for (const QRect& q : aboveCover) p.drawImage(q.topLeft(), I.above, q);
+        }
+    };
     // Painted in one hand-over (about 800 context switches a full redraw of the dressed map before);
     // small damage (a badge, a label) inline.
     paintWithoutHandOvers([&] {
-        QPainter p(&I.target);
-        // The background into each rect before the clip: filled straight, not line by line through it.
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& r : pieces) p.fillRect(r, qt::toQt(background_));
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setClipRegion(region);
-        LayerRenderer r = LayerRenderer::on(p, scale, true);
-        r.region = full ? nullptr : &region;
-        r.regionBounds = region.boundingRect();
-        r.pieces = full ? nullptr : &pieces;
-        r.stats = &st;
-        QTransform toDevice = qt::toQt(rootToRoot) * QTransform::fromScale(scale, scale);
-        r.drawLayer(root, toDevice, 1.0, true);
-        p.end();
+        if (!picture) {
+            paint(I.target, region, pieces, full, qt::toQt(background_), LayerRenderer::Pass::All);
+            return;
+        }
+        if (!others.isEmpty()) {
+            paint(I.below, others, otherPieces, full, qt::toQt(background_), LayerRenderer::Pass::Below);
+            paint(I.above, others, otherPieces, full, QColor(Qt::transparent), LayerRenderer::Pass::Above);
+        }
+        // What lies below, the picture over it, and what lies above blended over both.
+        paint(I.target, region, pieces, fullUnder, std::nullopt, LayerRenderer::Pass::Picture);
     }, rows);
     QRect bb = region.boundingRect();
     st.redrawnRect = {bb.x() / scale, bb.y() / scale, bb.width() / scale, bb.height() / scale};
