@@ -1,5 +1,8 @@
 #include "ZYRWidget/ZYRStretchIntroView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "ui/Image.h"
 #include "ZYRWidget/ZYRPopAnimation.h"
 #include "ZYRWidget/ZYRUIKit.h"
@@ -12,6 +15,7 @@ void ZYRStretchIntroView::initView() {
                                                        ui::Image::named("common_intro_right_bg"));
     addSubview(stretchBgView_);
     stretchBgView_->setCenter(pointInCenter(*this));
+    baseHeight_ = stretchBgView_->frame().height();
     double base = 17;  // the label's default point size
     double size = UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad ? base : base - 5;
     auto make = [&] {
@@ -38,15 +42,25 @@ void ZYRStretchIntroView::setFrame(const ui::Rect& f) {
     ZYRView::setFrame(f);
     if (!stretchBgView_) return;
     stretchBgView_->setFrame(f);
+    baseHeight_ = f.height();
     introLabel_->setFrame(f);
     stretchBgView_->setCenter(pointInCenter(*this));
     introLabel_->setCenter(stretchBgView_->center());
 }
 
+void ZYRStretchIntroView::fitText(ZYRLabel& label) {
+    autoAdaptiveToText(label, maxTextWidth_);
+    // Half a line's margin about the text; never lower than the background's own height.
+    const double height = std::max(baseHeight_, label.frame().height() + label.font().lineHeight() / 2);
+    const ui::Rect bg = stretchBgView_->frame();
+    if (std::abs(bg.height() - height) < 0.5) return;
+    stretchBgView_->setFrame({bg.x(), bg.y() + (bg.height() - height) / 2, bg.width(), height});
+}
+
 void ZYRStretchIntroView::setIntro(const std::string& intro) {
     intro_ = intro;
     introLabel_->setText(intro);
-    autoAdaptiveToText(*introLabel_);
+    fitText(*introLabel_);
     stretchBgView_->setMiddleWidth(float(introLabel_->frame().width()), 0.0f, 0, direction_);
     introLabel_->setCenter(stretchBgView_->center());
 }
@@ -55,12 +69,12 @@ void ZYRStretchIntroView::setIntro(const std::string& intro, double d) {
     std::string previous = intro_;
     intro_ = intro;
     introLabel_->setText(intro);
-    autoAdaptiveToText(*introLabel_);
+    fitText(*introLabel_);
     stretchBgView_->setMiddleWidth(float(introLabel_->frame().width()), float(d), 0, direction_);
     if (d < 0) return;
     animationLabel_->setText(previous);
     animationLabel_->setTextColor(introLabel_->textColor());
-    autoAdaptiveToText(*animationLabel_);
+    autoAdaptiveToText(*animationLabel_, maxTextWidth_);
     animationLabel_->setHidden(false);
     animationLabel_->setAlpha(1);
     if (direction_ == 0) {

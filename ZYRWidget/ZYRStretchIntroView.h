@@ -16,6 +16,9 @@ public:
     void setFrame(const ui::Rect& frame) override;
     void setIntro(const std::string& intro);
     void setIntro(const std::string& intro, double duration);
+    // The text wraps at this width (300 unless told); a wrapped text makes the balloon taller.
+    double maxTextWidth() const { return maxTextWidth_; }
+    void setMaxTextWidth(double width) { maxTextWidth_ = width; }
     const std::string& intro() const { return intro_; }
     unsigned direction() const { return direction_; }
     void setDirection(unsigned d) { direction_ = d; }
@@ -25,8 +28,12 @@ public:
 
 private:
     void initView();
+    // The label sized to the text, the background tall enough for its lines.
+    void fitText(ZYRLabel& label);
     std::shared_ptr<ZYRStretchView> stretchBgView_;
     std::shared_ptr<ZYRLabel> introLabel_, animationLabel_;
     std::string intro_;
     unsigned direction_ = 0;
+    double maxTextWidth_ = 300;
+    double baseHeight_ = 0;
 };

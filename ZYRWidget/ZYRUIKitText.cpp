@@ -42,11 +42,11 @@ void setFontByName(ui::Label& label, const std::string& name, float size) {
     label.setFont(ui::applicationFont(name, size));
 }
 
-void autoAdaptiveToText(ui::Label& label) {
+void autoAdaptiveToText(ui::Label& label, double maxWidth) {
     ui::Size s;
     if (label.attributedText()) s = label.attributedText()->measure(label.font());
-    else s = label.font().boundingSize(label.text(), {300, 0}, ui::LineBreakMode::WordWrap);
-    if (s.width > 300) s.width = 300;
+    else s = label.font().boundingSize(label.text(), {maxWidth, 0}, ui::LineBreakMode::WordWrap);
+    if (s.width > maxWidth) s.width = maxWidth;
     ui::Rect f = label.frame();
     label.setFrame({f.origin, s});
 }

@@ -40,8 +40,8 @@ void setFontByCustom(ui::TextField& field, ZYRCustomFont code, float size);
 void setFontByCustom(ui::TextField& field, ZYRCustomFont code);
 void setFontByName(ui::Label& label, const std::string& name, float size);
 
-// Keeps the origin; the size of the text within at most 300 points of width.
-void autoAdaptiveToText(ui::Label& label);
+// Keeps the origin; the size of the text within at most `maxWidth` points of width.
+void autoAdaptiveToText(ui::Label& label, double maxWidth = 300);
 // Keeps origin and width; the height of at most numberOfLines lines.
 void alignTop(ui::Label& label);
 

@@ -2,8 +2,11 @@
 
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "ZYRWidget/ZYRUIKit.h"
+#include "aircraft/checklist/ZYRCheckListView.h"
+#include "flightkit/ZYRFlightNotifications.h"
 #include "fnd/DateFormatter.h"
 #include "fnd/Format.h"
+#include "fnd/NotificationCenter.h"
 #include "fnd/Singleton.h"
 #include "fnd/ThreadCheck.h"
 #include "fnd/UserDefaults.h"
@@ -23,6 +26,19 @@ constexpr const char* kTutorialFlags[] = {
 ui::Rect tutorialScreenBounds() { return ui::Screen::main().bounds(); }
 
 bool flagIsSet(const char* flag) { return fnd::UserDefaults::standard().boolForKey(flag); }
+
+// A pre-flight check list shown anywhere on the screen that holds `view` (by its
+// isShow: it tells the panels before it unhides).
+bool checkListShownOver(const std::shared_ptr<ui::View>& view) {
+    if (!view) return false;
+    auto top = view;
+    while (auto parent = top->superview()) top = parent;
+    const auto lists = top->findAll([](const ui::View& v) {
+        const auto* list = dynamic_cast<const ZYRCheckListView*>(&v);
+        return list && list->isShow();
+    });
+    return !lists.empty();
+}
 
 void setAllTutorialFlags(bool value) {
     auto& defaults = fnd::UserDefaults::standard();
@@ -75,6 +91,12 @@ void ZYRTutorialManager::setUp(const std::weak_ptr<ZYRTutorialManager>& self) {
     bgView_ = std::make_shared<ui::View>(tutorialScreenBounds());
     bgView_->setBackgroundColor(ui::Color::clear());
     bgView_->addGestureRecognizer(tapGesture_);
+    // Every panel that opens or closes says so; the check list among them.
+    panelsToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        kZYRFPVMutexUIElementNotification, [self](const fnd::Notification&) {
+            if (auto manager = self.lock()) manager->giveWayToCheckList();
+        },
+        fnd::Delivery::MainQueue);
     if (!pictureName("tutorial_fpvTips1_image").empty())
         for (int page = 1; page <= 3; ++page)
             fpvTutorialImageArray_.push_back(pictureView(fnd::format("tutorial_fpvTips%d_image", page)));
@@ -100,6 +122,18 @@ bool ZYRTutorialManager::linkConnected() const {
     return manager && manager->hasStatus(ZYRServiceStatusBit::isConnected);
 }
 
+bool ZYRTutorialManager::screenIsFree(const std::shared_ptr<ui::View>& view) const {
+    return !checkListShownOver(view);
+}
+
+void ZYRTutorialManager::giveWayToCheckList() {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (currentTutorialKey_.empty() || !bgView_->superview() || !checkListShownOver(bgView_)) return;
+    // Not marked seen: the next occasion after the list lays it again from its first page.
+    fpvTutorialCount_ = 0;
+    endTutorial(nullptr);
+}
+
 void ZYRTutorialManager::layPage(const std::shared_ptr<ui::ImageView>& page) {
     for (auto subviews = bgView_->subviews(); auto& v : subviews) v->removeFromSuperview();
     auto dim = std::make_shared<ui::View>(tutorialScreenBounds());
@@ -118,7 +152,8 @@ void ZYRTutorialManager::layout(const std::shared_ptr<ui::View>& view, const std
 void ZYRTutorialManager::fpvTutorialViewLayoutInView(const std::shared_ptr<ui::View>& view) {
     ZYR_ASSERT_MAIN_THREAD();
     if (!linkConnected() || fpvTutorialImageArray_.empty() || currentViewType_ != ViewFPV ||
-        currentTutorialKey_ == kZYRFinishShownFPVTutorial || flagIsSet(kZYRFinishShownFPVTutorial))
+        currentTutorialKey_ == kZYRFinishShownFPVTutorial || flagIsSet(kZYRFinishShownFPVTutorial) ||
+        !screenIsFree(view))
         return;
     currentTutorialKey_ = kZYRFinishShownFPVTutorial;
     currentTutorialType_ = TutorialFPV;
@@ -129,7 +164,7 @@ void ZYRTutorialManager::groundStationTutorialViewLayoutInView(const std::shared
     ZYR_ASSERT_MAIN_THREAD();
     if (!linkConnected() || currentViewType_ != ViewGroundStation ||
         currentTutorialKey_ == kZYRFinishShownGroundStationTutorial ||
-        flagIsSet(kZYRFinishShownGroundStationTutorial))
+        flagIsSet(kZYRFinishShownGroundStationTutorial) || !screenIsFree(view))
         return;
     currentTutorialKey_ = kZYRFinishShownGroundStationTutorial;
     currentTutorialType_ = TutorialGroundStation;
@@ -141,7 +176,7 @@ void ZYRTutorialManager::playBackTutorialViewLayoutInView(const std::shared_ptr<
     if (currentViewType_ != ViewPlayback || type != kPlaybackMultipleEdit) return;
     currentTutorialType_ = TutorialPlayback;
     if (!linkConnected() || currentTutorialKey_ == kZYRFinishShownMultipleEditPlaybackTutorial ||
-        flagIsSet(kZYRFinishShownMultipleEditPlaybackTutorial))
+        flagIsSet(kZYRFinishShownMultipleEditPlaybackTutorial) || !screenIsFree(view))
         return;
     currentTutorialKey_ = kZYRFinishShownMultipleEditPlaybackTutorial;
     currentPlaybackTutorialType_ = kPlaybackMultipleEdit;

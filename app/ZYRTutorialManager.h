@@ -3,12 +3,18 @@
 // the pilot meets it: three pages for the live view (FPV), one for the
 // ground station and one for playback's multiple-edit mode. Each shows
 // while the remote controller is connected, until the pilot has tapped
-// through it once; the flags live in user defaults. Main thread.
+// through it once; the flags live in user defaults. A tutorial waits while
+// the pre-flight check list is on screen (it would show through the list and
+// point at the top bar the list hides): one on screen when the list opens
+// goes, unseen, and the flight screen lays it again once the list closes.
+// Main thread.
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "fnd/Observation.h"
 
 namespace ui {
 class View;
@@ -78,6 +84,10 @@ private:
     ZYRTutorialManager();
     void setUp(const std::weak_ptr<ZYRTutorialManager>& self);
     bool linkConnected() const;
+    // Whether a tutorial may be laid over the view now (no check list over its screen).
+    bool screenIsFree(const std::shared_ptr<ui::View>& view) const;
+    // A check list opened over the tutorial on screen: the tutorial goes, unseen.
+    void giveWayToCheckList();
     void layout(const std::shared_ptr<ui::View>& view, const std::shared_ptr<ui::ImageView>& page);
     void layPage(const std::shared_ptr<ui::ImageView>& page);
     void endTutorial(const char* flag);
@@ -93,4 +103,5 @@ private:
     std::shared_ptr<ui::TapGestureRecognizer> tapGesture_;
     std::weak_ptr<ui::View> mainControllerView_;
     std::function<bool()> linkConnectedProvider_;
+    fnd::Observation panelsToken_;
 };

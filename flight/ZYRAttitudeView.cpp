@@ -195,8 +195,11 @@ void ZYRAttitudeView::updateHomePoint(const OsdHomeData& home) {
 }
 
 void ZYRAttitudeView::showReadouts(const ZYRFlightState& s) {
-    const float v = s.verticalSpeed;
-    const float h = s.horizontalSpeed;
+    // While the simulator runs the aircraft stands on the ground: the readouts are the simulated flight's.
+    auto record = ZYRFlightRecordReceiverBinary::sharedInstance();
+    const bool simulated = record->simulatorIsOn();
+    const float v = simulated ? record->simulatorVerticalSpeed() : s.verticalSpeed;
+    const float h = simulated ? record->simulatorHorizontalSpeed() : s.horizontalSpeed;
     if (vsAttitudeIndicateView_) vsAttitudeIndicateView_->updateAttitudeViewWithSpeed(v);
     if (hsAttitudeIndicateView_) hsAttitudeIndicateView_->updateAttitudeViewWithSpeed(h);
     const ZYRReadoutFontSizes sizes = attitudeReadoutSizes();
@@ -210,8 +213,7 @@ void ZYRAttitudeView::showReadouts(const ZYRFlightState& s) {
             arrow->setHighlighted(v < 0);  // sinking
         }
     }
-    auto record = ZYRFlightRecordReceiverBinary::sharedInstance();
-    const float height = record->simulatorIsOn() ? record->simulatorHeight() : s.height;
+    const float height = simulated ? record->simulatorHeight() : s.height;
     if (auto l = heightLabel()) l->setAttributedText(attitudeMeterReadout(height, sizes));
     if (auto ball = attitudeBall()) {
         ball->setPitch(s.attitude.pitch);

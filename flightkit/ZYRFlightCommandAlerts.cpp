@@ -71,6 +71,19 @@ std::shared_ptr<ZYRAlertView> gohomeAlert(bool cancels, std::weak_ptr<ZYRAlertVi
     return slideAlert("gohome_control_title", "gohome_control_warning", "gohome_control_slide_tips", std::move(delegate));
 }
 
+void StateBoundAlert::bind(const std::shared_ptr<ZYRAlertView>& alert, unsigned state) {
+    alert_ = alert;
+    state_ = state;
+}
+
+void StateBoundAlert::buttonStateChanged(unsigned state) {
+    auto alert = alert_.lock();
+    if (!alert || state == state_) return;
+    alert_.reset();
+    // An alert that another one replaced is closed already.
+    if (ZYRAlertView::visibleAlertView() == alert) alert->close();
+}
+
 std::string homePointAircraftMessage(const ZYROsdStruct* osd) {
     // A copy: the record is packed.
     const double metres = osd ? std::int16_t{osd->barometerHeight} / 10.0 : 0.0;

@@ -33,6 +33,19 @@ std::shared_ptr<ZYRAlertView> takeoffAlert(unsigned state, const ZYROsdStruct* o
 // The going-home slide, or while going home the confirmation of cancelling it.
 std::shared_ptr<ZYRAlertView> gohomeAlert(bool cancels, std::weak_ptr<ZYRAlertViewDelegate> delegate);
 
+// The confirmation a button opened in one of its states. It closes, unanswered, once the
+// button shows another state: its command no longer applies (a take-off from the sticks
+// while "Slide to take off" is open, a landing that ended while "Slide to land" is).
+class StateBoundAlert {
+public:
+    void bind(const std::shared_ptr<ZYRAlertView>& alert, unsigned state);
+    void buttonStateChanged(unsigned state);
+
+private:
+    std::weak_ptr<ZYRAlertView> alert_;
+    unsigned state_ = 0;
+};
+
 // "<prefix> <h> <unit><suffix>": the barometric height (0 without a display record) in the user's unit.
 std::string homePointAircraftMessage(const ZYROsdStruct* osd);
 // The home point at the aircraft, with that message; at the remote controller.

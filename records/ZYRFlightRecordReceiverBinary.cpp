@@ -21,6 +21,12 @@ void ZYRFlightRecordReceiverBinary::setSimulatorHeight(float metres) {
     simulatorHeight_ = metres;
 }
 
+void ZYRFlightRecordReceiverBinary::setSimulatorSpeeds(float horizontal, float vertical) {
+    ZYR_ASSERT_MAIN_THREAD();
+    simulatorHorizontalSpeed_ = horizontal;
+    simulatorVerticalSpeed_ = vertical;
+}
+
 void ZYRFlightRecordReceiverBinary::setSimulatorYawAngleOppositeDrone(float degrees) {
     ZYR_ASSERT_MAIN_THREAD();
     simulatorYawAngleOppositeDrone_ = degrees;

@@ -26,6 +26,10 @@ public:
     void setSimulatorIsOn(bool on);
     float simulatorHeight() const { return simulatorHeight_; }  // metres
     void setSimulatorHeight(float metres);
+    // The simulated aircraft's ground speed and climb rate (m/s, positive up).
+    float simulatorHorizontalSpeed() const { return simulatorHorizontalSpeed_; }
+    float simulatorVerticalSpeed() const { return simulatorVerticalSpeed_; }
+    void setSimulatorSpeeds(float horizontal, float vertical);
     float simulatorYawAngleOppositeDrone() const { return simulatorYawAngleOppositeDrone_; }  // degrees
     void setSimulatorYawAngleOppositeDrone(float degrees);
     // The phone's last position; none until the phone has reported one.
@@ -59,6 +63,7 @@ private:
 
     bool simulatorIsOn_ = false;
     float simulatorHeight_ = 0;
+    float simulatorHorizontalSpeed_ = 0, simulatorVerticalSpeed_ = 0;
     float simulatorYawAngleOppositeDrone_ = 0;
     std::optional<geo::Location> rcLocation_;
     bool everyMotor_ = false;

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "ZYRWidget/ZYRUIKit.h"
+#include "ZYRWidget/ZYRWidgetClasses.h"
+#include "aircraft/ZYRAircraftClasses.h"
+#include "aircraft/checklist/ZYRCheckListView.h"
+#include "remotepanels/ZYRRemotePanelClasses.h"
 #include "preferences/ZYRFirstUsedTipsController.h"
 #include "app/ZYRTutorialManager.h"
 #include "fnd/DateFormatter.h"
@@ -153,6 +157,53 @@ TEST_F(Tutorials, PlaybackMultipleEditShowsInPlaybackOnly) {
     tapScreen();
     EXPECT_FALSE(showing());
     EXPECT_TRUE(flag(kZYRFinishShownMultipleEditPlaybackTutorial));
+}
+
+// The first Fly opens the check list: a tutorial waits until it is closed,
+// and one already on screen gives way, unseen, and comes back from page 1.
+TEST_F(Tutorials, WaitForThePreflightCheckList) {
+    auto m = manager("en");
+    registerZYRWidgetClasses();
+    ZYRRegisterAircraftClasses();
+    ZYRRegisterRemotePanelClasses();
+    auto openList = [this] {
+        auto list = ZYRView::create<ZYRCheckListView>();
+        EXPECT_TRUE(list) << ZYRView::lastLayoutError();
+        if (!list) return list;
+        screen_->addSubview(list);  // as the hub does: beside the flight screen's views
+        list->setIsShow(true, false);
+        step(0.01);
+        return list;
+    };
+    auto closeList = [this](const std::shared_ptr<ZYRCheckListView>& list) {
+        list->setIsShow(false, false);
+        list->removeFromSuperview();
+        step(0.01);
+    };
+
+    m->setCurrentViewType(ZYRTutorialManager::ViewFPV);
+    auto list = openList();
+    ASSERT_TRUE(list);
+    m->fpvTutorialViewLayoutInView(screen_);
+    EXPECT_FALSE(showing()) << "over the open check list";
+    m->setCurrentViewType(ZYRTutorialManager::ViewGroundStation);
+    m->groundStationTutorialViewLayoutInView(screen_);
+    EXPECT_FALSE(showing()) << "the ground station's over the open check list";
+    closeList(list);
+    m->setCurrentViewType(ZYRTutorialManager::ViewFPV);
+    m->fpvTutorialViewLayoutInView(screen_);
+    ASSERT_TRUE(showing());
+
+    tapScreen();  // page 2, then the list opens over it
+    list = openList();
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(showing());
+    EXPECT_TRUE(m->currentTutorialKey().empty());
+    EXPECT_FALSE(flag(kZYRFinishShownFPVTutorial));
+    closeList(list);
+    m->fpvTutorialViewLayoutInView(screen_);
+    ASSERT_TRUE(showing());
+    EXPECT_EQ(page(), m->fpvTutorialImageArray()[0]);
 }
 
 TEST_F(Tutorials, EnableShowsEveryTutorialAgain) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "preferences/ZYRAppSettings.h"
 #include "camera/ZYRCameraClasses.h"
@@ -31,6 +32,8 @@ namespace {
 
 // The packet is written once; no reply is awaited.
 constexpr unsigned kRetryTypeWriteOnce = 2;
+// Between the dial's hints and the panel or bar beside them.
+constexpr double kDialHintGap = 4;
 
 bool isWriting(ZYRParamValue& v) { return (v.flag() & (ZYRParamFlagIsReadyWrite | ZYRParamFlagIsWriting)) != 0; }
 
@@ -119,6 +122,20 @@ void ZYRCameraController::wireDelegates() {
 }
 
 // The hint keeps its origin and height; its width follows its text.
+// The dial's hints end short of the first panel or bar right of it that is on screen.
+void ZYRCameraController::placeDialHints() {
+    auto dial = cameraSettingView();
+    auto root = view();
+    if (!dial || !root) return;
+    double edge = root->bounds().size.width;
+    for (const std::shared_ptr<ui::View>& v : std::initializer_list<std::shared_ptr<ui::View>>{
+             advancedSettingView(), fnView(), captureSettingView(), rightBarView()}) {
+        if (!v || v->isHidden() || v->frame().size.width <= 0) continue;
+        edge = std::min(edge, v->frame().origin.x);
+    }
+    dial->setHintsRightEdge(dial->convertPointFrom({edge - kDialHintGap, 0}, root.get()).x);
+}
+
 void ZYRCameraController::layoutAdvancedHint() {
     auto hint = advancedViewHideIntroView();
     auto label = advancedViewHideIntroLabel();
@@ -356,6 +373,7 @@ void ZYRCameraController::exposureModeChanged(int mode) {
     }
     if (auto panel = advancedSettingView()) panel->setExposureMode(mode);
     if (auto bar = cameraControllView()) bar->setExposureMode(mode);
+    placeDialHints();  // the advanced panel may have come or gone beside the dial
 }
 
 void ZYRCameraController::handleCapturePush(const CaptureParamInfo& capture) {

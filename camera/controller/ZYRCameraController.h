@@ -26,6 +26,7 @@
 #include "camera/bar/ZYRCameraControllView.h"
 #include "aircraft/gimbal/ZYRGimbalExpandedView.h"
 #include "camera/settings/ZYRCameraSettingView.h"
+#include "flightkit/ZYRFlightCommandAlerts.h"
 #include "fnd/Observation.h"
 #include "fnd/RunLoop.h"
 #include "map/ZYRHomePointExpandedView.h"
@@ -198,6 +199,7 @@ private:
     std::shared_ptr<ZYRCameraController> selfPtr();
     void wireDelegates();
     void layoutAdvancedHint();
+    void placeDialHints();
     void initRightBarViews();
     void realTimeUpdateCameraMode();
     void realTimeUpdateCameraParam();
@@ -252,8 +254,10 @@ private:
     int showGrid_ = 0;
     std::shared_ptr<fnd::Timer> videoClipTimer_;
     std::weak_ptr<ZYRAlertView> presentedAlert_;
-    // What the open go-home alert asks for: a confirmation sends that, whatever the aircraft does meanwhile.
+    // What the open go-home alert asks for: a confirmation sends that (the alert closes when
+    // the button's state changes, so it is also what the button shows).
     bool gohomeAlertStops_ = false;
+    ZYRFlightCommandAlerts::StateBoundAlert takeoffAlert_, gohomeAlert_;
     fnd::Observation gimbalListener_;
     // From the first appearance until the controller goes.
     std::vector<fnd::Observation> observers_;

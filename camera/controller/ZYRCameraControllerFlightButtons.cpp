@@ -79,12 +79,15 @@ void ZYRCameraController::observeFlightNotifications() {
 
 void ZYRCameraController::updateTakeoffControlStateWithFlying(bool flying, int mode) {
     ZYR_ASSERT_MAIN_THREAD();
-    if (auto takeoff = takeoffControl()) takeoff->setCurrentState(alerts::takeoffState(flying, mode));
+    const unsigned state = alerts::takeoffState(flying, mode);
+    if (auto takeoff = takeoffControl()) takeoff->setCurrentState(state);
+    takeoffAlert_.buttonStateChanged(state);
 }
 
 void ZYRCameraController::updateGohomeStatues(bool goingHome) {
     ZYR_ASSERT_MAIN_THREAD();
     if (auto gohome = gohomeControl()) gohome->setCurrentState(goingHome ? 1 : 0);
+    gohomeAlert_.buttonStateChanged(goingHome ? 1 : 0);
 }
 
 void ZYRCameraController::updateGimbalControlStatus(unsigned workType) {
@@ -113,6 +116,7 @@ void ZYRCameraController::updateProduct() {
 // owner keeps hidden (the flight screen's take-off and go-home rule, an expander of
 // another product or with the control bar away) stays hidden.
 void ZYRCameraController::setMenuHiddenInZYRCameraSettingView(ZYRCameraSettingView& dial, bool menuHidden) {
+    if (!menuHidden) placeDialHints();
     const bool hide = !menuHidden || dial.isHidden();
     const float duration = hide ? kLeftBarFadeOutSeconds : kLeftBarFadeInSeconds;
     const std::string fade = kFade, fromLeft = kFromLeft;
@@ -144,7 +148,9 @@ void ZYRCameraController::takeoffButtonAction(ui::Control&) {
     static constexpr int kTags[] = {kTakeoffAlertTag, kLandingAlertTag, kCancelTakeoffAlertTag, kCancelLandingAlertTag};
     const unsigned state = takeoff->currentState();
     if (state >= std::size(kTags)) return;
-    showAlert(alerts::takeoffAlert(state, ZYRMCLogic::sharedInstance()->osdInfo(), me), kTags[state]);
+    auto alert = alerts::takeoffAlert(state, ZYRMCLogic::sharedInstance()->osdInfo(), me);
+    showAlert(alert, kTags[state]);
+    takeoffAlert_.bind(alert, state);
 }
 
 void ZYRCameraController::gohomeButtonAction(ui::Control&) {
@@ -154,7 +160,9 @@ void ZYRCameraController::gohomeButtonAction(ui::Control&) {
     if (!gohome) return;
     std::weak_ptr<ZYRAlertViewDelegate> me = selfPtr();
     gohomeAlertStops_ = gohome->currentState() != 0;
-    showAlert(alerts::gohomeAlert(gohomeAlertStops_, me), kGohomeAlertTag);
+    auto alert = alerts::gohomeAlert(gohomeAlertStops_, me);
+    showAlert(alert, kGohomeAlertTag);
+    gohomeAlert_.bind(alert, gohomeAlertStops_ ? 1 : 0);
 }
 
 void ZYRCameraController::ZYR_alertViewClickedButtonAtIndex(ZYRAlertView& alert, unsigned index) {

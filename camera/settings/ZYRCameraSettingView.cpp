@@ -28,6 +28,9 @@ constexpr const char* kFastISOAutoKey = "camera_setting_fast_iso_auto";
 constexpr const char* kFastISOKey = "camera_setting_fast_iso";
 constexpr double kPopSeconds = 0.3;
 constexpr float kIntroSeconds = 0.3f;
+// The narrowest band a hint is shown in, and what its balloon's ends take of it.
+constexpr double kMinHintBand = 120;
+constexpr double kHintBalloonEnds = 24;
 // A release carries the finger on by this much of its velocity.
 constexpr double kReleaseVelocitySeconds = 0.08;
 constexpr float kMenuClosedScale = 0.6f;
@@ -306,6 +309,7 @@ void ZYRCameraSettingView::initUI() {
     };
     introLabelView_ = balloon(introView());
     exposureIntroLabelView_ = balloon(exposureIntroView());
+    if (auto holder = introView()) hintsLeft_ = holder->frame().origin.x;
     refreshIntroLabelWithAnimation(false);
     refreshExposureIntroLabelWithAnimation(false);
     // Exposure labels about the middle of the ring image's left edge, not turned.
@@ -581,6 +585,30 @@ void ZYRCameraSettingView::refreshIntroLabelWithAnimation(bool animated) {
     }
 }
 
+void ZYRCameraSettingView::setHintsRightEdge(double x) {
+    const double band = x - hintsLeft_;
+    hintsFit_ = band >= kMinHintBand;
+    if (hintsFit_) {
+        for (const auto& [holder, balloon] : {std::pair{introView(), introLabelView_},
+                                              std::pair{exposureIntroView(), exposureIntroLabelView_}}) {
+            if (!holder || !balloon) continue;
+            ui::Rect f = holder->frame();
+            f.size.width = band;
+            holder->setFrame(f);
+            balloon->setFrame({0, 0, f.size.width, f.size.height});
+            balloon->setMaxTextWidth(band - kHintBalloonEnds);
+        }
+        refreshIntroLabelWithAnimation(false);
+        refreshExposureIntroLabelWithAnimation(false);
+    }
+    // What the menu and the interface show, now that the band is known.
+    const std::pair<std::shared_ptr<ui::View>, bool> hints[] = {
+        {introView(), hintsFit_ && !menuHidden_ && interfaceType_ == kInterfaceSettings},
+        {exposureIntroView(), hintsFit_ && interfaceType_ == kInterfaceExposure}};
+    for (const auto& [holder, shown] : hints)
+        if (holder && holder->isHidden() == shown) show(holder, shown, ZYRPopTransitionFade);
+}
+
 void ZYRCameraSettingView::refreshExposureIntroLabelWithAnimation(bool animated) {
     auto entry = selectedExposure();
     if (!entry) return;
@@ -667,7 +695,7 @@ void ZYRCameraSettingView::enterMenuAnimation() {
         springScaleTo(*menu, {1, 1}, kMenuSpringBounciness, kMenuSpringSpeed);
         animateAlphaTo(*menu, 1, static_cast<float>(kPopSeconds));
     }
-    show(introView(), true, ZYRPopTransitionFade);
+    show(introView(), hintsFit_, ZYRPopTransitionFade);
     // The value arc follows its rule: not for a disabled item nor the shutter.
     auto item = selectedItem();
     const bool arcShown = item && isSelectedItemEnabled() && item->name() != kShutterName;
@@ -703,7 +731,7 @@ void ZYRCameraSettingView::enterExposureInterface() {
     show(exposureView(), true, ZYRPopTransitionScale | ZYRPopTransitionFade);
     show(fastView(), false, ZYRPopTransitionScale | ZYRPopTransitionFade);
     if (!menuHidden_) dismissMenuAnimation();
-    show(exposureIntroView(), true, ZYRPopTransitionFade);
+    show(exposureIntroView(), hintsFit_, ZYRPopTransitionFade);
     refreshExposureValueView();
 }
 

@@ -71,6 +71,12 @@ public:
     bool isMenuHidden() const { return menuHidden_; }
     void setMenuHidden(bool hidden);
 
+    // The hint balloons lie from where the layout puts them to `x` (the dial's coordinates),
+    // short of the panels and bars beside the dial that the pilot may be using; their text
+    // wraps to that band, and a band too narrow for a hint keeps them hidden.
+    void setHintsRightEdge(double x);
+    bool hintsFit() const { return hintsFit_; }
+
     // Hiding the dial also closes its menu.
     void setHidden(bool hidden) override;
     void setHidden(bool hidden, const std::string& type, const std::string& subType, float duration);
@@ -204,6 +210,8 @@ private:
     std::weak_ptr<CameraSettingViewDelegate> delegate_;
     int curWorkMode_ = 0;
     bool menuHidden_ = true;
+    bool hintsFit_ = true;
+    double hintsLeft_ = 0;  // the balloons' holders' x in the layout
     unsigned interfaceType_ = kInterfaceSettings;
     int curSelectedParam_ = 0;
     int curSelectedExposure_ = 0;

@@ -929,4 +929,70 @@ TEST_F(CameraControllerTest, TheDialsChoicesReachTheCamera) {
     EXPECT_EQ(dial->curWorkMode(), 1);
 }
 
+// The dial's hints lie beside it: never over the ring they are about, the picker of the
+// advanced panel the pilot may be using, the right bar (the shutter) or past the screen's edge;
+// a band too narrow keeps them hidden, and a wide one shows them.
+TEST_F(CameraControllerTest, DialHintsCoverNeitherTheirRingNorAPanelBesideIt) {
+    auto window = [](const ui::View& v) { return v.convertRectTo(v.bounds(), nullptr); };
+    auto meets = [](const ui::Rect& a, const ui::Rect& b) {
+        return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+    };
+    struct Case {
+        ui::ScreenType type;
+        bool manual;  // the camera in manual exposure: the advanced panel beside the dial
+        bool hintShown;
+    } cases[] = {
+        {ui::ScreenType::IPhone4, false, true}, {ui::ScreenType::IPhone4, true, false},
+        {ui::ScreenType::IPhone6, false, true}, {ui::ScreenType::IPhone6, true, false},
+        {ui::ScreenType::IPad, false, true},    {ui::ScreenType::IPad, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.type)) + (c.manual ? " manual" : " auto"));
+        setScreenType(c.type);
+        auto vc = showController();
+        fnd::Data capture(57);
+        capture[20] = c.manual ? 4 : 1;
+        device->push(1, 2, 129, capture);
+        step(0.01);
+        settle();
+        auto dial = vc->cameraSettingView();
+        auto advanced = vc->advancedSettingView();
+        ASSERT_TRUE(dial && advanced);
+        ASSERT_EQ(!advanced->isHidden(), c.manual);
+        dial->setMenuHidden(false);
+        dial->selectMenuIndex(dial->menuIndexForName(kParam_Camera_ShutterSpeed), false);
+        settle();
+        const ui::Rect screen = window(*vc->view());
+        for (bool exposure : {false, true}) {
+            SCOPED_TRACE(exposure ? "exposure ring" : "settings ring");
+            if (exposure) {
+                dial->switchToInterface(ZYRCameraSettingView::kInterfaceExposure);
+                settle();
+            }
+            auto holder = exposure ? dial->exposureIntroView() : dial->introView();
+            auto balloon = exposure ? dial->exposureIntroLabelView() : dial->introLabelView();
+            ASSERT_TRUE(holder && balloon);
+            EXPECT_EQ(!holder->isHidden(), c.hintShown);
+            if (holder->isHidden()) continue;
+            const ui::Rect bubble = window(*balloon->stretchBgView());
+            auto ring = exposure ? dial->exposureView() : dial->menuView();
+            EXPECT_FALSE(meets(bubble, window(*ring))) << "over the ring it is about";
+            if (c.manual) {
+                EXPECT_FALSE(meets(bubble, window(*advanced->shutterPickerContainer()))) << "over the shutter picker";
+            }
+            if (!advanced->isHidden()) {
+                EXPECT_FALSE(meets(bubble, window(*advanced))) << "over the advanced panel";
+            }
+            EXPECT_FALSE(meets(bubble, window(*vc->rightBarView()))) << "over the right bar";
+            EXPECT_LE(bubble.maxX(), screen.maxX());
+            EXPECT_GE(bubble.minY(), screen.minY());
+            EXPECT_LE(bubble.maxY(), screen.maxY());
+            EXPECT_LE(window(*balloon->introLabel()).height(), bubble.height()) << "the text inside its balloon";
+        }
+        dial->setMenuHidden(true);
+        settle();
+        vc->view()->removeFromSuperview();
+    }
+}
+
 }  // namespace

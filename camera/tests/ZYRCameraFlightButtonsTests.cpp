@@ -274,10 +274,8 @@ TEST_F(CameraFlightButtonsTest, TakeoffInAttitudeModeWarnsAndLandingSlideIsRetit
     EXPECT_EQ(text(landing->slideTips()), ui::localizedString("takeoff_control_landing_slide_tips"));
 }
 
-// The command is the one of the alert that was opened, whatever the aircraft does meanwhile.
-TEST_F(CameraFlightButtonsTest, GohomeAlertSendsWhatItAskedFor) {
+TEST_F(CameraFlightButtonsTest, GohomeAlertsAndWhatTheyConfirm) {
     auto gohome = vc->gohomeControl();
-    auto fpv = ZYRFPVLogic::sharedInstance();
     pushOsd(6, true);
     tap(*gohome);
     settle();
@@ -286,23 +284,63 @@ TEST_F(CameraFlightButtonsTest, GohomeAlertSendsWhatItAskedFor) {
     EXPECT_EQ(ask->tag(), 1004);
     EXPECT_EQ(text(ask->titleLabel()), ui::localizedString("gohome_control_title"));
     EXPECT_EQ(text(ask->slideTips()), ui::localizedString("gohome_control_slide_tips"));
-    pushOsd(15, true);  // the aircraft starts home by itself
-    ASSERT_EQ(gohome->currentState(), 1u);
     confirm();
     EXPECT_EQ(flightWord(), 2u) << "go home";
     ask->close();
     settle();
-    fpv->resetFlightControl();
+    ZYRFPVLogic::sharedInstance()->resetFlightControl();
 
+    pushOsd(15, true);
     tap(*gohome);
     settle();
     auto stop = alert<ZYRImageAlertView>();
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->tag(), 1004);
     EXPECT_EQ(text(stop->messageLabel()), ui::localizedString("gohome_control_cancel_warning"));
-    pushOsd(6, true);  // home reached meanwhile
     confirm();
     EXPECT_EQ(flightWord(), 3u) << "stop going home";
+}
+
+// A confirmation whose command no longer applies closes unanswered when the button changes
+// (a take-off from the sticks, a landing that ended, home reached); a push that leaves the
+// button as it was leaves the alert open.
+TEST_F(CameraFlightButtonsTest, ConfirmationClosesWhenItsButtonChanges) {
+    struct Case {
+        const char* what;
+        bool gohomeButton;
+        std::uint8_t mode;
+        bool motorUp;
+        std::uint8_t nextMode;
+        bool nextMotorUp;
+        bool closes;
+    } cases[] = {
+        {"take-off asked, the aircraft takes off by the sticks", false, 6, false, 6, true, true},
+        {"take-off asked, an automatic take-off starts elsewhere", false, 6, false, 11, false, true},
+        {"take-off asked, still on the ground", false, 6, false, 6, false, false},
+        {"landing asked, landed", false, 6, true, 6, false, true},
+        {"landing asked, an automatic landing starts", false, 6, true, 12, true, true},
+        {"cancel of the take-off asked, it ended", false, 11, false, 6, true, true},
+        {"cancel of the landing asked, it ended", false, 12, true, 6, false, true},
+        {"going home asked, it started by itself", true, 6, true, 15, true, true},
+        {"going home asked, another mode in the air", true, 6, true, 1, true, false},
+        {"stop going home asked, home reached", true, 15, true, 6, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pushOsd(c.mode, c.motorUp);
+        tap(c.gohomeButton ? static_cast<ui::View&>(*vc->gohomeControl()) : *vc->takeoffControl());
+        settle();
+        auto opened = vc->presentedAlert();
+        ASSERT_TRUE(opened);
+        ASSERT_EQ(ZYRAlertView::visibleAlertView(), opened);
+        functionsSent();
+        pushOsd(c.nextMode, c.nextMotorUp);
+        settle();
+        EXPECT_EQ(ZYRAlertView::visibleAlertView() == nullptr, c.closes);
+        EXPECT_TRUE(functionsSent().empty()) << "closing sends nothing";
+        if (ZYRAlertView::visibleAlertView()) opened->close();
+        settle();
+    }
 }
 
 TEST_F(CameraFlightButtonsTest, AircraftHomePointShowsTheHeightInTheUsersUnit) {

@@ -353,6 +353,37 @@ TEST_F(AttitudeViewTest, SpeedHeightAndBallReadouts) {
     EXPECT_EQ(runs.back().attributes.color, ui::Color::rgb(171, 171, 171));
 }
 
+// While the simulator runs the real aircraft stands still: the readouts are the simulated flight's,
+// and a simulated height a hair below the ground reads as zero.
+TEST_F(AttitudeViewTest, SimulatorReadoutsAreTheSimulatedFlights) {
+    ZYRAppSettings::instance()->setUnit(1);
+    auto record = ZYRFlightRecordReceiverBinary::sharedInstance();
+    record->setSimulatorIsOn(true);
+    ZYROsdStruct osd = attOsdAt(kAttPilot);  // on the ground, still
+    struct Case {
+        float horizontal, vertical, height;
+        const char *horizontalText, *verticalText, *heightText;
+        bool arrowHidden;
+    } cases[] = {
+        {3.04f, 1.5f, 6.5f, "3.0 M/S", "1.5 M/S", "6.5 M", false},
+        {0, 0, -0.0f, "0.0 M/S", "0.0 M/S", "0.0 M", true},
+        {0, -0.02f, -0.03f, "0.0 M/S", "0.0 M/S", "0.0 M", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.horizontalText);
+        record->setSimulatorSpeeds(c.horizontal, c.vertical);
+        record->setSimulatorHeight(c.height);
+        view_->updateOsdData(osd);
+        EXPECT_EQ(text(view_->horizontalSpeedLabel()), c.horizontalText);
+        EXPECT_EQ(text(view_->verticalSpeedLabel()), c.verticalText);
+        EXPECT_EQ(text(view_->heightLabel()), c.heightText);
+        EXPECT_EQ(view_->speedDirectionImageView()->isHidden(), c.arrowHidden);
+    }
+    record->setSimulatorIsOn(false);
+    view_->updateOsdData(osd);
+    EXPECT_EQ(text(view_->horizontalSpeedLabel()), "0.0 M/S") << "the record's again";
+}
+
 TEST_F(AttitudeViewTest, GimbalHeadingNeedsBothInputs) {
     GimbalData g{};
     g.yawAngleValue = 100;

@@ -209,6 +209,7 @@ void ZYRFlySimulatorViewController::sendRequestMCParams() {
 
 void ZYRFlySimulatorViewController::startFlightParams() {
     if (resetFlag_) return;
+    lastPosition_.reset();  // a new flight starts where it is told
     auto request = onceRequest<ZYRSimulatorFlightParamsPack>();
     request->request_startSimlulatorFlight();
     request->request_realRC();
@@ -279,7 +280,10 @@ void ZYRFlySimulatorViewController::receiveFlightStatus(const std::uint8_t* body
         }
     }
     if (!form) return;
-    if (!full) ZYRFlightRecordReceiverBinary::sharedInstance()->setSimulatorHeight(s.height());
+    if (!full) {
+        ZYRFlightRecordReceiverBinary::sharedInstance()->setSimulatorHeight(s.height());
+        updateSimulatedSpeeds(s);
+    }
     ZYRSimulatorStatusValues values{};
     if (full)
         for (unsigned i = 0; i < SimulatorStatusFieldCount; ++i) values[i] = s.value(i);
@@ -292,6 +296,20 @@ void ZYRFlySimulatorViewController::receiveFlightStatus(const std::uint8_t* body
     if (worldLayer_)
         worldLayer_->updateLayerDronePosition(values, -gimbalData_.yawAngleOppositeDrone, -gimbalData_.pitchAngleValue,
                                               gimbalData_.gimbalWorkMode());
+}
+
+// Pushes come one simulation step (1 / kFrequency s) apart.
+void ZYRFlySimulatorViewController::updateSimulatedSpeeds(const SimulatorFlightStatus& status) {
+    const std::array<float, 3> at{status.value(SimulatorStatusX), status.value(SimulatorStatusY),
+                                  status.value(SimulatorStatusZ)};
+    float horizontal = 0, vertical = 0;
+    if (lastPosition_) {
+        const auto& was = *lastPosition_;
+        horizontal = std::hypot(at[0] - was[0], at[1] - was[1]) * kFrequency;
+        vertical = -(at[2] - was[2]) * kFrequency;  // z points down
+    }
+    lastPosition_ = at;
+    ZYRFlightRecordReceiverBinary::sharedInstance()->setSimulatorSpeeds(horizontal, vertical);
 }
 
 void ZYRFlySimulatorViewController::receiveTripodState(std::uint8_t byte) {

@@ -6,6 +6,7 @@
 // area and forwards the application's background and foreground and its
 // restart button; its container ends it with stopAnimation. Main thread only.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -100,6 +101,8 @@ public:
 private:
     void removeListeners();
     void showLostLink();
+    // The short form carries no speeds: the shared ones are the moves between two pushes.
+    void updateSimulatedSpeeds(const SimulatorFlightStatus& status);
 
     std::weak_ptr<ui::View> simulatorView_;
     std::shared_ptr<ZYRFlySimulatorWorldLayer> worldLayer_;
@@ -114,6 +117,8 @@ private:
     std::uint8_t tripodStateData_ = 0;
     int savedTripodState_ = kNoSavedTripodState;
     GimbalData gimbalData_{};
+    // The last short-form position (x, y, z in metres), none at the start of a flight.
+    std::optional<std::array<float, 3>> lastPosition_;
     std::shared_ptr<fnd::Timer> pingTimer_;
     const void* listenTarget_ = nullptr;  // the screen, as its packet listeners know it
     fnd::Observation connectionObserver_, gimbalResetObserver_;

@@ -384,6 +384,23 @@ TEST_F(FlySimulatorTest, TheEmulatorsStreamFliesTheSceneAndRaisesTheSharedHeight
     EXPECT_EQ(layer->tripods.back(), 4);
 }
 
+// The short form carries positions only: the shared speeds are the simulated aircraft's moves.
+TEST_F(FlySimulatorTest, TheEmulatorsStreamGivesTheSharedSpeeds) {
+    open();
+    handshake();
+    fly(0.5);
+    EXPECT_FLOAT_EQ(records()->simulatorHorizontalSpeed(), 0) << "on the ground";
+    EXPECT_FLOAT_EQ(records()->simulatorVerticalSpeed(), 0);
+    sim->perform("sim motors on");
+    device->updateModel([](emulator::AircraftModel& m) {
+        m.rcChannels[2] = 1354;  // half throttle: 1.5 m/s up
+        m.rcChannels[1] = 1354;  // half forward: 4 m/s
+    });
+    fly(2.0);
+    EXPECT_NEAR(records()->simulatorHorizontalSpeed(), 4.0, 0.05);
+    EXPECT_NEAR(records()->simulatorVerticalSpeed(), 1.5, 0.05);
+}
+
 TEST_F(FlySimulatorTest, LandingGearGoesToTheSceneOnlyWhenItsStateChanges) {
     sim->perform("sim refuse 1");  // no simulated flight: only these pushes
     open();

@@ -82,7 +82,7 @@ TEST_F(CameraBarGallery, TheBarInItsStatesAndTheCapturePanelPerType) {
         scenery(frame);
         auto bar = ZYRView::create<ZYRCameraControllView>();
         ASSERT_TRUE(bar) << ZYRView::lastLayoutError();
-        bar->setFrame({frame.maxX() - 70, frame.y() + 10, 60, 300});
+        bar->setFrame({frame.maxX() - 70, frame.y() + 10, 60, 274});
         page->addSubview(bar);
         bar->setCameraControllButtonType(b.type);
         bar->setWorkMode(b.status.workMode);

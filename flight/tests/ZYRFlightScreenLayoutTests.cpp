@@ -1,0 +1,170 @@
+// The flight screen's live view on every screen type the application offers,
+// with the aircraft's telemetry through the real decoder: no two visible
+// controls (buttons, texts, the radar) overlap, and no text of the top bar or
+// the left bar is cut to "…".
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZYRWidget/ZYRUIKit.h"
+#include "ZYRWidget/ZYRViewController.h"
+#include "app/ZYRTutorialManager.h"
+#include "app/home/ZYRHomeModel.h"
+#include "flight/ZYRAttitudeIndicateView.h"
+#include "flight/ZYRAttitudeView.h"
+#include "flight/ZYRFlightClasses.h"
+#include "flight/ZYRMainController.h"
+#include "flightkit/ZYRFPVModelManager.h"
+#include "protocol/commands/ZYRMCRecords.h"
+#include "protocol/params/tests/ParamTestSupport.h"
+#include "ui/Control.h"
+#include "ui/Label.h"
+#include "ui/Storyboard.h"
+#include "ui/testing/ScreenTest.h"
+
+namespace {
+
+// A view a pilot reads or touches: a control, a text outside a control, the radar.
+struct Shown {
+    std::string name;
+    ui::Rect frame;  // in window points
+    bool text = false;
+    bool cut = false;  // a line drawn with "…"
+};
+
+std::string describe(const ui::View& v, const ui::Rect& f) {
+    std::string name = v.className();
+    if (const auto* label = dynamic_cast<const ui::Label*>(&v)) name += " \"" + label->text() + "\"";
+    char where[96];
+    std::snprintf(where, sizeof where, " at %.0f,%.0f %.0fx%.0f", f.origin.x, f.origin.y, f.size.width, f.size.height);
+    return name + where;
+}
+
+// Touching edges (and a hair of rounding) are neither an overlap nor a way out.
+constexpr double kSlack = 0.5;
+
+bool overlap(const ui::Rect& a, const ui::Rect& b) {
+    return a.minX() + kSlack < b.maxX() && b.minX() + kSlack < a.maxX() && a.minY() + kSlack < b.maxY() &&
+           b.minY() + kSlack < a.maxY();
+}
+
+bool inside(const ui::Rect& inner, const ui::Rect& outer) {
+    return inner.minX() + kSlack >= outer.minX() && inner.maxX() <= outer.maxX() + kSlack &&
+           inner.minY() + kSlack >= outer.minY() && inner.maxY() <= outer.maxY() + kSlack;
+}
+
+// A text wholly on a control is its caption (the top bar's labels on their buttons).
+bool clash(const Shown& a, const Shown& b) {
+    if (!overlap(a.frame, b.frame)) return false;
+    if (a.text && !b.text && inside(a.frame, b.frame)) return false;
+    if (b.text && !a.text && inside(b.frame, a.frame)) return false;
+    return true;
+}
+
+class FlightScreenLayout : public ui::testing::ScreenTest, public ::testing::WithParamInterface<ui::ScreenType> {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        ZYRRegisterFlightClasses();
+        ZYRFPVModelManager::resetAllFlag();
+        ZYRTutorialManager::sharedInstance()->setLinkConnectedProvider([] { return false; });
+        setScreenType(GetParam());
+        UIDeviceZYRUIKit::resetCaches();
+    }
+    void TearDown() override {
+        container.reset();
+        host.reset();
+        ScreenTest::TearDown();
+    }
+    void present() {
+        auto board = ui::Storyboard::load(ZYRHomeModel::flightStoryboardName(UIDeviceZYRUIKit::currentScreen()));
+        ASSERT_TRUE(board);
+        container = std::dynamic_pointer_cast<ZYRMainController>(board->instantiateInitialViewController());
+        ASSERT_TRUE(container);
+        host = std::make_shared<ZYRViewController>();
+        show(host);
+        host->present(container, false);
+        container->switchToType(0);
+        layout();
+        // A hovering aircraft with twelve satellites.
+        ZYROsdStruct osd{};
+        osd.setMode(6);
+        osd.setIsMotorUp(true);
+        osd.gpsNum = 12;
+        osd.barometerHeight = 123;
+        for (int i = 0; i < 3; ++i) {
+            device.push(3, 3, 67, fnd::Data(&osd, sizeof osd));
+            step(0.2);
+        }
+        settle();
+    }
+    // What the pilot sees: controls (their insides are theirs), texts, the radar disc.
+    std::vector<Shown> shownViews() {
+        std::vector<Shown> out;
+        collect(*container->view(), out);
+        return out;
+    }
+    void collect(ui::View& v, std::vector<Shown>& out) {
+        if (v.isHidden() || v.alpha() <= 0.01) return;
+        const ui::Rect f = v.convertRectTo(v.bounds(), nullptr);
+        if (f.size.width <= 0 || f.size.height <= 0) return;
+        if (dynamic_cast<ui::Control*>(&v)) {
+            out.push_back({describe(v, f), f});
+            return;
+        }
+        if (auto* label = dynamic_cast<ui::Label*>(&v)) {
+            if (label->text().empty()) return;
+            const ui::Rect text =
+                label->convertRectTo(label->textRectForBounds(label->bounds(), label->numberOfLines()), nullptr);
+            bool cut = false;
+            for (const auto& line : label->displayedLines()) cut = cut || line.find("\u2026") != std::string::npos;
+            out.push_back({describe(v, text), text, true, cut});
+            return;
+        }
+        // The pad's speed gauge is one readout: its head text and number keep their given
+        // frames, "V.S" over the number's top.
+        if (dynamic_cast<ZYRAttitudeIndicateView*>(&v)) {
+            out.push_back({describe(v, f), f});
+            return;
+        }
+        if (auto* attitude = dynamic_cast<ZYRAttitudeView*>(&v)) {
+            if (auto radar = attitude->radarScaleView())
+                out.push_back({"the radar", radar->convertRectTo(radar->bounds(), nullptr)});
+        }
+        for (auto& child : v.subviews()) collect(*child, out);
+    }
+
+    paramtest::Device device;
+    std::shared_ptr<ZYRViewController> host;
+    std::shared_ptr<ZYRMainController> container;
+};
+
+TEST_P(FlightScreenLayout, NoTwoVisibleControlsOverlapNorATextIsCut) {
+    present();
+    ASSERT_TRUE(container);
+    const auto shown = shownViews();
+    ASSERT_GT(shown.size(), 10u);
+    int overlaps = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+            if (clash(shown[i], shown[j])) {
+                ADD_FAILURE() << shown[i].name << " overlaps " << shown[j].name;
+                ++overlaps;
+            }
+    for (const auto& s : shown)
+        if (s.cut) {
+            ADD_FAILURE() << s.name << " is cut";
+            ++overlaps;
+        }
+    if (overlaps) writeScreenshot("flight-layout-" + std::to_string(int(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreenType, FlightScreenLayout,
+                         ::testing::Values(ui::ScreenType::IPhone4, ui::ScreenType::IPhone5, ui::ScreenType::IPhone6,
+                                           ui::ScreenType::IPhone6Plus, ui::ScreenType::IPad),
+                         [](const ::testing::TestParamInfo<ui::ScreenType>& p) { return "type" + std::to_string(int(p.param)); });
+
+}  // namespace
