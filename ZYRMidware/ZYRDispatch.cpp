@@ -6,12 +6,17 @@
 std::shared_ptr<ZYRDispatch> ZYRDispatch::sharedInstance() { return fnd::singleton<ZYRDispatch>(); }
 
 dispatch::QueuePtr ZYRDispatch::getDispatchQueueWithName(const std::string& name) {
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = dispatchDict_.find(name); it != dispatchDict_.end()) return it->second->dispatchQueue();
+    }
+    // Made outside the lock: a new queue takes the queue and singleton
+    // registries' locks. A caller that lost the race drops its unstarted queue.
+    auto made = std::make_shared<ZYRDispatchObject>(name);
     std::shared_ptr<ZYRDispatchObject> entry;
     {
         std::lock_guard lock(mutex_);
-        auto& slot = dispatchDict_[name];
-        if (!slot) slot = std::make_shared<ZYRDispatchObject>(name);
-        entry = slot;
+        entry = dispatchDict_.try_emplace(name, std::move(made)).first->second;
     }
     return entry->dispatchQueue();
 }

@@ -98,6 +98,8 @@ if(ZYR_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(ZYR_TSAN)
+  # -O1 as in the ASan build: at -O0 the checked suite ran past its time-outs.
+  add_compile_options($<$<CONFIG:Debug>:-O1>)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()

@@ -3,6 +3,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -71,8 +72,11 @@ const char* kUsage =
     "  requests [SET ID] [N] (the last requests received; below)\n"
     "  sim refuse N|off, sim motors on|off, sim type N (the flight controller's simulation mode; below)\n";
 
-volatile std::sig_atomic_t quitRequested = 0;
-void onSignal(int) { quitRequested = 1; }
+// Atomic, not a volatile flag: the signal may run its handler on any of our
+// threads, two of them at once when SIGTERM and SIGINT both come.
+std::atomic<bool> quitRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "written from a signal handler");
+void onSignal(int) { quitRequested.store(true); }
 
 // The kernel sends SIGTERM when the parent ends, even when something else
 // still holds our standard input. A parent that ended before the request

@@ -1,14 +1,24 @@
 #include "fnd/Singleton.h"
 
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace fnd {
 
+// A constructor runs outside the mutex: it may take locks of its own (a queue
+// registry's) that other threads hold while they ask the registry for
+// something, and holding the mutex across it would invert that order. The
+// type is marked as being made meanwhile; other first callers wait for it.
 struct SingletonRegistry::Impl {
-    std::recursive_mutex mutex;  // a singleton's constructor may ask for another
+    std::mutex mutex;
+    std::condition_variable made;
     std::map<std::type_index, std::shared_ptr<void>> byType;
+    std::map<std::type_index, std::thread::id> making;
     std::vector<std::type_index> order;
     std::vector<std::function<void()>> hooks;
 };
@@ -26,14 +36,37 @@ SingletonRegistry::Impl& SingletonRegistry::impl() {
 std::shared_ptr<void> SingletonRegistry::getOrCreate(std::type_index type,
                                                      const std::function<std::shared_ptr<void>()>& make) {
     auto& d = impl();
-    std::lock_guard lock(d.mutex);
-    auto it = d.byType.find(type);
-    if (it != d.byType.end()) return it->second;
-    auto obj = make();
-    // The constructor may have created (and registered) other singletons first.
-    auto [pos, inserted] = d.byType.emplace(type, obj);
-    if (inserted) d.order.push_back(type);
-    return pos->second;
+    std::unique_lock lock(d.mutex);
+    for (;;) {
+        if (auto it = d.byType.find(type); it != d.byType.end()) return it->second;
+        auto maker = d.making.find(type);
+        if (maker == d.making.end()) break;
+        if (maker->second == std::this_thread::get_id()) {
+            // Its own constructor asks for it: no instance could ever come.
+            std::fprintf(stderr, "SingletonRegistry: %s asked for itself while being made\n", type.name());
+            std::abort();
+        }
+        d.made.wait(lock);
+    }
+    d.making.emplace(type, std::this_thread::get_id());
+    lock.unlock();
+    // Unmarked also when the constructor throws, so that waiters try again.
+    struct Unmark {
+        Impl& d;
+        std::type_index type;
+        ~Unmark() {
+            {
+                std::lock_guard relock(d.mutex);
+                d.making.erase(type);
+            }
+            d.made.notify_all();
+        }
+    } unmark{d, type};
+    auto obj = make();  // may create (and register) other singletons first
+    std::lock_guard relock(d.mutex);
+    d.byType.emplace(type, obj);
+    d.order.push_back(type);
+    return obj;
 }
 
 std::shared_ptr<void> SingletonRegistry::peek(std::type_index type) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -133,4 +136,51 @@ TEST(Singleton, CreatedOnceAndResetNewestFirst) {
     // First was created inside Second's constructor, so it is older.
     EXPECT_EQ(destroyed, (std::vector<std::string>{"Second", "First"}));
     EXPECT_FALSE(fnd::SingletonRegistry::instance().exists<Second>());
+}
+
+namespace {
+// Stands for a queue registry's name lock: the main thread holds it while it
+// asks the registry for something, a singleton's constructor takes it.
+std::mutex nameLock;
+// Bounded, so that a constructor run under the registry's mutex shows as a
+// failure rather than a hang (polled: the thread checker sees no timed lock).
+bool lockWithinBound(std::mutex& mutex) {
+    const auto deadline = std::chrono::steady_clock::now() + fnd::testing::scaledBound(std::chrono::seconds(5));
+    while (!mutex.try_lock()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+struct Named {
+    static inline int made = 0;
+    static inline bool gotNameLock = false;
+    static inline std::promise<void>* entered = nullptr;
+    Named() {
+        ++made;
+        entered->set_value();
+        gotNameLock = lockWithinBound(nameLock);
+        if (gotNameLock) nameLock.unlock();
+    }
+};
+struct Unrelated {};
+}  // namespace
+
+TEST(Singleton, MadeOutsideTheRegistryLockOnceForConcurrentCallers) {
+    std::promise<void> entered;
+    Named::entered = &entered;
+    std::shared_ptr<Named> first, second;
+    std::unique_lock names(nameLock);
+    std::thread worker([&] { first = fnd::singleton<Named>(); });
+    entered.get_future().wait();
+    fnd::singleton<Unrelated>();
+    // A second first caller while the instance is being made gets that one.
+    std::thread late([&] { second = fnd::singleton<Named>(); });
+    names.unlock();
+    worker.join();
+    late.join();
+    EXPECT_TRUE(Named::gotNameLock);
+    EXPECT_EQ(Named::made, 1);
+    EXPECT_EQ(first, second);
+    fnd::SingletonRegistry::instance().resetAll();
 }
