@@ -1,11 +1,15 @@
 #pragma once
-// The signed-in community account, as far as the app shell relies on it:
-// without a token nobody is signed in and the refresh calls start nothing.
-// Signing in arrives with the community service's client.
+// The signed-in community account, as far as the app shell and the flight
+// records rely on it: at creation it loads the token from the secure store
+// ("ZYRLoginInfo"/"Token") and the profile from the keyed archive under
+// "Profile" of the user default "ZYRLoginInfo". Without a token nobody is
+// signed in and the refresh calls start nothing. Signing in arrives with the
+// community service's client.
 
 #include <memory>
 #include <string>
 
+#include "community/ZYRProfileModel.h"
 #include "fnd/Singleton.h"
 #include "ui/Image.h"
 
@@ -13,6 +17,10 @@
 inline constexpr const char* kZYRCommunityBaseURLKey = "ZYRCommunityBaseURL";
 inline constexpr const char* kZYRCommunityDefaultBaseURL = "https://community.zyr.example/";
 inline constexpr const char* kZYRAccountManagerNotification = "ZYRACCOUNTMANAGER_NOTIFY";
+// The saved account: the user default and secure-store service, and the token's account.
+inline constexpr const char* kZYRLoginInfoKey = "ZYRLoginInfo";
+inline constexpr const char* kZYRLoginInfoTokenKey = "Token";
+inline constexpr const char* kZYRLoginInfoProfileKey = "Profile";
 
 class ZYRAccountManager {
 public:
@@ -24,16 +32,20 @@ public:
     bool isUserLogin() const { return !token_.empty(); }
     const std::string& token() const { return token_; }
     ui::ImagePtr avatar() const { return avatar_; }
+    // Never none: empty when signed out.
+    const ZYRProfileModel& userProfile() const { return userProfile_; }
     // Each would cancel its running request and start a new one; with no
     // client and no account there is nothing to ask.
     void refreshUserInfo();
     void refreshUserAvatar();
-    // Forgets the token and the avatar and posts kZYRAccountManagerNotification.
+    // Forgets the token, the profile and the avatar and posts kZYRAccountManagerNotification.
     void logout();
 
 private:
     friend class fnd::SingletonRegistry;
-    ZYRAccountManager() = default;
+    ZYRAccountManager();
+    void loadLoginInfoFromDisk();
     std::string token_;
+    ZYRProfileModel userProfile_;
     ui::ImagePtr avatar_;
 };

@@ -1,7 +1,9 @@
 #include "community/ZYRUserCenterController.h"
 
 #include "ZYRWidget/ZYRTabBarViewController.h"
+#include "community/ZYRAccountManager.h"
 #include "fnd/NotificationCenter.h"
+#include "records/ZYRFlightRecordReaderBinary.h"
 #include "ui/Button.h"
 #include "ui/ClassRegistry.h"
 #include "ui/LayoutResource.h"
@@ -54,6 +56,10 @@ void ZYRUserCenterController::registerOutlets(ui::OutletRegistry& r) {
 
 void ZYRUserCenterController::viewDidLoad() {
     ZYRViewController::viewDidLoad();
+    const ZYRProfileModel& profile = ZYRAccountManager::sharedManager()->userProfile();
+    userCenterflightRecordReader_ = std::make_shared<ZYRFlightRecordReaderBinary>(
+        profile.getStringValueByIndex(ZYRProfileKeyEmail), profile.getStringValueByIndex(ZYRProfileKeyUsername));
+    userCenterflightRecordReader_->runScanFileThread();
     performSegue(kUserCenterTabs[0]);  // the community page first
 }
 
@@ -81,6 +87,7 @@ void ZYRUserCenterController::prepareForSegue(ui::StoryboardSegue& segue) {
 }
 
 void ZYRUserCenterController::backHomeMethod() {
+    userCenterflightRecordReader_.reset();
     if (isFromFPV_ && backToFPVBlock_) {
         auto block = backToFPVBlock_;
         dismiss(false);

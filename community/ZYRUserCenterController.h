@@ -3,7 +3,9 @@
 // swap the page in its content area (ZYRTabBarSegue), and a back button.
 // It lives in the storyboards "ZYRUserCenter_iPad", "ZYRUserCenter_iPhone6+",
 // "ZYRUserCenter_iPhone6" and "ZYRUserCenter_iPhone5" under the scene
-// identifier "ZYRUserCenterController". Its pages are plain for now.
+// identifier "ZYRUserCenterController". Its pages are plain for now. When its
+// view loads it makes the flight-record reader the record screens share, with
+// the account's e-mail and display name, and starts its scan.
 
 #include <functional>
 #include <map>
@@ -17,6 +19,7 @@
 namespace ui {
 class Button;
 }
+class ZYRFlightRecordReaderBinary;
 
 inline constexpr const char* kZYRUserCenterTabBarChangedNotification = "ZYRUserCenterControllerTabBarChangedNotification";
 inline constexpr const char* kZYRUserCenterAlreadyVisibleNotification = "ZYRUserCenterControllerAlreadyVisibleNotification";
@@ -38,6 +41,8 @@ public:
     // Leaves: opened from the flight screen with its block, dismissed at once
     // and the block called; otherwise a fade, then dismissed.
     void backHomeMethod();
+    // The reader made when the view loaded; none before and after leaving.
+    std::shared_ptr<ZYRFlightRecordReaderBinary> userCenterflightRecordReader() const { return userCenterflightRecordReader_; }
 
     // ZYRTabBarSegueSource
     std::shared_ptr<ui::ViewController> destinationViewController() const override { return destination_.lock(); }
@@ -62,4 +67,5 @@ private:
     std::string destinationIdentifier_;
     std::weak_ptr<ui::View> container_, bottomBarView_;
     std::vector<std::shared_ptr<ui::Button>> tabButtons_;
+    std::shared_ptr<ZYRFlightRecordReaderBinary> userCenterflightRecordReader_;
 };

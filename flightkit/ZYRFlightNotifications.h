@@ -1,6 +1,9 @@
 #pragma once
 // Notification names of the flight screen that screens below and beside it
-// post or observe (each defined once here).
+// post or observe (each defined once here; the tips centre's two are the
+// flight-record writer's, in records/).
+
+#include "records/ZYRFlightRecordNotifications.h"
 
 // The panel framework's re-sync broadcast (no object).
 inline constexpr const char* kZYRFPVMutexUIElementNotification = "ZYRFPVMutexUIElementNotification";
@@ -12,8 +15,5 @@ inline constexpr const char* kEnableSpotMeteringNotification = "kEnableSpotMeter
 inline constexpr const char* kOpenCloseMeteringNotification = "kOpenCloseMeteringNotification";
 // The pilot re-centred the gimbal while the simulator runs.
 inline constexpr const char* kResetSimulatorGimbalNotification = "kResetSimulatorGimbalNotification";
-// The tips centre's tips: object the text ("title:content", "title__content").
-inline constexpr const char* kShowWarningNotification = "kShowWarningNotification";
-inline constexpr const char* kShowTipsNotification = "kShowTipsNotification";
 // The version check's forced-upgrade lock changed (object: a bool value).
 inline constexpr const char* kVersionCheckDidMCLockStateChanged = "kVersionCheckDidMCLockStateChanged";

@@ -1,22 +1,44 @@
 #pragma once
 // The flight-record writer and the flight state several subsystems share:
-// whether the simulator runs, the simulated height and gimbal heading, the
-// phone's last position and the two motor flags. The values live as long as
-// the process, are never saved, and are read and written on the main thread.
-// So far the shared state; the writer comes later.
+// whether the simulator runs, the simulated height, speeds and gimbal heading,
+// the phone's last position and the two motor flags (main thread, never saved).
+//
+// The writer hears the aircraft's pushes and the photo, video, tips and
+// warning notifications, starts a record file when the motors start, closes
+// it when they stop or the flight controller is lost (resuming that file
+// when the motors run again in the air), and hands every frame through a
+// 100-slot queue to its own thread, which alone writes the file.
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "fnd/Observation.h"
 #include "geo/Location.h"
+#include "protocol/commands/ZYRCenterRecords.h"
+#include "protocol/commands/ZYRGimbalRecords.h"
+#include "protocol/commands/ZYRMCRecords.h"
+#include "protocol/commands/ZYRRCRecords.h"
+#include "records/FlightRecordFile.h"
+#include "ui/Image.h"
 
 namespace fnd {
 class SingletonRegistry;
-}
+struct Notification;
+}  // namespace fnd
+class ZYRBasePack;
+class ZYRFlightRecordWriterThread;
 
-class ZYRFlightRecordReceiverBinary {
+class ZYRFlightRecordReceiverBinary : public std::enable_shared_from_this<ZYRFlightRecordReceiverBinary> {
 public:
+    static constexpr int kDetailRecordQueueSize = 100;
+    static constexpr double kPhotoSnapshotDelaySeconds = 2.0;
+    static constexpr double kMomentPicJpegQuality = 0.3;
+
     static std::shared_ptr<ZYRFlightRecordReceiverBinary> sharedInstance();
     ~ZYRFlightRecordReceiverBinary();
 
@@ -36,30 +58,84 @@ public:
     const std::optional<geo::Location>& rcLocation() const { return rcLocation_; }
     void setRcLocation(std::optional<geo::Location> location);
 
-    // Set only by the writer: the motors-up bit of the latest telemetry
-    // packet, and the writer's own flag that follows it while a record is open.
+    // The motors-up bit of the latest telemetry packet, and the writer's own
+    // flag that follows it while a record is open.
     bool everyMotor() const { return everyMotor_; }
     bool motorflag() const { return motorflag_; }
-    // The writer's; until it comes, tests set it.
+    // For the simulator's tests, which have no telemetry.
     void setEveryMotor(bool up) { everyMotor_ = up; }
 
     // The open record's running statistics (the writer's own).
-    double longitude() const { return longitude_; }
+    double longitude() const { return longitude_; }  // degrees
     double latitude() const { return latitude_; }
-    double totalDistance() const { return totalDistance_; }
-    double endTime() const { return endTime_; }
-    float maxHeight() const { return maxHeight_; }
-    float maxHorizontalSpeed() const { return maxHorizontalSpeed_; }
-    float maxVirticalSpeed() const { return maxVirticalSpeed_; }
-    double recordTimeStamp() const { return recordTimeStamp_; }
-    std::uint32_t droneType() const { return droneType_; }
-    std::uint64_t recordLineCount() const { return recordLineCount_; }
+    float totalDistance() const { return static_cast<float>(track_.distance); }
+    int endTime() const { return endTime_; }
+    int maxHeight() const { return track_.maxHeight; }
+    float maxHorizontalSpeed() const { return track_.maxHorizontalSpeed; }
+    float maxVirticalSpeed() const { return track_.maxVerticalSpeed; }
+    std::int64_t recordTimeStamp() const { return recordTimeStamp_; }
+    std::int8_t droneType() const { return droneType_; }
+    int recordLineCount() const { return recordLineCount_; }
+    int captureNum() const { return captureNum_; }
+    int videoTime() const { return videoTime_; }
+
+    // ---- the writer --------------------------------------------------------
+    static std::string getDetailFilePrefix() { return kFlightRecordFilePrefix; }
+    // Phone time, whole seconds since 1970.
+    static std::int64_t getNowTimeStamp();
+    // Local "yyyy-MM-dd_[HH-mm-ss]".
+    static std::string getDateFromTimeStamp(std::int64_t secondsSince1970);
+    // Reads "MC_AircraftName" (32 bytes) from the flight controller.
+    void getAircraftName();
+    // 1, major, minor, patch of "CFBundleVersion" (1, 0, 0, 0 with fewer than three parts).
+    void getAppVersion();
+    const std::array<std::uint8_t, 4>& appVersion() const { return appVersion_; }
+
+    // A record is open.
+    bool detailFileOpen() const;
+    // The writer thread still has a file to finish.
+    bool detailQueueWrite() const;
+    bool isWriteDetailThreadRunning() const;
+    const std::string& fileWritePathDetail() const { return fileWritePathDetail_; }
+    // A record interrupted by a flight-controller loss, to resume in the air.
+    const std::optional<std::string>& errorFileName() const { return errorFileName_; }
+
+    // A live-video snapshot for the open record's pictures (main thread).
+    void setFlightRecordMomentPic(const ui::ImagePtr& image);
+    const std::array<ui::ImagePtr, 4>& savedMomentPic() const { return savedMomentPic_; }
+
+    // The telemetry listener's body (main thread): the motor machine, then
+    // a telemetry and a custom-info frame while recording.
+    void listenOSDpacket(const ZYRBasePack& pack);
 
 private:
     friend class fnd::SingletonRegistry;
     ZYRFlightRecordReceiverBinary();
-    // The writer's (later in this class).
-    void setMotorflag(bool up) { motorflag_ = up; }
+
+    template <class Record>
+    void listenChanged(const ZYRBasePack& pack, Record& stored, FlightRecordFrameType type);
+    void getPhotoShootEvent();
+    void getVideoStartEvent();
+    void getVideoEndEvent();
+    void getShowTipsEvent(const fnd::Notification& note);
+    void getShowWarningEvent(const fnd::Notification& note);
+    void queueText(const fnd::Notification& note, FlightRecordFrameType type);
+    void receiverDeviceConnection(const fnd::Notification& note);
+
+    bool resumeRecord();
+    void startRecord();
+    // Queues the closing block; a link-loss close leaves the serial numbers
+    // and the application version zero.
+    void closeRecord(bool motorStop);
+    void telemetryFrame();
+    void initMomentPic();
+    void resetGimbalCopy();
+    void noteMomentPosition();
+    void askSnapshot();
+    bool pushStructIntoQueue(std::uint8_t type, const void* bytes, int size);
+    // Hands the open file to a new writer thread.
+    void startDetailThread(int fd);
+    bool rcIsSlave() const;
 
     bool simulatorIsOn_ = false;
     float simulatorHeight_ = 0;
@@ -69,9 +145,41 @@ private:
     bool everyMotor_ = false;
     bool motorflag_ = false;
 
-    double longitude_ = 0, latitude_ = 0, totalDistance_ = 0, endTime_ = 0;
-    float maxHeight_ = 0, maxHorizontalSpeed_ = 0, maxVirticalSpeed_ = 0;
-    double recordTimeStamp_ = 0;
-    std::uint32_t droneType_ = 0;
-    std::uint64_t recordLineCount_ = 0;
+    // The last copy of each pushed record; they outlive a file.
+    ZYROsdStruct osd_{};
+    OsdHomeData home_{};
+    GimbalData gimbal_{};
+    RcParamData rc_{};
+    TripodStateData tripod_{};
+    ZYRCenterPushBatteryCommonInfoStruct battery_{};
+    PushedBatteryData pushedBattery_{};
+    CustomInfoData customInfo_{};
+    bool cameraShootHappen_ = false;
+    std::int8_t videoState_ = 0;
+
+    std::int64_t recordTimeStamp_ = 0;
+    double longitude_ = 0, latitude_ = 0;
+    FlightRecordTrack track_;  // distance and maxima
+    int startTime_ = 0, endTime_ = 0;
+    int recordLineCount_ = 0;
+    std::int8_t droneType_ = 0;
+    int captureNum_ = 0, videoTime_ = 0, videoStartTime_ = 0;
+    bool isVideoOn_ = false;
+
+    std::array<ui::ImagePtr, 4> savedMomentPic_;
+    std::array<bool, 4> momentPicSetFlag_{};
+    std::array<double, 4> momentPicLongitude_{}, momentPicLatitude_{};
+    double momentSavedLongitude_ = 0, momentSavedLatitude_ = 0;
+
+    std::array<char, 32> aircraftName_{};
+    std::array<char, 10> boardNum_{}, cameraSN_{}, rcSN_{}, batterySN_{};
+    std::array<std::uint8_t, 4> appVersion_{1, 0, 0, 0};
+
+    std::string fileWritePathDetail_;
+    std::optional<std::string> errorFileName_;
+
+    // The queue, the flags the writer thread shares and its thread object.
+    std::shared_ptr<ZYRFlightRecordWriterThread> writer_;
+    std::vector<fnd::Observation> observations_;
+    fnd::Observation aircraftNameRead_;
 };

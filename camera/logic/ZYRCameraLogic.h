@@ -17,15 +17,12 @@
 #include "protocol/commands/ZYRCameraRecords.h"
 #include "protocol/frame/ZYRBasePack.h"
 #include "protocol/product/ZYRLogic.h"
+#include "records/ZYRFlightRecordNotifications.h"
 
 namespace fnd {
 class SingletonRegistry;
 class Timer;
 }  // namespace fnd
-
-inline constexpr const char* kPhotoShootNotification = "kPhotoShootNotification";
-inline constexpr const char* kVideoStartNotification = "kVideoStartNotification";
-inline constexpr const char* kVideoStopNotification = "kVideoStopNotification";
 
 // The resend interval of the set-image-size command while the proportion is wrong.
 inline constexpr double kCameraFormatInterval = 0.7;

@@ -225,6 +225,8 @@ TEST_F(FlySimulatorTest, PingByteIsOneUntilTheHandshakeThenZeroAndOneAgainAfterA
 
     // A refused start: back to the handshake, warned when the real motors run.
     sim->perform("sim refuse 1");
+    // The real motors run (the flight controller's pushes keep saying so).
+    device->updateModel([](emulator::AircraftModel& m) { m.motorsOn = true; });
     records()->setEveryMotor(true);
     device->clearRequests();
     screen->restartButtonClicked();
@@ -239,6 +241,8 @@ TEST_F(FlySimulatorTest, PingByteIsOneUntilTheHandshakeThenZeroAndOneAgainAfterA
     EXPECT_EQ(pingBytes().front(), 1);
     fly(0.3);
     EXPECT_EQ(count(shownWarnings, "simulator_motorIsOn"), 2u) << "each heartbeat cycle until it answers 3";
+    // The motors stop and the simulator accepts.
+    device->updateModel([](emulator::AircraftModel& m) { m.motorsOn = false; });
     sim->perform("sim refuse off");
     fly(1.5);
     EXPECT_TRUE(screen->isFirstPingSuccess());

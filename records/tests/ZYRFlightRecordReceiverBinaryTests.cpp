@@ -17,7 +17,7 @@ TEST_F(SharedFlightState, StartsQuietAndKeepsWhatIsSet) {
     EXPECT_FALSE(state->rcLocation());  // none until the phone reports one
     EXPECT_FALSE(state->everyMotor());
     EXPECT_FALSE(state->motorflag());
-    EXPECT_EQ(state->recordLineCount(), 0u);
+    EXPECT_EQ(state->recordLineCount(), 0);
 
     state->setSimulatorIsOn(true);
     state->setSimulatorHeight(12.5f);

@@ -1,0 +1,603 @@
+#include "records/ZYRFlightRecordReaderBinary.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
+#include "dispatch/Dispatch.h"
+#include "fnd/Container.h"
+#include "fnd/Files.h"
+#include "fnd/NotificationCenter.h"
+#include "fnd/UserDefaults.h"
+#include "records/ZYRFileReaderBuffer.h"
+#include "records/ZYRFlightRecordNotifications.h"
+#include "records/ZYRFlightRecordReceiverBinary.h"
+#include "records/ZYRFlightRecordWriterThread.h"
+#include "ui/Strings.h"
+#include "ui/TableView.h"
+
+namespace {
+
+// What one telemetry frame takes in the stream.
+constexpr std::int64_t kRecordLineBytes = sizeof(ZYROsdStruct) + 3;
+constexpr const char* kMapLoadingKey = "flightRecord_mapLoading";
+constexpr const char* kNoGPSKey = "flightRecord_noGPS";
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string localTime(std::int64_t secondsSince1970, const char* format) {
+    const std::time_t t = static_cast<std::time_t>(secondsSince1970);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[40];
+    std::strftime(text, sizeof text, format, &local);
+    return text;
+}
+
+std::int64_t fileSize(std::FILE* file) {
+    struct stat st {};
+    return ::fstat(::fileno(file), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+}
+
+bool readAt(std::FILE* file, std::int64_t offset, void* bytes, std::size_t length) {
+    return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 && std::fread(bytes, 1, length, file) == length;
+}
+
+// The serial as the reader shows it: ten ASCII bytes not below "0000000000".
+bool boardNumValid(const char (&field)[10]) {
+    for (char c : field)
+        if (c < 0x21 || c > 0x7E) return false;
+    return std::memcmp(field, kFlightRecordNoBoardNum, sizeof field) >= 0;
+}
+
+double toDegrees(double radians) { return radians * kFlightRecordDegreesPerRadian; }
+
+template <class Record>
+Record payloadAs(const FlightRecordFrameRead& frame) {
+    Record r;
+    std::memcpy(&r, frame.payload, sizeof r);
+    return r;
+}
+
+}  // namespace
+
+ZYRFlightRecordReaderBinary::ZYRFlightRecordReaderBinary(std::optional<std::string> userEmail,
+                                                         std::optional<std::string> userName, ReverseGeocoder geocoder)
+    : detailFileNamePrefix_(ZYRFlightRecordReceiverBinary::getDetailFilePrefix()),
+      userEmail_(std::move(userEmail)),
+      userName_(std::move(userName)),
+      geocoder_(std::move(geocoder)) {
+    if (userEmail_ && !userEmail_->empty()) deletListFile_ = flightRecordDeleteListName(*userEmail_);
+}
+
+ZYRFlightRecordReaderBinary::~ZYRFlightRecordReaderBinary() {
+    *alive_ = false;
+    if (loadFlightRecordThread_.joinable()) loadFlightRecordThread_.join();
+    freeDetailPhotoData();
+    freeDetailTipsData();
+}
+
+void ZYRFlightRecordReaderBinary::runScanFileThread() {
+    if (loadFlightRecordThreadStatus_ != ScanCreated) return;
+    loadFlightRecordThreadStatus_ = ScanStarted;
+    loadFlightRecordThread_ = std::thread([this] { loadFlightRecordFile(); });
+}
+
+void ZYRFlightRecordReaderBinary::loadFlightRecordFile() {
+    scanFile();
+    loadFlightRecordThreadStatus_ = ScanFinished;
+    fnd::NotificationCenter::defaultCenter().post(kFlightRecordLoadAccomplished);
+}
+
+// ---------------------------------------------------------------- scan
+
+void ZYRFlightRecordReaderBinary::scanFile() {
+    overviewModelArray_.clear();
+    auto all = std::make_shared<ZYRFlightRecordOverviewModel>();
+    all->aircraftName = userName_;
+    overviewModelArray_.push_back(all);
+    serverTotals_ = !loadOverviewFromDisk();
+    flightRecordNumber_ = 0;
+    flightHistoryModelArray_.clear();
+
+    const std::string documents = fnd::container::documentsPath();
+    for (const std::string& name : fnd::files::list(documents)) {
+        if (name.rfind(detailFileNamePrefix_, 0) != 0) continue;
+        const std::string path = fnd::files::join(documents, name);
+        struct stat st {};
+        // Plain files only: a device or a folder under the name is no record.
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        scanOne(name, path);
+    }
+    // Entry 0 sums every aircraft; entries that never got a name go.
+    for (std::size_t i = 1; i < overviewModelArray_.size(); ++i) {
+        all->totalDistance += overviewModelArray_[i]->totalDistance;
+        all->totalTime += overviewModelArray_[i]->totalTime;
+        all->flightTimes += overviewModelArray_[i]->flightTimes;
+    }
+    std::erase_if(overviewModelArray_, [&](const auto& entry) { return entry != all && !entry->aircraftName; });
+}
+
+bool ZYRFlightRecordReaderBinary::scanOne(const std::string& name, const std::string& path) {
+    File file(std::fopen(path.c_str(), "r+b"));
+    if (!file) return false;
+    const std::int64_t size = fileSize(file.get());
+    DetailFilePrefix& prefix = detailFilePrefixStruct_;
+    DetailInfo info;
+    std::memset(&info, 0, sizeof info);
+    prefix = {};
+    const bool prefixRead = readAt(file.get(), 0, &prefix, sizeof prefix);
+    const bool trailerRead = prefixRead && flightRecordTrailerOffsetFits(prefix.detailInfoOffsetFromHead, size) &&
+                             readAt(file.get(), prefix.detailInfoOffsetFromHead, &info, sizeof info);
+    const std::string detailFileName = name.substr(detailFileNamePrefix_.size(), kDetailFileNameLength);
+    if (!trailerRead || info.momentImageCheckSum != kMomentImageCheckSum) {
+        const auto stamp = flightRecordTimeStampFromDate(detailFileName);
+        rebuildPath_ = path;
+        if (!recoverFlightRecord(info, prefix, file.get(), stamp.value_or(0))) {
+            file.reset();
+            fnd::files::remove(path);
+            return false;
+        }
+    }
+    if (info.appVersion[0] == 2 && prefix.detailInfoFormatVersion <= 2) return false;
+    if (std::memcmp(info.ownerTag, kFlightRecordNoOwnerTag, sizeof info.ownerTag) != 0) {
+        if (!userEmail_) return false;
+        const std::string tag = flightRecordMd5(*userEmail_);
+        if (std::memcmp(info.ownerTag, tag.data(), sizeof info.ownerTag) != 0) return false;
+    }
+
+    // The picture block: lengths that are negative or do not fit before the trailer leave it unlisted.
+    const std::int64_t offset = prefix.detailInfoOffsetFromHead;
+    std::int64_t pictures = 0, crops = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (info.momentPicImageBufferLen[i] < 0 || info.momentPicShrinkImageBufferLen[i] < 0) return false;
+        pictures += info.momentPicImageBufferLen[i];
+        crops += info.momentPicShrinkImageBufferLen[i];
+    }
+    const std::int64_t cropStart = offset - crops;
+    const std::int64_t pictureStart = cropStart - pictures;
+    auto model = std::make_shared<ZYRFlightHistoryModel>();
+    const bool anyPicture = pictures > 0 || crops > 0;
+    readMomentImageCheckSum_ = 0;
+    const bool markerFits = pictureStart - 4 >= static_cast<std::int64_t>(sizeof prefix);
+    if (anyPicture && !markerFits) return false;
+    if (markerFits) readAt(file.get(), pictureStart - 4, &readMomentImageCheckSum_, sizeof readMomentImageCheckSum_);
+    if (readMomentImageCheckSum_ != kMomentImageCheckSum && anyPicture) return false;
+    model->setLargeMomentOffsetFromHead(static_cast<int>(pictureStart));
+    for (int i = 0; i < 4; ++i) model->setMomentLen(info.momentPicImageBufferLen[i], i);
+    if (anyPicture) std::fseek(file.get(), static_cast<long>(cropStart), SEEK_SET);
+    for (int i = 0; i < 4; ++i) model->setMomentPic(i, readMomentImageFromFile(file.get(), info.momentPicShrinkImageBufferLen[i]));
+    model->setTimeStamp(static_cast<long>(info.recordTimeStamp));
+    model->updateMomentIsNull();
+
+    if (prefix.detailInfoFormatVersion == kDetailInfoFormatVersionRebuilt) {
+        model->setAircraftName(kFlightRecordLowerVersionBoardNum);
+        model->setAircraftSN(kFlightRecordLowerVersionBoardNum);
+        model->setDroneType(0);
+    } else {
+        const std::string aircraft = detailInfoText(info.aircraftName, sizeof info.aircraftName);
+        if (aircraft.empty()) {
+            model->setAircraftName(kFlightRecordLowerVersionBoardNum);
+            model->setAircraftSN(kFlightRecordLowerVersionBoardNum);
+        } else {
+            model->setAircraftName(aircraft);
+            if (boardNumValid(info.boardNum)) {
+                model->setAircraftSN(std::string(info.boardNum, sizeof info.boardNum));
+            } else {
+                model->setAircraftSN(kFlightRecordNoBoardNum);
+                std::memcpy(info.boardNum, kFlightRecordNoBoardNum, sizeof info.boardNum);
+                if (std::fseek(file.get(), static_cast<long>(offset + kDetailInfoBoardNumOffset), SEEK_SET) != 0 ||
+                    std::fwrite(kFlightRecordNoBoardNum, 1, sizeof info.boardNum, file.get()) != sizeof info.boardNum ||
+                    std::fflush(file.get()) != 0)
+                    logFlightRecordWriteFailure(path, errno);
+            }
+        }
+        model->setDroneType(info.droneType);
+    }
+    file.reset();
+
+    model->setDateString(localTime(info.recordTimeStamp, "%d/%m/%Y"));
+    model->setTimeString(localTime(info.recordTimeStamp, "%H:%M:%S"));
+    model->setIsFavourite(info.isFavourite == 1);
+    model->setIsNew(info.isNew != kDetailInfoOpened);
+    model->setProductName(kFlightRecordProductName);
+    model->setFlightDistance(info.totalDistance);
+    model->setMaxHeight(info.maxHeight);
+    model->setMaxHorizontalSpeed(info.maxHorizontalSpeed);
+    model->setMaxVerticalSpeed(info.maxVerticalSpeed);
+    model->setFlightTime(info.flightTime);
+    model->setDetailFileName(detailFileName);
+    // The count drives the replay's allocation: no more than the stream can hold.
+    const std::int64_t lines = std::max<std::int64_t>(0, (offset - static_cast<std::int64_t>(sizeof prefix)) / kRecordLineBytes);
+    model->setDetailFileLineNum(static_cast<int>(std::clamp<std::int64_t>(info.recordLineCount, 0, lines)));
+    model->setNeedUpload(info.needUpload);
+    model->setCaptureNum(info.captureNum);
+    model->setVideoTime(info.videoTime / 10);
+    model->setDetailInfoOffset(offset);
+
+    addToOverview(*model, info, serverTotals_);
+    ++flightRecordNumber_;
+    flightHistoryModelArray_.push_back(model);
+
+    const std::string locality = detailInfoText(info.locality, sizeof info.locality);
+    if (locality != kFlightRecordMapLoading) {
+        model->setFlightLocation(locality);
+    } else {
+        model->setFlightLocation(ui::localizedString(kMapLoadingKey));
+        updateLocationInfo(model, info.longitude, info.latitude, false);
+    }
+    return true;
+}
+
+void ZYRFlightRecordReaderBinary::addToOverview(const ZYRFlightHistoryModel& model, const DetailInfo& info,
+                                                bool serverTotals) {
+    const int index = overviewModeArrayContains(model.aircraftSN());
+    if (index < 0) {
+        auto entry = std::make_shared<ZYRFlightRecordOverviewModel>();
+        entry->aircraftName = model.aircraftName();
+        entry->boardNum = model.aircraftSN();
+        entry->droneType = model.droneType();
+        entry->totalDistance = model.flightDistance();
+        entry->totalTime = model.flightTime();
+        entry->flightTimes = 1;
+        entry->latitude = info.latitude;
+        entry->longitude = info.longitude;
+        overviewModelArray_.push_back(entry);
+        return;
+    }
+    auto& entry = *overviewModelArray_[static_cast<std::size_t>(index)];
+    if (!entry.aircraftName) {
+        entry.aircraftName = model.aircraftName();
+        entry.boardNum = model.aircraftSN();
+        entry.droneType = model.droneType();
+    }
+    // Records already uploaded are part of the server totals.
+    if (!serverTotals || model.needUpload() == kDetailInfoNeedUpload) {
+        entry.totalDistance += model.flightDistance();
+        entry.totalTime += model.flightTime();
+        entry.flightTimes += 1;
+    }
+}
+
+int ZYRFlightRecordReaderBinary::overviewModeArrayContains(const std::string& serial) const {
+    for (std::size_t i = 1; i < overviewModelArray_.size(); ++i)
+        if (overviewModelArray_[i]->boardNum == serial) return static_cast<int>(i);
+    return -1;
+}
+
+bool ZYRFlightRecordReaderBinary::loadOverviewFromDisk() {
+    const fnd::Value stored = fnd::UserDefaults::standard().objectForKey(kFlightRecordOverviewKey);
+    if (!stored.isArray()) return true;
+    overviewList_.clear();
+    auto text = [](const fnd::Dictionary& d, const char* key) -> std::string {
+        const fnd::Value* v = d.find(key);
+        return v && v->isString() ? v->toString() : kFlightRecordSyncDataFailed;
+    };
+    auto number = [](const fnd::Dictionary& d, const char* key) -> const fnd::Value {
+        const fnd::Value* v = d.find(key);
+        return v ? *v : fnd::Value();
+    };
+    for (const fnd::Value& item : stored.array()) {
+        if (!item.isDictionary()) continue;
+        const fnd::Dictionary& d = item.dictionary();
+        overviewList_.push_back(fnd::Value(d));
+        auto entry = std::make_shared<ZYRFlightRecordOverviewModel>();
+        entry->administrativeArea = text(d, "administrativearea");
+        entry->locality = text(d, "locality");
+        entry->subThoroughfare = text(d, "subThoroughfare");
+        entry->thoroughfare = text(d, "thoroughfare");
+        entry->boardNum = text(d, "boardnum");
+        entry->longitude = number(d, "longitude").toDouble();
+        entry->latitude = number(d, "latitude").toDouble();
+        entry->totalTime = static_cast<long>(number(d, "totaltime").toInt());
+        entry->totalDistance = static_cast<float>(number(d, "totaldistance").toDouble());
+        entry->flightTimes = static_cast<int>(number(d, "totalflighttime").toInt());
+        entry->lastTimeStamp = number(d, "timestamp").toInt();
+        entry->version = static_cast<int>(number(d, "version").toInt());
+        overviewModelArray_.push_back(entry);
+    }
+    return false;
+}
+
+long ZYRFlightRecordReaderBinary::getOverviewTotalTimeMin(std::size_t index) const {
+    return index < overviewModelArray_.size() ? overviewModelArray_[index]->totalTime / 600 : 0;
+}
+
+float ZYRFlightRecordReaderBinary::getOverviewTotalDistanceM(std::size_t index) const {
+    return index < overviewModelArray_.size() ? overviewModelArray_[index]->totalDistance : 0;
+}
+
+std::string ZYRFlightRecordReaderBinary::getOverviewLastDate(std::size_t index) const {
+    if (index >= overviewModelArray_.size()) return {};
+    return getDisplayDateFromTimeStamp(overviewModelArray_[index]->lastTimeStamp).substr(0, 10);
+}
+
+std::string ZYRFlightRecordReaderBinary::getOverviewFlightTimes(std::size_t index) const {
+    return index < overviewModelArray_.size() ? std::to_string(overviewModelArray_[index]->flightTimes) : std::string();
+}
+
+std::string ZYRFlightRecordReaderBinary::getDisplayDateFromTimeStamp(std::int64_t secondsSince1970) {
+    return localTime(secondsSince1970, "%d/%m/%Y_%H:%M:%S");
+}
+
+// ---------------------------------------------------------------- single files
+
+bool ZYRFlightRecordReaderBinary::patchFile(const std::string& path, const void* bytes, std::size_t length,
+                                            std::int64_t offset) {
+    File file(std::fopen(path.c_str(), "r+b"));
+    if (!file) {
+        if (errno != ENOENT) logFlightRecordWriteFailure(path, errno);
+        return false;
+    }
+    if (std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0 ||
+        std::fwrite(bytes, 1, length, file.get()) != length || std::fflush(file.get()) != 0) {
+        logFlightRecordWriteFailure(path, errno);
+        return false;
+    }
+    return true;
+}
+
+bool ZYRFlightRecordReaderBinary::updateDetailFile(const std::string& detailFileName, const void* bytes,
+                                                   std::size_t length, std::int64_t writeOffsetFromFileHead) {
+    return patchFile(flightRecordPath(detailFileName), bytes, length, writeOffsetFromFileHead);
+}
+
+ui::ImagePtr ZYRFlightRecordReaderBinary::readMomentImageFromFile(std::FILE* file, int length) {
+    if (length <= 0 || !file) return nullptr;
+    // No more than the file still holds.
+    const std::int64_t position = std::ftell(file);
+    if (position < 0 || length > fileSize(file) - position) return nullptr;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) return nullptr;
+    return ui::Image::fromData(bytes.data(), bytes.size());
+}
+
+ui::ImagePtr ZYRFlightRecordReaderBinary::getLargeMomentPic(const std::string& detailFileName, std::int64_t position,
+                                                           int length) {
+    File file(std::fopen(flightRecordPath(detailFileName).c_str(), "rb"));
+    if (!file || position < 0 || std::fseek(file.get(), static_cast<long>(position), SEEK_SET) != 0) return nullptr;
+    return readMomentImageFromFile(file.get(), length);
+}
+
+std::vector<ui::ImagePtr> ZYRFlightRecordReaderBinary::getALLLargeMomentPic(const std::string& detailFileName,
+                                                                           std::int64_t position,
+                                                                           const std::array<int, 4>& lengths) {
+    std::vector<ui::ImagePtr> pictures;
+    File file(std::fopen(flightRecordPath(detailFileName).c_str(), "rb"));
+    if (!file || position < 0 || std::fseek(file.get(), static_cast<long>(position), SEEK_SET) != 0) return pictures;
+    for (int length : lengths) {
+        if (length <= 0) break;
+        const std::int64_t at = std::ftell(file.get());
+        // A picture that does not decode keeps its place as none.
+        pictures.push_back(readMomentImageFromFile(file.get(), length));
+        std::fseek(file.get(), static_cast<long>(at + length), SEEK_SET);
+    }
+    return pictures;
+}
+
+bool ZYRFlightRecordReaderBinary::removeFlightRecordInDocumentFolder(const std::string& detailFileName) {
+    return fnd::files::remove(flightRecordPath(detailFileName));
+}
+
+void ZYRFlightRecordReaderBinary::addDeleteFileToList(const std::string& detailFileName) {
+    if (!deletListFile_) return;
+    const std::string path = fnd::files::join(fnd::container::documentsPath(), *deletListFile_);
+    const std::string entry = "\"" + flightRecordFileName(detailFileName) + "\",";
+    if (!fnd::files::append(path, fnd::ByteView(reinterpret_cast<const std::uint8_t*>(entry.data()), entry.size())))
+        ZYRLogCenter::log("flight record delete list not written: " + path);
+}
+
+// ---------------------------------------------------------------- place names
+
+void ZYRFlightRecordReaderBinary::updateLocationInfo(const std::shared_ptr<ZYRFlightHistoryModel>& model,
+                                                     double longitude, double latitude, bool isOverview) {
+    (void)isOverview;
+    if (std::fabs(longitude) < 1e-8 && std::fabs(latitude) < 1e-8) {
+        model->setFlightLocation(ui::localizedString(kNoGPSKey));
+        return;
+    }
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 90 || std::fabs(longitude) > 180)
+        return;
+    if (!geocoder_) return;
+    std::weak_ptr<bool> alive = alive_;
+    geocoder_({latitude, longitude}, [this, alive, model](const Placemarks& places, const std::optional<fnd::Error>& error) {
+        if (alive.expired() || error || places.empty() || places.front().locality.empty()) return;
+        const geo::Placemark& place = places.front();
+        char block[kDetailInfoPlaceBlockLength] = {};
+        const std::string* names[] = {&place.subThoroughfare, &place.thoroughfare, &place.locality, &place.administrativeArea};
+        for (int i = 0; i < 4; ++i) {
+            const std::string& name = names[i]->empty() ? std::string(kFlightRecordMapLoading) : *names[i];
+            setDetailInfoText(block + 20 * i, 20, cutUtf8(name, 20));
+        }
+        model->setFlightLocation(place.locality);
+        if (auto table = flightHistoryTableView_.lock()) table->reloadData();
+        patchFile(flightRecordPath(model->detailFileName()), block, sizeof block, model->detailInfoOffset());
+    });
+}
+
+// ---------------------------------------------------------------- rebuild
+
+bool ZYRFlightRecordReaderBinary::recoverFlightRecord(DetailInfo& info, DetailFilePrefix& prefix, std::FILE* file,
+                                                      std::int64_t timeStamp) {
+    info = freshDetailInfo();
+    std::memset(info.reserved0, 0xFF, sizeof info.reserved0);
+    info.recordTimeStamp = timeStamp;
+    if (std::fseek(file, static_cast<long>(sizeof prefix), SEEK_SET) != 0) return false;
+    ZYRFileReaderBuffer buffer;
+    FlightRecordFrameRead frame;
+    FlightRecordTrack track;
+    int lines = 0, captures = 0;
+    int lastFlightTime = 0, videoStart = 0;
+    std::int64_t videoTime = 0;
+    for (;;) {
+        readFlightRecordFrame(buffer, file, frame);
+        if (frame.result == FlightRecordFrameRead::End) break;
+        if (frame.result != FlightRecordFrameRead::Good) continue;
+        if (frame.type == FrameTypeOsd) {
+            const auto osd = payloadAs<ZYROsdStruct>(frame);
+            if (lines == 0) {
+                info.longitude = toDegrees(osd.longitude);
+                info.latitude = toDegrees(osd.latitude);
+            }
+            track.add(osd);
+            lastFlightTime = osd.lastFlightTime;
+            ++lines;
+        } else if (frame.type == FrameTypeCustomInfo) {
+            const auto custom = payloadAs<CustomInfoData>(frame);
+            if (custom.camereShoot == 1 && lines > 0) ++captures;
+            if (custom.videoShoot == 1) videoStart = lastFlightTime;
+            if (custom.videoShoot == 2) videoTime += lastFlightTime - videoStart;
+        }
+    }
+    buffer.clearBuffer();
+    if (lines < 3) return false;
+    info.recordLineCount = lines - 1;
+    setDetailInfoTrack(info, track);
+    info.flightTime = lastFlightTime;
+    info.captureNum = captures;
+    info.videoTime = videoTime;
+    // A failed write keeps the file: it is listed from memory and rebuilt again next time.
+    const bool atEnd = std::fseek(file, 0, SEEK_END) == 0;
+    prefix = {atEnd ? std::ftell(file) : 0, kDetailInfoLength, kDetailInfoFormatVersionRebuilt};
+    if (!atEnd || std::fwrite(&info, 1, sizeof info, file) != sizeof info || std::fseek(file, 0, SEEK_SET) != 0 ||
+        std::fwrite(&prefix, 1, sizeof prefix, file) != sizeof prefix || std::fflush(file) != 0)
+        logFlightRecordWriteFailure(rebuildPath_, errno);
+    return true;
+}
+
+// ---------------------------------------------------------------- replay
+
+void ZYRFlightRecordReaderBinary::freeDetailPhotoData() {
+    while (photoHead_) {
+        PhotoRecordList* next = photoHead_->next;
+        delete photoHead_;
+        photoHead_ = next;
+    }
+    photoTail_ = nullptr;
+}
+
+void ZYRFlightRecordReaderBinary::freeDetailTipsData() {
+    while (tipsHead_) {
+        TipsList* next = tipsHead_->next;
+        delete[] tipsHead_->text;
+        delete tipsHead_;
+        tipsHead_ = next;
+    }
+    tipsTail_ = nullptr;
+}
+
+RecordDetailRegion ZYRFlightRecordReaderBinary::recordDetailDataGenerate(int& count, RecordDetailData* data,
+                                                                         geo::Coordinate* coordinates,
+                                                                         const std::string& detailFileName) {
+    freeDetailPhotoData();
+    freeDetailTipsData();
+    const int capacity = std::max(count, 0);
+    File file(std::fopen(flightRecordPath(detailFileName).c_str(), "rb"));
+    if (!file || std::fseek(file.get(), static_cast<long>(sizeof(DetailFilePrefix)), SEEK_SET) != 0) {
+        count = 0;
+        return {-1, -1, -1, -1};
+    }
+    ZYRFileReaderBuffer buffer;
+    FlightRecordFrameRead frame;
+    int filled = 0;
+    int startTime = 0;
+    float gimbalYaw = 0;
+    std::int8_t powerPercent = -1;
+    double homeLatitude = 100, homeLongitude = 200;
+    mileage_ = hspeed_ = 0;
+    if (capacity > 0) data[0].tips = nullptr;
+    while (filled < capacity) {
+        readFlightRecordFrame(buffer, file.get(), frame);
+        if (frame.result == FlightRecordFrameRead::End) break;
+        if (frame.result != FlightRecordFrameRead::Good) continue;
+        switch (frame.type) {
+            case FrameTypeOsd: {
+                const auto osd = payloadAs<ZYROsdStruct>(frame);
+                RecordDetailData& point = data[filled];
+                const geo::Coordinate c{toDegrees(osd.latitude), toDegrees(osd.longitude)};
+                const float height = static_cast<float>(osd.barometerHeight / 10);
+                if (filled == 0) {
+                    southMost_ = northMost_ = c.latitude;
+                    westMost_ = eastMost_ = c.longitude;
+                    altitudeHighest_ = altitudeLowest_ = height;
+                    startTime = osd.lastFlightTime;
+                    homeLatitude = 100;
+                    homeLongitude = 200;
+                    powerPercent = -1;
+                    gimbalYaw = 0;
+                    mileage_ = hspeed_ = 0;
+                    point.tips = nullptr;
+                } else {
+                    southMost_ = std::min(southMost_, c.latitude);
+                    northMost_ = std::max(northMost_, c.latitude);
+                    westMost_ = std::min(westMost_, c.longitude);
+                    eastMost_ = std::max(eastMost_, c.longitude);
+                    altitudeHighest_ = std::max(altitudeHighest_, height);
+                    altitudeLowest_ = std::min(altitudeLowest_, height);
+                }
+                point.height = height;
+                point.pitch = osd.pitch / 10.0f;
+                point.roll = osd.roll / 10.0f;
+                point.yaw = osd.yaw / 10.0f;
+                point.speedX = osd.speedX;
+                point.speedY = osd.speedY;
+                point.speedZ = -static_cast<float>(osd.speedZ);
+                point.gimbalYaw = gimbalYaw;
+                point.mileage = mileage_;
+                point.horizontalSpeed = hspeed_;
+                point.time = osd.lastFlightTime - startTime;
+                point.powerPercent = powerPercent;
+                point.homeLatitude = homeLatitude;
+                point.homeLongitude = homeLongitude;
+                coordinates[filled] = c;
+                ++filled;
+                if (filled < capacity) data[filled].tips = nullptr;
+                break;
+            }
+            case FrameTypeHome: {
+                const auto home = payloadAs<OsdHomeData>(frame);
+                homeLatitude = toDegrees(home.latitude);
+                homeLongitude = toDegrees(home.longitude);
+                break;
+            }
+            case FrameTypeGimbal: gimbalYaw = static_cast<float>(payloadAs<GimbalData>(frame).yawAngleOppositeDrone / 10); break;
+            case FrameTypeCustomInfo: {
+                const auto custom = payloadAs<CustomInfoData>(frame);
+                mileage_ = custom.Mileage;
+                hspeed_ = custom.Hspeed;
+                if (custom.camereShoot == 1 && filled > 0) {
+                    auto* node = new PhotoRecordList{coordinates[filled - 1], nullptr};
+                    (photoTail_ ? photoTail_->next : photoHead_) = node;
+                    photoTail_ = node;
+                }
+                break;
+            }
+            case FrameTypePushedBattery: powerPercent = static_cast<std::int8_t>(payloadAs<PushedBatteryData>(frame).powerPercent); break;
+            case FrameTypeTips:
+            case FrameTypeWarning: {
+                auto* node = new TipsList{filled, frame.type, new std::uint8_t[static_cast<std::size_t>(std::max(frame.length, 1))],
+                                          frame.length, nullptr};
+                std::memcpy(node->text, frame.payload, static_cast<std::size_t>(frame.length));
+                (tipsTail_ ? tipsTail_->next : tipsHead_) = node;
+                tipsTail_ = node;
+                if (filled < capacity && !data[filled].tips) data[filled].tips = node;
+                break;
+            }
+            default: break;
+        }
+    }
+    file.reset();
+    buffer.clearBuffer();
+    count = filled;
+    return {(southMost_ + northMost_) / 2, (eastMost_ + westMost_) / 2, (northMost_ - southMost_) * 2,
+            (eastMost_ - westMost_) * 2};
+}
