@@ -1,9 +1,13 @@
 // Packet engine throughput: the frame checksum, and decoding a mixed stream
-// of device frames into typed packets handed to listener dispatch.
+// of device frames into typed packets handed to listener dispatch, against a
+// plain byte-wise parser of the same frames with the same checksums. The
+// summary line prints the ratio and the allocations per frame.
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <atomic>
 #include <cstdlib>
@@ -12,6 +16,8 @@
 #include <memory>
 #include <random>
 #include <vector>
+
+#include <unistd.h>
 
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "bench/CountingAllocator.h"
@@ -105,6 +111,84 @@ std::vector<std::uint8_t> mixedStream(ZYRPackFactory* factory, std::size_t targe
     return out;
 }
 
+// The last figures of each case, for the summary.
+struct DecodeFigures {
+    double allocsPerFrame = 0;
+    double allocsPerFrameWithDelivery = 0;
+};
+std::map<std::int64_t, DecodeFigures> gDecode;
+
+std::size_t framesIn(const std::vector<std::uint8_t>& stream) {
+    std::size_t frames = 0;
+    for (std::size_t off = 0; off + 3 < stream.size(); off += static_cast<std::size_t>(zyr::pack::frameLengthOfHeader(&stream[off])))
+        ++frames;
+    return frames;
+}
+
+// The reference: a byte-wise state machine that checks both CRCs and counts
+// each frame under a table indexed by (set, id), with no packet made. After a
+// bad header it looks for the next SOF from the next byte read (the stream
+// here has none).
+class PlainFrameParser {
+public:
+    std::array<std::uint32_t, 65536> heard{};
+
+    void feed(const std::uint8_t* bytes, std::size_t length) {
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::uint8_t b = bytes[i];
+            switch (state_) {
+                case State::Sof:
+                    if (b == zyr::pack::kPackSOF) {
+                        frame_[0] = b;
+                        have_ = 1;
+                        state_ = State::Header;
+                    }
+                    break;
+                case State::Header:
+                    frame_[have_++] = b;
+                    if (have_ == zyr::pack::kPackHeaderSize) {
+                        want_ = zyr::pack::frameLengthOfHeader(frame_.data());
+                        state_ = want_ > 0 ? State::Rest : State::Sof;
+                    }
+                    break;
+                case State::Rest:
+                    frame_[have_++] = b;
+                    if (have_ == want_) {
+                        if (packet_crc16_check(frame_.data(), static_cast<std::size_t>(want_), zyr::pack::kPackCRC16Seed) == 0)
+                            ++heard[static_cast<std::size_t>(frame_[9] << 8 | frame_[10])];
+                        state_ = State::Sof;
+                    }
+                    break;
+            }
+        }
+    }
+
+private:
+    enum class State { Sof, Header, Rest };
+    State state_ = State::Sof;
+    std::array<std::uint8_t, zyr::pack::kPackMaxLength> frame_{};
+    int have_ = 0;
+    int want_ = 0;
+};
+
+void BM_DecodeReference(benchmark::State& state) {
+    auto factory = std::make_shared<ZYRPackManager>()->packFactory();
+    BenchFactory fallback;
+    const std::vector<std::uint8_t> stream = mixedStream(factory ? factory.get() : &fallback, 1 << 20);
+    const std::size_t frames = framesIn(stream);
+    const std::size_t chunk = static_cast<std::size_t>(state.range(0));
+    PlainFrameParser parser;
+    for (auto _ : state) {
+        for (std::size_t off = 0; off < stream.size(); off += chunk)
+            parser.feed(stream.data() + off, std::min(chunk, stream.size() - off));
+        benchmark::DoNotOptimize(parser.heard.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(stream.size()));
+    state.counters["frames_per_second"] =
+        benchmark::Counter(static_cast<double>(frames) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DecodeReference)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
+
 void BM_DecodeMixedStream(benchmark::State& state) {
     fnd::setConsoleEnabled(false);
     auto manager = std::make_shared<ZYRPackManager>();
@@ -122,10 +206,8 @@ void BM_DecodeMixedStream(benchmark::State& state) {
         if (const ZYRPackClass* cls = factory->packClassFor(static_cast<std::uint8_t>(set), static_cast<std::uint8_t>(id)))
             manager->addListenPackClass(*cls, target, [&heard](const ZYRPackPtr&) { ++heard; });
     const std::size_t chunk = static_cast<std::size_t>(state.range(0));
-    std::size_t frames = 0;
-    for (std::size_t off = 0; off + 3 < stream.size(); off += static_cast<std::size_t>(zyr::pack::frameLengthOfHeader(&stream[off])))
-        ++frames;
-    long allocations = 0;
+    const std::size_t frames = framesIn(stream);
+    long allocations = 0, withDelivery = 0;
     for (auto _ : state) {
         const long before = gAllocations.load();
         for (std::size_t off = 0; off < stream.size(); off += chunk)
@@ -133,12 +215,16 @@ void BM_DecodeMixedStream(benchmark::State& state) {
         allocations += gAllocations.load() - before;
         state.PauseTiming();
         fnd::RunLoop::main().runUntilIdle();  // the listener calls themselves
+        withDelivery += gAllocations.load() - before;
         state.ResumeTiming();
     }
+    const double n = static_cast<double>(state.iterations()) * static_cast<double>(frames);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(stream.size()));
     state.counters["delivered"] = benchmark::Counter(static_cast<double>(heard), benchmark::Counter::kAvgIterations);
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(allocations) / static_cast<double>(state.iterations()) / static_cast<double>(frames);
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+    state.counters["allocs_with_delivery"] = static_cast<double>(withDelivery) / n;
+    state.counters["frames_per_second"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+    gDecode[state.range(0)] = DecodeFigures{static_cast<double>(allocations) / n, static_cast<double>(withDelivery) / n};
 }
 BENCHMARK(BM_DecodeMixedStream)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 
@@ -196,4 +282,42 @@ BENCHMARK(BM_RoundTripLoopback)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The console's table, then one line per read size: the decoder's frame rate
+// against the plain parser's of the same run.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            const std::string name = r.benchmark_name();
+            auto arg = [&] { return std::atoll(name.substr(name.find('/') + 1).c_str()); };
+            if (r.iterations == 0 || r.error_occurred) continue;
+            if (name.rfind("BM_DecodeMixedStream/", 0) == 0) rate_[arg()].first = r.counters.at("frames_per_second");
+            if (name.rfind("BM_DecodeReference/", 0) == 0) rate_[arg()].second = r.counters.at("frames_per_second");
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void summary() const {
+        for (const auto& [chunk, rates] : rate_) {
+            if (rates.first <= 0 || rates.second <= 0) continue;
+            const DecodeFigures& d = gDecode[chunk];
+            std::printf("decode, %lld-byte reads: %.0f frames/s, plain parser %.0f frames/s, ratio %.2f; "
+                        "%.4f allocations per frame (%.4f with delivery; goal <= 0.05): %s\n",
+                        static_cast<long long>(chunk), rates.first, rates.second, rates.first / rates.second,
+                        d.allocsPerFrame, d.allocsPerFrameWithDelivery, d.allocsPerFrame <= 0.05 ? "MET" : "not met");
+        }
+    }
+
+private:
+    std::map<std::int64_t, std::pair<double, double>> rate_;
+};
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.summary();
+    benchmark::Shutdown();
+    return 0;
+}

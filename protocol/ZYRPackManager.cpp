@@ -82,6 +82,7 @@ void ZYRPackManager::setVideoDataSink(VideoDataSink sink) {
 }
 
 void ZYRPackManager::clearClassCache() {
+    tableEpoch_.fetch_add(1, std::memory_order_acq_rel);
     std::lock_guard lock(classCacheMutex_);
     // Old blocks stay allocated: a decoder may still be reading one.
     for (auto& s : classCache_) s.store(nullptr, std::memory_order_release);
@@ -131,7 +132,41 @@ struct ZYRPackManager::Handoff {
     // Counts the closes of the command link; a batch of an older one is not heard.
     std::atomic<std::uint64_t> generation{0};
     mutable std::mutex lock;
-    std::deque<Batch> batches;  // ascending ids
+    // The waiting batches in one vector: the front moves on and the room
+    // stays (a deque gave a block back every few batches).
+    struct BatchQueue {
+        std::vector<Batch> items;
+        std::size_t head = 0;
+        auto begin() { return items.begin() + static_cast<std::ptrdiff_t>(head); }
+        auto end() { return items.end(); }
+        bool empty() const { return head == items.size(); }
+        std::size_t size() const { return items.size() - head; }
+        Batch& front() { return items[head]; }
+        Batch& back() { return items.back(); }
+        Batch& operator[](std::size_t i) { return items[head + i]; }
+        void push_back(Batch&& b) {
+            if (head >= 1024 && head * 2 >= items.size()) {
+                items.erase(items.begin(), begin());
+                head = 0;
+            }
+            items.push_back(std::move(b));
+        }
+        void pop_front() {
+            if (++head == items.size()) {
+                items.clear();
+                head = 0;
+            }
+        }
+        template <class Pred>
+        void eraseIf(Pred pred) {
+            items.erase(std::remove_if(begin(), end(), pred), items.end());
+            if (head == items.size()) {
+                items.clear();
+                head = 0;
+            }
+        }
+    };
+    BatchQueue batches;  // ascending ids
     std::uint64_t nextId = 0;
     bool drainQueued = false;
     std::size_t pending = 0;
@@ -144,6 +179,36 @@ struct ZYRPackManager::Handoff {
     fnd::Micros lastDropLog = 0;
 
     static constexpr std::size_t kBatchesPerDrainTask = 32;
+
+    // Run batches, emptied with their vectors' room kept: a decode pass
+    // takes one instead of growing new vectors. As many as a burst decoded
+    // before the main thread runs; the very large ones are let go.
+    static constexpr std::size_t kSpareBatches = 512;
+    static constexpr std::size_t kSpareCalls = 4096;
+    std::vector<Deliveries> spares;
+    Deliveries takeSpare() {
+        std::lock_guard guard(lock);
+        if (spares.empty()) return {};
+        Deliveries d = std::move(spares.back());
+        spares.pop_back();
+        return d;
+    }
+    // Under the lock; the batch's packets are already released.
+    void keepSpare(Deliveries&& d) {
+        if (spares.size() >= kSpareBatches || d.packets.capacity() > kSpareCalls) return;
+        if (spares.capacity() == 0) spares.reserve(kSpareBatches);
+        spares.push_back(std::move(d));
+    }
+    // Outside the lock: releases what the batch holds (listener code may run
+    // in a packet's destructor) and keeps the room.
+    static void empty(Deliveries& d) {
+        d.snapshots.clear();
+        d.packets.clear();
+        d.listenerIndex.clear();
+        d.completions.clear();
+        d.generation = 0;
+        d.typed = 0;
+    }
 
     std::uint32_t& countOf(std::uint16_t key) { return (*counts)[key]; }
     static bool isShell(const Batch& b) { return b.live == 0 && b.calls.completions.empty(); }
@@ -220,15 +285,19 @@ struct ZYRPackManager::Handoff {
             --shells;
         }
         if (shells > 64 && shells * 2 > batches.size()) {
-            std::erase_if(batches, isShell);
+            batches.eraseIf(isShell);
             shells = 0;
         }
     }
 };
 
 void ZYRPackManager::post(Deliveries&& batch) {
-    if (batch.empty()) return;
     Handoff& h = *handoff_;
+    if (batch.empty()) {
+        std::lock_guard lock(h.lock);
+        h.keepSpare(std::move(batch));
+        return;
+    }
     std::vector<ZYRPackPtr> released;  // freed outside the lock
     bool queueDrain = false;
     std::uint64_t toLog = 0;
@@ -261,10 +330,12 @@ void ZYRPackManager::post(Deliveries&& batch) {
 
 void ZYRPackManager::drain(const std::shared_ptr<Handoff>& handoff) {
     Handoff& h = *handoff;
+    Deliveries b;
     for (std::size_t n = 0; n < Handoff::kBatchesPerDrainTask; ++n) {
-        Deliveries b;
+        Handoff::empty(b);
         {
             std::unique_lock lock(h.lock);
+            if (n > 0) h.keepSpare(std::exchange(b, Deliveries{}));
             if (h.batches.empty()) {
                 h.drainQueued = false;
                 // The last drops of a flood are told once the backlog is gone.
@@ -284,6 +355,11 @@ void ZYRPackManager::drain(const std::shared_ptr<Handoff>& handoff) {
             h.batches.pop_front();
         }
         run(b, b.generation != h.generation.load(std::memory_order_acquire));
+    }
+    Handoff::empty(b);
+    {
+        std::lock_guard lock(h.lock);
+        h.keepSpare(std::move(b));
     }
     dispatch::asyncMain([handoff] { drain(handoff); });
 }
@@ -675,8 +751,15 @@ void ZYRPackManager::commandLinkClosed() {
 
 std::uint64_t ZYRPackManager::linkGeneration() const { return handoff_->generation.load(std::memory_order_acquire); }
 
+void ZYRPackListenerTable::reset() {
+    for (auto& row : rows)
+        if (row) row->fill(Entry{});
+    version0 = Entry{};
+    indices.clear();
+}
+
 void ZYRPackManager::decodeData(const std::uint8_t* bytes, std::size_t length, ZYRPackInputBuffer& input) {
-    Deliveries out;
+    Deliveries out = handoff_->takeSpare();
     // Room for the calls of a typical read at once (frames of a few dozen bytes).
     if (length >= 256) {
         out.packets.reserve(length / 64);
@@ -685,34 +768,102 @@ void ZYRPackManager::decodeData(const std::uint8_t* bytes, std::size_t length, Z
     {
         std::lock_guard lock(input.lock);
         out.generation = linkGeneration();
+        // One look at the listener list per pass; the table follows it.
+        ZYRPackListenerTable& table = input.listeners;
+        {
+            ListenerSnapshot current;
+            {
+                std::lock_guard listenLock(listenMutex_);
+                current = listenQueue_;
+            }
+            const std::uint64_t epoch = tableEpoch_.load(std::memory_order_acquire);
+            if (table.list != current || table.tableEpoch != epoch) {
+                table.reset();
+                table.list = std::move(current);
+                table.tableEpoch = epoch;
+            }
+        }
         if (input.bytes.empty()) {
             // Nothing pending: cut frames straight from the caller's bytes and
             // keep only a trailing partial frame.
-            if (length == 0 || !bytes) return;
-            const std::size_t used = decodeRun(bytes, length, out);
-            if (used < length) input.bytes.append(bytes + used, length - used);
+            if (length > 0 && bytes) {
+                const std::size_t used = decodeRun(bytes, length, table, out);
+                if (used < length) input.bytes.append(bytes + used, length - used);
+            }
         } else {
-            if (bytes && length) input.bytes.append(bytes, length);
-            const std::size_t used = decodeRun(input.bytes.bytes(), input.bytes.size(), out);
-            if (used >= input.bytes.size())
+            // A partial frame waits: only as many new bytes as the longest
+            // frame join it; once the decoder is past it, the rest is cut from
+            // the caller's bytes as above.
+            const std::size_t pending = input.bytes.size();
+            const std::size_t joined = bytes ? std::min(length, static_cast<std::size_t>(kPackMaxLength)) : 0;
+            if (joined) input.bytes.append(bytes, joined);
+            const std::size_t used = decodeRun(input.bytes.bytes(), input.bytes.size(), table, out);
+            if (used >= pending) {
                 input.bytes.clear();
-            else if (used > 0)
+                const std::size_t from = used - pending;
+                if (from < length) {
+                    const std::size_t rest = decodeRun(bytes + from, length - from, table, out);
+                    if (from + rest < length) input.bytes.append(bytes + from + rest, length - from - rest);
+                }
+            } else {
+                // Still inside the old bytes: a frame there lacks more than
+                // the longest frame's worth, so every new byte was joined.
                 input.bytes.erase(0, used);
+            }
+        }
+        // Records of released targets leave at the first pass that types a frame.
+        if (out.typed > 0) {
+            const ListenerList& list = *table.list;
+            if (std::any_of(list.begin(), list.end(), [](const auto& r) { return !r->isLive(); })) dropDeadListeners();
         }
     }
     post(std::move(out));
 }
 
-std::size_t ZYRPackManager::decodeRun(const std::uint8_t* bytes, std::size_t length, Deliveries& out) {
+const ZYRPackListenerTable::Entry& ZYRPackManager::listenersOf(ZYRPackListenerTable& table, const std::uint8_t* frame,
+                                                               int length) {
+    static const ZYRPackListenerTable::Entry kNone{};
+    const int version = readU16(frame + 1) >> 10;
+    ZYRPackListenerTable::Entry* e = nullptr;
+    if (version == 1) {
+        if (length < kPackHeaderSize + kPackExtHeaderSize) return kNone;
+        auto& row = table.rows[frame[9]];
+        if (!row) row = std::make_unique<ZYRPackListenerTable::Row>();
+        e = &(*row)[frame[10]];
+        if (!e->known) e->cls = classFor(frame[9], frame[10]);
+    } else if (version == 0) {
+        e = &table.version0;
+        if (!e->known) e->cls = &ZYRBasePack::staticPackClass();
+    } else {
+        return kNone;
+    }
+    if (!e->known) {
+        e->known = true;
+        e->first = static_cast<std::uint32_t>(table.indices.size());
+        if (e->cls) {
+            const ListenerList& list = *table.list;
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (e->cls->isSubclassOf(list[i]->listenClass())) table.indices.push_back(static_cast<std::uint32_t>(i));
+        }
+        e->count = static_cast<std::uint32_t>(table.indices.size()) - e->first;
+    }
+    return *e;
+}
+
+std::size_t ZYRPackManager::decodeRun(const std::uint8_t* bytes, std::size_t length, ZYRPackListenerTable& table,
+                                      Deliveries& out) {
     std::size_t pos = 0;
     for (;;) {
         if (pos >= length) return length;
-        const void* sof = std::memchr(bytes + pos, kPackSOF, length - pos);
-        if (!sof) {
-            noSofLog_.log("没有收到标志位");
-            return length;
+        // Frames lie back to back: the search is for the bytes between them.
+        if (bytes[pos] != kPackSOF) {
+            const void* sof = std::memchr(bytes + pos, kPackSOF, length - pos);
+            if (!sof) {
+                noSofLog_.log("没有收到标志位");
+                return length;
+            }
+            pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(sof) - bytes);
         }
-        pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(sof) - bytes);
         if (length - pos <= 3) return pos;
         // A header with a good CRC-8 but a length below the smallest frame is
         // no frame either: skipping one byte keeps the decoder moving.
@@ -730,7 +881,14 @@ std::size_t ZYRPackManager::decodeRun(const std::uint8_t* bytes, std::size_t len
             badCrcLog_.logWith([&] { return fnd::format("包校验不通过,%@", fnd::Data(bytes + pos, n).toHex(true)); });
             continue;
         }
-        if (ZYRPackPtr pack = mapPackWithData(bytes + pos, frameLength)) receivePackInto(std::move(pack), out);
+        const ZYRPackListenerTable::Entry& e = listenersOf(table, bytes + pos, frameLength);
+        if (e.cls) ++out.typed;
+        // A frame no listener hears and no request waits for makes no packet.
+        if (e.cls && (e.count > 0 || syncWaiting_.load(std::memory_order_acquire) ||
+                      asyncWaiting_.load(std::memory_order_acquire))) {
+            if (ZYRPackPtr pack = decodeAs(e.cls, bytes + pos, frameLength))
+                deliverInto(std::move(pack), table.list, table.indices.data() + e.first, e.count, out);
+        }
         pos += L;
     }
 }
@@ -745,8 +903,12 @@ ZYRPackPtr ZYRPackManager::mapPackWithData(const std::uint8_t* bytes, int length
     } else if (version == 0) {
         cls = &ZYRBasePack::staticPackClass();
     }
+    return decodeAs(cls, bytes, length);
+}
+
+ZYRPackPtr ZYRPackManager::decodeAs(const ZYRPackClass* cls, const std::uint8_t* bytes, int length) {
     if (!cls) return nullptr;
-    ZYRPackPtr pack = cls->create();
+    ZYRPackPtr pack = cls->createReceived();
     if (!pack) return nullptr;
     if (!pack->decode(bytes, length)) {
         // Delivering half-read fields would hand listeners a wrong packet.
@@ -767,31 +929,38 @@ void ZYRPackManager::receivePack(const ZYRPackPtr& pack) {
 
 void ZYRPackManager::receivePackInto(ZYRPackPtr pack, Deliveries& out) {
     const ZYRPackClass& cls = pack->packClass();
-    const auto first = static_cast<std::uint32_t>(out.listenerIndex.size());
+    ListenerSnapshot snapshot;
+    std::vector<std::uint32_t> matched;
     {
         std::lock_guard lock(listenMutex_);
-        const ListenerList& list = *listenQueue_;
-        bool dead = false;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const ZYRPackTargetBlock& r = *list[i];
-            if (!r.isLive()) {
-                dead = true;
-                continue;
-            }
-            if (cls.isSubclassOf(r.listenClass())) out.listenerIndex.push_back(static_cast<std::uint32_t>(i));
-        }
-        if (out.listenerIndex.size() > first) {
-            if (out.snapshots.empty() || out.snapshots.back() != listenQueue_) out.snapshots.push_back(listenQueue_);
-        }
-        if (dead) {
-            // Records of released targets leave at the first delivery that meets them.
-            ListenerList live;
-            live.reserve(list.size());
-            for (const auto& r : list)
-                if (r->isLive()) live.push_back(r);
-            replaceListeners(std::move(live));
-        }
+        snapshot = listenQueue_;
+        const ListenerList& list = *snapshot;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (cls.isSubclassOf(list[i]->listenClass())) matched.push_back(static_cast<std::uint32_t>(i));
     }
+    deliverInto(std::move(pack), snapshot, matched.data(), matched.size(), out);
+    const ListenerList& list = *snapshot;
+    if (std::any_of(list.begin(), list.end(), [](const auto& r) { return !r->isLive(); })) dropDeadListeners();
+}
+
+void ZYRPackManager::dropDeadListeners() {
+    std::lock_guard lock(listenMutex_);
+    const ListenerList& list = *listenQueue_;
+    ListenerList live;
+    live.reserve(list.size());
+    for (const auto& r : list)
+        if (r->isLive()) live.push_back(r);
+    if (live.size() != list.size()) replaceListeners(std::move(live));
+}
+
+void ZYRPackManager::deliverInto(ZYRPackPtr pack, const ListenerSnapshot& snapshot, const std::uint32_t* matched,
+                                 std::size_t matchedCount, Deliveries& out) {
+    const auto first = static_cast<std::uint32_t>(out.listenerIndex.size());
+    const ListenerList& list = *snapshot;
+    for (std::size_t k = 0; k < matchedCount; ++k)
+        if (list[matched[k]]->isLive()) out.listenerIndex.push_back(matched[k]);
+    if (out.listenerIndex.size() > first && (out.snapshots.empty() || out.snapshots.back() != snapshot))
+        out.snapshots.push_back(snapshot);
     const auto count = static_cast<std::uint32_t>(out.listenerIndex.size() - first);
     const std::size_t packetsBefore = out.packets.size() + (count > 0 ? 1 : 0);
 

@@ -29,10 +29,31 @@ class Timer;
 class SingletonRegistry;
 }
 
-// One input byte stream with its partial frame and its own lock.
+// Which listener records hear each command (set, id) of one listener list,
+// and the command's class: found on first sight of the command, forgotten
+// when the list or the command table changes.
+struct ZYRPackListenerTable {
+    struct Entry {
+        const ZYRPackClass* cls = nullptr;
+        std::uint32_t first = 0;  // range in indices
+        std::uint32_t count = 0;
+        bool known = false;
+    };
+    using Row = std::array<Entry, 256>;
+    std::shared_ptr<const std::vector<std::shared_ptr<ZYRPackTargetBlock>>> list;
+    std::uint64_t tableEpoch = 0;
+    std::array<std::unique_ptr<Row>, 256> rows;  // by set, made on first sight
+    Entry version0;
+    std::vector<std::uint32_t> indices;
+    void reset();
+};
+
+// One input byte stream with its partial frame and its own lock, under which
+// its listener table is read and filled.
 struct ZYRPackInputBuffer {
     std::mutex lock;
     fnd::Data bytes;
+    ZYRPackListenerTable listeners;
 };
 
 class ZYRPackManager {
@@ -173,6 +194,7 @@ private:
         std::vector<std::uint32_t> listenerIndex;
         std::vector<CompletionCall> completions;
         std::uint64_t generation = 0;  // of the link the calls came on
+        std::size_t typed = 0;         // checked frames of a known class
         bool empty() const { return packets.empty() && completions.empty(); }
     };
     struct Handoff;
@@ -186,9 +208,20 @@ private:
                   const std::function<void(const ZYRPackPtr&)>& cancelStep);
     void cancelWhere(const std::function<bool(const ZYRPackPtr&)>& test);
     void receivePackInto(ZYRPackPtr pack, Deliveries& out);
+    // The rest of the receive road for a packet whose listener records
+    // (indices into `list`) are known: the live ones are called, then the
+    // reply matching.
+    void deliverInto(ZYRPackPtr pack, const ListenerSnapshot& list, const std::uint32_t* matched, std::size_t count,
+                     Deliveries& out);
     const ZYRPackClass* classFor(std::uint8_t cmdSet, std::uint8_t cmdID);
+    // A packet of `cls` in pooled memory from one checked frame, or null.
+    ZYRPackPtr decodeAs(const ZYRPackClass* cls, const std::uint8_t* bytes, int length);
+    // The table entry of a checked frame's command, filled on first sight.
+    const ZYRPackListenerTable::Entry& listenersOf(ZYRPackListenerTable& table, const std::uint8_t* frame, int length);
+    // Drops the records of released targets from the current list.
+    void dropDeadListeners();
     // Returns the number of bytes consumed from the front of the run.
-    std::size_t decodeRun(const std::uint8_t* bytes, std::size_t length, Deliveries& out);
+    std::size_t decodeRun(const std::uint8_t* bytes, std::size_t length, ZYRPackListenerTable& table, Deliveries& out);
     void addListenerRecord(const std::shared_ptr<ZYRPackTargetBlock>& record);
     template <class Pred>
     void removeListenersWhere(Pred pred);
@@ -233,6 +266,9 @@ private:
     std::array<std::atomic<ClassCacheSet*>, 256> classCache_{};
     std::mutex classCacheMutex_;
     std::vector<std::unique_ptr<ClassCacheSet>> classCacheStore_;
+    // Counted at every change of the command table: the inputs' listener
+    // tables hold classes of it.
+    std::atomic<std::uint64_t> tableEpoch_{0};
     void clearClassCache();
 
     // The decoder's diagnostics: a peer can repeat them at link speed.

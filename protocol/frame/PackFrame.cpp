@@ -18,8 +18,9 @@ constexpr std::array<std::uint8_t, 256> makeCRC8Table() {
     return t;
 }
 
-// Slice-by-8: T[k][i] is the CRC of byte i followed by k zero bytes.
-using CRC16Tables = std::array<std::array<std::uint16_t, 256>, 8>;
+// Slice-by-16: T[k][i] is the CRC of byte i followed by k zero bytes.
+constexpr int kSlices = 16;
+using CRC16Tables = std::array<std::array<std::uint16_t, 256>, kSlices>;
 constexpr CRC16Tables makeCRC16Tables() {
     CRC16Tables t{};
     for (int i = 0; i < 256; ++i) {
@@ -27,7 +28,7 @@ constexpr CRC16Tables makeCRC16Tables() {
         for (int b = 0; b < 8; ++b) c = (c & 1) ? static_cast<std::uint16_t>((c >> 1) ^ kCRC16Poly) : static_cast<std::uint16_t>(c >> 1);
         t[0][static_cast<std::size_t>(i)] = c;
     }
-    for (int k = 1; k < 8; ++k)
+    for (int k = 1; k < kSlices; ++k)
         for (int i = 0; i < 256; ++i) {
             std::uint16_t prev = t[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(i)];
             t[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] =
@@ -37,6 +38,14 @@ constexpr CRC16Tables makeCRC16Tables() {
 }
 
 constexpr std::array<std::uint8_t, 256> kCRC8 = makeCRC8Table();
+
+// Eight bytes, little-endian; the compiler makes one load of it.
+inline std::uint64_t load64(const std::uint8_t* p) {
+    return static_cast<std::uint64_t>(p[0]) | static_cast<std::uint64_t>(p[1]) << 8 |
+           static_cast<std::uint64_t>(p[2]) << 16 | static_cast<std::uint64_t>(p[3]) << 24 |
+           static_cast<std::uint64_t>(p[4]) << 32 | static_cast<std::uint64_t>(p[5]) << 40 |
+           static_cast<std::uint64_t>(p[6]) << 48 | static_cast<std::uint64_t>(p[7]) << 56;
+}
 constexpr CRC16Tables kCRC16 = makeCRC16Tables();
 
 }  // namespace
@@ -50,15 +59,45 @@ std::uint8_t packet_crc8(const std::uint8_t* bytes, std::size_t length, std::uin
 std::uint16_t packet_crc16(const std::uint8_t* bytes, std::size_t length, std::uint16_t seed) {
     std::uint32_t crc = seed;
     const std::uint8_t* p = bytes;
-    while (length >= 8) {
-        // The low two bytes mix with the running CRC; the rest index deeper tables.
+    const auto& T = kCRC16;
+    while (length >= 16) {
+        // Two 8-byte loads, bytes taken out by shifts: half the loads of
+        // reading them one by one. The low two bytes mix with the running
+        // CRC; the rest index deeper tables, so only two lookups wait for the
+        // previous step.
+        const std::uint64_t w0 = load64(p), w1 = load64(p + 8);
+        const auto b = [](std::uint64_t w, int i) { return static_cast<std::size_t>((w >> (8 * i)) & 0xFF); };
+        const std::uint32_t a = crc ^ static_cast<std::uint32_t>(w0 & 0xFFFF);
+        const std::uint32_t hi = static_cast<std::uint32_t>(T[13][b(w0, 2)] ^ T[12][b(w0, 3)] ^ T[11][b(w0, 4)] ^
+                                                            T[10][b(w0, 5)] ^ T[9][b(w0, 6)] ^ T[8][b(w0, 7)] ^
+                                                            T[7][b(w1, 0)]) ^
+                                 T[6][b(w1, 1)] ^ T[5][b(w1, 2)] ^ T[4][b(w1, 3)] ^ T[3][b(w1, 4)] ^ T[2][b(w1, 5)] ^
+                                 T[1][b(w1, 6)] ^ T[0][b(w1, 7)];
+        crc = static_cast<std::uint32_t>(T[15][a & 0xFF]) ^ T[14][(a >> 8) & 0xFF] ^ hi;
+        p += 16;
+        length -= 16;
+    }
+    if (length >= 8) {
         const std::uint32_t a = crc ^ (static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8));
-        crc = static_cast<std::uint32_t>(kCRC16[7][a & 0xFF]) ^ kCRC16[6][(a >> 8) & 0xFF] ^ kCRC16[5][p[2]] ^
-              kCRC16[4][p[3]] ^ kCRC16[3][p[4]] ^ kCRC16[2][p[5]] ^ kCRC16[1][p[6]] ^ kCRC16[0][p[7]];
+        crc = static_cast<std::uint32_t>(T[7][a & 0xFF]) ^ T[6][(a >> 8) & 0xFF] ^ T[5][p[2]] ^ T[4][p[3]] ^
+              T[3][p[4]] ^ T[2][p[5]] ^ T[1][p[6]] ^ T[0][p[7]];
         p += 8;
         length -= 8;
     }
-    while (length--) crc = kCRC16[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
+    if (length >= 4) {
+        const std::uint32_t a = crc ^ (static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8));
+        crc = static_cast<std::uint32_t>(T[3][a & 0xFF]) ^ T[2][(a >> 8) & 0xFF] ^ T[1][p[2]] ^ T[0][p[3]];
+        p += 4;
+        length -= 4;
+    }
+    if (length >= 2) {
+        // Two bytes: the CRC's own 16 bits are replaced outright.
+        const std::uint32_t a = crc ^ (static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8));
+        crc = static_cast<std::uint32_t>(T[1][a & 0xFF]) ^ T[0][(a >> 8) & 0xFF];
+        p += 2;
+        length -= 2;
+    }
+    if (length) crc = T[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return static_cast<std::uint16_t>(crc);
 }
 

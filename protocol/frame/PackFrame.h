@@ -29,7 +29,7 @@ constexpr std::uint8_t kAppDeviceType = 2;  // the application's DeviceType
 
 }  // namespace zyr::pack
 
-// Table-driven (slice-by-8 for the CRC-16); results equal the bitwise
+// Table-driven (slice-by-16 for the CRC-16); results equal the bitwise
 // definitions: reflected CRC-8 polynomial 0x8C, reflected CRC-16 0x8408, no
 // final XOR, the caller's seed as start value.
 std::uint8_t packet_crc8(const std::uint8_t* bytes, std::size_t length, std::uint8_t seed);

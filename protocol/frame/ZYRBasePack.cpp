@@ -64,8 +64,9 @@ ZYRPackPtr ZYRPackClass::createNamed(std::string_view name) {
 }
 
 const ZYRPackClass& ZYRBasePack::staticPackClass() {
-    static const ZYRPackClass cls{"ZYRBasePack", nullptr,
-                                  []() -> ZYRPackPtr { return std::make_shared<ZYRBasePack>(); }};
+    static const ZYRPackClass cls{
+        "ZYRBasePack", nullptr, []() -> ZYRPackPtr { return std::make_shared<ZYRBasePack>(); },
+        []() -> ZYRPackPtr { return std::allocate_shared<ZYRBasePack>(PoolAllocator<ZYRBasePack>{}); }};
     static const bool registered = ZYRPackClass::registerClass(cls);
     (void)registered;
     return cls;
@@ -116,6 +117,12 @@ void ZYRBasePack::freeBody() {
 }
 
 std::uint8_t* ZYRBasePack::allocateBody(int length) {
+    std::uint8_t* b = reserveBody(length);
+    if (b) std::memset(b, 0, static_cast<std::size_t>(length));
+    return b;
+}
+
+std::uint8_t* ZYRBasePack::reserveBody(int length) {
     if (length <= 0) {
         freeBody();
         return nullptr;
@@ -124,10 +131,11 @@ std::uint8_t* ZYRBasePack::allocateBody(int length) {
         heapBody_.reset();
         body_ = inlineBody_;
     } else {
-        heapBody_.reset(new std::uint8_t[static_cast<std::size_t>(length)]);
+        const auto bytes = static_cast<std::size_t>(length);
+        heapBody_ = std::unique_ptr<std::uint8_t[], PoolBlockFree>(static_cast<std::uint8_t*>(poolAllocate(bytes)),
+                                                                   PoolBlockFree{bytes});
         body_ = heapBody_.get();
     }
-    std::memset(body_, 0, static_cast<std::size_t>(length));
     bodyCapacity_ = length;
     bodyLength_ = length;
     return body_;
@@ -143,8 +151,11 @@ void ZYRBasePack::setBody(const void* bytes, int length) {
         std::memcpy(b, copy.get(), static_cast<std::size_t>(length));
         return;
     }
-    std::uint8_t* b = allocateBody(length);
-    if (b && bytes) std::memcpy(b, bytes, static_cast<std::size_t>(length));
+    if (!bytes) {
+        allocateBody(length);
+        return;
+    }
+    if (std::uint8_t* b = reserveBody(length)) std::memcpy(b, bytes, static_cast<std::size_t>(length));
 }
 
 void ZYRBasePack::getBytes(void* dst, int n) const {

@@ -32,6 +32,7 @@
 #include "fnd/Data.h"
 #include "fnd/Date.h"
 #include "protocol/frame/PackFrame.h"
+#include "protocol/frame/ZYRPackPool.h"
 #include "protocol/frame/ZYRPackTypes.h"
 
 class ZYRBasePack;
@@ -45,12 +46,17 @@ struct ZYRPackClass {
     const char* name;
     const ZYRPackClass* parent;
     ZYRPackPtr (*create)();
+    // The same in memory of the packet pool (null: create).
+    ZYRPackPtr (*createPooled)() = nullptr;
 
     // This class or one of its subclasses of `other`.
     bool isSubclassOf(const ZYRPackClass& other) const;
     // create() followed by initRequest() / initResponse().
     ZYRPackPtr createRequest() const;
     ZYRPackPtr createResponse() const;
+    // Plain init in pooled memory: the decoder's packets, made and released
+    // at link rate.
+    ZYRPackPtr createReceived() const { return createPooled ? createPooled() : create(); }
 
     // Name -> class registry (filled by ZYR_PACK_CLASS on first use of a class
     // and by registerClass). Thread-safe.
@@ -63,8 +69,9 @@ struct ZYRPackClass {
 #define ZYR_PACK_CLASS(Self, Parent)                                                       \
 public:                                                                                    \
     static const ZYRPackClass& staticPackClass() {                                         \
-        static const ZYRPackClass cls{#Self, &Parent::staticPackClass(),                   \
-                                      []() -> ZYRPackPtr { return std::make_shared<Self>(); }}; \
+        static const ZYRPackClass cls{                                                     \
+            #Self, &Parent::staticPackClass(), []() -> ZYRPackPtr { return std::make_shared<Self>(); }, \
+            []() -> ZYRPackPtr { return std::allocate_shared<Self>(zyr::pack::PoolAllocator<Self>{}); }}; \
         static const bool registered = ZYRPackClass::registerClass(cls);                   \
         (void)registered;                                                                  \
         return cls;                                                                        \
@@ -250,6 +257,8 @@ public:
 
 private:
     void initRequestOrResponse(bool response);
+    // allocateBody without the zero fill, for a body about to be copied in.
+    std::uint8_t* reserveBody(int length);
 
     fnd::Data buffer_;
     PackHeader header_;
@@ -268,9 +277,9 @@ private:
     fnd::Date sendDate_;
     std::atomic<std::int64_t> sendTime_{0};  // written by the sender, read by the retry timer
     ZYRPackCompletion completion_;
-    // Bodies up to this size live inside the packet: decoding a push costs
-    // one allocation, the packet itself.
+    // Bodies up to this size live inside the packet; larger ones in a block
+    // of the packet pool.
     static constexpr int kInlineBody = 64;
     alignas(8) std::uint8_t inlineBody_[kInlineBody];
-    std::unique_ptr<std::uint8_t[]> heapBody_;
+    std::unique_ptr<std::uint8_t[], zyr::pack::PoolBlockFree> heapBody_;
 };

@@ -70,7 +70,12 @@ TEST(PacketCRC, TablesMatchTheBitwiseDefinitionOverLengthsAndSeeds) {
     std::mt19937 rng(7);
     std::vector<std::uint8_t> data(2100);
     for (auto& b : data) b = static_cast<std::uint8_t>(rng());
-    for (std::size_t len : {0u, 1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 1021u, 1023u, 2100u}) {
+    // Every length up to five 16-byte steps (each mix of the wide steps and
+    // the 8-, 4-, 2- and 1-byte tail), then the long ones.
+    std::vector<std::size_t> lengths;
+    for (std::size_t len = 0; len <= 80; ++len) lengths.push_back(len);
+    for (std::size_t len : {1021u, 1023u, 2100u}) lengths.push_back(len);
+    for (std::size_t len : lengths) {
         for (std::size_t off : {0u, 1u, 3u}) {
             if (off + len > data.size()) continue;
             for (std::uint16_t seed : {std::uint16_t(0), std::uint16_t(0x3692), std::uint16_t(0xFFFF)}) {
