@@ -28,7 +28,7 @@
 #include "map/ZYRMapView.h"
 #include "map/ZYRWaypointManager.h"
 #include "map/groundstation/ZYRGSRouteModel.h"
-#include "map/tests/NoTileProvider.h"
+#include "map/tests/GroundStationOnScreen.h"
 #include "map/tests/WaypointStoreFiles.h"
 #include "protocol/params/ZYRDataManager.h"
 #include "ui/testing/ScreenTest.h"
@@ -73,11 +73,7 @@ protected:
     void station() {
         gs = std::make_shared<ZYRGSController>();
         show(gs);
-        map()->mapView()->setTileProvider(std::make_shared<maptest::NoTiles>());
-        map()->setZoneSearch([](const geo::Coordinate&) { return std::vector<ZYRFlightLimitZone>{}; });
-        gs->switchToGroundStation();
-        gs->setControlsHidden(false, false);
-        map()->mapView()->setRegion({kStationArea, {0.02, 0.02}}, false);
+        maptest::prepareStation(*gs, kStationArea);
         settle();
     }
     ZYRMapView* map() const { return gs->mapView().get(); }

@@ -30,7 +30,7 @@
 #include "map/groundstation/ZYRGSRouteModel.h"
 #include "map/groundstation/ZYRGSWaypointBarController.h"
 #include "map/groundstation/ZYRHandPaintedView.h"
-#include "map/tests/NoTileProvider.h"
+#include "map/tests/GroundStationOnScreen.h"
 #include "protocol/params/ZYRDataManager.h"
 #include "ui/Gestures.h"
 #include "ui/testing/ScreenTest.h"
@@ -65,11 +65,7 @@ protected:
     void station() {
         gs = std::make_shared<ZYRGSController>();
         show(gs);
-        map()->mapView()->setTileProvider(std::make_shared<maptest::NoTiles>());
-        map()->setZoneSearch([](const geo::Coordinate&) { return std::vector<ZYRFlightLimitZone>{}; });
-        gs->switchToGroundStation();
-        gs->setControlsHidden(false, false);
-        map()->mapView()->setRegion({kEditingArea, {0.02, 0.02}}, false);
+        maptest::prepareStation(*gs, kEditingArea);
         settle();
     }
     ZYRMapView* map() const { return gs->mapView().get(); }
