@@ -1,0 +1,3 @@
+#include "records/screens/ZYRRecordScreenClasses.h"
+
+void ZYRRegisterRecordScreenClasses() {}
