@@ -31,6 +31,7 @@ void ZYRAnnotation::createBackgroundAnnotation() {
     auto twin = std::make_shared<ZYRAnnotation>();
     twin->geo::MapAnnotation::setCoordinate(coordinate());
     twin->setIsBackgroundAnnotation(true);
+    twin->owner_ = std::static_pointer_cast<ZYRAnnotation>(weak_from_this().lock());
     twin->setMapView(mapView_);
     if (auto map = mapView_.lock()) map->addAnnotation(twin);
     backGroundAnnotation_ = std::move(twin);

@@ -42,6 +42,7 @@ public:
     // as the bottommost subview of the twin's view; the same view again changes nothing.
     void updateLinkView(std::shared_ptr<ZYRAnnotationLinkView> link);
 
+    const geo::MapAnnotation* thinnedWith() const override { return owner_.lock().get(); }
     bool isBackgroundAnnotation() const { return isBackgroundAnnotation_; }
     void setIsBackgroundAnnotation(bool b) { isBackgroundAnnotation_ = b; }
     // The waypoint's number (its position from 1); none when the annotation is no waypoint.
@@ -66,5 +67,6 @@ private:
     std::weak_ptr<geo::MapAnnotationView> annotationView_;
     std::shared_ptr<ZYRAnnotationLinkView> linkToOtherView_;
     std::shared_ptr<ZYRAnnotation> backGroundAnnotation_;
+    std::weak_ptr<ZYRAnnotation> owner_;  // of a twin
     std::weak_ptr<geo::MapView> mapView_;
 };

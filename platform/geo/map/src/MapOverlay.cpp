@@ -375,6 +375,35 @@ void MapPolylineRenderer::createPath() {
     setPath(std::move(p));
 }
 
+void MapPolylineRenderer::prepareRuns(double zoomScale) {
+    if (zoomScale == runsZoom_ && !drawn_.empty()) return;
+    runsZoom_ = zoomScale;
+    drawn_.clear();
+    runs_.clear();
+    const auto& pts = polyline_->points();
+    const double minStep = 0.5 / zoomScale;
+    drawn_.push_back(0);
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+        const MapPoint& last = pts[drawn_.back()];
+        const double dx = pts[i].x - last.x, dy = pts[i].y - last.y;
+        if (i + 1 < pts.size() && dx * dx + dy * dy < minStep * minStep) continue;
+        drawn_.push_back(i);
+    }
+    constexpr std::size_t kRunSegments = 64;
+    for (std::size_t first = 0; first + 1 < drawn_.size(); first += kRunSegments) {
+        Run r{first, std::min(first + kRunSegments, drawn_.size() - 1), pts[drawn_[first]].x, pts[drawn_[first]].y,
+              pts[drawn_[first]].x, pts[drawn_[first]].y};
+        for (std::size_t k = first + 1; k <= r.last; ++k) {
+            const MapPoint& q = pts[drawn_[k]];
+            r.minX = std::min(r.minX, q.x);
+            r.maxX = std::max(r.maxX, q.x);
+            r.minY = std::min(r.minY, q.y);
+            r.maxY = std::max(r.maxY, q.y);
+        }
+        runs_.push_back(r);
+    }
+}
+
 void MapPolylineRenderer::drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) {
     if (fillColor() || !polyline_ || !strokeColor() || lineWidth() <= 0 || zoomScale <= 0) {
         MapOverlayPathRenderer::drawMapRect(mapRect, zoomScale, canvas);
@@ -386,17 +415,17 @@ void MapPolylineRenderer::drawMapRect(const MapRect& mapRect, double zoomScale, 
     const double grow = strokeReachPoints() / zoomScale;
     const MapRect clip = mapRectInset(mapRect, grow, grow);
     const ui::Rect box{clip.minX(), clip.minY(), clip.size.width, clip.size.height};
-    // Points closer than half a screen point to the last one drawn add nothing visible.
-    const double minStep = 0.5 / zoomScale;
+    prepareRuns(zoomScale);
     ui::Path p;
     bool open = false;  // the path ends at the last point: the next segment continues its subpath
-    std::size_t last = 0;
-    for (std::size_t i = 1; i < pts.size(); ++i) {
-        const double dx = pts[i].x - pts[last].x, dy = pts[i].y - pts[last].y;
-        if (i + 1 < pts.size() && dx * dx + dy * dy < minStep * minStep) continue;
-        open = appendReaching(p, open, pts[last], pts[i], zoomScale, box,
-                              [this](const MapPoint& q) { return pointForMapPoint(q); });
-        last = i;
+    for (const Run& r : runs_) {
+        if (r.maxX < clip.minX() || r.minX > clip.maxX() || r.maxY < clip.minY() || r.minY > clip.maxY()) {
+            open = false;
+            continue;
+        }
+        for (std::size_t k = r.first + 1; k <= r.last; ++k)
+            open = appendReaching(p, open, pts[drawn_[k - 1]], pts[drawn_[k]], zoomScale, box,
+                                  [this](const MapPoint& q) { return pointForMapPoint(q); });
     }
     if (p.isEmpty()) return;
     canvas.save();

@@ -345,6 +345,44 @@ struct MapView::Impl {
         return false;
     }
 
+    // A crowded map (more annotations near the visible rect than views worth
+    // making) keeps one view per cell of kCrowdedCell points: closer markers
+    // would cover each other, and a view per marker made a route of 200,000
+    // waypoints take minutes to show. The cells are fixed in map points, so a
+    // pan keeps the same markers. Selected and dragged ones always stay.
+    static constexpr std::size_t kCrowdedLimit = 1500;
+    static constexpr double kCrowdedCell = 12.0;
+    std::unordered_set<const MapAnnotation*> thinnedOut(const std::vector<std::shared_ptr<MapAnnotation>>& list) const {
+        std::unordered_set<const MapAnnotation*> out;
+        std::size_t nearCount = 0;
+        for (const auto& a : list)
+            if (nearVisible(*a) && ++nearCount > kCrowdedLimit) break;
+        if (nearCount <= kCrowdedLimit || self->bounds().size.width <= 0) return out;
+        const double cell = kCrowdedCell * visible.size.width / self->bounds().size.width;
+        if (!(cell > 0)) return out;
+        std::unordered_set<const MapAnnotation*> kept;
+        for (const auto& w : selected)
+            if (auto a = w.lock()) kept.insert(a.get());
+        for (const auto& [a, v] : views)
+            if (v->dragState() != AnnotationDragState::None) kept.insert(a);
+        std::unordered_set<std::uint64_t> taken;
+        for (const auto& a : list) {
+            if (a->thinnedWith() || !nearVisible(*a)) continue;
+            const MapPoint p = mapPointForCoordinate(a->coordinate());
+            const auto cx = static_cast<std::uint32_t>(static_cast<std::int64_t>(std::floor(p.x / cell)));
+            const auto cy = static_cast<std::uint32_t>(static_cast<std::int64_t>(std::floor(p.y / cell)));
+            const std::uint64_t key = (std::uint64_t{cx} << 32) | cy;
+            if (kept.count(a.get()) || a.get() == self->userLocation_.get()) {
+                taken.insert(key);
+                continue;
+            }
+            if (!taken.insert(key).second) out.insert(a.get());
+        }
+        for (const auto& a : list)
+            if (const MapAnnotation* leader = a->thinnedWith(); leader && out.count(leader)) out.insert(a.get());
+        return out;
+    }
+
     void place(MapAnnotationView& v, const MapAnnotation& a) const {
         if (!isValid(a.coordinate())) {
             v.setHidden(true);
@@ -359,10 +397,13 @@ struct MapView::Impl {
     }
 
     void insertByDepth(const std::shared_ptr<MapAnnotationView>& v) {
+        // The layer is kept in depth order; most views share a depth and go last,
+        // so the search runs from the end (a scan from the front made a route of
+        // many markers quadratic).
         ui::View& c = *self->annotationLayer_;
-        std::size_t index = 0;
         const auto& subs = c.subviews();
-        while (index < subs.size() && subs[index]->layer()->zPosition() <= v->zPosition()) ++index;
+        std::size_t index = subs.size();
+        while (index > 0 && subs[index - 1]->layer()->zPosition() > v->zPosition()) --index;
         c.insertSubview(v, index);
     }
 
@@ -1331,9 +1372,10 @@ void MapView::layoutMapContents() {
     for (int round = 0; round < 4; ++round) {
         const unsigned long gen = im.annotationGeneration;
         const auto list = annotations_;
+        const std::unordered_set<const MapAnnotation*> crowded = im.thinnedOut(list);
         for (const auto& a : list) {
             if (a->maps_.end() == std::find(a->maps_.begin(), a->maps_.end(), this)) continue;  // removed meanwhile
-            const bool near = im.nearVisible(*a) && !bounds().size.isEmpty();
+            const bool near = im.nearVisible(*a) && !bounds().size.isEmpty() && !crowded.count(a.get());
             auto it = im.views.find(a.get());
             if (!near) {
                 if (it != im.views.end()) im.retireView(a.get());

@@ -4,7 +4,9 @@
 // and their tiles, tile loading and the render reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "FakeTileProvider.h"
 #include "fnd/RunLoop.h"
@@ -482,6 +484,69 @@ TEST_F(MapViewTest, AnAnnotationAddedWhileItsNeighbourGetsAViewGetsOneInTheSameP
     EXPECT_EQ(root->hitTest(c, nullptr), map->tileView());
     map->viewForAnnotation(pin.get())->setHidden(false);
     EXPECT_EQ(root->hitTest(c, nullptr), map->viewForAnnotation(pin.get()));
+}
+
+// A part drawn with another annotation (its shadow).
+class ShadowPin : public Pin {
+public:
+    ShadowPin(Coordinate c, const MapAnnotation* owner) : Pin(c), owner_(owner) {}
+    const MapAnnotation* thinnedWith() const override { return owner_; }
+
+private:
+    const MapAnnotation* owner_;
+};
+
+TEST_F(MapViewTest, ACrowdedMapKeepsOneViewPerCellTheSelectedOneAndTheirShadows) {
+    map->setRegion(regionWithDistance({22.54, 113.95}, 2000, 3000), false);
+    drain();
+    rec->makeView = [](MapView&, const std::shared_ptr<MapAnnotation>& a) {
+        auto v = std::make_shared<MapAnnotationView>(a, "");
+        v->setBounds({0, 0, 10, 10});
+        return v;
+    };
+    auto grid = [&](int n, double step) {
+        std::vector<std::shared_ptr<MapAnnotation>> pins;
+        const Coordinate c = map->centerCoordinate();
+        for (int i = 0; i < n; ++i)
+            pins.push_back(std::make_shared<Pin>(Coordinate{c.latitude + step * (i % 100 - 50), c.longitude + step * (i / 100 - 25)}));
+        return pins;
+    };
+    auto shown = [&](const auto& list) {
+        return std::count_if(list.begin(), list.end(), [&](auto& a) { return map->viewForAnnotation(a.get()) != nullptr; });
+    };
+
+    // A few hundred: a view each, however close.
+    auto few = grid(800, 0.00001);
+    map->addAnnotations(few);
+    drain();
+    EXPECT_EQ(shown(few), 800);
+    map->removeAnnotations(few);
+
+    // Five thousand within the screen: one per cell of the map, the selected one and the shadows of those shown.
+    auto many = grid(5000, 0.00015);
+    std::vector<std::shared_ptr<MapAnnotation>> shadows;
+    for (int i : {0, 1, 2, 4999}) shadows.push_back(std::make_shared<ShadowPin>(many[i]->coordinate(), many[i].get()));
+    map->addAnnotations(many);
+    map->addAnnotations(shadows);
+    map->selectAnnotation(many[2], false);
+    drain();
+    const auto kept = shown(many);
+    EXPECT_GT(kept, 20);
+    EXPECT_LT(kept, 1500);
+    EXPECT_TRUE(map->viewForAnnotation(many[0].get()));
+    EXPECT_TRUE(map->viewForAnnotation(many[2].get()));
+    for (auto& s : shadows) {
+        const MapAnnotation* owner = s->thinnedWith();
+        EXPECT_EQ(map->viewForAnnotation(s.get()) != nullptr, map->viewForAnnotation(owner) != nullptr);
+    }
+    // No two shown markers share a cell of 12 points.
+    std::set<std::pair<long, long>> cells;
+    const double perPoint = map->visibleMapRect().size.width / map->bounds().size.width;
+    for (auto& a : many) {
+        if (!map->viewForAnnotation(a.get()) || a == many[2]) continue;
+        const MapPoint p = mapPointForCoordinate(a->coordinate());
+        EXPECT_TRUE(cells.insert({long(std::floor(p.x / (12 * perPoint))), long(std::floor(p.y / (12 * perPoint)))}).second);
+    }
 }
 
 struct DragRecorder : Recorder {

@@ -34,6 +34,9 @@ public:
     virtual void setCoordinate(Coordinate c);
     virtual std::string title() const { return {}; }
     virtual std::string subtitle() const { return {}; }
+    // An annotation drawn as a part of another (its shadow, its label): on a
+    // crowded map it keeps a view exactly when that one does.
+    virtual const MapAnnotation* thinnedWith() const { return nullptr; }
 
 private:
     friend class MapView;

@@ -205,7 +205,19 @@ public:
     void drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) override;
 
 private:
+    // The points drawn at one zoom (those closer than half a screen point to
+    // the last drawn one left out) in runs with their bounds: a redraw of a
+    // small rect visits only the runs that reach it, not every point of a long line.
+    struct Run {
+        std::size_t first, last;  // into drawn_, sharing `last` with the next run's `first`
+        double minX, minY, maxX, maxY;
+    };
+    void prepareRuns(double zoomScale);
+
     std::shared_ptr<MapPolyline> polyline_;
+    double runsZoom_ = 0;
+    std::vector<std::size_t> drawn_;
+    std::vector<Run> runs_;
 };
 
 }  // namespace geo
