@@ -14,6 +14,9 @@ public:
     void setUserCenterController(std::weak_ptr<ui::ViewController> c) { userCenterController_ = std::move(c); }
     // Just before the page is taken out of its container: pages stop their work here.
     virtual void controllerWillRemoved() {}
+    // A page with a navigation bar of its own (its own back button): the
+    // container hides its back button while the page shows.
+    virtual bool hasOwnNavigationBar() const { return false; }
 
 private:
     std::weak_ptr<ui::ViewController> userCenterController_;

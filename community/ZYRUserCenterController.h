@@ -3,9 +3,11 @@
 // swap the page in its content area (ZYRTabBarSegue), and a back button.
 // It lives in the storyboards "ZYRUserCenter_iPad", "ZYRUserCenter_iPhone6+",
 // "ZYRUserCenter_iPhone6" and "ZYRUserCenter_iPhone5" under the scene
-// identifier "ZYRUserCenterController". Its pages are plain for now. When its
-// view loads it makes the flight-record reader the record screens share, with
-// the account's e-mail and display name, and starts its scan.
+// identifier "ZYRUserCenterController". Its pages are plain for now but the
+// flight-record tab, which it reaches by class name. When its view loads it
+// makes the flight-record reader the record screens share, with the account's
+// e-mail and display name, starts its scan and, once the scan is done, shows
+// the flight-record tab's badge when a record is new.
 
 #include <functional>
 #include <map>
@@ -15,6 +17,8 @@
 
 #include "ZYRWidget/ZYRTabBarSegue.h"
 #include "ZYRWidget/ZYRViewController.h"
+#include "fnd/Observation.h"
+#include "records/ZYRFlightRecordUserCenter.h"
 
 namespace ui {
 class Button;
@@ -24,7 +28,14 @@ class ZYRFlightRecordReaderBinary;
 inline constexpr const char* kZYRUserCenterTabBarChangedNotification = "ZYRUserCenterControllerTabBarChangedNotification";
 inline constexpr const char* kZYRUserCenterAlreadyVisibleNotification = "ZYRUserCenterControllerAlreadyVisibleNotification";
 
-class ZYRUserCenterController : public ZYRViewController, public ZYRTabBarSegueSource {
+// Usage events of the bar and the back button.
+inline constexpr const char* kZYRUserCenterBackHomeEvent = "UserCenter_TopBarView_Button_BackHome";
+// The bar's slide out and back in (hideBottomTabBarView).
+inline constexpr double kZYRUserCenterBottomBarSlideSeconds = 0.5;
+
+class ZYRUserCenterController : public ZYRViewController,
+                                public ZYRTabBarSegueSource,
+                                public ZYRFlightRecordUserCenter {
 public:
     std::string className() const override { return "ZYRUserCenterController"; }
     static constexpr const char* kStoryboardIdentifier = "ZYRUserCenterController";
@@ -38,18 +49,30 @@ public:
     bool isFromFPV() const { return isFromFPV_; }
     void setIsFromFPV(bool v) { isFromFPV_ = v; }
     void setBackToFPVBlock(std::function<void()> block) { backToFPVBlock_ = std::move(block); }
-    // Leaves: opened from the flight screen with its block, dismissed at once
-    // and the block called; otherwise a fade, then dismissed.
-    void backHomeMethod();
+    // Leaves (drops the reader): opened from the flight screen with its
+    // block, dismissed at once and the block called; otherwise a fade, then
+    // dismissed.
+    void backHomeMethod() override;
     // The reader made when the view loaded; none before and after leaving.
-    std::shared_ptr<ZYRFlightRecordReaderBinary> userCenterflightRecordReader() const { return userCenterflightRecordReader_; }
+    std::shared_ptr<ZYRFlightRecordReaderBinary> userCenterflightRecordReader() const override {
+        return userCenterflightRecordReader_;
+    }
+    // The badge shows while any record of the reader's list is new.
+    void updateNewFlightNotify() override;
+    void hideBottomTabBarView(bool hide) override;
+    std::shared_ptr<ui::View> userCenterView() override { return view(); }
+    void checkAccountTokenValid() override;
+    std::string accountDisplayName() const override;
+    ui::ImagePtr accountAvatar() const override;
+    // The flight-record tab's new-record badge.
+    std::shared_ptr<ui::View> flightRecordNotify() const { return flightRecordNotify_.lock(); }
 
     // ZYRTabBarSegueSource
     std::shared_ptr<ui::ViewController> destinationViewController() const override { return destination_.lock(); }
     std::shared_ptr<ui::ViewController> oldViewController() const override { return old_; }
     std::shared_ptr<ui::View> container() const override { return container_.lock(); }
     const std::string& destinationIdentifier() const { return destinationIdentifier_; }
-    std::shared_ptr<ui::View> bottomBarView() const { return bottomBarView_.lock(); }
+    std::shared_ptr<ui::View> bottomBarView() const override { return bottomBarView_.lock(); }
     const std::vector<std::shared_ptr<ui::Button>>& tabButtons() const { return tabButtons_; }
 
     void registerOutlets(ui::OutletRegistry& registry) override;
@@ -65,7 +88,9 @@ private:
     std::weak_ptr<ui::ViewController> destination_;
     std::shared_ptr<ui::ViewController> old_;
     std::string destinationIdentifier_;
-    std::weak_ptr<ui::View> container_, bottomBarView_;
+    std::weak_ptr<ui::View> container_, bottomBarView_, flightRecordNotify_;
+    std::weak_ptr<ui::Button> backButton_;  // hidden under a page with its own
     std::vector<std::shared_ptr<ui::Button>> tabButtons_;
     std::shared_ptr<ZYRFlightRecordReaderBinary> userCenterflightRecordReader_;
+    fnd::Observation recordsLoaded_;
 };

@@ -6,6 +6,8 @@
 // not in the excluded rectangle. The region test runs on the point in single
 // precision. No allocation per call; any thread.
 
+#include <optional>
+
 #include "geo/Location.h"
 
 inline constexpr const char* kMapCoordinateAdjustKey = "map_coordinate_adjust";
@@ -14,6 +16,12 @@ class GISCoordinateConverter {
 public:
     // The shifted point, or the input bit for bit (switch off, or outside the region).
     static geo::Coordinate gcjFromWGS84(const geo::Coordinate& wgs);
+    // The point as the map shows it, or nothing when it is not valid after conversion.
+    static std::optional<geo::Coordinate> displayPoint(const geo::Coordinate& wgs) {
+        const geo::Coordinate c = gcjFromWGS84(wgs);
+        if (!geo::isValid(c)) return std::nullopt;
+        return c;
+    }
     // The point minus the shift computed at that same point: one step, an approximate inverse.
     static geo::Coordinate wgsFromGCJ02(const geo::Coordinate& gcj);
     // The shift by the region alone, whatever the switch.

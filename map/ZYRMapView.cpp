@@ -35,13 +35,6 @@ constexpr const char* kAircraftReuse = "ZYRAircraftAnnotationView";
 constexpr const char* kUserReuse = "ZYRUserAnnotationView";
 constexpr const char* kHomeReuse = "ZYRHomeAnnotation";
 
-// The display point of a WGS-84 point, or nothing when it is not valid after conversion.
-std::optional<geo::Coordinate> mapDisplayPoint(const geo::Coordinate& wgs) {
-    const geo::Coordinate c = GISCoordinateConverter::gcjFromWGS84(wgs);
-    if (!geo::isValid(c)) return std::nullopt;
-    return c;
-}
-
 // Both degrees below the limit: a point the aircraft or the map has not really got.
 bool mapNearNullIsland(const geo::Coordinate& c, double limit) {
     return std::fabs(static_cast<float>(c.latitude)) < limit && std::fabs(c.longitude) < limit;
@@ -153,7 +146,7 @@ void ZYRMapView::layoutSubviews() {
 
 void ZYRMapView::updateAircraftLocation(const geo::Coordinate& wgs, float heading) {
     ZYR_ASSERT_MAIN_THREAD();
-    const auto point = mapDisplayPoint(wgs);
+    const auto point = GISCoordinateConverter::displayPoint(wgs);
     if (!point) return;
     if (aircraftAnnotation_) {
         // Still while the first zoom runs, and while the user pans or zooms.
@@ -176,7 +169,7 @@ void ZYRMapView::updateAircraftLocation(const geo::Coordinate& wgs, float headin
 
 void ZYRMapView::addAircraftLineWithCoordinate(const geo::Coordinate& wgs) {
     ZYR_ASSERT_MAIN_THREAD();
-    const auto point = mapDisplayPoint(wgs);
+    const auto point = GISCoordinateConverter::displayPoint(wgs);
     if (!point || mapNearNullIsland(*point, 1e-6)) return;
     updateHomeToAircraftLine();
     if (!aircraftLine_) {
@@ -211,7 +204,7 @@ void ZYRMapView::updateAircraftGimbalDirection(float degrees) {
 
 void ZYRMapView::updateHomeLocation(const geo::Coordinate& wgs) {
     ZYR_ASSERT_MAIN_THREAD();
-    const auto point = mapDisplayPoint(wgs);
+    const auto point = GISCoordinateConverter::displayPoint(wgs);
     if (!point) return;
     mapView_->setShowsUserLocation(false);
     if (homeAnnotation_) {
@@ -231,7 +224,7 @@ void ZYRMapView::updateHomeLocation(const geo::Coordinate& wgs) {
 
 void ZYRMapView::UpdateUserLocation(const geo::Coordinate& wgs) {
     ZYR_ASSERT_MAIN_THREAD();
-    const auto point = mapDisplayPoint(wgs);
+    const auto point = GISCoordinateConverter::displayPoint(wgs);
     if (!point) return;
     mapView_->setShowsUserLocation(false);
     if (!userAnnotation_) {
@@ -346,7 +339,7 @@ void ZYRMapView::zoomToFirstOf(std::initializer_list<const ZYRAnnotation*> order
     }
     const auto& own = mapView_->userLocation();
     if (own && own->location())
-        if (auto p = mapDisplayPoint(own->location()->coordinate)) zoomToCoordinate(*p);
+        if (auto p = GISCoordinateConverter::displayPoint(own->location()->coordinate)) zoomToCoordinate(*p);
 }
 
 void ZYRMapView::zoomToAircraft() { zoomToFirstOf({aircraftAnnotation_.get(), userAnnotation_.get(), homeAnnotation_.get()}); }

@@ -4,6 +4,9 @@
 // it through this interface: the page's `userCenterController()` is cast to it.
 
 #include <memory>
+#include <string>
+
+#include "ui/Image.h"
 
 namespace ui {
 class View;
@@ -27,4 +30,7 @@ public:
     // Asks the community service whether the account's token is still valid;
     // the account manager announces the verdict ("ZYRACCOUNTMANAGER_NOTIFY").
     virtual void checkAccountTokenValid() = 0;
+    // The signed-in account's display name and picture (empty, none when signed out).
+    virtual std::string accountDisplayName() const = 0;
+    virtual ui::ImagePtr accountAvatar() const = 0;
 };

@@ -48,6 +48,7 @@
 #include "protocol/product/ZYRMainModelManager.h"
 #include "protocol/product/ZYRProductManager.h"
 #include "records/ZYRFlightRecordReceiverBinary.h"
+#include "recordscreens/ZYRRecordScreenClasses.h"
 #include "remote/ZYRRCLogic.h"
 #include "remote/ZYRRadioLogic.h"
 #include "telemetry/ZYRFlightStateModel.h"
@@ -554,6 +555,7 @@ void ZYRRootController::enterUserCenterFromFPV(bool fromFPV) {
 
 void ZYRRootController::launchUserCenterFromFPV(bool fromFPV) {
     ZYRUserCenterController::registerClasses();
+    ZYRRegisterRecordScreenClasses();
     auto userCenter = ZYRUserCenterController::instantiate();
     if (!userCenter) return;
     userCenter->setIsFromFPV(fromFPV);

@@ -1,11 +1,22 @@
 // What the app shell uses of the map and community folders: pre-caching
 // without a tile source, the sign-in view's cancel, the user centre from its
-// storyboards, the account manager without an account, the plain screens.
+// storyboards with its record parts (badge, bar slide, the record screens by
+// class name), the account manager without an account and its token check
+// against a loopback service, the plain screens, and the record that the
+// record-sync run carries (written by the real writer).
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ZYRWidget/ZYRTabBarViewController.h"
@@ -18,12 +29,32 @@
 #include "community/ZYRServiceViewController.h"
 #include "community/ZYRSimpleWebViewController.h"
 #include "community/ZYRUserCenterController.h"
+#include "fnd/Container.h"
+#include "fnd/Files.h"
 #include "fnd/NotificationCenter.h"
+#include "fnd/SecureStore.h"
 #include "fnd/UserDefaults.h"
+#include "fnd/testing/Testing.h"
 #include "map/ZYRCacheMapViewController.h"
 #include "map/ZYRWaypointManager.h"
+#include "net/testing/HttpTestServer.h"
+#include "protocol/commands/ZYRMCCommands.h"
+#include "protocol/commands/ZYROFDMCommands.h"
+#include "protocol/params/tests/ParamTestSupport.h"
+#include "protocol/product/ZYRProductManager.h"
+#include "records/FlightRecordFile.h"
+#include "records/ZYRFlightRecordNotifications.h"
+#include "records/ZYRFlightRecordReaderBinary.h"
+#include "records/ZYRFlightRecordReceiverBinary.h"
+#include "records/ZYRFlightRecordUserCenter.h"
+#include "recordscreens/ZYRFlightRecordDetailViewController.h"
+#include "recordscreens/ZYRFlightRecordViewController.h"
+#include "recordscreens/ZYRRecordScreenClasses.h"
+#include "ui/Animation.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/Layer.h"
+#include "ui/Storyboard.h"
 #include "ui/Strings.h"
 #include "ui/Window.h"
 #include "ui/testing/ScreenTest.h"
@@ -43,6 +74,16 @@ protected:
     void useScreen(ui::ScreenType t) {
         setScreenType(t);
         UIDeviceZYRUIKit::resetCaches();
+    }
+    // The user centre from its storyboard, presented over a plain root.
+    std::shared_ptr<ZYRUserCenterController> presentedUserCenter() {
+        auto root = std::make_shared<ZYRViewController>();
+        show(root);
+        auto center = ZYRUserCenterController::instantiate();
+        if (!center) return nullptr;
+        root->present(center, false);
+        layout();
+        return center;
     }
     // Every label shown has a real text, none a raw key.
     void expectTextsResolved(ui::View& root) {
@@ -272,6 +313,290 @@ TEST_F(CommunityScreens, PlainScreensCloseAsTheirCallersExpect) {
     web->backButtonAction();
     settle();
     EXPECT_FALSE(root->presentedViewController());
+}
+
+// ---------------------------------------------------------------- the account's token check
+
+class TokenCheck : public CommunityScreens {
+protected:
+    std::shared_ptr<ZYRAccountManager> signedIn(const net::testing::HttpTestServer& service) {
+        fnd::SecureStore::set(kZYRLoginInfoKey, kZYRLoginInfoTokenKey, "secret-token");
+        fnd::UserDefaults::standard().setString(kZYRCommunityBaseURLKey, service.baseURL());
+        return ZYRAccountManager::sharedManager();
+    }
+    // The block's verdict once the reply is in.
+    std::optional<bool> check(ZYRAccountManager& account) {
+        std::optional<bool> verdict;
+        account.vistraneCheckTokenValid([&](bool valid) { verdict = valid; });
+        EXPECT_TRUE(fnd::testing::pumpMainUntil([&] { return verdict.has_value(); }));
+        return verdict;
+    }
+};
+
+TEST_F(TokenCheck, WithoutATokenOnlyTheBlockHearsInvalidAtOnce) {
+    net::testing::HttpTestServer service;
+    fnd::UserDefaults::standard().setString(kZYRCommunityBaseURLKey, service.baseURL());
+    auto account = ZYRAccountManager::sharedManager();
+    int posts = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(kZYRAccountManagerNotification,
+                                                                      [&](const fnd::Notification&) { ++posts; });
+    std::optional<bool> verdict;
+    EXPECT_FALSE(account->vistraneCheckTokenValid([&](bool valid) { verdict = valid; }));
+    EXPECT_EQ(verdict, false);
+    EXPECT_FALSE(account->vistraneCheckTokenValid({}));  // no block: nothing at all
+    step(0.1);
+    EXPECT_EQ(service.requestCount(), 0u);
+    EXPECT_EQ(posts, 0);
+    EXPECT_EQ(account->tokenStatus(), ZYRTokenStatusUnknown);
+}
+
+TEST_F(TokenCheck, RepliesSetTheStatusAndPostFailuresChangeNothing) {
+    net::testing::HttpTestServer service;
+    std::vector<net::testing::TestResponse> replies = {
+        net::testing::TestResponse::json(R"({"status":0})"), net::testing::TestResponse::json(R"({"status":7})"),
+        net::testing::TestResponse::json(R"({"other":1})"), net::testing::TestResponse::json(R"({"status":0})", 500),
+        net::testing::TestResponse::text("<html>gateway</html>")};
+    std::size_t next = 0;
+    std::mutex mutex;
+    service.get("/api/token_info", [&](const net::testing::TestRequest&) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return replies[next++];
+    });
+    auto account = signedIn(service);
+    std::vector<int> posted;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        kZYRAccountManagerNotification, [&](const fnd::Notification& n) { posted.push_back(n.objectAs<int>() ? *n.objectAs<int>() : -1); });
+    fnd::testing::ConsoleCapture console;
+    struct Case {
+        const char* what;
+        bool verdict;
+        ZYRTokenStatus status;
+        std::size_t posts;
+    } cases[] = {{"valid", true, ZYRTokenStatusValid, 1},
+                 {"invalid", false, ZYRTokenStatusInvalid, 2},
+                 {"no status: kept, still posted", false, ZYRTokenStatusInvalid, 3},
+                 {"an error status: no answer", false, ZYRTokenStatusInvalid, 3},
+                 {"not JSON: no answer", false, ZYRTokenStatusInvalid, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(check(*account), c.verdict);
+        EXPECT_EQ(account->tokenStatus(), c.status);
+        EXPECT_EQ(posted.size(), c.posts);
+    }
+    EXPECT_EQ(posted, (std::vector<int>{ZYRAccountNotifyTypeTokenStatus, 3, 3}));
+    ASSERT_EQ(service.requestCount(), 5u);
+    const auto request = service.requests()[0];
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.param("token"), "secret-token");
+    fnd::consoleFlush();
+    EXPECT_EQ(console.text().find("secret-token"), std::string::npos) << console.text();
+    EXPECT_EQ(console.linesWith("token=***"), 2) << console.text();
+}
+
+TEST_F(TokenCheck, OnlyHttpsOrThisMachine) {
+    fnd::SecureStore::set(kZYRLoginInfoKey, kZYRLoginInfoTokenKey, "secret-token");
+    fnd::UserDefaults::standard().setString(kZYRCommunityBaseURLKey, "http://community.zyr.example/");
+    auto account = ZYRAccountManager::sharedManager();
+    EXPECT_EQ(check(*account), false);
+    EXPECT_EQ(account->tokenStatus(), ZYRTokenStatusUnknown);
+}
+
+// ---------------------------------------------------------------- the user centre's record parts
+
+// The record the record-sync run carries; the writer wrote it (below).
+std::string syncFixturePath() {
+    return fnd::files::join(fnd::files::deletingLastPathComponent(fnd::bundle::resourcePath()),
+                            "app/tests/script/fixtures/recordsync-flight.bin");
+}
+constexpr const char* kSyncFixtureName = "2015-06-20_[10-15-30]";
+
+// The fixture in the documents folder under a record's name, its new mark as given.
+void putRecord(const std::string& detailFileName, std::uint8_t isNew) {
+    auto bytes = fnd::files::readAll(syncFixturePath());
+    ASSERT_TRUE(bytes) << syncFixturePath();
+    std::vector<std::uint8_t> b(bytes->bytes(), bytes->bytes() + bytes->size());
+    ASSERT_GT(b.size(), 412u);
+    b[b.size() - kDetailInfoLength + kDetailInfoIsNewOffset] = isNew;
+    ASSERT_TRUE(fnd::files::createDirectories(fnd::container::documentsPath()));
+    ASSERT_TRUE(fnd::files::writeAtomically(flightRecordPath(detailFileName), fnd::ByteView(b.data(), b.size())));
+}
+
+TEST_F(CommunityScreens, TheBadgeFollowsTheScanOnTheMainQueue) {
+    ZYRRegisterRecordScreenClasses();
+    using T = ui::ScreenType;
+    struct Case {
+        T screen;
+        bool withNewRecord;
+        double radius;
+    } cases[] = {{T::IPhone6, false, 3}, {T::IPhone6, true, 3}, {T::IPad, true, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.withNewRecord ? "a new record" : "all opened") + " on screen " +
+                     std::to_string(static_cast<int>(c.screen)));
+        useScreen(c.screen);
+        for (const auto& name : fnd::files::list(fnd::container::documentsPath()))
+            fnd::files::remove(fnd::files::join(fnd::container::documentsPath(), name));
+        putRecord("2015-06-20_[10-15-30]", kDetailInfoOpened);
+        if (c.withNewRecord) putRecord("2015-06-21_[09-00-00]", kDetailInfoIsNew);
+        // The scan posts from its thread; the badge is worked out on the main
+        // queue (the views' thread checks would stop it anywhere else).
+        std::atomic<int> heard{0};
+        auto onScanThread = fnd::NotificationCenter::defaultCenter().addObserver(
+            kFlightRecordLoadAccomplished, [&](const fnd::Notification&) { ++heard; }, fnd::Delivery::PostingThread);
+        auto center = presentedUserCenter();
+        ASSERT_TRUE(center);
+        auto badge = center->flightRecordNotify();
+        ASSERT_TRUE(badge) << "the storyboard's badge";
+        auto reader = center->userCenterflightRecordReader();
+        ASSERT_TRUE(reader);
+        ASSERT_TRUE(fnd::testing::pumpMainUntil([&] {
+            return reader->loadFlightRecordThreadStatus() == ZYRFlightRecordReaderBinary::ScanFinished && heard > 0;
+        }));
+        step(0.01);
+        EXPECT_EQ(reader->flightHistoryModelArray().size(), c.withNewRecord ? 2u : 1u);
+        EXPECT_EQ(badge->isHidden(), !c.withNewRecord);
+        if (c.withNewRecord) {
+            EXPECT_EQ(badge->backgroundColor(), ui::Color::rgb(150, 196, 75));
+            EXPECT_EQ(badge->layer()->cornerRadius(), c.radius);
+            EXPECT_FALSE(badge->isUserInteractionEnabled());
+            EXPECT_EQ(badge->alpha(), 1.0);
+            // The record opened: the next update hides it.
+            for (auto& record : reader->flightHistoryModelArray()) record->setIsNew(false);
+            center->updateNewFlightNotify();
+            EXPECT_TRUE(badge->isHidden());
+        }
+        center->backHomeMethod();
+        settle();
+    }
+}
+
+TEST_F(CommunityScreens, TheRecordScreensSeeTheUserCentreThroughItsInterface) {
+    ZYRRegisterRecordScreenClasses();
+    auto center = presentedUserCenter();
+    ASSERT_TRUE(center);
+    // The flight-record tab is the list screen, made by class name; it finds the
+    // container's reader through the interface.
+    tap(*center->tabButtons()[2]);
+    EXPECT_EQ(center->destinationIdentifier(), "flightRecord");
+    auto list = std::dynamic_pointer_cast<ZYRFlightRecordViewController>(center->destinationViewController());
+    ASSERT_TRUE(list);
+    auto host = std::dynamic_pointer_cast<ZYRFlightRecordUserCenter>(list->userCenterController());
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->userCenterflightRecordReader(), center->userCenterflightRecordReader());
+    EXPECT_EQ(host->userCenterView(), center->view());
+    EXPECT_EQ(host->bottomBarView(), center->bottomBarView());
+    auto detail = center->storyboard()->instantiateViewController("ZYRFlightRecordDetailViewController");
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZYRFlightRecordDetailViewController>(detail));
+
+    // The bar slides out downwards over 0.5 s and back in upwards.
+    auto bar = center->bottomBarView();
+    host->hideBottomTabBarView(true);
+    EXPECT_TRUE(bar->isHidden());
+    auto out = std::dynamic_pointer_cast<ui::Transition>(bar->layer()->animationForKey("ZYRHidden"));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->type, ui::TransitionType::Push);
+    EXPECT_EQ(out->subtype, ui::TransitionSubtype::FromTop);
+    EXPECT_DOUBLE_EQ(out->duration, kZYRUserCenterBottomBarSlideSeconds);
+    settle();
+    host->hideBottomTabBarView(false);
+    EXPECT_FALSE(bar->isHidden());
+    auto in = std::dynamic_pointer_cast<ui::Transition>(bar->layer()->animationForKey("ZYRHidden"));
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->subtype, ui::TransitionSubtype::FromBottom);
+    settle();
+
+    // Signed out, the token check asks nobody.
+    host->checkAccountTokenValid();
+    host->backHomeMethod();
+    EXPECT_FALSE(host->userCenterflightRecordReader());
+    settle();
+}
+
+// The writer's closed record of a short circling flight (home point, battery)
+// is what the record-sync run carries. ZYR_WRITE_RECORDSYNC_FIXTURE=PATH
+// writes a fresh one there (then commit it as the fixture).
+TEST_F(CommunityScreens, TheRecordSyncRunsRecordIsAClosedRecordOfTheWriter) {
+    constexpr int kFrames = 270;
+    auto device = std::make_unique<paramtest::Device>();
+    ZYRProductManager::sharedInstance()->changeToProduct(1);
+    auto writer = ZYRFlightRecordReceiverBinary::sharedInstance();
+    auto push = [&](std::uint8_t sender, std::uint8_t set, std::uint8_t id, const void* r, std::size_t n) {
+        device->push(sender, set, id, fnd::Data(r, n));
+    };
+    const double lat0 = 22.5431, lon0 = 113.9500;
+    auto telemetry = [&](bool flying, int i) {
+        ZYROsdStruct o;
+        std::memset(&o, 0, sizeof o);
+        const double a = i * 2 * 3.14159265358979 / kFrames;
+        o.latitude = (lat0 + 0.0006 * std::sin(a)) / kFlightRecordDegreesPerRadian;
+        o.longitude = (lon0 + 0.0008 * (1 - std::cos(a))) / kFlightRecordDegreesPerRadian;
+        o.barometerHeight = static_cast<std::int16_t>(flying ? std::min(300, 3 * i) : 0);
+        o.speedX = flying ? 40 : 0;
+        o.speedY = flying ? 30 : 0;
+        o.speedZ = static_cast<std::int16_t>(flying && i < 100 ? 30 : 0);
+        o.yaw = static_cast<std::int16_t>((i * 15) % 3600);
+        o.lastFlightTime = static_cast<std::uint16_t>(i);
+        o.setIsMotorUp(flying);
+        o.setGroundOrSky(flying ? 2 : 0);
+        o.droneType = 3;
+        o.versionC = 4;
+        push(DeviceTypeGroundOFDM, ZYROFDMPushOsdPack::kCmdSet, ZYROFDMPushOsdPack::kCmdID, &o, sizeof o);
+        // The writer's queue holds 100 frames: let its thread keep up, as ten pushes a second do.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    telemetry(false, 0);  // connected first (a first push ends an open record)
+    OsdHomeData home;
+    std::memset(&home, 0, sizeof home);
+    home.latitude = lat0 / kFlightRecordDegreesPerRadian;
+    home.longitude = lon0 / kFlightRecordDegreesPerRadian;
+    for (int i = 0; i < kFrames; ++i) {
+        telemetry(true, i);
+        if (i == 20) push(DeviceTypeGroundOFDM, ZYROFDMPushLowFreqOsdPack::kCmdSet, ZYROFDMPushLowFreqOsdPack::kCmdID, &home, sizeof home);
+        if (i % 60 == 0) {
+            PushedBatteryData battery;
+            std::memset(&battery, 0, sizeof battery);
+            battery.powerPercent = static_cast<std::uint8_t>(90 - i / 12);
+            push(DeviceTypeMC, ZYRMCPushElectricityDataPack::kCmdSet, ZYRMCPushElectricityDataPack::kCmdID, &battery,
+                 sizeof battery);
+        }
+    }
+    const std::string path = writer->fileWritePathDetail();
+    telemetry(false, kFrames);
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] {
+        if (!writer->detailQueueWrite()) return true;
+        advance(2.1);
+        return false;
+    }));
+    auto fresh = fnd::files::readAll(path);
+    ASSERT_TRUE(fresh) << path;
+    if (const char* out = std::getenv("ZYR_WRITE_RECORDSYNC_FIXTURE"))
+        ASSERT_TRUE(fnd::files::writeAtomically(out, fresh->view()));
+    auto fixture = fnd::files::readAll(syncFixturePath());
+    ASSERT_TRUE(fixture) << syncFixturePath();
+    EXPECT_EQ(fixture->size(), fresh->size()) << "the writer's layout changed: write the fixture again";
+    ASSERT_GT(fixture->size(), 15000u);
+    EXPECT_LT(fixture->size(), 25000u);
+    const std::uint8_t* b = fixture->bytes();
+    std::int64_t offset = 0;
+    std::memcpy(&offset, b, sizeof offset);
+    ASSERT_EQ(offset, static_cast<std::int64_t>(fixture->size()) - kDetailInfoLength) << "closed";
+    DetailInfo info;
+    std::memcpy(&info, b + offset, sizeof info);
+    const std::int32_t marker = info.momentImageCheckSum, lines = info.recordLineCount;
+    const std::uint8_t isNew = info.isNew, needUpload = info.needUpload;
+    EXPECT_EQ(marker, kMomentImageCheckSum);
+    EXPECT_EQ(lines, kFrames);
+    EXPECT_EQ(isNew, kDetailInfoIsNew);
+    EXPECT_EQ(needUpload, kDetailInfoNeedUpload);
+    EXPECT_EQ(detailInfoText(info.ownerTag, sizeof info.ownerTag), kFlightRecordNoOwnerTag);
+
+    // The reader lists it.
+    ASSERT_TRUE(fnd::files::remove(path));
+    putRecord(kSyncFixtureName, kDetailInfoIsNew);
+    ZYRFlightRecordReaderBinary reader(std::nullopt, std::nullopt,
+                                       [](const geo::Coordinate&, auto) {});
+    reader.scanFile();
+    ASSERT_EQ(reader.flightHistoryModelArray().size(), 1u);
+    EXPECT_TRUE(reader.flightHistoryModelArray()[0]->isNew());
 }
 
 }  // namespace

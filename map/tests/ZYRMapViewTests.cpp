@@ -33,6 +33,7 @@
 #include "map/ZYRPolyline.h"
 #include "map/ZYRUserAnnotation.h"
 #include "map/ZYRUserAnnotationView.h"
+#include "map/tests/NoTileProvider.h"
 #include "ui/Gestures.h"
 #include "ui/Image.h"
 #include "ui/Window.h"
@@ -40,15 +41,7 @@
 
 namespace {
 
-// Tiles that are there at once and draw nothing.
-class BlankTiles final : public geo::TileProvider {
-public:
-    std::optional<geo::Tile> tileIfReady(geo::MapType, geo::TileKey) override { return geo::Tile{nullptr, true}; }
-    void requestTile(geo::MapType, geo::TileKey, std::function<void(geo::Tile)> done) override {
-        dispatch::asyncMain([done] { done(geo::Tile{nullptr, true}); });
-    }
-    void cancelAll() override {}
-};
+using maptest::BlankTiles;
 
 // The zone search the widget's queue runs: records each centre and answers from a list the test sets.
 struct ZoneSearchLog {
