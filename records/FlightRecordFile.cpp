@@ -12,21 +12,16 @@
 #include "fnd/Files.h"
 #include "records/ZYRFileReaderBuffer.h"
 
-int flightRecordPayloadSize(std::uint8_t type) {
-    switch (type) {
-        case FrameTypeOsd: return sizeof(ZYROsdStruct);
-        case FrameTypeHome: return sizeof(OsdHomeData);
-        case FrameTypeGimbal: return sizeof(GimbalData);
-        case FrameTypeRc: return sizeof(RcParamData);
-        case FrameTypeCustomInfo: return sizeof(CustomInfoData);
-        case FrameTypeTripod: return sizeof(TripodStateData);
-        case FrameTypeBattery: return sizeof(ZYRCenterPushBatteryCommonInfoStruct);
-        case FrameTypePushedBattery: return sizeof(PushedBatteryData);
-        case FrameTypeTips:
-        case FrameTypeWarning: return -1;
-        default: return 0;
-    }
-}
+static_assert(flightRecordPayloadSize(FrameTypeOsd) == sizeof(ZYROsdStruct));
+static_assert(flightRecordPayloadSize(FrameTypeHome) == sizeof(OsdHomeData));
+static_assert(flightRecordPayloadSize(FrameTypeGimbal) == sizeof(GimbalData));
+static_assert(flightRecordPayloadSize(FrameTypeRc) == sizeof(RcParamData));
+static_assert(flightRecordPayloadSize(FrameTypeCustomInfo) == sizeof(CustomInfoData));
+static_assert(flightRecordPayloadSize(FrameTypeTripod) == sizeof(TripodStateData));
+static_assert(flightRecordPayloadSize(FrameTypeBattery) == sizeof(ZYRCenterPushBatteryCommonInfoStruct));
+static_assert(flightRecordPayloadSize(FrameTypePushedBattery) == sizeof(PushedBatteryData));
+static_assert(flightRecordPayloadSize(FrameTypeTips) == -1 && flightRecordPayloadSize(FrameTypeWarning) == -1);
+static_assert(flightRecordPayloadSize(0) == 0 && flightRecordPayloadSize(11) == 0 && flightRecordPayloadSize(0xFF) == 0);
 
 fnd::Data encodeFlightRecordFrame(std::uint8_t type, const void* payload, int length) {
     fnd::Data frame;
@@ -142,7 +137,8 @@ bool flightRecordTrailerOffsetFits(std::int64_t offset, std::int64_t fileSize) {
     return offset >= static_cast<std::int64_t>(sizeof(DetailFilePrefix)) && offset <= fileSize - kDetailInfoLength;
 }
 
-void readFlightRecordFrame(ZYRFileReaderBuffer& buffer, std::FILE* file, FlightRecordFrameRead& frame) {
+namespace {
+void readFrameAtEdge(ZYRFileReaderBuffer& buffer, std::FILE* file, FlightRecordFrameRead& frame) {
     auto bad = [&] {
         frame.result = readUtillLineEnd(file, buffer) ? FlightRecordFrameRead::Bad : FlightRecordFrameRead::End;
     };
@@ -177,4 +173,11 @@ void readFlightRecordFrame(ZYRFileReaderBuffer& buffer, std::FILE* file, FlightR
     frame.payload = body;
     frame.length = length;
     frame.result = FlightRecordFrameRead::Good;
+}
+}  // namespace
+
+FlightRecordFrameRead readFlightRecordFrameAtEdge(ZYRFileReaderBuffer& buffer, std::FILE* file) {
+    FlightRecordFrameRead frame;
+    readFrameAtEdge(buffer, file, frame);
+    return frame;
 }

@@ -4,19 +4,20 @@
 // records are packed and little-endian. This is the one codec the writer, the
 // reader, the trailer rebuild and the replay read share.
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "fnd/Data.h"
 #include "protocol/commands/ZYRMCRecords.h"
+#include "records/ZYRFileReaderBuffer.h"
 
 static_assert(std::endian::native == std::endian::little, "the record layouts alias little-endian bytes");
-
-class ZYRFileReaderBuffer;
 
 inline constexpr const char* kFlightRecordFilePrefix = "ZYRFlightRecord_";
 inline constexpr const char* kFlightRecordFileExtension = ".txt";
@@ -129,9 +130,19 @@ inline constexpr int kDetailInfoIsFavouriteOffset = 80;
 inline constexpr int kDetailInfoIsNewOffset = 81;
 inline constexpr int kDetailInfoBoardNumOffset = 267;
 
+// Payload sizes of the frame types 1 to 10 (the records' sizes, asserted
+// where they are all known); -1 for the two text types.
+inline constexpr std::int8_t kFlightRecordPayloadSizes[] = {0, 49, 26, 11, 13, 18, 1, 35, 29, -1, -1};
+// The same for every byte value, so that a type byte indexes it unchecked.
+inline constexpr auto kFlightRecordPayloadSizeByType = [] {
+    std::array<std::int8_t, 256> sizes{};
+    for (std::size_t type = 0; type < std::size(kFlightRecordPayloadSizes); ++type)
+        sizes[type] = kFlightRecordPayloadSizes[type];
+    return sizes;
+}();
 // Payload size of a typed frame; -1 for the two text types (0 to 127 bytes);
 // 0 for a type outside 1 to 10.
-int flightRecordPayloadSize(std::uint8_t type);
+constexpr int flightRecordPayloadSize(std::uint8_t type) { return kFlightRecordPayloadSizeByType[type]; }
 // type, length, payload, 0xFF. The payload must be at most 127 bytes.
 fnd::Data encodeFlightRecordFrame(std::uint8_t type, const void* payload, int length);
 // The longest prefix of a UTF-8 text of at most `limit` bytes that ends on a
@@ -148,6 +159,10 @@ struct FlightRecordTrack {
     float add(const ZYROsdStruct& osd);
 };
 float flightRecordHorizontalSpeed(const ZYROsdStruct& osd);
+// A value in tenths as a float: the same float as value / 10.0f for every
+// 16-bit value (checked for all of them), by a multiplication in double in
+// place of the float division, whose latency held up the replay read.
+constexpr float flightRecordTenths(std::int16_t value) { return static_cast<float>(value * 0.1); }
 
 // A trailer as both writers start it: place names "Map Loading", not
 // favourite, new, to upload, the marker and no owner.
@@ -180,7 +195,66 @@ struct FlightRecordFrameRead {
     // Into the reader's block: valid until the next read.
     const std::uint8_t* payload = nullptr;
 };
+// A good frame lying whole in the `available` bytes at `head`, taken in
+// place (its payload points into them); false for anything else.
+inline bool takeWholeFlightRecordFrame(const unsigned char* head, std::size_t available, FlightRecordFrameRead& frame) {
+    if (available < 2) return false;
+    const int expected = flightRecordPayloadSize(head[0]);
+    const int length = static_cast<std::int8_t>(head[1]);
+    const bool lengthFits = expected > 0 ? length == expected : expected < 0 && length >= 0;
+    if (!lengthFits || available < static_cast<std::size_t>(length) + 3 || head[length + 2] != kFlightRecordFrameEnd)
+        return false;
+    frame.result = FlightRecordFrameRead::Good;
+    frame.type = head[0];
+    frame.length = length;
+    frame.payload = head + 2;
+    return true;
+}
+// The byte-wise read of one frame, for frames across a block edge and damaged ones.
+FlightRecordFrameRead readFlightRecordFrameAtEdge(ZYRFileReaderBuffer& buffer, std::FILE* file);
 // Reads the next frame. A type outside 1 to 10, a length that is negative or
 // not its type's payload size, or a wrong end byte gives Bad with the reader
 // moved past the next 0xFF (End when the file ends first).
-void readFlightRecordFrame(ZYRFileReaderBuffer& buffer, std::FILE* file, FlightRecordFrameRead& frame);
+inline void readFlightRecordFrame(ZYRFileReaderBuffer& buffer, std::FILE* file, FlightRecordFrameRead& frame) {
+    // Anything but a whole good frame starts over byte-wise from the same byte.
+    if (takeWholeFlightRecordFrame(buffer.unread(), buffer.unreadSize(), frame))
+        buffer.consume(static_cast<std::size_t>(frame.length) + 3);
+    else
+        frame = readFlightRecordFrameAtEdge(buffer, file);
+}
+
+// The frames of a buffer, read as readFlightRecordFrame reads them, for a loop
+// over a whole stream: the read position stays in the cursor (in registers)
+// from frame to frame and goes back to the buffer only at a block edge or a
+// damaged frame, and when the cursor goes.
+class FlightRecordFrameCursor {
+public:
+    FlightRecordFrameCursor(ZYRFileReaderBuffer& buffer, std::FILE* file) : buffer_(buffer), file_(file) { load(); }
+    ~FlightRecordFrameCursor() { store(); }
+    FlightRecordFrameCursor(const FlightRecordFrameCursor&) = delete;
+    FlightRecordFrameCursor& operator=(const FlightRecordFrameCursor&) = delete;
+
+    FlightRecordFrameRead next() {
+        FlightRecordFrameRead frame;
+        if (takeWholeFlightRecordFrame(at_, static_cast<std::size_t>(end_ - at_), frame)) {
+            at_ += frame.length + 3;
+            return frame;
+        }
+        store();
+        frame = readFlightRecordFrameAtEdge(buffer_, file_);
+        load();
+        return frame;
+    }
+
+private:
+    void load() {
+        at_ = buffer_.unread();
+        end_ = at_ + buffer_.unreadSize();
+    }
+    void store() { buffer_.consume(static_cast<std::size_t>(at_ - buffer_.unread())); }
+
+    ZYRFileReaderBuffer& buffer_;
+    std::FILE* file_;
+    const unsigned char* at_ = nullptr;
+    const unsigned char* end_ = nullptr;
+};

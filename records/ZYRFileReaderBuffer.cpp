@@ -14,11 +14,7 @@ std::size_t ZYRFileReaderBuffer::bufferFread(void* destination, std::size_t size
     auto* out = static_cast<unsigned char*>(destination);
     std::size_t delivered = 0;
     while (delivered < wanted) {
-        if (tempBufferPointer_ == tempBufferContentSize_) {
-            tempBufferPointer_ = 0;
-            tempBufferContentSize_ = std::fread(buffer_.data(), 1, buffer_.size(), file);
-            if (tempBufferContentSize_ == 0) break;
-        }
+        if (tempBufferPointer_ == tempBufferContentSize_ && !refill(file)) break;
         const std::size_t n = std::min(wanted - delivered, tempBufferContentSize_ - tempBufferPointer_);
         std::memcpy(out + delivered, buffer_.data() + tempBufferPointer_, n);
         tempBufferPointer_ += n;
@@ -40,6 +36,13 @@ const unsigned char* ZYRFileReaderBuffer::refillAndTake(std::size_t n, std::FILE
     return run;
 }
 
+bool ZYRFileReaderBuffer::refill(std::FILE* file) {
+    if (tempBufferPointer_ != tempBufferContentSize_ || buffer_.empty() || !file) return false;
+    tempBufferPointer_ = 0;
+    tempBufferContentSize_ = std::fread(buffer_.data(), 1, buffer_.size(), file);
+    return tempBufferContentSize_ > 0;
+}
+
 void ZYRFileReaderBuffer::clearBuffer() {
     buffer_.clear();
     buffer_.shrink_to_fit();
@@ -47,8 +50,14 @@ void ZYRFileReaderBuffer::clearBuffer() {
 }
 
 bool readUtillLineEnd(std::FILE* file, ZYRFileReaderBuffer& buffer) {
-    unsigned char byte = 0;
-    while (buffer.bufferFread(&byte, 1, 1, file) == 1)
-        if (byte == 0xFF) return true;
+    do {
+        const std::size_t n = buffer.unreadSize();
+        const void* end = n > 0 ? std::memchr(buffer.unread(), 0xFF, n) : nullptr;
+        if (end) {
+            buffer.consume(static_cast<std::size_t>(static_cast<const unsigned char*>(end) - buffer.unread()) + 1);
+            return true;
+        }
+        buffer.consume(n);
+    } while (buffer.refill(file));
     return false;
 }

@@ -26,6 +26,14 @@ public:
         tempBufferPointer_ += n;
         return run;
     }
+    // The unread bytes of the block, read in place by a caller that then
+    // consumes what it used: frames lying whole in the block cost no copy.
+    const unsigned char* unread() const { return buffer_.data() + tempBufferPointer_; }
+    std::size_t unreadSize() const { return tempBufferContentSize_ - tempBufferPointer_; }
+    void consume(std::size_t n) { tempBufferPointer_ += n; }
+    // Refills the block, once it is read to the end, with one file read;
+    // false when the file has nothing left.
+    bool refill(std::FILE* file);
     // Releases the block (once reading is done).
     void clearBuffer();
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 
@@ -66,6 +67,16 @@ Record payloadAs(const FlightRecordFrameRead& frame) {
     Record r;
     std::memcpy(&r, frame.payload, sizeof r);
     return r;
+}
+
+// One field of a payload, loaded where it lies: the replay reads a few fields
+// of each frame, and a copy of the whole record only to read them stalls the
+// loads that follow it.
+template <class Field>
+Field payloadField(const FlightRecordFrameRead& frame, std::size_t offset) {
+    Field v;
+    std::memcpy(&v, frame.payload + offset, sizeof v);
+    return v;
 }
 
 }  // namespace
@@ -495,6 +506,74 @@ void ZYRFlightRecordReaderBinary::freeDetailTipsData() {
     tipsTail_ = nullptr;
 }
 
+namespace {
+
+// The running values of one replay read, in locals (registers) until it ends.
+struct ReplayTrack {
+    RecordDetailData* data;
+    geo::Coordinate* coordinates;
+    double southMost, northMost, eastMost, westMost;
+    float altitudeHighest, altitudeLowest;
+    int filled = 0;
+    int startTime = 0;
+    float gimbalYaw = 0;
+    std::int8_t powerPercent = -1;
+    double homeLatitude = 100, homeLongitude = 200;
+    float mileage = 0, hspeed = 0;
+
+    // The tips of the point to come: the first text read since the last point.
+    TipsList* pendingTips = nullptr;
+
+    // Fills the next point from a telemetry frame.
+    void addPoint(const FlightRecordFrameRead& frame) {
+        const geo::Coordinate c{toDegrees(payloadField<double>(frame, offsetof(ZYROsdStruct, latitude))),
+                                toDegrees(payloadField<double>(frame, offsetof(ZYROsdStruct, longitude)))};
+        const float height =
+            static_cast<float>(payloadField<std::int16_t>(frame, offsetof(ZYROsdStruct, barometerHeight)) / 10);
+        const int lastFlightTime = payloadField<std::uint16_t>(frame, offsetof(ZYROsdStruct, lastFlightTime));
+        if (filled == 0) {
+            southMost = northMost = c.latitude;
+            westMost = eastMost = c.longitude;
+            altitudeHighest = altitudeLowest = height;
+            startTime = lastFlightTime;
+            homeLatitude = 100;
+            homeLongitude = 200;
+            powerPercent = -1;
+            gimbalYaw = 0;
+            mileage = hspeed = 0;
+            pendingTips = nullptr;  // a text before the first point belongs to none
+        } else {
+            southMost = std::min(southMost, c.latitude);
+            northMost = std::max(northMost, c.latitude);
+            westMost = std::min(westMost, c.longitude);
+            eastMost = std::max(eastMost, c.longitude);
+            altitudeHighest = std::max(altitudeHighest, height);
+            altitudeLowest = std::min(altitudeLowest, height);
+        }
+        RecordDetailData& point = data[filled];
+        point.height = height;
+        point.pitch = flightRecordTenths(payloadField<std::int16_t>(frame, offsetof(ZYROsdStruct, pitch)));
+        point.roll = flightRecordTenths(payloadField<std::int16_t>(frame, offsetof(ZYROsdStruct, roll)));
+        point.yaw = flightRecordTenths(payloadField<std::int16_t>(frame, offsetof(ZYROsdStruct, yaw)));
+        point.speedX = payloadField<std::int16_t>(frame, offsetof(ZYROsdStruct, speedX));
+        point.speedY = payloadField<std::int16_t>(frame, offsetof(ZYROsdStruct, speedY));
+        point.speedZ = -static_cast<float>(payloadField<std::int16_t>(frame, offsetof(ZYROsdStruct, speedZ)));
+        point.gimbalYaw = gimbalYaw;
+        point.mileage = mileage;
+        point.horizontalSpeed = hspeed;
+        point.time = lastFlightTime - startTime;
+        point.powerPercent = powerPercent;
+        point.homeLatitude = homeLatitude;
+        point.homeLongitude = homeLongitude;
+        point.tips = pendingTips;
+        coordinates[filled] = c;
+        ++filled;
+        pendingTips = nullptr;
+    }
+};
+
+}  // namespace
+
 RecordDetailRegion ZYRFlightRecordReaderBinary::recordDetailDataGenerate(int& count, RecordDetailData* data,
                                                                          geo::Coordinate* coordinates,
                                                                          const std::string& detailFileName) {
@@ -507,97 +586,72 @@ RecordDetailRegion ZYRFlightRecordReaderBinary::recordDetailDataGenerate(int& co
         return {-1, -1, -1, -1};
     }
     ZYRFileReaderBuffer buffer;
-    FlightRecordFrameRead frame;
-    int filled = 0;
-    int startTime = 0;
-    float gimbalYaw = 0;
-    std::int8_t powerPercent = -1;
-    double homeLatitude = 100, homeLongitude = 200;
-    mileage_ = hspeed_ = 0;
-    if (capacity > 0) data[0].tips = nullptr;
-    while (filled < capacity) {
-        readFlightRecordFrame(buffer, file.get(), frame);
-        if (frame.result == FlightRecordFrameRead::End) break;
-        if (frame.result != FlightRecordFrameRead::Good) continue;
-        switch (frame.type) {
-            case FrameTypeOsd: {
-                const auto osd = payloadAs<ZYROsdStruct>(frame);
-                RecordDetailData& point = data[filled];
-                const geo::Coordinate c{toDegrees(osd.latitude), toDegrees(osd.longitude)};
-                const float height = static_cast<float>(osd.barometerHeight / 10);
-                if (filled == 0) {
-                    southMost_ = northMost_ = c.latitude;
-                    westMost_ = eastMost_ = c.longitude;
-                    altitudeHighest_ = altitudeLowest_ = height;
-                    startTime = osd.lastFlightTime;
-                    homeLatitude = 100;
-                    homeLongitude = 200;
-                    powerPercent = -1;
-                    gimbalYaw = 0;
-                    mileage_ = hspeed_ = 0;
-                    point.tips = nullptr;
-                } else {
-                    southMost_ = std::min(southMost_, c.latitude);
-                    northMost_ = std::max(northMost_, c.latitude);
-                    westMost_ = std::min(westMost_, c.longitude);
-                    eastMost_ = std::max(eastMost_, c.longitude);
-                    altitudeHighest_ = std::max(altitudeHighest_, height);
-                    altitudeLowest_ = std::min(altitudeLowest_, height);
-                }
-                point.height = height;
-                point.pitch = osd.pitch / 10.0f;
-                point.roll = osd.roll / 10.0f;
-                point.yaw = osd.yaw / 10.0f;
-                point.speedX = osd.speedX;
-                point.speedY = osd.speedY;
-                point.speedZ = -static_cast<float>(osd.speedZ);
-                point.gimbalYaw = gimbalYaw;
-                point.mileage = mileage_;
-                point.horizontalSpeed = hspeed_;
-                point.time = osd.lastFlightTime - startTime;
-                point.powerPercent = powerPercent;
-                point.homeLatitude = homeLatitude;
-                point.homeLongitude = homeLongitude;
-                coordinates[filled] = c;
-                ++filled;
-                if (filled < capacity) data[filled].tips = nullptr;
-                break;
+    // A read that fills no point leaves the bounds as they were.
+    ReplayTrack track{data, coordinates, southMost_, northMost_, eastMost_, westMost_, altitudeHighest_,
+                      altitudeLowest_};
+    {
+        // Hands the read position back to the buffer when it goes, before the buffer is cleared.
+        FlightRecordFrameCursor frames(buffer, file.get());
+        while (track.filled < capacity) {
+            const FlightRecordFrameRead frame = frames.next();
+            if (frame.result == FlightRecordFrameRead::End) break;
+            if (frame.result != FlightRecordFrameRead::Good) continue;
+            // Telemetry and custom info, one each per point, come first.
+            if (frame.type == FrameTypeOsd) {
+                track.addPoint(frame);
+                continue;
             }
-            case FrameTypeHome: {
-                const auto home = payloadAs<OsdHomeData>(frame);
-                homeLatitude = toDegrees(home.latitude);
-                homeLongitude = toDegrees(home.longitude);
-                break;
-            }
-            case FrameTypeGimbal: gimbalYaw = static_cast<float>(payloadAs<GimbalData>(frame).yawAngleOppositeDrone / 10); break;
-            case FrameTypeCustomInfo: {
-                const auto custom = payloadAs<CustomInfoData>(frame);
-                mileage_ = custom.Mileage;
-                hspeed_ = custom.Hspeed;
-                if (custom.camereShoot == 1 && filled > 0) {
-                    auto* node = new PhotoRecordList{coordinates[filled - 1], nullptr};
+            if (frame.type == FrameTypeCustomInfo) {
+                track.mileage = payloadField<float>(frame, offsetof(CustomInfoData, Mileage));
+                track.hspeed = payloadField<float>(frame, offsetof(CustomInfoData, Hspeed));
+                if (payloadField<std::int8_t>(frame, offsetof(CustomInfoData, camereShoot)) == 1 && track.filled > 0) {
+                    auto* node = new PhotoRecordList{coordinates[track.filled - 1], nullptr};
                     (photoTail_ ? photoTail_->next : photoHead_) = node;
                     photoTail_ = node;
                 }
-                break;
+                continue;
             }
-            case FrameTypePushedBattery: powerPercent = static_cast<std::int8_t>(payloadAs<PushedBatteryData>(frame).powerPercent); break;
-            case FrameTypeTips:
-            case FrameTypeWarning: {
-                auto* node = new TipsList{filled, frame.type, new std::uint8_t[static_cast<std::size_t>(std::max(frame.length, 1))],
-                                          frame.length, nullptr};
-                std::memcpy(node->text, frame.payload, static_cast<std::size_t>(frame.length));
-                (tipsTail_ ? tipsTail_->next : tipsHead_) = node;
-                tipsTail_ = node;
-                if (filled < capacity && !data[filled].tips) data[filled].tips = node;
-                break;
+            switch (frame.type) {
+                case FrameTypeHome:
+                    track.homeLatitude = toDegrees(payloadField<double>(frame, offsetof(OsdHomeData, latitude)));
+                    track.homeLongitude = toDegrees(payloadField<double>(frame, offsetof(OsdHomeData, longitude)));
+                    break;
+                case FrameTypeGimbal:
+                    track.gimbalYaw = static_cast<float>(
+                        payloadField<std::int16_t>(frame, offsetof(GimbalData, yawAngleOppositeDrone)) / 10);
+                    break;
+                case FrameTypePushedBattery:
+                    track.powerPercent = static_cast<std::int8_t>(
+                        payloadField<std::uint8_t>(frame, offsetof(PushedBatteryData, powerPercent)));
+                    break;
+                case FrameTypeTips:
+                case FrameTypeWarning: {
+                    auto* node = new TipsList{track.filled, frame.type,
+                                              new std::uint8_t[static_cast<std::size_t>(std::max(frame.length, 1))],
+                                              frame.length, nullptr};
+                    std::memcpy(node->text, frame.payload, static_cast<std::size_t>(frame.length));
+                    (tipsTail_ ? tipsTail_->next : tipsHead_) = node;
+                    tipsTail_ = node;
+                    if (!track.pendingTips) track.pendingTips = node;
+                    break;
+                }
+                default: break;
             }
-            default: break;
         }
     }
     file.reset();
     buffer.clearBuffer();
-    count = filled;
+    // The slot after the last point, when there is one, holds the texts read after it.
+    if (track.filled < capacity) data[track.filled].tips = track.pendingTips;
+    southMost_ = track.southMost;
+    northMost_ = track.northMost;
+    eastMost_ = track.eastMost;
+    westMost_ = track.westMost;
+    altitudeHighest_ = track.altitudeHighest;
+    altitudeLowest_ = track.altitudeLowest;
+    mileage_ = track.mileage;
+    hspeed_ = track.hspeed;
+    count = track.filled;
     return {(southMost_ + northMost_) / 2, (eastMost_ + westMost_) / 2, (northMost_ - southMost_) * 2,
             (eastMost_ - westMost_) * 2};
 }

@@ -10,21 +10,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fnd/Sanitizers.h"
+
 namespace zyr::pack {
 
-// Under the address sanitizer every block goes back to the heap at once, so
-// that a packet used after its release is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPoolKeepsBlocks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPoolKeepsBlocks = false;
-#else
-constexpr bool kPoolKeepsBlocks = true;
-#endif
-#else
-constexpr bool kPoolKeepsBlocks = true;
-#endif
+// Under the address sanitizer every block goes back to the heap at once by
+// default, so that a packet used after its release is still caught there.
+constexpr bool kPoolKeepsBlocks = !fnd::kAddressSanitizer;
+
+// Whether this process keeps blocks: kPoolKeepsBlocks, or, in the sanitizer
+// build, "ZYR_PACK_POOL_KEEP=1" in the environment at the pool's first use.
+// Kept blocks are poisoned there while they wait, and a block handed out is
+// addressable only up to the size asked for: a packet or body used after its
+// release, or written past its size, aborts with a report.
+bool poolKeepsBlocks();
 
 // Blocks up to this size are kept, in steps of 64 bytes; larger requests go
 // to the heap. Each size keeps at most 16384 blocks and 8 MiB.
@@ -47,7 +46,10 @@ struct PoolAllocator {
     PoolAllocator() = default;
     template <class U>
     PoolAllocator(const PoolAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return static_cast<T*>(poolAllocate(n * sizeof(T))); }
+    T* allocate(std::size_t n) {
+        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "pool blocks have the heap's alignment");
+        return static_cast<T*>(poolAllocate(n * sizeof(T)));
+    }
     void deallocate(T* p, std::size_t n) noexcept { poolFree(p, n * sizeof(T)); }
     template <class U>
     bool operator==(const PoolAllocator<U>&) const noexcept { return true; }

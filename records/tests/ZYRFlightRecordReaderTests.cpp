@@ -4,6 +4,7 @@
 // place names and the delete list; the models; the replay read.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "fnd/testing/Testing.h"
 #include "protocol/commands/ZYRGimbalRecords.h"
 #include "records/ZYRFlightRecordNotifications.h"
+#include "records/ZYRFileReaderBuffer.h"
 #include "records/ZYRFlightRecordReaderBinary.h"
 #include "records/tests/RecordTestSupport.h"
 
@@ -376,6 +378,124 @@ TEST_F(ReplayTest, FillsExactlyTheCapacityAndReturnsTheRegion) {
     EXPECT_EQ(none, 0);
     EXPECT_EQ(missing.centerLatitude, -1);
     EXPECT_EQ(missing.longitudeSpan, -1);
+}
+
+// Frames through a small block, shifted by 0 to 63 stray end bytes so that
+// every frame and both resynchronisations meet a block edge at every offset;
+// the in-place reads (one at a time, and the cursor) give what a byte-wise
+// reader gives.
+TEST_F(ReplayTest, FramesReadTheSameAtEveryBlockEdge) {
+    constexpr int kBlock = 64;
+    RecordFile body;
+    body.bytes.clear();
+    for (int i = 0; i < 6; ++i) body.telemetry(osd(true, true, 22.5, 113.9, std::int16_t(i), 0, 0, 0, std::uint16_t(i)));
+    body.frame(FrameTypeTips, "tip", 3);
+    // A telemetry frame whose end byte is wrong, then filler up to the resync point.
+    std::vector<std::uint8_t> damaged(body.bytes.begin(), body.bytes.begin() + 52);
+    damaged.back() = 0x00;
+    body.raw(damaged.data(), damaged.size());
+    const std::vector<std::uint8_t> filler(40, 0x11);
+    body.raw(filler.data(), filler.size());
+    body.raw("\xFF", 1);
+    body.raw("\x01\x30\x22\x22\xFF", 5);  // a length that is not the type's: skipped to the next end byte
+    body.telemetry(osd(true, true, 22.5, 113.9, 99, 0, 0, 0, 99));
+    body.frame(FrameTypeWarning, "", 0);
+
+    struct Seen {
+        int result, type, length;
+        std::vector<std::uint8_t> payload;
+        bool operator==(const Seen&) const = default;
+    };
+    auto good = [](const FlightRecordFrameRead& f) {
+        return f.result == FlightRecordFrameRead::Good
+                   ? Seen{f.result, f.type, f.length, std::vector<std::uint8_t>(f.payload, f.payload + f.length)}
+                   : Seen{f.result, 0, 0, {}};
+    };
+    std::vector<Seen> expected;
+    for (int shift = 0; shift < kBlock; ++shift) {
+        RecordFile f;
+        f.bytes.assign(static_cast<std::size_t>(shift), 0xFF);
+        f.raw(body.bytes.data(), body.bytes.size());
+        const std::string path = f.write(kName1);
+        std::vector<Seen> one, cursor;
+        {
+            std::FILE* file = std::fopen(path.c_str(), "rb");
+            ASSERT_NE(file, nullptr);
+            ZYRFileReaderBuffer buffer(kBlock);
+            FlightRecordFrameRead frame;
+            do {
+                readFlightRecordFrame(buffer, file, frame);
+                if (frame.result != FlightRecordFrameRead::Bad) one.push_back(good(frame));
+            } while (frame.result != FlightRecordFrameRead::End);
+            std::fclose(file);
+        }
+        {
+            std::FILE* file = std::fopen(path.c_str(), "rb");
+            ZYRFileReaderBuffer buffer(kBlock);
+            FlightRecordFrameCursor frames(buffer, file);
+            for (FlightRecordFrameRead frame = frames.next();; frame = frames.next()) {
+                if (frame.result != FlightRecordFrameRead::Bad) cursor.push_back(good(frame));
+                if (frame.result == FlightRecordFrameRead::End) break;
+            }
+            std::fclose(file);
+        }
+        if (shift == 0) {
+            expected = one;
+            // 12 frames, the tips, the last telemetry and its custom info, the empty warning, the end.
+            ASSERT_EQ(expected.size(), 17u);
+            EXPECT_EQ(expected[12].type, FrameTypeTips);
+            EXPECT_EQ(expected[13].payload[16], 99);  // the telemetry after both skips
+            EXPECT_EQ(expected[15].type, FrameTypeWarning);
+            EXPECT_EQ(expected[15].length, 0);
+        }
+        EXPECT_EQ(one, expected) << "shift " << shift;
+        EXPECT_EQ(cursor, expected) << "shift " << shift;
+    }
+}
+
+// The replay read across its 32 KiB blocks: frames split by the block edge, and
+// a damaged frame whose resynchronisation runs over the edge, lose no point.
+TEST_F(ReplayTest, PointsAcrossBlockEdgesAreAllRead) {
+    constexpr int kPoints = 1000;  // 73 bytes each: about two blocks
+    for (const int shift : {0, 1, 25, 51}) {
+        RecordFile f;
+        f.raw(std::vector<std::uint8_t>(static_cast<std::size_t>(shift), 0xFF).data(), static_cast<std::size_t>(shift));
+        // The first block ends at file offset 12 + 32768. Damaged custom info
+        // at 32730 (its wrong end byte at 32750), and the filler that the
+        // resync skips runs over the edge to its end byte at 32792.
+        constexpr std::size_t kDamagedAt = 32730;
+        bool damaged = false;
+        for (int i = 0; i < kPoints; ++i) {
+            if (!damaged && f.bytes.size() + 73 > kDamagedAt) {
+                f.raw(std::vector<std::uint8_t>(kDamagedAt - f.bytes.size(), 0xFF).data(), kDamagedAt - f.bytes.size());
+                const std::vector<std::uint8_t> filler(60, 0x00);
+                f.raw("\x05\x12", 2);
+                f.raw(filler.data(), filler.size());
+                f.raw("\xFF", 1);
+                damaged = true;
+            }
+            f.telemetry(osd(true, true, 22.5 + 1e-4 * i, 113.9, std::int16_t(10 * i), 0, 0, 0, std::uint16_t(i)));
+        }
+        f.close(trailer());
+        f.write(kName1);
+        auto r = reader();
+        std::vector<RecordDetailData> points(kPoints + 1);
+        std::vector<geo::Coordinate> coords(kPoints + 1);
+        int count = kPoints + 1;
+        r->recordDetailDataGenerate(count, points.data(), coords.data(), kName1);
+        ASSERT_EQ(count, kPoints) << "shift " << shift;
+        for (int i = 0; i < kPoints; ++i) {
+            ASSERT_EQ(points[std::size_t(i)].time, i) << "shift " << shift;
+            ASSERT_FLOAT_EQ(points[std::size_t(i)].height, float(i));
+            ASSERT_NEAR(coords[std::size_t(i)].latitude, 22.5 + 1e-4 * i, 1e-9);
+        }
+        EXPECT_EQ(points[kPoints].tips, nullptr);
+    }
+}
+
+TEST(FlightRecordFile, TenthsAreTheFloatDivisionForEverySixteenBitValue) {
+    for (int v = -32768; v <= 32767; ++v)
+        ASSERT_EQ(flightRecordTenths(static_cast<std::int16_t>(v)), static_cast<float>(v) / 10.0f) << v;
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "fnd/RunLoop.h"
 #include "fnd/testing/Testing.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
+#include "ui/Image.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 
@@ -78,6 +85,49 @@ TEST(ApplicationRun, FirstFrameHookInjectedClicksAndScreenshot) {
     EXPECT_TRUE(wrote);
     EXPECT_GT(std::filesystem::file_size(png), 100u);
     EXPECT_FALSE(Application::writeScreenshot(png)) << "no window once the run is over";
+}
+
+}  // namespace
+
+// The live view's render thread converts every picture it shows through Qt,
+// which splits a large conversion among its global thread pool, and goes on
+// after the run has returned, until the services are torn down: the run must
+// leave Qt whole for it (its pool once went away under such a conversion).
+namespace {
+
+TEST(ApplicationRun, PicturesConvertedOnAnotherThreadAcrossTheEndOfTheRun) {
+    constexpr int kWidth = 1280, kHeight = 720;  // a live-view picture: Qt splits its conversion
+    std::vector<std::uint8_t> rgba(std::size_t(kWidth) * kHeight * 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = 200;
+        rgba[i + 1] = 100;
+        rgba[i + 2] = 50;
+        rgba[i + 3] = 255;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> converted{0}, wrong{0};
+    std::thread drawer([&] {
+        while (!stop.load()) {
+            auto image = Image::fromRGBA(rgba.data(), kWidth, kHeight, 0, 1);
+            const Color c = image ? image->pixel(kWidth - 1, kHeight - 1) : Color{};
+            if (!image || std::lround(c.r * 255) != 200 || std::lround(c.b * 255) != 50) ++wrong;
+            ++converted;
+        }
+    });
+    ApplicationOptions options;
+    options.headless = true;
+    options.quitAfter = 0.3;
+    const char* argv[] = {"app", nullptr};
+    Application::run(1, const_cast<char**>(argv), nullptr, options);
+    // As main's teardown: the drawer goes on a while after the run.
+    const int atEnd = converted.load();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (converted.load() < atEnd + 10 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop = true;
+    drawer.join();
+    EXPECT_GE(converted.load(), atEnd + 10);
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -206,10 +206,18 @@ int Application::run(int argc, char** argv, RootFactory makeRoot, ApplicationOpt
         fnd::consoleWrite("qt: " + message.toStdString());
     });
     (void)fnd::RunLoop::main();
-    int qargc = 1;
+    host().exitCode = 0;  // a run ends with its own quit code, not the one of a run before it
+    // The application object lives as long as the process, as qt::ensureGui's: threads that draw
+    // (the live view's render thread converts every picture it shows) go on after the run until
+    // the services are torn down, and its destructor deletes Qt's global thread pool under them.
+    static int qargc = 1;
     static char name[] = "zyr";
-    char* qargv[] = {argc > 0 ? argv[0] : name, nullptr};
-    QGuiApplication app(qargc, qargv);
+    static char* qargv[] = {name, nullptr};
+    if (!QGuiApplication::instance()) {
+        if (argc > 0) qargv[0] = argv[0];
+        new QGuiApplication(qargc, qargv);
+    }
+    QGuiApplication& app = *qGuiApp;
     Screen::main().configure(options.screenType == ScreenType::Unknown ? ScreenType::IPhone6 : options.screenType, true);
     Device::setStatusBarOrientation(3);
 
