@@ -150,8 +150,11 @@ void Canvas::setStrokeColor(Color c) {
     impl_->painter->setPen(pen);
 }
 void Canvas::setLineWidth(double w) {
+    // The pen refuses widths from 2^15 on (a line in map units at a far zoom
+    // asks for such), with a console line each time: clamp, and NaN is 0.
+    constexpr double kWidestPen = 32767.0;
     QPen pen = impl_->painter->pen();
-    pen.setWidthF(std::max(0.0, w));
+    pen.setWidthF(w > 0 ? std::min(w, kWidestPen) : 0.0);
     impl_->painter->setPen(pen);
 }
 void Canvas::setLineCap(LineCap c) {
