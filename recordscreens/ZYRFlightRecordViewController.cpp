@@ -614,8 +614,19 @@ void ZYRFlightRecordViewController::tableGoUp() {
     tableIsUp_ = true;
     std::weak_ptr<ZYRFlightRecordViewController> weak = me();
     dispatch::afterMain(kFlightRecordListMotionDuration, [weak] {
-        if (auto s = weak.lock()) s->notAnimation_ = true;
+        auto s = weak.lock();
+        if (!s) return;
+        s->notAnimation_ = true;
+        s->borderSyncSettingView(ui::Color::black());
     });
+}
+
+// The settings panel's 1-point border follows the list: black over the raised list, white below.
+void ZYRFlightRecordViewController::borderSyncSettingView(ui::Color color) {
+    auto panel = syncController_ ? syncController_->syncSettingView() : nullptr;
+    if (!panel) return;
+    panel->layer()->setBorderWidth(1);
+    panel->layer()->setBorderColor(color);
 }
 
 void ZYRFlightRecordViewController::tableGoDown() {
@@ -628,6 +639,7 @@ void ZYRFlightRecordViewController::tableGoDown() {
         if (!s) return;
         if (auto bg = s->sortButtonViewBg()) bg->setBackgroundColor(ui::Color(0, 0, 0, 0.45));
         s->notAnimation_ = true;
+        s->borderSyncSettingView(ui::Color::white());
     });
 }
 

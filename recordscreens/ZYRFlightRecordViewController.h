@@ -80,6 +80,7 @@ public:
     // ---- the list's motion (not on the pad)
     void tableGoUp();
     void tableGoDown();
+    void borderSyncSettingView(ui::Color color);
     void setTableUp();
     void callPan(ui::GestureRecognizer& pan);
 
