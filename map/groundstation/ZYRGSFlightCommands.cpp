@@ -85,12 +85,15 @@ std::weak_ptr<ZYRAlertViewDelegate> ZYRGSFlightCommands::alertDelegate() {
 
 void ZYRGSFlightCommands::updateTakeoffControlStateWithFlying(bool flying, int mode) {
     ZYR_ASSERT_MAIN_THREAD();
-    if (auto b = takeOffButton()) b->setCurrentState(alerts::takeoffState(flying, mode));
+    const unsigned state = alerts::takeoffState(flying, mode);
+    if (auto b = takeOffButton()) b->setCurrentState(state);
+    takeoffBound_.buttonStateChanged(state);
 }
 
 void ZYRGSFlightCommands::updateGohomeStatues(bool goingHome) {
     ZYR_ASSERT_MAIN_THREAD();
     if (auto b = goHomeButton()) b->setCurrentState(goingHome ? 1 : 0);
+    gohomeBound_.buttonStateChanged(goingHome ? 1 : 0);
 }
 
 void ZYRGSFlightCommands::updateWithFlightState(const ZYRFlightState& state) {
@@ -120,6 +123,7 @@ void ZYRGSFlightCommands::takeoffButtonAction() {
     if (alert && state == 0)
         if (auto message = alert->messageLabel()) message->setText("");
     show(alert, kTags[state]);
+    takeoffBound_.bind(alert, state);
 }
 
 void ZYRGSFlightCommands::gohomeButtonAction() {
@@ -133,6 +137,7 @@ void ZYRGSFlightCommands::gohomeButtonAction() {
     gohomeAlert_ = alert;
     gohomeAlertCancels_ = cancels;
     show(alert, kGohomeAlertTag);
+    gohomeBound_.bind(alert, cancels ? 1 : 0);
 }
 
 void ZYRGSFlightCommands::ZYR_alertViewClickedButtonAtIndex(ZYRAlertView& alert, unsigned index) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "ZYRWidget/ZYRAlertView.h"
+#include "flightkit/ZYRFlightCommandAlerts.h"
 #include "ZYRWidget/ZYRStateButton.h"
 #include "fnd/Observation.h"
 #include "map/ZYRHomePointExpandedView.h"
@@ -87,5 +88,7 @@ private:
     // The go-home alert answers with what it offered, whatever the aircraft did meanwhile.
     std::weak_ptr<ZYRAlertView> gohomeAlert_;
     bool gohomeAlertCancels_ = false;
+    // A confirmation closes, unanswered, once its button shows another state.
+    ZYRFlightCommandAlerts::StateBoundAlert takeoffBound_, gohomeBound_;
     fnd::Observation flightState_;
 };

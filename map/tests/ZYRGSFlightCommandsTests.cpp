@@ -263,7 +263,10 @@ TEST_F(GSFlightCommandsTest, TakeoffLandingAndTheirCancelsReachTheAircraft) {
     fly(0.3);
     ASSERT_EQ(takeOff->currentState(), 2u);
     functionsSent();
-    press(takeOff);
+    // Answered while the climb lasts: the confirmation closes once the button leaves its state.
+    commands->takeoffButtonAction();
+    step(0);
+    ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->tag(), Commands::kCancelTakeoffAlertTag);
     EXPECT_EQ(text(alert()->titleLabel()), "");
     EXPECT_EQ(text(alert()->messageLabel()), ui::localizedString("takeoff_control_cancel_takeoff_warning"));
@@ -320,29 +323,50 @@ TEST_F(GSFlightCommandsTest, GoingHomeAndItsCancel) {
     EXPECT_EQ(count(events, "GroundStation_LeftBarView_Button_ReturnHome"), 2u);
 }
 
-// Whatever the aircraft did while the alert was open, its confirmation sends what it offered.
-TEST_F(GSFlightCommandsTest, TheGoHomeAlertSendsTheCommandItOffered) {
+// A confirmation whose command no longer applies closes unanswered: the aircraft went home (or
+// stopped) by itself, or took off from the sticks while "Slide to take off" was open.
+TEST_F(GSFlightCommandsTest, AConfirmationClosesOnceItsButtonShowsAnotherState) {
     start();
     hoverAt(5);
     press(goHome);
+    auto offered = alert();
+    ASSERT_TRUE(offered);
+    functionsSent();
     device->flight().goHome();  // home by itself
     fly(0.3);
     ASSERT_EQ(goHome->currentState(), 1u);
-    functionsSent();
-    answer(1);
-    fly(0.5);
-    EXPECT_EQ(wordsActedOn(2), 1u) << "go home";
-    EXPECT_TRUE(functionsSent().empty()) << "not cancelled";
-    EXPECT_EQ(mode(), Flight::kModeGoHome);
+    settle();
+    EXPECT_NE(ZYRAlertView::visibleAlertView(), offered) << "the go-home slide closed";
+    EXPECT_EQ(wordsActedOn(2), 0u) << "nothing sent by the alert";
 
     press(goHome);  // offers the cancel
+    auto cancel = alert();
+    ASSERT_TRUE(cancel);
     device->flight().stopGoHome();
     fly(0.5);
     ASSERT_EQ(goHome->currentState(), 0u);
-    answer(1);
-    fly(0.5);
-    EXPECT_EQ(functionsSent(), std::vector<int>{12});
-    EXPECT_EQ(wordsActedOn(2), 1u) << "no second go home";
+    settle();
+    EXPECT_NE(ZYRAlertView::visibleAlertView(), cancel) << "the cancel confirmation closed";
+    EXPECT_TRUE(functionsSent().empty());
+
+    // The take-off slide, then a take-off from elsewhere: the button turns to land.
+    report(6, false);
+    ASSERT_EQ(takeOff->currentState(), 0u);
+    press(takeOff);
+    auto slide = alert();
+    ASSERT_TRUE(slide);
+    report(6, true);
+    settle();
+    EXPECT_EQ(takeOff->currentState(), 1u);
+    EXPECT_NE(ZYRAlertView::visibleAlertView(), slide);
+
+    // An alert open in the button's state stays while the state holds.
+    press(takeOff);
+    auto landing = alert();
+    ASSERT_TRUE(landing);
+    report(6, true);
+    settle();
+    EXPECT_EQ(ZYRAlertView::visibleAlertView(), landing);
 }
 
 TEST_F(GSFlightCommandsTest, CancellingAnyAlertSendsNothing) {
