@@ -10,6 +10,25 @@ void ZYRProgressView::initView() {
     addSubview(progressView_);
 }
 
+void ZYRProgressView::setFrame(const ui::Rect& frame) {
+    ui::View::setFrame(frame);
+    fitFill();
+}
+
+void ZYRProgressView::setBounds(const ui::Rect& bounds) {
+    ui::View::setBounds(bounds);
+    fitFill();
+}
+
+void ZYRProgressView::fitFill() {
+    const double h = bounds().height();
+    layer()->setCornerRadius(h / 2);
+    if (!progressView_) return;
+    progressView_->layer()->setCornerRadius(h / 2);
+    const ui::Rect f = progressView_->frame();
+    if (f.y() != 0 || f.height() != h) progressView_->setFrame({f.x(), 0, f.width(), h});
+}
+
 void ZYRProgressView::setProgressColor(ui::Color c) {
     if (progressView_) progressView_->setBackgroundColor(c);
 }

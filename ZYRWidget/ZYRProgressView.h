@@ -16,9 +16,13 @@ public:
     void setProgress(float p) { setProgress(p, true); }
     void setProgress(float p, bool animated);
     const std::shared_ptr<ui::View>& progressView() const { return progressView_; }
+    // The fill and the rounding follow the bar's height (a layout gives the frame after creation).
+    void setFrame(const ui::Rect& frame) override;
+    void setBounds(const ui::Rect& bounds) override;
 
 private:
     void initView();
+    void fitFill();
     std::shared_ptr<ui::View> progressView_;
     float progress_ = 0;
 };

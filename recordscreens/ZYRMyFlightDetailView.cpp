@@ -38,13 +38,6 @@ void ZYRMyFlightDetailView::viewDidInit() {
         frame.size = *size;
         bar->setFrame(frame);
     }
-    // A bar the layout made took its fill's height before it had a frame.
-    const double h = bar->frame().height();
-    if (const auto& fill = bar->progressView()) {
-        fill->setFrame({0, 0, 0, h});
-        fill->layer()->setCornerRadius(h / 2);
-    }
-    bar->layer()->setCornerRadius(h / 2);
     bar->setProgressColor(ui::Color{1.0, 0.733, 0, 1.0});
     bar->setTrackColor(ui::Color{0, 0, 0, 0.2});
     bar->setProgress(0.1f, false);

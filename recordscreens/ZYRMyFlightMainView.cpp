@@ -58,13 +58,6 @@ void ZYRMyFlightMainView::viewDidInit() {
             const ui::Rect f = bar->frame();
             bar->setFrame({f.x(), f.y(), size->width, size->height});
         }
-        // A bar made by the layout loader began without a height: its fill takes the bar's.
-        const double h = bar->bounds().height();
-        bar->layer()->setCornerRadius(h / 2);
-        if (const auto& fill = bar->progressView()) {
-            fill->setFrame({0, 0, 0, h});
-            fill->layer()->setCornerRadius(h / 2);
-        }
         bar->setProgress(0.1f, false);
     }
     setOpaque(false);

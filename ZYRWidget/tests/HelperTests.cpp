@@ -181,6 +181,14 @@ TEST_F(KitTest, IndicatorProgressAndWaiting) {
     EXPECT_DOUBLE_EQ(p->progressView()->frame().width(), 150);
     p->setProgress(0, false);
     EXPECT_DOUBLE_EQ(p->progressView()->frame().width(), 0);
+    // As a layout makes it: the frame comes after creation; the fill takes the bar's height.
+    auto laidOut = std::make_shared<ZYRProgressView>();
+    showView(laidOut);
+    laidOut->setFrame({10, 10, 120, 6});
+    laidOut->setProgress(0.5f, false);
+    layout();
+    EXPECT_EQ(laidOut->progressView()->frame(), (ui::Rect{0, 0, 60, 6}));
+    EXPECT_DOUBLE_EQ(laidOut->progressView()->layer()->cornerRadius(), 3);
     auto w = std::make_shared<ZYRWaitingView>(ui::Rect{0, 0, 100, 100});
     showView(w);
     w->setHidden(true);

@@ -183,12 +183,6 @@ void ZYRMCSensorSettingView::showTexts() {
 void ZYRMCSensorSettingView::styleProgressBar() {
     auto bar = progressView();
     if (!bar) return;
-    // Made by the layout before it had a frame: the fill takes the bar's height.
-    const double h = bar->bounds().height();
-    if (auto fill = bar->progressView()) {
-        fill->setFrame(ui::Rect(0, 0, bar->progress() * bar->bounds().width(), h));
-        fill->layer()->setCornerRadius(h / 2);
-    }
     bar->setTrackColor(ui::Color::grayColor());
     bar->setProgressColor(UIColorZYRUIKit::zyrBrilliantBlueColor());
 }
