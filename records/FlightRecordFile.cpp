@@ -1,5 +1,7 @@
 #include "records/FlightRecordFile.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -180,4 +182,13 @@ FlightRecordFrameRead readFlightRecordFrameAtEdge(ZYRFileReaderBuffer& buffer, s
     FlightRecordFrameRead frame;
     readFrameAtEdge(buffer, file, frame);
     return frame;
+}
+
+bool flightRecordReadAt(std::FILE* file, std::int64_t offset, void* bytes, std::size_t length) {
+    return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 && std::fread(bytes, 1, length, file) == length;
+}
+
+std::int64_t flightRecordFileSize(std::FILE* file) {
+    struct stat st {};
+    return ::fstat(::fileno(file), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,11 @@ inline constexpr std::uint8_t kDetailInfoNotFavourite = 2;
 inline constexpr std::uint8_t kDetailInfoIsNew = 1;
 inline constexpr std::uint8_t kDetailInfoOpened = 2;
 inline constexpr std::uint8_t kDetailInfoNeedUpload = 1;
+// The other values the list and the sync write: a favourite; on the server and
+// unchanged; on the server but changed on the phone since.
+inline constexpr std::uint8_t kDetailInfoFavourite = 1;
+inline constexpr std::uint8_t kDetailInfoUploadInSync = 0;
+inline constexpr std::uint8_t kDetailInfoUploadChanged = 2;
 
 enum FlightRecordFrameType : std::uint8_t {
     FrameTypeOsd = 1,
@@ -128,6 +134,7 @@ static_assert(sizeof(DetailInfo) == kDetailInfoLength);
 inline constexpr int kDetailInfoPlaceBlockLength = 80;
 inline constexpr int kDetailInfoIsFavouriteOffset = 80;
 inline constexpr int kDetailInfoIsNewOffset = 81;
+inline constexpr int kDetailInfoNeedUploadOffset = 82;
 inline constexpr int kDetailInfoBoardNumOffset = 267;
 
 // Payload sizes of the frame types 1 to 10 (the records' sizes, asserted
@@ -180,6 +187,18 @@ std::optional<std::int64_t> flightRecordTimeStampFromDate(std::string_view detai
 std::string flightRecordFileName(std::string_view detailFileName);
 // Documents folder + the file name.
 std::string flightRecordPath(std::string_view detailFileName);
+
+// Plain file operations on an open record file (the reader, the rebuild and the sync).
+struct FlightRecordFileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using FlightRecordFileHandle = std::unique_ptr<std::FILE, FlightRecordFileCloser>;
+// Exactly `length` bytes at `offset`, or false.
+bool flightRecordReadAt(std::FILE* file, std::int64_t offset, void* bytes, std::size_t length);
+// 0 when the size cannot be read.
+std::int64_t flightRecordFileSize(std::FILE* file);
 // Bytes 4 to 11 of MD5(e-mail + suffix) as 16 lower-case hex digits.
 std::string flightRecordOwnerTag(std::string_view email);
 // ".ZYRFlightRecordDeletList" + bytes 4 to 11 of MD5(e-mail) in hex.

@@ -28,12 +28,6 @@ constexpr std::int64_t kRecordLineBytes = sizeof(ZYROsdStruct) + 3;
 constexpr const char* kMapLoadingKey = "flightRecord_mapLoading";
 constexpr const char* kNoGPSKey = "flightRecord_noGPS";
 
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string localTime(std::int64_t secondsSince1970, const char* format) {
     const std::time_t t = static_cast<std::time_t>(secondsSince1970);
@@ -44,14 +38,6 @@ std::string localTime(std::int64_t secondsSince1970, const char* format) {
     return text;
 }
 
-std::int64_t fileSize(std::FILE* file) {
-    struct stat st {};
-    return ::fstat(::fileno(file), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
-}
-
-bool readAt(std::FILE* file, std::int64_t offset, void* bytes, std::size_t length) {
-    return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 && std::fread(bytes, 1, length, file) == length;
-}
 
 // The serial as the reader shows it: ten ASCII bytes not below "0000000000".
 bool boardNumValid(const char (&field)[10]) {
@@ -139,16 +125,16 @@ void ZYRFlightRecordReaderBinary::scanFile() {
 }
 
 bool ZYRFlightRecordReaderBinary::scanOne(const std::string& name, const std::string& path) {
-    File file(std::fopen(path.c_str(), "r+b"));
+    FlightRecordFileHandle file(std::fopen(path.c_str(), "r+b"));
     if (!file) return false;
-    const std::int64_t size = fileSize(file.get());
+    const std::int64_t size = flightRecordFileSize(file.get());
     DetailFilePrefix& prefix = detailFilePrefixStruct_;
     DetailInfo info;
     std::memset(&info, 0, sizeof info);
     prefix = {};
-    const bool prefixRead = readAt(file.get(), 0, &prefix, sizeof prefix);
+    const bool prefixRead = flightRecordReadAt(file.get(), 0, &prefix, sizeof prefix);
     const bool trailerRead = prefixRead && flightRecordTrailerOffsetFits(prefix.detailInfoOffsetFromHead, size) &&
-                             readAt(file.get(), prefix.detailInfoOffsetFromHead, &info, sizeof info);
+                             flightRecordReadAt(file.get(), prefix.detailInfoOffsetFromHead, &info, sizeof info);
     const std::string detailFileName = name.substr(detailFileNamePrefix_.size(), kDetailFileNameLength);
     if (!trailerRead || info.momentImageCheckSum != kMomentImageCheckSum) {
         const auto stamp = flightRecordTimeStampFromDate(detailFileName);
@@ -181,7 +167,8 @@ bool ZYRFlightRecordReaderBinary::scanOne(const std::string& name, const std::st
     readMomentImageCheckSum_ = 0;
     const bool markerFits = pictureStart - 4 >= static_cast<std::int64_t>(sizeof prefix);
     if (anyPicture && !markerFits) return false;
-    if (markerFits) readAt(file.get(), pictureStart - 4, &readMomentImageCheckSum_, sizeof readMomentImageCheckSum_);
+    if (markerFits)
+        flightRecordReadAt(file.get(), pictureStart - 4, &readMomentImageCheckSum_, sizeof readMomentImageCheckSum_);
     if (readMomentImageCheckSum_ != kMomentImageCheckSum && anyPicture) return false;
     model->setLargeMomentOffsetFromHead(static_cast<int>(pictureStart));
     for (int i = 0; i < 4; ++i) model->setMomentLen(info.momentPicImageBufferLen[i], i);
@@ -344,7 +331,7 @@ std::string ZYRFlightRecordReaderBinary::getDisplayDateFromTimeStamp(std::int64_
 
 bool ZYRFlightRecordReaderBinary::patchFile(const std::string& path, const void* bytes, std::size_t length,
                                             std::int64_t offset) {
-    File file(std::fopen(path.c_str(), "r+b"));
+    FlightRecordFileHandle file(std::fopen(path.c_str(), "r+b"));
     if (!file) {
         if (errno != ENOENT) logFlightRecordWriteFailure(path, errno);
         return false;
@@ -366,7 +353,7 @@ ui::ImagePtr ZYRFlightRecordReaderBinary::readMomentImageFromFile(std::FILE* fil
     if (length <= 0 || !file) return nullptr;
     // No more than the file still holds.
     const std::int64_t position = std::ftell(file);
-    if (position < 0 || length > fileSize(file) - position) return nullptr;
+    if (position < 0 || length > flightRecordFileSize(file) - position) return nullptr;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
     if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) return nullptr;
     return ui::Image::fromData(bytes.data(), bytes.size());
@@ -374,7 +361,7 @@ ui::ImagePtr ZYRFlightRecordReaderBinary::readMomentImageFromFile(std::FILE* fil
 
 ui::ImagePtr ZYRFlightRecordReaderBinary::getLargeMomentPic(const std::string& detailFileName, std::int64_t position,
                                                            int length) {
-    File file(std::fopen(flightRecordPath(detailFileName).c_str(), "rb"));
+    FlightRecordFileHandle file(std::fopen(flightRecordPath(detailFileName).c_str(), "rb"));
     if (!file || position < 0 || std::fseek(file.get(), static_cast<long>(position), SEEK_SET) != 0) return nullptr;
     return readMomentImageFromFile(file.get(), length);
 }
@@ -383,7 +370,7 @@ std::vector<ui::ImagePtr> ZYRFlightRecordReaderBinary::getALLLargeMomentPic(cons
                                                                            std::int64_t position,
                                                                            const std::array<int, 4>& lengths) {
     std::vector<ui::ImagePtr> pictures;
-    File file(std::fopen(flightRecordPath(detailFileName).c_str(), "rb"));
+    FlightRecordFileHandle file(std::fopen(flightRecordPath(detailFileName).c_str(), "rb"));
     if (!file || position < 0 || std::fseek(file.get(), static_cast<long>(position), SEEK_SET) != 0) return pictures;
     for (int length : lengths) {
         if (length <= 0) break;
@@ -580,7 +567,7 @@ RecordDetailRegion ZYRFlightRecordReaderBinary::recordDetailDataGenerate(int& co
     freeDetailPhotoData();
     freeDetailTipsData();
     const int capacity = std::max(count, 0);
-    File file(std::fopen(flightRecordPath(detailFileName).c_str(), "rb"));
+    FlightRecordFileHandle file(std::fopen(flightRecordPath(detailFileName).c_str(), "rb"));
     if (!file || std::fseek(file.get(), static_cast<long>(sizeof(DetailFilePrefix)), SEEK_SET) != 0) {
         count = 0;
         return {-1, -1, -1, -1};

@@ -152,6 +152,7 @@ void ZYRFlightRecordReceiverBinary::getAppVersion() {
 
 bool ZYRFlightRecordReceiverBinary::detailFileOpen() const { return writer_->detailFileOpen; }
 bool ZYRFlightRecordReceiverBinary::detailQueueWrite() const { return writer_->detailQueueWrite; }
+int ZYRFlightRecordReceiverBinary::detailQueueCount() const { return writer_->queue().count(); }
 bool ZYRFlightRecordReceiverBinary::isWriteDetailThreadRunning() const { return writer_->isWriteDetailThreadRunning; }
 
 bool ZYRFlightRecordReceiverBinary::rcIsSlave() const {

@@ -95,6 +95,8 @@ public:
     bool detailFileOpen() const;
     // The writer thread still has a file to finish.
     bool detailQueueWrite() const;
+    // Buffers queued for the writer thread now (a hint: it drains them meanwhile).
+    int detailQueueCount() const;
     bool isWriteDetailThreadRunning() const;
     const std::string& fileWritePathDetail() const { return fileWritePathDetail_; }
     // A record interrupted by a flight-controller loss, to resume in the air.

@@ -1,7 +1,5 @@
 #include "records/ZYRUpDownLoadFileManager.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -42,31 +40,14 @@ constexpr const char* kContentType = "application/octet-stream";
 // The success test: a reply of at least this many bytes whose byte 8 is '0'.
 constexpr std::size_t kSuccessReplyMinLength = 10;
 constexpr std::size_t kSuccessReplyCodeIndex = 8;
-constexpr std::size_t kDetailInfoNeedUploadOffset = offsetof(DetailInfo, needUpload);
 constexpr std::size_t kDetailInfoOwnerTagOffset = offsetof(DetailInfo, ownerTag);
 constexpr std::size_t kDetailInfoMarkerOffset = offsetof(DetailInfo, momentImageCheckSum);
 // Room the shared instance's thread gets to end at a test reset, beyond its request's time-out.
 constexpr double kResetGraceSeconds = 5;
 
-struct SyncFileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using SyncFile = std::unique_ptr<std::FILE, SyncFileCloser>;
-
-bool syncReadAt(std::FILE* file, std::int64_t offset, void* bytes, std::size_t length) {
-    return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 && std::fread(bytes, 1, length, file) == length;
-}
-
 bool syncWriteAt(std::FILE* file, std::int64_t offset, const void* bytes, std::size_t length) {
     return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
            std::fwrite(bytes, 1, length, file) == length && std::fflush(file) == 0;
-}
-
-std::int64_t syncFileSize(std::FILE* file) {
-    struct stat st {};
-    return ::fstat(::fileno(file), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
 }
 
 // The prefix and the trailer of an open record file; none when the prefix
@@ -75,10 +56,12 @@ std::optional<std::pair<DetailFilePrefix, DetailInfo>> readTrailer(std::FILE* fi
     DetailFilePrefix prefix{};
     DetailInfo info;
     std::memset(&info, 0, sizeof info);
-    const std::int64_t size = syncFileSize(file);
-    if (!syncReadAt(file, 0, &prefix, sizeof prefix) || !flightRecordTrailerOffsetFits(prefix.detailInfoOffsetFromHead, size) ||
+    const std::int64_t size = flightRecordFileSize(file);
+    if (!flightRecordReadAt(file, 0, &prefix, sizeof prefix) ||
+        !flightRecordTrailerOffsetFits(prefix.detailInfoOffsetFromHead, size) ||
         prefix.detailInfoOffsetFromHead + kDetailInfoLength > static_cast<std::int64_t>(maxRecordBytes) ||
-        !syncReadAt(file, prefix.detailInfoOffsetFromHead, &info, sizeof info) || info.momentImageCheckSum != kMomentImageCheckSum)
+        !flightRecordReadAt(file, prefix.detailInfoOffsetFromHead, &info, sizeof info) ||
+        info.momentImageCheckSum != kMomentImageCheckSum)
         return std::nullopt;
     return std::make_pair(prefix, info);
 }
@@ -449,7 +432,7 @@ std::optional<ZYRUpDownLoadFileManager::Prepared> ZYRUpDownLoadFileManager::crea
                                                                                          std::size_t maxRecordBytes) {
     Prepared prepared;
     prepared.path = documentsFile(fileName);
-    SyncFile file(std::fopen(prepared.path.c_str(), "r+b"));
+    FlightRecordFileHandle file(std::fopen(prepared.path.c_str(), "r+b"));
     auto read = file ? readTrailer(file.get(), maxRecordBytes) : std::nullopt;
     if (!read) return prepared;  // sent with an empty body, as the server expects
     auto& [prefix, info] = *read;
@@ -468,7 +451,7 @@ std::optional<ZYRUpDownLoadFileManager::Prepared> ZYRUpDownLoadFileManager::crea
     sent.needUpload = 0;
     existedMd5Pair_[fileName] = getMd5(&sent, sizeof sent, false);
     fnd::Data body(static_cast<std::size_t>(prepared.trailerOffset) + sizeof sent);
-    if (!syncReadAt(file.get(), 0, body.mutableBytes(), static_cast<std::size_t>(prepared.trailerOffset))) {
+    if (!flightRecordReadAt(file.get(), 0, body.mutableBytes(), static_cast<std::size_t>(prepared.trailerOffset))) {
         logSync("the record cannot be read: " + prepared.path);
         prepared.trailerOffset = 0;
         return prepared;
@@ -480,12 +463,13 @@ std::optional<ZYRUpDownLoadFileManager::Prepared> ZYRUpDownLoadFileManager::crea
 }
 
 void ZYRUpDownLoadFileManager::markUploaded(const Prepared& prepared) {
-    SyncFile file(std::fopen(prepared.path.c_str(), "r+b"));
+    FlightRecordFileHandle file(std::fopen(prepared.path.c_str(), "r+b"));
     DetailFilePrefix prefix{};
     DetailInfo now;
     // A record edited while it travelled keeps its mark and goes again next time.
-    if (!file || !syncReadAt(file.get(), 0, &prefix, sizeof prefix) || prefix.detailInfoOffsetFromHead != prepared.trailerOffset ||
-        !syncReadAt(file.get(), prepared.trailerOffset, &now, sizeof now) ||
+    if (!file || !flightRecordReadAt(file.get(), 0, &prefix, sizeof prefix) ||
+        prefix.detailInfoOffsetFromHead != prepared.trailerOffset ||
+        !flightRecordReadAt(file.get(), prepared.trailerOffset, &now, sizeof now) ||
         std::memcmp(&now, &*prepared.sentFrom, sizeof now) != 0) {
         logSync("changed while uploading, stays to upload: " + prepared.path);
         return;

@@ -25,11 +25,6 @@ inline constexpr const char* kFlightRecordNoRecordsKey = "flightRecord_noRecords
 inline constexpr const char* kFlightRecordDataLoadingKey = "flightRecord_dataLoading";
 // The fixed word of a record of yesterday (not a string-table key).
 inline constexpr const char* kFlightRecordYesterday = "Yesterday";
-// The trailer byte of the upload state (after isFavourite 80 and isNew 81).
-inline constexpr int kDetailInfoNeedUploadOffset = 82;
-inline constexpr std::uint8_t kDetailInfoFavourite = 1;
-inline constexpr std::uint8_t kDetailInfoUploadChanged = 2;
-inline constexpr std::uint8_t kDetailInfoUploadInSync = 0;
 // The list's follow-ups of a motion (seconds).
 inline constexpr double kFlightRecordListMotionDuration = 0.5;
 

@@ -540,8 +540,11 @@ TEST_F(CommunityScreens, TheRecordSyncRunsRecordIsAClosedRecordOfTheWriter) {
         o.droneType = 3;
         o.versionC = 4;
         push(DeviceTypeGroundOFDM, ZYROFDMPushOsdPack::kCmdSet, ZYROFDMPushOsdPack::kCmdID, &o, sizeof o);
-        // The writer's queue holds 100 frames: let its thread keep up, as ten pushes a second do.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // The writer's queue holds 100 frames: let its thread catch up, as ten pushes a second let it.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (writer->detailQueueCount() > ZYRFlightRecordReceiverBinary::kDetailRecordQueueSize / 2 &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
     };
     telemetry(false, 0);  // connected first (a first push ends an open record)
     OsdHomeData home;
