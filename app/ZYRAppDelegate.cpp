@@ -18,6 +18,8 @@
 #include "fnd/UserDefaults.h"
 #include "map/ZYRWaypointManager.h"
 #include "media/ZYRAlbumTransfer.h"
+#include "media/ZYRPlaybackLogic.h"
+#include "flightkit/ZYRFPVLogic.h"
 #include "net/Reachability.h"
 #include "preferences/ZYRAppSettings.h"
 #include "protocol/product/VersionCompare.h"
@@ -27,6 +29,19 @@
 #include "ui/Window.h"
 #include "video/VideoPoolConverter.h"
 #include "video/VideoPreviewer.h"
+
+namespace {
+
+// The playback logic's camera words go through the flight screen's control channel.
+class ZYRFPVCameraControl final : public ZYRPlaybackCameraControl {
+public:
+    void setupCameraControl(std::uint32_t word) override { ZYRFPVLogic::sharedInstance()->setupCameraControl(word); }
+    void setupCameraControl(std::uint32_t word, std::uint16_t data) override {
+        ZYRFPVLogic::sharedInstance()->setupCameraControl(word, data);
+    }
+};
+
+}  // namespace
 
 std::shared_ptr<ZYRAppDelegate> ZYRAppDelegate::shared() { return fnd::singleton<ZYRAppDelegate>(); }
 ZYRAppDelegate& ZYRAppDelegate::sharedInstance() { return *shared(); }
@@ -71,6 +86,7 @@ std::shared_ptr<ui::ViewController> ZYRAppDelegate::didFinishLaunching(ui::Windo
 
     // 5. The decode thread runs from the start, paused until the live view appears.
     VideoPoolConverter::setAlbumWriter(ZYRAlbumTransfer::writeVideo);
+    ZYRPlaybackLogic::setCameraControl(std::make_shared<ZYRFPVCameraControl>());
     auto previewer = VideoPreviewer::instance();
     previewer->start2();
     previewer->pause();

@@ -121,7 +121,8 @@ const std::vector<ZYRRootController::StartupSingleton>& ZYRRootController::start
         singletonEntry<ZYRRCLogic>("ZYRRCLogic"),
         singletonEntry<ZYRRadioLogic>("ZYRRadioLogic"),
         singletonEntry<ZYRGimbalLogic>("ZYRGimbalLogic"),
-        singletonEntry<ZYRPlaybackLogic>("ZYRPlaybackLogic"),
+        {"ZYRPlaybackLogic", [] { ZYRPlaybackLogic::sharedInstance()->startListening(); },
+         std::type_index(typeid(ZYRPlaybackLogic))},
         singletonEntry<ZYRFlightRecordReceiverBinary>("ZYRFlightRecordReceiverBinary"),
         singletonEntry<ZYRVersionLogic>("ZYRVersionLogic"),
     };

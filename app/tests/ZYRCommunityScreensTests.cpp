@@ -571,8 +571,9 @@ TEST_F(CommunityScreens, TheRecordSyncRunsRecordIsAClosedRecordOfTheWriter) {
     }));
     auto fresh = fnd::files::readAll(path);
     ASSERT_TRUE(fresh) << path;
-    if (const char* out = std::getenv("ZYR_WRITE_RECORDSYNC_FIXTURE"))
+    if (const char* out = std::getenv("ZYR_WRITE_RECORDSYNC_FIXTURE")) {
         ASSERT_TRUE(fnd::files::writeAtomically(out, fresh->view()));
+    }
     auto fixture = fnd::files::readAll(syncFixturePath());
     ASSERT_TRUE(fixture) << syncFixturePath();
     EXPECT_EQ(fixture->size(), fresh->size()) << "the writer's layout changed: write the fixture again";

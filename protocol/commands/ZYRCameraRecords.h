@@ -325,7 +325,7 @@ static_assert(sizeof(CaptureParamInfo) == 57);
 struct PlaybackParamInfo {
     std::uint8_t modeType;
     std::uint16_t fileType;
-    std::uint8_t unused3;
+    std::uint8_t filesOnPage;  // files on the current grid page
     std::uint16_t totalFileNum;
     std::uint16_t currentFileIndex;
     std::uint8_t progress;
@@ -342,7 +342,7 @@ struct PlaybackParamInfo {
     std::uint8_t isSelectAll;
     std::uint8_t busyState;
     std::uint8_t unused39;
-    std::uint8_t unused40;
+    std::uint8_t downloadedMark;  // non-zero: the current file was downloaded before
 };
 static_assert(sizeof(PlaybackParamInfo) == 41);
 

@@ -61,6 +61,11 @@ void EmulatorVideoSource::setChunkHandler(ChunkHandler handler) {
     handler_ = std::move(handler);
 }
 
+void EmulatorVideoSource::setPainter(Painter painter) {
+    std::lock_guard<std::mutex> lock(handlerMutex_);
+    painter_ = std::move(painter);
+}
+
 bool EmulatorVideoSource::openEncoder() {
     if (encoder_) return encoder_->ctx != nullptr;
     encoder_ = std::make_unique<Encoder>();

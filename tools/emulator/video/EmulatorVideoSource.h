@@ -43,6 +43,12 @@ public:
     EmulatorVideoSource& operator=(const EmulatorVideoSource&) = delete;
 
     void setChunkHandler(ChunkHandler handler);
+    // Paints the next pictures in place of the scene (the camera's playback
+    // screen); answers false to leave the scene's picture. Called on the
+    // source's thread; null: the scene.
+    using Painter = std::function<bool(std::uint8_t* y, int strideY, std::uint8_t* u, std::uint8_t* v, int strideUV,
+                                       int width, int height)>;
+    void setPainter(Painter painter);
     // Sends at the frame rate from the source's thread until stop().
     bool start();
     void stop();
@@ -79,6 +85,7 @@ private:
     Options options_;
     std::mutex mutex_;  // encoder and command data
     ChunkHandler handler_;
+    Painter painter_;  // under handlerMutex_
     std::mutex handlerMutex_;
     std::deque<fnd::Data> commandData_;
     std::atomic<bool> running_{false};
