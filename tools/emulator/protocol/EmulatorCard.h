@@ -53,7 +53,8 @@ public:
     std::optional<CardFile> file(std::size_t index) const;
     // The whole file's bytes (read from its folder); empty when gone.
     fnd::Data bytes(std::size_t index) const;
-    // Deletes the file from the card (and from its folder).
+    // Deletes the file from the card (and from the folder of a made card;
+    // a folder given with `--card` is left as it is).
     bool remove(std::size_t index);
     // Empties the card (`card empty`).
     void clear();
@@ -67,6 +68,7 @@ public:
 private:
     EmulatorCard() = default;
     std::string folder_;
+    bool owned_ = false;  // made here: its files are the card's
     mutable std::mutex mutex_;
     std::vector<CardFile> files_;
 };
