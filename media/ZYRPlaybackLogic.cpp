@@ -1,6 +1,7 @@
 #include "media/ZYRPlaybackLogic.h"
 
 #include "fnd/Singleton.h"
+#include "protocol/commands/ZYRCameraRecords.h"
 
 // Placeholder bodies: the playback logic is being written.
 
@@ -30,3 +31,6 @@ void ZYRPlaybackLogic::commitChange(CommitCompletion completion) { commitCallbac
 void ZYRPlaybackLogic::cancelCommit() {}
 void ZYRPlaybackLogic::resetTargetByCurrent() {}
 void ZYRPlaybackLogic::handlePlaybackParam(const PlaybackParamInfo&) {}
+void ZYRPlaybackLogic::handleCameraStatus(const ZYRCameraPushStatusInfoStruct&) {}
+fnd::Observation ZYRPlaybackLogic::observePlayback(PlaybackObserver observer) { return playbackObservers_.add(std::move(observer)); }
+fnd::Observation ZYRPlaybackLogic::observeCameraStatus(StatusObserver observer) { return statusObservers_.add(std::move(observer)); }

@@ -11,9 +11,11 @@
 #include <functional>
 #include <memory>
 
+#include "fnd/Observation.h"
 #include "protocol/product/ZYRLogic.h"
 
 struct PlaybackParamInfo;
+struct ZYRCameraPushStatusInfoStruct;
 
 namespace fnd {
 class SingletonRegistry;
@@ -38,6 +40,13 @@ struct ZYRPlaybackSize {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     bool operator==(const ZYRPlaybackSize&) const = default;
+};
+
+// What the camera's status push says that playback needs.
+struct ZYRPlaybackCameraStatus {
+    int workMode = -1;     // byte 4: 2 playback, 6 download
+    int sdcardState = 0;   // bits 10-13 of the first word
+    bool operator==(const ZYRPlaybackCameraStatus&) const = default;
 };
 
 class ZYRPlaybackLogic : public ZYRLogic, public std::enable_shared_from_this<ZYRPlaybackLogic> {
@@ -71,6 +80,16 @@ public:
 
     // The camera's playback-state push (the listener's body; tests call it).
     void handlePlaybackParam(const PlaybackParamInfo& info);
+    // The camera's status push (the listener's body; tests call it).
+    void handleCameraStatus(const ZYRCameraPushStatusInfoStruct& status);
+
+    // The one playback-state model of the screens: each push reaches the
+    // observers on the main queue after the logic has taken its values.
+    using PlaybackObserver = std::function<void(const PlaybackParamInfo& info)>;
+    using StatusObserver = std::function<void(const ZYRPlaybackCameraStatus& status)>;
+    [[nodiscard]] fnd::Observation observePlayback(PlaybackObserver observer);
+    [[nodiscard]] fnd::Observation observeCameraStatus(StatusObserver observer);
+    ZYRPlaybackCameraStatus cameraStatus() const { return cameraStatus_; }
 
     std::uint16_t targetScale() const { return targetScale_; }
     void setTargetScale(std::uint16_t scale) { targetScale_ = scale; }
@@ -95,5 +114,8 @@ private:
     std::uint16_t videoDuration_ = 0;
     CommitCompletion commitCallbackBlock_;
     std::uint32_t currentCommitIndex_ = 0;
+    ZYRPlaybackCameraStatus cameraStatus_;
+    fnd::ObserverList<const PlaybackParamInfo&> playbackObservers_;
+    fnd::ObserverList<const ZYRPlaybackCameraStatus&> statusObservers_;
     bool listening_ = false;
 };
