@@ -12,6 +12,8 @@
 
 class ZYRPlayBackDownloader;
 class ZYRPlayBackDownloadFileSession;
+class ZYRPlayBackFileMetaData;
+class ZYRCommonRequestFileReceivePack;
 
 // The downloader's states; there is no 6.
 enum PlayBackDownloaderState : std::uint32_t {
@@ -64,8 +66,28 @@ public:
     void setDelegate(std::weak_ptr<ZYRPlayBackDownloaderDelegate> delegate);
     std::shared_ptr<ZYRPlayBackDownloaderDelegate> delegate() const;
 
+    // The existence check of an announced file: no for every file.
+    bool fileExist(const ZYRPlayBackFileMetaData& meta) const;
+    // A report of a file transfer, on the main queue (the transfers' own
+    // reports are moved there in the order they were made); reports of any
+    // transfer but the current one are ignored.
+    void downloadSessionChangeState(ZYRPlayBackDownloadFileSession& session, std::uint32_t state);
+
+    // The camera's 35 (the announcement listener's body).
+    void handleAnnouncement(const ZYRCommonRequestFileReceivePack& pack);
+    // The camera's work mode from its status push (the listener's body).
+    void handleCameraStatus(std::uint8_t workMode);
+    // "ZYRServiceNotificationBroken", on the main queue.
+    void handleDisConnected();
+
 private:
     ZYRPlayBackDownloader();
+    void waitDownloadModeTimeout();
+    void answer(std::uint8_t code, std::uint16_t seqNum);
+    void startSendReceiveNextFilePackTimer();
+    void handleSendReceiveNextFilePackTimer();
+    // State 7, or 5 when a file of the session could not be saved.
+    void finish();
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

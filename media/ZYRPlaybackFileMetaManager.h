@@ -8,12 +8,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fnd/Data.h"
+#include "fnd/Value.h"
 
 class ZYRPlaybackFileMetaManager;
+
+namespace fnd {
+class SingletonRegistry;
+}
 
 // One camera file. Equal when path and length are (the MD5 takes no part).
 class ZYRPlayBackFileMetaData {
@@ -36,6 +42,11 @@ public:
     void setFileState(std::uint32_t state) { fileState_ = state; }
     const std::string& assetURL() const { return assetURL_; }
     void setAssetURL(std::string url) { assetURL_ = std::move(url); }
+
+    // The dictionary form of one entry of the file; nothing from a
+    // dictionary without a "filePath" (or with an empty one).
+    static std::optional<ZYRPlayBackFileMetaData> initWithDictionary(const fnd::Dictionary& dictionary);
+    fnd::Dictionary toDictionary() const;
 
     // Records the file as saved (addFileMeta of the manager, then fileState 1).
     void updateSaved();
@@ -79,9 +90,15 @@ public:
     std::vector<ZYRPlayBackFileMetaData> downloadFileMetas() const;
     bool isUpdating() const;
     std::string filePath() const;
+    // Reloads finished (tests wait for a reload's album check with it).
+    std::uint64_t reloadCount() const;
 
 private:
+    friend class fnd::SingletonRegistry;
     ZYRPlaybackFileMetaManager();
+    void startObserving();
+    void checkAlbum(std::vector<ZYRPlayBackFileMetaData> metas);
+    void saveFileMetasLocked() const;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

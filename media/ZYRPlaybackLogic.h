@@ -114,6 +114,8 @@ private:
     std::uint16_t videoDuration_ = 0;
     CommitCompletion commitCallbackBlock_;
     std::uint32_t currentCommitIndex_ = 0;
+    std::uint32_t commitCounter_ = 0;  // commits made
+    int matchCounter_ = 0;             // consecutive pushes confirming the pending commit
     ZYRPlaybackCameraStatus cameraStatus_;
     fnd::ObserverList<const PlaybackParamInfo&> playbackObservers_;
     fnd::ObserverList<const ZYRPlaybackCameraStatus&> statusObservers_;

@@ -12,7 +12,9 @@
 #include "fnd/Clock.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
+#include "fnd/NotificationCenter.h"
 #include "fnd/Singleton.h"
+#include "fnd/Value.h"
 
 namespace photos {
 
@@ -83,6 +85,7 @@ struct Statement {
 struct Library::Impl {
     sqlite3* db = nullptr;
     AuthorizationStatus status = Authorized;
+    std::optional<std::uint64_t> capacity;
 
     Asset assetFromRow(const Statement& s, const std::string& root) const {
         Asset a;
@@ -101,7 +104,7 @@ struct Library::Impl {
 
 std::shared_ptr<Library> Library::shared() { return fnd::singleton<Library>(); }
 
-Library::Library() : impl_(std::make_unique<Impl>()) {
+Library::Library() : impl_(std::make_unique<Impl>()), queue_(dispatch::createSerialQueue("photos.Library_dispatch_queue")) {
     root_ = fnd::files::join(fnd::container::applicationSupportPath(), "PhotoLibrary");
     fnd::files::createDirectories(root_);
     const std::string dbPath = fnd::files::join(root_, "Library.sqlite");
@@ -115,6 +118,8 @@ Library::Library() : impl_(std::make_unique<Impl>()) {
 }
 
 Library::~Library() {
+    // Lookups under way hold this object: let them end first.
+    if (queue_ && !queue_->isCurrent()) queue_->drain();
     if (impl_->db) sqlite3_close(impl_->db);
 }
 
@@ -128,6 +133,28 @@ void Library::setAuthorizationStatus(AuthorizationStatus status) {
     impl_->status = status;
 }
 
+void Library::setCapacity(std::optional<std::uint64_t> bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    impl_->capacity = bytes;
+}
+
+bool Library::hasRoomFor(std::uint64_t bytes) const {
+    if (!impl_->capacity || !impl_->db) return true;
+    Statement s(impl_->db, "SELECT COALESCE(SUM(size), 0) FROM assets");
+    const std::uint64_t used = s.step() ? std::uint64_t(s.integer(0)) : 0;
+    return used + bytes <= *impl_->capacity;
+}
+
+void Library::postChange(std::vector<std::string> assets, std::vector<std::string> groups) const {
+    fnd::Array a, g;
+    for (auto& url : assets) a.emplace_back(std::move(url));
+    for (auto& url : groups) g.emplace_back(std::move(url));
+    fnd::Dictionary info;
+    info.set(kChangedAssetsKey, fnd::Value(std::move(a)));
+    info.set(kChangedGroupsKey, fnd::Value(std::move(g)));
+    fnd::NotificationCenter::defaultCenter().post(kLibraryChangedNotification, {}, std::move(info), this);
+}
+
 bool Library::videoAtPathIsCompatibleWithSavedPhotosAlbum(const std::string& path) const {
     static const char* const kKinds[] = {"mov", "mp4", "m4v", "3gp"};
     const std::string ext = fnd::files::pathExtension(path);
@@ -139,6 +166,12 @@ bool Library::videoAtPathIsCompatibleWithSavedPhotosAlbum(const std::string& pat
 }
 
 std::optional<Asset> Library::writeVideoAtPath(const std::string& path, fnd::OptionalError* error) {
+    auto asset = writeVideoLocked(path, error);
+    if (asset) postChange({asset->url}, {});
+    return asset;
+}
+
+std::optional<Asset> Library::writeVideoLocked(const std::string& path, fnd::OptionalError* error) {
     if (error) error->reset();
     auto fail = [&](std::int64_t code, const std::string& message) -> std::optional<Asset> {
         if (error) *error = libraryError(code, message);
@@ -149,6 +182,7 @@ std::optional<Asset> Library::writeVideoAtPath(const std::string& path, fnd::Opt
     if (!videoAtPathIsCompatibleWithSavedPhotosAlbum(path)) return fail(kErrorWriteIncompatibleData, "not a movie");
     std::lock_guard<std::mutex> lock(mutex_);
     if (!impl_->db) return fail(kErrorWriteFailed, "the library index is not available");
+    if (!hasRoomFor(fnd::files::size(path).value_or(0))) return std::nullopt;  // full: neither asset nor error
     const std::string ext = upper(fnd::files::pathExtension(path));
     Asset asset;
     asset.id = newUUID();
@@ -180,7 +214,8 @@ std::optional<Asset> Library::writeImageData(const std::vector<std::uint8_t>& by
         if (error) *error = libraryError(kErrorWriteInvalidData, "no image data");
         return std::nullopt;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!hasRoomFor(bytes.size())) return std::nullopt;  // full: neither asset nor error
     const std::string ext = upper(extension.empty() ? "JPG" : extension);
     Asset asset;
     asset.id = newUUID();
@@ -196,8 +231,15 @@ std::optional<Asset> Library::writeImageData(const std::vector<std::uint8_t>& by
     Statement insert(impl_->db,
                      "INSERT INTO assets (id, type, file_name, ext, original_name, created_at, size) "
                      "VALUES (?1, 1, ?2, ?3, '', ?4, ?5)");
-    insert.bind(1, asset.id).bind(2, asset.fileName).bind(3, ext).bind(4, asset.createdAt).bind(5, std::int64_t(asset.size)).run();
+    if (!insert.bind(1, asset.id).bind(2, asset.fileName).bind(3, ext).bind(4, asset.createdAt)
+             .bind(5, std::int64_t(asset.size)).run()) {
+        fnd::files::remove(asset.path);
+        if (error) *error = libraryError(kErrorWriteFailed, sqlite3_errmsg(impl_->db));
+        return std::nullopt;
+    }
     asset.url = "assets-library://asset/asset." + ext + "?id=" + asset.id + "&ext=" + ext;
+    lock.unlock();
+    postChange({asset.url}, {});
     return asset;
 }
 
@@ -238,24 +280,35 @@ std::optional<Album> Library::createAlbum(const std::string& name, fnd::Optional
             return std::nullopt;
         }
     }
-    return albumNamed(name);
+    auto album = albumNamed(name);
+    if (album) postChange({}, {album->url});
+    return album;
 }
 
 bool Library::addAsset(const std::string& assetId, const std::string& albumId, fnd::OptionalError* error) {
     if (error) error->reset();
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!impl_->db) return false;
-    Statement album(impl_->db, "SELECT 1 FROM albums WHERE id = ?1");
-    Statement asset(impl_->db, "SELECT 1 FROM assets WHERE id = ?1");
-    bool ok = album.bind(1, albumId).step() && asset.bind(1, assetId).step();
-    if (ok) {
-        Statement insert(impl_->db,
-                         "INSERT OR IGNORE INTO album_assets (album_id, asset_id, position) SELECT ?1, ?2, "
-                         "COALESCE(MAX(position), 0) + 1 FROM album_assets WHERE album_id = ?1");
-        ok = insert.bind(1, albumId).bind(2, assetId).run();
+    std::string assetURL;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!impl_->db) return false;
+        Statement album(impl_->db, "SELECT 1 FROM albums WHERE id = ?1");
+        Statement asset(impl_->db, "SELECT ext FROM assets WHERE id = ?1");
+        bool ok = album.bind(1, albumId).step() && asset.bind(1, assetId).step();
+        if (ok) {
+            const std::string ext = asset.text(0);
+            assetURL = "assets-library://asset/asset." + ext + "?id=" + assetId + "&ext=" + ext;
+            Statement insert(impl_->db,
+                             "INSERT OR IGNORE INTO album_assets (album_id, asset_id, position) SELECT ?1, ?2, "
+                             "COALESCE(MAX(position), 0) + 1 FROM album_assets WHERE album_id = ?1");
+            ok = insert.bind(1, albumId).bind(2, assetId).run();
+        }
+        if (!ok) {
+            if (error) *error = libraryError(kErrorWriteFailed, "the album refused the asset");
+            return false;
+        }
     }
-    if (!ok && error) *error = libraryError(kErrorWriteFailed, "the album refused the asset");
-    return ok;
+    postChange({assetURL}, {"assets-library://group/?id=" + albumId});
+    return true;
 }
 
 std::vector<Album> Library::albums() const {
@@ -304,16 +357,46 @@ std::optional<Asset> Library::assetForURL(const std::string& url) const {
     return impl_->assetFromRow(s, root_);
 }
 
+void Library::assetForURL(const std::string& url, AssetCompletion completion) const {
+    if (!completion) return;
+    // The destructor waits for the queue, so the work may hold `this`.
+    queue_->async([this, url, completion = std::move(completion)] {
+        if (authorizationStatus() != Authorized) {
+            completion(std::nullopt, libraryError(kErrorAccessUserDenied, "access to the library is denied"));
+            return;
+        }
+        bool available;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            available = impl_->db != nullptr;
+        }
+        if (!available) {
+            completion(std::nullopt, libraryError(kErrorDataUnavailable, "the library index is not available"));
+            return;
+        }
+        completion(assetForURL(url), std::nullopt);
+    });
+}
+
 bool Library::removeAsset(const std::string& assetId) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!impl_->db) return false;
-    Statement find(impl_->db, "SELECT file_name FROM assets WHERE id = ?1");
-    find.bind(1, assetId);
-    if (!find.step()) return false;
-    const std::string file = find.text(0);
-    Statement(impl_->db, "DELETE FROM album_assets WHERE asset_id = ?1").bind(1, assetId).run();
-    Statement(impl_->db, "DELETE FROM assets WHERE id = ?1").bind(1, assetId).run();
-    fnd::files::remove(fnd::files::join(root_, file));
+    std::string assetURL;
+    std::vector<std::string> groups;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!impl_->db) return false;
+        Statement find(impl_->db, "SELECT file_name, ext FROM assets WHERE id = ?1");
+        find.bind(1, assetId);
+        if (!find.step()) return false;
+        const std::string file = find.text(0), ext = find.text(1);
+        assetURL = "assets-library://asset/asset." + ext + "?id=" + assetId + "&ext=" + ext;
+        Statement in(impl_->db, "SELECT album_id FROM album_assets WHERE asset_id = ?1");
+        in.bind(1, assetId);
+        while (in.step()) groups.push_back("assets-library://group/?id=" + in.text(0));
+        Statement(impl_->db, "DELETE FROM album_assets WHERE asset_id = ?1").bind(1, assetId).run();
+        Statement(impl_->db, "DELETE FROM assets WHERE id = ?1").bind(1, assetId).run();
+        fnd::files::remove(fnd::files::join(root_, file));
+    }
+    postChange({assetURL}, std::move(groups));
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "fnd/Container.h"
 #include "fnd/Files.h"
+#include "fnd/NotificationCenter.h"
+#include "dispatch/Dispatch.h"
 #include "fnd/testing/Testing.h"
 #include "photos/PhotoLibrary.h"
 
@@ -60,4 +62,84 @@ TEST_F(PhotoLibraryTest, TheIndexSurvivesANewLibraryObject) {
     photos::Library again;
     EXPECT_TRUE(again.assetForURL(url));
     EXPECT_EQ(again.allAssets().size(), 1u);
+}
+
+TEST_F(PhotoLibraryTest, LooksAssetsUpOnItsOwnQueue) {
+    auto lib = photos::Library::shared();
+    fnd::OptionalError error;
+    auto asset = lib->writeVideoAtPath(movie("d.mov"), &error);
+    ASSERT_TRUE(asset);
+    struct Answer {
+        bool onQueue = false;
+        std::optional<photos::Asset> asset;
+        fnd::OptionalError error;
+    };
+    auto ask = [&](const std::string& url) {
+        auto answer = std::make_shared<Answer>();
+        lib->assetForURL(url, [answer, lib](const std::optional<photos::Asset>& a, const fnd::OptionalError& e) {
+            answer->onQueue = lib->queue()->isCurrent();
+            answer->asset = a;
+            answer->error = e;
+        });
+        lib->queue()->drain();
+        return *answer;
+    };
+    auto found = ask(asset->url);
+    EXPECT_TRUE(found.onQueue);
+    ASSERT_TRUE(found.asset);
+    EXPECT_EQ(found.asset->id, asset->id);
+    EXPECT_FALSE(found.error);
+    ASSERT_TRUE(lib->removeAsset(asset->id));
+    auto gone = ask(asset->url);
+    EXPECT_FALSE(gone.asset);
+    EXPECT_FALSE(gone.error) << "gone is an answer, not a failure";
+    lib->setAuthorizationStatus(photos::Denied);
+    auto denied = ask(asset->url);
+    EXPECT_FALSE(denied.asset);
+    ASSERT_TRUE(denied.error);
+    EXPECT_EQ(denied.error->code, photos::kErrorAccessUserDenied);
+}
+
+TEST_F(PhotoLibraryTest, PostsEveryChangeWithTheAssetsAndGroups) {
+    std::vector<fnd::Dictionary> changes;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        photos::kLibraryChangedNotification, [&](const fnd::Notification& n) { changes.push_back(n.userInfo); });
+    auto lib = photos::Library::shared();
+    fnd::OptionalError error;
+    auto urls = [](const fnd::Dictionary& d, const char* key) {
+        std::vector<std::string> out;
+        for (const auto& v : d[key].array()) out.push_back(v.string());
+        return out;
+    };
+    auto video = lib->writeVideoAtPath(movie("e.mov"), &error);
+    auto photo = lib->writeImageData({1, 2, 3}, "DNG", &error);
+    auto album = lib->createAlbum("ZYR Import", &error);
+    ASSERT_TRUE(video && photo && album);
+    lib->createAlbum("ZYR Import", &error);  // already there: no change
+    ASSERT_TRUE(lib->addAsset(photo->id, album->id, &error));
+    ASSERT_TRUE(lib->removeAsset(photo->id));
+    EXPECT_FALSE(lib->writeVideoAtPath("/no/such.mov", &error));  // no change either
+    ASSERT_EQ(changes.size(), 5u);
+    EXPECT_EQ(urls(changes[0], photos::kChangedAssetsKey), std::vector<std::string>{video->url});
+    EXPECT_TRUE(urls(changes[0], photos::kChangedGroupsKey).empty());
+    EXPECT_EQ(urls(changes[1], photos::kChangedAssetsKey), std::vector<std::string>{photo->url});
+    EXPECT_EQ(urls(changes[2], photos::kChangedGroupsKey), std::vector<std::string>{album->url});
+    EXPECT_EQ(urls(changes[3], photos::kChangedAssetsKey), std::vector<std::string>{photo->url});
+    EXPECT_EQ(urls(changes[3], photos::kChangedGroupsKey), std::vector<std::string>{album->url});
+    EXPECT_EQ(urls(changes[4], photos::kChangedAssetsKey), std::vector<std::string>{photo->url});
+    EXPECT_EQ(urls(changes[4], photos::kChangedGroupsKey), std::vector<std::string>{album->url});
+}
+
+TEST_F(PhotoLibraryTest, AFullLibraryWritesNothingAndSaysNothing) {
+    auto lib = photos::Library::shared();
+    fnd::OptionalError error;
+    lib->setCapacity(15);
+    EXPECT_TRUE(lib->writeImageData(std::vector<std::uint8_t>(10, 1), "JPG", &error));
+    EXPECT_FALSE(lib->writeImageData(std::vector<std::uint8_t>(10, 2), "JPG", &error));
+    EXPECT_FALSE(error);
+    EXPECT_FALSE(lib->writeVideoAtPath(movie("f.mov", "0123456789"), &error));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(lib->allAssets().size(), 1u);
+    lib->setCapacity(std::nullopt);
+    EXPECT_TRUE(lib->writeVideoAtPath(movie("f.mov", "0123456789"), &error));
 }

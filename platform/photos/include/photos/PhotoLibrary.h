@@ -14,7 +14,19 @@
 
 #include "fnd/Error.h"
 
+namespace dispatch {
+class Queue;
+}
+
 namespace photos {
+
+// Posted on the default notification centre after every write, album
+// change and removal (outside the library's lock, on the thread that made
+// the change). User information: kChangedAssetsKey and kChangedGroupsKey,
+// arrays of the URLs of the assets and albums that changed.
+inline constexpr const char* kLibraryChangedNotification = "photos.LibraryChanged";
+inline constexpr const char* kChangedAssetsKey = "assets";
+inline constexpr const char* kChangedGroupsKey = "groups";
 
 inline constexpr const char* kErrorDomain = "ALAssetsLibraryErrorDomain";
 // Error codes of the library.
@@ -52,6 +64,9 @@ struct Album {
 class Library {
 public:
     using WriteCompletion = std::function<void(const std::string& assetURL, const fnd::OptionalError& error)>;
+    // (the asset, or none when no asset has that URL; an error when the
+    // lookup itself failed: access denied, index unavailable)
+    using AssetCompletion = std::function<void(const std::optional<Asset>& asset, const fnd::OptionalError& error)>;
 
     // The application's library (reset with the singletons).
     static std::shared_ptr<Library> shared();
@@ -64,6 +79,12 @@ public:
 
     AuthorizationStatus authorizationStatus() const;
     void setAuthorizationStatus(AuthorizationStatus status);
+
+    // The room the phone has for the library's media files, in bytes; none
+    // (the default) is unlimited. A write past it stores nothing and answers
+    // with neither an asset nor an error, as the phone's library does when
+    // its storage is full.
+    void setCapacity(std::optional<std::uint64_t> bytes);
 
     // Whether the file can be saved as a video (a movie container we know).
     bool videoAtPathIsCompatibleWithSavedPhotosAlbum(const std::string& path) const;
@@ -83,12 +104,22 @@ public:
     std::vector<Asset> assetsInAlbum(const std::string& albumId) const;
     std::vector<Asset> allAssets() const;
     std::optional<Asset> assetForURL(const std::string& url) const;
+    // The same, asynchronous: the completion runs on the library's own
+    // serial queue (queue()).
+    void assetForURL(const std::string& url, AssetCompletion completion) const;
+    const std::shared_ptr<dispatch::Queue>& queue() const { return queue_; }
     bool removeAsset(const std::string& assetId);
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    // Room left for a write of `bytes` (under the lock).
+    std::optional<Asset> writeVideoLocked(const std::string& path, fnd::OptionalError* error);
+    bool hasRoomFor(std::uint64_t bytes) const;
+    void postChange(std::vector<std::string> assets, std::vector<std::string> groups) const;
+
     std::string root_;
+    std::shared_ptr<dispatch::Queue> queue_;
     mutable std::mutex mutex_;
 };
 
