@@ -167,6 +167,9 @@ void ZYRFPVController::initObject() {
         album->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
         present(album, true);
     });
+    playBack->setPlaybackTutorialHook([](ui::View& view, int type) {
+        ZYRTutorialManager::sharedInstance()->playBackTutorialViewLayoutInView(view.self(), static_cast<unsigned>(type));
+    });
     if (auto touches = interactionView()) touches->setDelegate(self());
     hideSimulator();
 }
