@@ -66,11 +66,15 @@ public:
     const std::string& folder() const { return folder_; }
 
 private:
-    EmulatorCard() = default;
+    EmulatorCard();
+    // Reads each file's picture size, orientation and length of play.
+    static void probe(CardFile& file);
     std::string folder_;
     bool owned_ = false;  // made here: its files are the card's
     mutable std::mutex mutex_;
     std::vector<CardFile> files_;
+    struct Pictures;  // decoded pictures and the open clip, under a lock of their own
+    std::shared_ptr<Pictures> pictures_;
 };
 
 }  // namespace emulator

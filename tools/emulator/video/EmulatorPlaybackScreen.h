@@ -24,6 +24,15 @@ struct PlaybackScreenState {
     double videoSeconds = 0;          // the clip's position
 };
 
+// Where the grid (modes 4 and 5) puts place 0-7 of a page (rows of four,
+// the first row on top) on a picture of `width` × `height`: the tile the
+// thumbnail is fitted into. The application's tiles lie over these.
+struct PlaybackGridTile {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+PlaybackGridTile playbackGridTile(int place, int width, int height);
+constexpr int kPlaybackGridPageSize = 8;
+
 // Paints one 4:2:0 picture of `width` × `height` (strides as given).
 void paintPlaybackScreen(const EmulatorCard& card, const PlaybackScreenState& state, std::uint8_t* y, int strideY,
                          std::uint8_t* u, std::uint8_t* v, int strideUV, int width, int height);

@@ -105,6 +105,16 @@ bool EmulatorVideoSource::openEncoder() {
 void EmulatorVideoSource::drawPicture(std::uint64_t index) {
     AVFrame* f = encoder_->frame;
     av_frame_make_writable(f);
+    Painter painter;
+    {
+        std::lock_guard<std::mutex> lock(handlerMutex_);
+        painter = painter_;
+    }
+    // Called without the handler lock, so the painter may set a new painter.
+    if (painter && painter(f->data[0], f->linesize[0], f->data[1], f->data[2], f->linesize[1], f->width, f->height)) {
+        f->pts = std::int64_t(index);
+        return;
+    }
     if (options_.scene == Scene::Terrain) {
         drawTerrain(index);
         f->pts = std::int64_t(index);

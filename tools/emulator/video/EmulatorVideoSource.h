@@ -45,7 +45,8 @@ public:
     void setChunkHandler(ChunkHandler handler);
     // Paints the next pictures in place of the scene (the camera's playback
     // screen); answers false to leave the scene's picture. Called on the
-    // source's thread; null: the scene.
+    // source's thread with the encoder's lock held (it must not call back
+    // into the source); null: the scene.
     using Painter = std::function<bool(std::uint8_t* y, int strideY, std::uint8_t* u, std::uint8_t* v, int strideUV,
                                        int width, int height)>;
     void setPainter(Painter painter);
