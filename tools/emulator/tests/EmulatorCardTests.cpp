@@ -460,7 +460,8 @@ TEST_F(EmulatorCardTest, GridShowsThePageWithTheCurrentFileAndTheSelection) {
     EXPECT_FALSE(badge(1));
     state.gridPage = 3;  // past the last page: the last page
     s.paint(*card_, state);
-    EXPECT_TRUE(s.luma(playbackGridTile(0, Screen::kW, Screen::kH).x + 140, playbackGridTile(0, Screen::kW, Screen::kH).y + 124) > 16);
+    const auto first = playbackGridTile(0, Screen::kW, Screen::kH);
+    EXPECT_GT(s.luma(first.x + first.width / 2, first.y + first.height / 2), 16);
 }
 
 TEST_F(EmulatorCardTest, StrangeStatesPaintSomethingSensible) {

@@ -262,10 +262,11 @@ void paintGrid(const EmulatorCard& card, const PlaybackScreenState& state, std::
 }  // namespace playscreen
 
 PlaybackGridTile playbackGridTile(int place, int width, int height) {
-    // A band of a tenth of the height above and below for the bars; the
-    // rest in 2 rows of 4 cells, each tile a cell less a margin.
-    const int top = height / 10, rows = height - 2 * top;
-    const int cellW = width / 4, cellH = rows / 2, margin = std::max(2, width / 64) & ~1;
+    // Under the application's tiles: its bars take 48 of 375 points above and
+    // below, its page buttons the right 57 of 667; the rest in 2 rows of 4
+    // cells, each tile a cell less a margin.
+    const int top = height * 48 / 375, rows = height * 279 / 375, gridW = width * 610 / 667;
+    const int cellW = gridW / 4, cellH = rows / 2, margin = std::max(2, width / 64) & ~1;
     place = std::clamp(place, 0, kPlaybackGridPageSize - 1);
     PlaybackGridTile t;
     t.x = ((place % 4) * cellW + margin) & ~1;
