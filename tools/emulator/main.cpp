@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fnd/Console.h"
 #include "fnd/Container.h"
+#include "fnd/Files.h"
+#include "crypto/Md5.h"
 #include "fnd/RunLoop.h"
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/src/TraceLines.h"
@@ -23,9 +26,11 @@
 #include "tools/emulator/protocol/EmulatorGimbal.h"
 #include "tools/emulator/protocol/EmulatorIMU.h"
 #include "tools/emulator/protocol/EmulatorMCSettings.h"
+#include "tools/emulator/protocol/EmulatorCard.h"
 #include "tools/emulator/protocol/EmulatorMaintenance.h"
 #include "tools/emulator/protocol/EmulatorModuleStatus.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
+#include "tools/emulator/protocol/EmulatorPlayback.h"
 #include "tools/emulator/protocol/EmulatorRemote.h"
 #include "tools/emulator/protocol/EmulatorSimulator.h"
 #include "tools/emulator/protocol/EmulatorSmartBattery.h"
@@ -36,6 +41,7 @@
 #include "tools/emulator/src/Emulator.h"
 #include "tools/emulator/src/EmulatorCommands.h"
 #include "tools/emulator/src/EmulatorControl.h"
+#include "tools/emulator/video/EmulatorPlaybackScreen.h"
 #include "tools/emulator/video/EmulatorVideoSource.h"
 
 namespace {
@@ -54,6 +60,8 @@ const char* kUsage =
     "                      starts the emulator passes its typed commands on this way)\n"
     "  --parent-pid PID    end when process PID, which started the emulator, ends\n"
     "  --pilot-location    print where the pilot stands (LAT,LON, the aircraft's home) and exit\n"
+    "  --card DIR          the camera's card: the files of DIR as they are (default: a card made at\n"
+    "                      start in <temp>/zyr-emulator-<uid>/card)\n"
     "  --help              show this text\n"
     "Commands on standard input: drop, reconnect, pause-video, resume-video, status,\n"
     "  state (one JSON line: link, greetings, the aircraft, the modules that are off),\n"
@@ -96,6 +104,7 @@ int main(int argc, char** argv) {
     bool quitAtEndOfInput = false;
     std::vector<std::string> startCommands;
     long parentPid = 0;
+    std::string cardFolder;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -118,6 +127,7 @@ int main(int argc, char** argv) {
             std::fputs(emulator::kRemoteHelp, stdout);
             std::fputs(emulator::kSmartBatteryHelp, stdout);
             std::fputs(emulator::kSimulatorHelp, stdout);
+            std::fputs(emulator::kPlaybackHelp, stdout);
             return 0;
         } else if (a == "--pilot-location") {
             const emulator::AircraftModel m;
@@ -145,6 +155,8 @@ int main(int argc, char** argv) {
             options.accessory = false;
         } else if (a == "--command") {
             startCommands.push_back(value());
+        } else if (a == "--card") {
+            cardFolder = value();
         } else if (a == "--quit-at-end-of-input") {
             quitAtEndOfInput = true;
         } else if (a == "--parent-pid") {
@@ -165,6 +177,28 @@ int main(int argc, char** argv) {
     if (parentPid > 0 && !endWithParent(static_cast<pid_t>(parentPid))) {
         std::fprintf(stderr, "zyr-emulator: the application that started it has already gone\n");
         return 1;
+    }
+
+    // The camera's card: the folder's files as they are, or made at start in a folder of its own.
+    std::string cardError;
+    std::shared_ptr<emulator::EmulatorCard> card;
+    if (!cardFolder.empty()) {
+        card = emulator::EmulatorCard::open(cardFolder, &cardError);
+        if (!card) {
+            std::fprintf(stderr, "zyr-emulator: %s\n", cardError.c_str());
+            return 2;
+        }
+    } else {
+        std::error_code ec;
+        const std::string base = fnd::files::join(std::filesystem::temp_directory_path(ec).string(),
+                                                  "zyr-emulator-" + std::to_string(::getuid()));
+        card = emulator::EmulatorCard::make(fnd::files::join(base, "card"), &cardError);
+        if (!card) fnd::consoleLog("emulator: no card files (%@)", cardError);
+    }
+    if (card && emulator::traceLines()) {
+        for (const auto& f : card->files())
+            fnd::consoleLog("emulator: card %@ %llu bytes md5 %@", f.cameraPath, static_cast<unsigned long long>(f.length),
+                            crypto::toHex(f.md5));
     }
 
     // The devices behind the remote controller: the protocol model with its
@@ -200,6 +234,20 @@ int main(int argc, char** argv) {
     commands.setTransfer(emulator::EmulatorTransfer::install(*device));
     auto controlRecord = emulator::EmulatorControlRecord::install(*device, table);
     commands.addExtension(controlRecord);
+    // The camera's playback and download: its screen in the stream, its files on the video link.
+    auto playback = emulator::EmulatorPlayback::install(*device, controlRecord->camera(), card, emu);
+    playback->setStreamControl([&video](bool paused) {
+        if (paused) video.pause();
+        else video.resume();
+    });
+    video.setPainter([playback, card](std::uint8_t* y, int strideY, std::uint8_t* u, std::uint8_t* v, int strideUV,
+                                      int width, int height) {
+        const auto screen = playback->screenState();
+        if (!screen || !card) return false;
+        emulator::paintPlaybackScreen(*card, *screen, y, strideY, u, v, strideUV, width, height);
+        return true;
+    });
+    commands.addExtension(playback);
     commands.addExtension(std::make_shared<emulator::EmulatorModuleStatus>(*device));
     commands.addExtension(std::make_shared<emulator::EmulatorTelemetryCommands>(*device, controlRecord));
     commands.addExtension(emulator::EmulatorMaintenance::install(*device, table, controlRecord));
@@ -248,6 +296,7 @@ int main(int argc, char** argv) {
     });
     loop.run();
     input->invalidate();
+    video.setPainter(nullptr);
     video.stop();
     table->stopSubscriptions();
     table->setPushSink(nullptr);

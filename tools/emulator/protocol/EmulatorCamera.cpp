@@ -167,12 +167,41 @@ void EmulatorCamera::setModeRequest(const EmulatorProtocolDevice::Request& reque
     {
         std::lock_guard lock(mutex_);
         advance(fnd::Clock::monotonicNow());
-        accepted = (mode == kWorkModeCapture || mode == kWorkModeVideo) && recording_ == 0;
+        accepted = (mode == kWorkModeCapture || mode == kWorkModeVideo || mode == kWorkModePlayback ||
+                    mode == kWorkModeDownload) &&
+                   recording_ == 0;
     }
     std::optional<std::uint8_t> carried = accepted ? 0 : kRefused;
     if (request.ext.isNeedRes() != 0) carried = device.answerWith(request, accepted ? 0 : kRefused, {});
     // A reply the rules refuse or drop changes nothing.
-    if (accepted && carried == 0) setWorkMode(static_cast<std::uint8_t>(mode));
+    if (!accepted || carried != 0) return;
+    if (mode != kWorkModeDownload) {
+        setWorkMode(static_cast<std::uint8_t>(mode));
+        return;
+    }
+    // The download mode shows after a while (or never); a later write wins.
+    unsigned write;
+    std::optional<double> delay;
+    {
+        std::lock_guard lock(mutex_);
+        write = ++modeWrites_;
+        delay = downloadModeDelay_;
+    }
+    if (!delay) return;
+    if (*delay <= 0) {
+        setWorkMode(kWorkModeDownload);
+        return;
+    }
+    std::weak_ptr<EmulatorCamera> weak = weak_from_this();
+    device_.after(*delay, [weak, write] {
+        auto self = weak.lock();
+        if (!self) return;
+        {
+            std::lock_guard lock(self->mutex_);
+            if (self->modeWrites_ != write) return;
+        }
+        self->setWorkMode(kWorkModeDownload);
+    });
 }
 
 std::optional<fnd::Data> EmulatorCamera::answer(std::uint8_t cmdID, const fnd::Data& body) {
@@ -205,13 +234,22 @@ void EmulatorCamera::takeWord(std::uint32_t word, std::uint16_t data) {
     const AircraftModel m = device_.model();  // the device's lock before the camera's
     const bool cardTakes = cardUsable(m);
     std::optional<std::uint8_t> newWorkMode;
+    std::uint8_t oldWorkMode;
+    PlaybackHooks hooks;
+    bool playbackWord = false;
     {
         std::lock_guard lock(mutex_);
         const fnd::Micros now = fnd::Clock::monotonicNow();
         advance(now);
+        oldWorkMode = workMode_;
+        hooks = hooks_;
+        playbackWord = workMode_ == kWorkModePlayback && word != 0 && word != kControllWordEnterPlayback &&
+                       word != kControllWordExitPlayback;
         const bool idle = workMode_ != kWorkModePlayback && !busy_ && recording_ == 0 && now >= captureUntil_;
         const bool card = cardTakes && freeMegabytes_ >= kPhotoMegabytes;
-        if (word == kControllWordStopTimeLapse) {
+        if (playbackWord) {
+            // The playback's words: nothing of the capture's.
+        } else if (word == kControllWordStopTimeLapse) {
             timeLapse_ = false;
         } else if (word == kCamWordTimedPhotos && (data & 0xFF00) == kControllTimedShotsData) {
             if (idle && card && !timeLapse_) {
@@ -241,12 +279,16 @@ void EmulatorCamera::takeWord(std::uint32_t word, std::uint16_t data) {
             timeLapse_ = false;
             workMode_ = kWorkModePlayback;
             newWorkMode = workMode_;
+            ++modeWrites_;
         } else if (word == kControllWordExitPlayback) {
             workMode_ = kWorkModeCapture;
             newWorkMode = workMode_;
+            ++modeWrites_;
         }
     }
     if (newWorkMode && table_) table_->setValue(kCamModeParam, fnd::Data{*newWorkMode});
+    if (newWorkMode && *newWorkMode != oldWorkMode && hooks.workModeChanged) hooks.workModeChanged(oldWorkMode, *newWorkMode);
+    if (playbackWord && hooks.word) hooks.word(word, data);
 }
 
 bool EmulatorCamera::shoot(fnd::Micros now, std::uint32_t shots) {
@@ -393,15 +435,46 @@ std::uint8_t EmulatorCamera::workMode() const {
 }
 
 void EmulatorCamera::setWorkMode(std::uint8_t mode) {
+    std::uint8_t from;
+    PlaybackHooks hooks;
     {
         std::lock_guard lock(mutex_);
+        from = workMode_;
         workMode_ = mode;
+        ++modeWrites_;
         if (mode != kWorkModeCapture) {
             recording_ = 0;
             timeLapse_ = false;
         }
+        hooks = hooks_;
     }
     if (table_) table_->setValue(kCamModeParam, fnd::Data{mode});
+    if (from != mode && hooks.workModeChanged) hooks.workModeChanged(from, mode);
+}
+
+void EmulatorCamera::setPlaybackHooks(PlaybackHooks hooks) {
+    std::lock_guard lock(mutex_);
+    hooks_ = std::move(hooks);
+}
+
+void EmulatorCamera::setDownloadModeDelay(std::optional<double> seconds) {
+    std::lock_guard lock(mutex_);
+    downloadModeDelay_ = seconds;
+}
+
+std::optional<double> EmulatorCamera::downloadModeDelay() const {
+    std::lock_guard lock(mutex_);
+    return downloadModeDelay_;
+}
+
+void EmulatorCamera::setCard(std::shared_ptr<EmulatorCard> card) {
+    std::lock_guard lock(mutex_);
+    card_ = std::move(card);
+}
+
+std::shared_ptr<EmulatorCard> EmulatorCamera::card() const {
+    std::lock_guard lock(mutex_);
+    return card_;
 }
 
 std::uint32_t EmulatorCamera::remainingPhotos() const {

@@ -27,11 +27,13 @@
 //   12, 4         recording 1 → 2 (after kRecordStartSeconds); stop 3 → 0
 //                 (after kRecordSaveSeconds), in photo or video mode
 //   3, 1          enter playback (work mode 2), leave it (0)
+//   any other     in playback (work mode 2), the playback's (EmulatorPlayback)
 // Without a card, with a card fault (a state other than 0 or 9, slow), while
 // busy, in playback or with a full card nothing starts.
-// Requests: work mode set (16: 0 or 1, refused with result 1 while a
-// recording runs or for another mode; the status push's work mode follows an
-// accepted one), set image size (18: the size byte kept, the proportion stays
+// Requests: work mode set (16, "Camera_Mode": 0 or 1 capture, 2 playback, 6
+// download, refused with result 1 while a recording runs or for another mode;
+// the status push's work mode follows an accepted one, download mode after
+// the download-mode delay, 0.5 s unless set, or never), set image size (18: the size byte kept, the proportion stays
 // the sensor's, which `camera proportion N` sets, so the application's
 // proportion loop runs until then), focus mode (36, kept), quick view set/get
 // (78/79, the byte kept and answered), spot area set/get (50/51, kept; a
@@ -44,6 +46,7 @@
 // controller takes a photo in photo mode (remoteShutter).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,6 +67,7 @@ namespace emulator {
 
 class EmulatorProtocolDevice;
 class EmulatorParameterTable;
+class EmulatorCard;
 
 extern const char* const kCameraHelp;
 
@@ -78,6 +82,8 @@ public:
     static constexpr double kRecordSaveSeconds = 1.0;
     static constexpr std::uint8_t kWorkModeCapture = 0;
     static constexpr std::uint8_t kWorkModePlayback = 2;
+    static constexpr std::uint8_t kWorkModeDownload = 6;
+    static constexpr double kDownloadModeSeconds = 0.5;
     static constexpr std::uint8_t kCardSlow = 9;
     static constexpr std::uint8_t kWorkModeVideo = 1;
     static constexpr int kLightStart = 12;  // daylight: ISO 100
@@ -94,6 +100,21 @@ public:
 
     std::uint8_t workMode() const;
     void setWorkMode(std::uint8_t mode);
+
+    // The playback side (EmulatorPlayback): the camera words while in
+    // playback, and every change of the work mode (from, to); called without
+    // the camera's lock.
+    struct PlaybackHooks {
+        std::function<void(std::uint32_t word, std::uint16_t data)> word;
+        std::function<void(std::uint8_t from, std::uint8_t to)> workModeChanged;
+    };
+    void setPlaybackHooks(PlaybackHooks hooks);
+    // How long after a download-mode write (6) the camera reports it; none: never.
+    void setDownloadModeDelay(std::optional<double> seconds);
+    std::optional<double> downloadModeDelay() const;
+    // The card's files (null: none) the playback shows and `card empty` clears.
+    void setCard(std::shared_ptr<EmulatorCard> card);
+    std::shared_ptr<EmulatorCard> card() const;
     std::uint32_t remainingPhotos() const;
     std::uint32_t freeMegabytes() const;
     void setFreeMegabytes(std::uint32_t megabytes);
@@ -142,6 +163,8 @@ private:
     std::optional<fnd::Data> answer(std::uint8_t cmdID, const fnd::Data& body);
     // Work mode set (16): answered here, refused while recording.
     void setModeRequest(const EmulatorProtocolDevice::Request& request, EmulatorProtocolDevice& device);
+    // Sets the work mode, its parameter, and tells the playback; not under the lock.
+    void changeWorkMode(std::uint8_t mode);
     // The exposure mode and scene of "Camera_ExposureMode" ({1, 0} without one).
     std::pair<std::uint8_t, std::uint8_t> exposureMode() const;
     std::uint8_t tableByte(const char* name, std::uint8_t fallback) const;
@@ -176,6 +199,10 @@ private:
     std::optional<std::uint8_t> focusMode_;
     std::size_t dateSets_ = 0;
     std::string lastDate_;
+    PlaybackHooks hooks_;
+    std::optional<double> downloadModeDelay_ = kDownloadModeSeconds;
+    unsigned modeWrites_ = 0;  // a download mode still to come counts as the newest write
+    std::shared_ptr<EmulatorCard> card_;
 };
 
 }  // namespace emulator

@@ -78,7 +78,9 @@ bool EmulatorControlRecord::take(const fnd::Data& body, const std::function<void
         last_ = body;
         ++records_;
         answer = acknowledging_;
-        if (record.cameraCommand != before.cameraCommand) {
+        // A new word, or the same word with new data (a playback selection, say).
+        if (record.cameraCommand != before.cameraCommand ||
+            (record.cameraCommand != 0 && record.cameraData != before.cameraData)) {
             // Copies first: the record is packed, and a pair would bind its fields by reference.
             const std::uint32_t command = record.cameraCommand;
             const std::uint16_t data = record.cameraData;

@@ -5,7 +5,8 @@
 // bytes long, is dropped; every other one is answered with the same command
 // from the ground radio echoing it, unless acknowledging is off. A command
 // that differs from the one before (not a resend) is acted on:
-//   camera word                      the camera model's (EmulatorCamera)
+//   camera word                      the camera model's (EmulatorCamera), once per
+//                                    new word or new data with the same word
 //   gimbal byte  4 × mode + 2        stores the mode (the gimbal push's work mode);
 //                                    1 re-centres pitch and yaw
 //   flight byte  2, 3                goes home, stops going home

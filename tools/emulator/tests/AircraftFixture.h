@@ -14,6 +14,7 @@
 
 #include "fnd/PropertyList.h"
 #include "fnd/testing/Testing.h"
+#include "tools/emulator/tests/EmulatorStateField.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/commands/ZYRControlSetRecords.h"
 #include "protocol/commands/ZYRMCRecords.h"
@@ -130,18 +131,7 @@ public:  // the cases' checks read the records
                                         .view());
     }
     // A field of `state` by its dotted path, as JSON.
-    std::string stateAt(const std::string& path) {
-        auto state = fnd::json::parse(run("state"));
-        if (!state) return "(no state)";
-        fnd::Value v = *state;
-        std::size_t start = 0;
-        while (start <= path.size()) {
-            const auto dot = std::min(path.find('.', start), path.size());
-            v = fnd::Value(v[path.substr(start, dot - start)]);
-            start = dot + 1;
-        }
-        return fnd::json::serialize(v);
-    }
+    std::string stateAt(const std::string& path) { return emulator::testing::stateField(run("state"), path); }
     void flyAt(double metres) {
         run(("takeoff " + std::to_string(metres)).c_str());
         runSeconds(metres + 0.5);

@@ -306,8 +306,8 @@ TEST_F(EmulatorCameraTest, TheWorkModeSetIsTakenAndRefusedWhileRecording) {
     runSeconds(EmulatorCamera::kRecordSaveSeconds);
     EXPECT_EQ(resultOf(ZYRCameraSetModePack::packWithType(0)), 0);
     EXPECT_EQ(pushedWorkMode(), 0);
-    // Only photo and video are set this way.
-    for (unsigned mode : {2u, 6u, 255u}) EXPECT_EQ(resultOf(ZYRCameraSetModePack::packWithType(mode)), 1) << mode;
+    // Only photo, video, playback and download are set this way.
+    for (unsigned mode : {3u, 5u, 255u}) EXPECT_EQ(resultOf(ZYRCameraSetModePack::packWithType(mode)), 1) << mode;
     EXPECT_EQ(pushedWorkMode(), 0);
     // A reply the rules refuse or drop leaves the mode.
     run("reply 2 16 result 3");
