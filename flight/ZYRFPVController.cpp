@@ -371,6 +371,8 @@ void ZYRFPVController::updateControllerViewsStatus() {
         if (auto takeoff = camera->takeoffControl()) takeoff->setIsShow(s.takeoffGohomeShown, true);
         if (auto gohome = camera->gohomeControl()) gohome->setIsShow(s.takeoffGohomeShown, true);
     }
+    // The container stays hidden with its screen: shown, it would take the touches meant for the live view.
+    if (auto container = impl_->playBackContainer.lock()) container->setHidden(s.playbackHidden);
     if (auto playBack = playBackController()) playBack->view()->setHidden(s.playbackHidden);
     setFPVPitchViewHidden(s.pitchHidden);
     if (controllerType_ == 0) {

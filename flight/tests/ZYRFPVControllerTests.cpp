@@ -98,7 +98,12 @@ protected:
         device->push(6, 6, 35, fnd::Data(&who, sizeof who));
     }
     bool cameraControlsHidden() { return vc->cameraController()->view()->isHidden(); }
-    bool playbackHidden() { return vc->playBackController()->view()->isHidden(); }
+    // Hidden itself or by a view it lies in (the container takes touches while shown).
+    bool playbackHidden() {
+        for (auto* v = vc->playBackController()->view().get(); v && v != vc->view().get(); v = v->superviewPtr())
+            if (v->isHidden()) return true;
+        return false;
+    }
 
     std::unique_ptr<Device> device;
     std::shared_ptr<ZYRFPVController> vc;
