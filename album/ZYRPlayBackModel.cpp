@@ -92,7 +92,9 @@ ZYRPlayBackModel::ProcessDecision ZYRPlayBackModel::processFor(int role, bool re
     d.form = Form::Progress;
     if (workMode == kWorkModeDownload) {
         d.hideDialog = true;
-        d.resetProgress = processHidden;
+        // A panel the pilot closed, or one that ended, keeps its last title:
+        // it is only reset when it is about to be shown again.
+        d.resetProgress = processHidden && !selfShowProcessFlag;
         if (!selfShowProcessFlag) d.hidden = false;
     } else {
         d.clearSelfShowFlag = true;

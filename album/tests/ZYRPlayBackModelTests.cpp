@@ -85,9 +85,10 @@ TEST_F(PlayBackModelTest, TheProgressViewAndBackButtonByRole) {
     EXPECT_EQ(d.hidden, false);
     EXPECT_TRUE(d.resetProgress && d.hideDialog);
     EXPECT_EQ(d.backEnabled, true);
-    // Closed by the pilot: not shown again by the download mode alone.
+    // Closed by the pilot, or ended: not shown again by the download mode alone, and its last title stays.
     d = Model::processFor(0, true, 6, true, true, false);
     EXPECT_FALSE(d.hidden);
+    EXPECT_FALSE(d.resetProgress);
     // Data came and the picture is not back: back disabled, single view and grid hidden.
     d = Model::processFor(0, true, 6, false, false, true);
     EXPECT_EQ(d.backEnabled, false);

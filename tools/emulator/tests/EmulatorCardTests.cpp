@@ -383,9 +383,9 @@ TEST_F(EmulatorCardTest, SingleViewFitsThePhotoAndZoomCropsIt) {
     EXPECT_NE(s.luma(170, 400), 16);
     EXPECT_GT(s.luma(640, 360), 200);  // the number's middle stroke
     EXPECT_GT(s.luma(160 + 200 * 960 / 4000, 200 * 720 / 3000), 200);  // the corner marker
-    EXPECT_GT(s.luma(36, 44), 200);  // "1/7" on its plate at the top left: the 1's stroke
-    EXPECT_EQ(s.luma(28, 44), 16);
-    EXPECT_LT(s.luma(1250, 40), 100);  // no zoom figure
+    EXPECT_GT(s.luma(36, 44 + 92), 200);  // "1/7" on its plate under the top bar: the 1's stroke
+    EXPECT_EQ(s.luma(28, 44 + 92), 16);
+    EXPECT_LT(s.luma(1250, 40 + 92), 100);  // no zoom figure
 
     // 200 % around (1000, 750): the window is kept inside the photo, at its
     // top-left corner (2666 × 1500 photo pixels on the whole screen).
@@ -398,7 +398,7 @@ TEST_F(EmulatorCardTest, SingleViewFitsThePhotoAndZoomCropsIt) {
     const double k = 720.0 / 1500;
     EXPECT_GT(s.luma(int(200 * k), int(220 * k)), 200);  // the marker, twice as large
     EXPECT_LT(s.luma(int(200 * k), int(400 * k)), 200);
-    EXPECT_GT(s.luma(1240, 28), 200);  // "x2.00" at the top right: the last 0's top
+    EXPECT_GT(s.luma(1240, 28 + 92), 200);  // "x2.00" at the right: the last 0's top
 }
 
 TEST_F(EmulatorCardTest, UprightPhotoAndClipFillTheirPlaces) {

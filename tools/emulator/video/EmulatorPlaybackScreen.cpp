@@ -210,10 +210,12 @@ void paintSingle(const EmulatorCard& card, const PlaybackScreenState& state, con
         }
     }
     const int margin = block * 3;
-    text(t, std::to_string(state.currentFile + 1) + "/" + std::to_string(count), margin, margin, block);
+    // The camera's own counters stand just under the application's top bar (48 of 375 points).
+    const int textY = t.height * 48 / 375 + margin;
+    text(t, std::to_string(state.currentFile + 1) + "/" + std::to_string(count), margin, textY, block);
     if (state.mode == 1 && !video) {
         const std::string z = zoomText(std::clamp<int>(state.zoom, 100, 300));
-        text(t, z, t.width - margin - blocktext::textWidth(z, block), margin, block);
+        text(t, z, t.width - margin - blocktext::textWidth(z, block), textY, block);
     }
     if (video) {
         if (state.mode != 2) playMark(t, t.width - margin, t.height - margin * 2 - block, t.height / 8, state.mode == 3);
@@ -231,7 +233,7 @@ void paintGrid(const EmulatorCard& card, const PlaybackScreenState& state, std::
     const int block = std::max(2, t.height / 120);
     const std::size_t pages = std::max<std::size_t>(1, (count + kPlaybackGridPageSize - 1) / kPlaybackGridPageSize);
     const std::size_t page = std::min(state.gridPage, pages - 1);
-    text(t, std::to_string(page + 1) + "/" + std::to_string(pages), block * 3, block * 3, block);
+    (void)pages;  // the application's page indicator tells the page
     for (int place = 0; place < kPlaybackGridPageSize; ++place) {
         const std::size_t index = page * kPlaybackGridPageSize + std::size_t(place);
         const PlaybackGridTile tile = playbackGridTile(place, t.width, t.height);
