@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/ResidentMemory.h"
 #include "app/upgrade/ZYRFirmwareContainerWriter.h"
 #include "app/upgrade/ZYRFirmwareManager.h"
 #include "fnd/Container.h"
@@ -24,16 +25,6 @@ constexpr int kContainers = 8;
 constexpr int kEntriesPerContainer = 16;
 constexpr std::uint32_t kImageBytes = 16u << 20;
 
-long residentKiB() {
-    long value = 0;
-    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::strncmp(line, "VmRSS:", 6) == 0) value = std::atol(line + 6);
-        std::fclose(f);
-    }
-    return value;
-}
 
 // The header of a container whose images follow as zeros, grown to its full
 // size as a sparse file (the images are never written, so never resident).
@@ -78,7 +69,7 @@ void BM_ListStoreOfLargeContainers(benchmark::State& state) {
             return;
         }
     auto manager = ZYRFirmwareManager::create();
-    const long before = residentKiB();
+    const long before = bench::residentKiB();
     long peak = before;
     std::size_t entries = 0;
     std::uint64_t storeBytes = 0;
@@ -89,7 +80,7 @@ void BM_ListStoreOfLargeContainers(benchmark::State& state) {
             storeBytes += pack->firmwarePackSize();
             if (const auto list = pack->getSplitedFirmwareList()) entries += list->size();
         }
-        peak = std::max(peak, residentKiB());
+        peak = std::max(peak, bench::residentKiB());
     }
     if (entries != std::size_t(kContainers) * kEntriesPerContainer) state.SkipWithError("entries missing");
     state.counters["entries"] = double(entries);

@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "bench/ResidentMemory.h"
 #include "app/upgrade/ZYRFirmware.h"
 #include "app/upgrade/ZYRFirmwareContainerWriter.h"
 #include "app/upgrade/ZYRFirmwarePack.h"
@@ -27,17 +28,6 @@
 
 namespace {
 
-long transferResidentKiB() {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, "VmRSS:", 6) == 0) kib = std::atol(line + 6);
-    }
-    std::fclose(f);
-    return kib;
-}
 
 class IntoConverter final : public ZYRPackWriter {
 public:
@@ -58,7 +48,7 @@ struct TransferWatch final : ZYRUpgradeManagerDelegate {
     std::function<void()> onBlock;
     void upgradeManagerDidUpgradModule(ZYRUpgradeManager&, const std::shared_ptr<ZYRFirmware>&, std::int32_t) override {
         if (onBlock) onBlock();
-        const long kib = transferResidentKiB();
+        const long kib = bench::residentKiB();
         if (lowKiB < 0 || kib < lowKiB) lowKiB = kib;
         if (kib > highKiB) highKiB = kib;
     }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -22,6 +23,8 @@
 #include "protocol/commands/ZYRCommonCommands.h"
 
 namespace {
+
+std::atomic<ZYRPlayBackDownloadFileSession::PieceTimer> sessionPieceTimer{nullptr};
 
 double sessionNowSeconds() { return fnd::microsToSeconds(fnd::Clock::current().now()); }
 
@@ -123,6 +126,8 @@ bool ZYRPlayBackDownloadFileSession::openTempFileStream() {
     return true;
 }
 
+void ZYRPlayBackDownloadFileSession::setPieceTimer(PieceTimer timer) { sessionPieceTimer.store(timer); }
+
 void ZYRPlayBackDownloadFileSession::startDownload() {
     changeState(DownloadFileSessionStateStarted);
     requiredSeqNum_ = 0;
@@ -138,10 +143,16 @@ void ZYRPlayBackDownloadFileSession::startDownload() {
     impl_->threadId = impl_->thread.get_id();
     impl_->listener = ZYRPackManager::sharedInstance()->listenPackClass<ZYRCommonFileDataPack>(
         [weak](const std::shared_ptr<ZYRCommonFileDataPack>& pack) {
+            const auto timer = sessionPieceTimer.load(std::memory_order_relaxed);
+            const auto start = timer ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
             auto self = weak.lock();
             if (!self || self->dataThreadStopFlag_ || !pack->body() || pack->bodyLength() <= 0) return;
             // A full queue drops the packet; the gap rule asks for it again.
             self->impl_->bufferQueue.push(fnd::Data(pack->body(), static_cast<std::size_t>(pack->bodyLength())));
+            if (timer) {
+                const auto taken = std::chrono::steady_clock::now() - start;
+                timer(std::chrono::duration_cast<std::chrono::nanoseconds>(taken).count());
+            }
         });
 }
 

@@ -81,6 +81,12 @@ public:
     // bytes or holds a control character.
     static std::string localFileName(const std::string& cameraPath);
 
+    // For the download benchmark: told the nanoseconds each data piece took
+    // in the listener on the main thread (its copy and queue push). None by
+    // default; any thread may set it, the listener reads it once a piece.
+    using PieceTimer = void (*)(std::int64_t nanoseconds);
+    static void setPieceTimer(PieceTimer timer);
+
 private:
     explicit ZYRPlayBackDownloadFileSession(std::shared_ptr<ZYRPlayBackFileMetaData> meta);
     struct Impl;

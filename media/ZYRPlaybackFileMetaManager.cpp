@@ -172,18 +172,18 @@ void ZYRPlaybackFileMetaManager::updateFileMetas() {
         return;
     }
     std::weak_ptr<ZYRPlaybackFileMetaManager> weak = weak_from_this();
-    dispatch::globalQueue()->async([weak, copy = std::move(copy)]() mutable {
-        if (auto self = weak.lock()) self->checkAlbum(std::move(copy));
+    dispatch::globalQueue()->async([weak, library = photos::Library::shared(), copy = std::move(copy)]() mutable {
+        if (auto self = weak.lock()) self->checkAlbum(library, std::move(copy));
     });
 }
 
-void ZYRPlaybackFileMetaManager::checkAlbum(std::vector<ZYRPlayBackFileMetaData> metas) {
+void ZYRPlaybackFileMetaManager::checkAlbum(const std::shared_ptr<photos::Library>& library,
+                                            std::vector<ZYRPlayBackFileMetaData> metas) {
     struct Check {
         std::mutex mutex;
         std::vector<ZYRPlayBackFileMetaData> gone;
     };
     auto check = std::make_shared<Check>();
-    auto library = photos::Library::shared();
     dispatch::Group group;
     for (const auto& meta : metas) {
         if (meta.assetURL().empty()) continue;

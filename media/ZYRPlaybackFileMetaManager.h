@@ -17,6 +17,10 @@
 
 class ZYRPlaybackFileMetaManager;
 
+namespace photos {
+class Library;
+}
+
 namespace fnd {
 class SingletonRegistry;
 }
@@ -97,7 +101,8 @@ private:
     friend class fnd::SingletonRegistry;
     ZYRPlaybackFileMetaManager();
     void startObserving();
-    void checkAlbum(std::vector<ZYRPlayBackFileMetaData> metas);
+    // The library is the one of the reload's caller: a background queue never makes one.
+    void checkAlbum(const std::shared_ptr<photos::Library>& library, std::vector<ZYRPlayBackFileMetaData> metas);
     void saveFileMetasLocked() const;
     struct Impl;
     std::unique_ptr<Impl> impl_;

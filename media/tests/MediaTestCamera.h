@@ -9,7 +9,9 @@
 //
 // The fixture (MediaDownloadTest) gives each test its own container, the
 // manual clock, this camera, a recording video sink and a recording
-// delegate. A later fixture can point the same helpers at the emulator.
+// delegate. It stays for what the emulator's camera cannot be made to
+// send (refused paths, announcements at chosen moments, a busy library);
+// MediaEmulatorFixture.h runs the download against the emulator's camera.
 
 #include <gtest/gtest.h>
 

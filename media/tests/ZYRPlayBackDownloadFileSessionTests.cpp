@@ -91,7 +91,7 @@ TEST_F(FileSessionTest, AGapAsksForAResendAtOnceThenAtMostEveryTwoSecondsAndTheW
     EXPECT_EQ(camera->resendRequests(), (std::vector<std::uint32_t>{0, 1, 1}));
 
     camera->pieces(bytes, 1000, 1);
-    ASSERT_TRUE(waitForEnd());
+    ASSERT_TRUE(waitForEnd()) << "state " << session->state() << ", written " << session->downloadedFileSize();
     EXPECT_EQ(session->state(), DownloadFileSessionStateSaved);
     auto assets = photos::Library::shared()->allAssets();
     ASSERT_EQ(assets.size(), 1u);
@@ -105,7 +105,7 @@ TEST_F(FileSessionTest, PiecesPastTheAnnouncedLengthAreCutAndTheFileIsSavedOnce)
     longer.append(fileBytes(300, 9).view());
     camera->piece(0, longer.subdata(0, 1000));
     camera->piece(1, longer.subdata(1000, 800));  // 300 bytes too many
-    ASSERT_TRUE(waitForEnd());
+    ASSERT_TRUE(waitForEnd()) << "state " << session->state() << ", written " << session->downloadedFileSize();
     camera->piece(2, fileBytes(100));  // after the end: no listener, nothing
     fnd::testing::pumpMain();
     EXPECT_EQ(session->state(), DownloadFileSessionStateSaved);
@@ -151,7 +151,7 @@ TEST_F(FileSessionTest, SavesEachMediaTypeWhereItBelongs) {
         begin(c.path, bytes);
         const std::string local = session->downloadFilePath();
         camera->pieces(bytes, 1000);
-        ASSERT_TRUE(waitForEnd());
+        ASSERT_TRUE(waitForEnd()) << "state " << session->state() << ", written " << session->downloadedFileSize();
         EXPECT_EQ(session->state(), DownloadFileSessionStateSaved);
         const auto url = session->fileMeta()->assetURL();
         auto asset = photos::Library::shared()->assetForURL(url);
@@ -174,7 +174,7 @@ TEST_F(FileSessionTest, AFileAlreadyListedGoesFromFourToFiveAndLeavesNothing) {
     ZYRPlaybackFileMetaManager::defaultManager()->addFileMeta(ZYRPlayBackFileMetaData("/DCIM/ZYR_0005.MOV", bytes.size()));
     begin("/DCIM/ZYR_0005.MOV", bytes);
     camera->pieces(bytes, 1000);
-    ASSERT_TRUE(waitForEnd());
+    ASSERT_TRUE(waitForEnd()) << "state " << session->state() << ", written " << session->downloadedFileSize();
     EXPECT_EQ(session->state(), DownloadFileSessionStateSaved);
     EXPECT_EQ(session->preState(), DownloadFileSessionStateDownloaded);
     EXPECT_TRUE(photos::Library::shared()->allAssets().empty()) << "not written to the library again";
@@ -186,7 +186,7 @@ TEST_F(FileSessionTest, AVideoWhoseSaveFailsIsDeletedAndEndsInEight) {
     const fnd::Data bytes = fileBytes(1200, 5);
     begin("/DCIM/ZYR_0006.MOV", bytes);
     camera->pieces(bytes, 1000);
-    ASSERT_TRUE(waitForEnd());
+    ASSERT_TRUE(waitForEnd()) << "state " << session->state() << ", written " << session->downloadedFileSize();
     EXPECT_EQ(session->state(), DownloadFileSessionStateSaveFailed);
     EXPECT_FALSE(fnd::files::exists(videoFile("ZYR_0006.MOV")));
     EXPECT_FALSE(ZYRPlaybackFileMetaManager::defaultManager()->isFileExist(*session->fileMeta()));
@@ -199,7 +199,7 @@ TEST_F(FileSessionTest, AnMD5MismatchFailsLikeAWriteErrorAndDeletesTheFile) {
     fnd::Data damaged = bytes;
     damaged[1500] ^= 0x40;
     camera->pieces(damaged, 1000);
-    ASSERT_TRUE(waitForEnd());
+    ASSERT_TRUE(waitForEnd()) << "state " << session->state() << ", written " << session->downloadedFileSize();
     EXPECT_EQ(session->state(), DownloadFileSessionStateFailed);
     EXPECT_FALSE(fnd::files::exists(tmpFile("ZYR_0007.JPG")));
     EXPECT_TRUE(photos::Library::shared()->allAssets().empty());
@@ -212,7 +212,7 @@ TEST_F(FileSessionTest, WithoutAnAnnouncedMD5TheBytesAreTakenAsTheyCome) {
     begin("/DCIM/ZYR_0008.JPG", bytes, false);
     EXPECT_FALSE(session->fileMeta()->hasMD5());
     camera->pieces(bytes, 400);
-    ASSERT_TRUE(waitForEnd());
+    ASSERT_TRUE(waitForEnd()) << "state " << session->state() << ", written " << session->downloadedFileSize();
     EXPECT_EQ(session->state(), DownloadFileSessionStateSaved);
 }
 
@@ -222,9 +222,10 @@ TEST_F(FileSessionTest, ATargetThatCannotBeWrittenFailsCleanlyWithTheReason) {
     const fnd::Data bytes = fileBytes(2000, 8);
     begin("/DCIM/ZYR_0013.JPG", bytes);
     camera->pieces(bytes, 1000);
-    ASSERT_TRUE(waitForEnd());  // the data thread stops itself without waiting for itself
+    ASSERT_TRUE(waitForEnd()) << "state " << session->state() << ", written " << session->downloadedFileSize();  // the data thread stops itself without waiting for itself
     EXPECT_EQ(session->state(), DownloadFileSessionStateFailed);
-    EXPECT_EQ(recorder->count(DownloadFileSessionStateFailed), 1);
+    // The state is set before the delegate hears of it, on the data thread.
+    EXPECT_TRUE(waitFor([&] { return recorder->count(DownloadFileSessionStateFailed) == 1; }));
     EXPECT_FALSE(fnd::files::exists(tmpFile("ZYR_0013.JPG")));
     struct stat st {};
     EXPECT_EQ(::lstat(tmpFile("ZYR_0013.JPG").c_str(), &st), -1) << "the link itself is gone";

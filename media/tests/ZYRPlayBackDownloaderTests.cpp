@@ -234,7 +234,8 @@ TEST_F(DownloaderTest, ASaveFailureEndsTheSessionInFiveAfterTheOtherFiles) {
     const fnd::Data first = fileBytes(2000, 5), second = fileBytes(2000, 6);
     serveFile("/DCIM/ZYR_0001.JPG", first);
     EXPECT_EQ(fileState(), DownloadFileSessionStateSaveFailed);
-    EXPECT_EQ(downloader->saveFailedCount(), 1);
+    // The report comes through the main queue once the library has answered.
+    ASSERT_TRUE(waitFor([&] { return downloader->saveFailedCount() == 1; }));
     EXPECT_EQ(downloader->state(), PlayBackDownloaderStateAskingNext) << "the session goes on";
     library->setCapacity(std::nullopt);
     serveFile("/DCIM/ZYR_0002.JPG", second);

@@ -214,7 +214,7 @@ TEST_F(PlaybackLogicTest, ListensToThePushesAndTellsTheObservers) {
     logic->startListening();  // once
     std::vector<std::uint16_t> zooms;
     std::vector<ZYRPlaybackCameraStatus> statuses;
-    auto a = logic->observePlayback([&](const PlaybackParamInfo& info) { zooms.push_back(info.zoomRatio); });
+    auto a = logic->observePlayback([&](const PlaybackParamInfo& info) { zooms.push_back(std::uint16_t{info.zoomRatio}); });  // a copy: the record is packed
     auto b = logic->observeCameraStatus([&](const ZYRPlaybackCameraStatus& s) { statuses.push_back(s); });
     auto info = push(250, 10, 20, 640, 480);
     info.selectedNum = 3;

@@ -16,6 +16,7 @@
 #include "fnd/Files.h"
 #include "fnd/PropertyList.h"
 #include "fnd/testing/Testing.h"
+#include "tools/emulator/tests/ControlRecordFrame.h"
 #include "tools/emulator/tests/EmulatorStateField.h"
 #include "protocol/commands/ZYRCameraCommands.h"
 #include "protocol/commands/ZYRCameraPlaybackCommands.h"
@@ -133,17 +134,7 @@ public:
         record(0, data);
     }
     void record(std::uint32_t w, std::uint16_t data) {
-        ControllStatusData r{w, 0, 1, 0, data, 0};
-        r.updateChecksum();
-        PackExtHeader ext;
-        ext.sender = PackDevice::make(2, 0);
-        ext.receiver = PackDevice::make(emulator::EmulatorControlRecord::kGroundRadio, 0);
-        ext.setIsNeedRes(2);
-        ext.cmdSet = 1;
-        ext.cmdID = 1;
-        device->commandBytesFromApp(emulator::EmulatorProtocolDevice::encodeFrame(
-                                        ext, nullptr, fnd::ByteView(reinterpret_cast<const std::uint8_t*>(&r), sizeof r))
-                                        .view());
+        device->commandBytesFromApp(emulator::testing::controlRecordFrame(w, data).view());
     }
     void enterPlayback() {
         word(kControllWordEnterPlayback);
