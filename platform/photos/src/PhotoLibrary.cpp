@@ -15,10 +15,67 @@
 #include "fnd/NotificationCenter.h"
 #include "fnd/Singleton.h"
 #include "fnd/Value.h"
+#include "photos/Exif.h"
+#include "ui/Image.h"
 
 namespace photos {
 
 namespace {
+
+// EXIF orientation 1-8 as the asset's 0-7.
+int assetOrientation(int exif) {
+    static const int kByExif[9] = {0, 0, 4, 1, 5, 6, 3, 7, 2};
+    return exif >= 1 && exif <= 8 ? kByExif[exif] : 0;
+}
+
+// A QuickTime/MP4 movie's duration from its movie header (moov/mvhd);
+// 0 when the file does not say. Every box size is checked against the file.
+double movieDuration(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    auto readAt = [f](std::uint64_t at, std::uint8_t* out, std::size_t n) {
+        return fseeko(f, off_t(at), SEEK_SET) == 0 && std::fread(out, 1, n, f) == n;
+    };
+    auto be = [](const std::uint8_t* p, int n) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i) v = v << 8 | p[i];
+        return v;
+    };
+    double seconds = 0;
+    std::uint64_t at = 0, limit = fnd::files::size(path).value_or(0);
+    for (int boxes = 0; boxes < 4096 && at + 8 <= limit; ++boxes) {
+        std::uint8_t h[16];
+        if (!readAt(at, h, 8)) break;
+        std::uint64_t size = be(h, 4), header = 8;
+        if (size == 1) {
+            if (at + 16 > limit || !readAt(at + 8, h + 8, 8)) break;
+            size = be(h + 8, 8);
+            header = 16;
+        } else if (size == 0) {
+            size = limit - at;
+        }
+        if (size < header || size > limit - at) break;
+        const std::string type(reinterpret_cast<const char*>(h + 4), 4);
+        if (type == "moov") {  // into the movie box, once
+            limit = at + size;
+            at += header;
+            continue;
+        }
+        if (type == "mvhd") {
+            std::uint8_t b[32];
+            if (size >= header + 32 && readAt(at + header, b, 32)) {
+                const bool v1 = b[0] == 1;
+                const std::uint64_t scale = v1 ? be(b + 20, 4) : be(b + 12, 4);
+                const std::uint64_t duration = v1 ? be(b + 24, 8) : be(b + 16, 4);
+                if (scale > 0) seconds = double(duration) / double(scale);
+            }
+            break;
+        }
+        at += size;
+    }
+    std::fclose(f);
+    return seconds;
+}
 
 std::string newUUID() {
     static std::mutex m;
@@ -96,6 +153,8 @@ struct Library::Impl {
         a.originalName = s.text(4);
         a.createdAt = s.real(5);
         a.size = std::uint64_t(s.integer(6));
+        a.duration = s.real(7);
+        a.orientation = int(s.integer(8));
         a.path = fnd::files::join(root, a.fileName);
         a.url = "assets-library://asset/asset." + ext + "?id=" + a.id + "&ext=" + ext;
         return a;
@@ -115,6 +174,11 @@ Library::Library() : impl_(std::make_unique<Impl>()), queue_(dispatch::createSer
     }
     sqlite3_busy_timeout(impl_->db, 2000);
     sqlite3_exec(impl_->db, kSchema, nullptr, nullptr, nullptr);
+    // Columns added later; an index that has them already refuses, harmlessly.
+    sqlite3_exec(impl_->db, "ALTER TABLE assets ADD COLUMN duration REAL NOT NULL DEFAULT 0", nullptr, nullptr,
+                 nullptr);
+    sqlite3_exec(impl_->db, "ALTER TABLE assets ADD COLUMN orientation INTEGER NOT NULL DEFAULT 0", nullptr, nullptr,
+                 nullptr);
 }
 
 Library::~Library() {
@@ -195,11 +259,12 @@ std::optional<Asset> Library::writeVideoLocked(const std::string& path, fnd::Opt
     std::filesystem::copy_file(path, asset.path, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) return fail(ec == std::errc::no_space_on_device ? kErrorWriteDiskSpace : kErrorWriteFailed, ec.message());
     asset.size = fnd::files::size(asset.path).value_or(0);
+    asset.duration = movieDuration(asset.path);
     Statement insert(impl_->db,
-                     "INSERT INTO assets (id, type, file_name, ext, original_name, created_at, size) "
-                     "VALUES (?1, 2, ?2, ?3, ?4, ?5, ?6)");
+                     "INSERT INTO assets (id, type, file_name, ext, original_name, created_at, size, duration) "
+                     "VALUES (?1, 2, ?2, ?3, ?4, ?5, ?6, ?7)");
     if (!insert.bind(1, asset.id).bind(2, asset.fileName).bind(3, ext).bind(4, asset.originalName)
-             .bind(5, asset.createdAt).bind(6, std::int64_t(asset.size)).run()) {
+             .bind(5, asset.createdAt).bind(6, std::int64_t(asset.size)).bind(7, asset.duration).run()) {
         fnd::files::remove(asset.path);
         return fail(kErrorWriteFailed, sqlite3_errmsg(impl_->db));
     }
@@ -228,11 +293,13 @@ std::optional<Asset> Library::writeImageData(const std::vector<std::uint8_t>& by
         return std::nullopt;
     }
     asset.size = bytes.size();
+    if (auto info = readJpegInfo(fnd::ByteView(bytes.data(), bytes.size())))
+        asset.orientation = assetOrientation(info->exifOrientation);
     Statement insert(impl_->db,
-                     "INSERT INTO assets (id, type, file_name, ext, original_name, created_at, size) "
-                     "VALUES (?1, 1, ?2, ?3, '', ?4, ?5)");
+                     "INSERT INTO assets (id, type, file_name, ext, original_name, created_at, size, orientation) "
+                     "VALUES (?1, 1, ?2, ?3, '', ?4, ?5, ?6)");
     if (!insert.bind(1, asset.id).bind(2, asset.fileName).bind(3, ext).bind(4, asset.createdAt)
-             .bind(5, std::int64_t(asset.size)).run()) {
+             .bind(5, std::int64_t(asset.size)).bind(6, std::int64_t(asset.orientation)).run()) {
         fnd::files::remove(asset.path);
         if (error) *error = libraryError(kErrorWriteFailed, sqlite3_errmsg(impl_->db));
         return std::nullopt;
@@ -327,7 +394,8 @@ std::vector<Asset> Library::assetsInAlbum(const std::string& albumId) const {
     std::vector<Asset> out;
     if (!impl_->db) return out;
     Statement s(impl_->db,
-                "SELECT s.id, s.type, s.file_name, s.ext, s.original_name, s.created_at, s.size FROM assets s "
+                "SELECT s.id, s.type, s.file_name, s.ext, s.original_name, s.created_at, s.size, s.duration, "
+                "s.orientation FROM assets s "
                 "JOIN album_assets x ON x.asset_id = s.id WHERE x.album_id = ?1 ORDER BY x.position");
     s.bind(1, albumId);
     while (s.step()) out.push_back(impl_->assetFromRow(s, root_));
@@ -339,7 +407,8 @@ std::vector<Asset> Library::allAssets() const {
     std::vector<Asset> out;
     if (!impl_->db) return out;
     Statement s(impl_->db,
-                "SELECT id, type, file_name, ext, original_name, created_at, size FROM assets ORDER BY created_at");
+                "SELECT id, type, file_name, ext, original_name, created_at, size, duration, orientation FROM assets "
+                "ORDER BY created_at");
     while (s.step()) out.push_back(impl_->assetFromRow(s, root_));
     return out;
 }
@@ -351,7 +420,9 @@ std::optional<Asset> Library::assetForURL(const std::string& url) const {
     id = id.substr(0, id.find('&'));
     std::lock_guard<std::mutex> lock(mutex_);
     if (!impl_->db) return std::nullopt;
-    Statement s(impl_->db, "SELECT id, type, file_name, ext, original_name, created_at, size FROM assets WHERE id = ?1");
+    Statement s(impl_->db,
+                "SELECT id, type, file_name, ext, original_name, created_at, size, duration, orientation FROM assets "
+                "WHERE id = ?1");
     s.bind(1, id);
     if (!s.step()) return std::nullopt;
     return impl_->assetFromRow(s, root_);
@@ -395,9 +466,197 @@ bool Library::removeAsset(const std::string& assetId) {
         Statement(impl_->db, "DELETE FROM album_assets WHERE asset_id = ?1").bind(1, assetId).run();
         Statement(impl_->db, "DELETE FROM assets WHERE id = ?1").bind(1, assetId).run();
         fnd::files::remove(fnd::files::join(root_, file));
+        for (const char* kind : {".square.png", ".aspect.png"})
+            fnd::files::remove(fnd::files::join(fnd::files::join(root_, "Thumbnails"), assetId + kind));
     }
     postChange({assetURL}, std::move(groups));
     return true;
+}
+
+
+const char* Asset::typeString() const { return type == AssetType::Photo ? kAssetTypePhoto : kAssetTypeVideo; }
+
+namespace {
+
+bool passes(const Asset& a, AssetFilter filter) {
+    return filter == AssetFilter::All || (filter == AssetFilter::Photos) == (a.type == AssetType::Photo);
+}
+
+int countPassing(const std::vector<Asset>& assets, AssetFilter filter) {
+    return int(std::count_if(assets.begin(), assets.end(), [&](const Asset& a) { return passes(a, filter); }));
+}
+
+// A box-filtered copy of `image` of w x h pixels taken from the source rect.
+std::shared_ptr<ui::Image> scaled(const ui::Image& image, int sx, int sy, int sw, int sh, int w, int h) {
+    const auto src = image.rgbaBytes();
+    const int iw = image.pixelWidth();
+    std::vector<std::uint8_t> out(std::size_t(w) * std::size_t(h) * 4);
+    auto edge = [](int origin, int length, int i, int n) { return origin + int(std::int64_t(i) * length / n); };
+    for (int y = 0; y < h; ++y) {
+        const int y0 = edge(sy, sh, y, h), y1 = std::max(y0 + 1, edge(sy, sh, y + 1, h));
+        for (int x = 0; x < w; ++x) {
+            const int x0 = edge(sx, sw, x, w), x1 = std::max(x0 + 1, edge(sx, sw, x + 1, w));
+            std::uint64_t sum[4] = {0, 0, 0, 0}, n = 0;
+            for (int yy = y0; yy < y1; ++yy) {
+                for (int xx = x0; xx < x1; ++xx, ++n) {
+                    const std::uint8_t* p = src.data() + (std::size_t(yy) * std::size_t(iw) + std::size_t(xx)) * 4;
+                    for (int c = 0; c < 4; ++c) sum[c] += p[c];
+                }
+            }
+            std::uint8_t* q = out.data() + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
+            for (int c = 0; c < 4; ++c) q[c] = std::uint8_t(sum[c] / n);
+        }
+    }
+    return ui::Image::fromRGBA(out.data(), w, h);
+}
+
+// Fits the picture into side x side pixels, never enlarging it.
+std::shared_ptr<ui::Image> fitted(const std::shared_ptr<ui::Image>& image, int side) {
+    if (!image || image->isEmpty()) return nullptr;
+    const int iw = image->pixelWidth(), ih = image->pixelHeight();
+    if (iw <= side && ih <= side) return image;
+    const double f = double(side) / std::max(iw, ih);
+    return scaled(*image, 0, 0, iw, ih, std::max(1, int(iw * f + 0.5)), std::max(1, int(ih * f + 0.5)));
+}
+
+}  // namespace
+
+std::vector<Group> Library::groups(unsigned types, AssetFilter filter) const {
+    std::vector<Group> out;
+    if (types & kGroupSavedPhotos) {
+        Group g{kGroupSavedPhotos, "Camera Roll", kSavedPhotosGroupId,
+                std::string("assets-library://group/?id=") + kSavedPhotosGroupId, 0, filter};
+        g.count = countPassing(allAssets(), filter);
+        out.push_back(std::move(g));
+    }
+    if (types & kGroupAlbum) {
+        for (const auto& album : albums()) {
+            Group g{kGroupAlbum, album.name, album.id, album.url, 0, filter};
+            g.count = countPassing(assetsInAlbum(album.id), filter);
+            out.push_back(std::move(g));
+        }
+    }
+    return out;
+}
+
+void Library::enumerateGroups(unsigned types, GroupBlock block, FailureBlock failure) const {
+    fnd::OptionalError error;
+    if (authorizationStatus() != Authorized)
+        error = libraryError(kErrorAccessUserDenied, "access to the library is denied");
+    bool available;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        available = impl_->db != nullptr;
+    }
+    if (!error && !available) error = libraryError(kErrorDataUnavailable, "the library index is not available");
+    if (error) {
+        dispatch::asyncMain([failure, e = *error] {
+            if (failure) failure(e);
+        });
+        return;
+    }
+    auto found = groups(types);
+    dispatch::asyncMain([block = std::move(block), found = std::move(found)] {
+        if (!block) return;
+        bool stop = false;
+        for (const auto& g : found) {
+            block(&g, &stop);
+            if (stop) return;
+        }
+        block(nullptr, &stop);
+    });
+}
+
+void Library::enumerateAssets(const Group& group, unsigned options, const AssetBlock& block) const {
+    if (!block) return;
+    std::vector<Asset> assets =
+        group.persistentId == kSavedPhotosGroupId ? allAssets() : assetsInAlbum(group.persistentId);
+    assets.erase(std::remove_if(assets.begin(), assets.end(), [&](const Asset& a) { return !passes(a, group.filter); }),
+                 assets.end());
+    bool stop = false;
+    const std::size_t n = assets.size();
+    for (std::size_t i = 0; i < n && !stop; ++i) {
+        const std::size_t at = (options & kEnumerationReverse) ? n - 1 - i : i;
+        block(&assets[at], at, &stop);
+    }
+    if (!stop) block(nullptr, std::size_t(-1), &stop);
+}
+
+std::optional<Representation> Library::defaultRepresentation(const Asset& asset) const {
+    if (!fnd::files::exists(asset.path)) return std::nullopt;
+    Representation r;
+    r.url = asset.url;
+    r.fileName = asset.fileName;
+    r.size = fnd::files::size(asset.path).value_or(0);
+    if (asset.type == AssetType::Photo) {
+        // The segments before the picture data are enough; a bounded read.
+        const auto head = readBytes(asset, 0, 256 * 1024);
+        if (auto info = readJpegInfo(fnd::ByteView(head.data(), head.size()))) {
+            r.metadata = std::move(info->metadata);
+            r.width = info->width;
+            r.height = info->height;
+        }
+        if (r.width == 0) {
+            if (auto image = fullResolutionImage(asset)) {
+                r.width = image->pixelWidth();
+                r.height = image->pixelHeight();
+            }
+        }
+    }
+    return r;
+}
+
+std::vector<std::uint8_t> Library::readBytes(const Asset& asset, std::uint64_t offset, std::size_t length) const {
+    std::vector<std::uint8_t> out;
+    std::FILE* f = std::fopen(asset.path.c_str(), "rb");
+    if (!f) return out;
+    if (fseeko(f, off_t(offset), SEEK_SET) == 0) {
+        out.resize(length);
+        out.resize(std::fread(out.data(), 1, length, f));
+    }
+    std::fclose(f);
+    return out;
+}
+
+std::shared_ptr<ui::Image> Library::fullResolutionImage(const Asset& asset) const {
+    if (asset.type != AssetType::Photo) return nullptr;
+    auto bytes = fnd::files::readRegularFile(asset.path, std::size_t(256) << 20);
+    if (!bytes || bytes->empty()) return nullptr;
+    auto image = ui::Image::fromData(*bytes);
+    return image && !image->isEmpty() ? image : nullptr;
+}
+
+std::shared_ptr<ui::Image> Library::fullScreenImage(const Asset& asset) const {
+    return fitted(fullResolutionImage(asset), kFullScreenSide);
+}
+
+std::shared_ptr<ui::Image> Library::aspectRatioThumbnail(const Asset& asset) const {
+    return cachedThumbnail(asset, false);
+}
+
+std::shared_ptr<ui::Image> Library::thumbnail(const Asset& asset) const { return cachedThumbnail(asset, true); }
+
+std::shared_ptr<ui::Image> Library::cachedThumbnail(const Asset& asset, bool square) const {
+    const std::string folder = fnd::files::join(root_, "Thumbnails");
+    const std::string path = fnd::files::join(folder, asset.id + (square ? ".square.png" : ".aspect.png"));
+    if (fnd::files::exists(path)) {
+        if (auto kept = ui::Image::fromFile(path, 1); kept && !kept->isEmpty()) return kept;
+    }
+    auto image = fullResolutionImage(asset);
+    if (!image) return nullptr;
+    std::shared_ptr<ui::Image> made;
+    if (square) {
+        const int iw = image->pixelWidth(), ih = image->pixelHeight(), side = std::min(iw, ih);
+        made = scaled(*image, (iw - side) / 2, (ih - side) / 2, side, side, std::min(side, kSquareThumbnailSide),
+                      std::min(side, kSquareThumbnailSide));
+    } else {
+        made = fitted(image, kAspectThumbnailSide);
+    }
+    if (!made) return nullptr;
+    fnd::files::createDirectories(folder);
+    const auto png = made->pngData();
+    fnd::files::writeAtomically(path, fnd::ByteView(png.data(), png.size()));
+    return made;
 }
 
 }  // namespace photos

@@ -13,9 +13,13 @@
 #include <vector>
 
 #include "fnd/Error.h"
+#include "fnd/Value.h"
 
 namespace dispatch {
 class Queue;
+}
+namespace ui {
+class Image;
 }
 
 namespace photos {
@@ -52,6 +56,49 @@ struct Asset {
     std::string originalName;
     double createdAt = 0;  // seconds since 1970
     std::uint64_t size = 0;
+    double duration = 0;   // seconds; 0 for a photo or when the movie did not say
+    int orientation = 0;   // 0 up, 1 down, 2 left, 3 right, 4-7 the mirrored ones
+
+    // "ALAssetTypePhoto" or "ALAssetTypeVideo".
+    const char* typeString() const;
+};
+
+inline constexpr const char* kAssetTypePhoto = "ALAssetTypePhoto";
+inline constexpr const char* kAssetTypeVideo = "ALAssetTypeVideo";
+
+// Group types, as bits.
+constexpr unsigned kGroupLibrary = 1u << 0;
+constexpr unsigned kGroupAlbum = 1u << 1;
+constexpr unsigned kGroupSavedPhotos = 1u << 4;
+constexpr unsigned kGroupAll = 0xFFFFFFFFu;
+
+// The saved-photos group holds every asset of the library.
+inline constexpr const char* kSavedPhotosGroupId = "SavedPhotos";
+
+enum class AssetFilter { All, Photos, Videos };
+
+// Enumeration options, as bits; none is forward.
+constexpr unsigned kEnumerationConcurrent = 1u << 0;
+constexpr unsigned kEnumerationReverse = 1u << 1;
+
+struct Group {
+    unsigned type = kGroupAlbum;
+    std::string name;
+    std::string persistentId;
+    std::string url;
+    int count = 0;  // assets passing the filter
+    AssetFilter filter = AssetFilter::All;
+};
+
+// The asset's file as the library keeps it.
+struct Representation {
+    std::string url;
+    std::string fileName;
+    std::uint64_t size = 0;
+    int width = 0;   // pixels; 0 when unknown (a movie)
+    int height = 0;
+    // "{Exif}", "{TIFF}", "{GPS}" and the top-level keys of readJpegInfo.
+    fnd::Dictionary metadata;
 };
 
 struct Album {
@@ -110,7 +157,40 @@ public:
     const std::shared_ptr<dispatch::Queue>& queue() const { return queue_; }
     bool removeAsset(const std::string& assetId);
 
+    // (the group, or none after the last one; set *stop to end early)
+    using GroupBlock = std::function<void(const Group* group, bool* stop)>;
+    using FailureBlock = std::function<void(const fnd::Error& error)>;
+    // (the asset, or none after the last one; its position in the group's order)
+    using AssetBlock = std::function<void(const Asset* asset, std::size_t index, bool* stop)>;
+
+    // The groups of the types (bits above), on the main queue: one call per
+    // group, then one with none; or the failure alone (access denied,
+    // index unavailable).
+    void enumerateGroups(unsigned types, GroupBlock block, FailureBlock failure) const;
+    // The same, answered at once (no authorisation check).
+    std::vector<Group> groups(unsigned types, AssetFilter filter = AssetFilter::All) const;
+    // The group's assets that pass its filter, oldest first (reverse: newest
+    // first), on the calling thread, then a call with none. Concurrent
+    // visits may come in any order; here they come in the forward order.
+    void enumerateAssets(const Group& group, unsigned options, const AssetBlock& block) const;
+
+    std::optional<Representation> defaultRepresentation(const Asset& asset) const;
+    // Up to `length` bytes of the file from `offset`; empty past the end.
+    std::vector<std::uint8_t> readBytes(const Asset& asset, std::uint64_t offset, std::size_t length) const;
+    // The photo decoded (with its orientation not applied); none for a movie or bytes that do not decode.
+    std::shared_ptr<ui::Image> fullResolutionImage(const Asset& asset) const;
+    // The same, fitting in kFullScreenSide pixels on its longer side.
+    std::shared_ptr<ui::Image> fullScreenImage(const Asset& asset) const;
+    // Thumbnails, made once per asset and kept in the library folder
+    // (Thumbnails/<id>.aspect.png, <id>.square.png).
+    std::shared_ptr<ui::Image> aspectRatioThumbnail(const Asset& asset) const;
+    std::shared_ptr<ui::Image> thumbnail(const Asset& asset) const;
+    static constexpr int kFullScreenSide = 1920;
+    static constexpr int kAspectThumbnailSide = 240;
+    static constexpr int kSquareThumbnailSide = 150;
+
 private:
+    std::shared_ptr<ui::Image> cachedThumbnail(const Asset& asset, bool square) const;
     struct Impl;
     std::unique_ptr<Impl> impl_;
     // Room left for a write of `bytes` (under the lock).
