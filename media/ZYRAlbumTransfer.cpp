@@ -38,12 +38,11 @@ void ZYRAlbumTransfer::writeVideo(const std::string& path, const std::string& al
             finish({}, error);
             return;
         }
-        auto again = photos::Library::shared();
-        if (!again->assetForURL(url)) {
+        if (!library->assetForURL(url)) {
             finish({}, fnd::Error{photos::kErrorDomain, photos::kErrorDataUnavailable, "the saved film is not found"});
             return;
         }
-        addAsset(url, album, again, [&](const std::optional<photos::Album>& group, const fnd::OptionalError& albumError) {
+        addAsset(url, album, library, [&](const std::optional<photos::Album>& group, const fnd::OptionalError& albumError) {
             if (albumError || !group) {
                 finish({}, albumError);
                 return;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <utility>
+
 #include <thread>
 
 #include "fnd/NotificationCenter.h"
@@ -255,21 +258,23 @@ TEST_F(DownloaderTest, TheLastSaveEndsTheSessionWhenTheCameraHasSaidItIsDone) {
     const auto seq = camera->announce("/DCIM/ZYR_0003.MOV", bytes.size());
     ASSERT_EQ(camera->answerTo(seq), 0);
     // The library is busy: the save waits while the camera finishes.
-    std::atomic<bool> release{false};
-    struct Release {
-        std::atomic<bool>& flag;
-        ~Release() { flag = true; }
-    } guard{release};
-    photos::Library::shared()->queue()->async([&release] {
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
+    // Opened once, at the latest when the test ends, so the queue never stays blocked.
+    struct Gate {
+        std::latch latch{1};
+        bool opened = false;
+        void open() {
+            if (!std::exchange(opened, true)) latch.count_down();
+        }
+        ~Gate() { open(); }
+    } gate;
+    photos::Library::shared()->queue()->async([&gate] { gate.latch.wait(); });
     camera->pieces(bytes, 1000);
     ASSERT_TRUE(waitFor([&] { return fileState() == DownloadFileSessionStateDownloaded; }));
     fnd::testing::pumpMain();
     camera->announce("", 0);
     advance(1.1);
     EXPECT_NE(downloader->state(), PlayBackDownloaderStateFinished) << "not before the save has reported";
-    release = true;
+    gate.open();
     ASSERT_TRUE(waitFor([&] { return fileState() == DownloadFileSessionStateSaved; }));
     fnd::testing::pumpMain();
     advance(1.1);

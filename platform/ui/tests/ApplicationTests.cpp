@@ -112,6 +112,7 @@ TEST(ApplicationRun, PicturesConvertedOnAnotherThreadAcrossTheEndOfTheRun) {
             const Color c = image ? image->pixel(kWidth - 1, kHeight - 1) : Color{};
             if (!image || std::lround(c.r * 255) != 200 || std::lround(c.b * 255) != 50) ++wrong;
             ++converted;
+            converted.notify_all();
         }
     });
     ApplicationOptions options;
@@ -121,9 +122,7 @@ TEST(ApplicationRun, PicturesConvertedOnAnotherThreadAcrossTheEndOfTheRun) {
     Application::run(1, const_cast<char**>(argv), nullptr, options);
     // As main's teardown: the drawer goes on a while after the run.
     const int atEnd = converted.load();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (converted.load() < atEnd + 10 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int now = atEnd; now < atEnd + 10; now = converted.load()) converted.wait(now);
     stop = true;
     drawer.join();
     EXPECT_GE(converted.load(), atEnd + 10);
