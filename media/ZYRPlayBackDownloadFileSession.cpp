@@ -51,8 +51,11 @@ struct ZYRPlayBackDownloadFileSession::Impl {
     int fd = -1;
     crypto::Md5 digest;
 
-    // State changes are decided one at a time.
+    // State changes are decided one at a time; `state_` shows the last one
+    // once its stop is done.
     std::mutex transitionMutex;
+    std::uint32_t decided = DownloadFileSessionStateIdle;
+    std::uint64_t decisions = 0;
 
     ZYRLinkQueue bufferQueue{kQueueSlots};
 };
@@ -284,19 +287,30 @@ void ZYRPlayBackDownloadFileSession::finishedSaveToAlbumnWithError(bool failed) 
 }
 
 bool ZYRPlayBackDownloadFileSession::changeState(std::uint32_t state) {
+    std::uint32_t previous = 0;
+    std::uint64_t decision = 0;
     {
         std::lock_guard lock(impl_->transitionMutex);
-        const std::uint32_t current = state_;
-        if (isTerminalSessionState(current)) return false;
-        if (current == DownloadFileSessionStateDownloaded && state != DownloadFileSessionStateSaved &&
+        previous = impl_->decided;
+        if (isTerminalSessionState(previous)) return false;
+        if (previous == DownloadFileSessionStateDownloaded && state != DownloadFileSessionStateSaved &&
             state != DownloadFileSessionStateSaveFailed)
             return false;
-        preState_ = current;
-        state_ = state;
+        impl_->decided = state;
+        decision = ++impl_->decisions;
         if (state == DownloadFileSessionStateDownloaded) complete_ = true;
     }
+    // The transfer ends (and a partial file goes) before anyone can read the new state.
     if (state == DownloadFileSessionStateDownloaded) stop(true);
     if (state == DownloadFileSessionStateFailed) stop(false);
+    {
+        std::lock_guard lock(impl_->transitionMutex);
+        // A later decision made meanwhile is the one to show.
+        if (impl_->decisions == decision) {
+            preState_ = previous;
+            state_ = state;
+        }
+    }
     if (auto d = delegate()) d->downloadSessionChangeState(*this, state);
     return true;
 }
