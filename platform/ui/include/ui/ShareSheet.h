@@ -26,8 +26,13 @@ class ViewController;
 struct ShareItem {
     std::optional<std::string> text;
     ImagePtr image;
-    static ShareItem ofText(std::string t) { return ShareItem{std::move(t), nullptr}; }
-    static ShareItem ofImage(ImagePtr i) { return ShareItem{std::nullopt, std::move(i)}; }
+    // A file or photo-library URL (the image is then its placeholder).
+    std::optional<std::string> url;
+    static ShareItem ofText(std::string t) { return ShareItem{std::move(t), nullptr, std::nullopt}; }
+    static ShareItem ofImage(ImagePtr i) { return ShareItem{std::nullopt, std::move(i), std::nullopt}; }
+    static ShareItem ofURL(std::string u, ImagePtr placeholder = nullptr) {
+        return ShareItem{std::nullopt, std::move(placeholder), std::move(u)};
+    }
 };
 
 // An activity of the application's own beside the system's.
