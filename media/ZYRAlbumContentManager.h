@@ -3,7 +3,8 @@
 // video not yet converted, and the app's own albums of the photo library
 // ("ZYR Moments", "ZYR Import"), as sections of album items. Refreshes on
 // request and posts "ZYRAlbumContentManagerNotification" (object 1) on the
-// main queue after every finished step; the screens copy the sections then.
+// main queue after every finished step (object: the int 1); the screens
+// copy the sections then.
 
 #include <cstdint>
 #include <map>
@@ -108,7 +109,9 @@ public:
     // The live sections (main thread, tests).
     std::vector<ZYRAlbumContentGroupPtr> getAllGroups() const;
     // YES unless the library's access is restricted or denied (then the alert).
-    bool albumAccessCheck();
+    bool albumAccessCheck() { return libraryAccessCheck(library_.get()); }
+    // The same for any library (the camera's download checks it too).
+    static bool libraryAccessCheck(const photos::Library* library);
     static bool albumIsNeed(const std::string& groupName);
     static ZYRAlbumModelPtr videoPoolToAlbumModel(const std::shared_ptr<VideoPoolWriterContext>& pool);
 

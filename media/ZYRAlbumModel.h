@@ -6,6 +6,7 @@
 // the editor's screens as a resource. Main thread once built.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,10 +51,14 @@ public:
     // A library item (initWithALAsset:fromGroup:): metadata, URL and file
     // name from the default representation, thumbnail, date, type and
     // duration from the asset; the group's URL and id when given.
-    static std::shared_ptr<ZYRAlbumModel> initWithALAsset(const photos::Library& library, const photos::Asset& asset,
-                                                          const photos::Group* group);
+    static std::shared_ptr<ZYRAlbumModel> initWithALAsset(const std::shared_ptr<photos::Library>& library,
+                                                          const photos::Asset& asset, const photos::Group* group);
     // A recording item (the content manager's videoPoolToAlbumModel:); none for none.
     static std::shared_ptr<ZYRAlbumModel> fromVideoPool(const std::shared_ptr<VideoPoolWriterContext>& pool);
+
+    // The TIFF and EXIF fields from a representation's metadata (kept whole
+    // in metaData); values of another type than expected are left empty.
+    void setShootingDataFromMetadata(fnd::Dictionary metadata);
 
     // Duration texts: seconds rounded to the nearest whole one; "%02d:%02d"
     // or with the hours "%02d:%02d:%02d".
@@ -77,8 +82,11 @@ public:
 
     bool isLocalFile() const { return isLocalFile_; }
     void setIsLocalFile(bool v) { isLocalFile_ = v; }
-    const ui::ImagePtr& thumbnailImage() const { return thumbnailImage_; }
-    void setThumbnailImage(ui::ImagePtr v) { thumbnailImage_ = std::move(v); }
+    // A library item's thumbnail is read on first ask (main thread), so a
+    // refresh over thousands of assets decodes only what the grid shows.
+    ui::ImagePtr thumbnailImage() const;
+    void setThumbnailImage(ui::ImagePtr v) { thumbnailImage_ = std::move(v); thumbnailLoader_ = nullptr; }
+    void setThumbnailLoader(std::function<ui::ImagePtr()> loader) { thumbnailLoader_ = std::move(loader); }
     // The asset's library URL, or a recording's plain file path.
     const std::string& contentUrl() const { return contentUrl_; }
     void setContentUrl(std::string v) { contentUrl_ = std::move(v); }
@@ -130,7 +138,8 @@ public:
 
 private:
     bool isLocalFile_ = false;
-    ui::ImagePtr thumbnailImage_;
+    mutable ui::ImagePtr thumbnailImage_;
+    mutable std::function<ui::ImagePtr()> thumbnailLoader_;
     std::string contentUrl_;
     std::string groupPropertyURL_;
     std::string groupPropertyPersistentID_;
