@@ -9,6 +9,7 @@
 #include "app/ZYRLinkStartup.h"
 #include "app/home/ZYRRootController.h"
 #include "community/ZYRAnnouncementViewController.h"
+#include "community/ZYRCommunityAlbumSharing.h"
 #include "dispatch/Dispatch.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
@@ -86,6 +87,7 @@ std::shared_ptr<ui::ViewController> ZYRAppDelegate::didFinishLaunching(ui::Windo
 
     // 5. The decode thread runs from the start, paused until the live view appears.
     VideoPoolConverter::setAlbumWriter(ZYRAlbumTransfer::writeVideo);
+    ZYRAlbumSharing::setProvider(std::make_shared<ZYRCommunityAlbumSharing>());
     ZYRPlaybackLogic::setCameraControl(std::make_shared<ZYRFPVCameraControl>());
     auto previewer = VideoPreviewer::instance();
     previewer->start2();

@@ -37,7 +37,7 @@ public:
     virtual ~ZYRAlbumUploadOverlay() = default;
     virtual std::shared_ptr<ui::View> view() = 0;
     virtual void setCancelUploadProgress(std::function<void()> action) = 0;
-    // 0 uploading, 1 done, 2 failed.
+    // 0 done, 1 uploading, 2 failed.
     virtual void setUploadState(int state) = 0;
 };
 

@@ -1,0 +1,26 @@
+#include "community/ZYRCommunityAlbumSharing.h"
+
+#include "community/YoukuActivity.h"
+#include "community/YoutubeActivity.h"
+#include "community/ZYRAlbumUploadView.h"
+#include "community/ZYRCommentViewController.h"
+#include "community/ZYRYoukuAPIClient.h"
+#include "community/ZYRYoutubeAPIClient.h"
+
+std::shared_ptr<ZYRAlbumSiteActivity> ZYRCommunityAlbumSharing::makeActivity(ZYRVideoSite site) {
+    if (site == ZYRVideoSite::Youku) return std::make_shared<YoukuActivity>();
+    return std::make_shared<YoutubeActivity>();
+}
+
+std::shared_ptr<ZYRAlbumUploadClient> ZYRCommunityAlbumSharing::uploadClient(ZYRVideoSite site) {
+    if (site == ZYRVideoSite::Youku) return ZYRYoukuAPIClient::sharedClient();
+    return ZYRYoutubeAPIClient::sharedClient();
+}
+
+std::shared_ptr<ZYRAlbumUploadOverlay> ZYRCommunityAlbumSharing::makeUploadOverlay() {
+    return ZYRView::create<ZYRAlbumUploadView>();
+}
+
+std::shared_ptr<ui::ViewController> ZYRCommunityAlbumSharing::makeCommentViewController() {
+    return std::make_shared<ZYRCommentViewController>();
+}

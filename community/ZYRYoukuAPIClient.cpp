@@ -1,0 +1,3 @@
+#include "community/ZYRYoukuAPIClient.h"
+
+std::shared_ptr<ZYRYoukuAPIClient> ZYRYoukuAPIClient::sharedClient() { return fnd::singleton<ZYRYoukuAPIClient>(); }
