@@ -1,6 +1,7 @@
 #include "imagecache/ImageCache.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -74,6 +75,19 @@ LocalAssetSize localAssetSizeForOptions(Options options) {
 }
 
 bool urlIsLocalAsset(const std::string& url) { return url.find("assets-library") != std::string::npos; }
+
+bool urlSchemeIsLocalAsset(const std::string& url) {
+    const auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    std::string scheme;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(url[i]);
+        const bool valid = std::isalpha(c) || (i > 0 && (std::isdigit(c) || c == '+' || c == '-' || c == '.'));
+        if (!valid) return false;  // no scheme: a path or a plain word
+        scheme += static_cast<char>(std::tolower(c));
+    }
+    return urlIsLocalAsset(scheme);
+}
 
 std::size_t imageCost(const ui::Image* image) {
     if (!image) return 0;

@@ -124,6 +124,21 @@ TEST(ImageLoadOptions, AssetBitsChooseTheSizeInOrder) {
     EXPECT_FALSE(imagecache::urlIsLocalAsset("file:///tmp/a.png"));
     EXPECT_FALSE(imagecache::urlIsLocalAsset("http://127.0.0.1/a.png"));
     EXPECT_FALSE(imagecache::urlIsLocalAsset(""));
+
+    // What a load routes to the library: the scheme alone decides.
+    struct Routed {
+        const char* url;
+        bool library;
+    } routed[] = {
+        {"assets-library://asset/asset.JPG?id=1&ext=JPG", true},
+        {"ASSETS-LIBRARY://asset/asset.JPG", true},
+        {"file:///tmp/assets-library/a.png", false},
+        {"http://127.0.0.1/assets-library.png", false},
+        {"/tmp/assets-library:a.png", false},
+        {"assets-library", false},
+        {"", false},
+    };
+    for (const auto& r : routed) EXPECT_EQ(imagecache::urlSchemeIsLocalAsset(r.url), r.library) << r.url;
 }
 
 class ImageManagerTest : public fnd::testing::RealTimeAppTest {
@@ -300,9 +315,16 @@ TEST_F(ImageManagerTest, LibraryURLsGoToTheLocalAssetSource) {
     EXPECT_EQ(unknown.type, CacheType::None);
 
     const auto pictured = library->picturedSoFar().size();
-    const std::string path = writePng("f.png", 2, 2);
-    EXPECT_TRUE(load("file://" + path).image);  // not routed to the library
+    const int asked = library->lookups;
+    ASSERT_TRUE(fnd::files::createDirectories(fnd::files::join(home(), "assets-library")));
+    for (const char* name : {"f.png", "assets-library/g.png"}) {
+        const std::string path = writePng(name, 2, 2);
+        Outcome file = load("file://" + path);  // not routed to the library, whatever the path says
+        EXPECT_TRUE(file.image) << name;
+        EXPECT_EQ(file.type, CacheType::None) << name;
+    }
     EXPECT_EQ(library->picturedSoFar().size(), pictured);
+    EXPECT_EQ(library->lookups, asked);
 
     // A warmed asset needs no look-up.
     source->rememberAsset({"assets-library://asset/warm.JPG", 0, nullptr});

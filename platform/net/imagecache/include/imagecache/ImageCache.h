@@ -44,6 +44,9 @@ LocalAssetSize localAssetSizeForOptions(Options options);
 
 // True for a URL string that contains "assets-library".
 bool urlIsLocalAsset(const std::string& url);
+// True for a URL whose scheme contains "assets-library": what a load sends to
+// the photo library (a file URL whose path holds the word is read from disk).
+bool urlSchemeIsLocalAsset(const std::string& url);
 
 // Width times height (points) times scale; 0 for none.
 std::size_t imageCost(const ui::Image* image);
@@ -173,7 +176,7 @@ class LocalAssetSource : public ImageSource, public std::enable_shared_from_this
 public:
     explicit LocalAssetSource(std::shared_ptr<AssetLibrary> library) : library_(std::move(library)) {}
 
-    bool canLoad(const std::string& url) const override { return urlIsLocalAsset(url); }
+    bool canLoad(const std::string& url) const override { return urlSchemeIsLocalAsset(url); }
     OperationPtr load(const std::string& url, Options options, ImageCache& cache, SourceDone done) override;
     OperationPtr load(const std::string& url, LocalAssetSize size, ImageCache& cache, SourceDone done);
 
