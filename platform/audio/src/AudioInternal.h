@@ -3,6 +3,7 @@
 // mixer sees it, and the engine that owns the output.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,9 +24,20 @@ struct Track {
 // Decodes a file to kSampleRate float; null with the reason on failure.
 std::shared_ptr<const Track> decodeFile(const std::string& path, fnd::Error* error);
 
+// A stream's ring of interleaved stereo frames, allocated once. Guarded by
+// the engine's mutex.
+struct StreamBuffer {
+    std::vector<float> ring;     // capacity * kChannels
+    std::size_t capacity = 0;    // frames
+    std::size_t read = 0;        // frame index of the oldest queued frame
+    std::size_t queued = 0;      // frames
+    std::uint64_t played = 0;    // frames taken by the output
+};
+
 // Guarded by the engine's mutex, which the output's callback only try-locks.
 struct VoiceState {
-    std::shared_ptr<const Track> track;
+    std::shared_ptr<const Track> track;  // a player's; null for a stream
+    std::unique_ptr<StreamBuffer> stream;  // a stream's; null for a player
     std::string name;
     std::size_t position = 0;  // frames
     bool playing = false;
@@ -46,6 +58,9 @@ void setPosition(VoiceState& voice, std::size_t frames);
 void update(VoiceState& voice, const std::function<void(VoiceState&)>& change);
 // Takes the voice out of the mixer before it is destroyed.
 void forget(VoiceState& voice);
+// A stream's buffer, under the engine's lock: frames copied in, and dropped.
+std::size_t writeStream(VoiceState& voice, const float* interleaved, std::size_t frames);
+void flushStream(VoiceState& voice);
 }  // namespace engine
 
 }  // namespace audio

@@ -174,10 +174,35 @@ public:
 
     // Mixes `frames` of every playing voice into `out` (null: only moves them
     // on); answers how many had samples in it. Under m; never allocates.
+    // Takes up to `frames` of a stream's queued sound (into `out` when given).
+    static bool renderStream(float* out, VoiceState& v, std::size_t frames) {
+        StreamBuffer& b = *v.stream;
+        const std::size_t n = std::min(b.queued, frames);
+        for (std::size_t done = 0; done < n;) {
+            const std::size_t run = std::min(n - done, b.capacity - b.read);
+            if (out) {
+                const float* src = b.ring.data() + b.read * kChannels;
+                float* dst = out + done * kChannels;
+                for (std::size_t s = 0; s < run * kChannels; ++s) dst[s] += src[s] * v.volume;
+            }
+            b.read = (b.read + run) % b.capacity;
+            done += run;
+        }
+        b.queued -= n;
+        b.played += n;
+        return n > 0;
+    }
+
     int render(float* out, std::size_t frames) {
         int voices = 0;
         for (std::size_t i = 0; i < active.size();) {
             VoiceState& v = *active[i];
+            if (v.stream) {
+                // A stream never ends by itself: an empty buffer is silence.
+                if (renderStream(out, v, frames)) ++voices;
+                ++i;
+                continue;
+            }
             const std::size_t length = v.track->frames;
             std::size_t done = 0;
             bool ended = false;
@@ -412,7 +437,7 @@ bool play(VoiceState& voice) {
         if (e.active.size() >= static_cast<std::size_t>(kMaxVoices)) return false;
         voice.playing = true;
         voice.loopsLeft = voice.loops;
-        if (voice.position >= voice.track->frames) voice.position = 0;
+        if (voice.track && voice.position >= voice.track->frames) voice.position = 0;
         e.active.push_back(&voice);
         if (e.device == Device::Null && !e.nullRunning) e.startGrid(fnd::Clock::monotonicNow());
         device = e.device;
@@ -461,6 +486,7 @@ void setPosition(VoiceState& voice, std::size_t frames) {
     bool restart;
     {
         std::lock_guard lk(e.m);
+        if (!voice.track) return;
         voice.position = std::min(frames, voice.track->frames - 1);
         restart = frames == 0 && voice.playing;
         device = e.device;
@@ -480,6 +506,31 @@ void forget(VoiceState& voice) {
     auto drop = [&](std::vector<VoiceState*>& list) { list.erase(std::remove(list.begin(), list.end(), &voice), list.end()); };
     drop(e.active);
     drop(e.finished);
+}
+
+std::size_t writeStream(VoiceState& voice, const float* interleaved, std::size_t frames) {
+    auto& e = Engine::shared();
+    // The null device first takes what the clock says is played, so the room is current.
+    e.syncNull();
+    std::lock_guard lk(e.m);
+    StreamBuffer& b = *voice.stream;
+    const std::size_t n = std::min(frames, b.capacity - b.queued);
+    std::size_t at = (b.read + b.queued) % b.capacity;
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t run = std::min(n - done, b.capacity - at);
+        std::copy_n(interleaved + done * kChannels, run * kChannels, b.ring.data() + at * kChannels);
+        at = (at + run) % b.capacity;
+        done += run;
+    }
+    b.queued += n;
+    return n;
+}
+
+void flushStream(VoiceState& voice) {
+    auto& e = Engine::shared();
+    std::lock_guard lk(e.m);
+    voice.stream->read = 0;
+    voice.stream->queued = 0;
 }
 
 }  // namespace engine

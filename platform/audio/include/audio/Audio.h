@@ -1,11 +1,12 @@
 #pragma once
 // Short sounds: a player per file (WAV, MP3, AAC in ADTS), decoded whole to
-// one fixed format and mixed with every other playing player into one output
-// stream. The output is PortAudio's default device, or the null device that
+// one fixed format, and PCM streams pushed as they decode, mixed with every
+// other playing player into one output stream. The output is PortAudio's default device, or the null device that
 // records what starts, stops and restarts (tests, headless runs, and any
 // run where no sound device opens).
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,6 +97,41 @@ public:
 
 private:
     explicit Player(std::shared_ptr<VoiceState> state);
+    std::shared_ptr<VoiceState> state_;
+};
+
+// Sound pushed by its producer as it decodes (a movie's sound track), mixed
+// with the players: interleaved float stereo at kSampleRate into a bounded
+// buffer that the output takes from while the stream plays. What the output
+// wants and the buffer lacks is silence (the stream keeps playing).
+class PcmStream {
+public:
+    // `capacityFrames`: how much may wait unplayed (at least one null block).
+    static std::shared_ptr<PcmStream> create(std::string name, std::size_t capacityFrames = kSampleRate / 2);
+    ~PcmStream();
+    PcmStream(const PcmStream&) = delete;
+    PcmStream& operator=(const PcmStream&) = delete;
+
+    // Any thread. Copies up to `frames` frames; answers how many fit.
+    std::size_t write(const float* interleaved, std::size_t frames);
+    // Frames waiting to be played, and the room left.
+    std::size_t queuedFrames() const;
+    std::size_t freeFrames() const;
+    std::size_t capacityFrames() const;
+    // Starts (or resumes) taking from the buffer; false when the output has
+    // no room for another voice. stop() keeps what is queued.
+    bool start();
+    void stop();
+    bool isPlaying() const;
+    // Drops what is queued (a seek).
+    void flush();
+    // Frames of written sound the output has taken since creation.
+    std::uint64_t framesPlayed() const;
+    void setVolume(float volume);  // 0…1, default 1
+    const std::string& name() const;
+
+private:
+    explicit PcmStream(std::shared_ptr<VoiceState> state);
     std::shared_ptr<VoiceState> state_;
 };
 

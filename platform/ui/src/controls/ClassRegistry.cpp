@@ -8,6 +8,7 @@
 #include "ui/Label.h"
 #include "ui/PageControl.h"
 #include "ui/PickerView.h"
+#include "ui/PlayerView.h"
 #include "ui/ProgressView.h"
 #include "ui/ScrollView.h"
 #include "ui/ScrollingLabel.h"
@@ -21,6 +22,7 @@
 #include "ui/Storyboard.h"
 #include "ui/View.h"
 #include "ui/ViewController.h"
+#include "ui/VisualEffectView.h"
 
 namespace ui {
 
@@ -57,6 +59,8 @@ ClassRegistry::ClassRegistry() {
         registerClass<CollectionView>(name, [] { return std::make_shared<CollectionView>(std::make_shared<CollectionViewFlowLayout>()); });
     both("CollectionViewCell", static_cast<CollectionViewCell*>(nullptr));
     both("CollectionReusableView", static_cast<CollectionReusableView*>(nullptr));
+    registerClass<PlayerView>("PlayerView");
+    both("VisualEffectView", static_cast<VisualEffectView*>(nullptr));
     registerControllerClass<ViewController>("ViewController");
     registerControllerClass<ViewController>("UIViewController");
 }
