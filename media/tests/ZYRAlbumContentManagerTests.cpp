@@ -365,7 +365,7 @@ TEST_F(AlbumModelTest, VideosAndRecordings) {
                                                         fnd::files::lastPathComponent(pools[0]->poolFilePath())));
     EXPECT_EQ(recording->contentUrl().find("://"), std::string::npos) << "a plain path";
     EXPECT_FALSE(recording->shareItem().url) << "the share sheet gets only the placeholder";
-    // (the placeholder picture: see the album images)
+    EXPECT_TRUE(recording->shareItem().image);
     EXPECT_EQ(recording->veLocationType(), 0);
     EXPECT_EQ(recording->veResourceType(), 0);
     EXPECT_NE(recording->dateString(), ui::localizedString("album_unknown_date"));
