@@ -156,10 +156,7 @@ void ZYRFPVController::initObject() {
         if (playbackReturnButtonAction_) playbackReturnButtonAction_();
     });
     playBack->setShowAlbumAction([this] {
-        auto album = std::make_shared<ZYRAlbumViewController>();
-        album->loadViewIfNeeded();
-        if (auto v = album->editButtonsView()) v->setHidden(true);
-        if (auto v = album->shareSyncButtonsView()) v->setHidden(true);
+        auto album = ZYRAlbumViewController::instantiate();
         std::weak_ptr<ZYRAlbumViewController> weakAlbum = album;
         album->setHomeButtonActionOverride([weakAlbum] {
             if (auto a = weakAlbum.lock()) a->dismiss(true);

@@ -13,6 +13,7 @@
 #include "ZYRWidget/ZYRProgressView.h"
 #include "ZYRWidget/ZYRWaitingView.h"
 #include "album/ZYRAlbumViewController.h"
+#include "album/tests/AlbumScreenTestSupport.h"
 #include "album/ZYRPlayBackController.h"
 #include "album/ZYRPlaybackErrorView.h"
 #include "album/tests/PlaybackScreenTestSupport.h"
@@ -552,8 +553,9 @@ TEST_F(PlayBackScreenTest, TheLayoutFitsEveryPhoneScreen) {
 
 TEST_F(PlayBackScreenTest, TheAlbumsHomeOverrideTakesTheBackButton) {
     auto album = std::make_shared<ZYRAlbumViewController>();
-    int homes = 0, overrides = 0;
-    album->setBackHomeAction([&] { ++homes; });
+    auto center = std::make_shared<album_testing::FakeAlbumUserCenter>();
+    album->setUserCenterController(center);
+    int overrides = 0;
     show(album);
     ASSERT_NE(album->editButtonsView(), nullptr);
     ASSERT_NE(album->shareSyncButtonsView(), nullptr);
@@ -562,14 +564,14 @@ TEST_F(PlayBackScreenTest, TheAlbumsHomeOverrideTakesTheBackButton) {
     EXPECT_FALSE(home->isHidden());
     EXPECT_TRUE(back->isHidden());
     album->backButtonAction();
-    EXPECT_EQ(homes, 1);
+    EXPECT_EQ(center->backHomes, 1);
     album->setHomeButtonActionOverride([&] { ++overrides; });
     EXPECT_TRUE(home->isHidden());
     EXPECT_FALSE(back->isHidden());
     EXPECT_EQ(album->homeButton(), back);
     tap(*back);
     EXPECT_EQ(overrides, 1);
-    EXPECT_EQ(homes, 1);
+    EXPECT_EQ(center->backHomes, 1);
 }
 
 }  // namespace

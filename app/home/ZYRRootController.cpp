@@ -13,6 +13,7 @@
 #include "ZYRWidget/ZYRView.h"
 #include "aircraft/gimbal/ZYRGimbalLogic.h"
 #include "aircraft/flightcontroller/ZYRMCLogic.h"
+#include "album/ZYRAlbumClasses.h"
 #include "analytics/Analytics.h"
 #include "app/ZYRAppDelegate.h"
 #include "app/ZYRAppViewClasses.h"
@@ -557,6 +558,7 @@ void ZYRRootController::enterUserCenterFromFPV(bool fromFPV) {
 void ZYRRootController::launchUserCenterFromFPV(bool fromFPV) {
     ZYRUserCenterController::registerClasses();
     ZYRRegisterRecordScreenClasses();
+    ZYRRegisterAlbumClasses();
     auto userCenter = ZYRUserCenterController::instantiate();
     if (!userCenter) return;
     userCenter->setIsFromFPV(fromFPV);

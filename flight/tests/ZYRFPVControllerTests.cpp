@@ -356,14 +356,18 @@ TEST_F(FPVControllerTest, PlaybackBackReturnsToPhotoWorkAndRunsTheContainersBloc
     EXPECT_EQ(returns, 1);
     EXPECT_TRUE(playbackHidden());
 
-    // The album opens over the screen with its edit and share bars hidden; its home button closes it.
+    // The album from its storyboard opens over the screen in browse mode; its back button, in the home
+    // button's place, closes it.
     vc->playBackController()->albumAction();
     settle();
     auto album = std::dynamic_pointer_cast<ZYRAlbumViewController>(vc->presentedViewController());
     ASSERT_TRUE(album);
+    EXPECT_TRUE(album->storyboard());
     EXPECT_EQ(album->modalTransitionStyle(), ui::ModalTransitionStyle::CrossDissolve);
     EXPECT_TRUE(album->editButtonsView()->isHidden());
-    EXPECT_TRUE(album->shareSyncButtonsView()->isHidden());
+    EXPECT_FALSE(album->shareSyncButtonsView()->isHidden());
+    EXPECT_EQ(album->homeButton(), album->backLabelButton());
+    EXPECT_FALSE(album->homeButton()->isHidden());
     tap(*album->homeButton());
     settle();
     EXPECT_FALSE(vc->presentedViewController());

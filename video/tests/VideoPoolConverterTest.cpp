@@ -8,7 +8,7 @@
 #include "photos/PhotoLibrary.h"
 #include "video/VideoPoolConverter.h"
 #include "video/VideoPoolWriter.h"
-#include "video/tests/VideoTestSupport.h"
+#include "video/tests/VideoPoolTestSupport.h"
 
 using namespace videotest;
 
@@ -36,24 +36,7 @@ protected:
         VideoPoolConverter::setAlbumWriter(nullptr);
         AppTest::TearDown();
     }
-    // A pool holding the fixture's units; its file name.
-    std::string recordPool(std::size_t units) {
-        auto all = accessUnits(fixture("bars_720p30.h264"));
-        writer->beginVideoPoolWithThumbnail(nullptr);
-        writer->queue()->drain();
-        std::vector<_VideoCacheFrame> frames;
-        for (std::size_t i = 0; i < units && i < all.size(); ++i) {
-            _VideoCacheFrame f;
-            f.size = std::int32_t(all[i].size());
-            f.timeTag = std::uint32_t(i * 33);
-            f.data = fnd::Data(all[i].data(), all[i].size());
-            frames.push_back(std::move(f));
-        }
-        writer->writeAsync(std::move(frames));
-        writer->endVideoPool();
-        writer->queue()->drain();
-        return writer->records().back().poolFileName;
-    }
+    std::string recordPool(std::size_t units) { return videotest::recordPool(units); }
     VideoPoolWriter::ProgressBlock collect() {
         return [this](std::int32_t state, float progress, const fnd::OptionalError& e, const std::string& r) {
             EXPECT_TRUE(fnd::RunLoop::isMainThread());
