@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "audio/Audio.h"
+#include "av/ImageGenerator.h"
 #include "av/MoviePlayerViewController.h"
 #include "av/MovieWriter.h"
 #include "av/Player.h"
@@ -255,6 +256,23 @@ TEST_F(PlayerTest, FilesThatAreNoMovieFailWithTheReason) {
         EXPECT_EQ(player->rate(), 0.0f);
         EXPECT_FALSE(player->duration().isValid());
     }
+}
+
+TEST_F(PlayerTest, StillPicturesAtATimeFittedToASide) {
+    auto first = av::copyImageAtTime(movie());
+    EXPECT_EQ(pictureIndex(first), 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->pixelWidth(), kWidth);
+    auto half = av::copyImageAtTime(movie(), 0.5, 80);
+    EXPECT_EQ(pictureIndex(half), 15);
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->pixelWidth(), 80);
+    EXPECT_EQ(half->pixelHeight(), 60);
+    auto head = bytesOf(movie());
+    head.resize(2048);
+    writeBytes(dir.path() + "/cut.mov", head);
+    for (const std::string& path : {dir.path() + "/cut.mov", std::string("/no/such.mov")})
+        EXPECT_FALSE(av::copyImageAtTime(path)) << path;
 }
 
 TEST_F(PlayerTest, DamagedPicturesArePassedOverToTheEnd) {

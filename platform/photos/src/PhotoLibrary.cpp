@@ -1,5 +1,7 @@
 #include "photos/PhotoLibrary.h"
 
+#include "av/ImageGenerator.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -642,8 +644,13 @@ std::shared_ptr<ui::Image> Library::cachedThumbnail(const Asset& asset, bool squ
     if (fnd::files::exists(path)) {
         if (auto kept = ui::Image::fromFile(path, 1); kept && !kept->isEmpty()) return kept;
     }
-    auto image = fullResolutionImage(asset);
+    // A video's picture is its first frame.
+    auto image = asset.type == AssetType::Video ? av::copyImageAtTime(asset.path, 0, 2 * kAspectThumbnailSide)
+                                                : fullResolutionImage(asset);
     if (!image) return nullptr;
+    // Thumbnails show the picture as it is looked at.
+    if (asset.orientation > 0 && asset.orientation <= 7)
+        image = image->withOrientation(static_cast<ui::ImageOrientation>(asset.orientation));
     std::shared_ptr<ui::Image> made;
     if (square) {
         const int iw = image->pixelWidth(), ih = image->pixelHeight(), side = std::min(iw, ih);

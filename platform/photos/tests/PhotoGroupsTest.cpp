@@ -171,7 +171,7 @@ TEST_F(PhotoGroupsTest, ThumbnailsAreMadeOnceAndKept) {
     auto aspect = lib->aspectRatioThumbnail(*tall);
     ASSERT_TRUE(square && aspect);
     EXPECT_EQ(square->pixelWidth(), square->pixelHeight());
-    EXPECT_EQ(aspect->pixelWidth() * 2, aspect->pixelHeight());
+    EXPECT_EQ(aspect->pixelWidth(), aspect->pixelHeight() * 2) << "30x60 stored, shown turned (EXIF orientation 6)";
     const std::string folder = fnd::files::join(lib->rootPath(), "Thumbnails");
     EXPECT_TRUE(fnd::files::exists(fnd::files::join(folder, tall->id + ".square.png")));
     EXPECT_TRUE(fnd::files::exists(fnd::files::join(folder, tall->id + ".aspect.png")));
@@ -181,7 +181,7 @@ TEST_F(PhotoGroupsTest, ThumbnailsAreMadeOnceAndKept) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->pixelWidth(), square->pixelWidth());
     EXPECT_TRUE(lib->aspectRatioThumbnail(*tall));
-    EXPECT_FALSE(lib->thumbnail(*lib->assetForURL(video.url))) << "no movie decoder at this layer";
+    EXPECT_FALSE(lib->thumbnail(*lib->assetForURL(video.url))) << "a movie with no picture";
     ASSERT_TRUE(lib->removeAsset(tall->id));
     EXPECT_FALSE(fnd::files::exists(fnd::files::join(folder, tall->id + ".square.png")));
 }

@@ -323,7 +323,9 @@ OperationPtr LocalAssetSource::load(const std::string& url, LocalAssetSize size,
         ui::ImagePtr image = self->library_->picture(*asset, size);
         if (image) {
             if (image->scale() != 1) image = image->withScale(1);
-            if (asset->orientation > 0 && asset->orientation <= 7)
+            // The library keeps its thumbnails upright; the larger pictures come as stored.
+            const bool stored = size == LocalAssetSize::FullScreen || size == LocalAssetSize::FullResolution;
+            if (stored && asset->orientation > 0 && asset->orientation <= 7)
                 image = image->withOrientation(static_cast<ui::ImageOrientation>(asset->orientation));
             keeper->storeInMemory(key, image);
         }

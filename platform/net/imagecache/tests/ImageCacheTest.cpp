@@ -304,9 +304,13 @@ TEST_F(ImageManagerTest, LibraryURLsGoToTheLocalAssetSource) {
     EXPECT_EQ(library->lookups, 1);  // the table keeps the asset
     EXPECT_EQ(manager->cache().memory().totalCost(), 2u * 16 * 12);  // points times scale 1
 
-    Outcome rotated = load("assets-library://asset/rotated.JPG");
+    // The full-resolution picture comes as stored and is turned; the thumbnail is upright already.
+    Outcome rotated = load("assets-library://asset/rotated.JPG", imagecache::kImageOptionAssetFullResolution);
     ASSERT_TRUE(rotated.image);
     EXPECT_EQ(rotated.image->pixelWidth(), 12);  // turned a quarter
+    Outcome rotatedThumbnail = load("assets-library://asset/rotated.JPG");
+    ASSERT_TRUE(rotatedThumbnail.image);
+    EXPECT_EQ(rotatedThumbnail.image->pixelWidth(), 16);
 
     Outcome unknown = load("assets-library://asset/missing.JPG");
     EXPECT_EQ(unknown.calls, 1);

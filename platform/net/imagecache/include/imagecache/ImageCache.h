@@ -165,7 +165,8 @@ public:
     virtual ~AssetLibrary() = default;
     // Blocking, on the cache's I/O queue; none when the library does not know the URL.
     virtual std::optional<Asset> assetForURL(const std::string& url) = 0;
-    // The picture at that size (scale 1, orientation not yet applied), or none.
+    // The picture at that size (scale 1), or none: the thumbnails upright, the
+    // full-screen and full-resolution pictures as stored (orientation not yet applied).
     virtual ui::ImagePtr picture(const Asset& asset, LocalAssetSize size) = 0;
 };
 

@@ -1,0 +1,102 @@
+#include "av/ImageGenerator.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "ui/Image.h"
+
+namespace av {
+namespace {
+
+struct FormatClose {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecFree {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct ScalerFree {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+
+// Pictures larger than this are refused (a damaged header asks for anything).
+constexpr int kMaxSide = 8192;
+// Packets read before giving up on a picture.
+constexpr int kMaxPackets = 2000;
+
+std::shared_ptr<ui::Image> toImage(const AVFrame& frame, int maxSide) {
+    if (frame.width <= 0 || frame.height <= 0 || frame.width > kMaxSide || frame.height > kMaxSide) return nullptr;
+    int w = frame.width, h = frame.height;
+    if (maxSide > 0 && std::max(w, h) > maxSide) {
+        const double s = double(maxSide) / std::max(w, h);
+        w = std::max(1, int(std::lround(w * s)));
+        h = std::max(1, int(std::lround(h * s)));
+    }
+    std::unique_ptr<SwsContext, ScalerFree> scaler(sws_getContext(frame.width, frame.height,
+                                                                  AVPixelFormat(frame.format), w, h, AV_PIX_FMT_RGBA,
+                                                                  SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!scaler) return nullptr;
+    std::vector<std::uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4);
+    std::uint8_t* dst[4] = {rgba.data(), nullptr, nullptr, nullptr};
+    int stride[4] = {w * 4, 0, 0, 0};
+    if (sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, dst, stride) <= 0) return nullptr;
+    return ui::Image::fromRGBA(rgba.data(), w, h);
+}
+
+}  // namespace
+
+std::shared_ptr<ui::Image> copyImageAtTime(const std::string& path, double seconds, int maxSide) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return nullptr;
+    std::unique_ptr<AVFormatContext, FormatClose> format(raw);
+    if (avformat_find_stream_info(format.get(), nullptr) < 0) return nullptr;
+    const AVCodec* codec = nullptr;
+    const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (index < 0 || !codec) return nullptr;
+    AVStream* stream = format->streams[index];
+    std::unique_ptr<AVCodecContext, CodecFree> decoder(avcodec_alloc_context3(codec));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
+        avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return nullptr;
+    std::int64_t target = AV_NOPTS_VALUE;
+    if (seconds > 0 && std::isfinite(seconds) && stream->time_base.num > 0) {
+        target = std::int64_t(seconds * stream->time_base.den / stream->time_base.num);
+        av_seek_frame(format.get(), index, target, AVSEEK_FLAG_BACKWARD);
+    }
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    if (!packet || !frame) return nullptr;
+    auto take = [&]() -> std::shared_ptr<ui::Image> {
+        while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
+            const std::int64_t pts = frame->best_effort_timestamp;
+            if (target == AV_NOPTS_VALUE || pts == AV_NOPTS_VALUE || pts >= target)
+                if (auto image = toImage(*frame, maxSide)) return image;
+            av_frame_unref(frame.get());
+        }
+        return nullptr;
+    };
+    for (int read = 0; read < kMaxPackets && av_read_frame(format.get(), packet.get()) >= 0; ++read) {
+        const bool ours = packet->stream_index == index;
+        if (ours) avcodec_send_packet(decoder.get(), packet.get());
+        av_packet_unref(packet.get());
+        if (!ours) continue;
+        if (auto image = take()) return image;
+    }
+    avcodec_send_packet(decoder.get(), nullptr);  // the pictures still inside the decoder
+    return take();
+}
+
+}  // namespace av
