@@ -295,13 +295,21 @@ std::optional<Asset> Library::writeImageData(const std::vector<std::uint8_t>& by
         return std::nullopt;
     }
     asset.size = bytes.size();
+    // Pictures saved from bytes get the phone's kind of name.
+    {
+        Statement count(impl_->db, "select count(*) from assets");
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%04lld.", static_cast<long long>(count.step() ? count.integer(0) + 1 : 1));
+        asset.originalName = name + ext;
+    }
     if (auto info = readJpegInfo(fnd::ByteView(bytes.data(), bytes.size())))
         asset.orientation = assetOrientation(info->exifOrientation);
     Statement insert(impl_->db,
                      "INSERT INTO assets (id, type, file_name, ext, original_name, created_at, size, orientation) "
-                     "VALUES (?1, 1, ?2, ?3, '', ?4, ?5, ?6)");
+                     "VALUES (?1, 1, ?2, ?3, ?7, ?4, ?5, ?6)");
     if (!insert.bind(1, asset.id).bind(2, asset.fileName).bind(3, ext).bind(4, asset.createdAt)
-             .bind(5, std::int64_t(asset.size)).bind(6, std::int64_t(asset.orientation)).run()) {
+             .bind(5, std::int64_t(asset.size)).bind(6, std::int64_t(asset.orientation)).bind(7, asset.originalName)
+             .run()) {
         fnd::files::remove(asset.path);
         if (error) *error = libraryError(kErrorWriteFailed, sqlite3_errmsg(impl_->db));
         return std::nullopt;
@@ -588,7 +596,8 @@ std::optional<Representation> Library::defaultRepresentation(const Asset& asset)
     if (!fnd::files::exists(asset.path)) return std::nullopt;
     Representation r;
     r.url = asset.url;
-    r.fileName = asset.fileName;
+    // The name the picture was saved under; the stored file's own name otherwise.
+    r.fileName = asset.originalName.empty() ? asset.fileName : asset.originalName;
     r.size = fnd::files::size(asset.path).value_or(0);
     if (asset.type == AssetType::Photo) {
         // The segments before the picture data are enough; a bounded read.
@@ -621,7 +630,8 @@ std::vector<std::uint8_t> Library::readBytes(const Asset& asset, std::uint64_t o
 }
 
 std::shared_ptr<ui::Image> Library::fullResolutionImage(const Asset& asset) const {
-    if (asset.type != AssetType::Photo) return nullptr;
+    // A video's picture is its first frame.
+    if (asset.type == AssetType::Video) return av::copyImageAtTime(asset.path);
     auto bytes = fnd::files::readRegularFile(asset.path, std::size_t(256) << 20);
     if (!bytes || bytes->empty()) return nullptr;
     auto image = ui::Image::fromData(*bytes);
@@ -644,7 +654,6 @@ std::shared_ptr<ui::Image> Library::cachedThumbnail(const Asset& asset, bool squ
     if (fnd::files::exists(path)) {
         if (auto kept = ui::Image::fromFile(path, 1); kept && !kept->isEmpty()) return kept;
     }
-    // A video's picture is its first frame.
     auto image = asset.type == AssetType::Video ? av::copyImageAtTime(asset.path, 0, 2 * kAspectThumbnailSide)
                                                 : fullResolutionImage(asset);
     if (!image) return nullptr;

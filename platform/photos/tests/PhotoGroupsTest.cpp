@@ -146,7 +146,9 @@ TEST_F(PhotoGroupsTest, AssetsCarryTypeDateDurationOrientationAndARepresentation
     auto r = lib->defaultRepresentation(*p);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->url, p->url);
-    EXPECT_EQ(r->fileName, p->fileName);
+    EXPECT_EQ(r->fileName, "IMG_0001.JPG") << "saved from bytes: the phone's kind of name";
+    EXPECT_EQ(lib->defaultRepresentation(*lib->assetForURL(photo2.url))->fileName, "IMG_0003.JPG");
+    EXPECT_EQ(lib->defaultRepresentation(*v)->fileName, "clip.mov") << "saved from a file: its name";
     EXPECT_EQ(r->size, p->size);
     EXPECT_EQ(r->width, 40);
     EXPECT_EQ(r->height, 30);

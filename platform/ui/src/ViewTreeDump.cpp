@@ -10,6 +10,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Layer.h"
+#include "ui/Slider.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
 #include "ui/View.h"
@@ -66,6 +67,7 @@ fnd::Value dumpView(const View& v, bool ancestorsVisible) {
     d.set("tag", v.tag());
     if (!v.accessibilityIdentifier().empty()) d.set("id", v.accessibilityIdentifier());
     if (auto* c = dynamic_cast<const Control*>(&v)) d.set("selected", c->isSelected());
+    if (auto* slider = dynamic_cast<const Slider*>(&v)) d.set("value", slider->value());
     if (!v.layer()->animationKeys().empty()) d.set("animating", true);
     fnd::Array children;
     for (const View* s : drawingOrder(v)) children.push_back(dumpView(*s, visible));

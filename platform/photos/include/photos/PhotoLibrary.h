@@ -93,7 +93,7 @@ struct Group {
 // The asset's file as the library keeps it.
 struct Representation {
     std::string url;
-    std::string fileName;
+    std::string fileName;  // the name it was saved under (the stored name when none)
     std::uint64_t size = 0;
     int width = 0;   // pixels; 0 when unknown (a movie)
     int height = 0;
@@ -177,7 +177,8 @@ public:
     std::optional<Representation> defaultRepresentation(const Asset& asset) const;
     // Up to `length` bytes of the file from `offset`; empty past the end.
     std::vector<std::uint8_t> readBytes(const Asset& asset, std::uint64_t offset, std::size_t length) const;
-    // The photo decoded (with its orientation not applied); none for a movie or bytes that do not decode.
+    // The photo decoded (with its orientation not applied), or a movie's first
+    // picture; none when nothing decodes.
     std::shared_ptr<ui::Image> fullResolutionImage(const Asset& asset) const;
     // The same, fitting in kFullScreenSide pixels on its longer side.
     std::shared_ptr<ui::Image> fullScreenImage(const Asset& asset) const;
