@@ -255,6 +255,17 @@ protected:
         layout();
     }
     // Steps the clock and lets real threads (the content manager, the converter) answer.
+    // The recorder has taken back every conversion (its report, made on the
+    // main queue just after, has been delivered by the next step).
+    bool noConversionLeft() {
+        const bool done = waitFor([] {
+            for (const auto& r : VideoPoolWriter::instance()->records())
+                if (r.onConvert) return false;
+            return true;
+        });
+        step(0.01);
+        return done;
+    }
     bool waitFor(const std::function<bool()>& done, double realSeconds = 30) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
         while (std::chrono::steady_clock::now() < end) {
@@ -555,8 +566,7 @@ TEST_F(AlbumGrid, AnItemWhoseSectionIsGoneGivesThePreviewNoList) {
     ASSERT_TRUE(view);
     photos::Library::shared()->removeAsset(photo.id);
     album->appWillEnterForeGround();  // the full refresh: the emptied album has no section
-    waitFor([] { return false; }, 0.5);
-    ASSERT_FALSE(ZYRAlbumGridModel::sectionIndexOf(album->contentArray(), *view->contentModel()));
+    ASSERT_TRUE(waitFor([&] { return !ZYRAlbumGridModel::sectionIndexOf(album->contentArray(), *view->contentModel()); }));
     album->touchDownOnZYRAlbumStyleView(*view);
     settle();
     auto preview = album->previewImageViewController();
@@ -686,7 +696,7 @@ TEST_F(AlbumGrid, ASecondTapCancelsSilentlyAndTheBackgroundCancelsToo) {
     EXPECT_FALSE(album->onConvertTask());
     EXPECT_FALSE(album->model().isConverting());
     // The converter's cancellation report brings no alert; the pool is still there.
-    waitFor([] { return false; }, 1.5);
+    ASSERT_TRUE(noConversionLeft());
     EXPECT_FALSE(alert());
     EXPECT_EQ(VideoPoolWriter::instance()->records().size(), 1u);
     EXPECT_TRUE(shows(poolURL(pool)));
@@ -697,7 +707,7 @@ TEST_F(AlbumGrid, ASecondTapCancelsSilentlyAndTheBackgroundCancelsToo) {
     step(0.01);
     EXPECT_FALSE(album->onConvertTask());
     EXPECT_TRUE(view->processCover()->isHidden());
-    waitFor([] { return false; }, 1.5);
+    ASSERT_TRUE(noConversionLeft());
     EXPECT_FALSE(alert());
     ASSERT_EQ(VideoPoolWriter::instance()->records().size(), 1u);
     EXPECT_FALSE(VideoPoolWriter::instance()->records()[0].onConvert);
@@ -757,7 +767,7 @@ TEST_F(AlbumGrid, WhileOneConvertsAnotherOffersDeleteOnlyAndDeletingRefreshesThe
     tapButton(album->homeButton());
     EXPECT_EQ(center->backHomes, 1);
     EXPECT_FALSE(album->onConvertTask());
-    waitFor([] { return false; }, 1.0);
+    ASSERT_TRUE(noConversionLeft());
     EXPECT_FALSE(alert());
 }
 

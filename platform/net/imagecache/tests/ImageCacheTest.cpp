@@ -43,7 +43,6 @@ std::string pngBytes(int w, int h) {
 }
 
 // Pumps for a while: a late or second completion would show up here.
-void settle() { fnd::testing::pumpMainUntil([] { return false; }, 0.2); }
 
 // A photo-library stand-in: knows URLs without "missing"; one with "gate"
 // blocks its look-up until released, holding the I/O queue.
@@ -158,8 +157,14 @@ protected:
         auto out = std::make_shared<Outcome>();
         manager->load(url, options, imagecache_test::recordInto(out));
         fnd::testing::pumpMainUntil([&] { return out->calls > 0; }, 10);
-        imagecache_test::settle();
+        settleQueues();
         return *out;
+    }
+
+    // Whatever the I/O queue still had queued has reported (to catch a second report).
+    void settleQueues() {
+        manager->cache().ioQueue()->sync([] {});
+        fnd::testing::pumpMain();
     }
 
     std::string writePng(const std::string& name, int w, int h) {
@@ -270,7 +275,8 @@ TEST_F(ImageManagerTest, CancelledLoadsReportNothing) {
     ASSERT_TRUE(server.waitForRequests(1));
     slow->cancel();
     EXPECT_TRUE(slow->isCancelled());
-    imagecache_test::settle();
+    fnd::testing::pumpMainUntil([] { return net::activeTransferCount() == 0; }, 5);
+    settleQueues();
     EXPECT_EQ(out->calls, 0);
     EXPECT_EQ(manager->runningCount(), 0u);
     fnd::testing::pumpMainUntil([] { return net::activeTransferCount() == 0; }, 5);
@@ -346,7 +352,7 @@ TEST_F(ImageManagerTest, CancelBeforeTheLibraryIsReachedReportsNothing) {
     manager->load("assets-library://asset/other.JPG", 0, imagecache_test::recordInto(out))->cancel();
     library->gate.signal();
     fnd::testing::pumpMainUntil([&] { return gated->calls > 0; }, 10);
-    imagecache_test::settle();
+    settleQueues();
     EXPECT_EQ(gated->calls, 1);
     EXPECT_EQ(out->calls, 0);
     EXPECT_EQ(library->lookups, 1);  // the cancelled one never reached the library
