@@ -286,8 +286,8 @@ TEST_F(AlbumModelTest, LibraryItemsReadTheirShootingData) {
     std::size_t plain = 0;
     for (std::size_t i = 0; i < 4; ++i)
         if (cardFile(i).kind == emulator::CardFile::Kind::Photo) {
-            auto head = card->bytes(i);
-            if (std::search(head.begin(), head.end(), "Exif", "Exif" + 4) == head.end()) plain = i;
+            const std::string bytes = card->bytes(i).toString();
+            if (bytes.find("Exif") == std::string::npos) plain = i;
         }
     ASSERT_NE(plain, 0u) << "the made card has a photo without EXIF";
     const auto withoutExif = savePhoto("ZYR Import", plain);
