@@ -1,36 +1,15 @@
 #include "av/ImageGenerator.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "FFmpegHandles.h"
 #include "ui/Image.h"
 
 namespace av {
 namespace {
-
-struct FormatClose {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScalerFree {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
 
 // Pictures larger than this are refused (a damaged header asks for anything).
 constexpr int kMaxSide = 8192;
@@ -45,7 +24,7 @@ std::shared_ptr<ui::Image> toImage(const AVFrame& frame, int maxSide) {
         w = std::max(1, int(std::lround(w * s)));
         h = std::max(1, int(std::lround(h * s)));
     }
-    std::unique_ptr<SwsContext, ScalerFree> scaler(sws_getContext(frame.width, frame.height,
+    ffmpeg::Scaler scaler(sws_getContext(frame.width, frame.height,
                                                                   AVPixelFormat(frame.format), w, h, AV_PIX_FMT_RGBA,
                                                                   SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler) return nullptr;
@@ -61,13 +40,13 @@ std::shared_ptr<ui::Image> toImage(const AVFrame& frame, int maxSide) {
 std::shared_ptr<ui::Image> copyImageAtTime(const std::string& path, double seconds, int maxSide) {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return nullptr;
-    std::unique_ptr<AVFormatContext, FormatClose> format(raw);
+    ffmpeg::Format format(raw);
     if (avformat_find_stream_info(format.get(), nullptr) < 0) return nullptr;
     const AVCodec* codec = nullptr;
     const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (index < 0 || !codec) return nullptr;
     AVStream* stream = format->streams[index];
-    std::unique_ptr<AVCodecContext, CodecFree> decoder(avcodec_alloc_context3(codec));
+    ffmpeg::Codec decoder(avcodec_alloc_context3(codec));
     if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
         avcodec_open2(decoder.get(), codec, nullptr) < 0)
         return nullptr;
@@ -76,8 +55,8 @@ std::shared_ptr<ui::Image> copyImageAtTime(const std::string& path, double secon
         target = std::int64_t(seconds * stream->time_base.den / stream->time_base.num);
         av_seek_frame(format.get(), index, target, AVSEEK_FLAG_BACKWARD);
     }
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    ffmpeg::Packet packet(av_packet_alloc());
+    ffmpeg::Frame frame(av_frame_alloc());
     if (!packet || !frame) return nullptr;
     auto take = [&]() -> std::shared_ptr<ui::Image> {
         while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {

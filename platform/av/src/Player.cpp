@@ -27,6 +27,7 @@ extern "C" {
 #include <vector>
 
 #include "audio/Audio.h"
+#include "av/Asset.h"
 #include "av/MovieWriter.h"
 #include "dispatch/Dispatch.h"
 #include "fnd/Clock.h"
@@ -65,34 +66,6 @@ constexpr AVRational kMicrosBase{1, AV_TIME_BASE};
 std::string fileNameOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "file:///a%20b.mov" and "file://localhost/…" to a path; a path stays as it is.
-std::string pathFromUrl(const std::string& url) {
-    if (url.rfind("file:", 0) != 0) return url;
-    std::string rest = url.substr(5);
-    if (rest.rfind("//", 0) == 0) {
-        rest = rest.substr(2);
-        if (rest.rfind("localhost", 0) == 0) rest = rest.substr(9);
-    }
-    std::string out;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        int hi = 0, lo = 0;
-        if (rest[i] == '%' && i + 2 < rest.size() && (hi = hexDigit(rest[i + 1])) >= 0 && (lo = hexDigit(rest[i + 2])) >= 0) {
-            out.push_back(char(hi * 16 + lo));
-            i += 2;
-        } else {
-            out.push_back(rest[i]);
-        }
-    }
-    return out;
 }
 
 std::string avText(int err) {
@@ -725,7 +698,7 @@ std::shared_ptr<Player> Player::create(const std::string& url) {
 }
 
 Player::Player(std::string url)
-    : url_(std::move(url)), path_(pathFromUrl(url_)), shared_(std::make_shared<Shared>()), main_(std::make_shared<MainState>()) {}
+    : url_(std::move(url)), path_(filePathOfURL(url_)), shared_(std::make_shared<Shared>()), main_(std::make_shared<MainState>()) {}
 
 void Player::start() {
     main_->thread = std::thread([shared = shared_, owner = weak_from_this(), path = path_]() mutable {

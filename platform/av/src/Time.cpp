@@ -34,4 +34,13 @@ Time Time::subtract(const Time& o) const {
     return add(neg);
 }
 
+TimeRange TimeRange::intersection(const TimeRange& other) const {
+    if (!isValid() || !other.isValid()) return {};
+    const Time from = start < other.start ? other.start : start;
+    const Time a = end(), b = other.end();
+    const Time to = a < b ? a : b;
+    if (!(from < to)) return {from, Time::make(0, from.timescale)};
+    return {from, to.subtract(from)};
+}
+
 }  // namespace av

@@ -17,6 +17,8 @@ extern "C" {
 }
 
 #include "audio/Audio.h"
+#include "av/Asset.h"
+#include "av/Composition.h"
 #include "av/ImageGenerator.h"
 #include "av/MoviePlayerViewController.h"
 #include "av/MovieWriter.h"
@@ -459,6 +461,111 @@ TEST_F(PlayerTest, AMovieWithSoundPlaysPicturesAndSoundTogether) {
         fnd::testing::pumpMain();
     }
     EXPECT_TRUE(fnd::testing::pumpMainUntil([&] { return ends == 1; }));
+}
+
+// ---- assets and compositions (probing only)
+
+TEST_F(PlayerTest, AssetsListTheirTracksAndMissingFilesAnswerMinus43) {
+    writeMovieWithSound(dir.path() + "/sound one.mov", 8192);
+    fnd::Error error;
+    auto asset = av::Asset::open("file://" + dir.path() + "/sound%20one.mov", &error);
+    ASSERT_TRUE(asset) << error.message;
+    const auto video = asset->tracksWithMediaType(av::MediaType::Video);
+    const auto sound = asset->tracksWithMediaType(av::MediaType::Audio);
+    ASSERT_EQ(video.size(), 1u);
+    ASSERT_EQ(sound.size(), 1u);
+    EXPECT_EQ(video[0].naturalSize, (av::Size{kWidth, kHeight}));
+    EXPECT_TRUE(video[0].preferredTransform.isIdentity());
+    EXPECT_EQ(sound[0].naturalSize, (av::Size{}));
+    EXPECT_NEAR(asset->duration().seconds(), 1.0, 0.01);
+    EXPECT_EQ(video[0].asset.lock(), asset);
+
+    const struct {
+        std::string path;
+        const char* domain;
+        std::int64_t code;
+    } failures[] = {{dir.path() + "/none.mov", av::kOSStatusErrorDomain, av::kErrorFileNotFound},
+                    {dir.path(), av::kOSStatusErrorDomain, av::kErrorFileNotFound},
+                    {dir.path() + "/notes.mov", av::kAVErrorDomain, av::kErrorFileFormatNotRecognized}};
+    const std::string text = "not a movie at all\n";
+    writeBytes(dir.path() + "/notes.mov", {text.begin(), text.end()});
+    for (const auto& f : failures) {
+        fnd::Error e;
+        EXPECT_FALSE(av::Asset::open(f.path, &e)) << f.path;
+        EXPECT_EQ(e.domain, f.domain) << f.path;
+        EXPECT_EQ(e.code, f.code) << f.path;
+    }
+}
+
+TEST(AvTimeRange, IntersectionsOverlapByANonZeroDuration) {
+    using av::Time;
+    using av::TimeRange;
+    const auto r = [](int start, int duration) { return TimeRange{Time::make(start, 600), Time::make(duration, 600)}; };
+    const struct {
+        TimeRange a, b, expected;
+    } cases[] = {
+        {r(0, 600), r(300, 600), r(300, 300)},
+        {r(300, 600), r(0, 600), r(300, 300)},
+        {r(0, 600), r(100, 100), r(100, 100)},
+        {r(0, 600), r(600, 100), r(600, 0)},  // touching: no overlap
+        {r(0, 100), r(500, 100), r(500, 0)},
+    };
+    for (const auto& c : cases) {
+        const TimeRange got = c.a.intersection(c.b);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(c.a.overlaps(c.b), !c.expected.isEmpty());
+    }
+    // Across timescales, exactly.
+    EXPECT_EQ((TimeRange{Time::make(1, 2), Time::make(1, 1)}.intersection({Time::make(30, 30), Time::make(90, 30)})),
+              (TimeRange{Time::make(1, 1), Time::make(1, 2)}));
+    EXPECT_FALSE((TimeRange{Time::invalid(), Time::make(1, 1)}.intersection(r(0, 600)).isValid()));
+}
+
+TEST_F(PlayerTest, CompositionsInsertSplitPushAndScaleRanges) {
+    using av::Time;
+    auto asset = av::Asset::open(movie());
+    ASSERT_TRUE(asset);
+    const av::AssetTrack source = asset->tracksWithMediaType(av::MediaType::Video).at(0);
+    av::MutableComposition composition;
+    auto track = composition.addMutableTrack(av::MediaType::Video);
+    EXPECT_EQ(track->trackID(), 1);
+    EXPECT_EQ(composition.addMutableTrack(av::MediaType::Audio, 1)->trackID(), 2) << "1 is taken";
+    const auto range = [](int start, int duration) {
+        return av::TimeRange{Time::make(start, 30), Time::make(duration, 30)};
+    };
+
+    ASSERT_TRUE(track->insertTimeRange(range(0, 20), source, Time::zero()));
+    ASSERT_TRUE(track->insertTimeRange(range(20, 8), source, Time::make(10, 30)));  // inside the first
+    track->insertEmptyTimeRange(range(0, 6));
+    const auto& s = track->segments();
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_TRUE(s[0].isEmpty);
+    EXPECT_EQ(s[1].source, range(0, 10));
+    EXPECT_EQ(s[1].target, range(6, 10));
+    EXPECT_EQ(s[2].source, range(20, 8));
+    EXPECT_EQ(s[2].target, range(16, 8));
+    EXPECT_EQ(s[3].source, range(10, 10)) << "the split's second half";
+    EXPECT_EQ(s[3].target, range(24, 10));
+    EXPECT_EQ(s[3].sourcePath, asset->path());
+    EXPECT_EQ(composition.duration(), Time::make(34, 30));
+
+    // The inserted clip played at half speed: what follows moves 8 frames later.
+    track->scaleTimeRange(range(16, 8), Time::make(16, 30));
+    EXPECT_EQ(s[2].target, range(16, 16));
+    EXPECT_EQ(s[2].source, range(20, 8));
+    EXPECT_EQ(s[3].target, range(32, 10));
+
+    // A range past the source's end changes nothing.
+    fnd::Error error;
+    EXPECT_FALSE(track->insertTimeRange(range(25, 10), source, Time::zero(), &error));
+    EXPECT_EQ(error.code, av::kErrorInvalidSourceMedia);
+    EXPECT_EQ(s.size(), 4u);
+    // Past the end: the gap is empty.
+    auto other = composition.addMutableTrack(av::MediaType::Video);
+    ASSERT_TRUE(other->insertTimeRange(range(0, 5), source, Time::make(60, 30)));
+    ASSERT_EQ(other->segments().size(), 2u);
+    EXPECT_TRUE(other->segments()[0].isEmpty);
+    EXPECT_EQ(composition.duration(), Time::make(65, 30));
 }
 
 }  // namespace player_tests

@@ -37,6 +37,15 @@ struct TimeRange {
     Time end() const { return start.add(duration); }
     bool isEmpty() const { return !duration.isValid() || duration.value <= 0; }
     bool containsTime(const Time& t) const { return !(t < start) && t < end(); }
+    bool isValid() const { return start.isValid() && duration.isValid() && duration.value >= 0; }
+    // The overlap of two valid ranges; when they do not overlap by a
+    // non-zero duration, an empty range at the later start (invalid when
+    // either is invalid).
+    TimeRange intersection(const TimeRange& other) const;
+    bool overlaps(const TimeRange& other) const { return !intersection(other).isEmpty(); }
+    friend bool operator==(const TimeRange& a, const TimeRange& b) {
+        return a.start == b.start && a.duration == b.duration;
+    }
 };
 
 }  // namespace av
