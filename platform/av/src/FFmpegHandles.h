@@ -1,9 +1,10 @@
 #pragma once
-// Owning handles of the FFmpeg objects the probe and the picture reader use.
+// Owning handles of the FFmpeg objects (the player, the probe, the picture reader).
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -26,11 +27,15 @@ struct PacketFree {
 struct ScalerFree {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
+struct ResamplerFree {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
 
 using Format = std::unique_ptr<AVFormatContext, FormatClose>;
 using Codec = std::unique_ptr<AVCodecContext, CodecFree>;
 using Frame = std::unique_ptr<AVFrame, FrameFree>;
 using Packet = std::unique_ptr<AVPacket, PacketFree>;
 using Scaler = std::unique_ptr<SwsContext, ScalerFree>;
+using Resampler = std::unique_ptr<SwrContext, ResamplerFree>;
 
 }  // namespace av::ffmpeg

@@ -26,6 +26,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "FFmpegHandles.h"
 #include "audio/Audio.h"
 #include "av/Asset.h"
 #include "av/MovieWriter.h"
@@ -75,25 +76,6 @@ std::string avText(int err) {
 }
 
 int interrupted(void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; }
-
-struct FormatCloser {
-    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct SwrFreer {
-    void operator()(SwrContext* s) const { swr_free(&s); }
-};
-struct SwsFreer {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
 
 // Packets of one stream in the order read, in packets from a pool that
 // grows to its largest once.
@@ -337,8 +319,8 @@ private:
         return r;
     }
 
-    static std::unique_ptr<AVCodecContext, CodecFreer> openCodec(const AVStream* stream, const AVCodec* codec) {
-        std::unique_ptr<AVCodecContext, CodecFreer> c(avcodec_alloc_context3(codec));
+    static std::unique_ptr<AVCodecContext, ffmpeg::CodecFree> openCodec(const AVStream* stream, const AVCodec* codec) {
+        std::unique_ptr<AVCodecContext, ffmpeg::CodecFree> c(avcodec_alloc_context3(codec));
         if (!c || avcodec_parameters_to_context(c.get(), stream->codecpar) < 0) return nullptr;
         c->thread_count = 2;
         c->pkt_timebase = stream->time_base;
@@ -662,12 +644,12 @@ private:
     std::shared_ptr<Shared> shared_;
     std::weak_ptr<Player> owner_;
     std::string path_;
-    std::unique_ptr<AVFormatContext, FormatCloser> format_;
-    std::unique_ptr<AVCodecContext, CodecFreer> video_, sound_;
-    std::unique_ptr<AVPacket, PacketFreer> packet_;
-    std::unique_ptr<AVFrame, FrameFreer> frame_, held_;
-    std::unique_ptr<SwsContext, SwsFreer> scaler_;
-    std::unique_ptr<SwrContext, SwrFreer> swr_;
+    std::unique_ptr<AVFormatContext, ffmpeg::FormatClose> format_;
+    std::unique_ptr<AVCodecContext, ffmpeg::CodecFree> video_, sound_;
+    std::unique_ptr<AVPacket, ffmpeg::PacketFree> packet_;
+    std::unique_ptr<AVFrame, ffmpeg::FrameFree> frame_, held_;
+    std::unique_ptr<SwsContext, ffmpeg::ScalerFree> scaler_;
+    std::unique_ptr<SwrContext, ffmpeg::ResamplerFree> swr_;
     int swrRate_ = 0, swrFormat_ = -1, swrChannels_ = 0;
     std::vector<float> pendingSound_;  // converted sound not yet in the stream
     std::size_t pendingAt_ = 0;
