@@ -1,5 +1,7 @@
 #include "flight/ZYRFlightContainerModel.h"
 
+#include <algorithm>
+
 namespace ZYRFlightContainerModel {
 
 ui::Rect smallContainerFrame(const ui::Rect& o) {
@@ -29,6 +31,15 @@ ui::AffineTransform foldTransform(ui::Size widget, ui::Size button, ui::Size con
 
 double widgetY(const ui::Rect& o, bool bottomControlsHidden) {
     return bottomControlsHidden ? o.origin.y : o.origin.y - kBottomControlsRise;
+}
+
+ui::Rect widgetFrame(const ui::Rect& o, bool bottomControlsHidden, const ui::Rect& scaleBar) {
+    ui::Rect f = o;
+    f.origin.y = widgetY(o, bottomControlsHidden);
+    if (bottomControlsHidden || scaleBar.isEmpty() || !f.intersects(scaleBar)) return f;
+    const double x = scaleBar.minX() - kScaleBarClearance - f.width();
+    if (x >= 0) f.origin.x = std::min(f.origin.x, x);
+    return f;
 }
 
 }  // namespace ZYRFlightContainerModel

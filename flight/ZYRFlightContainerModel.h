@@ -19,6 +19,8 @@ inline constexpr int kCameraModePlayback = 2;
 inline constexpr int kCameraModeDownload = 6;
 // How far the widget rises while the ground station's bottom controls show.
 inline constexpr double kBottomControlsRise = 118.0;
+// The gap the raised widget keeps to the scale bar it moves aside for.
+inline constexpr double kScaleBarClearance = 4.0;
 
 // The small container: the widget's frame inset by 1 point, so the widget's frame shows around it.
 ui::Rect smallContainerFrame(const ui::Rect& originalSmallViewFrame);
@@ -37,5 +39,10 @@ ui::AffineTransform foldTransform(ui::Size widget, ui::Size controlButton, ui::S
 
 // The widget's y over the ground station's bottom controls.
 double widgetY(const ui::Rect& originalSmallViewFrame, bool bottomControlsHidden);
+
+// The widget's frame over the bottom controls: risen by widgetY, keeping its x, unless that covers the
+// scale bar at its widest (`scaleBar`, empty when none shows): the 320-point-high phones' scale bar stands
+// where the risen widget does, so there the widget also moves left, clear of it, never past the left edge.
+ui::Rect widgetFrame(const ui::Rect& originalSmallViewFrame, bool bottomControlsHidden, const ui::Rect& scaleBar);
 
 }  // namespace ZYRFlightContainerModel

@@ -13,6 +13,7 @@
 #include "flightkit/ZYRFlightNotifications.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/ThreadCheck.h"
+#include "map/LXMapScaleView.h"
 #include "map/simulator/ZYRFlySimulatorViewController.h"
 #include "map/ZYRGSController.h"
 #include "protocol/params/ZYRDataManager.h"
@@ -330,16 +331,30 @@ void ZYRMainController::controlAction(bool hide, double duration, double delay, 
 void ZYRMainController::bottomControlsShink(bool hidden, double duration) {
     auto wc = widgetContainerView();
     auto small = smallContainer(type_);
-    const double y = containerRules::widgetY(originalSmallViewFrame_, hidden);
-    ui::View::animate(duration, 0, 0, [wc, small, y] {
-        if (wc) {
-            ui::Rect f = wc->frame();
-            f.origin.y = y;
-            wc->setFrame(f);
-        }
+    const ui::Rect f = containerRules::widgetFrame(originalSmallViewFrame_, hidden, scaleBarAtItsWidest());
+    ui::View::animate(duration, 0, 0, [wc, small, f] {
+        if (wc) wc->setFrame(f);
         // One point lower, by its centre: a folded content keeps its transform.
-        if (small) small->setCenter({small->center().x, y + 1 + small->bounds().height() / 2});
+        if (small) small->setCenter({f.midX(), f.minY() + 1 + small->bounds().height() / 2});
     });
+}
+
+ui::Rect ZYRMainController::scaleBarAtItsWidest() {
+    auto* gs = groundStation();
+    const auto& scale = gs ? gs->parts().scaleView : nullptr;
+    if (!scale || scale->isHidden() || !scale->superview()) return {};
+    ui::Rect r = scale->convertRectTo(scale->bounds(), view().get());
+    const double widest = scale->maxWidth();
+    // It grows away from the edge it is fixed to (top or bottom right, centred, or left).
+    switch (scale->position()) {
+    case 2:
+    case 5: r.origin.x = r.maxX() - widest; break;
+    case 1:
+    case 4: r.origin.x = r.midX() - widest / 2; break;
+    default: break;
+    }
+    r.size.width = widest;
+    return r;
 }
 
 // ---------------------------------------------------------------- notifications and tutorials

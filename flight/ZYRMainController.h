@@ -95,6 +95,8 @@ private:
     void updateFPVUIElementNotification();
     void controlAction(bool hide, double duration, double delay, unsigned options);
     void bottomControlsShink(bool hidden, double duration);
+    // The ground station's scale bar at its widest, in the root view; empty when none shows.
+    ui::Rect scaleBarAtItsWidest();
     std::weak_ptr<ZYRMainController> weakSelf();
 
     std::shared_ptr<ZYROsdController> osdController_;

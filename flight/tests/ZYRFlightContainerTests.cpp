@@ -103,6 +103,24 @@ TEST(ZYRFlightContainerModel, FramesModesVisibilityFoldAndBottomControls) {
 
     EXPECT_DOUBLE_EQ(containerRules::widgetY({8, 257, 180, 110}, true), 257);
     EXPECT_DOUBLE_EQ(containerRules::widgetY({8, 257, 180, 110}, false), 257 - 118);
+
+    // Risen 118 points; aside, left of the scale bar, only where the risen frame would cover it.
+    struct FrameCase {
+        ui::Rect original;
+        bool hidden;
+        ui::Rect scaleBar;
+        ui::Rect frame;
+    } frames[] = {
+        {{266, 220, 150, 92}, false, {370, 140, 100, 30}, {216, 102, 150, 92}},  // the 480-point phone
+        {{354, 220, 150, 92}, false, {458, 140, 100, 30}, {304, 102, 150, 92}},  // the 568-point phone
+        {{372, 257, 180, 110}, false, {557, 140, 100, 30}, {372, 139, 180, 110}},  // clear already
+        {{266, 220, 150, 92}, true, {370, 140, 100, 30}, {266, 220, 150, 92}},  // lowered: its own place
+        {{266, 220, 150, 92}, false, {}, {266, 102, 150, 92}},                   // no scale bar
+        {{266, 220, 150, 92}, false, {100, 140, 100, 30}, {266, 102, 150, 92}},  // no room left of it
+    };
+    for (const auto& c : frames)
+        EXPECT_EQ(containerRules::widgetFrame(c.original, c.hidden, c.scaleBar), c.frame)
+            << c.original.origin.x << " " << c.hidden << " " << c.scaleBar.origin.x;
 }
 
 // ---------------------------------------------------------------- the screen
@@ -458,28 +476,40 @@ TEST_F(FlightContainer, TheLiveViewAfterASwapThereAndBackIsLaidOutAsBefore) {
 
 // While the station's bottom bar shows, the widget stands above it in the corner's column: clear of the
 // scale bar at its widest and of the right panel, whose pop-ups open towards the edge, so each answers
-// its own touches.
+// its own touches. On the 320-point-high phones the scale bar stands where the risen widget would, so
+// there the widget also moves left of it, still clear of the left bar and the error tips' place.
 TEST_F(FlightContainer, TheRaisedWidgetLeavesTheScaleBarAndTheMapTypeMenusFree) {
-    // Not on the 320-point-high phones: there the raised widget spans the right panel's height.
-    for (auto type : {ui::ScreenType::IPhone6, ui::ScreenType::IPhone6Plus, ui::ScreenType::IPad}) {
+    for (auto type : {ui::ScreenType::IPhone4, ui::ScreenType::IPhone5, ui::ScreenType::IPhone6,
+                      ui::ScreenType::IPhone6Plus, ui::ScreenType::IPad}) {
         SCOPED_TRACE(int(type));
         ASSERT_TRUE(presentOn(type));
         container->switchToType(1);
         settle();
         tap(*gs().parts().leftBar->panel()->addPointsButton());
         settle();
+        const ui::Rect original = container->originalSmallViewFrame();
         const ui::Rect raised = container->widgetContainerView()->frame();
-        ASSERT_DOUBLE_EQ(raised.minY(), container->originalSmallViewFrame().minY() - 118);
+        ASSERT_DOUBLE_EQ(raised.minY(), original.minY() - 118);
+        EXPECT_EQ(raised.size, original.size);
+        EXPECT_LE(raised.minX(), original.minX());
+        EXPECT_TRUE(near(container->fpvContainerView()->frame(), containerRules::smallContainerFrame(raised)))
+            << "the live view follows its frame";
 
         const auto& scale = *gs().parts().scaleView;
         ui::Rect widest = frameInWindow(scale);
         widest.origin.x = widest.maxX() - scale.maxWidth();
         widest.size.width = scale.maxWidth();
         EXPECT_FALSE(raised.intersects(widest)) << "the scale bar";
+        EXPECT_FALSE(raised.intersects(frameInWindow(*gs().parts().leftBar->panel()))) << "the left bar";
+        EXPECT_FALSE(raised.intersects(frameInWindow(*gs().errorTipsPlaceView()))) << "the error tips";
+        EXPECT_FALSE(raised.intersects(frameInWindow(*gs().parts().waypointBar->panel()))) << "the waypoint bar";
 
         auto& right = *gs().parts().compass->panel();
-        EXPECT_FALSE(raised.intersects(frameInWindow(*right.topMenuView()))) << "the right panel";
-        const auto opens = [&](ZYRButton& button, const std::shared_ptr<ui::View>& menu,
+        const ui::Rect topMenu = frameInWindow(*right.topMenuView());
+        EXPECT_FALSE(raised.intersects(topMenu)) << "the right panel";
+        EXPECT_LE(topMenu.maxY(), root().bounds().height()) << "the right panel's buttons on the screen";
+        EXPECT_FALSE(topMenu.intersects(frameInWindow(*gs().parts().waypointBar->panel()))) << "the right panel";
+        const auto opens = [&](const std::string& name, ZYRButton& button, const std::shared_ptr<ui::View>& menu,
                                std::initializer_list<std::shared_ptr<ZYRButton>> choices) {
             tap(button);
             settle();
@@ -489,14 +519,27 @@ TEST_F(FlightContainer, TheRaisedWidgetLeavesTheScaleBarAndTheMapTypeMenusFree) 
                 auto hit = windowPtr()->hitTest(centerOf(*choice), nullptr);
                 EXPECT_EQ(hit.get(), choice.get()) << (hit ? hit->className() : "nothing");
             }
+            render();
+            writeScreenshot("raised-widget-" + std::to_string(int(type)) + "-" + name);
             tap({20, root().bounds().height() - 15});  // a touch anywhere closes it
             settle();
         };
-        opens(*right.mapTypeSelectionButton(), right.mapTypeSelectionView(),
+        opens("map-types", *right.mapTypeSelectionButton(), right.mapTypeSelectionView(),
               {right.standardMapTypeButton(), right.satelliteMapTypeButton(), right.hybirdMapTypeButton()});
-        opens(*right.locationSelectionButton(), right.locationSelectionView(),
+        opens("locations", *right.locationSelectionButton(), right.locationSelectionView(),
               {right.homePositionButton(), right.aircraftPositionButton()});
-        writeScreenshot("raised-widget-" + std::to_string(int(type)));
+        // Every button of the right panel answers its own touch.
+        for (const std::shared_ptr<ZYRButton>& button : {right.mapTypeSelectionButton(), right.locationSelectionButton(),
+                                                         right.searchButton(), right.compassButton()}) {
+            auto hit = windowPtr()->hitTest(centerOf(*button), nullptr);
+            EXPECT_EQ(hit.get(), button.get()) << (hit ? hit->className() : "nothing");
+        }
+
+        // The bar hidden again, the widget is back in its corner.
+        gs().bottomControlsShinkHandler()(true, 0.3);
+        settle();
+        EXPECT_EQ(container->widgetContainerView()->frame(), original);
+        EXPECT_TRUE(near(container->fpvContainerView()->frame(), containerRules::smallContainerFrame(original)));
     }
 }
 

@@ -13,10 +13,16 @@
 #include "ZYRWidget/ZYRViewController.h"
 #include "app/ZYRTutorialManager.h"
 #include "app/home/ZYRHomeModel.h"
+#include "camera/advanced/ZYRCameraAdvancedView.h"
+#include "camera/controller/ZYRCameraController.h"
 #include "flight/ZYRAttitudeIndicateView.h"
 #include "flight/ZYRAttitudeView.h"
+#include "flight/ZYRFPVContentController.h"
+#include "flight/ZYRFPVController.h"
 #include "flight/ZYRFlightClasses.h"
 #include "flight/ZYRMainController.h"
+#include "flight/ZYROsdController.h"
+#include "flight/ZYROsdTopBarView.h"
 #include "flightkit/ZYRFPVModelManager.h"
 #include "protocol/commands/ZYRMCRecords.h"
 #include "protocol/params/tests/ParamTestSupport.h"
@@ -165,6 +171,40 @@ TEST_P(FlightScreenLayout, NoTwoVisibleControlsOverlapNorATextIsCut) {
 INSTANTIATE_TEST_SUITE_P(EveryScreenType, FlightScreenLayout,
                          ::testing::Values(ui::ScreenType::IPhone4, ui::ScreenType::IPhone5, ui::ScreenType::IPhone6,
                                            ui::ScreenType::IPhone6Plus, ui::ScreenType::IPad),
+                         [](const ::testing::TestParamInfo<ui::ScreenType>& p) { return "type" + std::to_string(int(p.param)); });
+
+// The 320-point-high phone with the 480-point width: the advanced exposure panel, which opens beside the
+// dial while the camera exposes manually, lies wholly below the top bar's camera strip and on the screen.
+using SmallestPhoneLayout = FlightScreenLayout;
+
+TEST_P(SmallestPhoneLayout, TheAdvancedPanelLiesBelowTheCameraStrip) {
+    present();
+    ASSERT_TRUE(container);
+    fnd::Data capture(57);
+    capture[20] = 4;  // manual exposure
+    device.push(1, 2, 129, capture);
+    step(0.01);
+    settle();
+    auto panel = container->fpvController()->videoController()->cameraController()->advancedSettingView();
+    ASSERT_TRUE(panel);
+    ASSERT_FALSE(panel->isHidden());
+    ASSERT_TRUE(panel->isExpanded());
+    auto strip = container->osdController()->osdTopBarView()->photoNumSuperView();
+    ASSERT_TRUE(strip && !strip->isHidden());
+    const ui::Rect stripFrame = strip->convertRectTo(strip->bounds(), nullptr);
+    const ui::Rect screen = container->view()->convertRectTo(container->view()->bounds(), nullptr);
+    std::vector<Shown> controls;
+    collect(*panel->fastView(), controls);
+    ASSERT_GT(controls.size(), 8u);
+    for (const auto& c : controls) {
+        EXPECT_FALSE(overlap(c.frame, stripFrame)) << c.name << " under the camera strip";
+        EXPECT_TRUE(inside(c.frame, screen)) << c.name << " off the screen";
+    }
+    render();
+    writeScreenshot("advanced-panel-" + std::to_string(int(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(TheSmallestPhone, SmallestPhoneLayout, ::testing::Values(ui::ScreenType::IPhone4),
                          [](const ::testing::TestParamInfo<ui::ScreenType>& p) { return "type" + std::to_string(int(p.param)); });
 
 }  // namespace

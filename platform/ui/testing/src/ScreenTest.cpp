@@ -194,7 +194,7 @@ Color ScreenTest::pixelAt(Point p) {
 }
 
 std::string ScreenTest::writeScreenshot(const std::string& name) {
-    auto img = lastRender_ ? lastRender_ : render();
+    auto img = render();  // what the screen shows now, not an earlier render
     if (!img) return {};
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string test = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
