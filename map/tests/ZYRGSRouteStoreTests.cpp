@@ -27,6 +27,7 @@
 #include "map/ZYRGSController.h"
 #include "map/ZYRMapView.h"
 #include "map/ZYRWaypointManager.h"
+#include "map/groundstation/ZYRAnnotationView.h"
 #include "map/groundstation/ZYRGSRouteModel.h"
 #include "map/tests/GroundStationOnScreen.h"
 #include "map/tests/WaypointStoreFiles.h"
@@ -233,6 +234,36 @@ TEST_F(GSRouteStoreTest, TwoHundredThousandStoredRowsLoadAtOnce) {
     EXPECT_EQ(storedRows(), many.size());
     // It never finished before (a fetch cost the rows' number squared); a generous bound.
     EXPECT_LT(seconds, 20.0);
+}
+
+// The screen over many stored rows: its drawing costs what shows, not a stroke per segment nor a view per waypoint
+// (bench_gs_open times 200,000 rows).
+TEST_F(GSRouteStoreTest, ManyStoredRowsOpenWithAStrokeATileAndViewsOnlyForTheMarkersShown) {
+    std::vector<maptest::RawWaypoint> many;
+    for (std::size_t i = 0; i < 1500; ++i)
+        many.push_back(rawAt(kStationArea.latitude + 0.005 * double(i % 30), kStationArea.longitude + 0.005 * double(i / 30), i + 1));
+    maptest::insertRawWaypoints(storePath(), many);
+    restart();
+    station();
+    ASSERT_TRUE(render());
+    ASSERT_EQ(route().waypoints().size(), many.size());
+    auto mapView = map()->mapView();
+    // Zoomed in, then out to the whole route: each time a stroke or two a tile drawn.
+    for (const geo::CoordinateRegion& region : {geo::CoordinateRegion{near(1), {0.02, 0.02}},
+                                                geo::CoordinateRegion{{kStationArea.latitude + 0.075, kStationArea.longitude + 0.125}, {0.3, 0.4}}}) {
+        const std::size_t before = mapView->overlayDrawCount();
+        mapView->setRegion(region, false);
+        settle();
+        ASSERT_TRUE(render());
+        EXPECT_LE(mapView->overlayDrawCount() - before, 3 * mapView->overlayTileCount() + 10);
+        std::size_t markerViews = 0;
+        for (const auto& v : mapView->annotationContainer()->subviews())
+            markerViews += dynamic_cast<const ZYRAnnotationView*>(v.get()) ? 1 : 0;
+        // Zoomed in, views only for the markers in sight; out, one a cell of the map at most (a crowded
+        // map keeps one view per cell), never one a waypoint.
+        EXPECT_LT(markerViews, region.span.latitudeDelta < 0.1 ? 100u : many.size() * 3 / 4);
+    }
+    EXPECT_EQ(storedRows(), many.size());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "geo/MapView.h"
 
@@ -431,6 +432,57 @@ void MapPolylineRenderer::drawMapRect(const MapRect& mapRect, double zoomScale, 
     canvas.save();
     applyStrokeProperties(canvas, zoomScale);
     strokePath(p, canvas);
+    canvas.restore();
+}
+
+bool MapPolylineRenderer::canStrokeTogether() const {
+    const auto stroke = strokeColor();
+    // Only this class: a subclass may draw its own way through the hooks.
+    return typeid(*this) == typeid(MapPolylineRenderer) && polyline_ && polyline_->pointCount() == 2 && !fillColor() &&
+           stroke && stroke->a >= 1 && lineWidth() > 0 && alpha() >= 1 && lineJoin() == ui::LineJoin::Round &&
+           lineCap() == ui::LineCap::Round;
+}
+
+bool MapPolylineRenderer::strokesLike(const MapPolylineRenderer& other) const {
+    return strokeColor() == other.strokeColor() && lineWidth() == other.lineWidth();
+}
+
+void MapPolylineRenderer::strokeTogether(const std::vector<const MapPolylineRenderer*>& lines, const MapRect& mapRect,
+                                         double zoomScale, ui::Canvas& canvas) {
+    if (lines.empty() || mapRect.isNull() || zoomScale <= 0) return;
+    const MapPolylineRenderer& look = *lines.front();
+    const double grow = look.strokeReachPoints() / zoomScale;
+    const MapRect clip = mapRectInset(mapRect, grow, grow);
+    const ui::Rect box{clip.minX(), clip.minY(), clip.size.width, clip.size.height};
+    const double minStep = 0.5 / zoomScale;
+    const auto asPoint = [](const MapPoint& q) { return ui::Point{q.x, q.y}; };
+    ui::Path p;
+    bool open = false;       // the path ends at `end` (drawn, or left out as `pending`)
+    MapPoint end{}, drawn{};  // the subpath's end; its last point drawn
+    bool pending = false;
+    const auto drawPending = [&] {
+        if (pending) p.lineTo(asPoint(end));
+        pending = false;
+    };
+    for (const MapPolylineRenderer* line : lines) {
+        const MapPoint& a = line->polyline_->points()[0];
+        const MapPoint& b = line->polyline_->points()[1];
+        const bool goesOn = open && a.x == end.x && a.y == end.y;
+        const double dx = b.x - drawn.x, dy = b.y - drawn.y;
+        if (goesOn && box.contains({b.x, b.y}) && dx * dx + dy * dy < minStep * minStep) {
+            end = b;
+            pending = true;
+            continue;
+        }
+        drawPending();
+        open = appendReaching(p, goesOn, a, b, zoomScale, box, asPoint);
+        end = drawn = b;
+    }
+    drawPending();
+    if (p.isEmpty()) return;
+    canvas.save();
+    look.applyStrokeProperties(canvas, zoomScale);
+    strokeInScreenPoints(canvas, p, look.lineWidth());
     canvas.restore();
 }
 

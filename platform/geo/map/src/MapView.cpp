@@ -129,8 +129,22 @@ struct MapView::Impl {
     struct OverlayEntry {
         std::shared_ptr<MapOverlay> overlay;
         std::shared_ptr<MapOverlayRenderer> renderer;
+        // The renderer when it is a polyline's (its look may let it be stroked with its neighbours).
+        MapPolylineRenderer* line = nullptr;
     };
     std::vector<OverlayEntry> overlays;
+    // A pass over the visible overlay tiles: the overlays (indexes) that reach its area, once `ready`.
+    struct OverlayPass {
+        MapRect area;
+        bool ready = false;
+        std::vector<std::size_t> overlays;
+        // For each of them, where the run of lines stroked together that it starts ends (the next one: no run).
+        std::vector<std::size_t> runEnds;
+        // The bounds of the lines from each to its run's end.
+        std::vector<MapRect> runBounds;
+    };
+    OverlayPass* pass = nullptr;
+    std::size_t overlayDraws = 0;
     double overlayZoom = 0;  // zoom scale of the kept overlay tiles; 0: none yet
     double overlayScale = 0;  // their pixels per point
     struct OverlayTile {
@@ -660,12 +674,73 @@ struct MapView::Impl {
         // A stroke may reach past an overlay's bounds: look a little beyond the part.
         const double margin = 64.0 / zs;
         const MapRect probe = mapRectInset(part, margin, margin);
-        for (auto& e : overlays) {
-            if (!e.renderer) continue;
+        // Within a pass over the visible tiles, only the overlays that reach them.
+        if (pass && !pass->ready) {
+            const MapRect area = mapRectInset(pass->area, margin, margin);
+            for (std::size_t k = 0; k < overlays.size(); ++k)
+                for (double shift : {0.0, -kMapWorldSize, kMapWorldSize})
+                    if (overlays[k].renderer &&
+                        overlays[k].overlay->intersectsMapRect({{area.origin.x - shift, area.origin.y}, area.size})) {
+                        pass->overlays.push_back(k);
+                        break;
+                    }
+            // The runs of lines of one look, once for the pass (their looks do not change within it).
+            pass->runEnds.assign(pass->overlays.size(), 0);
+            pass->runBounds.assign(pass->overlays.size(), kMapRectNull);
+            for (std::size_t n = pass->overlays.size(); n-- > 0;) {
+                const MapPolylineRenderer* line = overlays[pass->overlays[n]].line;
+                const MapPolylineRenderer* next =
+                    n + 1 < pass->overlays.size() ? overlays[pass->overlays[n + 1]].line : nullptr;
+                const bool together = line && line->canStrokeTogether();
+                pass->runEnds[n] = together && next && next->canStrokeTogether() && next->strokesLike(*line)
+                                       ? pass->runEnds[n + 1]
+                                       : n + 1;
+                const MapRect bounds = overlays[pass->overlays[n]].overlay->boundingMapRect();
+                pass->runBounds[n] = pass->runEnds[n] > n + 1 ? mapRectUnion(bounds, pass->runBounds[n + 1]) : bounds;
+            }
+            pass->ready = true;
+        }
+        const std::size_t count = pass ? pass->overlays.size() : overlays.size();
+        const auto entry = [&](std::size_t n) -> OverlayEntry& { return overlays[pass ? pass->overlays[n] : n]; };
+        std::vector<const MapPolylineRenderer*> together;
+        for (std::size_t i = 0; i < count;) {
+            auto& e = entry(i);
+            if (!e.renderer) {
+                ++i;
+                continue;
+            }
+            // A run of lines of one look (a route's segments) is stroked as one path: the same pixels
+            // for a few strokes instead of one each.
+            std::size_t runEnd = i + 1;
+            if (pass)
+                runEnd = pass->runEnds[i];
+            else if (e.line && e.line->canStrokeTogether())
+                while (runEnd < count && entry(runEnd).line && entry(runEnd).line->canStrokeTogether() &&
+                       entry(runEnd).line->strokesLike(*e.line))
+                    ++runEnd;
             for (double shift : {0.0, -kMapWorldSize, kMapWorldSize}) {
                 const MapRect shifted{{probe.origin.x - shift, probe.origin.y}, probe.size};
-                if (!e.overlay->intersectsMapRect(shifted)) continue;
                 const MapRect drawn{{part.origin.x - shift, part.origin.y}, part.size};
+                if (runEnd > i + 1) {
+                    if (pass && !mapRectIntersects(pass->runBounds[i], shifted)) continue;
+                    together.clear();
+                    for (std::size_t k = i; k < runEnd; ++k)
+                        if (OverlayEntry& l = entry(k); l.overlay->intersectsMapRect(shifted)) {
+                            l.line->contentScale_ = scale;
+                            together.push_back(l.line);
+                        }
+                    if (together.empty()) continue;
+                    ui::Canvas& c = context();
+                    c.save();
+                    c.clipToRect(clip);
+                    c.scale(zs, zs);
+                    c.translate(-(tileRect.origin.x - shift), -tileRect.origin.y);
+                    MapPolylineRenderer::strokeTogether(together, drawn, zs, c);
+                    ++overlayDraws;
+                    c.restore();
+                    continue;
+                }
+                if (!e.overlay->intersectsMapRect(shifted)) continue;
                 if (!e.renderer->canDrawMapRect(drawn, zs)) continue;
                 ui::Canvas& c = context();
                 c.save();
@@ -675,8 +750,10 @@ struct MapView::Impl {
                 c.scale(zs, zs);
                 c.translate(e.renderer->origin_.x - (tileRect.origin.x - shift), e.renderer->origin_.y - tileRect.origin.y);
                 e.renderer->drawMapRect(drawn, zs, c);
+                ++overlayDraws;
                 c.restore();
             }
+            i = runEnd;
         }
     }
 
@@ -785,6 +862,15 @@ struct MapView::Impl {
         const auto j0 = static_cast<long long>(std::floor(std::max(0.0, visible.minY()) / side));
         const auto j1 = static_cast<long long>(std::ceil(std::min(kMapWorldSize, visible.maxY()) / side)) - 1;
         ++drawCounter;
+        // The overlays that reach these tiles, found once when a tile is drawn.
+        OverlayPass thisPass;
+        thisPass.area = {{static_cast<double>(i0) * side, static_cast<double>(j0) * side},
+                         {static_cast<double>(i1 - i0 + 1) * side, static_cast<double>(j1 - j0 + 1) * side}};
+        pass = &thisPass;
+        struct EndPass {
+            OverlayPass*& p;
+            ~EndPass() { p = nullptr; }
+        } endPass{pass};
         // One dirtied rect across neighbouring tiles (a track point at a tile's edge or corner) is drawn
         // once, in the frame of the first of them, and each tile takes its pixels from it.
         std::optional<SharedPart> shared;
@@ -1425,7 +1511,8 @@ void MapView::insertOverlay(const std::shared_ptr<MapOverlay>& o, std::size_t in
         r->map_ = this;
         r->contentScale_ = contentScaleFactor();
     }
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())), {o, r});
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())),
+                {o, r, dynamic_cast<MapPolylineRenderer*>(r.get())});
     impl_->overlayRenderers.emplace(o.get(), r);
     impl_->dirtyOverlayRect(o->boundingMapRect());
 }
@@ -1476,6 +1563,8 @@ std::size_t MapView::pendingTileCount() const { return impl_->pendingVisible(); 
 bool MapView::isFullyRendered() const { return impl_->pendingVisible() == 0 && impl_->fullyRendered(); }
 
 std::size_t MapView::overlayTileCount() const { return impl_->overlayTiles.size(); }
+
+std::size_t MapView::overlayDrawCount() const { return impl_->overlayDraws; }
 
 void MapView::drawMap(ui::Canvas& canvas, const ui::Rect& dirty) {
     const double scale = std::max(1.0, canvas.pixelScale());

@@ -869,6 +869,68 @@ TEST_F(MapViewTest, ADirtiedPartGivesThePixelsOfTheWholeTileDrawnAgain) {
     EXPECT_EQ(differing, 0);
 }
 
+// A route of many two-point lines in one look (the ground station's segments): stroked as one path per tile,
+// the pixels of the lines stroked one by one, zoomed in or out.
+TEST_F(MapViewTest, ARouteOfManySegmentsIsStrokedTogetherWithTheSamePixels) {
+    const Coordinate centre{46.95, 7.45};
+    // Lines whose width differs by a hair are not of one look: the reference, stroked one by one.
+    double width = 5;
+    rec->makeRenderer = [&](MapView&, const std::shared_ptr<MapOverlay>& o) -> std::shared_ptr<MapOverlayRenderer> {
+        auto r = std::make_shared<MapPolylineRenderer>(std::dynamic_pointer_cast<MapPolyline>(o));
+        r->setStrokeColor(ui::Color(0, 0.8, 0.9, 1));
+        r->setLineWidth(width);
+        return r;
+    };
+    constexpr int kSegments = 2000;
+    std::vector<Coordinate> points;
+    for (int i = 0; i <= kSegments; ++i)
+        points.push_back({centre.latitude + 0.0004 * (i % 40), centre.longitude + 0.0004 * (i / 40) + 0.00002 * i});
+    const auto addRoute = [&](bool oneLook) {
+        for (int i = 0; i < kSegments; ++i) {
+            width = oneLook || i % 2 == 0 ? 5 : 5.000001;
+            map->addOverlay(MapPolyline::make({points[std::size_t(i)], points[std::size_t(i) + 1]}));
+        }
+        // A gap: the path starts again.
+        map->addOverlay(MapPolyline::make({{centre.latitude - 0.001, centre.longitude}, {centre.latitude - 0.002, centre.longitude}}));
+    };
+    const auto removeAll = [&] {
+        map->removeOverlays(map->overlays());
+        drain();
+    };
+    for (double span : {0.03, 3.0}) {
+        SCOPED_TRACE(span);
+        map->setRegion({{centre.latitude + 0.008, centre.longitude + 0.01}, {span, span}}, false);
+        drain();
+        const auto bare = drawMap();
+        const std::size_t before = map->overlayDrawCount();
+        addRoute(false);
+        drain();
+        const auto oneByOne = drawMap();
+        const std::size_t strokesOneByOne = map->overlayDrawCount() - before;
+        removeAll();
+        const std::size_t start = map->overlayDrawCount();
+        addRoute(true);
+        drain();
+        const auto together = drawMap();
+        const std::size_t strokesTogether = map->overlayDrawCount() - start;
+        const std::size_t tilesDrawn = map->overlayTileCount();
+        removeAll();
+        EXPECT_GE(strokesOneByOne, std::size_t(kSegments) / 2);
+        // A stroke a tile, and one for the line past the gap.
+        EXPECT_LE(strokesTogether, 2 * tilesDrawn) << strokesOneByOne;
+        int differing = 0, inked = 0;
+        for (int y = 0; y < together->pixelHeight(); ++y)
+            for (int x = 0; x < together->pixelWidth(); ++x) {
+                const ui::Color a = together->pixel(x, y), b = oneByOne->pixel(x, y);
+                inked += b == bare->pixel(x, y) ? 0 : 1;
+                // Antialiased edges where two lines overlap blend once instead of twice.
+                differing += colorDistance(a, b) > 0.25 ? 1 : 0;
+            }
+        EXPECT_GT(inked, 50);
+        EXPECT_LE(differing, inked / 100) << inked;
+    }
+}
+
 // ---- Tiles and render reports
 
 TEST_F(MapViewTest, TilesLandInTheirPlaces) {

@@ -204,6 +204,20 @@ public:
     // so a drawing costs what is visible, however far the points lie.
     void drawMapRect(const MapRect& mapRect, double zoomScale, ui::Canvas& canvas) override;
 
+    // A plain opaque stroke with round caps and joins, no fill, of a line of
+    // two points: strokes of such lines in one look cover the same pixels
+    // whether stroked one by one or as one path (a route of many segments).
+    bool canStrokeTogether() const;
+    bool strokesLike(const MapPolylineRenderer& other) const;
+    // Strokes what of `lines` (each canStrokeTogether, all strokesLike the
+    // first) reaches `mapRect` as one path; `canvas` draws in map points
+    // scaled by `zoomScale`. Where one line starts at the last one's end the
+    // path goes on, and a point closer than half a screen point to the last
+    // one drawn is left out (as drawMapRect leaves it out of a long line), so
+    // a route of 200,000 segments zoomed out costs a few strokes, not 200,000.
+    static void strokeTogether(const std::vector<const MapPolylineRenderer*>& lines, const MapRect& mapRect,
+                               double zoomScale, ui::Canvas& canvas);
+
 private:
     // The points drawn at one zoom (those closer than half a screen point to
     // the last drawn one left out) in runs with their bounds: a redraw of a

@@ -188,6 +188,9 @@ public:
     bool isFullyRendered() const;
     // Overlay tiles kept (a bound applies), for tests and benches.
     std::size_t overlayTileCount() const;
+    // Strokes and renderer draws into overlay tiles so far (a run of lines
+    // stroked together counts once), for tests and benches.
+    std::size_t overlayDrawCount() const;
     // Duration of animated region changes, seconds.
     static constexpr double kAnimationDuration = 0.3;
 
