@@ -1,5 +1,7 @@
 #include "flight/ZYRNoImageView.h"
 
+#include <algorithm>
+
 #include "ui/Color.h"
 #include "ui/Layer.h"
 #include "ui/Strings.h"
@@ -7,6 +9,18 @@
 void ZYRNoImageView::registerOutlets(ui::OutletRegistry& outlets) {
     outlets.outlet("warningView", warningView_);
     outlets.outlet("warningLabel", warningLabel_);
+}
+
+namespace {
+constexpr double kTextMargin = 8;
+}  // namespace
+
+void ZYRNoImageView::layoutSubviews() {
+    ZYRView::layoutSubviews();
+    const ui::Rect b = bounds();
+    if (auto box = warningView()) box->setFrame(b);
+    if (auto label = warningLabel())
+        label->setFrame({kTextMargin, 0, std::max(0.0, b.size.width - 2 * kTextMargin), b.size.height});
 }
 
 void ZYRNoImageView::awakeFromNib() {

@@ -15,6 +15,9 @@ public:
     void registerOutlets(ui::OutletRegistry& outlets) override;
     // The text and the box's frame (rounded, thin translucent white border).
     void awakeFromNib() override;
+    // The box fills the notice and the text its box but for a margin: the notice's width is set from
+    // outside (narrower in the corner widget).
+    void layoutSubviews() override;
 
     std::shared_ptr<ZYRView> warningView() const { return warningView_.lock(); }
     std::shared_ptr<ZYRLabel> warningLabel() const { return warningLabel_.lock(); }

@@ -1,5 +1,7 @@
 #include "flight/ZYRPreviewController.h"
 
+#include <algorithm>
+
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "dispatch/Dispatch.h"
 #include "flight/ZYRNoImageView.h"
@@ -77,6 +79,9 @@ private:
 
 namespace {
 
+// The notice's least gap to the sides of a narrow view.
+constexpr double kNoticeMargin = 4;
+
 std::weak_ptr<ZYRPreviewController> weakOf(ZYRPreviewController& c) {
     // Empty when the screen is not owned by a shared_ptr: then nothing is heard.
     return std::static_pointer_cast<ZYRPreviewController>(c.weak_from_this().lock());
@@ -109,6 +114,11 @@ void ZYRPreviewController::viewDidLoad() {
     if (!previewer_) previewer_ = VideoPreviewer::instance();
     host_ = std::make_shared<ZYRPreviewMovieHost>(root);
     host_->setHostSize(root->bounds().size);
+    // Its box's width: on the pad its content is scaled up, its place in this layout is not.
+    if (auto notice = noImageView()) {
+        auto box = notice->warningView();
+        noticeWidth_ = box ? box->frame().size.width : notice->frame().size.width;
+    }
     attachPreviewer();
     isFourToThree_ = false;
     isCapture_ = true;
@@ -149,6 +159,14 @@ void ZYRPreviewController::viewDidLoad() {
 void ZYRPreviewController::viewDidLayoutSubviews() {
     ZYRViewController::viewDidLayoutSubviews();
     if (host_) host_->setHostSize(view()->bounds().size);
+    // In the corner widget the view is narrower than the notice: it narrows with it, its text shrinking to fit.
+    if (auto notice = noImageView(); notice && noticeWidth_ > 0) {
+        const ui::Rect bounds = view()->bounds();
+        ui::Rect f = notice->frame();
+        f.size.width = std::min(noticeWidth_, bounds.size.width - 2 * kNoticeMargin);
+        f.origin.x = bounds.midX() - f.size.width / 2;
+        notice->setFrame(f);
+    }
 }
 
 void ZYRPreviewController::viewWillAppear(bool animated) {

@@ -65,6 +65,7 @@ private:
     std::weak_ptr<ZYRNoImageView> noImageView_;
     std::shared_ptr<ZYRImageView> bgView_;
     std::shared_ptr<ui::ImageView> guideImageView_;
+    double noticeWidth_ = 0;  // the notice's laid-out width, kept while the view is wider
     bool isSimulatorOn_ = false;
     bool isFourToThree_ = false;
     bool isCapture_ = true;

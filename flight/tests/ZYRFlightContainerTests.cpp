@@ -509,6 +509,7 @@ TEST_F(FlightContainer, TheRaisedWidgetLeavesTheScaleBarAndTheMapTypeMenusFree) 
         EXPECT_FALSE(raised.intersects(topMenu)) << "the right panel";
         EXPECT_LE(topMenu.maxY(), root().bounds().height()) << "the right panel's buttons on the screen";
         EXPECT_FALSE(topMenu.intersects(frameInWindow(*gs().parts().waypointBar->panel()))) << "the right panel";
+        auto& waypointBar = *gs().parts().waypointBar->panel();
         const auto opens = [&](const std::string& name, ZYRButton& button, const std::shared_ptr<ui::View>& menu,
                                std::initializer_list<std::shared_ptr<ZYRButton>> choices) {
             tap(button);
@@ -518,6 +519,16 @@ TEST_F(FlightContainer, TheRaisedWidgetLeavesTheScaleBarAndTheMapTypeMenusFree) 
             for (const auto& choice : choices) {
                 auto hit = windowPtr()->hitTest(centerOf(*choice), nullptr);
                 EXPECT_EQ(hit.get(), choice.get()) << (hit ? hit->className() : "nothing");
+                // Clear of the waypoint bar's buttons: of its OK button, below the last choice, by a point.
+                const ui::Rect c = frameInWindow(*choice);
+                for (const std::shared_ptr<ZYRButton>& bar : {waypointBar.OKButton(), waypointBar.deleteButton(),
+                                                              waypointBar.allSelectButton(), waypointBar.threeDButton()}) {
+                    const double gap = bar == waypointBar.OKButton() ? 1 : -0.5;
+                    const ui::Rect b = frameInWindow(*bar).insetBy(-gap, -gap);
+                    EXPECT_FALSE(!bar->isHidden() && c.intersects(b))
+                        << name << ": a choice at " << c.origin.x << "," << c.origin.y << " " << c.size.width << "x"
+                        << c.size.height << " against " << b.origin.x << "," << b.origin.y;
+                }
             }
             render();
             writeScreenshot("raised-widget-" + std::to_string(int(type)) + "-" + name);

@@ -21,8 +21,10 @@
 #include "flight/ZYRFPVController.h"
 #include "flight/ZYRFlightClasses.h"
 #include "flight/ZYRMainController.h"
+#include "flight/ZYRNoImageView.h"
 #include "flight/ZYROsdController.h"
 #include "flight/ZYROsdTopBarView.h"
+#include "flight/ZYRPreviewController.h"
 #include "flightkit/ZYRFPVModelManager.h"
 #include "protocol/commands/ZYRMCRecords.h"
 #include "protocol/params/tests/ParamTestSupport.h"
@@ -166,6 +168,40 @@ TEST_P(FlightScreenLayout, NoTwoVisibleControlsOverlapNorATextIsCut) {
             ++overlaps;
         }
     if (overlaps) writeScreenshot("flight-layout-" + std::to_string(int(GetParam())));
+}
+
+// With the map in front the live view shrinks into the corner widget: its no-signal notice narrows with
+// it, the text shrunk to fit: neither cut to "…" nor clipped by the widget's sides.
+TEST_P(FlightScreenLayout, TheNoSignalNoticeFitsTheCornerWidget) {
+    present();
+    ASSERT_TRUE(container);
+    auto preview0 = container->fpvController()->videoController()->previewController();
+    ASSERT_TRUE(preview0 && preview0->noImageView());
+    const double ownWidth = preview0->noImageView()->frame().size.width;
+    container->switchToType(1);
+    settle();
+    layout();
+    auto preview = container->fpvController()->videoController()->previewController();
+    ASSERT_TRUE(preview);
+    auto notice = preview->noImageView();
+    ASSERT_TRUE(notice && !notice->isHidden());
+    auto label = notice->warningLabel();
+    ASSERT_TRUE(label && !label->text().empty());
+    const ui::Rect widget = container->widgetContainerView()->convertRectTo(container->widgetContainerView()->bounds(), nullptr);
+    std::vector<Shown> shown;
+    collect(*notice, shown);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(shown[0].cut) << shown[0].name;
+    EXPECT_TRUE(inside(shown[0].frame, widget)) << shown[0].name << " clipped by the widget";
+    EXPECT_TRUE(inside(shown[0].frame, notice->convertRectTo(notice->bounds(), nullptr))) << shown[0].name;
+    render();
+    writeScreenshot("no-signal-notice-" + std::to_string(int(GetParam())));
+
+    // Back in front, the notice has its own width again.
+    container->switchToType(0);
+    settle();
+    layout();
+    EXPECT_DOUBLE_EQ(notice->frame().size.width, ownWidth);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreenType, FlightScreenLayout,
