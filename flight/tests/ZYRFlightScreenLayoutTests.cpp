@@ -240,7 +240,7 @@ TEST_P(SmallestPhoneLayout, TheAdvancedPanelLiesBelowTheCameraStrip) {
     writeScreenshot("advanced-panel-" + std::to_string(int(GetParam())));
 }
 
-INSTANTIATE_TEST_SUITE_P(TheSmallestPhone, SmallestPhoneLayout, ::testing::Values(ui::ScreenType::IPhone4),
+INSTANTIATE_TEST_SUITE_P(TheSmallestPhone, SmallestPhoneLayout, ::testing::Values(ui::ScreenType::IPhone4, ui::ScreenType::IPhone5),
                          [](const ::testing::TestParamInfo<ui::ScreenType>& p) { return "type" + std::to_string(int(p.param)); });
 
 }  // namespace
