@@ -18,6 +18,7 @@
 #include "ui/Strings.h"
 #include "video/VideoPoolWriter.h"
 #include "video/VideoPoolWriterContext.h"
+#include "video/tests/VideoPoolTestSupport.h"
 
 namespace album_content_test {
 
@@ -90,25 +91,7 @@ protected:
         ASSERT_TRUE(album);
         ASSERT_TRUE(library->addAsset(asset.id, album->id, nullptr));
     }
-    // A finished recording of a few made-up frames; its file name.
-    std::string recordPool() {
-        auto writer = VideoPoolWriter::instance();
-        writer->beginVideoPoolWithThumbnail(nullptr);
-        writer->queue()->drain();
-        std::vector<_VideoCacheFrame> frames;
-        for (int i = 0; i < 4; ++i) {
-            _VideoCacheFrame f;
-            const std::uint8_t unit[] = {0, 0, 0, 1, 0x65, std::uint8_t(i), 1, 2, 3};
-            f.size = sizeof unit;
-            f.timeTag = std::uint32_t(i * 33);
-            f.data = fnd::Data(unit, sizeof unit);
-            frames.push_back(std::move(f));
-        }
-        writer->writeAsync(std::move(frames));
-        writer->endVideoPool();
-        writer->queue()->drain();
-        return writer->records().back().poolFileName;
-    }
+    std::string recordPool() { return videotest::recordPool(4); }
     std::vector<std::string> keys() const {
         std::vector<std::string> out;
         for (const auto& g : manager->getAllGroups()) out.push_back(g->groupUUID());

@@ -13,38 +13,13 @@
 #include "imagecache/ImageCache.h"
 #include "media/ZYRAlbumImageSource.h"
 #include "photos/PhotoLibrary.h"
+#include "platform/photos/tests/PhotoTestFiles.h"
 #include "ui/Image.h"
 
 namespace zyr_album_image_source_test {
 
-using Bytes = std::vector<std::uint8_t>;
 using imagecache::CacheType;
 
-// A real JPEG whose APP1 holds Make and the EXIF orientation `exif`.
-Bytes jpeg(int width, int height, std::uint8_t exif) {
-    auto picture = ui::Image::solid(ui::Color(0.3, 0.5, 0.7, 1), ui::Size{double(width), double(height)}, 1);
-    Bytes encoded = picture->jpegData(0.8);
-    const Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 2, 0,
-                        0x0F, 0x01, 2, 0, 4, 0, 0, 0, 'Z', 'y', 'r', 0,
-                        0x12, 0x01, 3, 0, 1, 0, 0, 0, exif, 0, 0, 0,
-                        0, 0, 0, 0};
-    Bytes app1 = {0xFF, 0xE1, 0, std::uint8_t(tiff.size() + 8), 'E', 'x', 'i', 'f', 0, 0};
-    app1.insert(app1.end(), tiff.begin(), tiff.end());
-    encoded.insert(encoded.begin() + 2, app1.begin(), app1.end());
-    return encoded;
-}
-
-// A movie file that is only a movie box with its header.
-std::string movie(const std::string& name) {
-    const Bytes bytes = {0, 0, 0, 8, 'f', 't', 'y', 'p',
-                         0, 0, 0, 8 + 8 + 32, 'm', 'o', 'o', 'v',
-                         0, 0, 0, 8 + 32, 'm', 'v', 'h', 'd',
-                         0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,
-                         0, 0, 0x02, 0x58,  0, 0, 0x1D, 0x4C,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0};
-    const std::string path = fnd::files::join(fnd::container::tmpPath(), name);
-    fnd::files::writeAtomically(path, fnd::ByteView(bytes.data(), bytes.size()));
-    return path;
-}
 
 struct Outcome {
     int calls = 0;
@@ -117,7 +92,7 @@ protected:
 
     std::string addPhoto(int width, int height, std::uint8_t exif = 1) {
         fnd::OptionalError error;
-        auto asset = library->writeImageData(albumimg::jpeg(width, height, exif), "JPG", &error);
+        auto asset = library->writeImageData(photostest::jpeg(width, height, exif, 0.8), "JPG", &error);
         EXPECT_TRUE(asset) << (error ? error->description() : "");
         return asset ? asset->url : std::string();
     }
@@ -224,7 +199,7 @@ TEST_F(ZYRAlbumImageSourceTest, AFileURLIsReadFromDiskAndNeverAsksTheLibrary) {
     const std::string folder = fnd::files::join(home(), "assets-library");
     ASSERT_TRUE(fnd::files::createDirectories(folder));
     const std::string path = fnd::files::join(folder, "photo.jpg");
-    const auto bytes = albumimg::jpeg(32, 24, 6);
+    const auto bytes = photostest::jpeg(32, 24, 6, 0.8);
     ASSERT_TRUE(fnd::files::writeAtomically(path, fnd::ByteView(bytes.data(), bytes.size())));
 
     auto out = load("file://" + path, imagecache::kImageOptionAssetFullResolution);
@@ -277,7 +252,7 @@ TEST_F(ZYRAlbumImageSourceTest, WarmingFollowsTheAuthorisationAndUnknownAssetsAr
     const std::string first = addPhoto(40, 30);
     addPhoto(30, 40);
     fnd::OptionalError error;
-    ASSERT_TRUE(library->writeVideoAtPath(albumimg::movie("clip.mov"), &error));  // photos only
+    ASSERT_TRUE(library->writeVideoAtPath(photostest::movie("clip.mov"), &error));  // photos only
 
     struct Case {
         photos::AuthorizationStatus status;
@@ -312,7 +287,7 @@ TEST_F(ZYRAlbumImageSourceTest, WarmingFollowsTheAuthorisationAndUnknownAssetsAr
 
 TEST_F(ZYRAlbumImageSourceTest, TheSharedManagerIsMadeOnceOverTheSharedLibraryAndGoesWithTheSingletons) {
     fnd::OptionalError error;
-    auto asset = photos::Library::shared()->writeImageData(albumimg::jpeg(64, 48, 1), "JPG", &error);
+    auto asset = photos::Library::shared()->writeImageData(photostest::jpeg(64, 48, 1, 0.8), "JPG", &error);
     ASSERT_TRUE(asset);
     auto shared = ZYRAlbumImages::sharedManager();
     ASSERT_TRUE(shared);

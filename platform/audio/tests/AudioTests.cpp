@@ -13,6 +13,7 @@
 #include "audio/Audio.h"
 #include "fnd/Container.h"
 #include "fnd/testing/Testing.h"
+#include "platform/audio/tests/NullOutputTest.h"
 
 namespace fs = std::filesystem;
 
@@ -66,17 +67,8 @@ std::vector<std::uint8_t> silentWav(double seconds) { return wav(seconds, 4000, 
 // after; a short real wait covers the null device's own thread.
 bool hookSaw(const std::function<bool()>& done) { return fnd::testing::pumpMainUntil(done, 5.0); }
 
-class AudioTest : public fnd::testing::AppTest {
+class AudioTest : public audiotest::NullOutputTest {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        audio::selectOutput("null");
-        audio::clearNullEvents();
-    }
-    void TearDown() override {
-        audio::setNullBlockHook({});
-        AppTest::TearDown();
-    }
     double now() const { return fnd::microsToSeconds(fnd::Clock::monotonicNow()); }
     fnd::testing::TempDir dir;
 };

@@ -5,21 +5,11 @@
 
 #include "audio/Audio.h"
 #include "fnd/testing/Testing.h"
+#include "platform/audio/tests/NullOutputTest.h"
 
 namespace pcm_stream_tests {
 
-class PcmStreamTest : public fnd::testing::AppTest {
-protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        audio::selectOutput("null");
-        audio::clearNullEvents();
-    }
-    void TearDown() override {
-        audio::setNullBlockHook({});
-        AppTest::TearDown();
-    }
-};
+class PcmStreamTest : public audiotest::NullOutputTest {};
 
 std::vector<float> constant(std::size_t frames, float value) { return std::vector<float>(frames * audio::kChannels, value); }
 

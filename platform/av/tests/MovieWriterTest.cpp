@@ -11,17 +11,11 @@ extern "C" {
 #include "fnd/Container.h"
 #include "fnd/Files.h"
 #include "fnd/testing/Testing.h"
+#include "platform/av/tests/GreyPictures.h"
 
 namespace {
 
-vt::PixelBufferRef grey(int w, int h, std::uint8_t y) {
-    auto b = vt::PixelBuffer::create(w, h, vt::kPixelFormat_420YpCbCr8Planar);
-    b->lockBaseAddress();
-    for (std::size_t p = 0; p < 3; ++p)
-        std::memset(b->baseAddressOfPlane(p), p == 0 ? y : 128, b->bytesPerRowOfPlane(p) * std::size_t(b->heightOfPlane(p)));
-    b->unlockBaseAddress();
-    return b;
-}
+using avtest::flatGrey;
 
 struct Probe {
     int frames = 0;
@@ -89,7 +83,7 @@ TEST_F(MovieWriterTest, PullsPicturesOnItsQueueAndWritesAQuickTimeMovie) {
                 writer->finishWriting([&] { done.signal(); });
                 return;
             }
-            EXPECT_TRUE(adaptor->append(grey(320, 240, std::uint8_t(index * 5)), av::Time::make(index, 30)));
+            EXPECT_TRUE(adaptor->append(flatGrey(320, 240, std::uint8_t(index * 5)), av::Time::make(index, 30)));
             ++index;
         }
     });
@@ -115,11 +109,11 @@ TEST_F(MovieWriterTest, RefusesBadInputAndCancelRemovesTheFile) {
     auto adaptor = av::PixelBufferAdaptor::create(input, vt::kPixelFormat_420YpCbCr8Planar);
     writer->addInput(input);
     ASSERT_TRUE(writer->startWriting());
-    EXPECT_TRUE(adaptor->append(grey(64, 64, 10), av::Time::make(0, 30)));
-    EXPECT_FALSE(adaptor->append(grey(64, 64, 10), av::Time::make(0, 30)));  // time must rise
-    EXPECT_FALSE(adaptor->append(grey(32, 32, 10), av::Time::make(5, 30)));  // too small
+    EXPECT_TRUE(adaptor->append(flatGrey(64, 64, 10), av::Time::make(0, 30)));
+    EXPECT_FALSE(adaptor->append(flatGrey(64, 64, 10), av::Time::make(0, 30)));  // time must rise
+    EXPECT_FALSE(adaptor->append(flatGrey(32, 32, 10), av::Time::make(5, 30)));  // too small
     writer->cancelWriting();
     EXPECT_EQ(writer->status(), av::WriterStatus::Cancelled);
-    EXPECT_FALSE(adaptor->append(grey(64, 64, 10), av::Time::make(9, 30)));
+    EXPECT_FALSE(adaptor->append(flatGrey(64, 64, 10), av::Time::make(9, 30)));
     EXPECT_FALSE(fnd::files::exists(path));
 }

@@ -25,6 +25,7 @@ extern "C" {
 #include "av/Player.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/testing/Testing.h"
+#include "platform/av/tests/GreyPictures.h"
 #include "ui/Animation.h"
 #include "ui/Button.h"
 #include "ui/PlayerView.h"
@@ -40,14 +41,7 @@ constexpr int kFrames = 30;  // one second at 30 per second
 constexpr int kWidth = 160, kHeight = 120;
 
 // Picture i is a flat grey of luma 20 + 7 i, so a shown picture tells its index.
-vt::PixelBufferRef flatGrey(int w, int h, std::uint8_t y) {
-    auto b = vt::PixelBuffer::create(w, h, vt::kPixelFormat_420YpCbCr8Planar);
-    b->lockBaseAddress();
-    for (std::size_t p = 0; p < 3; ++p)
-        std::memset(b->baseAddressOfPlane(p), p == 0 ? y : 128, b->bytesPerRowOfPlane(p) * std::size_t(b->heightOfPlane(p)));
-    b->unlockBaseAddress();
-    return b;
-}
+using avtest::flatGrey;
 
 void writeMovie(const std::string& path) {
     fnd::OptionalError error;

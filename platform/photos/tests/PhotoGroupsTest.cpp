@@ -8,39 +8,9 @@
 #include "fnd/testing/Testing.h"
 #include "photos/Exif.h"
 #include "photos/PhotoLibrary.h"
+#include "platform/photos/tests/PhotoTestFiles.h"
 #include "ui/Image.h"
 
-namespace photos_groups_test {
-
-using Bytes = std::vector<std::uint8_t>;
-
-// A real JPEG of the given size with an APP1 holding Make and Orientation 6.
-Bytes jpeg(int width, int height) {
-    auto picture = ui::Image::solid(ui::Color(0.2, 0.4, 0.8, 1), ui::Size{double(width), double(height)}, 1);
-    Bytes encoded = picture->jpegData(0.9);
-    const Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 2, 0,
-                        0x0F, 0x01, 2, 0, 4, 0, 0, 0, 'Z', 'y', 'r', 0,
-                        0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0,
-                        0, 0, 0, 0};
-    Bytes app1 = {0xFF, 0xE1, 0, std::uint8_t(tiff.size() + 8), 'E', 'x', 'i', 'f', 0, 0};
-    app1.insert(app1.end(), tiff.begin(), tiff.end());
-    encoded.insert(encoded.begin() + 2, app1.begin(), app1.end());
-    return encoded;
-}
-
-// A movie file that is only a movie box with its header: 12.5 s.
-std::string movie(const std::string& name) {
-    const Bytes bytes = {0, 0, 0, 8, 'f', 't', 'y', 'p',
-                         0, 0, 0, 8 + 8 + 32, 'm', 'o', 'o', 'v',
-                         0, 0, 0, 8 + 32, 'm', 'v', 'h', 'd',
-                         0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,
-                         0, 0, 0x02, 0x58,  0, 0, 0x1D, 0x4C,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0};
-    const std::string path = fnd::files::join(fnd::container::tmpPath(), name);
-    fnd::files::writeAtomically(path, fnd::ByteView(bytes.data(), bytes.size()));
-    return path;
-}
-
-}  // namespace photos_groups_test
 
 class PhotoGroupsTest : public fnd::testing::AppTest {
 protected:
@@ -48,11 +18,11 @@ protected:
         AppTest::SetUp();
         lib = photos::Library::shared();
         fnd::OptionalError error;
-        photo1 = *lib->writeImageData(photos_groups_test::jpeg(40, 30), "JPG", &error);
+        photo1 = *lib->writeImageData(photostest::jpeg(40, 30), "JPG", &error);
         advance(1);
-        video = *lib->writeVideoAtPath(photos_groups_test::movie("clip.mov"), &error);
+        video = *lib->writeVideoAtPath(photostest::movie("clip.mov"), &error);
         advance(1);
-        photo2 = *lib->writeImageData(photos_groups_test::jpeg(30, 60), "JPG", &error);
+        photo2 = *lib->writeImageData(photostest::jpeg(30, 60), "JPG", &error);
         album = *lib->createAlbum("ZYR Moments", &error);
         lib->addAsset(video.id, album.id, &error);
         lib->addAsset(photo2.id, album.id, &error);
@@ -153,7 +123,7 @@ TEST_F(PhotoGroupsTest, AssetsCarryTypeDateDurationOrientationAndARepresentation
     EXPECT_EQ(r->width, 40);
     EXPECT_EQ(r->height, 30);
     EXPECT_EQ(r->metadata[photos::kTIFFDictionary]["Make"].string(), "Zyr");
-    EXPECT_EQ(lib->readBytes(*p, 0, 2), (photos_groups_test::Bytes{0xFF, 0xD8}));
+    EXPECT_EQ(lib->readBytes(*p, 0, 2), (photostest::Bytes{0xFF, 0xD8}));
     EXPECT_TRUE(lib->readBytes(*p, p->size + 10, 4).empty());
 
     auto full = lib->fullResolutionImage(*p);
