@@ -17,9 +17,9 @@ std::optional<int> cameraWorkModeFrom(bool valid, std::uint64_t value, bool simu
     return static_cast<int>(value);
 }
 
-bool isWidgetShown(int cameraWorkMode, unsigned type, bool isPad, bool captureSettingsOpen) {
+bool isWidgetShown(int cameraWorkMode, unsigned type, bool isPad, bool sidePanelOpen) {
     if (cameraWorkMode == kCameraModePlayback || cameraWorkMode == kCameraModeDownload) return false;
-    if (!isPad && type == kTypeFPV && captureSettingsOpen) return false;
+    if (!isPad && type == kTypeFPV && sidePanelOpen) return false;
     return true;
 }
 

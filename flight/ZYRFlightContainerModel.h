@@ -30,8 +30,10 @@ ui::Rect smallContainerFrame(const ui::Rect& originalSmallViewFrame);
 std::optional<int> cameraWorkModeFrom(bool valid, std::uint64_t value, bool simulatorIsOn);
 
 // The widget shows unless the camera plays back or downloads; on phones, with
-// the live view full screen, the open capture-settings panel hides it too.
-bool isWidgetShown(int cameraWorkMode, unsigned type, bool isPad, bool captureSettingsOpen);
+// the live view full screen, an open side panel (capture settings, or the
+// advanced exposure panel, which reaches down to the widget on every phone)
+// hides it too, so that no panel opens behind it.
+bool isWidgetShown(int cameraWorkMode, unsigned type, bool isPad, bool sidePanelOpen);
 
 // The small container shrinking into the widget's control button in the
 // bottom-right corner: a translation, then a scale to the button's size.

@@ -283,9 +283,9 @@ void ZYRMainController::setCameraWorkMode(int mode) {
 
 void ZYRMainController::updateControllerViewsStatus() {
     const bool isPad = UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad;
-    const bool captureSettingsOpen =
-        ZYRFPVModelManager::sharedInstance()->expandedElementIsShown() == kZYRExpandedElementCaptureSetting;
-    const bool shown = containerRules::isWidgetShown(cameraWorkMode_, type_, isPad, captureSettingsOpen);
+    const uint32_t expanded = ZYRFPVModelManager::sharedInstance()->expandedElementIsShown();
+    const bool sidePanelOpen = expanded == kZYRExpandedElementCaptureSetting || expanded == kZYRExpandedElementAdvanced;
+    const bool shown = containerRules::isWidgetShown(cameraWorkMode_, type_, isPad, sidePanelOpen);
     if (osdController_) {
         if (auto bar = osdController_->osdTopBarView()) bar->setIsShowAELock(type_ != containerRules::kTypeGroundStation);
     }

@@ -204,6 +204,38 @@ TEST_P(FlightScreenLayout, TheNoSignalNoticeFitsTheCornerWidget) {
     EXPECT_DOUBLE_EQ(notice->frame().size.width, ownWidth);
 }
 
+// The advanced exposure panel opens beside the dial while the camera exposes manually; on a phone
+// it reaches down to the corner widget, which then steps aside so that no panel opens behind it.
+TEST_P(FlightScreenLayout, TheOpenAdvancedPanelIsNotCoveredByTheCornerWidget) {
+    present();
+    ASSERT_TRUE(container);
+    fnd::Data capture(57);
+    capture[20] = 4;  // manual exposure
+    device.push(1, 2, 129, capture);
+    step(0.01);
+    settle();
+    auto panel = container->fpvController()->videoController()->cameraController()->advancedSettingView();
+    ASSERT_TRUE(panel && !panel->isHidden() && panel->isExpanded());
+    std::vector<Shown> controls;
+    collect(*panel->fastView(), controls);
+    ASSERT_GT(controls.size(), 8u);
+    auto widget = container->widgetContainerView();
+    ASSERT_TRUE(widget);
+    if (!widget->isHidden() && widget->alpha() > 0.01) {
+        const ui::Rect w = widget->convertRectTo(widget->bounds(), nullptr);
+        for (const auto& c : controls) EXPECT_FALSE(overlap(c.frame, w)) << c.name << " under the corner widget at " << w.x() << "," << w.y();
+    }
+
+    render();
+    writeScreenshot("advanced-panel-open");
+
+    // Folded again, the widget is back.
+    panel->setIsExpanded(false, false);
+    step(0.5);
+    settle();
+    EXPECT_GT(widget->alpha(), 0.99);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryScreenType, FlightScreenLayout,
                          ::testing::Values(ui::ScreenType::IPhone4, ui::ScreenType::IPhone5, ui::ScreenType::IPhone6,
                                            ui::ScreenType::IPhone6Plus, ui::ScreenType::IPad),
