@@ -109,6 +109,17 @@ protected:
         }
         settle();
     }
+    // The flight screen with the camera exposing manually, which opens the advanced exposure panel.
+    std::shared_ptr<ZYRCameraAdvancedView> openAdvancedPanel() {
+        present();
+        if (!container) return nullptr;
+        fnd::Data capture(57);
+        capture[20] = 4;  // manual exposure
+        device.push(1, 2, 129, capture);
+        step(0.01);
+        settle();
+        return container->fpvController()->videoController()->cameraController()->advancedSettingView();
+    }
     // What the pilot sees: controls (their insides are theirs), texts, the radar disc.
     std::vector<Shown> shownViews() {
         std::vector<Shown> out;
@@ -207,14 +218,7 @@ TEST_P(FlightScreenLayout, TheNoSignalNoticeFitsTheCornerWidget) {
 // The advanced exposure panel opens beside the dial while the camera exposes manually; on a phone
 // it reaches down to the corner widget, which then steps aside so that no panel opens behind it.
 TEST_P(FlightScreenLayout, TheOpenAdvancedPanelIsNotCoveredByTheCornerWidget) {
-    present();
-    ASSERT_TRUE(container);
-    fnd::Data capture(57);
-    capture[20] = 4;  // manual exposure
-    device.push(1, 2, 129, capture);
-    step(0.01);
-    settle();
-    auto panel = container->fpvController()->videoController()->cameraController()->advancedSettingView();
+    auto panel = openAdvancedPanel();
     ASSERT_TRUE(panel && !panel->isHidden() && panel->isExpanded());
     std::vector<Shown> controls;
     collect(*panel->fastView(), controls);
@@ -246,14 +250,7 @@ INSTANTIATE_TEST_SUITE_P(EveryScreenType, FlightScreenLayout,
 using SmallestPhoneLayout = FlightScreenLayout;
 
 TEST_P(SmallestPhoneLayout, TheAdvancedPanelLiesBelowTheCameraStrip) {
-    present();
-    ASSERT_TRUE(container);
-    fnd::Data capture(57);
-    capture[20] = 4;  // manual exposure
-    device.push(1, 2, 129, capture);
-    step(0.01);
-    settle();
-    auto panel = container->fpvController()->videoController()->cameraController()->advancedSettingView();
+    auto panel = openAdvancedPanel();
     ASSERT_TRUE(panel);
     ASSERT_FALSE(panel->isHidden());
     ASSERT_TRUE(panel->isExpanded());
