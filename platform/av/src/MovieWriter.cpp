@@ -129,6 +129,14 @@ struct MovieWriter::Impl {
 
 namespace {
 constexpr AVRational kEncoderTimeBase = {1, 90000};
+
+// A packet the encoder leaves without a length lasts one frame at the
+// nominal rate: else the container gives the last picture no time and every
+// movie comes out a frame short.
+void giveFrameDuration(const AVCodecContext& encoder, AVPacket& packet) {
+    if (packet.duration > 0 || encoder.framerate.num <= 0) return;
+    packet.duration = av_rescale_q(1, av_inv_q(encoder.framerate), kEncoderTimeBase);
+}
 }
 
 MovieWriter::MovieWriter(std::string path, std::string format)
@@ -258,6 +266,7 @@ bool MovieWriter::appendPicture(const vt::PixelBufferRef& buffer, Time time) {
     d.frame->pts = pts;
     if (avcodec_send_frame(d.encoder, d.frame) < 0) return false;
     while (avcodec_receive_packet(d.encoder, d.packet) == 0) {
+        giveFrameDuration(*d.encoder, *d.packet);
         av_packet_rescale_ts(d.packet, kEncoderTimeBase, d.stream->time_base);
         d.packet->stream_index = d.stream->index;
         if (av_interleaved_write_frame(d.format, d.packet) < 0) {
@@ -282,6 +291,7 @@ void MovieWriter::finishWriting(std::function<void()> completion) {
             }
             bool ok = avcodec_send_frame(d.encoder, nullptr) >= 0;
             while (ok && avcodec_receive_packet(d.encoder, d.packet) == 0) {
+                giveFrameDuration(*d.encoder, *d.packet);
                 av_packet_rescale_ts(d.packet, kEncoderTimeBase, d.stream->time_base);
                 d.packet->stream_index = d.stream->index;
                 ok = av_interleaved_write_frame(d.format, d.packet) >= 0;

@@ -95,7 +95,7 @@ TEST_F(MovieWriterTest, PullsPicturesOnItsQueueAndWritesAQuickTimeMovie) {
     EXPECT_EQ(p.width, 320);
     EXPECT_EQ(p.height, 240);
     EXPECT_EQ(p.frames, 45);
-    EXPECT_NEAR(p.duration, 1.5, 0.05);
+    EXPECT_NEAR(p.duration, 1.5, 1e-3);  // the last picture lasts a frame too
 }
 
 TEST_F(MovieWriterTest, RefusesBadInputAndCancelRemovesTheFile) {

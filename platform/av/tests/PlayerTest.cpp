@@ -124,8 +124,8 @@ TEST_F(PlayerTest, OpensAMovieAndShowsItsFirstPictureBeforePlaying) {
     ASSERT_EQ(player->status(), av::PlayerStatus::ReadyToPlay) << (player->error() ? player->error()->message : "");
     EXPECT_EQ(statuses, std::vector<av::PlayerStatus>{av::PlayerStatus::ReadyToPlay});
     EXPECT_EQ(player->path(), movie());
-    // The writer's movies end at their last picture's time.
-    EXPECT_NEAR(player->duration().seconds(), (kFrames - 1) / 30.0, 0.001);
+    // The writer's movies end a frame after their last picture's time.
+    EXPECT_NEAR(player->duration().seconds(), kFrames / 30.0, 0.001);
     EXPECT_EQ(player->width(), kWidth);
     EXPECT_EQ(player->height(), kHeight);
     EXPECT_TRUE(player->hasVideo());
