@@ -39,7 +39,7 @@ public:
     void removeAllSegments();
     // Each segment's own cleanup; the list stays.
     void cleanup();
-    // Ascending by start; equal starts keep no defined order.
+    // Ascending by start; equal starts keep their list order.
     static SegmentList sortSegments(const SegmentList& segments);
     void sortSegmentsAccordingToStartTime();
     void replaceSegmentWithSegment(const SegmentPtr& segment);
@@ -77,6 +77,11 @@ public:
     SegmentList segmentsInRange(const av::TimeRange& range) const;
 
 protected:
+    // The list position of the first segment with that UUID; size() for none.
+    std::size_t indexForUUID(const std::string& uuid) const;
+    // One after the other from `t`, from list position `index` on.
+    void repack(std::size_t index, const av::Time& t, bool record);
+
     SegmentList segments_;
     SegmentList addedObjects_;
     std::map<std::string, SegmentPtr> updatedObjects_;

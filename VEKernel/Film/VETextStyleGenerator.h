@@ -11,9 +11,10 @@ class VETextSegment;
 class VETextStyleGenerator {
 public:
     explicit VETextStyleGenerator(const std::shared_ptr<VEFilmProject>& project) : project_(project) {}
+    virtual ~VETextStyleGenerator() = default;
 
-    void generateStyleForSegment(VETextSegment&) {}
-    void rebuildAnimationForSegments(const std::vector<std::shared_ptr<VETextSegment>>&) {}
+    virtual void generateStyleForSegment(VETextSegment&) {}
+    virtual void rebuildAnimationForSegments(const std::vector<std::shared_ptr<VETextSegment>>&) {}
 
     std::shared_ptr<VEFilmProject> project() const { return project_.lock(); }
 

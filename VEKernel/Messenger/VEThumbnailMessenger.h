@@ -1,0 +1,29 @@
+#pragma once
+// Timeline thumbnail events, sent while the timeline scrolls. Every call
+// but `didDisplayForUUID` reaches only the observers that take it.
+
+#include <string>
+
+#include "VEKernel/Messenger/IVEThumbnailObserver.h"
+#include "VEKernel/Messenger/VEObserverManager.h"
+
+class VEThumbnailMessenger : public VEObserverManager {
+public:
+    using ImagePtr = IVEThumbnailObserver::ImagePtr;
+
+    void displayWhenSmoothToLeftForImage(const ImagePtr& image, const ui::Size& imageSize, const std::string& UUID);
+    void displayWhenSmoothToRightForImage(const ImagePtr& image, const ui::Size& imageSize, const std::string& UUID);
+    void didDisplayForUUID(const std::string& UUID);
+    void layoutImagesWhenSmoothToRightWithTime(const av::Time& time, const std::string& UUID);
+    void layoutImagesWhenSmoothToLeftWithTime(const av::Time& time, const std::string& UUID);
+    // Relayed as `didRemoveImageForKey`.
+    void removeImageForKey(const std::string& key, const std::string& UUID);
+
+private:
+    template <class Call>
+    void relayWhenTaken(VEThumbnailCall which, Call&& call) const {
+        relay<IVEThumbnailObserver>([&](IVEThumbnailObserver& o) {
+            if (o.respondsToCall(which)) call(o);
+        });
+    }
+};
