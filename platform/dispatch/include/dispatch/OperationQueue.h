@@ -4,6 +4,7 @@
 // the one running finishes. So a caller that cancels before each new request
 // has at most one request waiting and never runs a stale one.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -12,6 +13,21 @@
 #include "dispatch/Dispatch.h"
 
 namespace dispatch {
+
+// An operation that can tell whether it was cancelled: cancelling the queue
+// marks the running one too, so its work can stop early.
+class Operation {
+public:
+    explicit Operation(Work work) : work_(std::move(work)) {}
+    void cancel();
+    bool isCancelled() const;
+    // Runs the work unless cancelled before it started.
+    void main();
+
+private:
+    Work work_;
+    std::atomic<bool> cancelled_{false};
+};
 
 class OperationQueue {
 public:
@@ -22,6 +38,7 @@ public:
     OperationQueue& operator=(const OperationQueue&) = delete;
 
     void addOperation(Work operation);
+    void addOperation(std::shared_ptr<Operation> operation);
     void cancelAllOperations();
     // Waiting and running.
     std::size_t operationCount() const;

@@ -1,0 +1,119 @@
+#pragma once
+// Rebuilds a movie from the project's tracks: a chain of steps run one at a
+// time on the compose queue, ending in the playback final step (a player
+// item for the composing observer) or the export step (a file). The kernel
+// calls it on the editing (main) thread; the steps run on the compose
+// queue's thread; the observers hear on the main queue.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "av/AudioMix.h"
+#include "av/Composition.h"
+#include "av/PlayerItem.h"
+#include "av/Time.h"
+#include "av/VideoComposition.h"
+#include "ui/Geometry.h"
+
+namespace dispatch { class OperationQueue; }
+namespace ui { class Layer; }
+class VEDefaultInstruction;
+class VEExportMessenger;
+class VEFilmSegment;
+class VEFilmSegmentManager;
+class VEMovieState;
+class VEVideoManager;
+
+// The composing observer.
+class IVEMovieComposing {
+public:
+    virtual ~IVEMovieComposing() = default;
+    // A new movie for playback, with the title layers and the project's UUID.
+    virtual void didCompose(const std::shared_ptr<av::PlayerItem>& item,
+                            const std::vector<std::shared_ptr<ui::Layer>>& textLayer, const std::string& UUID) {
+        (void)item, (void)textLayer, (void)UUID;
+    }
+};
+
+class VEMovieContext : public std::enable_shared_from_this<VEMovieContext> {
+public:
+    using SegmentList = std::vector<std::shared_ptr<VEFilmSegment>>;
+    using LayerList = std::vector<std::shared_ptr<ui::Layer>>;
+
+    // Makes the steps and the compose queue (one operation at a time).
+    static std::shared_ptr<VEMovieContext> make();
+    ~VEMovieContext();
+
+    // The kernel's calls.
+    void buildMovieForPlayback();
+    void buildMovieForPlaybackInEditing();
+    void exportWithName(const std::string& name, const std::string& preset);
+    void cancelExport();
+    // Stops the running chain; returns when its running step has finished.
+    void cancelCompose();
+
+    void setVideoManager(const std::shared_ptr<VEVideoManager>& m);
+    void setTextManager(const std::shared_ptr<VEFilmSegmentManager>& m);
+    void setPIPManager(const std::shared_ptr<VEFilmSegmentManager>& m);
+    void setMusicManager(const std::shared_ptr<VEFilmSegmentManager>& m);
+    void setComposing(const std::shared_ptr<IVEMovieComposing>& observer);
+    void setExporting(const std::shared_ptr<VEExportMessenger>& messenger);
+
+    // The steps' calls (compose queue): queue the next step (none ends the run).
+    void changeState(const std::shared_ptr<VEMovieState>& state);
+
+    // ---- What a run builds, read and written by the steps.
+    // Copies of the managers' segments taken by the begin steps: the steps
+    // read only these, never the managers' lists the main thread edits.
+    SegmentList videoSegments, textSegments, PIPSegments, musicSegments;
+    std::shared_ptr<av::MutableComposition> composition;
+    std::shared_ptr<av::MutableVideoComposition> videoComposition;
+    std::vector<std::shared_ptr<av::CompositionTrack>> videoTracks;  // A and B
+    std::vector<std::shared_ptr<av::CompositionTrack>> audioTracks;  // the sections' sound on A and B
+    std::vector<av::AudioMixInputParameters> audioInputs;
+    std::vector<std::shared_ptr<const VEDefaultInstruction>> instructions;
+    std::int32_t indexOfVideo = 0, countOfVideo = 0;
+    std::string UUIDOfProject;
+    std::string photoDirectory;  // Documents/"videos_from_photos"
+    LayerList textLayer;
+    std::int32_t indexOfText = 0, countOfText = 0;
+    std::int32_t indexOfPIP = 0, countOfPIP = 0;
+    std::shared_ptr<av::CompositionTrack> trackOfPIP;
+    std::shared_ptr<av::CompositionTrack> trackOfMusic;
+    std::int32_t indexOfMusic = 0, countOfMusic = 0;
+    std::shared_ptr<av::AudioMixInputParameters> musicInputs;
+    std::shared_ptr<av::AudioMix> musicMix;
+    ui::Size composeSize;
+    double latestVolume = 1.0;
+    av::Time videoEndTime, textEndTime, PIPEndTime, musicEndTime;
+
+    // ---- The managers and observers (weak) and the steps.
+    std::shared_ptr<VEVideoManager> videoManager() const;
+    std::shared_ptr<VEFilmSegmentManager> textManager() const;
+    std::shared_ptr<VEFilmSegmentManager> PIPManager() const;
+    std::shared_ptr<VEFilmSegmentManager> musicManager() const;
+    std::shared_ptr<IVEMovieComposing> composing() const;
+    std::shared_ptr<VEExportMessenger> exporting() const;
+
+    std::shared_ptr<VEMovieState> stateOfEditingBeginPIP, stateOfBeginMusic, stateOfComposeMusic, stateOfBeginText,
+        stateOfComposeText, stateOfBeginVideo, stateOfComposeVideo, stateOfFinal;
+    std::shared_ptr<VEMovieState> activeState() const;
+    std::shared_ptr<VEMovieState> beginState() const;
+    std::shared_ptr<VEMovieState> finalState() const;
+
+private:
+    VEMovieContext();
+    void startChain(const std::shared_ptr<VEMovieState>& final);
+
+    mutable std::recursive_mutex lock_;
+    bool waitForCancelCompose_ = false;
+    std::unique_ptr<dispatch::OperationQueue> composeQueue_;
+    std::weak_ptr<VEVideoManager> videoManager_;
+    std::weak_ptr<VEFilmSegmentManager> textManager_, PIPManager_, musicManager_;
+    std::weak_ptr<IVEMovieComposing> composing_;
+    std::weak_ptr<VEExportMessenger> exporting_;
+    std::shared_ptr<VEMovieState> activeState_, beginState_, finalState_;
+};

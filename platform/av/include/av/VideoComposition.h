@@ -1,0 +1,142 @@
+#pragma once
+// A video composition: how a composition's video tracks become frames. Its
+// instructions say which tracks each stretch of the timeline needs; a custom
+// compositor (made by the composition's factory) draws every output frame
+// from the source frames of those tracks. Nothing here decodes: the export
+// session and the frame reader drive it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "av/Asset.h"
+#include "av/Time.h"
+#include "fnd/Error.h"
+#include "vt/PixelBuffer.h"
+
+namespace av {
+
+class MutableComposition;
+
+// One stretch of the timeline and the tracks its frames are drawn from.
+class VideoCompositionInstruction {
+public:
+    virtual ~VideoCompositionInstruction() = default;
+    virtual TimeRange timeRange() const = 0;
+    virtual bool enablePostProcessing() const { return false; }
+    virtual bool containsTweening() const { return false; }
+    virtual std::vector<std::int32_t> requiredSourceTrackIDs() const = 0;
+    // 0: none (every frame goes through the compositor).
+    virtual std::int32_t passthroughTrackID() const { return 0; }
+};
+
+// What a compositor asks of the buffers it is given and must return
+// (vt::kPixelFormat_… values, in order of preference).
+struct PixelBufferAttributes {
+    std::vector<std::uint32_t> pixelFormats;
+};
+
+// Where a compositor's output frames come from: the render size and scale,
+// and a pool of output buffers of the required format.
+class VideoCompositionRenderContext {
+public:
+    virtual ~VideoCompositionRenderContext() = default;
+    virtual Size size() const = 0;  // pixels: the render size times the render scale
+    virtual double renderScale() const = 0;
+    virtual std::uint32_t pixelFormat() const = 0;
+    // A new output buffer of `size()`; none when the pool is exhausted.
+    virtual vt::PixelBufferRef newPixelBuffer() = 0;
+};
+
+// One output frame asked of a compositor. Exactly one finish call ends it;
+// later ones are ignored.
+class AsynchronousVideoCompositionRequest {
+public:
+    virtual ~AsynchronousVideoCompositionRequest() = default;
+    virtual std::shared_ptr<VideoCompositionRenderContext> renderContext() const = 0;
+    virtual Time compositionTime() const = 0;
+    virtual std::vector<std::int32_t> sourceTrackIDs() const = 0;
+    // The decoded source frame of a required track at this time ('420f'); none for another track.
+    virtual vt::PixelBufferRef sourceFrameByTrackID(std::int32_t trackID) const = 0;
+    virtual std::shared_ptr<const VideoCompositionInstruction> videoCompositionInstruction() const = 0;
+    virtual void finishWithComposedVideoFrame(const vt::PixelBufferRef& frame) = 0;
+    virtual void finishWithError(const fnd::Error& error) = 0;
+    virtual void finishCancelledRequest() = 0;
+};
+
+// A custom compositor. Requests arrive on the engine's threads, a bounded
+// number in flight; it may finish them on any thread.
+class VideoCompositing {
+public:
+    virtual ~VideoCompositing() = default;
+    virtual PixelBufferAttributes sourcePixelBufferAttributes() const = 0;
+    virtual PixelBufferAttributes requiredPixelBufferAttributesForRenderContext() const = 0;
+    virtual void renderContextChanged(const std::shared_ptr<VideoCompositionRenderContext>& context) = 0;
+    virtual void startVideoCompositionRequest(const std::shared_ptr<AsynchronousVideoCompositionRequest>& request) = 0;
+    virtual void cancelAllPendingVideoCompositionRequests() = 0;
+};
+
+using VideoCompositorFactory = std::function<std::shared_ptr<VideoCompositing>()>;
+
+class MutableVideoComposition;
+
+// Told of what a validation finds; each answers whether to go on.
+class VideoCompositionValidationHandling {
+public:
+    virtual ~VideoCompositionValidationHandling() = default;
+    virtual bool shouldContinueValidatingAfterFindingInvalidValueForKey(const MutableVideoComposition&,
+                                                                        const std::string& /*key*/) {
+        return true;
+    }
+    virtual bool shouldContinueValidatingAfterFindingEmptyTimeRange(const MutableVideoComposition&,
+                                                                    const TimeRange& /*range*/) {
+        return true;
+    }
+    virtual bool shouldContinueValidatingAfterFindingInvalidTimeRangeInInstruction(
+        const MutableVideoComposition&, const VideoCompositionInstruction&) {
+        return true;
+    }
+    virtual bool shouldContinueValidatingAfterFindingInvalidTrackIDInInstruction(const MutableVideoComposition&,
+                                                                                 const VideoCompositionInstruction&,
+                                                                                 const MutableComposition&) {
+        return true;
+    }
+};
+
+class MutableVideoComposition {
+public:
+    const Time& frameDuration() const { return frameDuration_; }
+    void setFrameDuration(const Time& t) { frameDuration_ = t; }
+    const Size& renderSize() const { return renderSize_; }
+    void setRenderSize(const Size& s) { renderSize_ = s; }
+    double renderScale() const { return renderScale_; }
+    void setRenderScale(double s) { renderScale_ = s; }
+    using InstructionList = std::vector<std::shared_ptr<const VideoCompositionInstruction>>;
+    const InstructionList& instructions() const { return instructions_; }
+    void setInstructions(InstructionList list) { instructions_ = std::move(list); }
+    const VideoCompositorFactory& customVideoCompositorFactory() const { return compositorFactory_; }
+    void setCustomVideoCompositorFactory(VideoCompositorFactory f) { compositorFactory_ = std::move(f); }
+
+    // Checks the composition against `asset` over `range`: frame duration and
+    // render size valid (else the key "frameDuration" / "renderSize"),
+    // instructions in order without gaps or overlaps covering the range
+    // (gaps reported as empty ranges), each instruction's range valid and
+    // its tracks in the asset. NO when something was found (the delegate,
+    // when given, is told of each and may stop the walk).
+    bool isValidForAsset(const MutableComposition& asset, const TimeRange& range,
+                         VideoCompositionValidationHandling* delegate) const;
+
+    // The instruction whose range holds `t`; none past them.
+    std::shared_ptr<const VideoCompositionInstruction> instructionAtTime(const Time& t) const;
+
+private:
+    Time frameDuration_;
+    Size renderSize_;
+    double renderScale_ = 1.0;
+    InstructionList instructions_;
+    VideoCompositorFactory compositorFactory_;
+};
+
+}  // namespace av
