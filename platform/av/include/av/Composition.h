@@ -70,6 +70,14 @@ public:
     Time duration() const;
     const Size& naturalSize() const { return naturalSize_; }
     void setNaturalSize(Size size) { naturalSize_ = size; }
+    // A deep copy: tracks of its own with the same IDs, segments and transforms
+    // (a reader or an export holds one while the original is edited).
+    std::shared_ptr<MutableComposition> copy() const {
+        auto c = std::make_shared<MutableComposition>();
+        c->naturalSize_ = naturalSize_;
+        for (const auto& t : tracks_) c->tracks_.push_back(std::make_shared<CompositionTrack>(*t));
+        return c;
+    }
 
 private:
     std::vector<std::shared_ptr<CompositionTrack>> tracks_;

@@ -18,6 +18,10 @@
 
 namespace av {
 
+// The source time a non-empty segment shows at composition time `t`
+// (source start + (t − target start) × source length ÷ target length).
+Time sourceTimeInSegment(const CompositionTrackSegment& segment, const Time& t);
+
 class CompositionVideoFrameSource {
 public:
     // None, with `error`, when a segment's file cannot be opened as video.
@@ -45,6 +49,8 @@ public:
     // the mix, summed and clipped to ±1); fewer only at the end.
     virtual std::size_t read(float* interleaved, std::size_t frames) = 0;
     virtual void seek(const Time& t) = 0;
+    // Where the sound ends: the last audio segment's end (zero without one).
+    virtual Time duration() const = 0;
 };
 
 }  // namespace av
