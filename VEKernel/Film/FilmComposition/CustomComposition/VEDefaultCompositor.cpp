@@ -1,0 +1,100 @@
+#include "VEKernel/Film/FilmComposition/CustomComposition/VEDefaultCompositor.h"
+
+#include "VEKernel/Film/FilmComposition/CustomComposition/VEDefaultInstruction.h"
+#include "VEKernel/Film/VEFilmFilter.h"
+#include "VEKernel/Filter/VEChainFilter.h"
+#include "VEKernel/Filter/VEFilmFilterPool.h"
+#include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
+
+std::shared_ptr<av::VideoCompositing> VEDefaultCompositor::make() { return std::make_shared<VEDefaultCompositor>(); }
+
+VEDefaultCompositor::VEDefaultCompositor()
+    : renderingQueue_(dispatch::createSerialQueue("ve.compositor.rendering")),
+      renderContextQueue_(dispatch::createSerialQueue("ve.compositor.renderContext")),
+      srcProvider_(std::make_shared<VEPixelBufferSource>()),
+      destWriter_(std::make_shared<VEPixelBufferFilterWriter>()) {}
+
+av::PixelBufferAttributes VEDefaultCompositor::sourcePixelBufferAttributes() const {
+    return {{vt::kPixelFormat_420YpCbCr8BiPlanarFullRange}};
+}
+
+av::PixelBufferAttributes VEDefaultCompositor::requiredPixelBufferAttributesForRenderContext() const {
+    return {{vt::kPixelFormat_32BGRA}};
+}
+
+void VEDefaultCompositor::renderContextChanged(const std::shared_ptr<av::VideoCompositionRenderContext>& context) {
+    renderContextQueue_->sync([&] { renderContext_ = context; });
+}
+
+std::shared_ptr<av::VideoCompositionRenderContext> VEDefaultCompositor::renderContext() const {
+    std::shared_ptr<av::VideoCompositionRenderContext> context;
+    renderContextQueue_->sync([&] { context = renderContext_; });
+    return context;
+}
+
+void VEDefaultCompositor::startVideoCompositionRequest(
+    const std::shared_ptr<av::AsynchronousVideoCompositionRequest>& request) {
+    if (!request) return;
+    renderingQueue_->async([self = shared_from_this(), request] {
+        if (self->shouldCancelAllRequests_)
+            request->finishCancelledRequest();
+        else
+            self->processRequest(request);
+    });
+}
+
+void VEDefaultCompositor::cancelAllPendingVideoCompositionRequests() {
+    shouldCancelAllRequests_ = true;
+    // The queue is serial: what was queued before runs first, cancelled.
+    renderingQueue_->async([self = shared_from_this()] { self->shouldCancelAllRequests_ = false; });
+}
+
+void VEDefaultCompositor::processRequest(const std::shared_ptr<av::AsynchronousVideoCompositionRequest>& request) {
+    auto context = request->renderContext();
+    if (!context) context = renderContext();
+    vt::PixelBufferRef destination = context ? context->newPixelBuffer() : nullptr;
+    auto instruction =
+        std::dynamic_pointer_cast<const VEDefaultInstruction>(request->videoCompositionInstruction());
+    if (instruction && destination && instruction->typeOfAsset() == VEDefaultInstruction::kTypeVideo) {
+        const vt::PixelBufferRef source = request->sourceFrameByTrackID(instruction->requiredTrack());
+        const av::Size size = context->size();
+        const auto& setting = instruction->trackFilter();
+        const bool unfiltered = !setting || setting->filterType().empty();
+        const bool unturned = instruction->orientation() < 1 || instruction->orientation() > 3;
+        if (allowsDirectConversion_ && unfiltered && unturned && source &&
+            VEPixelBufferSource::convertDirectly(*source, *destination)) {
+            request->finishWithComposedVideoFrame(destination);
+            return;
+        }
+        srcProvider_->removeAllTargets();
+        srcProvider_->addTarget(destWriter_);
+        srcProvider_->forceProcessingAtSize({int(size.width), int(size.height)});
+        srcProvider_->setInputOritation(instruction->orientation());
+        destWriter_->setOutputBuffer(destination.get());
+
+        std::shared_ptr<VEGPUFilter> filter;
+        gl::FilterPtr chainFilter;
+        if (!unfiltered) {
+            filter = VEFilmFilterPool::instance().allocFilterByType(setting->filterType());
+            VEChainFilter* chain = filter ? VEChainFilter::of(*filter) : nullptr;
+            if (chain) {
+                if (setting->filterParamSet()) setting->filterParamSet()->configureFilter(*filter);
+                chainFilter = chain->chainFilter();
+                srcProvider_->removeAllTargets();
+                srcProvider_->addTarget(chainFilter);
+                chainFilter->addTarget(destWriter_);
+            } else {
+                ZYRLog("compositor: no filter of kind %@; drawn without", setting->filterType());
+            }
+        }
+        if (!source || !srcProvider_->processBuf(source)) ZYRLog("compositor: no source frame drawn");
+        if (chainFilter) chainFilter->removeAllTargets();
+        if (filter) VEFilmFilterPool::instance().freeFilter(filter);
+        srcProvider_->removeAllTargets();
+        destWriter_->setOutputBuffer(nullptr);
+    }
+    if (destination)
+        request->finishWithComposedVideoFrame(destination);
+    else
+        request->finishWithError(fnd::Error::app(-1, "no output buffer"));
+}

@@ -1,0 +1,139 @@
+#include "gl/filters/Filter.h"
+
+#include "fnd/Console.h"
+#include "gl/GL.h"
+
+namespace gl {
+
+namespace {
+
+// Two inputs: the second coordinate follows the second input's rotation.
+const char* const kTwoInputVertexShader = R"(
+attribute vec4 position;
+attribute vec4 inputTextureCoordinate;
+attribute vec4 inputTextureCoordinate2;
+varying vec2 textureCoordinate;
+varying vec2 textureCoordinate2;
+void main() {
+    gl_Position = position;
+    textureCoordinate = inputTextureCoordinate.xy;
+    textureCoordinate2 = inputTextureCoordinate2.xy;
+}
+)";
+
+}  // namespace
+
+Filter::Filter(std::string kindName, std::string fragmentShader, int inputCount)
+    : kindName_(std::move(kindName)), fragmentShader_(std::move(fragmentShader)),
+      inputCount_(inputCount < 1 ? 1 : inputCount > 2 ? 2 : inputCount) {}
+
+Filter::~Filter() {
+    for (auto& input : inputs_)
+        if (input) input->unlock();
+}
+
+bool Filter::setUp() {
+    if (program_) return program_->isLinked();
+    auto* processing = ProcessingContext::shared();
+    if (!processing) return false;
+    const char* vertexShader = inputCount_ == 2 ? kTwoInputVertexShader : kPassthroughVertexShader;
+    program_ = processing->program(vertexShader, fragmentShader_);
+    if (!program_->isLinked()) {
+        program_->addAttribute("position");
+        program_->addAttribute("inputTextureCoordinate");
+        if (inputCount_ == 2) program_->addAttribute("inputTextureCoordinate2");
+        if (!program_->link()) {
+            fnd::consoleWrite("Program link log: " + program_->programLog());
+            fnd::consoleWrite("Fragment shader compile log: " + program_->fragmentShaderLog());
+            fnd::consoleWrite("Vertex shader compile log: " + program_->vertexShaderLog());
+            fnd::consoleWrite("Filter shader link failed: " + kindName_);
+            return false;
+        }
+    }
+    positionAttribute_ = program_->attributeIndex("position");
+    coordinateAttribute_ = program_->attributeIndex("inputTextureCoordinate");
+    coordinate2Attribute_ = inputCount_ == 2 ? program_->attributeIndex("inputTextureCoordinate2") : -1;
+    return true;
+}
+
+void Filter::setInputFramebuffer(const FramebufferPtr& framebuffer, int index) {
+    if (index < 0 || index >= inputCount_) return;
+    if (inputs_[size_t(index)]) inputs_[size_t(index)]->unlock();
+    inputs_[size_t(index)] = framebuffer;
+    if (framebuffer) framebuffer->lock();
+}
+
+void Filter::setInputRotation(Rotation rotation, int index) {
+    if (index >= 0 && index < inputCount_) rotations_[size_t(index)] = rotation;
+}
+
+void Filter::setInputSize(FrameSize size, int index) {
+    if (index != 0) return;
+    inputSize_ = swapsWidthAndHeight(rotations_[0]) ? FrameSize{size.height, size.width} : size;
+}
+
+int Filter::nextAvailableTextureIndex() const {
+    for (int i = 0; i < inputCount_; ++i)
+        if (!inputs_[size_t(i)]) return i;
+    return 0;
+}
+
+FrameSize Filter::outputSize() const { return forcedSize().empty() ? inputSize_ : forcedSize(); }
+
+void Filter::newFrameReady(double time, int index) {
+    if (index < 0 || index >= inputCount_) return;
+    received_[size_t(index)] = true;
+    for (int i = 0; i < inputCount_; ++i)
+        if (!received_[size_t(i)]) return;
+    received_ = {false, false};
+    render(time);
+}
+
+void Filter::render(double time) {
+    const FrameSize size = outputSize();
+    auto* processing = ProcessingContext::shared();
+    if (!inputs_[0] || size.empty() || !processing || !setUp()) {
+        for (auto& input : inputs_) {
+            if (input) input->unlock();
+            input.reset();
+        }
+        return;
+    }
+    FramebufferPtr output = processing->framebufferCache().fetch(size);
+    output->activate();
+    program_->use();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, inputs_[0]->texture());
+    glUniform1i(program_->uniformIndex("inputImageTexture"), 2);
+    if (inputCount_ == 2 && inputs_[1]) {
+        glActiveTexture(GL_TEXTURE3);
+        glBindTexture(GL_TEXTURE_2D, inputs_[1]->texture());
+        glUniform1i(program_->uniformIndex("inputImageTexture2"), 3);
+    }
+    bindExtraTextures(*program_);
+    setUniforms(*program_);
+    const auto& quad = fullQuadVertices();
+    glEnableVertexAttribArray(GLuint(positionAttribute_));
+    glVertexAttribPointer(GLuint(positionAttribute_), 2, GL_FLOAT, GL_FALSE, 0, quad.data());
+    glEnableVertexAttribArray(GLuint(coordinateAttribute_));
+    glVertexAttribPointer(GLuint(coordinateAttribute_), 2, GL_FLOAT, GL_FALSE, 0,
+                          textureCoordinates(rotations_[0]).data());
+    if (coordinate2Attribute_ >= 0) {
+        glEnableVertexAttribArray(GLuint(coordinate2Attribute_));
+        glVertexAttribPointer(GLuint(coordinate2Attribute_), 2, GL_FLOAT, GL_FALSE, 0,
+                              textureCoordinates(rotations_[1]).data());
+    }
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableVertexAttribArray(GLuint(positionAttribute_));
+    glDisableVertexAttribArray(GLuint(coordinateAttribute_));
+    if (coordinate2Attribute_ >= 0) glDisableVertexAttribArray(GLuint(coordinate2Attribute_));
+    for (auto& input : inputs_) {
+        if (input) input->unlock();
+        input.reset();
+    }
+    informTargets(output, time);
+}
+
+}  // namespace gl

@@ -1,0 +1,132 @@
+#include "gl/filters/PixelReadbackTarget.h"
+
+#include "fnd/Console.h"
+#include "gl/GL.h"
+
+namespace gl {
+
+namespace {
+
+constexpr GLenum kRGBA8 = 0x8058;  // GL_RGBA8_OES
+
+// Red and blue swapped: the RGBA read-back then lands as BGRA bytes.
+const char* const kColorSwizzlingShader = R"(
+precision mediump float;
+varying highp vec2 textureCoordinate;
+uniform sampler2D inputImageTexture;
+void main() {
+    gl_FragColor = texture2D(inputImageTexture, textureCoordinate).bgra;
+}
+)";
+
+}  // namespace
+
+PixelReadbackTarget::PixelReadbackTarget() {
+    auto* shared = ProcessingContext::shared();
+    if (!shared) return;
+    context_ = ProcessingContext::create("gl.readback", shared);
+    if (!context_) return;
+    context_->sync([&] {
+        program_ = context_->program(kPassthroughVertexShader, kColorSwizzlingShader);
+        if (!program_->isLinked()) {
+            program_->addAttribute("position");
+            program_->addAttribute("inputTextureCoordinate");
+            if (!program_->link()) {
+                fnd::consoleWrite("Program link log: " + program_->programLog());
+                fnd::consoleWrite("Fragment shader compile log: " + program_->fragmentShaderLog());
+                fnd::consoleWrite("Vertex shader compile log: " + program_->vertexShaderLog());
+                fnd::consoleWrite("Filter shader link failed");
+                program_.reset();
+                return;
+            }
+        }
+        position_ = program_->attributeIndex("position");
+        coordinate_ = program_->attributeIndex("inputTextureCoordinate");
+        textureUniform_ = program_->uniformIndex("inputImageTexture");
+        program_->use();
+        glEnableVertexAttribArray(GLuint(position_));
+        glEnableVertexAttribArray(GLuint(coordinate_));
+        valid_ = true;
+    });
+}
+
+PixelReadbackTarget::~PixelReadbackTarget() {
+    if (input_) input_->unlock();
+    if (!context_) return;
+    context_->sync([&] {
+        if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+        if (renderbuffer_) glDeleteRenderbuffers(1, &renderbuffer_);
+        framebuffer_ = renderbuffer_ = 0;
+        program_.reset();
+    });
+}
+
+void PixelReadbackTarget::setInputFramebuffer(const FramebufferPtr& framebuffer, int) {
+    if (input_) input_->unlock();
+    input_ = framebuffer;
+    if (input_) input_->lock();
+}
+
+void PixelReadbackTarget::setInputRotation(Rotation rotation, int) { rotation_ = rotation; }
+
+void PixelReadbackTarget::newFrameReady(double, int) {
+    FramebufferPtr input = std::move(input_);
+    input_.reset();
+    if (!input) return;
+    if (!destination_.bytes || destination_.size.empty() || !valid_) {
+        input->unlock();
+        return;
+    }
+    // The chain's drawing must be complete before another context samples it.
+    glFinish();
+    context_->sync([&] {
+        input_ = input;
+        draw();
+        input_.reset();
+    });
+    input->unlock();
+}
+
+void PixelReadbackTarget::draw() {
+    const FrameSize size = destination_.size;
+    if (!framebuffer_) {
+        glActiveTexture(GL_TEXTURE1);
+        glGenFramebuffers(1, &framebuffer_);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    if (renderbuffer_ && !(renderbufferSize_ == size)) {
+        glDeleteRenderbuffers(1, &renderbuffer_);
+        renderbuffer_ = 0;
+    }
+    if (!renderbuffer_) {
+        glGenRenderbuffers(1, &renderbuffer_);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
+        glRenderbufferStorage(GL_RENDERBUFFER, kRGBA8, size.width, size.height);
+        renderbufferSize_ = size;
+        ++renderbuffersMade_;
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer_);
+    glViewport(0, 0, size.width, size.height);
+    program_->use();
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_2D, input_->texture());
+    glUniform1i(textureUniform_, 4);
+    glVertexAttribPointer(GLuint(coordinate_), 2, GL_FLOAT, GL_FALSE, 0, textureCoordinates(rotation_).data());
+    glVertexAttribPointer(GLuint(position_), 2, GL_FLOAT, GL_FALSE, 0, fullQuadVertices().data());
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glFinish();
+    const std::size_t packed = std::size_t(size.width) * 4;
+    if (destination_.bytesPerRow == packed) {
+        glReadPixels(0, 0, size.width, size.height, GL_RGBA, GL_UNSIGNED_BYTE, destination_.bytes);
+    } else {
+        for (int y = 0; y < size.height; ++y)
+            glReadPixels(0, y, size.width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                         destination_.bytes + std::size_t(y) * destination_.bytesPerRow);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+}  // namespace gl

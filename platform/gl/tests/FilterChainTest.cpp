@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "fnd/Container.h"
+#include "gl/Image.h"
+#include "gl/filters/Looks.h"
+#include "gl/filters/PixelReadbackTarget.h"
+#include "gl/filters/Sources.h"
+
+namespace filterchaintest {
+
+// A picture with every channel varying: red across, green down, blue in
+// checks, alpha opaque.
+gl::Image colourPattern(int w, int h) {
+    gl::Image image(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = image.pixel(x, y);
+            p[0] = std::uint8_t(x * 255 / (w - 1));
+            p[1] = std::uint8_t(y * 255 / (h - 1));
+            p[2] = ((x / 4 + y / 4) % 2) ? 220 : 30;
+            p[3] = 255;
+        }
+    return image;
+}
+
+std::uint8_t toByte(float v) { return std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+// Largest difference of any channel.
+int maxDifference(const gl::Image& a, const gl::Image& b) {
+    int worst = 0;
+    for (std::size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i)
+        worst = std::max(worst, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+    return worst;
+}
+
+gl::Image saturated(const gl::Image& in, float saturation) {
+    gl::Image out = in;
+    for (std::size_t i = 0; i < in.rgba.size(); i += 4) {
+        const float r = in.rgba[i] / 255.0f, g = in.rgba[i + 1] / 255.0f, b = in.rgba[i + 2] / 255.0f;
+        const float l = gl::kLuminanceRed * r + gl::kLuminanceGreen * g + gl::kLuminanceBlue * b;
+        out.rgba[i] = toByte(l + (r - l) * saturation);
+        out.rgba[i + 1] = toByte(l + (g - l) * saturation);
+        out.rgba[i + 2] = toByte(l + (b - l) * saturation);
+    }
+    return out;
+}
+
+}  // namespace filterchaintest
+
+using namespace filterchaintest;
+
+TEST(FilterChain, RegistryMakesEveryLookAndKeepsTheSizeAndAlpha) {
+    ASSERT_NE(gl::ProcessingContext::shared(), nullptr) << gl::Context::lastError();
+    const gl::Image picture = colourPattern(32, 18);
+    const auto names = gl::FilterRegistry::shared().kindNames();
+    ASSERT_EQ(names.size(), 7u);
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        auto filter = gl::FilterRegistry::shared().makeFilter(name);
+        ASSERT_TRUE(filter);
+        EXPECT_EQ(filter->kindName(), name);
+        auto out = gl::filterStillImage(picture, filter);  // a shader that fails to build gives none
+        ASSERT_TRUE(out.has_value());
+        EXPECT_EQ(out->width, 32);
+        EXPECT_EQ(out->height, 18);
+        EXPECT_EQ(out->pixel(5, 5)[3], 255);
+    }
+    EXPECT_FALSE(gl::FilterRegistry::shared().makeFilter("NoSuchFilter"));
+    EXPECT_FALSE(gl::FilterRegistry::shared().makeFilter(""));
+}
+
+TEST(FilterChain, SaturationAndGrayscaleMatchTheCpu) {
+    const gl::Image picture = colourPattern(40, 24);
+    auto unfiltered = gl::filterStillImage(picture, nullptr);
+    ASSERT_TRUE(unfiltered);
+    EXPECT_EQ(maxDifference(*unfiltered, picture), 0);
+
+    auto saturation = std::make_shared<gl::SaturationFilter>();
+    for (float s : {0.0f, 1.0f, 1.5f}) {
+        SCOPED_TRACE(s);
+        saturation->setSaturation(s);
+        auto out = gl::filterStillImage(picture, saturation);
+        ASSERT_TRUE(out);
+        EXPECT_LE(maxDifference(*out, saturated(picture, s)), 2);
+    }
+    auto gray = gl::filterStillImage(picture, gl::FilterRegistry::shared().makeFilter("GrayscaleFilter"));
+    ASSERT_TRUE(gray);
+    EXPECT_LE(maxDifference(*gray, saturated(picture, 0.0f)), 2);
+}
+
+TEST(FilterChain, VignetteDarkensCornersAndKuwaharaKeepsFlatAreas) {
+    gl::Image flat(32, 32);
+    for (std::size_t i = 0; i < flat.rgba.size(); i += 4) {
+        flat.rgba[i] = 200, flat.rgba[i + 1] = 100, flat.rgba[i + 2] = 50, flat.rgba[i + 3] = 255;
+    }
+    auto vignette = gl::filterStillImage(flat, gl::FilterRegistry::shared().makeFilter("VignetteFilter"));
+    ASSERT_TRUE(vignette);
+    EXPECT_EQ(vignette->pixel(16, 16)[0], 200);
+    EXPECT_LT(vignette->pixel(0, 0)[0], 60);
+    auto kuwahara = gl::filterStillImage(flat, gl::FilterRegistry::shared().makeFilter("KuwaharaRadius3Filter"));
+    ASSERT_TRUE(kuwahara);
+    EXPECT_LE(maxDifference(*kuwahara, flat), 1);
+}
+
+TEST(FilterChain, LookupPicturesAreOurLayoutAndLooksChangeColours) {
+    // The bundle's pictures must be 512x512 tiles (else the look falls back to no change).
+    for (const char* name : {"lookup_a", "lookup_b", "lookup_soft_elegance_1", "lookup_soft_elegance_2"}) {
+        SCOPED_TRACE(name);
+        auto picture = gl::loadPNG(fnd::bundle::pathForResource(name, "png"));
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->width, 512);
+        EXPECT_EQ(picture->height, 512);
+    }
+    const gl::Image picture = colourPattern(16, 16);
+    for (const char* name : {"LookupFilterA", "LookupFilterB", "SoftEleganceFilter"}) {
+        SCOPED_TRACE(name);
+        auto out = gl::filterStillImage(picture, gl::FilterRegistry::shared().makeFilter(name));
+        ASSERT_TRUE(out);
+        EXPECT_GT(maxDifference(*out, picture), 5);
+    }
+}
+
+TEST(FilterChain, FramebuffersOfASizeAreReused) {
+    auto* processing = gl::ProcessingContext::shared();
+    ASSERT_TRUE(processing);
+    processing->sync([&] {
+        auto& cache = processing->framebufferCache();
+        auto first = cache.fetch({24, 8});
+        EXPECT_EQ(first->lockCount(), 1);
+        first->unlock();
+        auto again = cache.fetch({24, 8});
+        EXPECT_EQ(again, first);
+        auto other = cache.fetch({8, 24});
+        EXPECT_NE(other, first);
+        again->unlock();
+        other->unlock();
+    });
+}
+
+TEST(FilterChain, ReadbackSwapsRedAndBlueDropsWithoutDestinationAndRebuildsOnNewSize) {
+    auto target = std::make_shared<gl::PixelReadbackTarget>();
+    ASSERT_TRUE(target->isValid());
+    const gl::Image picture = colourPattern(16, 8);
+
+    // No destination: nothing drawn, the input frame buffer goes back.
+    gl::PictureSource source(picture);
+    source.addTarget(target);
+    ASSERT_TRUE(source.processImage());
+    EXPECT_FALSE(target->heldInput());
+    EXPECT_EQ(target->renderbuffersMade(), 0);
+
+    std::vector<std::uint8_t> bgra(16 * 8 * 4, 7);
+    target->setDestination({bgra.data(), 16 * 4, {16, 8}});
+    ASSERT_TRUE(source.processImage());
+    for (int y : {0, 3, 7})
+        for (int x : {0, 9, 15}) {
+            const std::uint8_t* p = bgra.data() + (std::size_t(y) * 16 + std::size_t(x)) * 4;
+            const std::uint8_t* q = picture.pixel(x, y);
+            EXPECT_EQ(p[0], q[2]);
+            EXPECT_EQ(p[1], q[1]);
+            EXPECT_EQ(p[2], q[0]);
+        }
+    ASSERT_TRUE(source.processImage());
+    EXPECT_EQ(target->renderbuffersMade(), 1);
+
+    // A larger buffer with padded rows: a new render buffer, the padding left alone.
+    std::vector<std::uint8_t> padded(std::size_t(40 * 4 + 16) * 20, 0);
+    target->setDestination({padded.data(), 40 * 4 + 16, {40, 20}});
+    ASSERT_TRUE(source.processImage());
+    EXPECT_EQ(target->renderbuffersMade(), 2);
+    EXPECT_EQ(target->renderbufferSize(), (gl::FrameSize{40, 20}));
+    EXPECT_EQ(padded[40 * 4 + 3], 0);
+    EXPECT_EQ(padded[3], 255);
+    EXPECT_EQ(padded[std::size_t(40 * 4 + 16) * 19 + 39 * 4 + 3], 255);
+}
+
+TEST(FilterChain, QuadCoversTheWidthOrTheTurnedHeight) {
+    struct Case {
+        int orientation;
+        gl::FrameSize input, output;
+        float x, y;
+    } cases[] = {
+        {0, {320, 180}, {320, 180}, 1.0f, 1.0f},
+        {0, {240, 180}, {320, 180}, 1.0f, 320.0f / (240.0f / 180.0f) / 180.0f},  // 4:3 cut at top and bottom
+        {2, {320, 180}, {320, 180}, 180.0f / (320.0f / 180.0f) / 320.0f, 1.0f},  // pillarboxed
+        {1, {320, 180}, {320, 180}, 1.0f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        const auto v = gl::YUVSource::squareVertices(c.orientation, c.input, c.output);
+        EXPECT_FLOAT_EQ(v[6], c.x);
+        EXPECT_FLOAT_EQ(v[7], c.y);
+        EXPECT_FLOAT_EQ(v[0], -c.x);
+    }
+    EXPECT_EQ(gl::YUVSource::squareTextureCoordinates(7), gl::textureCoordinates(gl::Rotation::None));
+    EXPECT_EQ(gl::YUVSource::squareTextureCoordinates(3), (std::array<float, 8>{0, 1, 0, 0, 1, 1, 1, 0}));
+}
