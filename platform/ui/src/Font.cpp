@@ -210,6 +210,13 @@ double Font::widthOfText(const std::string& utf8) const {
     return impl_->metrics.horizontalAdvance(qt::toQt(utf8));
 }
 
+LineBounds Font::typographicBounds(const std::string& utf8) const {
+    if (!impl_) return {};
+    QString s = qt::toQt(utf8);
+    s.remove('\n');
+    return {impl_->metrics.horizontalAdvance(s), ascender(), -descender(), leading()};
+}
+
 Size Font::sizeOfText(const std::string& utf8) const {
     if (!impl_) return {};
     double w = 0;

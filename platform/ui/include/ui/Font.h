@@ -23,6 +23,14 @@ enum class LineBreakMode {
 
 enum class TextAlignment { Left = 0, Center = 1, Right = 2, Justified = 3, Natural = 4 };
 
+// The typographic bounds of a text set as one line, in points.
+struct LineBounds {
+    double width = 0;    // the advance of the whole text
+    double ascent = 0;   // above the baseline
+    double descent = 0;  // below the baseline, positive
+    double leading = 0;
+};
+
 class Font {
 public:
     // The system font (DejaVu Sans unless the host sets another family).
@@ -62,6 +70,8 @@ public:
 
     // Width of one line of text (no wrapping).
     double widthOfText(const std::string& utf8) const;
+    // The text set as one line (line breaks take no room).
+    LineBounds typographicBounds(const std::string& utf8) const;
     Size sizeOfText(const std::string& utf8) const;
     // Size of text laid out within `constraint` (width 0 or less: unbounded),
     // wrapped by `mode`, at most `maxLines` lines (0: no limit).
