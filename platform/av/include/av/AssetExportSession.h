@@ -22,6 +22,15 @@ inline constexpr const char* AVAssetExportPreset1280x720 = "AVAssetExportPreset1
 inline constexpr const char* AVAssetExportPreset1920x1080 = "AVAssetExportPreset1920x1080";
 inline constexpr const char* AVFileTypeQuickTimeMovie = "com.apple.quicktime-movie";
 
+// What a preset encodes with: the box the picture fits in, and libx264's
+// settings (threads 0: libx264 chooses); AAC at 128 kb/s for every preset.
+struct ExportPresetSettings {
+    int maxWidth = 0, maxHeight = 0;
+    int crf = 0;
+    std::string x264Preset;
+    int threads = 0;
+};
+
 enum class AssetExportSessionStatus { Unknown = 0, Waiting = 1, Exporting = 2, Completed = 3, Failed = 4, Cancelled = 5 };
 
 class AssetExportSession {
@@ -30,6 +39,12 @@ public:
     static std::shared_ptr<AssetExportSession> make(std::shared_ptr<const MutableComposition> asset,
                                                     const std::string& presetName);
     virtual ~AssetExportSession() = default;
+    // The size a preset encodes `renderSize` at: fitted within the preset's
+    // box keeping the aspect (never enlarged), even in both directions; zero
+    // for an unknown preset.
+    static Size outputSizeForPreset(const std::string& presetName, const Size& renderSize);
+    // False for an unknown preset (the benchmark runs the same settings elsewhere).
+    static bool settingsForPreset(const std::string& presetName, ExportPresetSettings* settings);
 
     virtual void setVideoComposition(std::shared_ptr<const MutableVideoComposition> composition) = 0;
     virtual void setAudioMix(std::shared_ptr<const AudioMix> mix) = 0;

@@ -125,7 +125,13 @@ public:
     // (gaps reported as empty ranges), each instruction's range valid and
     // its tracks in the asset. NO when something was found (the delegate,
     // when given, is told of each and may stop the walk).
+    // A range whose duration is invalid reaches to positive infinity (its
+    // end is not checked for cover); an instruction whose range is invalid,
+    // empty or starts before the previous one's end is an invalid range.
     bool isValidForAsset(const MutableComposition& asset, const TimeRange& range,
+                         VideoCompositionValidationHandling* delegate) const;
+    // For no particular asset when `asset` is null: track IDs go unchecked.
+    bool isValidForAsset(const MutableComposition* asset, const TimeRange& range,
                          VideoCompositionValidationHandling* delegate) const;
 
     // The instruction whose range holds `t`; none past them.

@@ -1,0 +1,618 @@
+#include "av/AssetExportSession.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include "FFmpegHandles.h"
+#include "av/CompositionReader.h"
+#include "av/MovieWriter.h"
+#include "av/VideoCompositionRenderer.h"
+
+namespace av {
+
+namespace {
+
+// Each preset's box and libx264 settings (threads 0: libx264 chooses).
+struct Preset {
+    const char* name;
+    int maxWidth, maxHeight;
+    int crf;
+    const char* x264Preset;
+    int threads;
+};
+constexpr Preset kPresets[] = {
+    {AVAssetExportPresetMediumQuality, 1280, 720, 26, "veryfast", 0},
+    {AVAssetExportPreset1280x720, 1280, 720, 23, "veryfast", 0},
+    {AVAssetExportPreset1920x1080, 1920, 1080, 21, "veryfast", 0},
+};
+constexpr int kAudioBitRate = 128000;
+constexpr std::size_t kAudioQueue = 32;  // encoded packets ahead of the video
+
+const Preset* presetNamed(const std::string& name) {
+    for (const Preset& p : kPresets)
+        if (name == p.name) return &p;
+    return nullptr;
+}
+
+int evenAtLeast2(double v) {
+    const int n = int(std::lround(v)) & ~1;
+    return n < 2 ? 2 : n;
+}
+
+Size fitInto(const Preset& preset, const Size& size) {
+    if (!(size.width > 0) || !(size.height > 0)) return {};
+    double scale = std::min(preset.maxWidth / size.width, preset.maxHeight / size.height);
+    if (scale > 1) scale = 1;
+    return {double(evenAtLeast2(size.width * scale)), double(evenAtLeast2(size.height * scale))};
+}
+
+fnd::Error errorOf(int ret, const std::string& what) {
+    // A system error keeps its own text ("No space left on device").
+    if (ret < 0 && AVUNERROR(ret) > 0 && AVUNERROR(ret) < 4096) return fnd::Error::posix(AVUNERROR(ret));
+    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+    av_strerror(ret, text, sizeof text);
+    return fnd::Error{kAVErrorDomain, -11800, what + ": " + text};
+}
+
+fnd::Error exportError(const std::string& message) { return fnd::Error{kAVErrorDomain, -11800, message}; }
+
+AVPixelFormat ffmpegFormat(std::uint32_t format) {
+    switch (format) {
+        case vt::kPixelFormat_32BGRA: return AV_PIX_FMT_BGRA;
+        case vt::kPixelFormat_420YpCbCr8BiPlanarFullRange: return AV_PIX_FMT_NV12;
+        case vt::kPixelFormat_420YpCbCr8Planar: return AV_PIX_FMT_YUV420P;
+        default: return AV_PIX_FMT_NONE;
+    }
+}
+
+struct OutputFree {
+    void operator()(AVFormatContext* c) const {
+        if (c->pb) avio_closep(&c->pb);
+        avformat_free_context(c);
+    }
+};
+
+// Composed frames into the encoder's yuv420p (video range, 601), in slices on
+// a few threads: at 1080p one thread alone would hold the encoder back.
+SwsContext* makeScaler(int srcWidth, int srcHeight, AVPixelFormat format, int width, int height) {
+    SwsContext* s = sws_alloc_context();
+    if (!s) return nullptr;
+    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    av_opt_set_int(s, "srcw", srcWidth, 0);
+    av_opt_set_int(s, "srch", srcHeight, 0);
+    av_opt_set_int(s, "dstw", width, 0);
+    av_opt_set_int(s, "dsth", height, 0);
+    av_opt_set_pixel_fmt(s, "src_format", format, 0);
+    av_opt_set_pixel_fmt(s, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(s, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(s, "threads", threads, 0);
+    // '420f' is full range; a 'y420' picture is video range already.
+    av_opt_set_int(s, "src_range", format == AV_PIX_FMT_YUV420P ? 0 : 1, 0);
+    av_opt_set_int(s, "dst_range", 0, 0);
+    if (sws_init_context(s, nullptr, nullptr) < 0) {
+        sws_freeContext(s);
+        return nullptr;
+    }
+    return s;
+}
+
+// Encoded audio made ahead on its own thread, taken in order by the muxing thread.
+struct AudioPipe {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<ffmpeg::Packet> packets;
+    bool done = false;
+    bool stop = false;
+    std::optional<fnd::Error> error;
+};
+
+class ExportSession final : public AssetExportSession, public std::enable_shared_from_this<ExportSession> {
+public:
+    ExportSession(std::shared_ptr<const MutableComposition> asset, const Preset& preset)
+        : asset_(std::move(asset)), preset_(preset) {}
+
+    ~ExportSession() override {
+        cancelExport();
+        if (!worker_.joinable()) return;
+        // The worker holds the session: when the last hold goes there, it is ending already.
+        if (worker_.get_id() == std::this_thread::get_id())
+            worker_.detach();
+        else
+            worker_.join();
+    }
+
+    void setVideoComposition(std::shared_ptr<const MutableVideoComposition> c) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        videoComposition_ = std::move(c);
+    }
+    void setAudioMix(std::shared_ptr<const AudioMix> mix) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        audioMix_ = std::move(mix);
+    }
+    void setOutputURL(const std::string& url) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        outputPath_ = filePathOfURL(url);
+    }
+    void setOutputFileType(const std::string& type) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        fileType_ = type;
+    }
+    void setShouldOptimizeForNetworkUse(bool optimize) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        optimize_ = optimize;
+    }
+
+    void exportAsynchronously(std::function<void()> completion) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (started_) return;  // runs once
+        started_ = true;
+        if (status_ == AssetExportSessionStatus::Unknown) status_ = AssetExportSessionStatus::Waiting;
+        worker_ = std::thread([self = shared_from_this(), completion = std::move(completion)] {
+            self->run();
+            if (completion) completion();
+        });
+    }
+
+    AssetExportSessionStatus status() const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return status_;
+    }
+    float progress() const override { return progress_.load(); }
+    fnd::Error error() const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return error_;
+    }
+
+    void cancelExport() override {
+        cancelled_ = true;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (renderer_) renderer_->cancel();
+        if (audio_) {
+            {
+                std::lock_guard<std::mutex> l(audio_->mutex);
+                audio_->stop = true;
+            }
+            audio_->changed.notify_all();
+        }
+        if (status_ == AssetExportSessionStatus::Unknown) status_ = AssetExportSessionStatus::Cancelled;
+    }
+
+private:
+    struct Output {
+        std::string path;      // where the muxer writes
+        bool direct = false;   // a device: written in place, never renamed or removed
+        std::unique_ptr<AVFormatContext, OutputFree> format;
+        ffmpeg::Codec video, audio;
+        AVStream* videoStream = nullptr;
+        AVStream* audioStream = nullptr;
+        ffmpeg::Frame frame = ffmpeg::Frame(av_frame_alloc());
+        ffmpeg::Frame input = ffmpeg::Frame(av_frame_alloc());  // a composed frame's planes, borrowed
+        ffmpeg::Packet packet = ffmpeg::Packet(av_packet_alloc());
+        ffmpeg::Scaler scaler;
+        int scalerWidth = 0, scalerHeight = 0;
+        AVPixelFormat scalerFormat = AV_PIX_FMT_NONE;
+        bool headerWritten = false;
+        bool renamed = false;  // the film is in place: a late cancel changes nothing
+    };
+
+    void run() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (cancelled_) {
+                status_ = AssetExportSessionStatus::Cancelled;
+                return;
+            }
+            status_ = AssetExportSessionStatus::Exporting;
+        }
+        av_log_set_level(AV_LOG_QUIET);
+        Output out;
+        std::thread audioThread;
+        std::optional<fnd::Error> failure = write(out, audioThread);
+        if (audio_) {
+            {
+                std::lock_guard<std::mutex> l(audio_->mutex);
+                audio_->stop = true;
+            }
+            audio_->changed.notify_all();
+        }
+        if (audioThread.joinable()) audioThread.join();
+        std::unique_ptr<VideoCompositionRenderer> renderer;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            renderer = std::move(renderer_);
+        }
+        renderer.reset();
+        const bool cancelled = cancelled_.load() && !out.renamed;
+        if (failure || cancelled) {
+            closeOutput(out, false);
+            if (!out.direct && !out.path.empty()) std::remove(out.path.c_str());
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (cancelled) {
+            status_ = AssetExportSessionStatus::Cancelled;
+        } else if (failure) {
+            error_ = *failure;
+            status_ = AssetExportSessionStatus::Failed;
+        } else {
+            progress_ = 1.0f;
+            status_ = AssetExportSessionStatus::Completed;
+        }
+    }
+
+    // The whole export on this thread; a failure's reason, or none.
+    std::optional<fnd::Error> write(Output& out, std::thread& audioThread) {
+        PlayerItem item;
+        std::string target, type;
+        bool optimize;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            item = {asset_, videoComposition_, audioMix_};
+            target = outputPath_;
+            type = fileType_;
+            optimize = optimize_;
+        }
+        if (!asset_) return exportError("no composition to export");
+        if (target.empty()) return exportError("no output file");
+        if (!type.empty() && type != AVFileTypeQuickTimeMovie) return exportError("unsupported output file type " + type);
+        const Time duration = asset_->duration();
+        if (!duration.isValid() || duration.value <= 0) return exportError("the composition is empty");
+
+        fnd::Error error;
+        auto renderer = VideoCompositionRenderer::make(item, &error);
+        if (!renderer) return error;
+        auto sound = CompositionAudioSource::make(*asset_, audioMix_, &error);
+        if (!sound) return error;
+        VideoCompositionRenderer* video = renderer.get();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (cancelled_) return std::nullopt;
+            renderer_ = std::move(renderer);
+        }
+        // The first frame gives the size when the composition names none.
+        RenderedFrame frame;
+        if (!video->nextFrame(&frame, &error)) return cancelled_ ? std::nullopt : std::optional(error);
+        Size size = video->renderPixelSize();
+        if (!(size.width > 0) || !(size.height > 0)) size = {double(frame.buffer->width()), double(frame.buffer->height())};
+        const Size encoded = fitInto(preset_, size);
+
+        if (auto failed = open(out, target, optimize, encoded, video->frameDuration(), sound->hasAudio())) return failed;
+        if (sound->hasAudio()) {
+            auto pipe = std::make_shared<AudioPipe>();
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                audio_ = pipe;
+            }
+            audioThread = std::thread([this, pipe, source = std::shared_ptr<CompositionAudioSource>(std::move(sound)),
+                                       encoder = out.audio.get(), duration] {
+                encodeAudio(*pipe, *source, encoder, duration);
+            });
+        }
+        const double frameSeconds = video->frameDuration().seconds();
+        const double total = duration.seconds();
+        do {
+            if (cancelled_) return std::nullopt;
+            if (auto failed = encodeVideo(out, frame)) return failed;
+            const double written = double(frame.index + 1) * frameSeconds;
+            if (auto failed = writeAudio(out, written)) return failed;
+            progress_ = float(std::min(1.0, written / total));
+        } while (video->nextFrame(&frame, &error));
+        if (cancelled_) return std::nullopt;
+        if (frame.index + 1 < video->frameCount())
+            return error.message.empty() ? exportError("the video ended early") : error;
+        if (auto failed = encodeVideo(out, RenderedFrame{})) return failed;  // flush
+        if (auto failed = writeAudio(out, -1)) return failed;
+        return closeOutput(out, true);
+    }
+
+    std::optional<fnd::Error> open(Output& out, const std::string& target, bool optimize, const Size& size,
+                                   const Time& frameDuration, bool withAudio) {
+        struct stat st {};
+        out.direct = ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+        if (out.direct) {
+            out.path = target;
+        } else {
+            // Beside the target, so the final rename stays on one file system.
+            static std::atomic<unsigned> serial{0};
+            const auto slash = target.find_last_of('/');
+            const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+            const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+            out.path = folder + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".part";
+        }
+        AVFormatContext* raw = nullptr;
+        if (avformat_alloc_output_context2(&raw, nullptr, "mov", out.path.c_str()) < 0 || !raw)
+            return exportError("cannot make the movie container");
+        out.format.reset(raw);
+
+        const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
+        if (!x264) return exportError("no H.264 encoder");
+        out.video.reset(avcodec_alloc_context3(x264));
+        AVCodecContext* v = out.video.get();
+        v->width = int(size.width);
+        v->height = int(size.height);
+        v->pix_fmt = AV_PIX_FMT_YUV420P;
+        v->color_range = AVCOL_RANGE_MPEG;
+        v->colorspace = AVCOL_SPC_SMPTE170M;
+        AVRational tb = {int(frameDuration.value), frameDuration.timescale};
+        av_reduce(&tb.num, &tb.den, tb.num, tb.den, 1 << 30);
+        v->time_base = tb;
+        v->framerate = av_inv_q(tb);
+        v->thread_count = preset_.threads;
+        if (out.format->oformat->flags & AVFMT_GLOBALHEADER) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        av_opt_set(v->priv_data, "preset", preset_.x264Preset, 0);
+        av_opt_set_int(v->priv_data, "crf", preset_.crf, 0);
+        if (int ret = avcodec_open2(v, x264, nullptr); ret < 0) return errorOf(ret, "cannot open the H.264 encoder");
+        out.videoStream = avformat_new_stream(out.format.get(), nullptr);
+        if (!out.videoStream) return exportError("cannot add the video track");
+        avcodec_parameters_from_context(out.videoStream->codecpar, v);
+        out.videoStream->time_base = v->time_base;
+
+        if (withAudio) {
+            const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+            if (!aac) return exportError("no AAC encoder");
+            out.audio.reset(avcodec_alloc_context3(aac));
+            AVCodecContext* a = out.audio.get();
+            a->sample_fmt = AV_SAMPLE_FMT_FLTP;
+            a->sample_rate = CompositionAudioSource::kSampleRate;
+            av_channel_layout_default(&a->ch_layout, CompositionAudioSource::kChannels);
+            a->bit_rate = kAudioBitRate;
+            a->time_base = {1, CompositionAudioSource::kSampleRate};
+            if (out.format->oformat->flags & AVFMT_GLOBALHEADER) a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+            if (int ret = avcodec_open2(a, aac, nullptr); ret < 0) return errorOf(ret, "cannot open the AAC encoder");
+            out.audioStream = avformat_new_stream(out.format.get(), nullptr);
+            if (!out.audioStream) return exportError("cannot add the sound track");
+            avcodec_parameters_from_context(out.audioStream->codecpar, a);
+            out.audioStream->time_base = a->time_base;
+        }
+
+        if (int ret = avio_open(&out.format->pb, out.path.c_str(), AVIO_FLAG_WRITE); ret < 0)
+            return errorOf(ret, "cannot open the movie file");
+        AVDictionary* options = nullptr;
+        if (optimize) av_dict_set(&options, "movflags", "+faststart", 0);
+        const int ret = avformat_write_header(out.format.get(), &options);
+        av_dict_free(&options);
+        if (ret < 0) return errorOf(ret, "cannot write the movie header");
+        out.headerWritten = true;
+        return std::nullopt;
+    }
+
+    // Packets the encoder has ready, into the file.
+    std::optional<fnd::Error> drain(Output& out, AVCodecContext* encoder, AVStream* stream) {
+        while (true) {
+            int ret = avcodec_receive_packet(encoder, out.packet.get());
+            if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return std::nullopt;
+            if (ret < 0) return errorOf(ret, "cannot encode the movie");
+            if (auto failed = writePacket(out, out.packet.get(), encoder->time_base, stream)) return failed;
+        }
+    }
+
+    std::optional<fnd::Error> writePacket(Output& out, AVPacket* packet, AVRational from, AVStream* stream) {
+        av_packet_rescale_ts(packet, from, stream->time_base);
+        packet->stream_index = stream->index;
+        int ret = av_interleaved_write_frame(out.format.get(), packet);
+        if (ret >= 0 && out.format->pb->error < 0) ret = out.format->pb->error;
+        return ret < 0 ? std::optional(errorOf(ret, "cannot write the movie")) : std::nullopt;
+    }
+
+    // One composed frame into yuv420p and the encoder; no buffer flushes it.
+    std::optional<fnd::Error> encodeVideo(Output& out, const RenderedFrame& rendered) {
+        AVCodecContext* v = out.video.get();
+        if (!rendered.buffer) {
+            avcodec_send_frame(v, nullptr);
+            return drain(out, v, out.videoStream);
+        }
+        const vt::PixelBufferRef& b = rendered.buffer;
+        const AVPixelFormat format = ffmpegFormat(b->pixelFormat());
+        if (format == AV_PIX_FMT_NONE) return exportError("the compositor gave a picture of an unknown format");
+        if (!out.scaler || out.scalerWidth != b->width() || out.scalerHeight != b->height() ||
+            out.scalerFormat != format) {
+            out.scaler.reset(makeScaler(b->width(), b->height(), format, v->width, v->height));
+            if (!out.scaler) return exportError("cannot convert the composed frames");
+            out.scalerWidth = b->width();
+            out.scalerHeight = b->height();
+            out.scalerFormat = format;
+        }
+        AVFrame* f = out.frame.get();
+        if (!f->data[0]) {
+            f->format = AV_PIX_FMT_YUV420P;
+            f->width = v->width;
+            f->height = v->height;
+            if (int ret = av_frame_get_buffer(f, 0); ret < 0) return errorOf(ret, "cannot make a frame");
+        }
+        // The encoder may still hold the last one.
+        if (int ret = av_frame_make_writable(f); ret < 0) return errorOf(ret, "cannot make a frame");
+        if (b->lockBaseAddress(true) != 0) return exportError("cannot read a composed frame");
+        AVFrame* in = out.input.get();
+        av_frame_unref(in);
+        in->format = format;
+        in->width = b->width();
+        in->height = b->height();
+        for (std::size_t p = 0; p < b->planeCount() && p < 4; ++p) {
+            in->data[p] = b->baseAddressOfPlane(p);
+            in->linesize[p] = int(b->bytesPerRowOfPlane(p));
+        }
+        const int scaled = sws_scale_frame(out.scaler.get(), f, in);
+        for (auto& plane : in->data) plane = nullptr;
+        b->unlockBaseAddress(true);
+        if (scaled < 0) return errorOf(scaled, "cannot convert the composed frames");
+        f->pts = rendered.index;
+        if (int ret = avcodec_send_frame(v, f); ret < 0) return errorOf(ret, "cannot encode the movie");
+        return drain(out, v, out.videoStream);
+    }
+
+    // Encoded sound up to `untilSeconds` (all of it when negative) into the file.
+    std::optional<fnd::Error> writeAudio(Output& out, double untilSeconds) {
+        if (!audio_) return std::nullopt;
+        AudioPipe& pipe = *audio_;
+        const double rate = CompositionAudioSource::kSampleRate;
+        while (true) {
+            ffmpeg::Packet packet;
+            {
+                std::unique_lock<std::mutex> lock(pipe.mutex);
+                pipe.changed.wait(lock, [&] { return pipe.done || pipe.stop || !pipe.packets.empty(); });
+                if (pipe.error) return pipe.error;
+                if (pipe.stop || cancelled_) return std::nullopt;
+                if (pipe.packets.empty()) return std::nullopt;  // done
+                if (untilSeconds >= 0 && double(pipe.packets.front()->pts) / rate > untilSeconds) return std::nullopt;
+                packet = std::move(pipe.packets.front());
+                pipe.packets.pop_front();
+            }
+            pipe.changed.notify_all();
+            if (auto failed = writePacket(out, packet.get(), out.audio->time_base, out.audioStream)) return failed;
+        }
+    }
+
+    // The audio thread: mixed sound read, encoded, queued (bounded).
+    void encodeAudio(AudioPipe& pipe, CompositionAudioSource& source, AVCodecContext* encoder, const Time& duration) {
+        const std::int64_t total = std::llround(duration.seconds() * CompositionAudioSource::kSampleRate);
+        const int chunk = encoder->frame_size > 0 ? encoder->frame_size : 1024;
+        std::vector<float> interleaved(std::size_t(chunk) * CompositionAudioSource::kChannels);
+        ffmpeg::Frame frame(av_frame_alloc());
+        ffmpeg::Packet packet(av_packet_alloc());
+        std::int64_t position = 0;
+        auto fail = [&](int ret) {
+            std::lock_guard<std::mutex> lock(pipe.mutex);
+            pipe.error = errorOf(ret, "cannot encode the sound");
+        };
+        auto push = [&]() -> bool {
+            while (true) {
+                const int ret = avcodec_receive_packet(encoder, packet.get());
+                if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
+                if (ret < 0) {
+                    fail(ret);
+                    return false;
+                }
+                std::unique_lock<std::mutex> lock(pipe.mutex);
+                pipe.changed.wait(lock, [&] { return pipe.stop || pipe.packets.size() < kAudioQueue; });
+                if (pipe.stop) return false;
+                pipe.packets.emplace_back(av_packet_clone(packet.get()));
+                av_packet_unref(packet.get());
+                lock.unlock();
+                pipe.changed.notify_all();
+            }
+        };
+        bool ok = true;
+        while (ok && position < total && !cancelled_) {
+            const std::size_t want = std::size_t(std::min<std::int64_t>(chunk, total - position));
+            const std::size_t got = source.read(interleaved.data(), want);
+            if (got == 0) break;
+            av_frame_unref(frame.get());
+            frame->format = AV_SAMPLE_FMT_FLTP;
+            frame->nb_samples = int(got);
+            frame->sample_rate = encoder->sample_rate;
+            av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout);
+            if (int ret = av_frame_get_buffer(frame.get(), 0); ret < 0) {
+                fail(ret);
+                break;
+            }
+            for (int c = 0; c < CompositionAudioSource::kChannels; ++c) {
+                auto* plane = reinterpret_cast<float*>(frame->data[c]);
+                for (std::size_t i = 0; i < got; ++i) plane[i] = interleaved[i * CompositionAudioSource::kChannels + std::size_t(c)];
+            }
+            frame->pts = position;
+            position += std::int64_t(got);
+            if (int ret = avcodec_send_frame(encoder, frame.get()); ret < 0) {
+                fail(ret);
+                break;
+            }
+            ok = push();
+            if (got < want) break;
+        }
+        if (ok && !cancelled_) {
+            avcodec_send_frame(encoder, nullptr);
+            push();
+        }
+        {
+            std::lock_guard<std::mutex> lock(pipe.mutex);
+            pipe.done = true;
+        }
+        pipe.changed.notify_all();
+    }
+
+    // Ends the file: the trailer (and the index moved to the front) when
+    // `finish`, then the rename onto the target.
+    std::optional<fnd::Error> closeOutput(Output& out, bool finish) {
+        std::optional<fnd::Error> failure;
+        if (out.format) {
+            if (finish && out.headerWritten) {
+                int ret = av_write_trailer(out.format.get());
+                if (ret >= 0 && out.format->pb && out.format->pb->error < 0) ret = out.format->pb->error;
+                if (ret < 0) failure = errorOf(ret, "cannot finish the movie");
+            }
+            if (out.format->pb) {
+                const int ret = avio_closep(&out.format->pb);
+                if (finish && !failure && ret < 0) failure = errorOf(ret, "cannot finish the movie");
+            }
+            out.format.reset();
+        }
+        if (!finish) return std::nullopt;
+        std::string target;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            target = outputPath_;
+        }
+        if (!failure && !out.direct && std::rename(out.path.c_str(), target.c_str()) != 0)
+            failure = fnd::Error::posixFromErrno();
+        out.renamed = !failure;
+        if (failure && !out.direct) std::remove(out.path.c_str());
+        return failure;
+    }
+
+    std::shared_ptr<const MutableComposition> asset_;
+    const Preset& preset_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<const MutableVideoComposition> videoComposition_;
+    std::shared_ptr<const AudioMix> audioMix_;
+    std::string outputPath_;
+    std::string fileType_;
+    bool optimize_ = false;
+    bool started_ = false;
+    AssetExportSessionStatus status_ = AssetExportSessionStatus::Unknown;
+    fnd::Error error_;
+    std::atomic<float> progress_{0.0f};
+    std::atomic<bool> cancelled_{false};
+    std::unique_ptr<VideoCompositionRenderer> renderer_;
+    std::shared_ptr<AudioPipe> audio_;
+    std::thread worker_;
+};
+
+}  // namespace
+
+std::shared_ptr<AssetExportSession> AssetExportSession::make(std::shared_ptr<const MutableComposition> asset,
+                                                             const std::string& presetName) {
+    const Preset* preset = presetNamed(presetName);
+    if (!preset) return nullptr;
+    return std::make_shared<ExportSession>(std::move(asset), *preset);
+}
+
+Size AssetExportSession::outputSizeForPreset(const std::string& presetName, const Size& renderSize) {
+    const Preset* preset = presetNamed(presetName);
+    return preset ? fitInto(*preset, renderSize) : Size{};
+}
+
+bool AssetExportSession::settingsForPreset(const std::string& presetName, ExportPresetSettings* settings) {
+    const Preset* preset = presetNamed(presetName);
+    if (!preset) return false;
+    if (settings) *settings = {preset->maxWidth, preset->maxHeight, preset->crf, preset->x264Preset, preset->threads};
+    return true;
+}
+
+}  // namespace av
