@@ -7,7 +7,7 @@
 #include "VEKernel/Messenger/IVEObserver.h"
 
 class VEFilmProject;
-namespace av { class PlayerItem; }
+namespace av { struct PlayerItem; }
 namespace ui { class Layer; }
 
 class IVEProjectObserver : public virtual IVEObserver {

@@ -6,11 +6,13 @@
 // queue's thread; the observers hear on the main queue.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "av/AssetExportSession.h"
 #include "av/AudioMix.h"
 #include "av/Composition.h"
 #include "av/PlayerItem.h"
@@ -31,6 +33,8 @@ class VEVideoManager;
 class IVEMovieComposing {
 public:
     virtual ~IVEMovieComposing() = default;
+    // A playback chain has started.
+    virtual void willCompose() {}
     // A new movie for playback, with the title layers and the project's UUID.
     virtual void didCompose(const std::shared_ptr<av::PlayerItem>& item,
                             const std::vector<std::shared_ptr<ui::Layer>>& textLayer, const std::string& UUID) {
@@ -64,6 +68,29 @@ public:
 
     // The steps' calls (compose queue): queue the next step (none ends the run).
     void changeState(const std::shared_ptr<VEMovieState>& state);
+    // The playback final step's result, relayed to the composing observer on the main queue.
+    void didCompose(const std::shared_ptr<av::PlayerItem>& item, const LayerList& textLayer, const std::string& UUID);
+
+    // The four tracks as the kernel's thread left them when the chain
+    // started: copies taken by the start call (the managers change only on
+    // that thread), handed to the begin steps.
+    enum class Track { Video, Text, PIP, Music };
+    SegmentList copiesOfSegments(Track track) const;
+    // The video manager's render size at the start (zero without a manager).
+    ui::Size composeSizeAtStart() const;
+
+    // What every video composition's compositor is made by (the default
+    // compositor unless a test swaps it), and how an export's session is made.
+    using ExportSessionFactory = std::function<std::shared_ptr<av::AssetExportSession>(
+        std::shared_ptr<const av::MutableComposition>, const std::string& preset)>;
+    av::VideoCompositorFactory videoCompositorFactory() const;
+    void setVideoCompositorFactory(av::VideoCompositorFactory factory);
+    ExportSessionFactory exportSessionFactory() const;
+    void setExportSessionFactory(ExportSessionFactory factory);
+
+    // Drops the movie of the run: tracks, inputs, instructions, the
+    // composition and video composition, the music track and mix, the titles.
+    void clearMovie();
 
     // ---- What a run builds, read and written by the steps.
     // Copies of the managers' segments taken by the begin steps: the steps
@@ -106,7 +133,29 @@ public:
 
 private:
     VEMovieContext();
-    void startChain(const std::shared_ptr<VEMovieState>& final);
+    // Cancels what runs, then starts from the begin step; answers whether it started.
+    bool startChain(const std::shared_ptr<VEMovieState>& final);
+    void takeCopiesOfTracks();
+
+    // Cancels what is queued and wakes a waiting step; the flag keeps a
+    // finishing step from queueing its successor.
+    void stopRunningChain();
+    // The fields the kernel and the steps share, each read or written whole under the lock.
+    template <class T>
+    std::shared_ptr<T> lockedLoad(const std::weak_ptr<T>& field) const {
+        std::lock_guard lock(lock_);
+        return field.lock();
+    }
+    template <class T>
+    T lockedLoad(const T& field) const {
+        std::lock_guard lock(lock_);
+        return field;
+    }
+    template <class T, class V>
+    void lockedStore(T& field, const V& value) {
+        std::lock_guard lock(lock_);
+        field = value;
+    }
 
     mutable std::recursive_mutex lock_;
     bool waitForCancelCompose_ = false;
@@ -116,4 +165,8 @@ private:
     std::weak_ptr<IVEMovieComposing> composing_;
     std::weak_ptr<VEExportMessenger> exporting_;
     std::shared_ptr<VEMovieState> activeState_, beginState_, finalState_;
+    SegmentList startVideo_, startText_, startPIP_, startMusic_;
+    ui::Size startComposeSize_;
+    av::VideoCompositorFactory compositorFactory_;
+    ExportSessionFactory exportSessionFactory_;
 };

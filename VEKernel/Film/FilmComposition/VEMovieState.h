@@ -4,6 +4,7 @@
 // names none. Step objects are made once with the context and serve every run.
 
 #include <memory>
+#include <mutex>
 
 namespace dispatch { class Operation; }
 class VEMovieContext;
@@ -30,9 +31,13 @@ public:
     std::shared_ptr<VEMovieContext> context() const { return context_.lock(); }
     // The running operation's cancel flag (steps that wait check it).
     bool isCancelled() const;
+    // Told by the context's cancel, on the cancelling thread, while the step
+    // may be running: a step that waits wakes up and sees `isCancelled`.
+    virtual void didCancel() {}
 
 private:
     std::weak_ptr<VEMovieContext> context_;
+    mutable std::mutex mutex_;  // background_: read by a cancel on another thread
     std::shared_ptr<dispatch::Operation> background_;
     // Weak: steps name themselves and each other, and the context owns them all.
     std::weak_ptr<VEMovieState> nextState_;

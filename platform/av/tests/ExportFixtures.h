@@ -26,6 +26,7 @@ extern "C" {
 #include "av/VideoComposition.h"
 #include "dispatch/Dispatch.h"
 #include "platform/av/tests/GreyPictures.h"
+#include "platform/av/tests/TestMedia.h"
 
 namespace avexport {
 
@@ -34,62 +35,8 @@ constexpr int kWidth = 320, kHeight = 180;
 inline av::Time seconds(double s) { return av::Time::makeWithSeconds(s, 600); }
 inline av::TimeRange range(double from, double length) { return {seconds(from), seconds(length)}; }
 
-// A clip of `frames` flat grey pictures at 30 a second (luma `level`, video range).
-inline bool writeGreyClip(const std::string& path, int frames, std::uint8_t level, int width = kWidth,
-                          int height = kHeight) {
-    fnd::OptionalError error;
-    auto writer = av::MovieWriter::create(path, av::kFileTypeQuickTimeMovie, &error);
-    auto input = av::WriterInput::create({av::kVideoCodecH264, width, height});
-    if (!writer || !input) return false;
-    auto adaptor = av::PixelBufferAdaptor::create(input, vt::kPixelFormat_420YpCbCr8Planar);
-    writer->addInput(input);
-    if (!writer->startWriting()) return false;
-    writer->startSessionAtSourceTime(av::Time::zero());
-    auto queue = dispatch::createSerialQueue("export-test-clip");
-    int index = 0;
-    dispatch::Semaphore done;
-    auto picture = avtest::flatGrey(width, height, level);
-    input->requestMediaDataWhenReady(queue, [&] {
-        while (input->isReadyForMoreMediaData()) {
-            if (index == frames) {
-                input->markAsFinished();
-                writer->finishWriting([&] { done.signal(); });
-                return;
-            }
-            adaptor->append(picture, av::Time::make(index, 30));
-            ++index;
-        }
-    });
-    return done.wait(30) && writer->status() == av::WriterStatus::Completed;
-}
-
-// A stereo 16-bit 44.1 kHz WAV of a 440 Hz tone at `amplitude`.
-inline bool writeToneWav(const std::string& path, double secondsLong, double amplitude) {
-    const std::uint32_t rate = 44100, frames = std::uint32_t(secondsLong * rate);
-    const std::uint32_t bytes = frames * 4;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    auto u32 = [&](std::uint32_t v) { std::fwrite(&v, 4, 1, f); };
-    auto u16 = [&](std::uint16_t v) { std::fwrite(&v, 2, 1, f); };
-    std::fwrite("RIFF", 1, 4, f);
-    u32(36 + bytes);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(rate);
-    u32(rate * 4);
-    u16(4);
-    u16(16);
-    std::fwrite("data", 1, 4, f);
-    u32(bytes);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        const auto s = std::int16_t(std::lround(amplitude * 32767 * std::sin(2 * M_PI * 440 * i / rate)));
-        std::fwrite(&s, 2, 1, f);
-        std::fwrite(&s, 2, 1, f);
-    }
-    return std::fclose(f) == 0;
-}
+using avtest::writeGreyClip;
+using avtest::writeToneWav;
 
 class TrackInstruction final : public av::VideoCompositionInstruction {
 public:

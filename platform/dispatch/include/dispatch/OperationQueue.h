@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "dispatch/Dispatch.h"
@@ -19,13 +20,16 @@ namespace dispatch {
 class Operation {
 public:
     explicit Operation(Work work) : work_(std::move(work)) {}
+    // Before it started, the work (and what it holds) is dropped at once.
     void cancel();
     bool isCancelled() const;
-    // Runs the work unless cancelled before it started.
+    // Runs the work unless cancelled before it started; once only.
     void main();
 
 private:
+    std::mutex mutex_;
     Work work_;
+    bool started_ = false;
     std::atomic<bool> cancelled_{false};
 };
 
