@@ -57,6 +57,14 @@ constexpr int kChromaMiddle = 2040;  // 127.5 in sixteenths
 
 std::uint8_t clampByte(int v) { return std::uint8_t(std::clamp(v, 0, 255)); }
 
+// One BGRA pixel from its luma and chroma in sixteenths around the middle.
+[[gnu::always_inline]] inline void putPixel(std::uint8_t* o, int luminance, int b16, int r16) {
+    o[0] = clampByte(luminance + ((kCbToB * b16 + 32768) >> 16));
+    o[1] = clampByte(luminance + ((kCbToG * b16 + kCrToG * r16 + 32768) >> 16));
+    o[2] = clampByte(luminance + ((kCrToR * r16 + 32768) >> 16));
+    o[3] = 255;
+}
+
 }  // namespace
 
 bool VEPixelBufferSource::convertDirectly(const vt::PixelBuffer& source, vt::PixelBuffer& destination) {
@@ -80,15 +88,16 @@ bool VEPixelBufferSource::convertDirectly(const vt::PixelBuffer& source, vt::Pix
         }
         const std::uint8_t* luma = src.baseAddressOfPlane(0) + src.bytesPerRowOfPlane(0) * std::size_t(y);
         std::uint8_t* out = destination.baseAddressOfPlane(0) + destination.bytesPerRowOfPlane(0) * std::size_t(y);
-        for (int x = 0; x < w; ++x) {
-            const ChromaTap columns = chromaTap(x, cw);
-            const int b16 = 3 * cb[std::size_t(columns.near)] + cb[std::size_t(columns.far)] - kChromaMiddle;
-            const int r16 = 3 * cr[std::size_t(columns.near)] + cr[std::size_t(columns.far)] - kChromaMiddle;
-            const int luminance = luma[x];
-            out[4 * x] = clampByte(luminance + ((kCbToB * b16 + 32768) >> 16));
-            out[4 * x + 1] = clampByte(luminance + ((kCbToG * b16 + kCrToG * r16 + 32768) >> 16));
-            out[4 * x + 2] = clampByte(luminance + ((kCrToR * r16 + 32768) >> 16));
-            out[4 * x + 3] = 255;
+        // The columns two at a time: pixel 2k blends chroma k with k - 1, pixel
+        // 2k + 1 with k + 1 (clamped at the edges), as chromaTap gives them;
+        // without a call per pixel the loop keeps up with the encoder.
+        const int* cbs = cb.data();
+        const int* crs = cr.data();
+        for (int k = 0; k < cw; ++k) {
+            const int left = k > 0 ? k - 1 : 0, right = k + 1 < cw ? k + 1 : cw - 1;
+            const int cb3 = 3 * cbs[k] - kChromaMiddle, cr3 = 3 * crs[k] - kChromaMiddle;
+            putPixel(out + 8 * k, luma[2 * k], cb3 + cbs[left], cr3 + crs[left]);
+            putPixel(out + 8 * k + 4, luma[2 * k + 1], cb3 + cbs[right], cr3 + crs[right]);
         }
     }
     destination.unlockBaseAddress();
