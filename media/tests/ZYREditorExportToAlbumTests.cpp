@@ -85,9 +85,11 @@ TEST_F(EditorExportToAlbumTest, TheCardsTwoClipsBecomeAFilmListedInTheImportAlbu
         fnd::OptionalError error;
         const auto saved = library->writeVideoAtPath(f.localPath, &error);
         ASSERT_TRUE(saved) << f.localPath;
-        // The movie file behind the library's asset.
-        const auto section = builder.videoSegmentWithAVAsset(av::Asset::open(saved->path));
+        // A section of the library's asset: its URL is the library's, which the export reads through
+        // the library's file.
+        const auto section = builder.videoSegmentWithAsset(*saved);
         ASSERT_TRUE(section) << saved->path;
+        EXPECT_EQ(section->URL().rfind("assets-library://", 0), 0u) << section->URL();
         EXPECT_EQ(section->uuid_project(), project->UUID());
         seconds += f.duration;
         sections.push_back(section);

@@ -15,8 +15,10 @@
 #include "VEKernel/Film/VEVideoManager.h"
 #include "VEKernel/Helper/VEHelper.h"
 #include "VEKernel/Messenger/VEExportMessenger.h"
+#include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
 #include "dispatch/Dispatch.h"
 #include "dispatch/OperationQueue.h"
+#include "photos/PhotoLibrary.h"
 
 namespace vemoviecontext {
 
@@ -171,6 +173,23 @@ void VEMovieContext::clearMovie() {
     musicInputs.reset();
     musicMix.reset();
     textLayer.clear();
+    assets_.clear();
+}
+
+std::shared_ptr<const av::Asset> VEMovieContext::assetForURL(const std::string& url) {
+    if (const auto it = assets_.find(url); it != assets_.end()) return it->second;
+    std::string path = url;
+    static constexpr std::string_view kLibraryScheme = "assets-library://";
+    if (url.rfind(kLibraryScheme, 0) == 0) {
+        const auto library = photos::Library::shared();
+        const auto asset = library ? library->assetForURL(url) : std::nullopt;
+        path = asset ? asset->path : std::string();
+    }
+    fnd::Error error;
+    std::shared_ptr<const av::Asset> opened = path.empty() ? nullptr : av::Asset::open(path, &error);
+    if (!opened) ZYRLog("cannot open the source %@: %@", url, path.empty() ? std::string("not in the photo library") : error.description());
+    assets_.emplace(url, opened);
+    return opened;
 }
 
 av::VideoCompositorFactory VEMovieContext::videoCompositorFactory() const { return lockedLoad(compositorFactory_); }

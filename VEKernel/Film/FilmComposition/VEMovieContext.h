@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "av/AssetExportSession.h"
+#include "av/Asset.h"
 #include "av/AudioMix.h"
 #include "av/Composition.h"
 #include "av/PlayerItem.h"
@@ -91,6 +93,10 @@ public:
     // Drops the movie of the run: tracks, inputs, instructions, the
     // composition and video composition, the music track and mix, the titles.
     void clearMovie();
+    // The source of a segment's URL, opened once per run (sections cut from
+    // one clip share it); a photo-library URL is read through the library's
+    // file. None when it cannot be opened.
+    std::shared_ptr<const av::Asset> assetForURL(const std::string& url);
 
     // ---- What a run builds, read and written by the steps.
     // Copies of the managers' segments taken by the begin steps: the steps
@@ -157,6 +163,7 @@ private:
         field = value;
     }
 
+    std::map<std::string, std::shared_ptr<const av::Asset>> assets_;  // the run's, on the compose thread
     mutable std::recursive_mutex lock_;
     bool waitForCancelCompose_ = false;
     std::unique_ptr<dispatch::OperationQueue> composeQueue_;

@@ -16,7 +16,7 @@ void VEMusicComposeState::background() {
     setNextState(c->stateOfComposeMusic);
     const auto segment = std::dynamic_pointer_cast<VEMusicSegment>(c->musicSegments[c->indexOfMusic++]);
     if (!segment || segment->isSilent() || !c->trackOfMusic || !c->musicInputs) return;
-    const auto asset = av::Asset::open(segment->URL());
+    const auto asset = c->assetForURL(segment->URL());
     const auto tracks = asset ? asset->tracksWithMediaType(av::MediaType::Audio) : std::vector<av::AssetTrack>{};
     if (tracks.empty()) return;
     const av::TimeRange source{segment->splitTime(), segment->durationTime()};

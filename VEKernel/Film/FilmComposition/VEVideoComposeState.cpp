@@ -41,7 +41,7 @@ void VEVideoComposeState::insertAssetWithSegment(VEMovieContext& c, const VEVide
     instruction->setRequiredTrack(V.trackID());
 
     if (s.type() == VEDefaultInstruction::kTypeVideo) {
-        const auto asset = av::Asset::open(s.URL());
+        const auto asset = c.assetForURL(s.URL());
         const auto videos = asset ? asset->tracksWithMediaType(av::MediaType::Video) : std::vector<av::AssetTrack>{};
         if (videos.empty()) {
             ZYRLog("videoOfAsset == nil");
