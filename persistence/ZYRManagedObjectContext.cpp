@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
+
+#include "persistence/ZYRUndoManager.h"
 
 namespace {
 
@@ -28,10 +31,28 @@ const char* columnType(ZYRAttributeType type) {
         case ZYRAttributeType::Int32:
         case ZYRAttributeType::Int64:
         case ZYRAttributeType::Boolean: return "INTEGER";
-        case ZYRAttributeType::Double: return "REAL";
+        case ZYRAttributeType::Double:
+        case ZYRAttributeType::Float:
+        case ZYRAttributeType::Date: return "REAL";
         case ZYRAttributeType::Binary: return "BLOB";
     }
     return "TEXT";
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// SQLite's rules for the affinity of a declared column type.
+std::string affinityOf(const std::string& declared) {
+    const std::string type = lowered(declared);
+    auto has = [&](const char* part) { return type.find(part) != std::string::npos; };
+    if (has("int")) return "INTEGER";
+    if (has("char") || has("clob") || has("text")) return "TEXT";
+    if (type.empty() || has("blob")) return "BLOB";
+    if (has("real") || has("floa") || has("doub")) return "REAL";
+    return "NUMERIC";
 }
 
 bool isNumber(ZYRAttributeType type) {
@@ -131,7 +152,12 @@ void likeFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 class Statement {
 public:
     Statement(sqlite3* db, const std::string& sql) { sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    // One of the context's prepared statements, reset for another use.
+    explicit Statement(sqlite3_stmt* cached) : stmt_(cached), owned_(false) {}
+    ~Statement() {
+        if (owned_) sqlite3_finalize(stmt_);
+        else if (stmt_) sqlite3_reset(stmt_);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     bool ok() const { return stmt_ != nullptr; }
@@ -167,23 +193,51 @@ public:
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
+    bool owned_ = true;
 };
+
+// A value read as each kind, as the object's typed getters read it.
+std::string textOfValue(const ZYRAttributeValue& v) {
+    if (const auto* text = std::get_if<std::string>(&v)) return *text;
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&v)) return shortestText(*d);
+    if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&v)) return std::string(bytes->begin(), bytes->end());
+    return {};
+}
+
+double doubleOfValue(const ZYRAttributeValue& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return double(*i);
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    if (std::holds_alternative<std::monostate>(v)) return 0;
+    return numberOfText(textOfValue(v));
+}
+
+std::int64_t int64OfValue(const ZYRAttributeValue& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
+    return integerOfDouble(doubleOfValue(v));
+}
 
 // An attribute's value in its declared kind; a string attribute binds its
 // text ("" when never set) as it always has.
-void bindAttribute(Statement& stmt, int index, const ZYREntityDescription& entity, const ZYRManagedObject& object,
-                   std::size_t attribute) {
-    const std::string& key = entity.attributes[attribute];
-    const auto type = entity.typeOfAttribute(key);
-    const auto& value = object.objectForKey(key);
-    if (type == ZYRAttributeType::String) return stmt.bind(index, object.valueForKey(key));
+void bindValue(Statement& stmt, int index, ZYRAttributeType type, const ZYRAttributeValue& value) {
+    if (type == ZYRAttributeType::String) {
+        if (const auto* text = std::get_if<std::string>(&value)) return stmt.bind(index, *text);
+        return stmt.bind(index, textOfValue(value));
+    }
     if (std::holds_alternative<std::monostate>(value)) return stmt.bindNull(index);
     switch (type) {
-        case ZYRAttributeType::Int32: return stmt.bind(index, std::int64_t(object.int32ForKey(key)));
-        case ZYRAttributeType::Int64: return stmt.bind(index, object.int64ForKey(key));
-        case ZYRAttributeType::Boolean: return stmt.bind(index, std::int64_t(object.boolForKey(key) ? 1 : 0));
-        case ZYRAttributeType::Double: return stmt.bind(index, object.doubleForKey(key));
-        case ZYRAttributeType::Binary: return stmt.bind(index, object.dataForKey(key));
+        case ZYRAttributeType::Int32:
+            return stmt.bind(index, std::int64_t(std::int32_t(std::uint32_t(std::uint64_t(int64OfValue(value))))));
+        case ZYRAttributeType::Int64: return stmt.bind(index, int64OfValue(value));
+        case ZYRAttributeType::Boolean: return stmt.bind(index, std::int64_t(doubleOfValue(value) != 0 ? 1 : 0));
+        case ZYRAttributeType::Double:
+        case ZYRAttributeType::Date: return stmt.bind(index, doubleOfValue(value));
+        case ZYRAttributeType::Float: return stmt.bind(index, double(float(doubleOfValue(value))));
+        case ZYRAttributeType::Binary: {
+            if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&value)) return stmt.bind(index, *bytes);
+            const std::string text = textOfValue(value);
+            return stmt.bind(index, std::vector<std::uint8_t>(text.begin(), text.end()));
+        }
         case ZYRAttributeType::String: break;
     }
 }
@@ -203,36 +257,27 @@ const ZYRAttributeValue& ZYRManagedObject::objectForKey(const std::string& key) 
 
 void ZYRManagedObject::setObjectForKey(const std::string& key, ZYRAttributeValue value) {
     auto it = values_.find(key);
-    if (it != values_.end() && it->second == value) return;
-    values_[key] = std::move(value);
+    if (it == values_.end() ? std::holds_alternative<std::monostate>(value) : it->second == value) return;
+    if (auto context = context_.lock()) context->recordChange(*this, key, objectForKey(key), value);
+    if (it == values_.end()) values_.emplace(key, std::move(value));
+    else it->second = std::move(value);
     changed_ = true;
 }
 
-std::string ZYRManagedObject::valueForKey(const std::string& key) const {
-    const auto& v = objectForKey(key);
-    if (const auto* text = std::get_if<std::string>(&v)) return *text;
-    if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
-    if (const auto* d = std::get_if<double>(&v)) return shortestText(*d);
-    if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&v)) return std::string(bytes->begin(), bytes->end());
-    return {};
+std::optional<double> ZYRManagedObject::dateForKey(const std::string& key) const {
+    if (std::holds_alternative<std::monostate>(objectForKey(key))) return std::nullopt;
+    return doubleForKey(key);
 }
+
+std::string ZYRManagedObject::valueForKey(const std::string& key) const { return textOfValue(objectForKey(key)); }
 
 void ZYRManagedObject::setValueForKey(const std::string& key, std::string value) {
     setObjectForKey(key, std::move(value));
 }
 
-double ZYRManagedObject::doubleForKey(const std::string& key) const {
-    const auto& v = objectForKey(key);
-    if (const auto* i = std::get_if<std::int64_t>(&v)) return double(*i);
-    if (const auto* d = std::get_if<double>(&v)) return *d;
-    if (std::holds_alternative<std::monostate>(v)) return 0;
-    return numberOfText(valueForKey(key));
-}
+double ZYRManagedObject::doubleForKey(const std::string& key) const { return doubleOfValue(objectForKey(key)); }
 
-std::int64_t ZYRManagedObject::int64ForKey(const std::string& key) const {
-    if (const auto* i = std::get_if<std::int64_t>(&objectForKey(key))) return *i;
-    return integerOfDouble(doubleForKey(key));
-}
+std::int64_t ZYRManagedObject::int64ForKey(const std::string& key) const { return int64OfValue(objectForKey(key)); }
 
 std::int32_t ZYRManagedObject::int32ForKey(const std::string& key) const {
     return std::int32_t(std::uint32_t(std::uint64_t(int64ForKey(key))));
@@ -288,55 +333,133 @@ bool ZYRPredicate::evaluateWithObject(const ZYRManagedObject& object) const {
 }
 
 std::shared_ptr<ZYRManagedObjectContext> ZYRManagedObjectContext::open(const std::string& path,
-                                                                       std::vector<ZYREntityDescription> model) {
+                                                                       std::vector<ZYREntityDescription> model,
+                                                                       ZYRStoreOptions options) {
     std::shared_ptr<ZYRManagedObjectContext> context(new ZYRManagedObjectContext);
     context->path_ = path;
     context->model_ = std::move(model);
     // Only a file is a store: SQLite would wait for ever on a FIFO's first read.
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (path != kInMemoryPath && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
         context->fail("the store is not a file");
         return context;
     }
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    context->db_ = db;
-    if (rc != SQLITE_OK) {
-        context->fail("cannot open the store");
-        sqlite3_close(db);
+    if (!context->openStore(options)) {
+        for (auto& [sql, stmt] : context->statements_) sqlite3_finalize(stmt);
+        context->statements_.clear();
+        sqlite3_close(context->db_);
         context->db_ = nullptr;
-        return context;
     }
+    return context;
+}
+
+std::shared_ptr<ZYRManagedObjectContext> ZYRManagedObjectContext::openInMemory(std::vector<ZYREntityDescription> model) {
+    return open(kInMemoryPath, std::move(model));
+}
+
+bool ZYRManagedObjectContext::openStore(ZYRStoreOptions options) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    db_ = db;
+    if (rc != SQLITE_OK) return fail("cannot open the store");
     sqlite3_busy_timeout(db, 250);
-    // A quoted name of no column would read as that text: a table without a
-    // column must fail the probe below, not give the column's name as values.
+    // A quoted name of no column would read as that text: a missing column
+    // must fail a read, not give the column's name as values.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     // The match is ours: SQLite's LIKE knows % and _ and no diacritics.
     sqlite3_create_function_v2(db, "zyr_like_cd", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction,
                                nullptr, nullptr, nullptr);
-    for (const auto& entity : context->model_) {
-        std::string sql = "CREATE TABLE IF NOT EXISTS " + quoted(entity.name) + " (";
-        for (std::size_t i = 0; i < entity.attributes.size(); ++i)
-            sql += (i ? ", " : "") + quoted(entity.attributes[i]) + " " +
-                   columnType(entity.typeOfAttribute(entity.attributes[i]));
-        sql += ")";
-        // A table of the same name with other columns is not ours: the first read tells.
-        std::string probe = "SELECT rowid";
-        for (const auto& a : entity.attributes) probe += ", " + quoted(a);
-        probe += " FROM " + quoted(entity.name) + " LIMIT 0";
-        if (!context->exec(sql.c_str()) || !Statement(db, probe).ok()) {
-            if (context->error_.empty() || context->error_.find(':') == std::string::npos)
-                context->fail("the store is not a store of " + entity.name);
-            sqlite3_close(db);
-            context->db_ = nullptr;
-            return context;
+    auto refuse = [&](const std::string& what) {
+        error_ = path_ + ": " + what;
+        return false;
+    };
+
+    // Everything is read and judged before anything is written, so that a
+    // file that is no store of the model stays as it was.
+    struct Thing {
+        std::string type, sql;
+    };
+    std::map<std::string, Thing> things;  // by lower-cased name: SQLite's names ignore case
+    {
+        Statement schema(db, "SELECT type, name, sql FROM sqlite_master");
+        if (!schema.ok()) return fail("cannot open the store");
+        int step;
+        while ((step = schema.step()) == SQLITE_ROW) things[lowered(schema.text(1))] = {schema.text(0), schema.text(2)};
+        if (step != SQLITE_DONE) return fail("cannot open the store");
+    }
+    std::vector<std::string> changes;
+    for (const auto& entity : model_) {
+        const std::string table = quoted(entity.name);
+        auto thing = things.find(lowered(entity.name));
+        if (thing == things.end()) {
+            std::string sql = "CREATE TABLE " + table + " (";
+            for (std::size_t i = 0; i < entity.attributes.size(); ++i)
+                sql += (i ? ", " : "") + quoted(entity.attributes[i]) + " " +
+                       columnType(entity.typeOfAttribute(entity.attributes[i]));
+            changes.push_back(sql + ")");
+            continue;
+        }
+        const std::string notOurs = "the store is not a store of " + entity.name;
+        if (thing->second.type != "table" || lowered(thing->second.sql).rfind("create virtual", 0) == 0)
+            return refuse(notOurs + ": \"" + entity.name + "\" is a " + thing->second.type + " of another kind");
+        if (!Statement(db, "SELECT rowid FROM " + table + " LIMIT 0").ok())
+            return refuse(notOurs + ": its table has no rowid");
+        struct Column {
+            std::string name, type;
+            bool mustBeGiven;
+        };
+        std::vector<Column> columns;
+        {
+            Statement info(db, "PRAGMA table_info(" + table + ")");
+            if (!info.ok()) return fail("cannot open the store");
+            int step;
+            while ((step = info.step()) == SQLITE_ROW)
+                columns.push_back({info.text(1), info.text(2),
+                                   info.integer(3) != 0 && info.value(4).index() == 0 &&
+                                       !(info.integer(5) == 1 && lowered(info.text(2)) == "integer")});
+            if (step != SQLITE_DONE) return fail("cannot open the store");
+        }
+        auto column = [&](const std::string& name) {
+            return std::find_if(columns.begin(), columns.end(),
+                                [&](const Column& c) { return lowered(c.name) == lowered(name); });
+        };
+        for (const auto& attribute : entity.attributes) {
+            const char* type = columnType(entity.typeOfAttribute(attribute));
+            auto found = column(attribute);
+            if (found == columns.end()) {
+                if (!options.migratesAutomatically) return refuse(notOurs + ": no column " + attribute);
+                changes.push_back("ALTER TABLE " + table + " ADD COLUMN " + quoted(attribute) + " " + type);
+            } else if (affinityOf(found->type) != type) {
+                return refuse(notOurs + ": column " + attribute + " is " +
+                              (found->type.empty() ? std::string("untyped") : found->type) + ", not " + type);
+            }
+        }
+        // A column of no attribute is kept as it is, unless an insert could never give it a value.
+        for (const auto& c : columns) {
+            const bool modelled = std::any_of(entity.attributes.begin(), entity.attributes.end(),
+                                              [&](const std::string& a) { return lowered(a) == lowered(c.name); });
+            if (!modelled && c.mustBeGiven) return refuse(notOurs + ": column " + c.name + " needs a value");
         }
     }
-    return context;
+    if (changes.empty()) return true;
+    if (!exec("BEGIN IMMEDIATE")) return false;
+    for (const auto& sql : changes) {
+        if (!exec(sql.c_str())) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+    }
+    if (!exec("COMMIT")) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
 }
 
 ZYRManagedObjectContext::~ZYRManagedObjectContext() {
+    if (undoManager_) undoManager_->context_.reset();
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
     if (db_) sqlite3_close(db_);
 }
 
@@ -354,6 +477,48 @@ bool ZYRManagedObjectContext::exec(const char* sql) {
     return false;
 }
 
+ZYRManagedObjectContext::WritePlan& ZYRManagedObjectContext::planOf(const ZYREntityDescription& entity) {
+    auto& plan = plans_[entity.name];
+    if (plan.types.empty() && !entity.attributes.empty()) {
+        for (const auto& a : entity.attributes) plan.types.push_back(entity.typeOfAttribute(a));
+        for (std::size_t i = 0; i < entity.attributes.size(); ++i) plan.byName.push_back(i);
+        std::sort(plan.byName.begin(), plan.byName.end(),
+                  [&](std::size_t a, std::size_t b) { return entity.attributes[a] < entity.attributes[b]; });
+        plan.entity = &entity;
+    }
+    return plan;
+}
+
+// The values in attribute order, found in one walk of the object's sorted
+// values: a lookup per attribute cost more than SQLite's own work.
+const std::vector<const ZYRAttributeValue*>& ZYRManagedObjectContext::valuesInOrder(WritePlan& plan,
+                                                                                   const ZYRManagedObject& object) {
+    static const ZYRAttributeValue kNothing;
+    const auto& names = plan.entity->attributes;
+    plan.values.assign(names.size(), &kNothing);
+    auto it = object.values_.begin();
+    for (std::size_t index : plan.byName) {
+        while (it != object.values_.end() && it->first < names[index]) ++it;
+        if (it != object.values_.end() && it->first == names[index]) plan.values[index] = &it->second;
+    }
+    return plan.values;
+}
+
+sqlite3_stmt* ZYRManagedObjectContext::statement(const std::string& sql) {
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) {
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    statements_.emplace(sql, stmt);
+    return stmt;
+}
+
 std::int64_t ZYRManagedObjectContext::rowsWritten() const { return db_ ? sqlite3_total_changes(db_) : 0; }
 
 const ZYREntityDescription* ZYRManagedObjectContext::entityForName(const std::string& name) const {
@@ -365,8 +530,7 @@ const ZYREntityDescription* ZYRManagedObjectContext::entityForName(const std::st
 std::shared_ptr<ZYRManagedObject> ZYRManagedObjectContext::insertNewObjectForEntityForName(const std::string& entity) {
     if (!entityForName(entity)) return nullptr;
     auto object = std::make_shared<ZYRManagedObject>();
-    adopt(*object, entity);
-    inserted_.push_back(object);
+    insert(object, entity);
     return object;
 }
 
@@ -374,28 +538,82 @@ std::vector<std::shared_ptr<ZYRManagedObject>> ZYRManagedObjectContext::fetchObj
     const std::string& entity, const std::optional<ZYRPredicate>& predicate, const std::vector<ZYRSortDescriptor>& sort) {
     std::vector<std::shared_ptr<ZYRManagedObject>> out;
     for (auto& row : fetchRows(entity, predicate, sort)) {
-        auto object = std::make_shared<ZYRManagedObject>();
-        take(object, std::move(row));
+        auto object = registeredObject(row);
+        if (!object) {
+            object = std::make_shared<ZYRManagedObject>();
+            take(object, std::move(row));
+        }
         out.push_back(std::move(object));
     }
     return out;
 }
 
-void ZYRManagedObjectContext::adopt(ZYRManagedObject& object, const std::string& entity) {
-    object.entity_ = entity;
+void ZYRManagedObjectContext::insert(const std::shared_ptr<ZYRManagedObject>& object, const std::string& entity) {
+    object->entity_ = entity;
+    object->context_ = weak_from_this();
+    inserted_.push_back(object);
+    if (auto* step = undoManager_ ? undoManager_->recordingStep() : nullptr) {
+        step->changes.push_back({ZYRUndoManager::ChangeKind::Insert, object, {}, {}, {}});
+        object->insertedInStep_ = step->serial;
+    }
+}
+
+void ZYRManagedObjectContext::reinsert(const std::shared_ptr<ZYRManagedObject>& object) {
+    if (!object->deleted_) return;
+    object->deleted_ = false;
+    auto pending = std::find(deleted_.begin(), deleted_.end(), object);
+    if (pending != deleted_.end()) {
+        deleted_.erase(pending);  // its row is still in the file
+    } else {
+        object->rowId_ = 0;
+        object->context_ = weak_from_this();
+        inserted_.push_back(object);
+    }
+    if (auto* step = undoManager_ ? undoManager_->recordingStep() : nullptr) {
+        step->changes.push_back({ZYRUndoManager::ChangeKind::Insert, object, {}, {}, {}});
+        object->insertedInStep_ = step->serial;
+    }
+}
+
+void ZYRManagedObjectContext::recordChange(ZYRManagedObject& object, const std::string& key,
+                                           const ZYRAttributeValue& oldValue, const ZYRAttributeValue& newValue) {
+    auto* step = undoManager_ ? undoManager_->recordingStep() : nullptr;
+    // An object inserted in this step leaves it whole when it is undone.
+    if (!step || object.insertedInStep_ == step->serial) return;
+    auto shared = object.weak_from_this().lock();
+    if (!shared) return;
+    step->changes.push_back({ZYRUndoManager::ChangeKind::Attribute, std::move(shared), key, oldValue, newValue});
 }
 
 void ZYRManagedObjectContext::take(const std::shared_ptr<ZYRManagedObject>& object, Row row) {
     object->entity_ = std::move(row.entity);
     object->rowId_ = row.rowId;
     object->values_ = std::move(row.values);
-    // Swept when the list has doubled since the last sweep: a sweep per object
-    // made a fetch of n rows cost n² (200,000 rows never finished loading).
-    if (registered_.size() >= 2 * registeredAfterSweep_ + 64) {
-        std::erase_if(registered_, [](const auto& w) { return w.expired(); });
-        registeredAfterSweep_ = registered_.size();
+    object->context_ = weak_from_this();
+    registerObject(object);
+}
+
+std::shared_ptr<ZYRManagedObject> ZYRManagedObjectContext::registeredObject(const Row& row) const {
+    auto entity = registered_.find(row.entity);
+    if (entity == registered_.end()) return nullptr;
+    auto known = entity->second.find(row.rowId);
+    return known == entity->second.end() ? nullptr : known->second.lock();
+}
+
+void ZYRManagedObjectContext::registerObject(const std::shared_ptr<ZYRManagedObject>& object) {
+    // Swept when the entries have doubled since the last sweep: a sweep per
+    // object made a fetch of n rows cost n² (200,000 rows never finished loading).
+    if (registeredCount_ >= 2 * registeredAfterSweep_ + 64) {
+        registeredCount_ = 0;
+        for (auto& [entity, rows] : registered_) {
+            std::erase_if(rows, [](const auto& entry) { return entry.second.expired(); });
+            registeredCount_ += rows.size();
+        }
+        registeredAfterSweep_ = registeredCount_;
     }
-    registered_.push_back(object);
+    auto& slot = registered_[object->entity_][object->rowId_];
+    if (slot.expired()) ++registeredCount_;
+    slot = object;
 }
 
 std::vector<ZYRManagedObjectContext::Row> ZYRManagedObjectContext::fetchRows(
@@ -441,14 +659,16 @@ std::vector<ZYRManagedObjectContext::Row> ZYRManagedObjectContext::fetchRows(
         return rows;
     }
     if (predicate) stmt.bind(1, predicate->value);
+    std::vector<ZYRAttributeType> types;
+    for (const auto& a : entity->attributes) types.push_back(entity->typeOfAttribute(a));
     int rc;
     while ((rc = stmt.step()) == SQLITE_ROW) {
         Row row{entity->name, stmt.integer(0), {}};
         for (std::size_t i = 0; i < entity->attributes.size(); ++i) {
-            const auto& a = entity->attributes[i];
             // A string attribute reads as text, NULL as "", as it always has.
-            if (entity->typeOfAttribute(a) == ZYRAttributeType::String) row.values[a] = stmt.text(int(i) + 1);
-            else row.values[a] = stmt.value(int(i) + 1);
+            auto value = types[i] == ZYRAttributeType::String ? ZYRAttributeValue(stmt.text(int(i) + 1))
+                                                              : stmt.value(int(i) + 1);
+            row.values.emplace_hint(row.values.end(), entity->attributes[i], std::move(value));
         }
         rows.push_back(std::move(row));
     }
@@ -457,32 +677,49 @@ std::vector<ZYRManagedObjectContext::Row> ZYRManagedObjectContext::fetchRows(
         rows.clear();
     }
     // Objects deleted but not yet saved are gone already.
-    std::erase_if(rows, [&](const Row& r) {
-        return std::any_of(deleted_.begin(), deleted_.end(),
-                           [&](const auto& d) { return d->rowId_ == r.rowId && d->entity_ == r.entity; });
-    });
+    if (!deleted_.empty()) {
+        std::erase_if(rows, [&](const Row& r) {
+            return std::any_of(deleted_.begin(), deleted_.end(),
+                               [&](const auto& d) { return d->rowId_ == r.rowId && d->entity_ == r.entity; });
+        });
+    }
     return rows;
 }
 
 void ZYRManagedObjectContext::deleteObject(const std::shared_ptr<ZYRManagedObject>& object) {
     if (!object || object->deleted_) return;
     object->deleted_ = true;
-    if (object->rowId_ == 0) {
-        std::erase(inserted_, object);
-        return;
-    }
-    deleted_.push_back(object);
+    if (object->rowId_ == 0) std::erase(inserted_, object);
+    else deleted_.push_back(object);
+    if (auto* step = undoManager_ ? undoManager_->recordingStep() : nullptr)
+        step->changes.push_back({ZYRUndoManager::ChangeKind::Delete, object, {}, {}, {}});
 }
 
 bool ZYRManagedObjectContext::hasChanges() const {
     if (!inserted_.empty() || !deleted_.empty()) return true;
-    return std::any_of(registered_.begin(), registered_.end(), [](const auto& w) {
-        auto o = w.lock();
-        return o && o->changed_ && !o->deleted_;
+    bool changed = false;
+    forEachRegistered([&](const auto& o) { changed = changed || (o->changed_ && !o->deleted_); });
+    return changed;
+}
+
+std::vector<std::shared_ptr<ZYRManagedObject>> ZYRManagedObjectContext::insertedObjects() const { return inserted_; }
+
+std::vector<std::shared_ptr<ZYRManagedObject>> ZYRManagedObjectContext::updatedObjects() const {
+    std::vector<std::shared_ptr<ZYRManagedObject>> out;
+    forEachRegistered([&](const auto& o) {
+        if (o->changed_ && !o->deleted_) out.push_back(o);
     });
+    return out;
+}
+
+std::vector<std::shared_ptr<ZYRManagedObject>> ZYRManagedObjectContext::deletedObjects() const { return deleted_; }
+
+void ZYRManagedObjectContext::processPendingChanges() {
+    if (undoManager_) undoManager_->closeStep();
 }
 
 bool ZYRManagedObjectContext::save() {
+    processPendingChanges();
     if (!db_) {
         if (error_.empty()) fail("no store");
         return false;
@@ -495,38 +732,53 @@ bool ZYRManagedObjectContext::save() {
         return false;
     };
     for (const auto& object : deleted_) {
-        Statement stmt(db_, "DELETE FROM " + quoted(object->entity_) + " WHERE rowid = ?1");
-        if (!stmt.ok()) return rollback("cannot delete");
+        auto* cached = statement("DELETE FROM " + quoted(object->entity_) + " WHERE rowid = ?1");
+        if (!cached) return rollback("cannot delete");
+        Statement stmt(cached);
         stmt.bind(1, object->rowId_);
         if (stmt.step() != SQLITE_DONE) return rollback("cannot delete");
     }
     std::vector<std::pair<ZYRManagedObject*, std::int64_t>> newRows;
     for (const auto& object : inserted_) {
         const auto* entity = entityForName(object->entity_);
-        std::string sql = "INSERT INTO " + quoted(entity->name) + " (";
-        std::string marks;
-        for (std::size_t i = 0; i < entity->attributes.size(); ++i) {
-            sql += (i ? ", " : "") + quoted(entity->attributes[i]);
-            marks += (i ? ", ?" : "?") + std::to_string(i + 1);
+        auto& plan = planOf(*entity);
+        if (plan.insertSql.empty()) {
+            std::string sql = "INSERT INTO " + quoted(entity->name) + " (";
+            std::string marks;
+            for (std::size_t i = 0; i < entity->attributes.size(); ++i) {
+                sql += (i ? ", " : "") + quoted(entity->attributes[i]);
+                marks += (i ? ", ?" : "?") + std::to_string(i + 1);
+            }
+            plan.insertSql = sql + ") VALUES (" + marks + ")";
         }
-        Statement stmt(db_, sql + ") VALUES (" + marks + ")");
-        if (!stmt.ok()) return rollback("cannot insert");
-        for (std::size_t i = 0; i < entity->attributes.size(); ++i) bindAttribute(stmt, int(i) + 1, *entity, *object, i);
+        auto* cached = statement(plan.insertSql);
+        if (!cached) return rollback("cannot insert");
+        Statement stmt(cached);
+        const auto& values = valuesInOrder(plan, *object);
+        for (std::size_t i = 0; i < values.size(); ++i) bindValue(stmt, int(i) + 1, plan.types[i], *values[i]);
         if (stmt.step() != SQLITE_DONE) return rollback("cannot insert");
         newRows.emplace_back(object.get(), sqlite3_last_insert_rowid(db_));
     }
+    std::vector<std::shared_ptr<ZYRManagedObject>> changed;
+    forEachRegistered([&](const auto& o) {
+        if (o->changed_ && !o->deleted_) changed.push_back(o);
+    });
     std::vector<ZYRManagedObject*> updated;
-    for (const auto& weak : registered_) {
-        auto object = weak.lock();
-        if (!object || !object->changed_ || object->deleted_) continue;
+    for (const auto& object : changed) {
         const auto* entity = entityForName(object->entity_);
-        std::string sql = "UPDATE " + quoted(entity->name) + " SET ";
-        for (std::size_t i = 0; i < entity->attributes.size(); ++i)
-            sql += (i ? ", " : "") + quoted(entity->attributes[i]) + " = ?" + std::to_string(i + 1);
+        auto& plan = planOf(*entity);
         const int last = int(entity->attributes.size()) + 1;
-        Statement stmt(db_, sql + " WHERE rowid = ?" + std::to_string(last));
-        if (!stmt.ok()) return rollback("cannot update");
-        for (std::size_t i = 0; i < entity->attributes.size(); ++i) bindAttribute(stmt, int(i) + 1, *entity, *object, i);
+        if (plan.updateSql.empty()) {
+            std::string sql = "UPDATE " + quoted(entity->name) + " SET ";
+            for (std::size_t i = 0; i < entity->attributes.size(); ++i)
+                sql += (i ? ", " : "") + quoted(entity->attributes[i]) + " = ?" + std::to_string(i + 1);
+            plan.updateSql = sql + " WHERE rowid = ?" + std::to_string(last);
+        }
+        auto* cached = statement(plan.updateSql);
+        if (!cached) return rollback("cannot update");
+        Statement stmt(cached);
+        const auto& values = valuesInOrder(plan, *object);
+        for (std::size_t i = 0; i < values.size(); ++i) bindValue(stmt, int(i) + 1, plan.types[i], *values[i]);
         stmt.bind(last, object->rowId_);
         if (stmt.step() != SQLITE_DONE) return rollback("cannot update");
         updated.push_back(object.get());
@@ -536,11 +788,21 @@ bool ZYRManagedObjectContext::save() {
         return false;
     }
     ++transactions_;
-    // Only now is it all written: the inserted become registered objects.
+    // Only now is it all written: the inserted become registered objects, the
+    // deleted leave (an undo inserts them again as new rows).
     for (auto [object, rowId] : newRows) object->rowId_ = rowId;
+    for (const auto& object : deleted_) {
+        auto entity = registered_.find(object->entity_);
+        if (entity == registered_.end()) continue;
+        auto known = entity->second.find(object->rowId_);
+        if (known != entity->second.end() && known->second.lock() == object) {
+            entity->second.erase(known);
+            --registeredCount_;
+        }
+    }
     for (const auto& object : inserted_) {
         object->changed_ = false;
-        registered_.push_back(object);
+        registerObject(object);
     }
     for (auto* object : updated) object->changed_ = false;
     inserted_.clear();
@@ -554,6 +816,54 @@ void ZYRManagedObjectContext::rollback() {
     for (const auto& object : deleted_) object->deleted_ = false;
     inserted_.clear();
     deleted_.clear();
-    for (const auto& weak : registered_)
-        if (auto object = weak.lock()) object->changed_ = false;
+    forEachRegistered([](const auto& object) { object->changed_ = false; });
+}
+
+void ZYRManagedObjectContext::setUndoManager(std::shared_ptr<ZYRUndoManager> manager) {
+    if (manager == undoManager_) return;
+    if (undoManager_) undoManager_->context_.reset();
+    if (manager) {
+        if (auto previous = manager->context_.lock()) previous->undoManager_.reset();
+        manager->context_ = weak_from_this();
+    }
+    undoManager_ = std::move(manager);
+}
+
+bool ZYRManagedObjectContext::undo() { return apply(true); }
+bool ZYRManagedObjectContext::redo() { return apply(false); }
+
+bool ZYRManagedObjectContext::apply(bool undoing) {
+    const auto manager = undoManager_;
+    if (!manager || manager->applying_) return false;
+    manager->closeStep();
+    if (undoing ? manager->undo_.empty() : manager->redo_.empty()) return false;
+    ZYRUndoManager::Step step;
+    if (undoing) {
+        step = std::move(manager->undo_.back());
+        manager->undo_.pop_back();
+    } else {
+        step = std::move(manager->redo_.back());
+        manager->redo_.pop_back();
+    }
+    // What the step's changes undo is recorded as a step itself: applying it
+    // again (in reverse, like any step) is the redo.
+    manager->applying_ = std::make_unique<ZYRUndoManager::Step>();
+    manager->applying_->serial = ZYRUndoManager::nextSerial();
+    manager->applying_->name = step.name;
+    (undoing ? manager->undoing_ : manager->redoing_) = true;
+    for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change) {
+        switch (change->kind) {
+            case ZYRUndoManager::ChangeKind::Insert: deleteObject(change->object); break;
+            case ZYRUndoManager::ChangeKind::Delete: reinsert(change->object); break;
+            case ZYRUndoManager::ChangeKind::Attribute:
+                change->object->setObjectForKey(change->key, std::move(change->oldValue));
+                break;
+        }
+    }
+    manager->undoing_ = manager->redoing_ = false;
+    ZYRUndoManager::Step inverse = std::move(*manager->applying_);
+    manager->applying_.reset();
+    if (undoing) manager->redo_.push_back(std::move(inverse));
+    else manager->pushUndo(std::move(inverse));
+    return true;
 }

@@ -36,8 +36,10 @@ std::optional<std::vector<VEEntityAccessor::Entity>> VEEntityAccessor::allOfEnti
     if (!context_ || !context_->isUsable() || !context_->lastError().empty()) {
         ZYRLog("%@: %@ (%@)", "allOfEntitiesWithEntityName", "_fetch performFetch fault!",
                context_ ? context_->lastError() : std::string("no context"));
+        lastError_ = fnd::Error{"allOfEntitiesWithEntityName", 0, "_fetch performFetch fault!"};
         return std::nullopt;
     }
+    lastError_.reset();
     return out;
 }
 
@@ -87,10 +89,26 @@ bool VEEntityAccessor::removeEntitiesWithProjectUUID(const std::string& uuid) {
     return save();
 }
 
+void VEEntityAccessor::dropEntitiesWithProjectUUID(const std::string& uuid) {
+    const auto match = ZYRPredicate::like("uuid_project", uuid);
+    for (auto it = entityPool_.begin(); it != entityPool_.end();) {
+        if (!match.evaluateWithObject(*it->second)) {
+            ++it;
+            continue;
+        }
+        if (context_ && !it->second->isDeleted()) context_->deleteObject(it->second);
+        it = entityPool_.erase(it);
+    }
+}
+
 bool VEEntityAccessor::save() {
-    if (context_ && context_->save()) return true;
+    if (context_ && context_->save()) {
+        lastError_.reset();
+        return true;
+    }
     ZYRLog("%@: %@ (%@)", "VEVideoEntityAccessor", "save fault",
            context_ ? context_->lastError() : std::string("no context"));
+    lastError_ = fnd::Error{"VEVideoEntityAccessor", 0, "save fault"};
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "av/Time.h"
+#include "fnd/Error.h"
 #include "persistence/ZYRManagedObjectContext.h"
 
 class VEFilmSegment;
@@ -49,9 +50,16 @@ public:
     void removeObjectWithUUID(const std::string& uuid);
     // Deletes the project's records and saves: the save's success.
     bool removeEntitiesWithProjectUUID(const std::string& uuid);
+    // Deletes the project's records from the context and drops them (deleted
+    // ones too) from the pool, without saving: for removing a whole project
+    // in the project accessor's save.
+    void dropEntitiesWithProjectUUID(const std::string& uuid);
     // NO, logged "VEVideoEntityAccessor: save fault" (the name every segment
     // accessor reports), when the save fails; the changes stay pending.
     bool save();
+    // The last named failure (domain the name, message the reason): set by a
+    // failed fetch or save, cleared by a good one.
+    const fnd::OptionalError& lastError() const { return lastError_; }
 
     // The kinds' own mapping; in the base NO, none, none and nothing.
     virtual bool updateEntity(const Entity& entity, const SegmentPtr& segment);
@@ -79,4 +87,5 @@ private:
     std::map<std::string, Entity> entityPool_;
     std::string entityName_;
     std::string sortName_;
+    fnd::OptionalError lastError_;
 };

@@ -19,19 +19,14 @@
 #include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
+#include "VEKernel/tests/VEAccessorTestSupport.h"
 #include "fnd/testing/Testing.h"
 
 namespace veentityaccessortest {
 
-const std::string kProject = "6F1C2D3E-4B5A-4C6D-8E7F-0123456789AB";
-const std::string kOtherProject = "0A1B2C3D-0000-4000-8000-000000000000";
-
-// What the log centre took in while `body` ran.
-std::string logOf(const std::function<void()>& body) {
-    ZYRLogCenter::defaultCenter()->reloadLogString();
-    body();
-    return ZYRLogCenter::defaultCenter()->logContent();
-}
+using veaccessortest::kOtherProject;
+using veaccessortest::kProject;
+using veaccessortest::logOf;
 
 std::shared_ptr<VEMusicSegment> music(const std::string& uuid, const av::Time& start) {
     auto m = std::make_shared<VEMusicSegment>();
@@ -168,12 +163,7 @@ TEST_F(VEEntityAccessorTest, SingleValueWritesLogWhatTheyStoreAndNothingWithoutA
     m->setVolume(0.25);
     m->setSampleMax(77);
     m->setIsSilent(false);
-    struct Case {
-        std::function<bool(const VEEntityAccessor::Entity&)> write;
-        const char* stored;
-        const char* missing;
-    };
-    const Case cases[] = {
+    veaccessortest::expectSingleValueWrites({
         {[&](const auto& e) { return accessor.updateEntityVolume(e, *m); }, "save music volume :0.25",
          "updateEntityVolume - entity == nil"},
         {[&](const auto& e) { return accessor.updateEntityMaxSample(e, *m, 5); }, "save sampleMax :77",
@@ -181,20 +171,7 @@ TEST_F(VEEntityAccessorTest, SingleValueWritesLogWhatTheyStoreAndNothingWithoutA
         {[&](const auto& e) { return accessor.updateEntityIsSilent(e, *m); }, "save music isSilent :0",
          "updateEntity Silent property - entity == nil"},
         {[&](const auto& e) { return accessor.updateEntity(e, m); }, "", "updateEntity - entity == nil"},
-    };
-    for (const auto& c : cases) {
-        bool answer = true;
-        const std::string missing = logOf([&] { answer = c.write(nullptr); });
-        EXPECT_FALSE(answer) << c.missing;
-        EXPECT_NE(missing.find(c.missing), std::string::npos) << missing;
-        EXPECT_FALSE(context->hasChanges()) << c.missing;
-    }
-    for (const auto& c : cases) {
-        bool answer = false;
-        const std::string stored = logOf([&] { answer = c.write(record); });
-        EXPECT_TRUE(answer) << c.stored;
-        EXPECT_NE(stored.find(c.stored), std::string::npos) << stored;
-    }
+    }, *context, record);
     ASSERT_TRUE(accessor.save());
     auto again = open()->fetchObjects(VEStoreModel::kEntityFilmMusic);
     ASSERT_EQ(again.size(), 1u);

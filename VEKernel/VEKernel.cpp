@@ -1,0 +1,580 @@
+#include "VEKernel/VEKernel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "VEKernel/Displayer/VEDisplayer.h"
+#include "VEKernel/Displayer/VEMusicDisplayer.h"
+#include "VEKernel/Displayer/VETransitionDisplayer.h"
+#include "VEKernel/Event/VEEventEnumerateAlbum.h"
+#include "VEKernel/Event/VEEventFactory.h"
+#include "VEKernel/Film/FilmComposition/VEMovieContext.h"
+#include "VEKernel/Film/FilmMusic/VEMusicSegment.h"
+#include "VEKernel/Film/FilmMusic/VEWaveformXMLManager.h"
+#include "VEKernel/Film/VEFilmProject.h"
+#include "VEKernel/Film/VEFilmSegmentManager.h"
+#include "VEKernel/Film/VEPIPBuilder.h"
+#include "VEKernel/Film/VEPIPStyleMaker.h"
+#include "VEKernel/Film/VETextBuilder.h"
+#include "VEKernel/Film/VETextStyleGenerator.h"
+#include "VEKernel/Film/VETransitionBuilder.h"
+#include "VEKernel/Film/VETransitionItem.h"
+#include "VEKernel/Film/VETransitionManager.h"
+#include "VEKernel/Film/VEVideoBuilder.h"
+#include "VEKernel/Film/VEVideoManager.h"
+#include "VEKernel/Film/VEVideoSegment.h"
+#include "VEKernel/Helper/VEHelper.h"
+#include "VEKernel/Messenger/IVEMovieChanging.h"
+#include "VEKernel/Messenger/VEExportMessenger.h"
+#include "VEKernel/Messenger/VEProjectMessenger.h"
+#include "VEKernel/Messenger/VEThumbnailMessenger.h"
+#include "VEKernel/Messenger/VETransitionMessenger.h"
+#include "VEKernel/Messenger/VEVideoMessenger.h"
+#include "VEKernel/Messenger/VEWaveformMessenger.h"
+#include "VEKernel/Store/VEEntityAccessor.h"
+#include "VEKernel/Store/VEEnvironment.h"
+#include "VEKernel/Store/VEMusicEntityAccessor.h"
+#include "VEKernel/Store/VEProjectEntityAccessor.h"
+#include "VEKernel/Store/VEStoreModel.h"
+#include "VEKernel/Store/VETextEntityAccessor.h"
+#include "VEKernel/Store/VEVideoEntityAccessor.h"
+#include "VEKernel/Undo/VEUndoActionNames.h"
+#include "VEKernel/Undo/VEUndoHistoryManager.h"
+#include "VEKernel/Undo/VEUndoHistoryMessenger.h"
+#include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
+#include "av/Asset.h"
+#include "av/ImageGenerator.h"
+#include "dispatch/Dispatch.h"
+#include "fnd/Data.h"
+#include "fnd/Date.h"
+#include "fnd/Singleton.h"
+#include "fnd/UserDefaults.h"
+#include "persistence/ZYRUndoManager.h"
+#include "ui/Image.h"
+#include "ui/Screen.h"
+
+namespace vekernel {
+
+std::atomic<int> startups{0};
+
+// The rows of an entity whose own accessor comes with later work (the
+// picture-in-picture and transition rows): pooled, found by project, deleted.
+class PlainEntityAccessor final : public VEEntityAccessor {
+public:
+    PlainEntityAccessor(std::shared_ptr<ZYRManagedObjectContext> context, std::string entity, std::string sort)
+        : VEEntityAccessor(std::move(context), std::move(entity), std::move(sort)) {}
+};
+
+// The poster: the picture at `seconds`, fitting 304 × 171 whatever the
+// source's shape (the generator fits a longest side only).
+std::shared_ptr<ui::Image> posterImage(const std::string& path, double seconds) {
+    const ui::Size box = VEKernel::kPosterSize;
+    auto image = av::copyImageAtTime(path, seconds, int(box.width));
+    if (!image || image->pixelHeight() <= int(box.height)) return image;
+    const int longest = std::max(image->pixelWidth(), image->pixelHeight());
+    const int side = int(std::floor(double(longest) * box.height / double(image->pixelHeight())));
+    return av::copyImageAtTime(path, seconds, side);
+}
+
+// Writes that are no undo step: the project rows written by create, open,
+// close and rename, and a whole project's removal.
+template <class Body>
+void withoutUndoRegistration(const std::shared_ptr<ZYRManagedObjectContext>& context, Body&& body) {
+    const auto manager = context ? context->undoManager() : nullptr;
+    if (manager) manager->disableUndoRegistration();
+    body();
+    if (manager) manager->enableUndoRegistration();
+}
+
+template <class T>
+std::vector<std::shared_ptr<T>> as(const VEEntityAccessor::SegmentList& segments) {
+    std::vector<std::shared_ptr<T>> out;
+    for (const auto& s : segments)
+        if (auto t = std::dynamic_pointer_cast<T>(s)) out.push_back(std::move(t));
+    return out;
+}
+
+}  // namespace vekernel
+
+// ---- The display queue.
+
+void VEDisplayQueue::addOperation(std::function<void()> work) {
+    waiting_.push_back(std::move(work));
+    if (!running_) startNext();
+}
+
+void VEDisplayQueue::cancelAllOperations() { waiting_.clear(); }
+
+void VEDisplayQueue::startNext() {
+    if (waiting_.empty()) {
+        running_ = false;
+        return;
+    }
+    running_ = true;
+    auto work = std::move(waiting_.front());
+    waiting_.pop_front();
+    // Work on the main queue; a queue gone meanwhile runs nothing more.
+    dispatch::asyncMain([weak = weak_from_this(), work = std::move(work)] {
+        auto self = weak.lock();
+        if (!self) return;
+        work();
+        self->startNext();
+    });
+}
+
+// ---- The kernel.
+
+std::shared_ptr<VEKernel> VEKernel::defaultKernel() { return fnd::singleton<VEKernel>(); }
+
+int VEKernel::startupCount() { return vekernel::startups.load(); }
+
+VEKernel::VEKernel() { startup(); }
+
+VEKernel::~VEKernel() = default;
+
+void VEKernel::startup() {
+    ++vekernel::startups;
+    // 1-2. The sizes are written at every start-up; the window starts at 0 .. 320.
+    setPlaybackSize(kPlaybackSize);
+    setRenderSize(kRenderSize);
+    displaybegin_ = 0;
+    displayend_ = kInitialDisplayEnd;
+    // 3. The thumbnail context comes with the thumbnail work.
+    // 4. The environment opens the store.
+    environment_ = std::make_shared<VEEnvironment>();
+    // 5.
+    eventFactory_ = std::make_shared<VEEventFactory>();
+    eventFactory_->setEnvironment(environment_);
+    enumerateAlbum_ = eventFactory_->enumerateAlbum();
+    // 6. (The music builder comes with the tracks work.)
+    videoBuilder_ = std::make_shared<VEVideoBuilder>();
+    pipBuilder_ = std::make_shared<VEPIPBuilder>();
+    // 7.
+    videoMessenger_ = std::make_shared<VEVideoMessenger>();
+    projectMessenger_ = std::make_shared<VEProjectMessenger>();
+    musicMessenger_ = std::make_shared<VEVideoMessenger>();
+    textMessenger_ = std::make_shared<VEVideoMessenger>();
+    pipMessenger_ = std::make_shared<VEVideoMessenger>();
+    thumbnailMessenger_ = std::make_shared<VEThumbnailMessenger>();
+    waveformMessenger_ = std::make_shared<VEWaveformMessenger>();
+    exportMessenger_ = std::make_shared<VEExportMessenger>();
+    // 8.
+    displayQueue_ = std::make_shared<VEDisplayQueue>();
+    // 9.
+    const auto context = environment_->objectContext();
+    videoAccessor_ = std::make_shared<VEVideoEntityAccessor>(context);
+    musicAccessor_ = std::make_shared<VEMusicEntityAccessor>(context);
+    textAccessor_ = std::make_shared<VETextEntityAccessor>(context);
+    pipAccessor_ = std::make_shared<vekernel::PlainEntityAccessor>(context, VEStoreModel::kEntityFilmPIP,
+                                                                   "startInTrack_value");
+    projectAccessor_ = std::make_shared<VEProjectEntityAccessor>(context);
+    // 10.
+    transitionBuilder_ = std::make_shared<VETransitionBuilder>();
+    transitionMessenger_ = std::make_shared<VETransitionMessenger>();
+    transitionAccessor_ =
+        std::make_shared<vekernel::PlainEntityAccessor>(context, VEStoreModel::kEntityFilmTransition, "uuid");
+    // 11.
+    unndoHistoryMessenger_ = std::make_shared<VEUndoHistoryMessenger>(context);
+    // 12.
+    waveformXMLManager_ = std::make_shared<VEWaveformXMLManager>();
+    waveformXMLManager_->checkAndDeleteXMLFileThatWithoutSource();
+    // 13.
+    contextOfMovie_ = VEMovieContext::make();
+}
+
+// ---- Settings.
+
+ui::Size VEKernel::playbackSize() const { return VEHelper::playbackSize(); }
+void VEKernel::setPlaybackSize(const ui::Size& size) { VEHelper::setPlaybackSize(size); }
+ui::Size VEKernel::renderSize() const { return VEHelper::renderSize(); }
+void VEKernel::setRenderSize(const ui::Size& size) { VEHelper::setRenderSize(size); }
+float VEKernel::scale() const { return VEHelper::scale(); }
+void VEKernel::setScale(float scale) { VEHelper::setScale(scale); }
+bool VEKernel::firstLunch() const { return fnd::UserDefaults::standard().boolForKey(kFirstLaunchKey); }
+void VEKernel::setFirstLunch(bool value) { fnd::UserDefaults::standard().setBool(kFirstLaunchKey, value); }
+
+// ---- Projects.
+
+void VEKernel::makeProjectMembers(const std::shared_ptr<VEFilmProject>& project) {
+    filmProject_ = project;
+    // 2. (The video displayer is the base displayer until the thumbnail work.)
+    videoManager_ = std::make_shared<VEVideoManager>();
+    videoDisplay_ = std::make_shared<VEDisplayer>(videoManager_, videoMessenger_);
+    videoBuilder_->setProject(project);
+    // 3.
+    textStyleGenerator_ = std::make_shared<VETextStyleGenerator>(project);
+    textBuilder_ = std::make_shared<VETextBuilder>(textStyleGenerator_);
+    textManager_ = std::make_shared<VEFilmSegmentManager>();
+    textDisplay_ = std::make_shared<VEDisplayer>(textManager_, textMessenger_);
+    textAccessor_->setGenerator(textStyleGenerator_);
+    // 4.
+    musicManager_ = std::make_shared<VEFilmSegmentManager>();
+    musicDisplay_ = std::make_shared<VEMusicDisplayer>(musicManager_, musicMessenger_);
+    musicDisplay_->setWaveformMessenger(waveformMessenger_);
+    // 5.
+    pipStyleGenerator_ = VEPIPStyleMaker::generatorWithProject(project);
+    pipManager_ = std::make_shared<VEFilmSegmentManager>();
+    pipDisplay_ = std::make_shared<VEDisplayer>(pipManager_, pipMessenger_);
+    pipBuilder_->setProject(project);
+    pipBuilder_->setStyleGenerator(pipStyleGenerator_);
+    // 6.
+    transitionBuilder_->setProject(project);
+    transitionManager_ = std::make_shared<VETransitionManager>();
+    transitionManager_->setVideoMgr(videoManager_);
+    transitionDisplay_ = std::make_shared<VETransitionDisplayer>(transitionManager_, transitionMessenger_);
+}
+
+void VEKernel::createFilmProject() {
+    auto project = std::make_shared<VEFilmProject>();
+    project->setCreationDate(fnd::Date::now());
+    makeProjectMembers(project);
+    writeProjectRow(project);
+    initUndoManager();
+}
+
+void VEKernel::createFilmProjectWithProjectName(const std::string& name) {
+    auto project = std::make_shared<VEFilmProject>();
+    project->setCreationDate(fnd::Date::now());
+    project->setName(name);
+    makeProjectMembers(project);
+    writeProjectRow(project);
+    initUndoManager();
+}
+
+fnd::OptionalError VEKernel::createFilmProjectWithUUID(const std::string& UUID) {
+    // 1. An unknown UUID leaves nothing of the previous project to act on.
+    auto project = projectAccessor_->projectWithUUID(UUID);
+    if (!project) {
+        dropProjectMembers();
+        undoHistoryManager_.reset();
+        ZYRLog("%@: %@", kOpenFailureName, kOpenFailureReason);
+        return fnd::Error{kOpenFailureName, 0, kOpenFailureReason};
+    }
+    filmProject_ = project;
+    // 2-3.
+    projectMessenger_->didUpdate(project);
+    videoBuilder_->setProject(project);
+    transitionBuilder_->setProject(project);
+    // 4.
+    videoManager_ = std::make_shared<VEVideoManager>();
+    videoManager_->addSegments(videoAccessor_->objectsFromEntitiesWithUUIDOfProject(UUID));
+    // 5. (The transition items' reading comes with their accessor.)
+    transitionManager_ = std::make_shared<VETransitionManager>();
+    transitionManager_->setVideoMgr(videoManager_);
+    transitionManager_->attachTransitionsToVideos({});
+    // 6. (The music builder comes with the tracks work.)
+    const auto music = musicAccessor_->objectsFromEntitiesWithUUIDOfProject(UUID);
+    musicManager_ = std::make_shared<VEFilmSegmentManager>();
+    musicManager_->addSegments(music);
+    waveformXMLManager_->chechAndUpdateXMLFilesWithSegment(vekernel::as<VEMusicSegment>(music));
+    // 7.
+    textStyleGenerator_ = std::make_shared<VETextStyleGenerator>(project);
+    textBuilder_ = std::make_shared<VETextBuilder>(textStyleGenerator_);
+    textManager_ = std::make_shared<VEFilmSegmentManager>();
+    textAccessor_->setGenerator(textStyleGenerator_);
+    textManager_->addSegments(textAccessor_->objectsFromEntitiesWithUUIDOfProject(UUID));
+    // 8.
+    pipStyleGenerator_ = VEPIPStyleMaker::generatorWithProject(project);
+    pipBuilder_->setProject(project);
+    pipBuilder_->setStyleGenerator(pipStyleGenerator_);
+    pipManager_ = std::make_shared<VEFilmSegmentManager>();
+    pipManager_->addSegments(pipAccessor_->objectsFromEntitiesWithUUIDOfProject(UUID));
+    // 9.
+    updateProjectDuration();
+    composition();
+    // 10.
+    videoDisplay_ = std::make_shared<VEDisplayer>(videoManager_, videoMessenger_);
+    musicDisplay_ = std::make_shared<VEMusicDisplayer>(musicManager_, musicMessenger_);
+    musicDisplay_->setWaveformMessenger(waveformMessenger_);
+    textDisplay_ = std::make_shared<VEDisplayer>(textManager_, textMessenger_);
+    pipDisplay_ = std::make_shared<VEDisplayer>(pipManager_, pipMessenger_);
+    transitionDisplay_ = std::make_shared<VETransitionDisplayer>(transitionManager_, transitionMessenger_);
+    // 11. Until the thumbnail context sets a scale, the stored one (1 when none).
+    const float windowScale = scale() > 0 ? scale() : 1.0f;
+    displayAllSegmentsFromStart(0, float(ui::Screen::main().bounds().width()), windowScale);
+    // 12-13.
+    writeProjectRow(project);
+    initUndoManager();
+    return std::nullopt;
+}
+
+void VEKernel::initUndoManager() {
+    auto history = std::make_shared<VEUndoHistoryManager>(environment_->objectContext());
+    history->setUndoHistoryMessenger(unndoHistoryMessenger_);
+    history->setVideoAccessor(videoAccessor_);
+    history->setMusicAccessor(musicAccessor_);
+    history->setTextAccessor(textAccessor_);
+    history->setPipAccessor(pipAccessor_);
+    history->setTransitionAccessor(transitionAccessor_);
+    history->setProjectAccessor(projectAccessor_);
+    history->setVideoManager(videoManager_);
+    history->setMusicManager(musicManager_);
+    history->setTextManager(textManager_);
+    history->setPipManager(pipManager_);
+    history->setTransitionManager(transitionManager_);
+    history->setFilmProject(filmProject_);
+    history->setVideoDisplay(videoDisplay_);
+    history->setMusicDisplay(musicDisplay_);
+    history->setTextDisplay(textDisplay_);
+    history->setPipDisplay(pipDisplay_);
+    history->setTransitionDisplayer(transitionDisplay_);
+    history->setPipStyleGenerator(pipStyleGenerator_);
+    undoHistoryManager_ = std::move(history);
+}
+
+void VEKernel::makePoster() {
+    const auto first = std::dynamic_pointer_cast<VEVideoSegment>(videoManager_->segments().front());
+    if (!first) return;
+    fnd::Error error;
+    const auto asset = av::Asset::open(first->URL(), &error);
+    std::shared_ptr<ui::Image> image;
+    if (asset) {
+        image = vekernel::posterImage(asset->path(), first->splitTime().seconds());
+        if (!image) error = fnd::Error{"VEKernel", 0, "no picture at " + std::to_string(first->splitTime().seconds())};
+    }
+    if (!image) {
+        ZYRLog("creare poster image error %@", error.description());
+        return;
+    }
+    filmProject_->setImageOfTitle(fnd::Data(image->jpegData(kPosterQuality)));
+    writeProjectRow(filmProject_);
+}
+
+void VEKernel::closeFilmProject() {
+    if (filmProject_) {
+        if (filmProject_->duration() <= 0) removeFilmProjectWithUUID(filmProject_->UUID());
+        if (videoManager_ && !videoManager_->segments().empty()) makePoster();
+    }
+    dropProjectMembers();
+    ZYRLog("closeFilmProject");
+}
+
+void VEKernel::dropProjectMembers() {
+    filmProject_.reset();
+    videoManager_.reset();
+    musicManager_.reset();
+    if (textManager_) textManager_->cleanup();
+    textManager_.reset();
+    if (pipManager_) pipManager_->cleanup();
+    pipManager_.reset();
+    transitionBuilder_->setProject(nullptr);
+    if (transitionManager_) {
+        transitionManager_->setFirstObject(nullptr);
+        transitionManager_->setVideoMgr(nullptr);
+    }
+    transitionManager_.reset();
+    videoDisplay_.reset();
+    musicDisplay_.reset();
+    textDisplay_.reset();
+    pipDisplay_.reset();
+    transitionDisplay_.reset();
+    pipStyleGenerator_.reset();
+    textStyleGenerator_.reset();
+}
+
+std::vector<std::shared_ptr<VEFilmProject>> VEKernel::allOfProjects() const { return projectAccessor_->projects(); }
+
+bool VEKernel::removeFilmProjectWithUUID(const std::string& UUID) {
+    bool removed = false;
+    vekernel::withoutUndoRegistration(environment_->objectContext(), [&] {
+        // The project's other rows go in the project accessor's save.
+        for (const auto& accessor : std::initializer_list<std::shared_ptr<VEEntityAccessor>>{
+                 videoAccessor_, musicAccessor_, textAccessor_, pipAccessor_, transitionAccessor_})
+            accessor->dropEntitiesWithProjectUUID(UUID);
+        removed = projectAccessor_->removeProjectWithUUID(UUID);
+    });
+    return removed;
+}
+
+void VEKernel::writeProjectRow(const std::shared_ptr<VEFilmProject>& project) {
+    vekernel::withoutUndoRegistration(environment_->objectContext(), [&] {
+        projectAccessor_->writeObject(project);
+        projectAccessor_->save();
+    });
+}
+
+void VEKernel::updateProjectWithUUDD(const std::string& UUID, const std::string& name) {
+    auto project = projectAccessor_->projectWithUUID(UUID);
+    if (!project) return;
+    project->setName(name);
+    writeProjectRow(project);
+}
+
+void VEKernel::saveProject() {
+    if (!filmProject_ || !undoHistoryManager_) return;
+    const auto accessor = projectAccessor_;
+    const auto snapshot = filmProject_->copy();
+    undoHistoryManager_->undoPreset([accessor, snapshot] { accessor->writeObject(snapshot); },
+                                    [accessor] { accessor->save(); }, veundoaction::kSaveProject);
+}
+
+std::int32_t VEKernel::videoLevel() const { return filmProject_ ? filmProject_->videoLevel() : 0; }
+std::int32_t VEKernel::musicLevel() const { return filmProject_ ? filmProject_->musicLevel() : 0; }
+std::int32_t VEKernel::textLevel() const { return filmProject_ ? filmProject_->textLevel() : 0; }
+std::int32_t VEKernel::pipLevel() const { return filmProject_ ? filmProject_->pipLevel() : 0; }
+
+void VEKernel::setVideoLevel(std::int32_t video, std::int32_t music, std::int32_t text, std::int32_t pip) {
+    if (!filmProject_) return;
+    filmProject_->setVideoLevel(video);
+    filmProject_->setMusicLevel(music);
+    filmProject_->setTextLevel(text);
+    filmProject_->setPipLevel(pip);
+    saveProject();
+}
+
+std::vector<std::shared_ptr<VEVideoSegment>> VEKernel::allVideoSegmentsForProjectUUID(const std::string& UUID) const {
+    return vekernel::as<VEVideoSegment>(videoAccessor_->objectsFromEntitiesWithUUIDOfProject(UUID));
+}
+
+// ---- Composition and playback.
+
+void VEKernel::composition() {
+    contextOfMovie_->setVideoManager(videoManager_);
+    contextOfMovie_->setTextManager(textManager_);
+    contextOfMovie_->setPIPManager(pipManager_);
+    contextOfMovie_->setMusicManager(musicManager_);
+    contextOfMovie_->buildMovieForPlayback();
+}
+
+void VEKernel::buildMovieForPlayback() { composition(); }
+
+void VEKernel::buildMovieForPlaybackInEditing() { contextOfMovie_->buildMovieForPlaybackInEditing(); }
+
+void VEKernel::updateProjectDuration() {
+    if (!filmProject_) return;
+    std::vector<double> ends;
+    for (const VEFilmSegmentManager* manager : {static_cast<VEFilmSegmentManager*>(videoManager_.get()), musicManager_.get(),
+                                textManager_.get(), pipManager_.get()})
+        if (manager) ends.push_back(manager->endTime());
+    filmProject_->setDuration(VEHelper::maxForNumbers(ends));
+    movieChange(filmProject_);
+}
+
+void VEKernel::movieChange(const std::shared_ptr<VEFilmProject>& project) {
+    if (auto observer = movieChanging_.lock()) observer->movieChange(project);
+}
+
+// ---- Display window.
+
+void VEKernel::displayAllSegmentsFromStart(float start, float end, float scale) {
+    const float begin = std::max(start, 0.0f);
+    const av::Time from = av::Time::makeWithSeconds(double(begin / scale), 600);
+    const av::Time to = av::Time::makeWithSeconds(double(end / scale), 600);
+    const av::TimeRange range{from, to.subtract(from)};
+    displaybegin_ = begin;
+    displayend_ = end;
+    if (videoDisplay_) videoDisplay_->setScale(scale);
+    if (pipDisplay_) pipDisplay_->setScale(scale);
+    for (const auto& displayer : {videoDisplay_, std::static_pointer_cast<VEDisplayer>(musicDisplay_), pipDisplay_,
+                                  textDisplay_})
+        if (displayer) displayer->displayWithTimeRange(range);
+}
+
+void VEKernel::updateWithDisplay(VEDisplayer& displayer) { displayer.refresh(); }
+
+void VEKernel::updateWithTransitionDisplay(const std::shared_ptr<VETransitionDisplayer>& displayer) {
+    // The queue belongs to the kernel: an operation that runs finds it alive.
+    std::weak_ptr<VETransitionDisplayer> weakDisplayer = displayer;
+    auto operation = [this, weakDisplayer] {
+        if (transitionManager_) {
+            transitionManager_->arrangeObjects();
+            if (const auto first = transitionManager_->firstObject()) transitionMessenger_->didUpdateWithObject(first);
+        }
+        if (videoManager_) transitionMessenger_->didUpdate(videoManager_->segments());
+        if (auto d = weakDisplayer.lock()) d->refresh();
+    };
+    displayQueue_->cancelAllOperations();
+    displayQueue_->addOperation(std::move(operation));
+}
+
+void VEKernel::createWithTransitionDisplay(const std::shared_ptr<VETransitionDisplayer>& displayer,
+                                           const std::vector<std::shared_ptr<VEVideoSegment>>& segments) {
+    std::weak_ptr<VETransitionDisplayer> weakDisplayer = displayer;
+    displayQueue_->addOperation([weakDisplayer, segments] {
+        auto d = weakDisplayer.lock();
+        if (!d) return;
+        std::vector<VETransitionDisplayer::ItemPtr> items;
+        for (const auto& s : segments)
+            if (s && s->transition()) items.push_back(s->transition());
+        d->addSegments(items);
+    });
+}
+
+// ---- Export.
+
+void VEKernel::exportWithName(const std::string& name, const std::string& preset, const std::string& /*UUID*/) {
+    contextOfMovie_->setExporting(exportMessenger_);
+    contextOfMovie_->exportWithName(name, preset);
+}
+
+void VEKernel::cancelFilmExport() { contextOfMovie_->cancelExport(); }
+
+// ---- Album.
+
+bool VEKernel::enumerateAlbum() { return enumerateAlbum_->execute(); }
+
+void VEKernel::addObserverForEnumerateAlbum(const ObserverPtr& observer) {
+    if (auto set = enumerateAlbum_->observers()) set->addObserver(observer);
+}
+
+// ---- Undo.
+
+void VEKernel::queueDisplayRefresh() {
+    displayQueue_->cancelAllOperations();
+    displayQueue_->addOperation([this] {
+        for (const auto& displayer : {videoDisplay_, std::static_pointer_cast<VEDisplayer>(musicDisplay_), pipDisplay_,
+                                      textDisplay_})
+            if (displayer) displayer->refresh();
+        if (transitionDisplay_) transitionDisplay_->refresh();
+    });
+}
+
+void VEKernel::undoComplete() {
+    updateProjectDuration();
+    composition();
+}
+
+void VEKernel::undo(const std::string& UUID) {
+    if (!undoHistoryManager_) return;
+    undoHistoryManager_->undoWithProjectUUID(
+        UUID, [] {}, [this] { queueDisplayRefresh(); }, [this] { queueDisplayRefresh(); }, [this] { undoComplete(); });
+}
+
+void VEKernel::redo(const std::string& UUID) {
+    if (!undoHistoryManager_) return;
+    undoHistoryManager_->redoWithProjectUUID(
+        UUID, [] {}, [this] { queueDisplayRefresh(); }, [this] { queueDisplayRefresh(); }, [this] { undoComplete(); });
+}
+
+bool VEKernel::isUndoing() const { return undoHistoryManager_ && undoHistoryManager_->isContextUndoing(); }
+
+void VEKernel::addObserverForUndoHistory(const ObserverPtr& observer) {
+    ZYRLog("_unndoHistoryMessenger = %@", static_cast<const void*>(unndoHistoryMessenger_.get()));
+    unndoHistoryMessenger_->addObserver(observer);
+}
+
+void VEKernel::removeObserverForUndoHistory(const ObserverPtr& observer) {
+    unndoHistoryMessenger_->removeObserverFromList(observer);
+}
+
+// ---- Registrations.
+
+void VEKernel::addObserverForSection(const ObserverPtr& o) { videoMessenger_->addObserver(o); }
+void VEKernel::removeObserverForSection(const ObserverPtr& o) { videoMessenger_->removeObserverFromList(o); }
+void VEKernel::appendObserverForExport(const ObserverPtr& o) { exportMessenger_->addObserver(o); }
+void VEKernel::removeObserverForExport(const ObserverPtr& o) { exportMessenger_->removeObserverFromList(o); }
+void VEKernel::registerMovieComposing(const std::shared_ptr<IVEMovieComposing>& o) { contextOfMovie_->setComposing(o); }
+void VEKernel::registerMovieChanging(const std::shared_ptr<IVEMovieChanging>& o) { movieChanging_ = o; }
+void VEKernel::registerThumbnailDelegate(const ObserverPtr& o) { thumbnailMessenger_->addObserver(o); }
+void VEKernel::unregisterThumbnailDelegate(const ObserverPtr& o) { thumbnailMessenger_->removeObserverFromList(o); }
+void VEKernel::addObserverForText(const ObserverPtr& o) { textMessenger_->addObserver(o); }
+void VEKernel::removeObserverForText(const ObserverPtr& o) { textMessenger_->removeObserverFromList(o); }
+void VEKernel::addObserverForMusic(const ObserverPtr& o) { musicMessenger_->addObserver(o); }
+void VEKernel::removeObserverForMusic(const ObserverPtr& o) { musicMessenger_->removeObserverFromList(o); }
+void VEKernel::registerWaveformDelegate(const ObserverPtr& o) { waveformMessenger_->addObserver(o); }
+void VEKernel::unregisterWaveformDelegate(const ObserverPtr& o) { waveformMessenger_->removeObserverFromList(o); }
+void VEKernel::addObserverForTransition(const ObserverPtr& o) { transitionMessenger_->addObserver(o); }
+void VEKernel::removeObserverForTransition(const ObserverPtr& o) { transitionMessenger_->removeObserverFromList(o); }
+void VEKernel::addObserverOfPIP(const ObserverPtr& o) { pipMessenger_->addObserver(o); }
+void VEKernel::removeObserverOfPIP(const ObserverPtr& o) { pipMessenger_->removeObserverFromList(o); }

@@ -1,0 +1,292 @@
+#pragma once
+// The editor engine's one entry: the stored projects, the one open project
+// with its tracks, the timeline's display window, composing and export,
+// undo and redo, and the observer registrations. One object per process
+// (`defaultKernel`), started once; main thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fnd/Error.h"
+#include "ui/Geometry.h"
+
+namespace fnd { class SingletonRegistry; }
+class IVEMovieChanging;
+class IVEMovieComposing;
+class IVEObserver;
+class VEDisplayer;
+class VEEnvironment;
+class VEEventEnumerateAlbum;
+class VEEventFactory;
+class VEExportMessenger;
+class VEFilmProject;
+class VEFilmSegment;
+class VEFilmSegmentManager;
+class VEEntityAccessor;
+class VEMovieContext;
+class VEMusicDisplayer;
+class VEMusicEntityAccessor;
+class VEPIPBuilder;
+class VEPIPStyleMaker;
+class VEProjectEntityAccessor;
+class VEProjectMessenger;
+class VETextBuilder;
+class VETextEntityAccessor;
+class VETextStyleGenerator;
+class VEThumbnailMessenger;
+class VETransitionBuilder;
+class VETransitionDisplayer;
+class VETransitionManager;
+class VETransitionMessenger;
+class VEUndoHistoryManager;
+class VEUndoHistoryMessenger;
+class VEVideoBuilder;
+class VEVideoEntityAccessor;
+class VEVideoManager;
+class VEVideoMessenger;
+class VEVideoSegment;
+class VEWaveformMessenger;
+class VEWaveformXMLManager;
+class ZYRManagedObjectContext;
+
+// The kernel's display queue: one operation at a time, in the order added,
+// each run on the main queue (the displayers and managers live there).
+// The first waiting operation counts as running once it is handed to the
+// main queue; `cancelAllOperations` drops only what still waits.
+class VEDisplayQueue : public std::enable_shared_from_this<VEDisplayQueue> {
+public:
+    void addOperation(std::function<void()> work);
+    void cancelAllOperations();
+    // Waiting and running.
+    std::size_t operationCount() const { return waiting_.size() + (running_ ? 1 : 0); }
+
+private:
+    void startNext();
+    std::deque<std::function<void()>> waiting_;
+    bool running_ = false;
+};
+
+class VEKernel {
+public:
+    using SegmentPtr = std::shared_ptr<VEFilmSegment>;
+    using SegmentList = std::vector<SegmentPtr>;
+    using ObserverPtr = std::shared_ptr<IVEObserver>;
+
+    // The failure of opening a UUID the store does not hold.
+    static constexpr const char* kOpenFailureName = "createFilmProjectWithUUID";
+    static constexpr const char* kOpenFailureReason = "project not exist";
+    static constexpr const char* kSaveProjectActionName = "SAVE_PROJECT";
+    static constexpr ui::Size kPlaybackSize{320, 180};
+    static constexpr ui::Size kRenderSize{1920, 1080};
+    static constexpr float kInitialDisplayEnd = 320;
+    // The poster's box and quality.
+    static constexpr ui::Size kPosterSize{304, 171};
+    static constexpr double kPosterQuality = 0.75;
+    static constexpr const char* kFirstLaunchKey = "firstLaunch";
+
+    // The one kernel, made and started on the first call (the singleton
+    // registry's reset drops it, so a test starts a fresh one).
+    static std::shared_ptr<VEKernel> defaultKernel();
+    ~VEKernel();
+    VEKernel(const VEKernel&) = delete;
+    VEKernel& operator=(const VEKernel&) = delete;
+
+    // ---- Settings (the user defaults through VEHelper).
+    ui::Size playbackSize() const;
+    void setPlaybackSize(const ui::Size& size);
+    ui::Size renderSize() const;
+    void setRenderSize(const ui::Size& size);
+    float scale() const;
+    void setScale(float scale);
+    bool firstLunch() const;
+    void setFirstLunch(bool value);
+    float displaybegin() const { return displaybegin_; }
+    void setDisplaybegin(float v) { displaybegin_ = v; }
+    float displayend() const { return displayend_; }
+    void setDisplayend(float v) { displayend_ = v; }
+
+    // ---- Projects.
+    // A new project (empty name, or the given one) becomes the open one,
+    // replacing one still open without closing it.
+    void createFilmProject();
+    void createFilmProjectWithProjectName(const std::string& name);
+    // Opens the stored project. An unknown UUID opens nothing: no project,
+    // managers, displayers or history afterwards, and the named failure.
+    fnd::OptionalError createFilmProjectWithUUID(const std::string& UUID);
+    // A project of no duration is deleted; one with sections gets its poster.
+    void closeFilmProject();
+    // Oldest first.
+    std::vector<std::shared_ptr<VEFilmProject>> allOfProjects() const;
+    // The project's row and its section, music, title, picture-in-picture
+    // and transition rows, in one save; the pools forget them.
+    bool removeFilmProjectWithUUID(const std::string& UUID);
+    // Renames a stored project; no undo step.
+    void updateProjectWithUUDD(const std::string& UUID, const std::string& name);
+    // The open project's row as the undo step "SAVE_PROJECT"; nothing without one.
+    void saveProject();
+    std::int32_t videoLevel() const;
+    std::int32_t musicLevel() const;
+    std::int32_t textLevel() const;
+    std::int32_t pipLevel() const;
+    void setVideoLevel(std::int32_t video, std::int32_t music, std::int32_t text, std::int32_t pip);
+    std::vector<std::shared_ptr<VEVideoSegment>> allVideoSegmentsForProjectUUID(const std::string& UUID) const;
+
+    // ---- Composition and playback.
+    void composition();
+    void buildMovieForPlayback();
+    void buildMovieForPlaybackInEditing();
+    // The largest end of the video, music, title and picture-in-picture
+    // tracks becomes the duration; then `movieChange`.
+    void updateProjectDuration();
+    void movieChange(const std::shared_ptr<VEFilmProject>& project);
+
+    // ---- Display window (points; scale in points per second).
+    void displayAllSegmentsFromStart(float start, float end, float scale);
+    void updateWithDisplay(VEDisplayer& displayer);
+    // Queues a transition refresh, cancelling what still waits.
+    void updateWithTransitionDisplay(const std::shared_ptr<VETransitionDisplayer>& displayer);
+    // Queues the sections' items for the displayer behind what is queued.
+    void createWithTransitionDisplay(const std::shared_ptr<VETransitionDisplayer>& displayer,
+                                     const std::vector<std::shared_ptr<VEVideoSegment>>& segments);
+
+    // ---- Export (the open project, whatever the UUID).
+    void exportWithName(const std::string& name, const std::string& preset, const std::string& UUID);
+    // Returns when the chain's queue is empty.
+    void cancelFilmExport();
+
+    // ---- Album.
+    bool enumerateAlbum();
+    void addObserverForEnumerateAlbum(const ObserverPtr& observer);
+
+    // ---- Undo.
+    void undo(const std::string& UUID);
+    void redo(const std::string& UUID);
+    bool isUndoing() const;
+    void addObserverForUndoHistory(const ObserverPtr& observer);
+    void removeObserverForUndoHistory(const ObserverPtr& observer);
+
+    // ---- Registrations.
+    void addObserverForSection(const ObserverPtr& observer);
+    void removeObserverForSection(const ObserverPtr& observer);
+    void appendObserverForExport(const ObserverPtr& observer);
+    void removeObserverForExport(const ObserverPtr& observer);
+    void registerMovieComposing(const std::shared_ptr<IVEMovieComposing>& observer);
+    void registerMovieChanging(const std::shared_ptr<IVEMovieChanging>& observer);
+    void registerThumbnailDelegate(const ObserverPtr& observer);
+    void unregisterThumbnailDelegate(const ObserverPtr& observer);
+    void addObserverForText(const ObserverPtr& observer);
+    void removeObserverForText(const ObserverPtr& observer);
+    void addObserverForMusic(const ObserverPtr& observer);
+    void removeObserverForMusic(const ObserverPtr& observer);
+    void registerWaveformDelegate(const ObserverPtr& observer);
+    void unregisterWaveformDelegate(const ObserverPtr& observer);
+    void addObserverForTransition(const ObserverPtr& observer);
+    void removeObserverForTransition(const ObserverPtr& observer);
+    void addObserverOfPIP(const ObserverPtr& observer);
+    void removeObserverOfPIP(const ObserverPtr& observer);
+
+    // ---- Members (for the operations of the tracks and for tests).
+    const std::shared_ptr<VEEnvironment>& environment() const { return environment_; }
+    const std::shared_ptr<VEFilmProject>& filmProject() const { return filmProject_; }
+    const std::shared_ptr<VEVideoManager>& videoManager() const { return videoManager_; }
+    const std::shared_ptr<VEFilmSegmentManager>& musicManager() const { return musicManager_; }
+    const std::shared_ptr<VEFilmSegmentManager>& textManager() const { return textManager_; }
+    const std::shared_ptr<VEFilmSegmentManager>& pipManager() const { return pipManager_; }
+    const std::shared_ptr<VETransitionManager>& transitionManager() const { return transitionManager_; }
+    const std::shared_ptr<VEProjectEntityAccessor>& projectAccessor() const { return projectAccessor_; }
+    const std::shared_ptr<VEVideoEntityAccessor>& videoAccessor() const { return videoAccessor_; }
+    const std::shared_ptr<VEMusicEntityAccessor>& musicAccessor() const { return musicAccessor_; }
+    const std::shared_ptr<VETextEntityAccessor>& textAccessor() const { return textAccessor_; }
+    const std::shared_ptr<VEEntityAccessor>& pipAccessor() const { return pipAccessor_; }
+    const std::shared_ptr<VEEntityAccessor>& transitionAccessor() const { return transitionAccessor_; }
+    const std::shared_ptr<VEVideoBuilder>& videoBuilder() const { return videoBuilder_; }
+    const std::shared_ptr<VEPIPBuilder>& pipBuilder() const { return pipBuilder_; }
+    const std::shared_ptr<VETextBuilder>& textBuilder() const { return textBuilder_; }
+    const std::shared_ptr<VETransitionBuilder>& transitionBuilder() const { return transitionBuilder_; }
+    const std::shared_ptr<VEPIPStyleMaker>& pipStyleGenerator() const { return pipStyleGenerator_; }
+    const std::shared_ptr<VETextStyleGenerator>& textStyleGenerator() const { return textStyleGenerator_; }
+    const std::shared_ptr<VEMovieContext>& contextOfMovie() const { return contextOfMovie_; }
+    const std::shared_ptr<VEVideoMessenger>& videoMessenger() const { return videoMessenger_; }
+    const std::shared_ptr<VEVideoMessenger>& musicMessenger() const { return musicMessenger_; }
+    const std::shared_ptr<VEVideoMessenger>& textMessenger() const { return textMessenger_; }
+    const std::shared_ptr<VEVideoMessenger>& pipMessenger() const { return pipMessenger_; }
+    const std::shared_ptr<VETransitionMessenger>& transitionMessenger() const { return transitionMessenger_; }
+    const std::shared_ptr<VEProjectMessenger>& projectMessenger() const { return projectMessenger_; }
+    const std::shared_ptr<VEExportMessenger>& exportMessenger() const { return exportMessenger_; }
+    const std::shared_ptr<VEThumbnailMessenger>& thumbnailMessenger() const { return thumbnailMessenger_; }
+    const std::shared_ptr<VEWaveformMessenger>& waveformMessenger() const { return waveformMessenger_; }
+    const std::shared_ptr<VEWaveformXMLManager>& waveformXMLManager() const { return waveformXMLManager_; }
+    const std::shared_ptr<VEUndoHistoryManager>& undoHistoryManager() const { return undoHistoryManager_; }
+    const std::shared_ptr<VEUndoHistoryMessenger>& unndoHistoryMessenger() const { return unndoHistoryMessenger_; }
+    const std::shared_ptr<VEDisplayer>& videoDisplay() const { return videoDisplay_; }
+    const std::shared_ptr<VEMusicDisplayer>& musicDisplay() const { return musicDisplay_; }
+    const std::shared_ptr<VEDisplayer>& textDisplay() const { return textDisplay_; }
+    const std::shared_ptr<VEDisplayer>& pipDisplay() const { return pipDisplay_; }
+    const std::shared_ptr<VETransitionDisplayer>& transitionDisplay() const { return transitionDisplay_; }
+    VEDisplayQueue& displayQueue() { return *displayQueue_; }
+    // How many times `startup` ran in this process's kernels (tests).
+    static int startupCount();
+
+private:
+    friend class fnd::SingletonRegistry;
+    VEKernel();
+    void startup();
+    void makeProjectMembers(const std::shared_ptr<VEFilmProject>& project);
+    void dropProjectMembers();
+    void initUndoManager();
+    void makePoster();
+    // The row and its save, outside the undo history.
+    void writeProjectRow(const std::shared_ptr<VEFilmProject>& project);
+    // The undo and redo callbacks: one refresh of every displayer, cancelling what waits.
+    void queueDisplayRefresh();
+    void undoComplete();
+
+    std::shared_ptr<VEEnvironment> environment_;
+    std::shared_ptr<VEEventFactory> eventFactory_;
+    std::shared_ptr<VEEventEnumerateAlbum> enumerateAlbum_;
+    std::shared_ptr<VEFilmProject> filmProject_;
+    std::shared_ptr<VEProjectMessenger> projectMessenger_;
+    std::shared_ptr<VEProjectEntityAccessor> projectAccessor_;
+    std::shared_ptr<VEVideoManager> videoManager_;
+    std::shared_ptr<VEVideoBuilder> videoBuilder_;
+    std::shared_ptr<VEVideoMessenger> videoMessenger_;
+    std::shared_ptr<VEVideoEntityAccessor> videoAccessor_;
+    std::shared_ptr<VEMovieContext> contextOfMovie_;
+    std::shared_ptr<VEExportMessenger> exportMessenger_;
+    std::shared_ptr<VEDisplayQueue> displayQueue_;
+    std::shared_ptr<VEFilmSegmentManager> musicManager_;
+    std::shared_ptr<VEVideoMessenger> musicMessenger_;
+    std::shared_ptr<VEMusicEntityAccessor> musicAccessor_;
+    std::shared_ptr<VEFilmSegmentManager> textManager_;
+    std::shared_ptr<VETextBuilder> textBuilder_;
+    std::shared_ptr<VETextStyleGenerator> textStyleGenerator_;
+    std::shared_ptr<VEVideoMessenger> textMessenger_;
+    std::shared_ptr<VETextEntityAccessor> textAccessor_;
+    std::shared_ptr<VEFilmSegmentManager> pipManager_;
+    std::shared_ptr<VEEntityAccessor> pipAccessor_;
+    std::shared_ptr<VEVideoMessenger> pipMessenger_;
+    std::shared_ptr<VEPIPBuilder> pipBuilder_;
+    std::shared_ptr<VEPIPStyleMaker> pipStyleGenerator_;
+    std::shared_ptr<VETransitionBuilder> transitionBuilder_;
+    std::shared_ptr<VETransitionManager> transitionManager_;
+    std::shared_ptr<VETransitionMessenger> transitionMessenger_;
+    std::shared_ptr<VEEntityAccessor> transitionAccessor_;
+    std::shared_ptr<VEUndoHistoryManager> undoHistoryManager_;
+    std::shared_ptr<VEUndoHistoryMessenger> unndoHistoryMessenger_;
+    std::shared_ptr<VEDisplayer> videoDisplay_;
+    std::shared_ptr<VEMusicDisplayer> musicDisplay_;
+    std::shared_ptr<VEDisplayer> textDisplay_;
+    std::shared_ptr<VEDisplayer> pipDisplay_;
+    std::shared_ptr<VETransitionDisplayer> transitionDisplay_;
+    std::shared_ptr<VEThumbnailMessenger> thumbnailMessenger_;
+    std::shared_ptr<VEWaveformMessenger> waveformMessenger_;
+    std::shared_ptr<VEWaveformXMLManager> waveformXMLManager_;
+    std::weak_ptr<IVEMovieChanging> movieChanging_;
+    float displaybegin_ = 0;
+    float displayend_ = 0;
+};
