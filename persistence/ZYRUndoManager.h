@@ -84,7 +84,6 @@ private:
     std::size_t levels_ = 0;
     int disabled_ = 0;
     bool undoing_ = false, redoing_ = false;
-    std::uint64_t serials_ = 0;
     std::unique_ptr<Step> open_;
     std::unique_ptr<Step> applying_;  // the inverse of the step being applied
     std::deque<Step> undo_;
