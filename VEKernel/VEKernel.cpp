@@ -13,7 +13,9 @@
 #include "VEKernel/Film/FilmMusic/VEMusicSegment.h"
 #include "VEKernel/Film/FilmMusic/VEWaveformXMLManager.h"
 #include "VEKernel/Film/VEFilmProject.h"
+#include "VEKernel/Film/VEFilmFilter.h"
 #include "VEKernel/Film/VEFilmSegmentManager.h"
+#include "VEKernel/Film/VEFilterSturationParam.h"
 #include "VEKernel/Film/VEPIPBuilder.h"
 #include "VEKernel/Film/VEPIPStyleMaker.h"
 #include "VEKernel/Film/VETextBuilder.h"
@@ -38,6 +40,7 @@
 #include "VEKernel/Store/VEProjectEntityAccessor.h"
 #include "VEKernel/Store/VEStoreModel.h"
 #include "VEKernel/Store/VETextEntityAccessor.h"
+#include "VEKernel/Store/VETransitionEntityAccessor.h"
 #include "VEKernel/Store/VEVideoEntityAccessor.h"
 #include "VEKernel/Undo/VEUndoActionNames.h"
 #include "VEKernel/Undo/VEUndoHistoryManager.h"
@@ -59,7 +62,7 @@ namespace vekernel {
 std::atomic<int> startups{0};
 
 // The rows of an entity whose own accessor comes with later work (the
-// picture-in-picture and transition rows): pooled, found by project, deleted.
+// picture-in-picture rows): pooled, found by project, deleted.
 class PlainEntityAccessor final : public VEEntityAccessor {
 public:
     PlainEntityAccessor(std::shared_ptr<ZYRManagedObjectContext> context, std::string entity, std::string sort)
@@ -172,8 +175,8 @@ void VEKernel::startup() {
     // 10.
     transitionBuilder_ = std::make_shared<VETransitionBuilder>();
     transitionMessenger_ = std::make_shared<VETransitionMessenger>();
-    transitionAccessor_ =
-        std::make_shared<vekernel::PlainEntityAccessor>(context, VEStoreModel::kEntityFilmTransition, "uuid");
+    transitionAccessor_ = std::make_shared<VETransitionEntityAccessor>(context);
+    transitionAccessor_->setAccessor(videoAccessor_);
     // 11.
     unndoHistoryMessenger_ = std::make_shared<VEUndoHistoryMessenger>(context);
     // 12.
@@ -259,10 +262,11 @@ fnd::OptionalError VEKernel::createFilmProjectWithUUID(const std::string& UUID) 
     // 4.
     videoManager_ = std::make_shared<VEVideoManager>();
     videoManager_->addSegments(videoAccessor_->objectsFromEntitiesWithUUIDOfProject(UUID));
-    // 5. (The transition items' reading comes with their accessor.)
+    // 5. The read nodes name copies of the sections: re-linked to the track's own.
     transitionManager_ = std::make_shared<VETransitionManager>();
     transitionManager_->setVideoMgr(videoManager_);
-    transitionManager_->attachTransitionsToVideos({});
+    transitionManager_->attachTransitionsToVideos(transitionAccessor_->itemsFromEntitiesWithUUIDOfProject(UUID));
+    transitionManager_->arrangeObjects();
     // 6. (The music builder comes with the tracks work.)
     const auto music = musicAccessor_->objectsFromEntitiesWithUUIDOfProject(UUID);
     musicManager_ = std::make_shared<VEFilmSegmentManager>();
@@ -307,6 +311,12 @@ void VEKernel::initUndoManager() {
     history->setTextAccessor(textAccessor_);
     history->setPipAccessor(pipAccessor_);
     history->setTransitionAccessor(transitionAccessor_);
+    history->setTransitionReader([weak = std::weak_ptr<VETransitionEntityAccessor>(transitionAccessor_)](
+                                     const std::string& projectUUID) {
+        const auto accessor = weak.lock();
+        return accessor ? accessor->itemsFromEntitiesWithUUIDOfProject(projectUUID)
+                        : VEUndoHistoryManager::TransitionItems{};
+    });
     history->setProjectAccessor(projectAccessor_);
     history->setVideoManager(videoManager_);
     history->setMusicManager(musicManager_);
@@ -531,6 +541,8 @@ void VEKernel::queueDisplayRefresh() {
 }
 
 void VEKernel::undoComplete() {
+    // The items read back name copies of the sections.
+    if (transitionManager_) transitionManager_->arrangeObjects();
     updateProjectDuration();
     composition();
 }
@@ -578,3 +590,47 @@ void VEKernel::addObserverForTransition(const ObserverPtr& o) { transitionMessen
 void VEKernel::removeObserverForTransition(const ObserverPtr& o) { transitionMessenger_->removeObserverFromList(o); }
 void VEKernel::addObserverOfPIP(const ObserverPtr& o) { pipMessenger_->addObserver(o); }
 void VEKernel::removeObserverOfPIP(const ObserverPtr& o) { pipMessenger_->removeObserverFromList(o); }
+
+// ---- Transitions and section filters.
+
+std::shared_ptr<VETransitionItem> VEKernel::firstTransitionItem() const {
+    return transitionManager_ ? transitionManager_->firstObject() : nullptr;
+}
+
+void VEKernel::changeTransitionStyle(std::int32_t style, const std::shared_ptr<VETransitionItem>& item) {
+    if (!item || !transitionManager_ || !undoHistoryManager_) return;
+    item->setStyle(style);
+    transitionManager_->changeTransitionStyle(style, item->uuid());
+    const auto own = transitionManager_->itemForUUID(item->uuid());
+    if (!own) return;
+    // The manager's item itself, not a copy: the write part reads it when run.
+    const auto accessor = transitionAccessor_;
+    undoHistoryManager_->undoPreset([accessor, own] { accessor->writeObjects({own}); },
+                                    [accessor] { accessor->save(); }, veundoaction::kTextUpdateSegment);
+    composition();
+}
+
+std::shared_ptr<VEFilmFilter> VEKernel::createFilterWithType(unsigned type) const {
+    if (type == 0) return nullptr;
+    auto filter = std::make_shared<VEFilmFilter>();
+    filter->setFilterType(VEFilmFilter::getFilterClassName(type).value_or(std::string()));
+    filter->setFilterParamSet(nullptr);
+    if (type == 1) filter->setFilterParamSet(std::make_shared<VEFilterSturationParam>());
+    return filter;
+}
+
+void VEKernel::setFilter(unsigned type, const std::string& sectionUUID) {
+    if (!videoManager_) return;
+    const auto section = std::dynamic_pointer_cast<VEVideoSegment>(videoManager_->segmentForUUID(sectionUUID));
+    if (!section || section->filterType() == std::int32_t(type)) return;
+    section->setFilterType(std::int32_t(type));
+    section->setFilter(createFilterWithType(type));
+    videoMessenger_->didUpdate({section});
+    composition();
+}
+
+std::shared_ptr<VEFilmFilter> VEKernel::getFilmFilterFromSection(const std::string& sectionUUID) const {
+    if (!videoManager_) return nullptr;
+    const auto section = std::dynamic_pointer_cast<VEVideoSegment>(videoManager_->segmentForUUID(sectionUUID));
+    return section && section->filter() ? section->filter()->copy() : nullptr;
+}

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "VEKernel/Store/VETransitionEntityAccessor.h"
 #include "fnd/Error.h"
 #include "ui/Geometry.h"
 
@@ -24,6 +25,7 @@ class VEEnvironment;
 class VEEventEnumerateAlbum;
 class VEEventFactory;
 class VEExportMessenger;
+class VEFilmFilter;
 class VEFilmProject;
 class VEFilmSegment;
 class VEFilmSegmentManager;
@@ -41,6 +43,7 @@ class VETextStyleGenerator;
 class VEThumbnailMessenger;
 class VETransitionBuilder;
 class VETransitionDisplayer;
+class VETransitionItem;
 class VETransitionManager;
 class VETransitionMessenger;
 class VEUndoHistoryManager;
@@ -190,6 +193,23 @@ public:
     void addObserverOfPIP(const ObserverPtr& observer);
     void removeObserverOfPIP(const ObserverPtr& observer);
 
+    // ---- Transitions and section filters.
+    // The transition manager's leading item; null without a project or sections.
+    std::shared_ptr<VETransitionItem> firstTransitionItem() const;
+    // Restyles `item` and the manager's own item of its UUID, then records
+    // that item under "TEXT_UPDATE_SEGMENT" and recomposes. No transition
+    // event, no displayer refresh.
+    void changeTransitionStyle(std::int32_t style, const std::shared_ptr<VETransitionItem>& item);
+    // A new filter of the look at `type`: null for 0; past the list, one
+    // without a kind name; the saturation parameters for 1.
+    std::shared_ptr<VEFilmFilter> createFilterWithType(unsigned type) const;
+    // Gives the section its look, tells the section observers and
+    // recomposes; the look it has already, or an unknown UUID, changes
+    // nothing. In memory only: no row, no undo step.
+    void setFilter(unsigned type, const std::string& sectionUUID);
+    // A copy of the section's filter; null without one or such a section.
+    std::shared_ptr<VEFilmFilter> getFilmFilterFromSection(const std::string& sectionUUID) const;
+
     // ---- Members (for the operations of the tracks and for tests).
     const std::shared_ptr<VEEnvironment>& environment() const { return environment_; }
     const std::shared_ptr<VEFilmProject>& filmProject() const { return filmProject_; }
@@ -203,7 +223,7 @@ public:
     const std::shared_ptr<VEMusicEntityAccessor>& musicAccessor() const { return musicAccessor_; }
     const std::shared_ptr<VETextEntityAccessor>& textAccessor() const { return textAccessor_; }
     const std::shared_ptr<VEEntityAccessor>& pipAccessor() const { return pipAccessor_; }
-    const std::shared_ptr<VEEntityAccessor>& transitionAccessor() const { return transitionAccessor_; }
+    const std::shared_ptr<VETransitionEntityAccessor>& transitionAccessor() const { return transitionAccessor_; }
     const std::shared_ptr<VEVideoBuilder>& videoBuilder() const { return videoBuilder_; }
     const std::shared_ptr<VEPIPBuilder>& pipBuilder() const { return pipBuilder_; }
     const std::shared_ptr<VETextBuilder>& textBuilder() const { return textBuilder_; }
@@ -275,7 +295,7 @@ private:
     std::shared_ptr<VETransitionBuilder> transitionBuilder_;
     std::shared_ptr<VETransitionManager> transitionManager_;
     std::shared_ptr<VETransitionMessenger> transitionMessenger_;
-    std::shared_ptr<VEEntityAccessor> transitionAccessor_;
+    std::shared_ptr<VETransitionEntityAccessor> transitionAccessor_;
     std::shared_ptr<VEUndoHistoryManager> undoHistoryManager_;
     std::shared_ptr<VEUndoHistoryMessenger> unndoHistoryMessenger_;
     std::shared_ptr<VEDisplayer> videoDisplay_;

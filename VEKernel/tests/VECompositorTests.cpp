@@ -442,3 +442,63 @@ TEST_F(VECompositorTest, DirectConversionEqualsTheChainWithinTwo) {
     auto small = vt::PixelBuffer::create(160, 90, vt::kPixelFormat_32BGRA);
     EXPECT_FALSE(VEPixelBufferSource::convertDirectly(*source_, *small));
 }
+
+TEST(VEPixelBufferSourceConversion, FullRangeFramesTaggedBT709TakeTheFullRangeMatrix) {
+    VEPixelBufferSource source;
+    auto full = vt::PixelBuffer::create(16, 16, vt::kPixelFormat_420YpCbCr8BiPlanarFullRange);
+    const gl::ColorConversion fullRange709{1.0f, 1.0f, 1.0f, 0.0f, -0.187f, 1.856f, 1.575f, -0.468f, 0.0f};
+    full->setYCbCrMatrix(709);
+    EXPECT_EQ(source.conversionFor(*full), fullRange709);
+    full->setYCbCrMatrix(601);
+    EXPECT_EQ(&source.conversionFor(*full), &gl::kColorConversion601FullRange);
+    // The video-range matrix stays for frames that are not full range.
+    auto other = vt::PixelBuffer::create(16, 16, vt::kPixelFormat_420YpCbCr8Planar);
+    other->setYCbCrMatrix(709);
+    EXPECT_EQ(&source.conversionFor(*other), &gl::kColorConversion709VideoRange);
+}
+
+TEST_F(VECompositorTest, AFrameTheSourceCannotConvertFinishesWithAnError) {
+    // Not bi-planar: the source draws nothing, whichever path is allowed.
+    for (bool direct : {true, false}) {
+        SCOPED_TRACE(direct ? "direct allowed" : "chain only");
+        compositor_->setAllowsDirectConversion(direct);
+        auto request = std::make_shared<FakeRequest>(
+            context_, vt::PixelBuffer::create(kWidth, kHeight, vt::kPixelFormat_32BGRA), instruction(0));
+        compositor_->startVideoCompositionRequest(request);
+        EXPECT_EQ(request->wait(), FakeRequest::Outcome::Error);
+        EXPECT_EQ(request->finishes(), 1);
+    }
+    // No source frame for the instruction's track.
+    auto missing = std::make_shared<FakeRequest>(context_, nullptr, instruction(0));
+    compositor_->startVideoCompositionRequest(missing);
+    EXPECT_EQ(missing->wait(), FakeRequest::Outcome::Error);
+    // The next good frame is drawn as before.
+    EXPECT_TRUE(run(instruction(0))->frame());
+}
+
+// Needs the chain to take no luma offset for full-range matrices (gl::YUVSource
+// subtracts 16/255 for any matrix but its own full-range BT.601 one).
+TEST_F(VECompositorTest, AFullRangeBT709GreyKeepsItsLevelThroughTheChain) {
+    compositor_->setAllowsDirectConversion(false);
+    auto grey = vt::PixelBuffer::create(kWidth, kHeight, vt::kPixelFormat_420YpCbCr8BiPlanarFullRange);
+    grey->setYCbCrMatrix(709);
+    grey->lockBaseAddress();
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            grey->baseAddressOfPlane(0)[grey->bytesPerRowOfPlane(0) * std::size_t(y) + std::size_t(x)] =
+                std::uint8_t(x * 255 / (kWidth - 1));
+    std::memset(grey->baseAddressOfPlane(1), 128, grey->bytesPerRowOfPlane(1) * std::size_t(kHeight / 2));
+    grey->unlockBaseAddress();
+    auto request = std::make_shared<FakeRequest>(context_, grey, instruction(0));
+    compositor_->startVideoCompositionRequest(request);
+    ASSERT_EQ(request->wait(), FakeRequest::Outcome::Frame);
+    auto& out = *request->frame();
+    out.lockBaseAddress(true);
+    int worst = 0;
+    for (int x = 0; x < kWidth; ++x) {
+        const std::uint8_t* p = out.baseAddressOfPlane(0) + out.bytesPerRowOfPlane(0) * 90 + std::size_t(x) * 4;
+        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(p[c]) - x * 255 / (kWidth - 1)));
+    }
+    out.unlockBaseAddress(true);
+    EXPECT_LE(worst, 2);
+}

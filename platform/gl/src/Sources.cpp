@@ -173,8 +173,8 @@ bool YUVSource::processFrame(const BiPlanarFrame& frame, double time) {
     glUniform1i(chrominanceUniform_, 5);
     const ColorConversion& conversion = frame.conversion ? *frame.conversion : kColorConversion601FullRange;
     glUniformMatrix3fv(matrixUniform_, 1, GL_FALSE, conversion.data());
-    glUniform1f(program_->uniformIndex("luminanceOffset"),
-                &conversion == &kColorConversion601FullRange ? 0.0f : 16.0f / 255.0f);
+    // A luma coefficient of 1 is a full-range matrix: no offset.
+    glUniform1f(program_->uniformIndex("luminanceOffset"), conversion[0] == 1.0f ? 0.0f : 16.0f / 255.0f);
     const auto vertices = squareVertices(orientation_, input, output);
     glEnableVertexAttribArray(GLuint(position_));
     glVertexAttribPointer(GLuint(position_), 2, GL_FLOAT, GL_FALSE, 0, vertices.data());

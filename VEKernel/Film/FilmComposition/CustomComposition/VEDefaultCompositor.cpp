@@ -55,6 +55,7 @@ void VEDefaultCompositor::processRequest(const std::shared_ptr<av::AsynchronousV
     vt::PixelBufferRef destination = context ? context->newPixelBuffer() : nullptr;
     auto instruction =
         std::dynamic_pointer_cast<const VEDefaultInstruction>(request->videoCompositionInstruction());
+    bool undrawn = false;
     if (instruction && destination && instruction->typeOfAsset() == VEDefaultInstruction::kTypeVideo) {
         const vt::PixelBufferRef source = request->sourceFrameByTrackID(instruction->requiredTrack());
         const av::Size size = context->size();
@@ -87,14 +88,20 @@ void VEDefaultCompositor::processRequest(const std::shared_ptr<av::AsynchronousV
                 ZYRLog("compositor: no filter of kind %@; drawn without", setting->filterType());
             }
         }
-        if (!source || !srcProvider_->processBuf(source)) ZYRLog("compositor: no source frame drawn");
+        if (!source || !srcProvider_->processBuf(source)) {
+            ZYRLog("compositor: no source frame drawn");
+            undrawn = true;
+        }
         if (chainFilter) chainFilter->removeAllTargets();
         if (filter) VEFilmFilterPool::instance().freeFilter(filter);
         srcProvider_->removeAllTargets();
         destWriter_->setOutputBuffer(nullptr);
     }
-    if (destination)
-        request->finishWithComposedVideoFrame(destination);
-    else
+    // An output buffer left as the context gave it must not reach the film.
+    if (!destination)
         request->finishWithError(fnd::Error::app(-1, "no output buffer"));
+    else if (undrawn)
+        request->finishWithError(fnd::Error::app(-1, "source frame not drawn"));
+    else
+        request->finishWithComposedVideoFrame(destination);
 }

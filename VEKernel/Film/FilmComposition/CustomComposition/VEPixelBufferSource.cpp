@@ -5,8 +5,14 @@
 
 #include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
 
+// Luma taken whole: the video-range matrix's 1.164 would brighten a '420f' frame by a sixth.
+const gl::ColorConversion VEPixelBufferSource::kColorConversion709FullRange{
+    1.0f, 1.0f, 1.0f, 0.0f, -0.187f, 1.856f, 1.575f, -0.468f, 0.0f};
+
 const gl::ColorConversion& VEPixelBufferSource::conversionFor(const vt::PixelBuffer& buffer) const {
-    if (buffer.yCbCrMatrix() != 601) return gl::kColorConversion709VideoRange;
+    const bool fullRange = buffer.pixelFormat() == vt::kPixelFormat_420YpCbCr8BiPlanarFullRange;
+    if (buffer.yCbCrMatrix() != 601)
+        return fullRange ? kColorConversion709FullRange : gl::kColorConversion709VideoRange;
     return fullYUVRange_ ? gl::kColorConversion601FullRange : gl::kColorConversion601VideoRange;
 }
 

@@ -8,7 +8,7 @@
 
 class VEPixelBufferSource : public gl::YUVSource {
 public:
-    // BT.601 full range unless the buffer says BT.709.
+    // Whether BT.601 frames are taken as full range (always).
     bool isFullYUVRange() const { return fullYUVRange_; }
     void setInputOritation(int orientation) { setInputOrientation(orientation); }
     // Converts and sends the frame on (on the chain's processing queue,
@@ -19,8 +19,11 @@ public:
     // full-range BT.601 '420f' of even size into BGRA of that size. False
     // (nothing written) for any other pair.
     static bool convertDirectly(const vt::PixelBuffer& source, vt::PixelBuffer& destination);
-    // The conversion the buffer asks for.
+    // The conversion the buffer asks for: BT.709 for any matrix tag other
+    // than BT.601, full range for '420f' frames.
     const gl::ColorConversion& conversionFor(const vt::PixelBuffer& buffer) const;
+    // Column by column, as the chain's matrices.
+    static const gl::ColorConversion kColorConversion709FullRange;
 
 private:
     bool fullYUVRange_ = true;
