@@ -28,37 +28,14 @@
 #include "dispatch/Dispatch.h"
 #include "fnd/Singleton.h"
 #include "fnd/testing/Testing.h"
+#include "platform/av/tests/TestMedia.h"
 #include "persistence/ZYRUndoManager.h"
 #include "platform/av/tests/GreyPictures.h"
 
 namespace vefilteroperationstest {
 
 // One second of 320 × 180 grey pictures.
-bool writeClip(const std::string& path) {
-    fnd::OptionalError error;
-    auto writer = av::MovieWriter::create(path, av::kFileTypeQuickTimeMovie, &error);
-    auto input = av::WriterInput::create({av::kVideoCodecH264, 320, 180});
-    if (!writer || !input) return false;
-    auto adaptor = av::PixelBufferAdaptor::create(input, vt::kPixelFormat_420YpCbCr8Planar);
-    writer->addInput(input);
-    if (!writer->startWriting()) return false;
-    writer->startSessionAtSourceTime(av::Time::zero());
-    auto queue = dispatch::createSerialQueue("filter-test-clip");
-    int index = 0;
-    dispatch::Semaphore done;
-    input->requestMediaDataWhenReady(queue, [&] {
-        while (input->isReadyForMoreMediaData()) {
-            if (index == 30) {
-                input->markAsFinished();
-                writer->finishWriting([&] { done.signal(); });
-                return;
-            }
-            adaptor->append(avtest::flatGrey(320, 180, std::uint8_t(60 + 3 * index)), av::Time::make(index, 30));
-            ++index;
-        }
-    });
-    return done.wait(30) && writer->status() == av::WriterStatus::Completed;
-}
+bool writeClip(const std::string& path) { return avtest::writeGreyClip(path, 30, 100); }
 
 const std::string& clipPath() {
     static fnd::testing::TempDir* dir = new fnd::testing::TempDir();  // kept for the process

@@ -41,6 +41,7 @@
 #include "fnd/Singleton.h"
 #include "fnd/UserDefaults.h"
 #include "fnd/testing/Testing.h"
+#include "platform/av/tests/TestMedia.h"
 #include "persistence/ZYRUndoManager.h"
 #include "platform/av/tests/GreyPictures.h"
 #include "ui/Image.h"
@@ -52,29 +53,7 @@ av::Time sec(double s) { return av::Time::makeWithSeconds(s, 600); }
 // 60 pictures at 30 a second, picture i of luma 20 + 3 i: the poster's grey
 // tells which picture it is.
 bool writeCountingClip(const std::string& path) {
-    fnd::OptionalError error;
-    auto writer = av::MovieWriter::create(path, av::kFileTypeQuickTimeMovie, &error);
-    auto input = av::WriterInput::create({av::kVideoCodecH264, 320, 180});
-    if (!writer || !input) return false;
-    auto adaptor = av::PixelBufferAdaptor::create(input, vt::kPixelFormat_420YpCbCr8Planar);
-    writer->addInput(input);
-    if (!writer->startWriting()) return false;
-    writer->startSessionAtSourceTime(av::Time::zero());
-    auto queue = dispatch::createSerialQueue("kernel-test-clip");
-    int index = 0;
-    dispatch::Semaphore done;
-    input->requestMediaDataWhenReady(queue, [&] {
-        while (input->isReadyForMoreMediaData()) {
-            if (index == 60) {
-                input->markAsFinished();
-                writer->finishWriting([&] { done.signal(); });
-                return;
-            }
-            adaptor->append(avtest::flatGrey(320, 180, std::uint8_t(20 + 3 * index)), av::Time::make(index, 30));
-            ++index;
-        }
-    });
-    return done.wait(30) && writer->status() == av::WriterStatus::Completed;
+    return avtest::writeGreyClip(path, 60, [](int i) { return std::uint8_t(20 + 3 * i); });
 }
 
 // Made once per process, before a test's manual clock.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "av/MovieWriter.h"
@@ -12,9 +13,10 @@
 
 namespace avtest {
 
-// A clip of `frames` flat grey pictures at 30 a second (luma `level`, video range).
-inline bool writeGreyClip(const std::string& path, int frames, std::uint8_t level, int width = 320,
-                          int height = 180) {
+// A clip of `frames` flat grey pictures at 30 a second, picture i of luma
+// `levelOf(i)` (video range): a test can tell its pictures apart.
+inline bool writeGreyClip(const std::string& path, int frames, const std::function<std::uint8_t(int)>& levelOf,
+                          int width = 320, int height = 180) {
     fnd::OptionalError error;
     auto writer = av::MovieWriter::create(path, av::kFileTypeQuickTimeMovie, &error);
     auto input = av::WriterInput::create({av::kVideoCodecH264, width, height});
@@ -26,7 +28,6 @@ inline bool writeGreyClip(const std::string& path, int frames, std::uint8_t leve
     auto queue = dispatch::createSerialQueue("export-test-clip");
     int index = 0;
     dispatch::Semaphore done;
-    auto picture = avtest::flatGrey(width, height, level);
     input->requestMediaDataWhenReady(queue, [&] {
         while (input->isReadyForMoreMediaData()) {
             if (index == frames) {
@@ -34,11 +35,17 @@ inline bool writeGreyClip(const std::string& path, int frames, std::uint8_t leve
                 writer->finishWriting([&] { done.signal(); });
                 return;
             }
-            adaptor->append(picture, av::Time::make(index, 30));
+            adaptor->append(avtest::flatGrey(width, height, levelOf(index)), av::Time::make(index, 30));
             ++index;
         }
     });
     return done.wait(30) && writer->status() == av::WriterStatus::Completed;
+}
+
+// The same with every picture of luma `level`.
+inline bool writeGreyClip(const std::string& path, int frames, std::uint8_t level, int width = 320,
+                          int height = 180) {
+    return writeGreyClip(path, frames, [level](int) { return level; }, width, height);
 }
 
 // A stereo 16-bit 44.1 kHz WAV of a 440 Hz tone at `amplitude`.

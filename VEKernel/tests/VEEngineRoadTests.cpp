@@ -1,0 +1,204 @@
+// The engine's road from clips to an exported film, on the main run loop
+// with the real compositor and export session: a project, three clips
+// appended, the player item, a move and the new order in the new item, an
+// export, and an export cancelled.
+#include <gtest/gtest.h>
+
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "VEKernel/Film/FilmComposition/VEMovieContext.h"
+#include "VEKernel/Film/FilmComposition/VEMovieExportState.h"
+#include "VEKernel/Film/VEFilmProject.h"
+#include "VEKernel/Film/VEVideoBuilder.h"
+#include "VEKernel/Film/VEVideoManager.h"
+#include "VEKernel/Film/VEVideoSegment.h"
+#include "VEKernel/VEKernel.h"
+#include "VEKernel/tests/VEMovieTestSupport.h"
+#include "av/Asset.h"
+#include "av/AssetExportSession.h"
+#include "av/PlayerItem.h"
+#include "av/VideoCompositionRenderer.h"
+#include "fnd/Container.h"
+#include "fnd/Singleton.h"
+#include "fnd/testing/Testing.h"
+#include "gl/filters/ProcessingContext.h"
+#include "photos/PhotoLibrary.h"
+#include "platform/av/tests/TaggedClipFiles.h"
+#include "vt/PixelBuffer.h"
+
+namespace veengineroadtest {
+
+using namespace avtaggedclips;
+
+struct RoadClips {
+    std::string wide;    // 1920 x 1080, the ramp, BT.709
+    std::string turned;  // 1280 x 720 a quarter turned
+    std::string sound;   // 1280 x 720 with sound
+};
+
+// Made once per process.
+const RoadClips& roadClips() {
+    static fnd::testing::TempDir* dir = new fnd::testing::TempDir();  // kept for the process
+    static const RoadClips made = [] {
+        RoadClips c{dir->path() + "/wide.mov", dir->path() + "/turned.mov", dir->path() + "/sound.mov"};
+        EXPECT_TRUE(writeRoadClip(c.wide, {1920, 1080, 0, false, false, true}));
+        EXPECT_TRUE(writeRoadClip(c.turned, {1280, 720, 1, true, false, false}));
+        EXPECT_TRUE(writeRoadClip(c.sound, {1280, 720, 2, false, true, false}));
+        return c;
+    }();
+    return made;
+}
+
+// The video-range luma a BGRA pixel shows (grey: the green channel).
+double lumaOfGrey(const vt::PixelBufferRef& frame, int x, int y) {
+    frame->lockBaseAddress();
+    const std::uint8_t* p = frame->baseAddressOfPlane(0) + std::size_t(y) * frame->bytesPerRowOfPlane(0) +
+                            std::size_t(x) * 4;
+    const double g = p[1];
+    frame->unlockBaseAddress();
+    return 16 + g * 219 / 255;
+}
+
+// The clip and picture a composed frame's counters name; -1 for none.
+std::pair<int, int> countersOf(const vt::PixelBufferRef& frame) {
+    const double clipGrey = lumaOfGrey(frame, frame->width() / 2, frame->height() * 9 / 10);
+    const double pictureGrey = lumaOfGrey(frame, frame->width() / 2, frame->height() / 2);
+    int clip = -1;
+    for (int c = 0; c < 3; ++c)
+        if (std::fabs(clipGrey - clipLuma(c)) < 20) clip = c;
+    const double picture = (pictureGrey - pictureLuma(0)) / 12;
+    return {clip, picture > -0.5 && picture < kFrames - 0.5 ? int(std::lround(picture)) : -1};
+}
+
+
+class VEEngineRoadTest : public fnd::testing::RealTimeAppTest {
+protected:
+    static void SetUpTestSuite() { roadClips(); }
+
+    void TearDown() override {
+        if (auto k = fnd::SingletonRegistry::instance().existing<VEKernel>()) k->cancelFilmExport();
+        fnd::testing::pumpMain();
+        fnd::testing::RealTimeAppTest::TearDown();
+    }
+
+    // The clip saved to the library and its section put at the track's end,
+    // as the kernel's append lays it; then the render size, the duration
+    // and one recomposition.
+    static std::string appendClip(VEKernel& kernel, const std::string& path) {
+        fnd::OptionalError error;
+        const auto asset = photos::Library::shared()->writeVideoAtPath(path, &error);
+        if (!asset) return "";
+        VEVideoBuilder builder;
+        builder.setProject(kernel.filmProject());
+        const auto section = builder.videoSegmentWithAsset(*asset);
+        if (!section) return "";
+        kernel.videoManager()->addSegments({section}, kernel.videoManager()->endTimeCM());
+        kernel.filmProject()->setRenderSize(kernel.videoManager()->composeSize());
+        kernel.updateProjectDuration();
+        kernel.composition();
+        return section->uuid();
+    }
+
+    // The next player item after `count` of them, on the main queue.
+    static std::shared_ptr<av::PlayerItem> nextItem(vemovietest::ComposingObserver& composing, std::size_t count) {
+        if (!fnd::testing::pumpMainUntil([&] { return composing.items.size() > count; }, 60)) return nullptr;
+        return composing.items.back();
+    }
+};
+
+TEST_F(VEEngineRoadTest, FromThreeClipsToAFilmAndACancelledExport) {
+    if (!gl::ProcessingContext::shared()) GTEST_SKIP() << "no GLES 2 here";
+    const RoadClips& clips = roadClips();
+    const auto kernel = VEKernel::defaultKernel();
+    auto composing = std::make_shared<vemovietest::ComposingObserver>();
+    kernel->registerMovieComposing(composing);
+    auto exports = std::make_shared<vemovietest::ExportObserver>(std::this_thread::get_id());
+    kernel->appendObserverForExport(exports);
+
+    kernel->createFilmProjectWithProjectName("road");
+    ASSERT_NE(kernel->filmProject(), nullptr);
+    std::vector<std::string> uuids;
+    for (const std::string* clip : {&clips.wide, &clips.turned, &clips.sound}) {
+        // Each append recomposes; the item of the last one holds all three.
+        const std::size_t before = composing->items.size();
+        uuids.push_back(appendClip(*kernel, *clip));
+        ASSERT_FALSE(uuids.back().empty()) << *clip;
+        ASSERT_TRUE(nextItem(*composing, before)) << *clip;
+    }
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return !kernel->contextOfMovie()->activeState(); }, 30));
+    const auto item = composing->items.back();
+    ASSERT_TRUE(item && item->asset && item->videoComposition);
+    double sum = 0, sources = 0;
+    for (const auto& s : kernel->videoManager()->segments()) sum += s->durationTime().seconds();
+    for (const std::string* clip : {&clips.wide, &clips.turned, &clips.sound})
+        sources += av::Asset::open(*clip)->duration().seconds();
+    EXPECT_NEAR(sum, sources, 0.001);
+    EXPECT_NEAR(item->asset->duration().seconds(), sum, 0.04);
+    EXPECT_EQ(item->videoComposition->renderSize(), (av::Size{1920, 1080}));
+    EXPECT_EQ(kernel->filmProject()->renderSize(), (ui::Size{1920, 1080}));
+    EXPECT_FALSE(item->asset->tracksWithMediaType(av::MediaType::Audio).empty()) << "the third clip's sound";
+
+    // The widest clip to the end: the new item shows the counters of 1, 2, 0.
+    const std::size_t before = composing->items.size();
+    kernel->videoManager()->moveSegmentToLastWithUUID(uuids[0]);  // the manager's part of the committed move
+    kernel->composition();
+    const auto moved = nextItem(*composing, before);
+    ASSERT_TRUE(moved);
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return !kernel->contextOfMovie()->activeState(); }, 30));
+    EXPECT_EQ(kernel->videoManager()->segments().back()->uuid(), uuids[0]);
+    fnd::Error error;
+    auto reader = av::PlayerItemFrameReader::make(*moved, &error);
+    ASSERT_TRUE(reader) << error.description();
+    const int order[] = {1, 2, 0};
+    const auto& sections = kernel->videoManager()->segments();
+    ASSERT_EQ(sections.size(), 3u);
+    for (std::size_t position = 0; position < 3; ++position) {
+        const double start = sections[position]->startTimeInTrack().seconds();
+        const int pictures = int(sections[position]->durationTime().seconds() * 30 + 0.01);
+        for (int picture : {1, pictures / 2, pictures - 2}) {
+            const double t = start + (picture + 0.5) / 30;
+            const auto frame = reader->frameAtTime(av::Time::makeWithSeconds(t, 600), &error);
+            ASSERT_TRUE(frame) << t << " " << error.description();
+            EXPECT_EQ(countersOf(frame), std::make_pair(order[position], picture)) << "at " << t << " s";
+        }
+    }
+
+    // The export: status 3 and the file; the ramp keeps its levels.
+    const std::string film = fnd::container::tmpPath() + "/road_test.mov";
+    kernel->exportWithName("road test", av::AVAssetExportPreset1920x1080, kernel->filmProject()->UUID());
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return exports->resultCount() == 1; }, 120));
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return !kernel->contextOfMovie()->activeState(); }, 30));
+    EXPECT_EQ(exports->results[0], (std::pair<std::int32_t, std::string>{3, film}));
+    ASSERT_TRUE(std::filesystem::exists(film));
+    const auto ramps = rampsInFilm(film, sections.back()->startTimeInTrack().seconds() + 1.0 / 30);
+    ASSERT_GE(ramps.size(), std::size_t(kFrames - 3));
+    for (const auto& bands : ramps)
+        for (int b = 0; b < kRampBands; ++b) EXPECT_NEAR(bands[std::size_t(b)], rampLuma(b), 2) << "band " << b;
+
+    // A second export, cancelled while its session writes: status 5, no file.
+    const std::string second = fnd::container::tmpPath() + "/road_test_again.mov";
+    kernel->exportWithName("road test again", av::AVAssetExportPreset1920x1080, kernel->filmProject()->UUID());
+    ASSERT_TRUE(fnd::testing::pumpMainUntil(
+        [&] {
+            const auto state = std::dynamic_pointer_cast<VEMovieExportState>(kernel->contextOfMovie()->activeState());
+            const auto session = state ? state->exportSession() : nullptr;
+            return session && session->status() == av::AssetExportSessionStatus::Exporting;
+        },
+        60));
+    kernel->cancelFilmExport();
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return exports->resultCount() == 2; }, 30));
+    EXPECT_EQ(exports->results[1], (std::pair<std::int32_t, std::string>{5, ""}));
+    fnd::testing::pumpMain();
+    EXPECT_FALSE(std::filesystem::exists(second));
+}
+
+}  // namespace veengineroadtest
