@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include "VEKernel/Displayer/VEDisplayer.h"
 #include "VEKernel/Displayer/VEMusicDisplayer.h"
@@ -54,6 +56,7 @@
 #include "fnd/Singleton.h"
 #include "fnd/UserDefaults.h"
 #include "persistence/ZYRUndoManager.h"
+#include "photos/PhotoLibrary.h"
 #include "ui/Image.h"
 #include "ui/Screen.h"
 
@@ -526,6 +529,323 @@ bool VEKernel::enumerateAlbum() { return enumerateAlbum_->execute(); }
 
 void VEKernel::addObserverForEnumerateAlbum(const ObserverPtr& observer) {
     if (auto set = enumerateAlbum_->observers()) set->addObserver(observer);
+}
+
+// ---- Video sections.
+
+namespace vekernelsections {
+
+using Items = std::vector<std::shared_ptr<VETransitionItem>>;
+using Sections = std::vector<std::shared_ptr<VEVideoSegment>>;
+
+av::Time seconds(double s) { return av::Time::makeWithSeconds(s, 600); }
+
+// The stand-in accessor of transition rows writes none.
+void writeItems(const std::shared_ptr<VEEntityAccessor>& accessor, const Items& items) {
+    if (const auto transitions = std::dynamic_pointer_cast<VETransitionEntityAccessor>(accessor))
+        transitions->writeObjects(items);
+}
+
+enum class Order { ItemsProjectSections, ItemsSectionsProject, SectionsItemsProject };
+
+// One step of the whole track, in the table's order, from what the track
+// holds now: a copy of the project, a new list of the track's own sections,
+// the manager's items. `before` runs first (the removal's deletions).
+void recordTrackStep(VEKernel& kernel, const char* actionName, Order order,
+                     std::function<void()> before = nullptr) {
+    const auto history = kernel.undoHistoryManager();
+    if (!history) return;
+    const auto project = kernel.filmProject()->copy();
+    const VEKernel::SegmentList sections = kernel.videoManager()->segments();
+    const Items items = kernel.transitionManager()->transitions();
+    const auto videos = kernel.videoAccessor();
+    const std::shared_ptr<VEEntityAccessor> transitions = kernel.transitionAccessor();
+    const auto projects = kernel.projectAccessor();
+    auto write = [=] {
+        if (before) before();
+        const auto writeItemRows = [&] { writeItems(transitions, items); };
+        const auto writeSections = [&] { videos->writeObjects(sections); };
+        const auto writeProject = [&] { projects->writeObject(project); };
+        switch (order) {
+            case Order::ItemsProjectSections: writeItemRows(), writeProject(), writeSections(); break;
+            case Order::ItemsSectionsProject: writeItemRows(), writeSections(), writeProject(); break;
+            case Order::SectionsItemsProject: writeSections(), writeItemRows(), writeProject(); break;
+        }
+    };
+    history->undoPreset(write, [projects] { projects->save(); }, actionName);
+}
+
+// The items re-linked to the track's sections.
+void relinkItems(VEKernel& kernel) {
+    const auto& manager = kernel.transitionManager();
+    manager->setVideoMgr(kernel.videoManager());
+    manager->arrangeObjects();
+    manager->attachTransitionsToVideos(manager->transitions());
+}
+
+void takeRenderSize(VEKernel& kernel) { kernel.filmProject()->setRenderSize(kernel.videoManager()->renderSize()); }
+
+// Steps 3 to 10 of an append.
+void appendSections(VEKernel& kernel, const Sections& sections, const av::Time& time) {
+    const auto& track = kernel.videoManager();
+    const auto& transitions = kernel.transitionManager();
+    const std::size_t before = track->segments().size();
+    const Items items = kernel.transitionBuilder()->transitionsWithVideoSegments(sections, unsigned(before));
+    if (before == 0 && !items.empty()) transitions->setFirstObject(items.front());
+    track->addSegments(VEKernel::SegmentList(sections.begin(), sections.end()), time);
+    relinkItems(kernel);
+    takeRenderSize(kernel);
+    kernel.updateProjectDuration();
+    if (const auto& displayer = kernel.videoDisplay())
+        for (const auto& section : sections) displayer->appendSegment(section);
+    kernel.composition();
+    const auto& project = kernel.filmProject();
+    if (!kernel.projectAccessor()->entityForUUID(project->UUID()))
+        project->setName(kernel.projectAccessor()->generateProjectName());
+    recordTrackStep(kernel, veundoaction::kVideoAppendFilmSections, Order::ItemsProjectSections);
+    track->addedObjects().clear();
+    track->updatedObjects().clear();
+}
+
+std::optional<std::string> appendTrimmedSection(VEKernel& kernel, const std::shared_ptr<VEVideoSegment>& section,
+                                                double time, double duration, float imageHeight, double in,
+                                                double out) {
+    if (!section) return std::nullopt;
+    section->setThumbH(imageHeight);
+    section->setDurationTime(seconds(duration));
+    section->setSplitTime(seconds(in));
+    section->setSplitEndTime(seconds(out));
+    appendSections(kernel, {section}, seconds(time));
+    return section->uuid();
+}
+
+// Steps 2 to 4 of a committed move.
+void commitMove(VEKernel& kernel, const char* actionName) {
+    kernel.projectMessenger()->didUpdate(kernel.filmProject());
+    if (const auto& displayer = kernel.videoDisplay()) kernel.updateWithDisplay(*displayer);
+    kernel.updateWithTransitionDisplay(kernel.transitionDisplay());
+    recordTrackStep(kernel, actionName, Order::SectionsItemsProject);
+    kernel.composition();
+    kernel.videoManager()->updatedObjects().clear();
+}
+
+}  // namespace vekernelsections
+
+bool VEKernel::VideoTrackIsEmpty() const { return !videoManager_ || videoManager_->segments().empty(); }
+
+std::shared_ptr<VEVideoSegment> VEKernel::videoSegmentWithUUID(const std::string& UUID) const {
+    return videoManager_ ? std::dynamic_pointer_cast<VEVideoSegment>(videoManager_->segmentForUUID(UUID)) : nullptr;
+}
+
+std::vector<std::shared_ptr<VEVideoSegment>> VEKernel::getAllVideoSegments() const {
+    return videoManager_ ? vekernel::as<VEVideoSegment>(videoManager_->segments()) : vekernelsections::Sections{};
+}
+
+std::vector<std::shared_ptr<VETransitionItem>> VEKernel::getAllTransitionSegments() const {
+    if (VideoTrackIsEmpty() || !transitionManager_) return {};
+    return transitionManager_->transitions();
+}
+
+std::optional<std::string> VEKernel::getFilmSectionAssetURL(const std::string& UUID) const {
+    const auto section = videoSegmentWithUUID(UUID);
+    if (!section) return std::nullopt;
+    return section->URL();
+}
+
+void VEKernel::appendFilmSectionsWithAsset(const std::vector<photos::Asset>& assets, double time, float imageHeight) {
+    if (!filmProject_ || !videoManager_) return;
+    vekernelsections::Sections sections;
+    for (const auto& asset : assets) {
+        auto section = videoBuilder_->videoSegmentWithAsset(asset);
+        if (!section) continue;
+        section->setThumbH(imageHeight);
+        sections.push_back(std::move(section));
+    }
+    if (!sections.empty()) vekernelsections::appendSections(*this, sections, vekernelsections::seconds(time));
+}
+
+std::optional<std::string> VEKernel::appendFilmSectionWithAsset(const photos::Asset& asset, double time,
+                                                                double duration, float imageHeight,
+                                                                double splitStartTime, double splitEndTime) {
+    if (!filmProject_ || !videoManager_) return std::nullopt;
+    return vekernelsections::appendTrimmedSection(*this, videoBuilder_->videoSegmentWithAsset(asset), time, duration,
+                                                  imageHeight, splitStartTime, splitEndTime);
+}
+
+std::optional<std::string> VEKernel::appendFilmSectionWithAsset(const std::shared_ptr<av::Asset>& asset, double time,
+                                                                double duration, float imageHeight,
+                                                                double splitStartTime, double splitEndTime) {
+    if (!filmProject_ || !videoManager_) return std::nullopt;
+    return vekernelsections::appendTrimmedSection(*this, videoBuilder_->videoSegmentWithAVAsset(asset), time, duration,
+                                                  imageHeight, splitStartTime, splitEndTime);
+}
+
+void VEKernel::removeFilmSectionWithUUID(const std::string& UUID) {
+    if (!filmProject_ || !videoManager_) return;
+    const auto removed = std::dynamic_pointer_cast<VEVideoSegment>(videoManager_->removeSegmentWithUUID(UUID));
+    if (!removed) return;
+    const auto item = removed->transition();
+    if (item) transitionMessenger_->didRemoveWithObject(item);
+    vekernelsections::takeRenderSize(*this);
+    if (videoManager_->segments().empty()) transitionManager_->setFirstObject(nullptr);
+    updateProjectDuration();
+    if (videoDisplay_) updateWithDisplay(*videoDisplay_);
+    transitionManager_->arrangeObjects();
+    const auto videos = videoAccessor_;
+    const std::shared_ptr<VEEntityAccessor> transitions = transitionAccessor_;
+    const std::string itemUUID = item ? item->uuid() : std::string();
+    vekernelsections::recordTrackStep(*this, veundoaction::kVideoRemoveFilmSections,
+                                      vekernelsections::Order::ItemsSectionsProject, [=] {
+                                          videos->removeObjectWithUUID(UUID);
+                                          if (!itemUUID.empty()) transitions->removeObjectWithUUID(itemUUID);
+                                      });
+    composition();
+    videoManager_->updatedObjects().clear();
+}
+
+void VEKernel::removeAllFilmSections() {
+    if (!filmProject_ || !videoManager_) return;
+    videoManager_->removeAllSegments();
+    vekernelsections::takeRenderSize(*this);
+    transitionManager_->setFirstObject(nullptr);
+    updateProjectDuration();
+    if (videoDisplay_) updateWithDisplay(*videoDisplay_);
+    transitionManager_->arrangeObjects();
+    composition();
+}
+
+void VEKernel::moveSegmentWithUUID(const std::string& UUID, const std::string& targetUUID) {
+    if (!videoManager_ || !videoManager_->segmentForUUID(UUID) || !videoManager_->segmentForUUID(targetUUID)) return;
+    videoManager_->moveSegmentWithUUID(UUID, targetUUID);
+    vekernelsections::commitMove(*this, veundoaction::kVideoMoveSegment);
+}
+
+void VEKernel::moveSegmentToLatestWithUUID(const std::string& UUID) {
+    if (!videoManager_ || !videoManager_->segmentForUUID(UUID)) return;
+    videoManager_->moveSegmentToLastWithUUID(UUID);
+    vekernelsections::commitMove(*this, veundoaction::kVideoSegmentToLatest);
+}
+
+void VEKernel::moveSegmentNoCoreDataWithUUID(const std::string& UUID, const std::string& targetUUID) {
+    if (!videoManager_ || !videoManager_->segmentForUUID(UUID)) return;
+    if (!targetUUID.empty() && videoManager_->segmentForUUID(targetUUID))
+        videoManager_->moveSegmentWithUUID(UUID, targetUUID);
+    else
+        videoManager_->moveSegmentToLastWithUUID(UUID);
+    transitionManager_->arrangeObjects();
+}
+
+void VEKernel::moveFilmSectionStoreToCoreData() {
+    if (!filmProject_ || !videoManager_) return;
+    vekernelsections::recordTrackStep(*this, veundoaction::kVideoMoveSegment,
+                                      vekernelsections::Order::SectionsItemsProject);
+    composition();
+    if (videoDisplay_) updateWithDisplay(*videoDisplay_);
+    videoManager_->updatedObjects().clear();
+}
+
+void VEKernel::changeFilmSectionNoCoreDataIsChangeStart(bool isChangeStart, double duration,
+                                                        const std::string& UUID) {
+    const auto section = videoSegmentWithUUID(UUID);
+    if (!section) return;
+    const av::Time before = section->durationTime();
+    const av::Time after = vekernelsections::seconds(duration);
+    section->setDurationTime(after);
+    if (isChangeStart) {
+        av::Time in = section->splitTime().add(before.subtract(after));
+        if (in < av::Time::zero()) in = av::Time::zero();
+        section->setSplitTime(in);
+    }
+    videoManager_->didChangeForSegment(section);
+    updateProjectDuration();
+    videoManager_->updatedObjects().clear();
+}
+
+void VEKernel::changeFilmSectionNoCoreDataIsChangeStartTime(double startTime, double duration,
+                                                            const std::string& UUID) {
+    const auto section = videoSegmentWithUUID(UUID);
+    if (!section) return;
+    const av::Time length = section->maxOfDurationTime();
+    section->setDurationTime(vekernelsections::seconds(duration));
+    av::Time in = startTime < 0 ? av::Time::zero() : vekernelsections::seconds(startTime);
+    if (length < in) in = length;
+    section->setSplitTime(in);
+    if (length < in.add(section->durationTime())) section->setDurationTime(length.subtract(in));
+    videoManager_->didChangeForSegment(section);
+    updateProjectDuration();
+    videoManager_->updatedObjects().clear();
+}
+
+void VEKernel::changeFilmSectionStoreToCoreData() {
+    if (!filmProject_ || !videoManager_) return;
+    vekernelsections::recordTrackStep(*this, veundoaction::kVideoChangeFilmSection,
+                                      vekernelsections::Order::SectionsItemsProject);
+    composition();
+}
+
+std::shared_ptr<VEVideoSegment> VEKernel::removeFilmSectionNoCoreDataWithUUID(const std::string& UUID) {
+    if (!videoManager_ || videoManager_->segments().size() <= 1) return nullptr;
+    const auto removed = std::dynamic_pointer_cast<VEVideoSegment>(videoManager_->removeSegmentWithUUID(UUID));
+    if (!removed) return nullptr;
+    vekernelsections::takeRenderSize(*this);
+    if (videoManager_->segments().empty()) transitionManager_->setFirstObject(nullptr);
+    updateProjectDuration();
+    transitionManager_->arrangeObjects();
+    videoManager_->updatedObjects().clear();
+    return removed;
+}
+
+void VEKernel::splitSegmentWithSpecifiedUUIDOfSegment(const std::string& UUID, double time) {
+    const auto section = videoSegmentWithUUID(UUID);
+    if (!section) return;
+    const auto second = videoBuilder_->videoSegmentWithVideoSegment(*section, vekernelsections::seconds(time));
+    if (!second) return;
+    videoManager_->addSegments({second});
+    videoManager_->sortSegmentsAccordingToStartTime();
+    vekernelsections::relinkItems(*this);
+    vekernelsections::takeRenderSize(*this);
+    // The base displayer has no split of its own: the event goes straight to the messenger.
+    videoMessenger_->didSplit(section, second);
+    composition();
+    vekernelsections::recordTrackStep(*this, veundoaction::kVideoSplitSegment,
+                                      vekernelsections::Order::ItemsSectionsProject);
+    videoManager_->addedObjects().clear();
+}
+
+void VEKernel::updateVideoVolumeForCache(double volume, const std::string& UUID) {
+    const auto section = videoSegmentWithUUID(UUID);
+    if (!section) return;
+    section->setVolume(volume);
+    section->setIsSilent(false);
+}
+
+void VEKernel::updateVideoVolumeForCoreData(double volume, const std::string& UUID) {
+    const auto section = videoSegmentWithUUID(UUID);
+    if (!section || !undoHistoryManager_) return;
+    section->setVolume(volume);
+    section->setIsSilent(false);
+    const auto videos = videoAccessor_;
+    const auto row = videos->entityForUUID(UUID);
+    const auto projects = projectAccessor_;
+    undoHistoryManager_->undoPreset(
+        [videos, row, section] {
+            videos->updateEntityVolume(row, *section);
+            videos->updateEntityIsSilent(row, *section);
+        },
+        [projects] { projects->save(); }, veundoaction::kVideoChangeVolume);
+    composition();
+}
+
+void VEKernel::setVideoSilentValue(bool silent, const std::string& UUID) {
+    const auto section = videoSegmentWithUUID(UUID);
+    if (!section || !undoHistoryManager_) return;
+    section->setIsSilent(silent);
+    const auto videos = videoAccessor_;
+    const auto row = videos->entityForUUID(UUID);
+    const auto projects = projectAccessor_;
+    undoHistoryManager_->undoPreset([videos, row, section] { videos->updateEntityIsSilent(row, *section); },
+                                    [projects] { projects->save(); }, veundoaction::kVideoChangeSilentProperty);
+    composition();
 }
 
 // ---- Undo.

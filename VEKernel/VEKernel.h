@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "fnd/Error.h"
 #include "ui/Geometry.h"
 
+namespace av { class Asset; }
 namespace fnd { class SingletonRegistry; }
+namespace photos { struct Asset; }
 class IVEMovieChanging;
 class IVEMovieComposing;
 class IVEObserver;
@@ -165,6 +168,46 @@ public:
     // ---- Album.
     bool enumerateAlbum();
     void addObserverForEnumerateAlbum(const ObserverPtr& observer);
+
+    // ---- Video sections (the open project's video track; nothing without one).
+    // Live edits change memory only; every other change is one undo step
+    // writing the track, its items and the project, then a recomposition.
+    // One section per asset the builder accepts, placed at `time`.
+    void appendFilmSectionsWithAsset(const std::vector<photos::Asset>& assets, double time, float imageHeight);
+    // One trimmed section; its UUID, or none (nothing changed) when refused.
+    std::optional<std::string> appendFilmSectionWithAsset(const photos::Asset& asset, double time, double duration,
+                                                          float imageHeight, double splitStartTime,
+                                                          double splitEndTime);
+    std::optional<std::string> appendFilmSectionWithAsset(const std::shared_ptr<av::Asset>& asset, double time,
+                                                          double duration, float imageHeight,
+                                                          double splitStartTime, double splitEndTime);
+    void removeFilmSectionWithUUID(const std::string& UUID);
+    // Memory only, but recomposed.
+    void removeAllFilmSections();
+    // An unknown UUID to move or to move before changes nothing.
+    void moveSegmentWithUUID(const std::string& UUID, const std::string& targetUUID);
+    void moveSegmentToLatestWithUUID(const std::string& UUID);
+    // Before the target when it names a section, else to the end.
+    void moveSegmentNoCoreDataWithUUID(const std::string& UUID, const std::string& targetUUID);
+    void moveFilmSectionStoreToCoreData();
+    // A drag at the start moves the in-point by the length given up (not below 0).
+    void changeFilmSectionNoCoreDataIsChangeStart(bool isChangeStart, double duration, const std::string& UUID);
+    // The in-point kept within the source, the duration cut to what follows it.
+    void changeFilmSectionNoCoreDataIsChangeStartTime(double startTime, double duration, const std::string& UUID);
+    void changeFilmSectionStoreToCoreData();
+    // Refused (none) with one section or none.
+    std::shared_ptr<VEVideoSegment> removeFilmSectionNoCoreDataWithUUID(const std::string& UUID);
+    // `time` from the section's start; a section under 2 s stays whole.
+    void splitSegmentWithSpecifiedUUIDOfSegment(const std::string& UUID, double time);
+    void updateVideoVolumeForCache(double volume, const std::string& UUID);
+    void updateVideoVolumeForCoreData(double volume, const std::string& UUID);
+    void setVideoSilentValue(bool silent, const std::string& UUID);
+    std::shared_ptr<VEVideoSegment> videoSegmentWithUUID(const std::string& UUID) const;
+    std::vector<std::shared_ptr<VEVideoSegment>> getAllVideoSegments() const;
+    // Empty while the track is.
+    std::vector<std::shared_ptr<VETransitionItem>> getAllTransitionSegments() const;
+    bool VideoTrackIsEmpty() const;
+    std::optional<std::string> getFilmSectionAssetURL(const std::string& UUID) const;
 
     // ---- Undo.
     void undo(const std::string& UUID);
