@@ -18,7 +18,6 @@
 #include "VEKernel/Film/FilmComposition/VEMovieContext.h"
 #include "VEKernel/Film/FilmComposition/VEMovieExportState.h"
 #include "VEKernel/Film/VEFilmProject.h"
-#include "VEKernel/Film/VEVideoBuilder.h"
 #include "VEKernel/Film/VEVideoManager.h"
 #include "VEKernel/Film/VEVideoSegment.h"
 #include "VEKernel/VEKernel.h"
@@ -90,22 +89,16 @@ protected:
         fnd::testing::RealTimeAppTest::TearDown();
     }
 
-    // The clip saved to the library and its section put at the track's end,
-    // as the kernel's append lays it; then the render size, the duration
-    // and one recomposition.
+    // The clip saved to the library and appended at the track's end by the
+    // kernel (which lays it, sets the render size and the duration, writes the
+    // step and recomposes); its section's UUID.
     static std::string appendClip(VEKernel& kernel, const std::string& path) {
         fnd::OptionalError error;
         const auto asset = photos::Library::shared()->writeVideoAtPath(path, &error);
         if (!asset) return "";
-        VEVideoBuilder builder;
-        builder.setProject(kernel.filmProject());
-        const auto section = builder.videoSegmentWithAsset(*asset);
-        if (!section) return "";
-        kernel.videoManager()->addSegments({section}, kernel.videoManager()->endTimeCM());
-        kernel.filmProject()->setRenderSize(kernel.videoManager()->composeSize());
-        kernel.updateProjectDuration();
-        kernel.composition();
-        return section->uuid();
+        kernel.appendFilmSectionsWithAsset({*asset}, kernel.videoManager()->endTime(), 40);
+        const auto& sections = kernel.videoManager()->segments();
+        return sections.empty() ? "" : sections.back()->uuid();
     }
 
     // The next player item after `count` of them, on the main queue.
@@ -149,8 +142,7 @@ TEST_F(VEEngineRoadTest, FromThreeClipsToAFilmAndACancelledExport) {
 
     // The widest clip to the end: the new item shows the counters of 1, 2, 0.
     const std::size_t before = composing->items.size();
-    kernel->videoManager()->moveSegmentToLastWithUUID(uuids[0]);  // the manager's part of the committed move
-    kernel->composition();
+    kernel->moveSegmentToLatestWithUUID(uuids[0]);
     const auto moved = nextItem(*composing, before);
     ASSERT_TRUE(moved);
     ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return !kernel->contextOfMovie()->activeState(); }, 30));
