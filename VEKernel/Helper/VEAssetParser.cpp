@@ -36,12 +36,15 @@ bool VEAssetParser::checkAsset(const photos::Asset& asset, const photos::Library
         return movie && checkVideo(asset.url, *movie);
     }
     if (asset.type != photos::AssetType::Photo || !library.defaultRepresentation(asset)) return false;
+    // Decoded, so a picture that does not decode is refused; only its size as
+    // shown is kept, so the upright redraw is not made: a quarter turn swaps
+    // the sides (an orientation outside 0-7 reads as up, as the redraw takes it).
     const auto stored = library.fullResolutionImage(asset);
-    if (!stored) return false;
-    bool quarterTurn = false;
-    const auto upright = VEHelper::fixImageOrientation(*stored, asset.orientation, &quarterTurn);
-    if (!upright) return false;
-    naturalSize_ = {double(upright->pixelWidth()), double(upright->pixelHeight())};
+    if (!stored || stored->isEmpty()) return false;
+    const int turn = asset.orientation;
+    const bool quarterTurn = turn == 2 || turn == 3 || turn == 6 || turn == 7;
+    const double w = stored->pixelWidth(), h = stored->pixelHeight();
+    naturalSize_ = quarterTurn ? ui::Size{h, w} : ui::Size{w, h};
     orientation_ = quarterTurn ? 0 : 2;
     timeDuration_ = av::Time::makeWithSeconds(3, 600);
     type_ = kTypePhoto;
