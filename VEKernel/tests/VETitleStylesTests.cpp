@@ -13,6 +13,7 @@
 #include "VEKernel/Film/VETextSegment.h"
 #include "VEKernel/Helper/VEHelper.h"
 #include "dispatch/OperationQueue.h"
+#include "dispatch/Dispatch.h"
 #include "fnd/testing/Testing.h"
 #include "ui/Animation.h"
 #include "ui/Layer.h"
@@ -83,11 +84,6 @@ protected:
     static double presented(const ui::Layer& layer, double ui::Point::*axis) {
         ui::Animator::tick();
         return layer.presentation().position.*axis;
-    }
-    // Real time, the main queue untouched: a worker that blocks on it is what is waited for.
-    static bool waitWithoutPumping(const std::function<bool()>& done) {
-        for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return done();
     }
 
 private:
@@ -274,7 +270,7 @@ TEST_F(VETitleStylesTest, ACancelWhileATitleWaitsReturnsAndItsBlockAddsNothing) 
         c->countOfText = 1;
         step->prepare();
         std::thread worker([&] { step->background(); });
-        ASSERT_TRUE(waitWithoutPumping([&] { return step->isWaitingForMainQueue(); }));
+        ASSERT_TRUE(step->waitUntilWaitingForMainQueue(5));  // the main queue untouched
         step->backgroundOperation()->cancel();
         step->didCancel();
         worker.join();
@@ -293,7 +289,7 @@ TEST_F(VETitleStylesTest, ACancelWhileATitleWaitsReturnsAndItsBlockAddsNothing) 
         c->setComposing(observer);
         c->buildMovieForPlayback();
         auto step = std::dynamic_pointer_cast<VETextComposeState>(c->stateOfComposeText);
-        ASSERT_TRUE(waitWithoutPumping([&] { return step->isWaitingForMainQueue(); }));
+        ASSERT_TRUE(step->waitUntilWaitingForMainQueue(5));  // the main queue untouched
         c->cancelCompose();
         EXPECT_FALSE(step->isWaitingForMainQueue());
         fnd::testing::pumpMain();
@@ -302,18 +298,19 @@ TEST_F(VETitleStylesTest, ACancelWhileATitleWaitsReturnsAndItsBlockAddsNothing) 
     }
     // The hand-over alone: the block asked after the wait ended does nothing.
     {
-        std::atomic<bool> asked{false}, cancel{false};
+        dispatch::Semaphore asked;
+        std::atomic<bool> cancel{false};
         bool made = false, answer = true;
         auto handover = std::make_shared<VETextComposeState::Handover>();
         std::thread worker([&] {
             answer = VETextComposeState::runOnMainAndWait([&] { made = true; },
                                                           [&] {
-                                                              asked = true;
+                                                              asked.signal();
                                                               return cancel.load();
                                                           },
                                                           handover);
         });
-        ASSERT_TRUE(waitWithoutPumping([&] { return asked.load(); }));
+        ASSERT_TRUE(asked.wait(5));
         cancel = true;
         handover->wake();
         worker.join();

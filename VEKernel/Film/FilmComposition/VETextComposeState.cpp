@@ -113,6 +113,7 @@ void VETextComposeState::background() {
             std::lock_guard lock(waitingMutex_);
             waiting_ = handover;
         }
+        waitingBegan_.notify_all();
         std::weak_ptr<VEMovieContext> weak = c;
         const bool made = runOnMainAndWait(
             [weak, title] {
@@ -137,6 +138,12 @@ void VETextComposeState::didCancel() {
 bool VETextComposeState::isWaitingForMainQueue() const {
     std::lock_guard lock(waitingMutex_);
     return waiting_ != nullptr;
+}
+
+bool VETextComposeState::waitUntilWaitingForMainQueue(double timeoutSeconds) const {
+    std::unique_lock lock(waitingMutex_);
+    return waitingBegan_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                                  [this] { return waiting_ != nullptr; });
 }
 
 bool VETextComposeState::runOnMainAndWait(const std::function<void()>& make, const std::function<bool()>& cancelled,

@@ -32,6 +32,8 @@ public:
     void didCancel() override;
     // A run waits for its title's layers from the main queue.
     bool isWaitingForMainQueue() const;
+    // Blocks until a run waits for the main queue; NO after `timeoutSeconds`.
+    bool waitUntilWaitingForMainQueue(double timeoutSeconds) const;
 
     // The title's layers by its style, appended to `textLayer`; a style
     // outside 1-8 adds none. Main queue.
@@ -74,5 +76,6 @@ public:
 
 private:
     mutable std::mutex waitingMutex_;
+    mutable std::condition_variable waitingBegan_;
     std::shared_ptr<Handover> waiting_;  // while a run waits
 };
