@@ -57,6 +57,7 @@ extern "C" {
 #include "fnd/Clock.h"
 #include "fnd/Container.h"
 #include "fnd/RunLoop.h"
+#include "platform/av/tests/EncodedFile.h"
 #include "vt/PixelBuffer.h"
 
 namespace {
@@ -141,66 +142,10 @@ bool writeSection(const std::string& path, int section) {
 
 // Stereo AAC at 128 kb/s in an MPEG-4 file: two tones beating.
 bool writeMusic(const std::string& path, double seconds) {
-    constexpr int rate = 44100;
-    AVFormatContext* out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, "mp4", path.c_str()) < 0) return false;
-    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> format(out, [](AVFormatContext* c) {
-        if (c->pb) avio_closep(&c->pb);
-        avformat_free_context(c);
+    return avtest::writeAacFile(path, seconds, [](double t) {
+        return std::pair{float(0.3 * std::sin(2 * M_PI * 440 * t) + 0.2 * std::sin(2 * M_PI * 554 * t)),
+                         float(0.3 * std::sin(2 * M_PI * 330 * t) + 0.2 * std::sin(2 * M_PI * 660 * t))};
     });
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    AVCodecContext* raw = codec ? avcodec_alloc_context3(codec) : nullptr;
-    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> encoder(raw,
-                                                                       [](AVCodecContext* c) { avcodec_free_context(&c); });
-    if (!encoder) return false;
-    encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    encoder->sample_rate = rate;
-    encoder->bit_rate = 128000;
-    encoder->time_base = {1, rate};
-    av_channel_layout_default(&encoder->ch_layout, 2);
-    if (out->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVStream* stream = avformat_new_stream(out, nullptr);
-    if (!stream || avcodec_open2(encoder.get(), codec, nullptr) < 0 ||
-        avcodec_parameters_from_context(stream->codecpar, encoder.get()) < 0)
-        return false;
-    stream->time_base = {1, rate};
-    if (avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(out, nullptr) < 0)
-        return false;
-    AVFrame* frame = av_frame_alloc();
-    AVPacket* packet = av_packet_alloc();
-    bool ok = frame && packet;
-    auto drain = [&] {
-        while (ok && avcodec_receive_packet(encoder.get(), packet) == 0) {
-            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            ok = av_interleaved_write_frame(out, packet) >= 0;
-        }
-    };
-    const int total = int(seconds * rate);
-    for (int at = 0; ok && at < total; at += encoder->frame_size) {
-        frame->nb_samples = std::min(encoder->frame_size, total - at);
-        frame->format = AV_SAMPLE_FMT_FLTP;
-        frame->sample_rate = rate;
-        av_channel_layout_default(&frame->ch_layout, 2);
-        ok = av_frame_get_buffer(frame, 0) >= 0;
-        for (int i = 0; ok && i < frame->nb_samples; ++i) {
-            const double t = double(at + i) / rate;
-            const float l = float(0.3 * std::sin(2 * M_PI * 440 * t) + 0.2 * std::sin(2 * M_PI * 554 * t));
-            const float r = float(0.3 * std::sin(2 * M_PI * 330 * t) + 0.2 * std::sin(2 * M_PI * 660 * t));
-            reinterpret_cast<float*>(frame->data[0])[i] = l;
-            reinterpret_cast<float*>(frame->data[1])[i] = r;
-        }
-        frame->pts = at;
-        ok = ok && avcodec_send_frame(encoder.get(), frame) >= 0;
-        av_frame_unref(frame);
-        drain();
-    }
-    ok = ok && avcodec_send_frame(encoder.get(), nullptr) >= 0;
-    drain();
-    ok = ok && av_write_trailer(out) >= 0;
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    return ok;
 }
 
 bool makeMaterial() {

@@ -20,6 +20,7 @@ extern "C" {
 #include "fnd/Container.h"
 #include "fnd/Files.h"
 #include "fnd/testing/Testing.h"
+#include "platform/av/tests/EncodedFile.h"
 
 namespace audiomixtest {
 
@@ -59,62 +60,10 @@ bool writeLevelWav(const std::string& path, double level, double lengthSeconds) 
 // A stereo AAC tone in an MPEG-4 file (the encoder's priming samples and
 // all), written with libavformat and libavcodec.
 bool writeToneM4a(const std::string& path, double amplitude, double hertz, double lengthSeconds) {
-    constexpr int rate = 44100;
-    AVFormatContext* out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, "mp4", path.c_str()) < 0) return false;
-    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> format(out, [](AVFormatContext* c) {
-        if (c->pb) avio_closep(&c->pb);
-        avformat_free_context(c);
+    return avtest::writeAacFile(path, lengthSeconds, [=](double t) {
+        const auto v = float(amplitude * std::sin(2 * M_PI * hertz * t));
+        return std::pair{v, v};
     });
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    AVCodecContext* raw = codec ? avcodec_alloc_context3(codec) : nullptr;
-    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> encoder(raw, [](AVCodecContext* c) { avcodec_free_context(&c); });
-    if (!encoder) return false;
-    encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    encoder->sample_rate = rate;
-    encoder->bit_rate = 128000;
-    encoder->time_base = {1, rate};
-    av_channel_layout_default(&encoder->ch_layout, 2);
-    if (out->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVStream* stream = avformat_new_stream(out, nullptr);
-    if (!stream || avcodec_open2(encoder.get(), codec, nullptr) < 0 ||
-        avcodec_parameters_from_context(stream->codecpar, encoder.get()) < 0)
-        return false;
-    stream->time_base = {1, rate};
-    if (avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(out, nullptr) < 0) return false;
-    AVFrame* frame = av_frame_alloc();
-    AVPacket* packet = av_packet_alloc();
-    bool ok = frame && packet;
-    auto drain = [&] {
-        while (ok && avcodec_receive_packet(encoder.get(), packet) == 0) {
-            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            ok = av_interleaved_write_frame(out, packet) >= 0;
-        }
-    };
-    const int total = int(lengthSeconds * rate);
-    for (int at = 0; ok && at < total; at += encoder->frame_size) {
-        frame->nb_samples = std::min(encoder->frame_size, total - at);
-        frame->format = AV_SAMPLE_FMT_FLTP;
-        frame->sample_rate = rate;
-        av_channel_layout_default(&frame->ch_layout, 2);
-        ok = av_frame_get_buffer(frame, 0) >= 0;
-        for (int i = 0; ok && i < frame->nb_samples; ++i) {
-            const float v = float(amplitude * std::sin(2 * M_PI * hertz * (at + i) / rate));
-            reinterpret_cast<float*>(frame->data[0])[i] = v;
-            reinterpret_cast<float*>(frame->data[1])[i] = v;
-        }
-        frame->pts = at;
-        ok = ok && avcodec_send_frame(encoder.get(), frame) >= 0;
-        av_frame_unref(frame);
-        drain();
-    }
-    ok = ok && avcodec_send_frame(encoder.get(), nullptr) >= 0;
-    drain();
-    ok = ok && av_write_trailer(out) >= 0;
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    return ok;
 }
 
 // All of the source's sound from its position on, interleaved stereo.

@@ -21,6 +21,7 @@ extern "C" {
 #include "fnd/Container.h"
 #include "fnd/Files.h"
 #include "fnd/testing/Testing.h"
+#include "platform/av/tests/EncodedFile.h"
 #include "platform/av/tests/GreyPictures.h"
 
 namespace compositionreadertest {
@@ -61,15 +62,8 @@ bool writeGreyClip(const std::string& path) {
 // A Motion JPEG clip of full-range 4:2:2 grey pictures at 10 a second, one
 // level each (the scaler's road, not the 4:2:0 one).
 bool writeFullRangeGreyClip(const std::string& path, const std::vector<int>& levels) {
-    AVFormatContext* out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, "mov", path.c_str()) < 0) return false;
-    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> format(out, [](AVFormatContext* c) {
-        if (c->pb) avio_closep(&c->pb);
-        avformat_free_context(c);
-    });
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
-    AVCodecContext* raw = codec ? avcodec_alloc_context3(codec) : nullptr;
-    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> encoder(raw, [](AVCodecContext* c) { avcodec_free_context(&c); });
+    avtest::EncodedFile file("mov", path, AV_CODEC_ID_MJPEG);
+    AVCodecContext* encoder = file.encoder();
     if (!encoder) return false;
     encoder->width = 64;
     encoder->height = 32;
@@ -78,42 +72,21 @@ bool writeFullRangeGreyClip(const std::string& path, const std::vector<int>& lev
     encoder->time_base = {1, 10};
     encoder->flags |= AV_CODEC_FLAG_QSCALE;
     encoder->global_quality = FF_QP2LAMBDA * 2;
-    AVStream* stream = avformat_new_stream(out, nullptr);
-    if (!stream || avcodec_open2(encoder.get(), codec, nullptr) < 0 ||
-        avcodec_parameters_from_context(stream->codecpar, encoder.get()) < 0)
-        return false;
-    stream->time_base = {1, 10};
-    if (avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(out, nullptr) < 0) return false;
-    AVFrame* frame = av_frame_alloc();
-    AVPacket* packet = av_packet_alloc();
-    bool ok = frame && packet;
-    auto drain = [&] {
-        while (ok && avcodec_receive_packet(encoder.get(), packet) == 0) {
-            packet->duration = 1;  // the last picture lasts a frame too
-            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            ok = av_interleaved_write_frame(out, packet) >= 0;
-        }
-    };
-    for (std::size_t i = 0; ok && i < levels.size(); ++i) {
+    file.setPacketDuration(1);  // the last picture lasts a frame too
+    if (!file.start()) return false;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        AVFrame* frame = file.frame();
         frame->format = encoder->pix_fmt;
         frame->width = encoder->width;
         frame->height = encoder->height;
         frame->color_range = AVCOL_RANGE_JPEG;
-        ok = av_frame_get_buffer(frame, 0) >= 0;
-        for (int p = 0; ok && p < 3; ++p)
+        if (av_frame_get_buffer(frame, 0) < 0) return false;
+        for (int p = 0; p < 3; ++p)
             std::memset(frame->data[p], p == 0 ? levels[i] : 128, std::size_t(frame->linesize[p]) * std::size_t(frame->height));
         frame->pts = std::int64_t(i);
-        ok = ok && avcodec_send_frame(encoder.get(), frame) >= 0;
-        av_frame_unref(frame);
-        drain();
+        if (!file.send()) return false;
     }
-    ok = ok && avcodec_send_frame(encoder.get(), nullptr) >= 0;
-    drain();
-    ok = ok && av_write_trailer(out) >= 0;
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    return ok;
+    return file.finish();
 }
 
 // Luma and the first chroma pair at a picture's centre.
