@@ -35,6 +35,7 @@
 #include "media/ZYRAlbumImageSource.h"
 #include "photos/PhotoLibrary.h"
 #include "ui/Image.h"
+#include "platform/av/tests/TestMedia.h"
 #include "vt/PixelBuffer.h"
 
 namespace {
@@ -116,27 +117,7 @@ Bytes albumJpeg(int width, int height, int shade, double quality) {
 
 // A one-second 64x64 movie, made once with the movie writer.
 bool albumMovie(const std::string& path) {
-    fnd::OptionalError error;
-    auto writer = av::MovieWriter::create(path, av::kFileTypeQuickTimeMovie, &error);
-    auto input = av::WriterInput::create({av::kVideoCodecH264, 64, 64});
-    if (!writer || !input) return false;
-    auto adaptor = av::PixelBufferAdaptor::create(input, vt::kPixelFormat_420YpCbCr8Planar);
-    writer->addInput(input);
-    if (!writer->startWriting()) return false;
-    writer->startSessionAtSourceTime(av::Time::zero());
-    for (int i = 0; i < 30; ++i) {
-        auto b = vt::PixelBuffer::create(64, 64, vt::kPixelFormat_420YpCbCr8Planar);
-        b->lockBaseAddress();
-        for (std::size_t p = 0; p < 3; ++p)
-            std::memset(b->baseAddressOfPlane(p), p == 0 ? 40 + i * 4 : 128,
-                        b->bytesPerRowOfPlane(p) * std::size_t(b->heightOfPlane(p)));
-        b->unlockBaseAddress();
-        if (!adaptor->append(b, av::Time::make(i, 30))) return false;
-    }
-    input->markAsFinished();
-    dispatch::Semaphore done;
-    writer->finishWriting([&done] { done.signal(); });
-    return done.wait(30) && writer->status() == av::WriterStatus::Completed;
+    return avtest::writeGreyClip(path, 30, [](int i) { return std::uint8_t(40 + i * 4); }, 64, 64);
 }
 
 // Runs the main loop until `done`, at most `seconds`.

@@ -58,6 +58,7 @@ extern "C" {
 #include "fnd/Container.h"
 #include "fnd/RunLoop.h"
 #include "platform/av/tests/EncodedFile.h"
+#include "platform/av/tests/TestMedia.h"
 #include "vt/PixelBuffer.h"
 
 namespace {
@@ -112,32 +113,8 @@ void drawFrame(vt::PixelBuffer& p, int section, int frame) {
 }
 
 bool writeSection(const std::string& path, int section) {
-    fnd::OptionalError error;
-    auto writer = av::MovieWriter::create(path, av::kFileTypeQuickTimeMovie, &error);
-    auto input = av::WriterInput::create({av::kVideoCodecH264, kWidth, kHeight});
-    if (!writer || !input) return false;
-    auto adaptor = av::PixelBufferAdaptor::create(input, vt::kPixelFormat_420YpCbCr8Planar);
-    writer->addInput(input);
-    if (!writer->startWriting()) return false;
-    writer->startSessionAtSourceTime(av::Time::zero());
-    auto picture = vt::PixelBuffer::create(kWidth, kHeight, vt::kPixelFormat_420YpCbCr8Planar);
-    const int frames = int(kSectionSeconds * kFps);
-    auto queue = dispatch::createSerialQueue("export-bench-section");
-    int index = 0;
-    dispatch::Semaphore done;
-    input->requestMediaDataWhenReady(queue, [&] {
-        while (input->isReadyForMoreMediaData()) {
-            if (index == frames) {
-                input->markAsFinished();
-                writer->finishWriting([&] { done.signal(); });
-                return;
-            }
-            drawFrame(*picture, section, index);
-            adaptor->append(picture, av::Time::make(index, kFps));
-            ++index;
-        }
-    });
-    return done.wait(600) && writer->status() == av::WriterStatus::Completed;
+    return avtest::writeClip(path, int(kSectionSeconds * kFps), kWidth, kHeight,
+                             [section](vt::PixelBuffer& picture, int frame) { drawFrame(picture, section, frame); }, 600);
 }
 
 // Stereo AAC at 128 kb/s in an MPEG-4 file: two tones beating.

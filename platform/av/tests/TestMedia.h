@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -13,10 +14,10 @@
 
 namespace avtest {
 
-// A clip of `frames` flat grey pictures at 30 a second, picture i of luma
-// `levelOf(i)` (video range): a test can tell its pictures apart.
-inline bool writeGreyClip(const std::string& path, int frames, const std::function<std::uint8_t(int)>& levelOf,
-                          int width = 320, int height = 180) {
+// A clip of `frames` pictures at 30 a second, picture i drawn by `draw` into a
+// 'y420' buffer (reused: each draw fills it whole); waits at most `timeoutSeconds`.
+inline bool writeClip(const std::string& path, int frames, int width, int height,
+                      const std::function<void(vt::PixelBuffer&, int)>& draw, double timeoutSeconds = 30) {
     fnd::OptionalError error;
     auto writer = av::MovieWriter::create(path, av::kFileTypeQuickTimeMovie, &error);
     auto input = av::WriterInput::create({av::kVideoCodecH264, width, height});
@@ -25,7 +26,9 @@ inline bool writeGreyClip(const std::string& path, int frames, const std::functi
     writer->addInput(input);
     if (!writer->startWriting()) return false;
     writer->startSessionAtSourceTime(av::Time::zero());
-    auto queue = dispatch::createSerialQueue("export-test-clip");
+    auto picture = vt::PixelBuffer::create(width, height, vt::kPixelFormat_420YpCbCr8Planar);
+    if (!picture) return false;
+    auto queue = dispatch::createSerialQueue("test-media-clip");
     int index = 0;
     dispatch::Semaphore done;
     input->requestMediaDataWhenReady(queue, [&] {
@@ -35,11 +38,25 @@ inline bool writeGreyClip(const std::string& path, int frames, const std::functi
                 writer->finishWriting([&] { done.signal(); });
                 return;
             }
-            adaptor->append(avtest::flatGrey(width, height, levelOf(index)), av::Time::make(index, 30));
+            draw(*picture, index);
+            adaptor->append(picture, av::Time::make(index, 30));
             ++index;
         }
     });
-    return done.wait(30) && writer->status() == av::WriterStatus::Completed;
+    return done.wait(timeoutSeconds) && writer->status() == av::WriterStatus::Completed;
+}
+
+// A clip of `frames` flat grey pictures, picture i of luma `levelOf(i)`
+// (video range): a test can tell its pictures apart.
+inline bool writeGreyClip(const std::string& path, int frames, const std::function<std::uint8_t(int)>& levelOf,
+                          int width = 320, int height = 180) {
+    return writeClip(path, frames, width, height, [&](vt::PixelBuffer& b, int i) {
+        b.lockBaseAddress();
+        for (std::size_t p = 0; p < 3; ++p)
+            std::memset(b.baseAddressOfPlane(p), p == 0 ? levelOf(i) : 128,
+                        b.bytesPerRowOfPlane(p) * std::size_t(b.heightOfPlane(p)));
+        b.unlockBaseAddress();
+    });
 }
 
 // The same with every picture of luma `level`.
