@@ -1,6 +1,5 @@
 #include "gl/filters/Filter.h"
 
-#include "fnd/Console.h"
 #include "gl/GL.h"
 
 namespace gl {
@@ -38,18 +37,9 @@ bool Filter::setUp() {
     if (!processing) return false;
     const char* vertexShader = inputCount_ == 2 ? kTwoInputVertexShader : kPassthroughVertexShader;
     program_ = processing->program(vertexShader, fragmentShader_);
-    if (!program_->isLinked()) {
-        program_->addAttribute("position");
-        program_->addAttribute("inputTextureCoordinate");
-        if (inputCount_ == 2) program_->addAttribute("inputTextureCoordinate2");
-        if (!program_->link()) {
-            fnd::consoleWrite("Program link log: " + program_->programLog());
-            fnd::consoleWrite("Fragment shader compile log: " + program_->fragmentShaderLog());
-            fnd::consoleWrite("Vertex shader compile log: " + program_->vertexShaderLog());
-            fnd::consoleWrite("Filter shader link failed: " + kindName_);
-            return false;
-        }
-    }
+    std::vector<std::string> attributes{"position", "inputTextureCoordinate"};
+    if (inputCount_ == 2) attributes.push_back("inputTextureCoordinate2");
+    if (!program_->linkWithAttributes(attributes, kindName_)) return false;
     positionAttribute_ = program_->attributeIndex("position");
     coordinateAttribute_ = program_->attributeIndex("inputTextureCoordinate");
     coordinate2Attribute_ = inputCount_ == 2 ? program_->attributeIndex("inputTextureCoordinate2") : -1;

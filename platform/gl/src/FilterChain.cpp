@@ -96,6 +96,17 @@ bool FilterProgram::link() {
     return linked_;
 }
 
+bool FilterProgram::linkWithAttributes(const std::vector<std::string>& names, const std::string& what) {
+    if (linked_) return true;
+    for (const auto& name : names) addAttribute(name);
+    if (link()) return true;
+    fnd::consoleWrite("Program link log: " + programLog());
+    fnd::consoleWrite("Fragment shader compile log: " + fragmentShaderLog());
+    fnd::consoleWrite("Vertex shader compile log: " + vertexShaderLog());
+    fnd::consoleWrite(what.empty() ? std::string("Filter shader link failed") : "Filter shader link failed: " + what);
+    return false;
+}
+
 int FilterProgram::attributeIndex(const std::string& name) const {
     auto it = attributes_.find(name);
     return it == attributes_.end() ? glGetAttribLocation(program_, name.c_str()) : it->second;

@@ -1,6 +1,5 @@
 #include "gl/filters/PixelReadbackTarget.h"
 
-#include "fnd/Console.h"
 #include "gl/GL.h"
 
 namespace gl {
@@ -28,17 +27,9 @@ PixelReadbackTarget::PixelReadbackTarget() {
     if (!context_) return;
     context_->sync([&] {
         program_ = context_->program(kPassthroughVertexShader, kColorSwizzlingShader);
-        if (!program_->isLinked()) {
-            program_->addAttribute("position");
-            program_->addAttribute("inputTextureCoordinate");
-            if (!program_->link()) {
-                fnd::consoleWrite("Program link log: " + program_->programLog());
-                fnd::consoleWrite("Fragment shader compile log: " + program_->fragmentShaderLog());
-                fnd::consoleWrite("Vertex shader compile log: " + program_->vertexShaderLog());
-                fnd::consoleWrite("Filter shader link failed");
-                program_.reset();
-                return;
-            }
+        if (!program_->linkWithAttributes({"position", "inputTextureCoordinate"})) {
+            program_.reset();
+            return;
         }
         position_ = program_->attributeIndex("position");
         coordinate_ = program_->attributeIndex("inputTextureCoordinate");

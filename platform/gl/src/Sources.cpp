@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "fnd/Console.h"
 #include "gl/GL.h"
 
 namespace gl {
@@ -105,17 +104,7 @@ bool YUVSource::setUp() {
     if (program_) return program_->isLinked();
     auto* processing = ProcessingContext::shared();
     program_ = processing->program(kPassthroughVertexShader, kYUVConversionShader);
-    if (!program_->isLinked()) {
-        program_->addAttribute("position");
-        program_->addAttribute("inputTextureCoordinate");
-        if (!program_->link()) {
-            fnd::consoleWrite("Program link log: " + program_->programLog());
-            fnd::consoleWrite("Fragment shader compile log: " + program_->fragmentShaderLog());
-            fnd::consoleWrite("Vertex shader compile log: " + program_->vertexShaderLog());
-            fnd::consoleWrite("Filter shader link failed");
-            return false;
-        }
-    }
+    if (!program_->linkWithAttributes({"position", "inputTextureCoordinate"})) return false;
     position_ = program_->attributeIndex("position");
     coordinate_ = program_->attributeIndex("inputTextureCoordinate");
     luminanceUniform_ = program_->uniformIndex("luminanceTexture");

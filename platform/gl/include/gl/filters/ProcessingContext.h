@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "gl/Context.h"
 
@@ -29,6 +30,10 @@ public:
     // Binds the next attribute location to the name; before link().
     void addAttribute(const std::string& name);
     bool link();
+    // When not linked yet: binds the attributes in order and links; a failure
+    // writes the logs and "Filter shader link failed" (with ": " and `what`
+    // when given) to the console. Answers isLinked().
+    bool linkWithAttributes(const std::vector<std::string>& names, const std::string& what = {});
     int attributeIndex(const std::string& name) const;
     int uniformIndex(const std::string& name) const;
     void use() const;
