@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FFmpegHandles.h"
+#include "av/VideoComposition.h"
 #include "ui/Image.h"
 
 namespace av {
@@ -76,6 +77,66 @@ std::shared_ptr<ui::Image> copyImageAtTime(const std::string& path, double secon
     }
     avcodec_send_packet(decoder.get(), nullptr);  // the pictures still inside the decoder
     return take();
+}
+
+}  // namespace av
+
+// ---- Interim generator: one-off decodes (replaced by the keeping decoder).
+namespace av {
+
+struct AssetImageGenerator::Decoder {};
+struct AssetImageGenerator::Batches {};
+
+AssetImageGenerator::AssetImageGenerator(std::shared_ptr<const Asset> asset) : asset_(std::move(asset)) {}
+AssetImageGenerator::~AssetImageGenerator() = default;
+
+void AssetImageGenerator::setMaximumSize(const Size& size) {
+    std::lock_guard lock(settingsMutex_);
+    maximumSize_ = size;
+}
+Size AssetImageGenerator::maximumSize() const {
+    std::lock_guard lock(settingsMutex_);
+    return maximumSize_;
+}
+void AssetImageGenerator::setAppliesPreferredTrackTransform(bool applies) {
+    std::lock_guard lock(settingsMutex_);
+    appliesTransform_ = applies;
+}
+bool AssetImageGenerator::appliesPreferredTrackTransform() const {
+    std::lock_guard lock(settingsMutex_);
+    return appliesTransform_;
+}
+
+std::shared_ptr<ui::Image> AssetImageGenerator::copyCGImageAtTime(const Time& requestedTime, Time* actualTime,
+                                                                  fnd::Error* error) {
+    std::lock_guard lock(decodeMutex_);
+    const Size box = maximumSize();
+    const int maxSide = int(std::lround(std::max(box.width, box.height)));
+    auto image = asset_ ? copyImageAtTime(asset_->path(), requestedTime.seconds(), maxSide) : nullptr;
+    if (actualTime) *actualTime = requestedTime;
+    if (!image && error) *error = fnd::Error{kAVErrorDomain, kErrorDecodeFailed, "Cannot Decode"};
+    return image;
+}
+
+void AssetImageGenerator::generateCGImagesAsynchronouslyForTimes(std::vector<Time> requestedTimes,
+                                                                 CompletionHandler handler) {
+    for (const Time& t : requestedTimes) {
+        Time actual;
+        fnd::Error error;
+        auto image = copyCGImageAtTime(t, &actual, &error);
+        if (handler) handler(t, image, actual, image ? Result::Succeeded : Result::Failed, error);
+    }
+}
+
+void AssetImageGenerator::cancelAllCGImageGeneration() {}
+
+std::shared_ptr<VideoCompositionCoreAnimationTool>
+VideoCompositionCoreAnimationTool::videoCompositionCoreAnimationToolWithPostProcessingAsVideoLayer(
+    std::shared_ptr<ui::Layer> videoLayer, std::shared_ptr<ui::Layer> parentLayer) {
+    auto tool = std::make_shared<VideoCompositionCoreAnimationTool>();
+    tool->videoLayer_ = std::move(videoLayer);
+    tool->parentLayer_ = std::move(parentLayer);
+    return tool;
 }
 
 }  // namespace av

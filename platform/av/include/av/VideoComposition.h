@@ -16,9 +16,28 @@
 #include "fnd/Error.h"
 #include "vt/PixelBuffer.h"
 
+namespace ui {
+class Layer;
+}
+
 namespace av {
 
 class MutableComposition;
+
+// Layers drawn with each composed frame (post-processing): `parentLayer`
+// holds `videoLayer`, where the frame is drawn, and further layers drawn
+// over or under it in the tree's order, all in render-size coordinates.
+class VideoCompositionCoreAnimationTool {
+public:
+    static std::shared_ptr<VideoCompositionCoreAnimationTool> videoCompositionCoreAnimationToolWithPostProcessingAsVideoLayer(
+        std::shared_ptr<ui::Layer> videoLayer, std::shared_ptr<ui::Layer> parentLayer);
+    const std::shared_ptr<ui::Layer>& videoLayer() const { return videoLayer_; }
+    const std::shared_ptr<ui::Layer>& parentLayer() const { return parentLayer_; }
+
+private:
+    std::shared_ptr<ui::Layer> videoLayer_;
+    std::shared_ptr<ui::Layer> parentLayer_;
+};
 
 // One stretch of the timeline and the tracks its frames are drawn from.
 class VideoCompositionInstruction {
@@ -118,6 +137,10 @@ public:
     void setInstructions(InstructionList list) { instructions_ = std::move(list); }
     const VideoCompositorFactory& customVideoCompositorFactory() const { return compositorFactory_; }
     void setCustomVideoCompositorFactory(VideoCompositorFactory f) { compositorFactory_ = std::move(f); }
+    const std::shared_ptr<const VideoCompositionCoreAnimationTool>& animationTool() const { return animationTool_; }
+    void setAnimationTool(std::shared_ptr<const VideoCompositionCoreAnimationTool> tool) {
+        animationTool_ = std::move(tool);
+    }
 
     // Checks the composition against `asset` over `range`: frame duration and
     // render size valid (else the key "frameDuration" / "renderSize"),
@@ -143,6 +166,7 @@ private:
     double renderScale_ = 1.0;
     InstructionList instructions_;
     VideoCompositorFactory compositorFactory_;
+    std::shared_ptr<const VideoCompositionCoreAnimationTool> animationTool_;
 };
 
 }  // namespace av
