@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 #include "VEKernel/Displayer/VEDisplayer.h"
 #include "VEKernel/Displayer/VEMusicDisplayer.h"
 #include "VEKernel/Displayer/VETransitionDisplayer.h"
+#include "VEKernel/Displayer/VEVideoDisplayer.h"
 #include "VEKernel/Event/VEEventEnumerateAlbum.h"
 #include "VEKernel/Event/VEEventFactory.h"
 #include "VEKernel/Film/FilmComposition/VEMovieContext.h"
@@ -44,6 +46,7 @@
 #include "VEKernel/Store/VETextEntityAccessor.h"
 #include "VEKernel/Store/VETransitionEntityAccessor.h"
 #include "VEKernel/Store/VEVideoEntityAccessor.h"
+#include "VEKernel/Thumbnail/VEThumbnailContext.h"
 #include "VEKernel/Undo/VEUndoActionNames.h"
 #include "VEKernel/Undo/VEUndoHistoryManager.h"
 #include "VEKernel/Undo/VEUndoHistoryMessenger.h"
@@ -146,7 +149,8 @@ void VEKernel::startup() {
     setRenderSize(kRenderSize);
     displaybegin_ = 0;
     displayend_ = kInitialDisplayEnd;
-    // 3. The thumbnail context comes with the thumbnail work.
+    // 3. Made idle: nothing in the system starts its passes.
+    thumbContext_ = VEThumbnailContext::make();
     // 4. The environment opens the store.
     environment_ = std::make_shared<VEEnvironment>();
     // 5.
@@ -204,9 +208,9 @@ void VEKernel::setFirstLunch(bool value) { fnd::UserDefaults::standard().setBool
 
 void VEKernel::makeProjectMembers(const std::shared_ptr<VEFilmProject>& project) {
     filmProject_ = project;
-    // 2. (The video displayer is the base displayer until the thumbnail work.)
+    // 2.
     videoManager_ = std::make_shared<VEVideoManager>();
-    videoDisplay_ = std::make_shared<VEDisplayer>(videoManager_, videoMessenger_);
+    videoDisplay_ = makeVideoDisplayer(videoManager_, videoMessenger_);
     videoBuilder_->setProject(project);
     // 3.
     textStyleGenerator_ = std::make_shared<VETextStyleGenerator>(project);
@@ -221,7 +225,7 @@ void VEKernel::makeProjectMembers(const std::shared_ptr<VEFilmProject>& project)
     // 5.
     pipStyleGenerator_ = VEPIPStyleMaker::generatorWithProject(project);
     pipManager_ = std::make_shared<VEFilmSegmentManager>();
-    pipDisplay_ = std::make_shared<VEDisplayer>(pipManager_, pipMessenger_);
+    pipDisplay_ = makeVideoDisplayer(pipManager_, pipMessenger_);
     pipBuilder_->setProject(project);
     pipBuilder_->setStyleGenerator(pipStyleGenerator_);
     // 6.
@@ -229,6 +233,14 @@ void VEKernel::makeProjectMembers(const std::shared_ptr<VEFilmProject>& project)
     transitionManager_ = std::make_shared<VETransitionManager>();
     transitionManager_->setVideoMgr(videoManager_);
     transitionDisplay_ = std::make_shared<VETransitionDisplayer>(transitionManager_, transitionMessenger_);
+}
+
+std::shared_ptr<VEVideoDisplayer> VEKernel::makeVideoDisplayer(
+    const std::shared_ptr<VEFilmSegmentManager>& manager, const std::shared_ptr<VEVideoMessenger>& messenger) const {
+    auto displayer = std::make_shared<VEVideoDisplayer>(manager, messenger);
+    displayer->setContext(thumbContext_);
+    displayer->setThumbnailMessenger(thumbnailMessenger_);
+    return displayer;
 }
 
 void VEKernel::createFilmProject() {
@@ -291,14 +303,16 @@ fnd::OptionalError VEKernel::createFilmProjectWithUUID(const std::string& UUID) 
     updateProjectDuration();
     composition();
     // 10.
-    videoDisplay_ = std::make_shared<VEDisplayer>(videoManager_, videoMessenger_);
+    videoDisplay_ = makeVideoDisplayer(videoManager_, videoMessenger_);
     musicDisplay_ = std::make_shared<VEMusicDisplayer>(musicManager_, musicMessenger_);
     musicDisplay_->setWaveformMessenger(waveformMessenger_);
     textDisplay_ = std::make_shared<VEDisplayer>(textManager_, textMessenger_);
-    pipDisplay_ = std::make_shared<VEDisplayer>(pipManager_, pipMessenger_);
+    pipDisplay_ = makeVideoDisplayer(pipManager_, pipMessenger_);
     transitionDisplay_ = std::make_shared<VETransitionDisplayer>(transitionManager_, transitionMessenger_);
-    // 11. Until the thumbnail context sets a scale, the stored one (1 when none).
-    const float windowScale = scale() > 0 ? scale() : 1.0f;
+    // 11. At the thumbnail context's scale; until the machine is set up it
+    // has none (0, a window of endless times), so the stored one, or 1.
+    const float thumbScale = thumbContext_->requireScale();
+    const float windowScale = thumbScale > 0 ? thumbScale : (scale() > 0 ? scale() : 1.0f);
     displayAllSegmentsFromStart(0, float(ui::Screen::main().bounds().width()), windowScale);
     // 12-13.
     writeProjectRow(project);
@@ -360,6 +374,7 @@ void VEKernel::closeFilmProject() {
         if (videoManager_ && !videoManager_->segments().empty()) makePoster();
     }
     dropProjectMembers();
+    thumbContext_->cleanup();
     ZYRLog("closeFilmProject");
 }
 
@@ -479,8 +494,8 @@ void VEKernel::displayAllSegmentsFromStart(float start, float end, float scale) 
     displayend_ = end;
     if (videoDisplay_) videoDisplay_->setScale(scale);
     if (pipDisplay_) pipDisplay_->setScale(scale);
-    for (const auto& displayer : {videoDisplay_, std::static_pointer_cast<VEDisplayer>(musicDisplay_), pipDisplay_,
-                                  textDisplay_})
+    for (const auto& displayer :
+         std::initializer_list<std::shared_ptr<VEDisplayer>>{videoDisplay_, musicDisplay_, pipDisplay_, textDisplay_})
         if (displayer) displayer->displayWithTimeRange(range);
 }
 
@@ -513,6 +528,45 @@ void VEKernel::createWithTransitionDisplay(const std::shared_ptr<VETransitionDis
         d->addSegments(items);
     });
 }
+
+// ---- Thumbnails.
+
+void VEKernel::startStateMachineWithHeight(float height, float totalWidth, float scale) {
+    thumbContext_->setRequireThumbH(height);
+    thumbContext_->setRequireTotalW(totalWidth);
+    thumbContext_->setRequireScale(scale);
+    thumbContext_->startMission();
+}
+
+float VEKernel::sampleThumbnailIsComplete() const { return thumbContext_->prepareComplete(); }
+
+bool VEKernel::fullCacheIsComplete() const { return thumbContext_->countOfRemainingRequest() == 0; }
+
+void VEKernel::registerSampleThumbnailObserver(const std::shared_ptr<IVEThumbnailExporting>& observer) {
+    thumbContext_->setDelegateOfSample(observer);
+}
+
+void VEKernel::appendSampleIndexPath(const ui::IndexPath& indexPath, const std::string& UUID) {
+    thumbContext_->appendIndexPath(indexPath, UUID);
+}
+
+void VEKernel::removeSampleIndexPathForUUID(const std::string& UUID) { thumbContext_->removeIndexPathWithUUID(UUID); }
+
+void VEKernel::exportThumbnailsForURL(const std::string& URL) { thumbContext_->startHighestMissionWithURLs({URL}); }
+
+void VEKernel::exportThumbnailsForUUID(const std::string& projectUUID) {
+    // Read from the rows: the picture-in-picture rows have no segment reader of their own yet.
+    std::vector<std::string> URLs;
+    for (const auto& accessor : {std::static_pointer_cast<VEEntityAccessor>(videoAccessor_), pipAccessor_})
+        for (const auto& row : accessor->entitiesWithProjectOfUUID(projectUUID)) {
+            std::string URL = row->valueForKey("url");
+            // A row without a source names no asset.
+            if (!URL.empty()) URLs.push_back(std::move(URL));
+        }
+    thumbContext_->startHighestMissionWithURLs(URLs);
+}
+
+void VEKernel::cancelExportFullThumbnails() { thumbContext_->cancelHighestMission(); }
 
 // ---- Export.
 
@@ -804,8 +858,7 @@ void VEKernel::splitSegmentWithSpecifiedUUIDOfSegment(const std::string& UUID, d
     videoManager_->sortSegmentsAccordingToStartTime();
     vekernelsections::relinkItems(*this);
     vekernelsections::takeRenderSize(*this);
-    // The base displayer has no split of its own: the event goes straight to the messenger.
-    videoMessenger_->didSplit(section, second);
+    if (videoDisplay_) videoDisplay_->didSplitSegment(section, second);
     composition();
     vekernelsections::recordTrackStep(*this, veundoaction::kVideoSplitSegment,
                                       vekernelsections::Order::ItemsSectionsProject);
@@ -853,8 +906,8 @@ void VEKernel::setVideoSilentValue(bool silent, const std::string& UUID) {
 void VEKernel::queueDisplayRefresh() {
     displayQueue_->cancelAllOperations();
     displayQueue_->addOperation([this] {
-        for (const auto& displayer : {videoDisplay_, std::static_pointer_cast<VEDisplayer>(musicDisplay_), pipDisplay_,
-                                      textDisplay_})
+        for (const auto& displayer :
+             std::initializer_list<std::shared_ptr<VEDisplayer>>{videoDisplay_, musicDisplay_, pipDisplay_, textDisplay_})
             if (displayer) displayer->refresh();
         if (transitionDisplay_) transitionDisplay_->refresh();
     });

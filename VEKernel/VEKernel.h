@@ -20,9 +20,11 @@
 namespace av { class Asset; }
 namespace fnd { class SingletonRegistry; }
 namespace photos { struct Asset; }
+namespace ui { struct IndexPath; }
 class IVEMovieChanging;
 class IVEMovieComposing;
 class IVEObserver;
+class IVEThumbnailExporting;
 class VEDisplayer;
 class VEEnvironment;
 class VEEventEnumerateAlbum;
@@ -43,6 +45,7 @@ class VEProjectMessenger;
 class VETextBuilder;
 class VETextEntityAccessor;
 class VETextStyleGenerator;
+class VEThumbnailContext;
 class VEThumbnailMessenger;
 class VETransitionBuilder;
 class VETransitionDisplayer;
@@ -52,6 +55,7 @@ class VETransitionMessenger;
 class VEUndoHistoryManager;
 class VEUndoHistoryMessenger;
 class VEVideoBuilder;
+class VEVideoDisplayer;
 class VEVideoEntityAccessor;
 class VEVideoManager;
 class VEVideoMessenger;
@@ -159,6 +163,24 @@ public:
     // Queues the sections' items for the displayer behind what is queued.
     void createWithTransitionDisplay(const std::shared_ptr<VETransitionDisplayer>& displayer,
                                      const std::vector<std::shared_ptr<VEVideoSegment>>& segments);
+
+    // ---- Thumbnails (the thumbnail context's; nothing here starts the machine).
+    // The thumbnail height, the strip width and the timeline scale, in this
+    // order, then the passes.
+    void startStateMachineWithHeight(float height, float totalWidth, float scale);
+    float sampleThumbnailIsComplete() const;
+    // YES exactly when no request of a mission is left.
+    bool fullCacheIsComplete() const;
+    void registerSampleThumbnailObserver(const std::shared_ptr<IVEThumbnailExporting>& observer);
+    void appendSampleIndexPath(const ui::IndexPath& indexPath, const std::string& UUID);
+    void removeSampleIndexPathForUUID(const std::string& UUID);
+    // An urgent mission for one asset.
+    void exportThumbnailsForURL(const std::string& URL);
+    // An urgent mission for the stored project's assets: its sections' URLs
+    // in track order, then its picture-in-picture items' (a row without a
+    // URL is left out).
+    void exportThumbnailsForUUID(const std::string& projectUUID);
+    void cancelExportFullThumbnails();
 
     // ---- Export (the open project, whatever the UUID).
     void exportWithName(const std::string& name, const std::string& preset, const std::string& UUID);
@@ -286,10 +308,11 @@ public:
     const std::shared_ptr<VEWaveformXMLManager>& waveformXMLManager() const { return waveformXMLManager_; }
     const std::shared_ptr<VEUndoHistoryManager>& undoHistoryManager() const { return undoHistoryManager_; }
     const std::shared_ptr<VEUndoHistoryMessenger>& unndoHistoryMessenger() const { return unndoHistoryMessenger_; }
-    const std::shared_ptr<VEDisplayer>& videoDisplay() const { return videoDisplay_; }
+    const std::shared_ptr<VEThumbnailContext>& thumbContext() const { return thumbContext_; }
+    const std::shared_ptr<VEVideoDisplayer>& videoDisplay() const { return videoDisplay_; }
     const std::shared_ptr<VEMusicDisplayer>& musicDisplay() const { return musicDisplay_; }
     const std::shared_ptr<VEDisplayer>& textDisplay() const { return textDisplay_; }
-    const std::shared_ptr<VEDisplayer>& pipDisplay() const { return pipDisplay_; }
+    const std::shared_ptr<VEVideoDisplayer>& pipDisplay() const { return pipDisplay_; }
     const std::shared_ptr<VETransitionDisplayer>& transitionDisplay() const { return transitionDisplay_; }
     VEDisplayQueue& displayQueue() { return *displayQueue_; }
     // How many times `startup` ran in this process's kernels (tests).
@@ -300,6 +323,9 @@ private:
     VEKernel();
     void startup();
     void makeProjectMembers(const std::shared_ptr<VEFilmProject>& project);
+    // A video displayer on the manager, given the thumbnail context and messenger.
+    std::shared_ptr<VEVideoDisplayer> makeVideoDisplayer(const std::shared_ptr<VEFilmSegmentManager>& manager,
+                                                         const std::shared_ptr<VEVideoMessenger>& messenger) const;
     void dropProjectMembers();
     void initUndoManager();
     void makePoster();
@@ -312,6 +338,7 @@ private:
     std::shared_ptr<VEEnvironment> environment_;
     std::shared_ptr<VEEventFactory> eventFactory_;
     std::shared_ptr<VEEventEnumerateAlbum> enumerateAlbum_;
+    std::shared_ptr<VEThumbnailContext> thumbContext_;
     std::shared_ptr<VEFilmProject> filmProject_;
     std::shared_ptr<VEProjectMessenger> projectMessenger_;
     std::shared_ptr<VEProjectEntityAccessor> projectAccessor_;
@@ -341,10 +368,10 @@ private:
     std::shared_ptr<VETransitionEntityAccessor> transitionAccessor_;
     std::shared_ptr<VEUndoHistoryManager> undoHistoryManager_;
     std::shared_ptr<VEUndoHistoryMessenger> unndoHistoryMessenger_;
-    std::shared_ptr<VEDisplayer> videoDisplay_;
+    std::shared_ptr<VEVideoDisplayer> videoDisplay_;
     std::shared_ptr<VEMusicDisplayer> musicDisplay_;
     std::shared_ptr<VEDisplayer> textDisplay_;
-    std::shared_ptr<VEDisplayer> pipDisplay_;
+    std::shared_ptr<VEVideoDisplayer> pipDisplay_;
     std::shared_ptr<VETransitionDisplayer> transitionDisplay_;
     std::shared_ptr<VEThumbnailMessenger> thumbnailMessenger_;
     std::shared_ptr<VEWaveformMessenger> waveformMessenger_;

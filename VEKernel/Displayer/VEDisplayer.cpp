@@ -1,6 +1,7 @@
 #include "VEKernel/Displayer/VEDisplayer.h"
 
-#include <set>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "VEKernel/Displayer/VEOnMainThread.h"
@@ -29,6 +30,8 @@ void VEDisplayer::displayWithManager(const std::shared_ptr<VEFilmSegmentManager>
         return;
     }
     av::TimeRange window = range;
+    // A window that runs backwards is never intersected: it is empty at its start.
+    if (window.duration < av::Time::zero()) window.duration = av::Time::zero();
     const av::Time trackEnd = manager->endTimeCM();
     if (trackEnd < window.end()) {
         // A window past the track's end would run backwards: it shows nothing.
@@ -51,7 +54,9 @@ void VEDisplayer::refresh() {
 void VEDisplayer::publish(const av::TimeRange& range, VEFilmSegmentManager& manager,
                           const std::shared_ptr<VEVideoMessenger>& messenger, bool updateEveryShown) {
     const auto copies = manager.segmentsInRange(range);
-    std::set<std::string> visible;
+    // Views of the copies' own UUIDs: a window move over a long track makes no string.
+    std::unordered_set<std::string_view> visible;
+    visible.reserve(copies.size());
     for (const auto& copy : copies) {
         visible.insert(copy->uuid());
         const auto shown = displayedObjects_.find(copy->uuid());
@@ -73,8 +78,10 @@ void VEDisplayer::publish(const av::TimeRange& range, VEFilmSegmentManager& mana
     std::vector<SegmentPtr> snapshot;
     snapshot.reserve(displayedObjects_.size());
     for (const auto& [uuid, segment] : displayedObjects_) snapshot.push_back(segment);
+    // A copy made just now comes from a segment the manager holds: only the
+    // shown ones without a copy are gone or outside.
     for (const auto& segment : snapshot) {
-        if (visible.count(segment->uuid()) && manager.segmentForUUID(segment->uuid())) continue;
+        if (visible.count(segment->uuid())) continue;
         removeObjectForMessenger(messenger, segment);
         removeContextInDetailForSegment(segment);
         displayedObjects_.erase(segment->uuid());

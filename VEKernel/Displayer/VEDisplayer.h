@@ -28,7 +28,8 @@ public:
     // announcement records are empty afterwards.
     virtual void displayWithTimeRange(const av::TimeRange& range);
     // Nothing without both; the window is cut at the track's end (a window
-    // that begins after it shows nothing).
+    // that begins at or after it, or runs backwards, is empty at its start
+    // and shows nothing).
     void displayWithManager(const std::shared_ptr<VEFilmSegmentManager>& manager,
                             const std::shared_ptr<VEVideoMessenger>& messenger, const av::TimeRange& range);
     void refreshTimeRange(const av::TimeRange& range, const std::shared_ptr<VEFilmSegmentManager>& manager,
@@ -62,6 +63,8 @@ protected:
     virtual void removeContextInDetailForSegment(const SegmentPtr&) {}
 
     void clearAnnouncements();
+    // What is shown, for a derived displayer's own publications (a split).
+    SegmentMap& shownObjects() { return displayedObjects_; }
 
 private:
     void publish(const av::TimeRange& range, VEFilmSegmentManager& manager,

@@ -1,13 +1,13 @@
 #include "VEKernel/Messenger/VEThumbnailMessenger.h"
 
-void VEThumbnailMessenger::displayWhenSmoothToLeftForImage(const ImagePtr& image, const ui::Size& imageSize,
-                                                           const std::string& UUID) {
+void VEThumbnailMessenger::displayWhenSmoothToLeftForImage(const VEThumbnailParametersPtr& image,
+                                                           const ui::Size& imageSize, const std::string& UUID) {
     relayWhenTaken(VEThumbnailCall::displayWhenSmoothToLeftForImage,
                    [&](IVEThumbnailObserver& o) { o.displayWhenSmoothToLeftForImage(image, imageSize, UUID); });
 }
 
-void VEThumbnailMessenger::displayWhenSmoothToRightForImage(const ImagePtr& image, const ui::Size& imageSize,
-                                                            const std::string& UUID) {
+void VEThumbnailMessenger::displayWhenSmoothToRightForImage(const VEThumbnailParametersPtr& image,
+                                                            const ui::Size& imageSize, const std::string& UUID) {
     relayWhenTaken(VEThumbnailCall::displayWhenSmoothToRightForImage,
                    [&](IVEThumbnailObserver& o) { o.displayWhenSmoothToRightForImage(image, imageSize, UUID); });
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Timeline thumbnail events, sent while the timeline scrolls. Every call
-// but `didDisplayForUUID` reaches only the observers that take it.
+// Timeline thumbnail events, sent while the timeline scrolls, on the
+// caller's thread. Every call but `didDisplayForUUID` reaches only the
+// observers that take it.
 
 #include <string>
 
@@ -9,10 +10,10 @@
 
 class VEThumbnailMessenger : public VEObserverManager {
 public:
-    using ImagePtr = IVEThumbnailObserver::ImagePtr;
-
-    void displayWhenSmoothToLeftForImage(const ImagePtr& image, const ui::Size& imageSize, const std::string& UUID);
-    void displayWhenSmoothToRightForImage(const ImagePtr& image, const ui::Size& imageSize, const std::string& UUID);
+    void displayWhenSmoothToLeftForImage(const VEThumbnailParametersPtr& image, const ui::Size& imageSize,
+                                         const std::string& UUID);
+    void displayWhenSmoothToRightForImage(const VEThumbnailParametersPtr& image, const ui::Size& imageSize,
+                                          const std::string& UUID);
     void didDisplayForUUID(const std::string& UUID);
     void layoutImagesWhenSmoothToRightWithTime(const av::Time& time, const std::string& UUID);
     void layoutImagesWhenSmoothToLeftWithTime(const av::Time& time, const std::string& UUID);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "VEKernel/tests/VECallLog.h"
 #include "VEKernel/Displayer/VEDisplayer.h"
 #include "VEKernel/Displayer/VEMusicDisplayer.h"
 #include "VEKernel/Displayer/VETransitionDisplayer.h"
@@ -38,7 +39,7 @@ std::string span(const VEFilmSegment& s) {
 
 // Every announcement the displayers make, as "<call> <uuid> <span>", with a
 // note of any that arrived off the main thread.
-class Watcher : public IVEWatchFilmSection, public IVEWatchFilmTransition, public IVEWaveformObserver {
+class Watcher : public VECallLog, public IVEWatchFilmSection, public IVEWatchFilmTransition, public IVEWaveformObserver {
 public:
     void filmSectionChangeByCreate(const SegmentPtr& s) override { note("create " + s->uuid() + " " + span(*s)); }
     void filmSectionChangeByUpdate(const SegmentPtr& s) override { note("update " + s->uuid() + " " + span(*s)); }
@@ -59,17 +60,6 @@ public:
     }
     void updateAndRemoveWaveforUUID(const std::string& uuid) override { note("waveformRemove " + uuid); }
 
-    // The calls so far, emptied.
-    Log take() { return std::exchange(calls, {}); }
-
-    Log calls;
-    int offMain = 0;
-
-private:
-    void note(std::string call) {
-        if (!fnd::RunLoop::isMainThread()) ++offMain;
-        calls.push_back(std::move(call));
-    }
 };
 
 template <class T>

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "VEKernel/Displayer/VEDisplayer.h"
+#include "VEKernel/Displayer/VEVideoDisplayer.h"
 #include "VEKernel/Displayer/VETransitionDisplayer.h"
 #include "VEKernel/Film/FilmComposition/VEMovieContext.h"
 #include "VEKernel/Film/FilmMusic/VEMusicSegment.h"

@@ -67,10 +67,10 @@ public:
     void updateAndRemoveWaveforUUID(const std::string& uuid) override { note("waveformRemove", uuid); }
 
     bool respondsToCall(VEThumbnailCall) const override { return answersEveryThumbnailCall; }
-    void displayWhenSmoothToLeftForImage(const ImagePtr&, const ui::Size&, const std::string& u) override {
+    void displayWhenSmoothToLeftForImage(const VEThumbnailParametersPtr&, const ui::Size&, const std::string& u) override {
         note("left", u);
     }
-    void displayWhenSmoothToRightForImage(const ImagePtr&, const ui::Size&, const std::string& u) override {
+    void displayWhenSmoothToRightForImage(const VEThumbnailParametersPtr&, const ui::Size&, const std::string& u) override {
         note("right", u);
     }
     void didDisplayForUUID(const std::string& u) override { note("didDisplay", u); }
