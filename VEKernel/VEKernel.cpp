@@ -1007,3 +1007,9 @@ std::shared_ptr<VEFilmFilter> VEKernel::getFilmFilterFromSection(const std::stri
     const auto section = std::dynamic_pointer_cast<VEVideoSegment>(videoManager_->segmentForUUID(sectionUUID));
     return section && section->filter() ? section->filter()->copy() : nullptr;
 }
+
+// ---- Music track.
+
+// ---- Titles.
+
+// ---- Picture-in-picture.

@@ -275,6 +275,12 @@ public:
     // A copy of the section's filter; null without one or such a section.
     std::shared_ptr<VEFilmFilter> getFilmFilterFromSection(const std::string& sectionUUID) const;
 
+    // ---- Music track (the open project's; nothing without one).
+
+    // ---- Titles (the open project's title track; nothing without one).
+
+    // ---- Picture-in-picture (the open project's; nothing without one).
+
     // ---- Members (for the operations of the tracks and for tests).
     const std::shared_ptr<VEEnvironment>& environment() const { return environment_; }
     const std::shared_ptr<VEFilmProject>& filmProject() const { return filmProject_; }
