@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "audio/Audio.h"
 #include "flightkit/ZYRVoiceManager.h"
 #include "fnd/Console.h"
@@ -21,6 +22,8 @@
 #include "fnd/RunLoop.h"
 
 namespace {
+
+using bench::median;
 
 const char* kPrompt = "tips_voice_smart_seriou_low_battery_en.aac";
 
@@ -55,12 +58,6 @@ struct FirstSamples {
         return at;
     }
 };
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void promptLatency(benchmark::State& state, bool cutOff) {
     FirstSamples first;

@@ -32,6 +32,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "VEKernel/Film/VEFilmProject.h"
 #include "VEKernel/Film/VETransitionItem.h"
 #include "VEKernel/Film/VEVideoBuilder.h"
@@ -62,29 +63,15 @@ extern "C" {
 
 namespace {
 
+using bench::millisecondsOf;
+using bench::median;
+
 constexpr int kClips = 50;
 constexpr int kSections = 200;
 constexpr int kRepetitions = 9;
 constexpr int kTrims = 2000;
 
 using Bytes = std::vector<std::uint8_t>;
-
-double millisecondsOf(const std::function<void()>& body) {
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void line(const char* what, double measured, const char* unit, double plain, double goal) {
-    const double ratio = measured / plain;
-    std::printf("%-52s %9.3f %s, plain %9.3f %s, ratio %.2f (goal <= %.1fx: %s)\n", what, measured, unit, plain, unit,
-                ratio, goal, ratio <= goal ? "met" : "NOT met");
-}
 
 // A one-second 320 x 180 movie of greys, made with the movie writer.
 bool sectionsClip(const std::string& path) {
@@ -435,14 +422,14 @@ int main() {
     pumpMain();
 
     std::printf("editor sections, medians of %d runs:\n", kRepetitions);
-    line("(a) 50 library clips appended (ms)", median(append), "ms", median(probe), 1.3);
-    line("(b) 4000x3000 photo checked, upright (ms)", median(check), "ms", median(decode), 1.3);
+    bench::ratioLine("(a) 50 library clips appended (ms)", median(append), "ms", median(probe), 1.3);
+    bench::ratioLine("(b) 4000x3000 photo checked, upright (ms)", median(check), "ms", median(decode), 1.3);
     std::printf("%-52s %9.3f ms decoded by the library, %.3f ms turned upright\n", "    (b) of which", median(loadRuns),
                 median(turnRuns));
     const double trim = median(trimRuns);
     std::printf("%-52s %9.3f us, plain arithmetic %6.3f us (goal <= 20 us: %s)\n",
                 "(c) one live trim on 200 sections", trim, median(plainTrimRuns), trim <= 20 ? "met" : "NOT met");
-    line("(d) commit of the drag: 200 + 201 rows, project (ms)", median(commit), "ms", median(commitPlain), 2);
+    bench::ratioLine("(d) commit of the drag: 200 + 201 rows, project (ms)", median(commit), "ms", median(commitPlain), 2);
     std::printf("last announced duration %.1f s\n", sink->last);
     fnd::files::remove(folder);
     return 0;

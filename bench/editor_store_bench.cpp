@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "VEKernel/Film/VEFilmProject.h"
 #include "VEKernel/Film/VEFilmSegmentManager.h"
 #include "VEKernel/Film/VETransitionManager.h"
@@ -38,20 +39,12 @@
 
 namespace {
 
+using bench::millisecondsOf;
+using bench::median;
+
 constexpr int kSections = 200;
 constexpr int kProjects = 50;
 constexpr int kRepetitions = 15;
-
-double millisecondsOf(const std::function<void()>& body) {
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 std::string uuidOf(const char* kind, int project, int i) {
     char text[64];

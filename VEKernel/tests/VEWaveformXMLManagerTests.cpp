@@ -15,11 +15,12 @@
 #include "VEKernel/Film/FilmMusic/VEWaveformXMLManager.h"
 #include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
 #include "fnd/Container.h"
+#include "fnd/PropertyList.h"
 #include "fnd/testing/Testing.h"
 
 namespace vewaveformtest {
 
-// A 0.1 s mono 16-bit WAV of silence: a song the asset reader opens.
+// A 0.1 s mono 16-bit WAV of silence at 8 kHz: a song the asset reader opens.
 void writeWav(const std::string& path) {
     const std::uint32_t rate = 8000, samples = 800, dataBytes = samples * 2;
     std::vector<std::uint8_t> bytes;
@@ -127,10 +128,14 @@ TEST_F(VEWaveformXMLManagerTest, ASecondRequestWhilePendingQueuesNothing) {
     gate.open();
     manager.XMLGeneratorQueue().waitUntilAllOperationsAreFinished();
     EXPECT_TRUE(manager.MusicURLGenerotingArray().empty()) << "done: off the pending list";
-    EXPECT_FALSE(std::filesystem::exists(VEWaveformXMLManager::cachePathForURL(songURL()))) << "writes nothing";
+    // The operation wrote the linear rendering: 0.1 s at 8 kHz is six values of silence.
+    auto file = fnd::plist::readFile(VEWaveformXMLManager::cachePathForURL(songURL()));
+    ASSERT_TRUE(file) << "the file is there once the operation finished";
+    EXPECT_EQ((*file)["songData"].data(), fnd::Data(12));
+    EXPECT_EQ((*file)["sampleCount"].toInt(-1), 6);
+    EXPECT_EQ((*file)["sampleMax"].toInt(-1), 0);
 
     // A song whose cache file exists is left alone.
-    touch(VEWaveformXMLManager::cachePathForURL(songURL()));
     manager.chechAndUpdateXMLFilesWithSegment({song(songURL())});
     EXPECT_TRUE(manager.MusicURLGenerotingArray().empty());
 }

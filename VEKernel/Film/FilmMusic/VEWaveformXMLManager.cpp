@@ -54,7 +54,7 @@ void VEWaveformXMLManager::chechAndUpdateXMLFilesWithSegment(const std::vector<s
             ZYRLog("VEWaveformXMLManager: create asset failed for %@ (%@)", fnd::printable(URL), error.message);
             continue;
         }
-        auto generator = std::make_shared<VEWaveformXMLGenerator>(std::move(asset));
+        auto generator = std::make_shared<VEWaveformXMLGenerator>(std::move(asset), URL);
         std::uint64_t request = 0;
         {
             std::lock_guard<std::mutex> hold(pending_->lock);
