@@ -23,6 +23,7 @@
 #include "VEKernel/Film/VEPIPBuilder.h"
 #include "VEKernel/Film/VEPIPStyleMaker.h"
 #include "VEKernel/Film/VETextBuilder.h"
+#include "VEKernel/Film/VETextSegment.h"
 #include "VEKernel/Film/VETextStyleGenerator.h"
 #include "VEKernel/Film/VETransitionBuilder.h"
 #include "VEKernel/Film/VETransitionItem.h"
@@ -34,6 +35,7 @@
 #include "VEKernel/Messenger/IVEMovieChanging.h"
 #include "VEKernel/Messenger/VEExportMessenger.h"
 #include "VEKernel/Messenger/VEProjectMessenger.h"
+#include "VEKernel/Messenger/VETextMessenger.h"
 #include "VEKernel/Messenger/VEThumbnailMessenger.h"
 #include "VEKernel/Messenger/VETransitionMessenger.h"
 #include "VEKernel/Messenger/VEVideoMessenger.h"
@@ -164,7 +166,7 @@ void VEKernel::startup() {
     videoMessenger_ = std::make_shared<VEVideoMessenger>();
     projectMessenger_ = std::make_shared<VEProjectMessenger>();
     musicMessenger_ = std::make_shared<VEVideoMessenger>();
-    textMessenger_ = std::make_shared<VEVideoMessenger>();
+    textMessenger_ = std::make_shared<VETextMessenger>();
     pipMessenger_ = std::make_shared<VEVideoMessenger>();
     thumbnailMessenger_ = std::make_shared<VEThumbnailMessenger>();
     waveformMessenger_ = std::make_shared<VEWaveformMessenger>();
@@ -1011,5 +1013,164 @@ std::shared_ptr<VEFilmFilter> VEKernel::getFilmFilterFromSection(const std::stri
 // ---- Music track.
 
 // ---- Titles.
+
+namespace vekerneltitles {
+
+// A track time from seconds: a negative one (or none at all) is 0.
+av::Time trackTime(double s) { return av::Time::makeWithSeconds(s > 0 ? s : 0, 600); }
+
+enum class Order { ProjectTitles, TitlesProject };
+
+// One step of the title track as it is now: a copy of the project and a new
+// list of the track's own titles. `before` runs first (the removal's delete).
+void recordTitleStep(VEKernel& kernel, const char* actionName, Order order, std::function<void()> before = nullptr) {
+    const auto history = kernel.undoHistoryManager();
+    if (!history) return;
+    const auto project = kernel.filmProject()->copy();
+    const VEKernel::SegmentList titles = kernel.textManager()->segments();
+    const auto texts = kernel.textAccessor();
+    const auto projects = kernel.projectAccessor();
+    auto write = [=] {
+        if (before) before();
+        if (order == Order::ProjectTitles) projects->writeObject(project);
+        texts->writeObjects(titles);
+        if (order == Order::TitlesProject) projects->writeObject(project);
+    };
+    history->undoPreset(write, [projects] { projects->save(); }, actionName);
+}
+
+void rebuildAnimations(VEKernel& kernel) {
+    if (const auto& generator = kernel.textStyleGenerator())
+        generator->rebuildAnimationForSegments(kernel.textManager()->segmentsAs<VETextSegment>());
+}
+
+fnd::OptionalError appendTitle(VEKernel& kernel, std::int32_t style, const std::string& text, double time,
+                               bool tellsTime, const char* actionName) {
+    const auto& project = kernel.filmProject();
+    const auto& track = kernel.textManager();
+    std::shared_ptr<VETextSegment> title;
+    if (project && track && kernel.textBuilder())
+        title = kernel.textBuilder()->textSegmentWithStyle(style, text, project->UUID());
+    if (!title) {
+        ZYRLog("%@: %@", VEKernel::kAppendTextFailureName, VEKernel::kAppendTextFailureReason);
+        return fnd::Error{VEKernel::kAppendTextFailureName, 0, VEKernel::kAppendTextFailureReason};
+    }
+    title->setText(text);
+    const av::Time end = track->addSegments({title}, trackTime(time));
+    rebuildAnimations(kernel);
+    kernel.updateProjectDuration();
+    if (const auto& displayer = kernel.textDisplay()) displayer->appendSegment(title);
+    if (tellsTime) kernel.textMessenger()->didCreateByTime(end);
+    if (!kernel.projectAccessor()->containObjectWithUUID(project->UUID()))
+        project->setName(kernel.projectAccessor()->generateProjectName());
+    recordTitleStep(kernel, actionName, Order::ProjectTitles);
+    kernel.composition();
+    track->addedObjects().clear();
+    track->updatedObjects().clear();
+    return std::nullopt;
+}
+
+void commitTitles(VEKernel& kernel, const char* actionName) {
+    if (!kernel.filmProject() || !kernel.textManager()) return;
+    recordTitleStep(kernel, actionName, Order::TitlesProject);
+    kernel.composition();
+}
+
+// `set` on the given title and on the track's own of its UUID, then one step
+// of a copy of the track's title alone.
+template <class Set>
+void updateTitle(VEKernel& kernel, const std::shared_ptr<VETextSegment>& given, Set&& set) {
+    const auto history = kernel.undoHistoryManager();
+    if (!given || !history) return;
+    const auto own = kernel.textSegmentWithUUID(given->uuid());
+    if (!own) return;
+    const auto& generator = kernel.textStyleGenerator();
+    for (const auto& title : {own, given}) {
+        set(*title);
+        if (generator) generator->generateStyleForSegment(*title);
+        if (own == given) break;
+    }
+    if (const auto& displayer = kernel.textDisplay()) kernel.updateWithDisplay(*displayer);
+    const auto copy = own->copy();
+    const auto texts = kernel.textAccessor();
+    const auto projects = kernel.projectAccessor();
+    history->undoPreset([texts, copy] { texts->writeObjects({copy}); }, [projects] { projects->save(); },
+                        veundoaction::kTextUpdateSegment);
+    kernel.composition();
+}
+
+}  // namespace vekerneltitles
+
+fnd::OptionalError VEKernel::appendTextWithStyle(std::int32_t style, double time) {
+    return vekerneltitles::appendTitle(*this, style, std::string(), time, true, veundoaction::kTextAppendWithStyle);
+}
+
+fnd::OptionalError VEKernel::appendTextWithStyle(std::int32_t style, const std::string& text, double time) {
+    return vekerneltitles::appendTitle(*this, style, text, time, false, veundoaction::kTextAppendWithStyleAndText);
+}
+
+void VEKernel::moveTextWithUUID(const std::string& UUID, double time) {
+    const auto title = UUID.empty() ? nullptr : textSegmentWithUUID(UUID);
+    if (!title) return;
+    title->setStartTimeInTrack(vekerneltitles::trackTime(time));
+    textManager_->sortSegmentsAccordingToStartTime();
+    textManager_->adaptAllSegments();
+    updateProjectDuration();
+    moveTextStoreToCoreData();
+    changeFilmSectionStoreToCoreData();
+}
+
+void VEKernel::moveTextStoreToCoreData() { vekerneltitles::commitTitles(*this, veundoaction::kTextMove); }
+
+void VEKernel::changeTextSegmentNoCoreDataIsChangeStartInTrack(bool isChangeStartInTrack, double duration,
+                                                               const std::string& UUID) {
+    const auto title = textSegmentWithUUID(UUID);
+    // A length below 0 (or none) is no trim.
+    if (!title || !(duration >= 0)) return;
+    const av::Time end = title->endTimeInTrack();
+    av::Time length = av::Time::makeWithSeconds(duration, 600);
+    // Dragged past the track's start: the title begins at 0 and still ends where it did.
+    if (isChangeStartInTrack && end < length) length = end;
+    title->setDurationTime(length);
+    if (isChangeStartInTrack) title->setStartTimeInTrack(end.subtract(length));
+    updateProjectDuration();
+    textManager_->updatedObjects().clear();
+}
+
+void VEKernel::changeTextSegmentStoreToCoreData() { vekerneltitles::commitTitles(*this, veundoaction::kTextChange); }
+
+void VEKernel::removeTextSegmentWithUUID(const std::string& UUID) {
+    if (!filmProject_ || !textManager_) return;
+    const auto removed = textManager_->removeSegmentWithUUID(UUID);
+    vekerneltitles::rebuildAnimations(*this);
+    updateProjectDuration();
+    if (textDisplay_) updateWithDisplay(*textDisplay_);
+    const auto texts = textAccessor_;
+    const std::string removedUUID = removed ? removed->uuid() : std::string();
+    vekerneltitles::recordTitleStep(*this, veundoaction::kTextRemoveSegment, vekerneltitles::Order::TitlesProject,
+                                    [texts, removedUUID] {
+                                        if (!removedUUID.empty()) texts->removeObjectWithUUID(removedUUID);
+                                    });
+    composition();
+    textManager_->updatedObjects().clear();
+}
+
+void VEKernel::updateTextSegment(const std::shared_ptr<VETextSegment>& segment, const std::string& text) {
+    vekerneltitles::updateTitle(*this, segment, [&](VETextSegment& title) { title.setText(text); });
+}
+
+void VEKernel::updateTextSegment(const std::shared_ptr<VETextSegment>& segment, std::int32_t style) {
+    vekerneltitles::updateTitle(*this, segment, [&](VETextSegment& title) { title.setStyle(style); });
+}
+
+std::vector<std::shared_ptr<VETextSegment>> VEKernel::getAllTextSegments() const {
+    return textManager_ ? textManager_->segmentsAs<VETextSegment>() : std::vector<std::shared_ptr<VETextSegment>>{};
+}
+
+std::shared_ptr<VETextSegment> VEKernel::textSegmentWithUUID(const std::string& UUID) const {
+    return textManager_ ? std::dynamic_pointer_cast<VETextSegment>(textManager_->segmentForUUID(UUID)) : nullptr;
+}
+
+bool VEKernel::textTrackIsEmpty() const { return !textManager_ || textManager_->segments().empty(); }
 
 // ---- Picture-in-picture.

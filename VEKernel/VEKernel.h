@@ -44,6 +44,8 @@ class VEProjectEntityAccessor;
 class VEProjectMessenger;
 class VETextBuilder;
 class VETextEntityAccessor;
+class VETextMessenger;
+class VETextSegment;
 class VETextStyleGenerator;
 class VEThumbnailContext;
 class VEThumbnailMessenger;
@@ -278,6 +280,33 @@ public:
     // ---- Music track (the open project's; nothing without one).
 
     // ---- Titles (the open project's title track; nothing without one).
+    // Times are seconds on the track; a negative one is 0. Every commit is
+    // one undo step, then a recomposition; live trims change memory only.
+    static constexpr const char* kAppendTextFailureName = "appendTextWithStyle";
+    static constexpr const char* kAppendTextFailureReason = "textSegment == nil";
+    // A title of 3 s at `time`, or at the end of the title covering it; the
+    // titles in its way move behind it. Tells `filmSectionDidCreateAtTime`
+    // its end. Without an open project the named failure, nothing changed.
+    fnd::OptionalError appendTextWithStyle(std::int32_t style, double time);
+    // The same with its text, but no `filmSectionDidCreateAtTime`.
+    fnd::OptionalError appendTextWithStyle(std::int32_t style, const std::string& text, double time);
+    // Two steps: the titles', then the video track's commit.
+    void moveTextWithUUID(const std::string& UUID, double time);
+    void moveTextStoreToCoreData();
+    // The new length; with `isChangeStartInTrack` the end stays and the start moves.
+    void changeTextSegmentNoCoreDataIsChangeStartInTrack(bool isChangeStartInTrack, double duration,
+                                                        const std::string& UUID);
+    void changeTextSegmentStoreToCoreData();
+    // An unknown UUID still records the step, of the unchanged track.
+    void removeTextSegmentWithUUID(const std::string& UUID);
+    // On the given object and the track's title of its UUID; a title not in
+    // the track changes nothing and records no step.
+    void updateTextSegment(const std::shared_ptr<VETextSegment>& segment, const std::string& text);
+    void updateTextSegment(const std::shared_ptr<VETextSegment>& segment, std::int32_t style);
+    // The track's own titles, in track order.
+    std::vector<std::shared_ptr<VETextSegment>> getAllTextSegments() const;
+    std::shared_ptr<VETextSegment> textSegmentWithUUID(const std::string& UUID) const;
+    bool textTrackIsEmpty() const;
 
     // ---- Picture-in-picture (the open project's; nothing without one).
 
@@ -304,7 +333,7 @@ public:
     const std::shared_ptr<VEMovieContext>& contextOfMovie() const { return contextOfMovie_; }
     const std::shared_ptr<VEVideoMessenger>& videoMessenger() const { return videoMessenger_; }
     const std::shared_ptr<VEVideoMessenger>& musicMessenger() const { return musicMessenger_; }
-    const std::shared_ptr<VEVideoMessenger>& textMessenger() const { return textMessenger_; }
+    const std::shared_ptr<VETextMessenger>& textMessenger() const { return textMessenger_; }
     const std::shared_ptr<VEVideoMessenger>& pipMessenger() const { return pipMessenger_; }
     const std::shared_ptr<VETransitionMessenger>& transitionMessenger() const { return transitionMessenger_; }
     const std::shared_ptr<VEProjectMessenger>& projectMessenger() const { return projectMessenger_; }
@@ -361,7 +390,7 @@ private:
     std::shared_ptr<VEFilmSegmentManager> textManager_;
     std::shared_ptr<VETextBuilder> textBuilder_;
     std::shared_ptr<VETextStyleGenerator> textStyleGenerator_;
-    std::shared_ptr<VEVideoMessenger> textMessenger_;
+    std::shared_ptr<VETextMessenger> textMessenger_;
     std::shared_ptr<VETextEntityAccessor> textAccessor_;
     std::shared_ptr<VEFilmSegmentManager> pipManager_;
     std::shared_ptr<VEEntityAccessor> pipAccessor_;
