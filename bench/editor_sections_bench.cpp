@@ -32,6 +32,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "bench/BenchHome.h"
 #include "bench/BenchTiming.h"
 #include "VEKernel/Film/VEFilmProject.h"
 #include "VEKernel/Film/VETransitionItem.h"
@@ -226,12 +227,8 @@ void pumpMain() {
 }  // namespace
 
 int main() {
-    char folder[] = "/tmp/editor_sections_bench.XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    fnd::container::setHome(folder);
-    fnd::files::createDirectories(fnd::container::documentsPath());
-    fnd::files::createDirectories(fnd::container::tmpPath());
-    ZYRLogCenter::defaultCenter()->setIsLogToConsole(false);
+    const std::string folder = bench::makeHome("editor_sections_bench");
+    if (folder.empty()) return 1;
     av_log_set_level(AV_LOG_QUIET);
 
     // Fixtures: 50 library clips, one 4000 x 3000 photo.

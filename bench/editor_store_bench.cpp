@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchHome.h"
 #include "bench/BenchTiming.h"
 #include "VEKernel/Film/VEFilmProject.h"
 #include "VEKernel/Film/VEFilmSegmentManager.h"
@@ -168,11 +169,8 @@ void line(const char* what, double store, double plain, double goal) {
 }  // namespace
 
 int main() {
-    char folder[] = "/tmp/editor_store_bench.XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    fnd::container::setHome(folder);
-    fnd::files::createDirectories(fnd::container::documentsPath());
-    ZYRLogCenter::defaultCenter()->setIsLogToConsole(false);
+    const std::string folder = bench::makeHome("editor_store_bench");
+    if (folder.empty()) return 1;
     const std::string projectUUID = "6F1C2D3E-4B5A-4C6D-8E7F-0123456789AB";
 
     // (a) and (b): the store's file and a plain one with the same tables and the same track.

@@ -26,6 +26,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "bench/BenchHome.h"
 #include "bench/BenchTiming.h"
 #include "VEKernel/Film/FilmMusic/VEWaveformGenerator.h"
 #include "VEKernel/Film/FilmMusic/VEWaveformXMLGenerator.h"
@@ -97,10 +98,8 @@ bool plainDecode(const std::string& path, const std::function<void(const std::in
 }  // namespace
 
 int main() {
-    char folder[] = "/tmp/waveform_bench.XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    fnd::container::setHome(folder);
-    ZYRLogCenter::defaultCenter()->setIsLogToConsole(false);
+    const std::string folder = bench::makeHome("waveform_bench");
+    if (folder.empty()) return 1;
     av_log_set_level(AV_LOG_QUIET);
 
     // A four-minute song: a tone whose loudness rises and falls every second.

@@ -3,6 +3,7 @@
 // thumbnails come into the cache; with none left resumes the interrupted
 // state.
 
+#include <cstdint>
 #include <memory>
 
 #include "VEKernel/Thumbnail/VEThumbState.h"
@@ -20,4 +21,10 @@ public:
 
 protected:
     void background(VEThumbnailContext& context) override;
+
+private:
+    // One request served or skipped (not when a newer mission has begun).
+    void countDown(VEThumbnailContext& context);
+    // The mission the request being judged came from.
+    std::uint64_t generation_ = 0;
 };

@@ -96,12 +96,23 @@ void VEThumbnailContext::makeStates(const StateFactory& factory) {
 
 void VEThumbnailContext::startMission() {
     costDate_ = nowSeconds();
-    if (const auto current = currentState()) current->start();
+    IVEThumbStatePtr toStart;
+    {
+        std::lock_guard lock(missionMutex_);
+        // A state that has just ended its step may not be started beside the
+        // one it hands over to.
+        if (!running_ && mission_.currentState) {
+            running_ = true;
+            toStart = mission_.currentState;
+        }
+    }
+    if (toStart) toStart->start();
 }
 
 void VEThumbnailContext::startHighestMissionWithURLs(const std::vector<std::string>& URLs) {
     const auto judge = stateOfJudge();
     IVEThumbStatePtr current;
+    bool startJudge = false;
     {
         std::lock_guard lock(missionMutex_);
         VEThumbnailMission& m = mission_;
@@ -119,9 +130,13 @@ void VEThumbnailContext::startHighestMissionWithURLs(const std::vector<std::stri
         m.immediateRestore = false;
         ++m.generation;
         current = m.currentState;
+        // An idle machine runs the judge at once (it becomes current when its
+        // step hands over); one that is handing over to none finds the
+        // interrupt in `changeState`.
+        startJudge = !current && !running_ && judge;
+        if (startJudge) running_ = true;
     }
-    // An idle machine runs the judge at once; it becomes current when its step hands over.
-    if (!current && judge) judge->start();
+    if (startJudge) judge->start();
     ZYRLog("%@ 进入独占模式", current ? current->name() : "(null)");
 }
 
@@ -171,6 +186,7 @@ void VEThumbnailContext::changeState(const IVEThumbStatePtr& state) {
         // A mission asked while the last step decided to stop: the judge takes it.
         if (!following && mission_.channelOfInterrupt) following = mission_.channelOfInterrupt;
         mission_.currentState = following;
+        running_ = following != nullptr;
     }
     if (previous) previous->stop();
     if (following) following->start();
@@ -184,7 +200,10 @@ IVEThumbStatePtr VEThumbnailContext::currentState() const {
 double VEThumbnailContext::secondsSinceCostDate() const { return nowSeconds() - costDate_; }
 
 bool VEThumbnailContext::isIdle() const {
-    if (currentState()) return false;
+    {
+        std::lock_guard lock(missionMutex_);
+        if (mission_.currentState || running_) return false;
+    }
     return std::none_of(states_.begin(), states_.end(), [](const auto& s) { return s && s->isExecuting(); });
 }
 

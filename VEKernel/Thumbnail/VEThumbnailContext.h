@@ -130,7 +130,7 @@ public:
     // Seconds (monotonic) when the passes were last started.
     double costDate() const { return costDate_; }
     double secondsSinceCostDate() const;
-    // No state current and no step executing (tests).
+    // No state current, no step executing and none handing over (tests).
     bool isIdle() const;
 
     std::shared_ptr<VEThumbState> state(Slot slot) const { return states_[static_cast<int>(slot)]; }
@@ -214,6 +214,9 @@ public:
     std::shared_ptr<av::AssetImageGenerator> fullGenerator;
     int indexOfFull = 0, countOfFull = 0;
     double fullStepSeconds = 0;
+    // A slot of the current video got no file: the video is not marked
+    // complete, so a later pass makes it again.
+    bool fullSlotMissing = false;
     // The rows collected by a mission still to be written, oldest first.
     std::vector<VEThumbnailStoreRow> arrayOfCacheForStore;
     // The photo being converted.
@@ -234,6 +237,10 @@ private:
 
     mutable std::mutex missionMutex_;
     mutable VEThumbnailMission mission_;  // mutable: `withMission` is the one way in
+    // A step runs or hands over (under the mission lock). Only a machine at
+    // rest is started from outside, so no second step ever runs beside the
+    // chain's own.
+    bool running_ = false;
 
     mutable std::mutex cacheMutex_;
     std::map<std::string, VEThumbnailCacheEntry> cacheThumbnails_;

@@ -63,7 +63,7 @@ inline bool sendAndWrite(AVFormatContext* format, AVCodecContext* codec, AVStrea
     return ok;
 }
 
-AVCodecContext* openEncoder(const char* name, const std::function<void(AVCodecContext*)>& setUp,
+inline AVCodecContext* openEncoder(const char* name, const std::function<void(AVCodecContext*)>& setUp,
                             const AVFormatContext* format) {
     const AVCodec* codec = avcodec_find_encoder_by_name(name);
     AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
