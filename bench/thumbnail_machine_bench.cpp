@@ -92,6 +92,7 @@ std::size_t plainPass(const std::string& path, int width, int height) {
     const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     AVCodecContext* decoder = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(decoder, format->streams[index]->codecpar);
+    decoder->thread_count = 0;  // libavcodec's own choice, as the image generator's decoder
     avcodec_open2(decoder, codec, nullptr);
     const AVRational base = format->streams[index]->time_base;
     AVPacket* packet = av_packet_alloc();

@@ -1,7 +1,10 @@
 #include "VEKernel/Thumbnail/VEThumbnailContext.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "VEKernel/Helper/VEHelper.h"
@@ -269,7 +272,17 @@ std::shared_ptr<ui::Image> VEThumbnailContext::fixImageOrientation(const ui::Ima
 }
 
 bool VEThumbnailContext::writeJPEG(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    if (!bytes.empty() && fnd::files::writeAtomically(path, fnd::ByteView(bytes))) return true;
+    // A device in the file's place (a link to one) is written in place, as
+    // the export session does: a rename would only replace the link.
+    struct stat st {};
+    if (!bytes.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        if (f) ok = std::fclose(f) == 0 && ok;
+        if (ok) return true;
+    } else if (!bytes.empty() && fnd::files::writeAtomically(path, fnd::ByteView(bytes))) {
+        return true;
+    }
     ZYRLog("thumbnail: cannot write %@: %@", path, bytes.empty() ? std::string("no picture") : std::string(std::strerror(errno)));
     return false;
 }

@@ -12,4 +12,9 @@ public:
 
 protected:
     void background(VEThumbnailContext& context) override;
+
+private:
+    // A file of the first row was not written: the row is not marked
+    // complete, so the video's thumbnails are made again when next asked for.
+    bool rowMissesFiles_ = false;
 };

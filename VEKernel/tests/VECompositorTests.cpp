@@ -310,13 +310,15 @@ TEST_F(VECompositorTest, SaturationWithoutParametersDrawsAtTheFilterDefault) {
 }
 
 TEST_F(VECompositorTest, PhotoFramesAndUnknownLooksAndMissingBuffers) {
-    // A photo's frame is finished with the buffer as given, undrawn.
+    // A photo's frame (its movie's) is drawn as a video's, not left as the pool gave it.
     auto photo = run(instruction(0, nullptr, VEDefaultInstruction::kTypePhoto));
     ASSERT_TRUE(photo->frame());
-    photo->frame()->lockBaseAddress(true);
-    const std::uint8_t* p = photo->frame()->baseAddressOfPlane(0);
-    EXPECT_TRUE(std::all_of(p, p + kWidth * 4, [](std::uint8_t b) { return b == 0x5A; }));
-    photo->frame()->unlockBaseAddress(true);
+    const SourcePoint straight = [](int x, int y, float& s, float& t) {
+        s = (float(x) + 0.5f) / kWidth;
+        t = (float(y) + 0.5f) / kHeight;
+        return true;
+    };
+    EXPECT_LE(worstDifference(*photo->frame(), *source_, straight, [](Rgb c) { return c; }), kTolerance);
 
     // A look the pool cannot make: drawn without one.
     auto unknown = run(instruction(0, look("NoSuchFilter")));

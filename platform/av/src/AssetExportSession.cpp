@@ -8,6 +8,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -25,7 +26,10 @@ extern "C" {
 #include "FFmpegHandles.h"
 #include "av/CompositionReader.h"
 #include "av/MovieWriter.h"
+#include "av/VideoComposition.h"
 #include "av/VideoCompositionRenderer.h"
+#include "ui/Image.h"
+#include "ui/Layer.h"
 
 namespace av {
 
@@ -115,6 +119,126 @@ SwsContext* makeScaler(int srcWidth, int srcHeight, AVPixelFormat format, int wi
     return s;
 }
 
+// The animation tool's layers at the output size: those drawn under the
+// video layer's branch and those over it, each premultiplied BGRA rows of
+// the output's width. The tree is drawn once per export with its model
+// values, so a picture laid over a movie costs one blend per frame (or
+// nothing when it covers every pixel).
+struct LayerOverlay {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> below, above;  // empty: nothing there
+    bool aboveCoversAll = false;
+    int videoX = 0, videoY = 0, videoWidth = 0, videoHeight = 0;  // the video layer's frame, output pixels
+    vt::PixelBufferRef covered;  // the frame when `above` covers all
+};
+
+// Premultiplied BGRA pixels (0xAARRGGBB) of a picture placed at the origin of
+// a width × height field; clear outside it.
+std::vector<std::uint32_t> premultipliedPixels(const ui::Image& image, int width, int height) {
+    std::vector<std::uint32_t> out(std::size_t(width) * std::size_t(height), 0);
+    const std::vector<std::uint8_t> rgba = image.rgbaBytes();
+    const int w = std::min(width, image.pixelWidth()), h = std::min(height, image.pixelHeight());
+    const std::size_t stride = std::size_t(image.pixelWidth()) * 4;
+    if (rgba.size() < stride * std::size_t(image.pixelHeight())) return out;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = rgba.data() + stride * std::size_t(y);
+        std::uint32_t* dst = out.data() + std::size_t(y) * std::size_t(width);
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t r = row[4 * x], g = row[4 * x + 1], b = row[4 * x + 2], a = row[4 * x + 3];
+            dst[x] = (a << 24) | ((r * a + 127) / 255 << 16) | ((g * a + 127) / 255 << 8) | ((b * a + 127) / 255);
+        }
+    }
+    return out;
+}
+
+bool anyVisible(const std::vector<std::uint32_t>& pixels) {
+    return std::any_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p >> 24) != 0; });
+}
+
+// Draws the tool's tree at `width` × `height` output pixels. Runs on the
+// caller's thread before the export's threads start: the layers are not
+// guarded, and their display pass may call their delegates, so nothing may
+// draw them beside the caller. Sublayers of the parent are hidden in turn
+// (and given back as they were) to split the tree at the video layer's branch.
+std::shared_ptr<LayerOverlay> drawLayers(const VideoCompositionCoreAnimationTool& tool, const Size& renderSize,
+                                         int width, int height) {
+    const auto& parent = tool.parentLayer();
+    const auto& video = tool.videoLayer();
+    if (!parent || !(renderSize.width > 0) || !(renderSize.height > 0)) return nullptr;
+    auto overlay = std::make_shared<LayerOverlay>();
+    overlay->width = width;
+    overlay->height = height;
+    const double sx = width / renderSize.width, sy = height / renderSize.height;
+    // The direct sublayer holding the video layer (the video layer itself, mostly).
+    std::shared_ptr<ui::Layer> branch = video;
+    while (branch && branch->superlayer() && branch->superlayer() != parent) branch = branch->superlayer();
+    const auto& children = parent->sublayers();
+    const auto at = std::find(children.begin(), children.end(), branch);
+    const std::size_t split = at == children.end() ? children.size() : std::size_t(at - children.begin());
+    if (video && at != children.end()) {
+        const ui::Rect frame = video->convertRectTo(video->bounds(), parent.get());
+        overlay->videoX = int(std::lround(frame.origin.x * sx));
+        overlay->videoY = int(std::lround(frame.origin.y * sy));
+        overlay->videoWidth = int(std::lround(frame.size.width * sx));
+        overlay->videoHeight = int(std::lround(frame.size.height * sy));
+    }
+    std::vector<bool> hidden;
+    for (const auto& child : children) hidden.push_back(child->isHidden());
+    const ui::Color background = parent->backgroundColor();
+    // The parent's own drawing counts as under the video.
+    auto render = [&](std::size_t from, std::size_t to, bool withBackground) {
+        for (std::size_t i = 0; i < children.size(); ++i) children[i]->setHidden(hidden[i] || i < from || i >= to);
+        parent->setBackgroundColor(withBackground ? background : ui::Color::clear());
+        const auto image = parent->renderToImage(std::min(sx, sy), false);
+        return image ? premultipliedPixels(*image, width, height) : std::vector<std::uint32_t>{};
+    };
+    overlay->below = render(0, split, true);
+    overlay->above = at == children.end() ? std::vector<std::uint32_t>{} : render(split + 1, children.size(), false);
+    for (std::size_t i = 0; i < children.size(); ++i) children[i]->setHidden(hidden[i]);
+    parent->setBackgroundColor(background);
+    if (!anyVisible(overlay->below)) overlay->below.clear();
+    if (!anyVisible(overlay->above)) overlay->above.clear();
+    overlay->aboveCoversAll = !overlay->above.empty() &&
+        std::all_of(overlay->above.begin(), overlay->above.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; });
+    return overlay;
+}
+
+// A frame drawn from the instruction's first source as it is: what the video
+// layer shows when the composition names no compositor.
+class PassThroughCompositor final : public VideoCompositing {
+public:
+    PixelBufferAttributes sourcePixelBufferAttributes() const override {
+        return {{vt::kPixelFormat_420YpCbCr8BiPlanarFullRange}};
+    }
+    PixelBufferAttributes requiredPixelBufferAttributesForRenderContext() const override {
+        return {{vt::kPixelFormat_32BGRA}};
+    }
+    void renderContextChanged(const std::shared_ptr<VideoCompositionRenderContext>&) override {}
+    void startVideoCompositionRequest(const std::shared_ptr<AsynchronousVideoCompositionRequest>& request) override {
+        for (std::int32_t id : request->sourceTrackIDs())
+            if (auto frame = request->sourceFrameByTrackID(id)) return request->finishWithComposedVideoFrame(frame);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!black_) {
+            const auto context = request->renderContext();
+            black_ = vt::PixelBuffer::create(int(context->size().width), int(context->size().height),
+                                             vt::kPixelFormat_32BGRA);
+            if (black_ && black_->lockBaseAddress() == 0) {
+                for (int y = 0; y < black_->height(); ++y) {
+                    auto* row = reinterpret_cast<std::uint32_t*>(black_->baseAddressOfPlane(0) + black_->bytesPerRowOfPlane(0) * std::size_t(y));
+                    std::fill(row, row + black_->width(), 0xFF000000u);
+                }
+                black_->unlockBaseAddress();
+            }
+        }
+        request->finishWithComposedVideoFrame(black_);
+    }
+    void cancelAllPendingVideoCompositionRequests() override {}
+
+private:
+    std::mutex mutex_;
+    vt::PixelBufferRef black_;
+};
+
 // Encoded audio made ahead on its own thread, taken in order by the muxing thread.
 struct AudioPipe {
     std::mutex mutex;
@@ -165,6 +289,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         if (started_) return;  // runs once
         started_ = true;
+        prepareLayers();
         if (status_ == AssetExportSessionStatus::Unknown) status_ = AssetExportSessionStatus::Waiting;
         worker_ = std::thread([self = shared_from_this(), completion = std::move(completion)] {
             self->run();
@@ -197,6 +322,127 @@ public:
     }
 
 private:
+    // The animation tool's layers drawn here, on the caller's thread, at the
+    // size the frames are encoded at; a composition without a compositor
+    // gets one that passes its source on, so the video layer shows the
+    // movie rather than black. Under `mutex_`.
+    void prepareLayers() {
+        if (!videoComposition_ || !videoComposition_->animationTool()) return;
+        const MutableVideoComposition& vc = *videoComposition_;
+        const double scale = vc.renderScale() > 0 ? vc.renderScale() : 1.0;
+        const Size pixels{double(std::lround(vc.renderSize().width * scale)),
+                          double(std::lround(vc.renderSize().height * scale))};
+        const Size encoded = fitInto(preset_, pixels);
+        if (!(encoded.width > 0) || !(encoded.height > 0)) return;  // the renderer refuses it with its reason
+        overlay_ = drawLayers(*vc.animationTool(), vc.renderSize(), int(encoded.width), int(encoded.height));
+        if (!vc.customVideoCompositorFactory()) {
+            auto copy = std::make_shared<MutableVideoComposition>(vc);
+            copy->setCustomVideoCompositorFactory([] { return std::make_shared<PassThroughCompositor>(); });
+            videoComposition_ = std::move(copy);
+        }
+    }
+
+    // The frame in the video layer's place with the tool's layers around it, BGRA at the output size.
+    std::optional<fnd::Error> drawOverLayers(const RenderedFrame& rendered, RenderedFrame* result) {
+        const LayerOverlay& o = *overlay_;
+        *result = rendered;
+        if (o.aboveCoversAll) {
+            if (!o.covered) {
+                overlay_->covered = vt::PixelBuffer::create(o.width, o.height, vt::kPixelFormat_32BGRA);
+                if (!o.covered || o.covered->lockBaseAddress() != 0) return exportError("cannot make a frame");
+                for (int y = 0; y < o.height; ++y)
+                    std::memcpy(o.covered->baseAddressOfPlane(0) + o.covered->bytesPerRowOfPlane(0) * std::size_t(y),
+                                o.above.data() + std::size_t(y) * std::size_t(o.width), std::size_t(o.width) * 4);
+                o.covered->unlockBaseAddress();
+            }
+            result->buffer = o.covered;
+            return std::nullopt;
+        }
+        auto canvas = vt::PixelBuffer::create(o.width, o.height, vt::kPixelFormat_32BGRA);
+        if (!canvas || canvas->lockBaseAddress() != 0) return exportError("cannot make a frame");
+        std::uint8_t* base = canvas->baseAddressOfPlane(0);
+        const std::size_t stride = canvas->bytesPerRowOfPlane(0);
+        for (int y = 0; y < o.height; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(base + stride * std::size_t(y));
+            if (o.below.empty())
+                std::fill(row, row + o.width, 0xFF000000u);
+            else
+                std::memcpy(row, o.below.data() + std::size_t(y) * std::size_t(o.width), std::size_t(o.width) * 4);
+        }
+        if (auto failed = drawVideo(rendered.buffer, o, base, stride)) {
+            canvas->unlockBaseAddress();
+            return failed;
+        }
+        if (!o.above.empty()) {
+            for (int y = 0; y < o.height; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(base + stride * std::size_t(y));
+                const std::uint32_t* over = o.above.data() + std::size_t(y) * std::size_t(o.width);
+                for (int x = 0; x < o.width; ++x) {
+                    const std::uint32_t src = over[x], a = src >> 24;
+                    if (a == 0) continue;
+                    if (a == 255) {
+                        row[x] = src;
+                        continue;
+                    }
+                    const std::uint32_t dst = row[x], keep = 255 - a;
+                    std::uint32_t mixed = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        const std::uint32_t c = ((src >> shift) & 0xFF) + (((dst >> shift) & 0xFF) * keep + 127) / 255;
+                        mixed |= std::min<std::uint32_t>(c, 255) << shift;
+                    }
+                    row[x] = mixed;
+                }
+            }
+        }
+        canvas->unlockBaseAddress();
+        result->buffer = std::move(canvas);
+        return std::nullopt;
+    }
+
+    // The composed frame scaled into the video layer's frame of the canvas (clipped to it).
+    std::optional<fnd::Error> drawVideo(const vt::PixelBufferRef& frame, const LayerOverlay& o, std::uint8_t* base,
+                                        std::size_t stride) {
+        if (!frame || o.videoWidth < 1 || o.videoHeight < 1) return std::nullopt;
+        const AVPixelFormat format = ffmpegFormat(frame->pixelFormat());
+        if (format == AV_PIX_FMT_NONE) return exportError("the compositor gave a picture of an unknown format");
+        layerScaler_.reset(sws_getCachedContext(layerScaler_.release(), frame->width(), frame->height(), format,
+                                                o.videoWidth, o.videoHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                                                nullptr, nullptr));
+        if (!layerScaler_) return exportError("cannot convert the composed frames");
+        const bool inside = o.videoX >= 0 && o.videoY >= 0 && o.videoX + o.videoWidth <= o.width &&
+                            o.videoY + o.videoHeight <= o.height;
+        std::vector<std::uint8_t> scratch;
+        std::uint8_t* target = base + stride * std::size_t(std::max(0, o.videoY)) + 4 * std::size_t(std::max(0, o.videoX));
+        int targetStride = int(stride);
+        if (!inside) {
+            scratch.resize(std::size_t(o.videoWidth) * std::size_t(o.videoHeight) * 4);
+            target = scratch.data();
+            targetStride = o.videoWidth * 4;
+        }
+        if (frame->lockBaseAddress(true) != 0) return exportError("cannot read a composed frame");
+        const std::uint8_t* planes[4] = {nullptr, nullptr, nullptr, nullptr};
+        int strides[4] = {0, 0, 0, 0};
+        for (std::size_t p = 0; p < frame->planeCount() && p < 4; ++p) {
+            planes[p] = frame->baseAddressOfPlane(p);
+            strides[p] = int(frame->bytesPerRowOfPlane(p));
+        }
+        std::uint8_t* dst[4] = {target, nullptr, nullptr, nullptr};
+        const int dstStrides[4] = {targetStride, 0, 0, 0};
+        const int scaled = sws_scale(layerScaler_.get(), planes, strides, 0, frame->height(), dst, dstStrides);
+        frame->unlockBaseAddress(true);
+        if (scaled < 0) return errorOf(scaled, "cannot convert the composed frames");
+        if (!inside) {
+            for (int y = std::max(0, -o.videoY); y < o.videoHeight && o.videoY + y < o.height; ++y) {
+                const int x0 = std::max(0, -o.videoX), x1 = std::min(o.videoWidth, o.width - o.videoX);
+                if (x1 <= x0) break;
+                std::memcpy(base + stride * std::size_t(o.videoY + y) + 4 * std::size_t(o.videoX + x0),
+                            scratch.data() + std::size_t(y) * std::size_t(targetStride) + 4 * std::size_t(x0),
+                            std::size_t(x1 - x0) * 4);
+            }
+        }
+        return std::nullopt;
+    }
+
     struct Output {
         std::string path;      // where the muxer writes
         bool direct = false;   // a device: written in place, never renamed or removed
@@ -308,8 +554,15 @@ private:
         }
         const double frameSeconds = video->frameDuration().seconds();
         const double total = duration.seconds();
+        if (overlay_ && (overlay_->width != int(encoded.width) || overlay_->height != int(encoded.height)))
+            return exportError("the animation tool's layers do not fit the video");
         do {
             if (cancelled_) return std::nullopt;
+            if (overlay_) {
+                RenderedFrame drawn;
+                if (auto failed = drawOverLayers(frame, &drawn)) return failed;
+                frame = std::move(drawn);
+            }
             if (auto failed = encodeVideo(out, frame)) return failed;
             const double written = double(frame.index + 1) * frameSeconds;
             if (auto failed = writeAudio(out, written)) return failed;
@@ -400,6 +653,9 @@ private:
             int ret = avcodec_receive_packet(encoder, out.packet.get());
             if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return std::nullopt;
             if (ret < 0) return errorOf(ret, "cannot encode the movie");
+            // Each picture lasts one frame (the time base): without it the
+            // last one has no length and the movie ends a frame early.
+            if (encoder == out.video.get() && out.packet->duration <= 0) out.packet->duration = 1;
             if (auto failed = writePacket(out, out.packet.get(), encoder->time_base, stream)) return failed;
         }
     }
@@ -591,6 +847,8 @@ private:
     std::atomic<bool> cancelled_{false};
     std::unique_ptr<VideoCompositionRenderer> renderer_;
     std::shared_ptr<AudioPipe> audio_;
+    std::shared_ptr<LayerOverlay> overlay_;  // set before the worker starts; the worker's afterwards
+    ffmpeg::Scaler layerScaler_;             // the worker's
     std::thread worker_;
 };
 

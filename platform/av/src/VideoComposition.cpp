@@ -4,6 +4,15 @@
 
 namespace av {
 
+std::shared_ptr<VideoCompositionCoreAnimationTool>
+VideoCompositionCoreAnimationTool::videoCompositionCoreAnimationToolWithPostProcessingAsVideoLayer(
+    std::shared_ptr<ui::Layer> videoLayer, std::shared_ptr<ui::Layer> parentLayer) {
+    auto tool = std::make_shared<VideoCompositionCoreAnimationTool>();
+    tool->videoLayer_ = std::move(videoLayer);
+    tool->parentLayer_ = std::move(parentLayer);
+    return tool;
+}
+
 bool MutableVideoComposition::isValidForAsset(const MutableComposition& asset, const TimeRange& range,
                                               VideoCompositionValidationHandling* delegate) const {
     return isValidForAsset(&asset, range, delegate);

@@ -56,7 +56,11 @@ void VEDefaultCompositor::processRequest(const std::shared_ptr<av::AsynchronousV
     auto instruction =
         std::dynamic_pointer_cast<const VEDefaultInstruction>(request->videoCompositionInstruction());
     bool undrawn = false;
-    if (instruction && destination && instruction->typeOfAsset() == VEDefaultInstruction::kTypeVideo) {
+    // A photo's section plays its one-second movie: drawn as a video's frame
+    // (a buffer left as the pool gave it would show an older frame).
+    const bool drawn = instruction && (instruction->typeOfAsset() == VEDefaultInstruction::kTypeVideo ||
+                                       instruction->typeOfAsset() == VEDefaultInstruction::kTypePhoto);
+    if (drawn && destination) {
         const vt::PixelBufferRef source = request->sourceFrameByTrackID(instruction->requiredTrack());
         const av::Size size = context->size();
         const auto& setting = instruction->trackFilter();
