@@ -21,6 +21,7 @@
 #include "VEKernel/Film/VEFilmSegmentManager.h"
 #include "VEKernel/Film/VEFilterSturationParam.h"
 #include "VEKernel/Film/VEPIPBuilder.h"
+#include "VEKernel/Film/VEPIPSegment.h"
 #include "VEKernel/Film/VEPIPStyleMaker.h"
 #include "VEKernel/Film/VETextBuilder.h"
 #include "VEKernel/Film/VETextSegment.h"
@@ -34,6 +35,7 @@
 #include "VEKernel/Helper/VEHelper.h"
 #include "VEKernel/Messenger/IVEMovieChanging.h"
 #include "VEKernel/Messenger/VEExportMessenger.h"
+#include "VEKernel/Messenger/VEPIPMessenger.h"
 #include "VEKernel/Messenger/VEProjectMessenger.h"
 #include "VEKernel/Messenger/VETextMessenger.h"
 #include "VEKernel/Messenger/VEThumbnailMessenger.h"
@@ -43,8 +45,8 @@
 #include "VEKernel/Store/VEEntityAccessor.h"
 #include "VEKernel/Store/VEEnvironment.h"
 #include "VEKernel/Store/VEMusicEntityAccessor.h"
+#include "VEKernel/Store/VEPIPEntityAccessor.h"
 #include "VEKernel/Store/VEProjectEntityAccessor.h"
-#include "VEKernel/Store/VEStoreModel.h"
 #include "VEKernel/Store/VETextEntityAccessor.h"
 #include "VEKernel/Store/VETransitionEntityAccessor.h"
 #include "VEKernel/Store/VEVideoEntityAccessor.h"
@@ -68,14 +70,6 @@
 namespace vekernel {
 
 std::atomic<int> startups{0};
-
-// The rows of an entity whose own accessor comes with later work (the
-// picture-in-picture rows): pooled, found by project, deleted.
-class PlainEntityAccessor final : public VEEntityAccessor {
-public:
-    PlainEntityAccessor(std::shared_ptr<ZYRManagedObjectContext> context, std::string entity, std::string sort)
-        : VEEntityAccessor(std::move(context), std::move(entity), std::move(sort)) {}
-};
 
 // The poster: the picture at `seconds`, fitting 304 × 171 whatever the
 // source's shape (the generator fits a longest side only).
@@ -167,7 +161,7 @@ void VEKernel::startup() {
     projectMessenger_ = std::make_shared<VEProjectMessenger>();
     musicMessenger_ = std::make_shared<VEVideoMessenger>();
     textMessenger_ = std::make_shared<VETextMessenger>();
-    pipMessenger_ = std::make_shared<VEVideoMessenger>();
+    pipMessenger_ = std::make_shared<VEPIPMessenger>();
     thumbnailMessenger_ = std::make_shared<VEThumbnailMessenger>();
     waveformMessenger_ = std::make_shared<VEWaveformMessenger>();
     exportMessenger_ = std::make_shared<VEExportMessenger>();
@@ -178,8 +172,7 @@ void VEKernel::startup() {
     videoAccessor_ = std::make_shared<VEVideoEntityAccessor>(context);
     musicAccessor_ = std::make_shared<VEMusicEntityAccessor>(context);
     textAccessor_ = std::make_shared<VETextEntityAccessor>(context);
-    pipAccessor_ = std::make_shared<vekernel::PlainEntityAccessor>(context, VEStoreModel::kEntityFilmPIP,
-                                                                   "startInTrack_value");
+    pipAccessor_ = std::make_shared<VEPIPEntityAccessor>(context);
     projectAccessor_ = std::make_shared<VEProjectEntityAccessor>(context);
     // 10.
     transitionBuilder_ = std::make_shared<VETransitionBuilder>();
@@ -557,14 +550,13 @@ void VEKernel::removeSampleIndexPathForUUID(const std::string& UUID) { thumbCont
 void VEKernel::exportThumbnailsForURL(const std::string& URL) { thumbContext_->startHighestMissionWithURLs({URL}); }
 
 void VEKernel::exportThumbnailsForUUID(const std::string& projectUUID) {
-    // Read from the rows: the picture-in-picture rows have no segment reader of their own yet.
     std::vector<std::string> URLs;
-    for (const auto& accessor : {std::static_pointer_cast<VEEntityAccessor>(videoAccessor_), pipAccessor_})
-        for (const auto& row : accessor->entitiesWithProjectOfUUID(projectUUID)) {
-            std::string URL = row->valueForKey("url");
+    // A picture-in-picture segment is a video segment: its URL is read the same way.
+    for (const auto& accessor : std::initializer_list<std::shared_ptr<VEEntityAccessor>>{videoAccessor_, pipAccessor_})
+        for (const auto& row : vekernel::as<VEVideoSegment>(
+                 accessor->objectsFromEntitiesWithUUIDOfProject(projectUUID)))
             // A row without a source names no asset.
-            if (!URL.empty()) URLs.push_back(std::move(URL));
-        }
+            if (!row->URL().empty()) URLs.push_back(row->URL());
     thumbContext_->startHighestMissionWithURLs(URLs);
 }
 
@@ -1174,3 +1166,191 @@ std::shared_ptr<VETextSegment> VEKernel::textSegmentWithUUID(const std::string& 
 bool VEKernel::textTrackIsEmpty() const { return !textManager_ || textManager_->segments().empty(); }
 
 // ---- Picture-in-picture.
+
+namespace vekernelpip {
+
+// One step from what the track holds now: copies of `segments` and of the
+// project written through the accessors, then the store saved. `before`
+// runs first in the write action (a removal's deletion). With `nameProject`
+// a project not yet in the store gets a generated name, there and in memory.
+void recordStep(VEKernel& kernel, const char* actionName, const VEKernel::SegmentList& segments,
+                std::function<void()> before = nullptr, bool nameProject = false) {
+    const auto history = kernel.undoHistoryManager();
+    if (!history || !kernel.filmProject()) return;
+    const auto project = kernel.filmProject()->copy();
+    VEKernel::SegmentList copies;
+    for (const auto& s : segments) copies.push_back(s->copy());
+    const std::weak_ptr<VEFilmProject> open = kernel.filmProject();
+    const auto pips = kernel.pipAccessor();
+    const auto projects = kernel.projectAccessor();
+    auto write = [=] {
+        if (before) before();
+        if (nameProject && !projects->entityForUUID(project->UUID())) {
+            project->setName(projects->generateProjectName());
+            if (const auto live = open.lock()) live->setName(project->name());
+        }
+        pips->writeObjects(copies);
+        projects->writeObject(project);
+    };
+    history->undoPreset(write, [projects] { projects->save(); }, actionName);
+}
+
+void recordTrack(VEKernel& kernel, const char* actionName, std::function<void()> before = nullptr,
+                 bool nameProject = false) {
+    recordStep(kernel, actionName, kernel.pipManager()->segments(), std::move(before), nameProject);
+}
+
+void refreshDisplay(VEKernel& kernel) {
+    if (const auto& displayer = kernel.pipDisplay()) kernel.updateWithDisplay(*displayer);
+}
+
+}  // namespace vekernelpip
+
+std::optional<std::string> VEKernel::appendPartOfPIPWithAsset(const photos::Asset& asset, double time,
+                                                              float imageHeight, float splitStartTime,
+                                                              float splitEndTime, std::int32_t style) {
+    if (!filmProject_ || !pipManager_) return std::nullopt;
+    const auto segment = pipBuilder_->pipSegmentWithAsset(asset, style);
+    if (!segment) return std::nullopt;
+    segment->setThumbH(imageHeight);
+    if (segment->type() == VEVideoSegment::kTypeVideo) {
+        // The points kept within the source: a stretch past its end, or one
+        // of no length, would be a segment that plays nothing.
+        const av::Time source = segment->maxOfDurationTime();
+        av::Time in = vekernelsections::seconds(std::max(double(splitStartTime), 0.0));
+        av::Time out = vekernelsections::seconds(double(splitEndTime));
+        if (source < out) out = source;
+        if (!(in < out)) {
+            ZYRLog("appendPartOfPIPWithAsset: nothing between %@ and %@", double(splitStartTime),
+                   double(splitEndTime));
+            return std::nullopt;
+        }
+        segment->setDurationTime(out.subtract(in));
+        segment->setSplitTime(in);
+    }
+    const av::Time end = pipManager_->addSegments({segment}, vekernelsections::seconds(time));
+    updateProjectDuration();
+    if (pipDisplay_) pipDisplay_->appendSegment(segment);
+    pipMessenger_->didCreateByTime(end);
+    composition();
+    vekernelpip::recordTrack(*this, veundoaction::kAppendPIP, nullptr, true);
+    pipManager_->addedObjects().clear();
+    pipManager_->updatedObjects().clear();
+    return segment->uuid();
+}
+
+void VEKernel::changePIPSegmentNoCoreDataIsChangeStartInTrack(bool isChangeStart, double duration,
+                                                              const std::string& UUID) {
+    if (!pipManager_) return;
+    if (const auto segment = pipSegmentWithUUID(UUID)) {
+        const av::Time before = segment->durationTime();
+        const av::Time end = segment->startTimeInTrack().add(before);
+        const av::Time after = vekernelsections::seconds(duration);
+        segment->setDurationTime(after);
+        if (isChangeStart) {
+            segment->setStartTimeInTrack(end.subtract(after));
+            av::Time in = segment->splitTime().add(before.subtract(after));
+            if (in < av::Time::zero()) in = av::Time::zero();
+            segment->setSplitTime(in);
+        }
+    }
+    updateProjectDuration();
+    pipManager_->updatedObjects().clear();
+}
+
+void VEKernel::changePIPSegmentStoreToCoreData() {
+    if (!filmProject_ || !pipManager_) return;
+    vekernelpip::recordTrack(*this, veundoaction::kChangePIP);
+    composition();
+}
+
+void VEKernel::changePIPStyle(std::int32_t style, const std::shared_ptr<VEPIPSegment>& segment) {
+    const auto own = segment ? pipSegmentWithUUID(segment->uuid()) : nullptr;
+    if (!own) return;
+    own->setStyle(style);
+    if (pipStyleGenerator_) pipStyleGenerator_->makePropertyForSegment(*own);
+    vekernelpip::refreshDisplay(*this);
+    composition();
+    vekernelpip::recordStep(*this, veundoaction::kChangePIPStyle, {own});
+}
+
+void VEKernel::removePIPWithUUID(const std::string& UUID) {
+    if (!filmProject_ || !pipManager_) return;
+    pipManager_->removeSegmentWithUUID(UUID);
+    updateProjectDuration();
+    vekernelpip::refreshDisplay(*this);
+    const auto pips = pipAccessor_;
+    vekernelpip::recordTrack(*this, veundoaction::kRemovePIP, [pips, UUID] { pips->removeObjectWithUUID(UUID); });
+    composition();
+    pipManager_->updatedObjects().clear();
+}
+
+void VEKernel::changePIPPosition(const ui::Point& position, const ui::Size& scale, const std::string& UUID) {
+    const auto segment = pipSegmentWithUUID(UUID);
+    if (!segment || segment->style() != VEPIPStyleMaker::kPIPStyle_WithIn) {
+        ZYRLog("画中画样式不是 kPIPStyle_WithIn, 不能进行设置");
+        return;
+    }
+    segment->setWindowScale(scale);
+    segment->setPosition(position);
+    vekernelpip::refreshDisplay(*this);
+    // Only the window moves over the film: nothing to recompose.
+    vekernelpip::recordStep(*this, veundoaction::kChangePIPStyle, {segment});
+}
+
+void VEKernel::changePIPPosition(const ui::Point& position, const ui::Size& windowScale,
+                                 const ui::Rect& visibleRect, const std::string& UUID) {
+    const auto segment = pipSegmentWithUUID(UUID);
+    if (!segment) return;
+    if (segment->style() == VEPIPStyleMaker::kPIPStyle_WithIn) {
+        ZYRLog("画中画样式是 kPIPStyle_WithIn, 不能进行设置");
+        return;
+    }
+    segment->setPosition(position);
+    segment->setWindowScale(windowScale);
+    segment->setVisibleRect(visibleRect);
+    vekernelpip::refreshDisplay(*this);
+    composition();
+    vekernelpip::recordStep(*this, veundoaction::kChangePIPStyle, {segment});
+}
+
+void VEKernel::splitPIPSegmentWithSpecifiedUUIDOfSegment(const std::string& UUID, double time) {
+    const auto segment = pipSegmentWithUUID(UUID);
+    if (!segment) return;
+    const auto second = pipBuilder_->pipSegmentWithPIPSegment(*segment, vekernelsections::seconds(time));
+    if (!second) return;
+    pipManager_->addSegments({second});
+    if (pipDisplay_) pipDisplay_->didSplitSegment(segment, second);
+    composition();
+    vekernelpip::recordTrack(*this, veundoaction::kSplitPIP);
+    pipManager_->addedObjects().clear();
+}
+
+void VEKernel::movePIPWithUUID(const std::string& UUID, double time) {
+    if (UUID.empty()) return;
+    const auto segment = pipSegmentWithUUID(UUID);
+    if (!segment) return;
+    segment->setStartTimeInTrack(vekernelsections::seconds(std::max(time, 0.0)));
+    pipManager_->sortSegmentsAccordingToStartTime();
+    pipManager_->adaptAllSegments();
+    // A segment moved or pushed past the film's end lengthens it.
+    updateProjectDuration();
+    movePIPStoreToCoreData();
+}
+
+void VEKernel::movePIPStoreToCoreData() {
+    if (!filmProject_ || !pipManager_) return;
+    vekernelpip::recordTrack(*this, veundoaction::kPIPMove);
+    composition();
+}
+
+std::vector<std::shared_ptr<VEPIPSegment>> VEKernel::getAllPIPSegments() const {
+    if (!pipManager_) return {};
+    return vekernel::as<VEPIPSegment>(pipManager_->segments());
+}
+
+std::shared_ptr<VEPIPSegment> VEKernel::pipSegmentWithUUID(const std::string& UUID) const {
+    return pipManager_ ? std::dynamic_pointer_cast<VEPIPSegment>(pipManager_->segmentForUUID(UUID)) : nullptr;
+}
+
+bool VEKernel::pipTrackIsEmpty() const { return !pipManager_ || pipManager_->segments().empty(); }

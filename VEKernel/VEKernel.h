@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "VEKernel/Store/VEPIPEntityAccessor.h"
 #include "VEKernel/Store/VETransitionEntityAccessor.h"
 #include "fnd/Error.h"
 #include "ui/Geometry.h"
@@ -39,6 +40,8 @@ class VEMovieContext;
 class VEMusicDisplayer;
 class VEMusicEntityAccessor;
 class VEPIPBuilder;
+class VEPIPMessenger;
+class VEPIPSegment;
 class VEPIPStyleMaker;
 class VEProjectEntityAccessor;
 class VEProjectMessenger;
@@ -309,6 +312,38 @@ public:
     bool textTrackIsEmpty() const;
 
     // ---- Picture-in-picture (the open project's; nothing without one).
+    // Every commit is one undo step writing the segments it names and the
+    // project; the segments count in the duration but are never composed.
+    // One segment of the library asset in `style`, placed at `time` (or at
+    // the end of a segment covering it); a video plays its source from
+    // `splitStartTime` to `splitEndTime`, a photo keeps its own length.
+    // Its UUID, or none (nothing changed) when the builder refuses the
+    // asset or the video's points leave nothing of it.
+    std::optional<std::string> appendPartOfPIPWithAsset(const photos::Asset& asset, double time, float imageHeight,
+                                                        float splitStartTime, float splitEndTime, std::int32_t style);
+    // Live: memory only, the duration recomputed. A trim at the start keeps
+    // the end and moves the in-point by the length given up (not below 0).
+    void changePIPSegmentNoCoreDataIsChangeStartInTrack(bool isChangeStart, double duration, const std::string& UUID);
+    void changePIPSegmentStoreToCoreData();
+    // The track's segment of `segment`'s UUID laid out anew; nothing for one not in the track.
+    void changePIPStyle(std::int32_t style, const std::shared_ptr<VEPIPSegment>& segment);
+    // An unknown UUID still records the unchanged track.
+    void removePIPWithUUID(const std::string& UUID);
+    // The movable window only (style 2), not recomposed; any other segment
+    // is refused with a log line and no step.
+    void changePIPPosition(const ui::Point& position, const ui::Size& scale, const std::string& UUID);
+    // Every style but the movable window's; that one is refused with a log
+    // line and no step, as is a UUID that names no segment.
+    void changePIPPosition(const ui::Point& position, const ui::Size& windowScale, const ui::Rect& visibleRect,
+                           const std::string& UUID);
+    // `time` from the segment's start; a segment under 2 s stays whole.
+    void splitPIPSegmentWithSpecifiedUUIDOfSegment(const std::string& UUID, double time);
+    // To `time` (not before 0), pushing what it lands on back; then committed.
+    void movePIPWithUUID(const std::string& UUID, double time);
+    void movePIPStoreToCoreData();
+    std::vector<std::shared_ptr<VEPIPSegment>> getAllPIPSegments() const;
+    std::shared_ptr<VEPIPSegment> pipSegmentWithUUID(const std::string& UUID) const;
+    bool pipTrackIsEmpty() const;
 
     // ---- Members (for the operations of the tracks and for tests).
     const std::shared_ptr<VEEnvironment>& environment() const { return environment_; }
@@ -322,7 +357,7 @@ public:
     const std::shared_ptr<VEVideoEntityAccessor>& videoAccessor() const { return videoAccessor_; }
     const std::shared_ptr<VEMusicEntityAccessor>& musicAccessor() const { return musicAccessor_; }
     const std::shared_ptr<VETextEntityAccessor>& textAccessor() const { return textAccessor_; }
-    const std::shared_ptr<VEEntityAccessor>& pipAccessor() const { return pipAccessor_; }
+    const std::shared_ptr<VEPIPEntityAccessor>& pipAccessor() const { return pipAccessor_; }
     const std::shared_ptr<VETransitionEntityAccessor>& transitionAccessor() const { return transitionAccessor_; }
     const std::shared_ptr<VEVideoBuilder>& videoBuilder() const { return videoBuilder_; }
     const std::shared_ptr<VEPIPBuilder>& pipBuilder() const { return pipBuilder_; }
@@ -334,7 +369,7 @@ public:
     const std::shared_ptr<VEVideoMessenger>& videoMessenger() const { return videoMessenger_; }
     const std::shared_ptr<VEVideoMessenger>& musicMessenger() const { return musicMessenger_; }
     const std::shared_ptr<VETextMessenger>& textMessenger() const { return textMessenger_; }
-    const std::shared_ptr<VEVideoMessenger>& pipMessenger() const { return pipMessenger_; }
+    const std::shared_ptr<VEPIPMessenger>& pipMessenger() const { return pipMessenger_; }
     const std::shared_ptr<VETransitionMessenger>& transitionMessenger() const { return transitionMessenger_; }
     const std::shared_ptr<VEProjectMessenger>& projectMessenger() const { return projectMessenger_; }
     const std::shared_ptr<VEExportMessenger>& exportMessenger() const { return exportMessenger_; }
@@ -393,8 +428,8 @@ private:
     std::shared_ptr<VETextMessenger> textMessenger_;
     std::shared_ptr<VETextEntityAccessor> textAccessor_;
     std::shared_ptr<VEFilmSegmentManager> pipManager_;
-    std::shared_ptr<VEEntityAccessor> pipAccessor_;
-    std::shared_ptr<VEVideoMessenger> pipMessenger_;
+    std::shared_ptr<VEPIPEntityAccessor> pipAccessor_;
+    std::shared_ptr<VEPIPMessenger> pipMessenger_;
     std::shared_ptr<VEPIPBuilder> pipBuilder_;
     std::shared_ptr<VEPIPStyleMaker> pipStyleGenerator_;
     std::shared_ptr<VETransitionBuilder> transitionBuilder_;

@@ -12,6 +12,7 @@
 #include "VEKernel/Film/VEVideoBuilder.h"
 #include "VEKernel/Film/VEVideoSegment.h"
 #include "VEKernel/Helper/VEAssetParser.h"
+#include "VEKernel/Helper/VEHelper.h"
 #include "av/Asset.h"
 #include "av/MovieWriter.h"
 #include "fnd/Container.h"
@@ -292,6 +293,7 @@ TEST_F(VEBuildersTest, NewSectionsAndWindowsFromTheLibrary) {
     EXPECT_EQ(s->renderSize(), ui::Size(64, 48));
     EXPECT_NEAR(s->durationTime().seconds(), 1.5, 0.05);
 
+    VEHelper::setPlaybackSize({320, 180});
     VEPIPBuilder pipBuilder;
     pipBuilder.setProject(project_);
     const auto maker = VEPIPStyleMaker::generatorWithProject(project_);
@@ -303,7 +305,8 @@ TEST_F(VEBuildersTest, NewSectionsAndWindowsFromTheLibrary) {
     EXPECT_EQ(window->uuid_project(), project_->UUID());
     EXPECT_EQ(window->durationTime(), window->maxOfDurationTime());
     EXPECT_EQ(window->renderSize(), ui::Size(64, 48));
-    EXPECT_EQ(window->windowScale(), ui::Size());  // the stand-in lays nothing out
+    // Laid out by the style maker: 64 × 48 becomes a 120 × 90 point window in the 320 × 180 view.
+    EXPECT_EQ(window->windowScale(), ui::Size(0.375, 0.5));
     EXPECT_EQ(window->volume(), 0.0);
     EXPECT_FALSE(window->transition());
     EXPECT_EQ(pipBuilder.pipSegmentWithAsset(*video, 0)->style(), 0);
