@@ -2,7 +2,6 @@
 
 #include <array>
 #include <random>
-#include <regex>
 
 #include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
 #include "av/Composition.h"
@@ -51,9 +50,24 @@ std::string VEHelper::createUUID() {
 }
 
 std::string VEHelper::UUIDFromURL(const std::string& url) {
-    static const std::regex pattern(R"((\w{8}-\w{4}-\w{4}-\w{4}-\w{12}))");
-    std::smatch match;
-    return std::regex_search(url, match, pattern) ? match[1].str() : std::string();
+    // The leftmost 8-4-4-4-12 run of word characters ([A-Za-z0-9_]), as a
+    // regular expression search would find it, without the regex machinery
+    // (it runs once per thumbnail request).
+    static constexpr std::size_t kGroups[] = {8, 4, 4, 4, 12};
+    static constexpr std::size_t kLength = 36;
+    const auto word = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    for (std::size_t start = 0; start + kLength <= url.size(); ++start) {
+        std::size_t at = start;
+        bool matches = true;
+        for (std::size_t g = 0; g < std::size(kGroups) && matches; ++g) {
+            if (g > 0 && url[at++] != '-') matches = false;
+            for (std::size_t i = 0; i < kGroups[g] && matches; ++i) matches = word(url[at++]);
+        }
+        if (matches) return url.substr(start, kLength);
+    }
+    return std::string();
 }
 
 float VEHelper::maxForNumbers(const std::vector<double>& numbers) {

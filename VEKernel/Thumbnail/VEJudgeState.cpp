@@ -1,16 +1,18 @@
 #include "VEKernel/Thumbnail/VEJudgeState.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "VEKernel/Helper/VEHelper.h"
 #include "VEKernel/Thumbnail/VEThumbnailContext.h"
 #include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
 #include "av/ImageGenerator.h"
-#include "dispatch/Dispatch.h"
 #include "fnd/Files.h"
 #include "photos/PhotoLibrary.h"
 
@@ -22,15 +24,18 @@ constexpr std::size_t kMaxThumbnailBytes = 16u << 20;
 // The slots "<n>.jpeg" a folder holds: one past the highest (a missing file
 // in between is read as a slot without a picture); other entries do not count.
 int slotCountInFolder(const std::string& folder) {
-    long count = 0;
-    for (const std::string& name : fnd::files::list(folder)) {
-        const auto dot = name.size() > 5 ? name.size() - 5 : std::string::npos;
-        if (dot == std::string::npos || name.compare(dot, 5, ".jpeg") != 0 || dot > 9) continue;
-        bool digits = true;
-        for (std::size_t i = 0; i < dot; ++i) digits = digits && name[i] >= '0' && name[i] <= '9';
-        if (digits) count = std::max(count, std::stol(name.substr(0, dot)) + 1);
+    int count = 0;
+    for (const std::string& name : fnd::files::listUnsorted(folder)) {
+        constexpr std::string_view kExtension = ".jpeg";
+        if (name.size() <= kExtension.size() || name.size() > kExtension.size() + 9 ||
+            name.compare(name.size() - kExtension.size(), kExtension.size(), kExtension) != 0)
+            continue;
+        int slot = 0;
+        const char* end = name.data() + name.size() - kExtension.size();
+        const auto [at, error] = std::from_chars(name.data(), end, slot);
+        if (error == std::errc() && at == end) count = std::max(count, slot + 1);
     }
-    return int(count);
+    return count;
 }
 
 }  // namespace
@@ -89,17 +94,13 @@ void VEJudgeState::background(VEThumbnailContext& context) {
         return;
     }
 
-    // The library always answers, on its own queue: wait for it, failure included.
+    // Asked on this step's thread: the library's lookup is thread-safe, and
+    // a hop to its queue and back would cost more than the lookup.
     std::optional<photos::Asset> delivered;
-    const auto library = context.library();
-    if (library) {
-        dispatch::Semaphore answered;
-        library->assetForURL(taken.URL, [&](const std::optional<photos::Asset>& asset, const fnd::OptionalError& error) {
-            if (error) ZYRLog("failure.");
-            else delivered = asset;
-            answered.signal();
-        });
-        answered.wait();
+    if (const auto library = context.library()) {
+        fnd::OptionalError error;
+        delivered = library->assetForURL(taken.URL, &error);
+        if (error) ZYRLog("failure.");
     }
     // A video complete on disk is loaded from its files: its movie is not opened.
     if (delivered && delivered->type == photos::AssetType::Video &&

@@ -92,8 +92,8 @@ public:
     void setMusicAccessor(const std::shared_ptr<VEMusicEntityAccessor>& v) { musicAccessor_ = v; }
     std::shared_ptr<VETextEntityAccessor> textAccessor() const { return textAccessor_.lock(); }
     void setTextAccessor(const std::shared_ptr<VETextEntityAccessor>& v) { textAccessor_ = v; }
-    // The picture-in-picture and transition accessors come with their own
-    // work; until then any accessor of their entity fits.
+    // The picture-in-picture and transition rows are read back through the
+    // accessor's own reader; the history only writes and deletes through the base.
     std::shared_ptr<VEEntityAccessor> pipAccessor() const { return pipAccessor_.lock(); }
     void setPipAccessor(const std::shared_ptr<VEEntityAccessor>& v) { pipAccessor_ = v; }
     std::shared_ptr<VEEntityAccessor> transitionAccessor() const { return transitionAccessor_.lock(); }

@@ -57,6 +57,11 @@ TEST(VEHelperUUID, FromAnAssetLibraryURLOrNone) {
     EXPECT_EQ(VEHelper::UUIDFromURL("x/" + letters + "/" + id), letters);
     EXPECT_EQ(VEHelper::UUIDFromURL("assets-library://asset/asset.MOV?id=1A2B3C4D-00FF-4E5F&ext=MOV"), "");
     EXPECT_EQ(VEHelper::UUIDFromURL(""), "");
+    // A run may begin inside a longer word, and may hold underscores; a
+    // last group short of 12 is no match.
+    EXPECT_EQ(VEHelper::UUIDFromURL("id=xy" + id), id);
+    EXPECT_EQ(VEHelper::UUIDFromURL("a_b_c_d_-e_f_-0000-1111-22223333444_"), "a_b_c_d_-e_f_-0000-1111-22223333444_");
+    EXPECT_EQ(VEHelper::UUIDFromURL("1A2B3C4D-00FF-4E5F-8A9B-ABCDEF01234"), "");
     const std::string made = VEHelper::createUUID();
     EXPECT_EQ(VEHelper::UUIDFromURL("file:///videos/" + made + ".mov"), made);
 }

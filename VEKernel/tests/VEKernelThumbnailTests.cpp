@@ -52,7 +52,7 @@ protected:
         s->setDurationTime(sec(1));
         k.videoAccessor()->writeObjects({s});
     }
-    // A stored picture-in-picture row: its accessor maps no fields yet, so they are set on the row.
+    // A stored picture-in-picture row, its fields set on the row itself.
     static void writePIPRow(VEKernel& k, const std::string& project, double start, const std::string& url) {
         auto s = std::make_shared<VEFilmSegment>();
         s->setUuid(VEHelper::createUUID());

@@ -438,24 +438,29 @@ std::optional<Asset> Library::assetForURL(const std::string& url) const {
     return impl_->assetFromRow(s, root_);
 }
 
+std::optional<Asset> Library::assetForURL(const std::string& url, fnd::OptionalError* error) const {
+    if (error) *error = std::nullopt;
+    if (authorizationStatus() != Authorized) {
+        if (error) *error = libraryError(kErrorAccessUserDenied, "access to the library is denied");
+        return std::nullopt;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!impl_->db) {
+            if (error) *error = libraryError(kErrorDataUnavailable, "the library index is not available");
+            return std::nullopt;
+        }
+    }
+    return assetForURL(url);
+}
+
 void Library::assetForURL(const std::string& url, AssetCompletion completion) const {
     if (!completion) return;
     // The destructor waits for the queue, so the work may hold `this`.
     queue_->async([this, url, completion = std::move(completion)] {
-        if (authorizationStatus() != Authorized) {
-            completion(std::nullopt, libraryError(kErrorAccessUserDenied, "access to the library is denied"));
-            return;
-        }
-        bool available;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            available = impl_->db != nullptr;
-        }
-        if (!available) {
-            completion(std::nullopt, libraryError(kErrorDataUnavailable, "the library index is not available"));
-            return;
-        }
-        completion(assetForURL(url), std::nullopt);
+        fnd::OptionalError error;
+        auto asset = assetForURL(url, &error);
+        completion(asset, error);
     });
 }
 

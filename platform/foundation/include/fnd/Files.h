@@ -17,6 +17,9 @@ bool createDirectories(const std::string& path);
 bool remove(const std::string& path);          // file or empty-or-not folder
 bool move(const std::string& from, const std::string& to);
 std::vector<std::string> list(const std::string& folder);  // names, sorted
+// The names in the folder's own order (no sort, no path objects: for large
+// folders read often); empty for a missing folder.
+std::vector<std::string> listUnsorted(const std::string& folder);
 std::optional<std::uint64_t> size(const std::string& path);
 // Free bytes on the file system that holds the path.
 std::optional<std::uint64_t> freeSpace(const std::string& path);

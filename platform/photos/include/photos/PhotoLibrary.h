@@ -151,6 +151,9 @@ public:
     std::vector<Asset> assetsInAlbum(const std::string& albumId) const;
     std::vector<Asset> allAssets() const;
     std::optional<Asset> assetForURL(const std::string& url) const;
+    // The same with the answers of the asynchronous form: an error when access
+    // is denied or the index is unavailable (any thread).
+    std::optional<Asset> assetForURL(const std::string& url, fnd::OptionalError* error) const;
     // The same, asynchronous: the completion runs on the library's own
     // serial queue (queue()).
     void assetForURL(const std::string& url, AssetCompletion completion) const;
