@@ -14,6 +14,7 @@
 #include "VEKernel/Event/VEEventEnumerateAlbum.h"
 #include "VEKernel/Event/VEEventFactory.h"
 #include "VEKernel/Film/FilmComposition/VEMovieContext.h"
+#include "VEKernel/Film/FilmMusic/VEMusicBuilder.h"
 #include "VEKernel/Film/FilmMusic/VEMusicSegment.h"
 #include "VEKernel/Film/FilmMusic/VEWaveformXMLManager.h"
 #include "VEKernel/Film/VEFilmProject.h"
@@ -35,6 +36,7 @@
 #include "VEKernel/Helper/VEHelper.h"
 #include "VEKernel/Messenger/IVEMovieChanging.h"
 #include "VEKernel/Messenger/VEExportMessenger.h"
+#include "VEKernel/Messenger/VEMusicMessenger.h"
 #include "VEKernel/Messenger/VEPIPMessenger.h"
 #include "VEKernel/Messenger/VEProjectMessenger.h"
 #include "VEKernel/Messenger/VETextMessenger.h"
@@ -63,6 +65,7 @@
 #include "fnd/Singleton.h"
 #include "fnd/UserDefaults.h"
 #include "persistence/ZYRUndoManager.h"
+#include "photos/MediaItem.h"
 #include "photos/PhotoLibrary.h"
 #include "ui/Image.h"
 #include "ui/Screen.h"
@@ -153,13 +156,14 @@ void VEKernel::startup() {
     eventFactory_ = std::make_shared<VEEventFactory>();
     eventFactory_->setEnvironment(environment_);
     enumerateAlbum_ = eventFactory_->enumerateAlbum();
-    // 6. (The music builder comes with the tracks work.)
+    // 6.
     videoBuilder_ = std::make_shared<VEVideoBuilder>();
+    musicBuilder_ = std::make_shared<VEMusicBuilder>();
     pipBuilder_ = std::make_shared<VEPIPBuilder>();
     // 7.
     videoMessenger_ = std::make_shared<VEVideoMessenger>();
     projectMessenger_ = std::make_shared<VEProjectMessenger>();
-    musicMessenger_ = std::make_shared<VEVideoMessenger>();
+    musicMessenger_ = std::make_shared<VEMusicMessenger>();
     textMessenger_ = std::make_shared<VETextMessenger>();
     pipMessenger_ = std::make_shared<VEPIPMessenger>();
     thumbnailMessenger_ = std::make_shared<VEThumbnailMessenger>();
@@ -215,6 +219,7 @@ void VEKernel::makeProjectMembers(const std::shared_ptr<VEFilmProject>& project)
     textAccessor_->setGenerator(textStyleGenerator_);
     // 4.
     musicManager_ = std::make_shared<VEFilmSegmentManager>();
+    musicBuilder_->setProject(project);
     musicDisplay_ = std::make_shared<VEMusicDisplayer>(musicManager_, musicMessenger_);
     musicDisplay_->setWaveformMessenger(waveformMessenger_);
     // 5.
@@ -277,7 +282,8 @@ fnd::OptionalError VEKernel::createFilmProjectWithUUID(const std::string& UUID) 
     transitionManager_->setVideoMgr(videoManager_);
     transitionManager_->attachTransitionsToVideos(transitionAccessor_->itemsFromEntitiesWithUUIDOfProject(UUID));
     transitionManager_->arrangeObjects();
-    // 6. (The music builder comes with the tracks work.)
+    // 6.
+    musicBuilder_->setProject(project);
     const auto music = musicAccessor_->objectsFromEntitiesWithUUIDOfProject(UUID);
     musicManager_ = std::make_shared<VEFilmSegmentManager>();
     musicManager_->addSegments(music);
@@ -1003,6 +1009,251 @@ std::shared_ptr<VEFilmFilter> VEKernel::getFilmFilterFromSection(const std::stri
 }
 
 // ---- Music track.
+
+namespace vekernelmusic {
+
+using Songs = std::vector<std::shared_ptr<VEMusicSegment>>;
+
+const fnd::Error kNoProject{"VEKernel", 0, "no open project"};
+const fnd::Error kNoPart{"VEKernel", 0, "no part of a song to append"};
+
+enum class Order { ProjectTrack, TrackProject };
+
+// One step of the whole music track and the project, in `order`, from what
+// the track holds now; `before` runs first (the removal's deletion).
+void recordTrackStep(VEKernel& kernel, const char* actionName, Order order, std::function<void()> before = nullptr) {
+    const auto history = kernel.undoHistoryManager();
+    if (!history) return;
+    const auto project = kernel.filmProject()->copy();
+    const VEKernel::SegmentList songs = kernel.musicManager()->segments();
+    const auto music = kernel.musicAccessor();
+    const auto projects = kernel.projectAccessor();
+    auto write = [=] {
+        if (before) before();
+        if (order == Order::ProjectTrack) projects->writeObject(project);
+        music->writeObjects(songs);
+        if (order == Order::TrackProject) projects->writeObject(project);
+    };
+    history->undoPreset(write, [projects] { projects->save(); }, actionName);
+}
+
+// Steps 2 to 9 of an append: the songs one after the other from `time`,
+// each announced, the step, the recomposition, the waveform files.
+void appendSongs(VEKernel& kernel, const Songs& songs, const av::Time& time) {
+    const auto& track = kernel.musicManager();
+    const av::Time end = track->addSegments(VEKernel::SegmentList(songs.begin(), songs.end()), time);
+    kernel.updateProjectDuration();
+    if (const auto& displayer = kernel.musicDisplay())
+        for (const auto& song : songs) displayer->appendSegment(song);
+    kernel.musicMessenger()->didCreateByTime(end);
+    const auto& project = kernel.filmProject();
+    if (!kernel.projectAccessor()->containObjectWithUUID(project->UUID()))
+        project->setName(kernel.projectAccessor()->generateProjectName());
+    recordTrackStep(kernel, veundoaction::kMusicAdd, Order::ProjectTrack);
+    kernel.composition();
+    track->addedObjects().clear();
+    track->updatedObjects().clear();
+    kernel.waveformXMLManager()->chechAndUpdateXMLFilesWithSegment(songs);
+}
+
+// The step of single attributes of one song's row (`write` gets the row), then the recomposition.
+void commitRowStep(VEKernel& kernel, const VEMusicSegment& song, const char* actionName,
+                   std::function<void(VEMusicEntityAccessor&, const VEEntityAccessor::Entity&)> write) {
+    const auto history = kernel.undoHistoryManager();
+    if (!history) return;
+    const auto music = kernel.musicAccessor();
+    const auto row = music->entityForUUID(song.uuid());
+    const auto projects = kernel.projectAccessor();
+    history->undoPreset([music, row, write] { write(*music, row); }, [projects] { projects->save(); }, actionName);
+    kernel.composition();
+}
+
+}  // namespace vekernelmusic
+
+fnd::OptionalError VEKernel::appendMusicWithUrl(const std::string& URL, const std::string& title, float inTrackTime,
+                                                float splitStartTime, float splitEndTime) {
+    if (!filmProject_ || !musicManager_) return vekernelmusic::kNoProject;
+    fnd::OptionalError error;
+    const auto song = musicBuilder_->musicSegmentWithMediaType(VEMusicBuilder::kMediaTypeMusic, URL, title, &error);
+    if (!song) return error;
+    return appendMusicWithSegement(song, inTrackTime, splitStartTime, splitEndTime);
+}
+
+fnd::OptionalError VEKernel::appendMusicWithMediaItem(const photos::MediaItem& item, float inTrackTime,
+                                                      float splitStartTime, float splitEndTime) {
+    if (!filmProject_ || !musicManager_) return vekernelmusic::kNoProject;
+    fnd::OptionalError error;
+    const auto song = musicBuilder_->musicSegmentWithMediaItem(item, &error);
+    if (!song) return error;
+    return appendMusicWithSegement(song, inTrackTime, splitStartTime, splitEndTime);
+}
+
+fnd::OptionalError VEKernel::appendMusicWithSegement(const std::shared_ptr<VEMusicSegment>& segment,
+                                                     float inTrackTime, float splitStartTime, float splitEndTime) {
+    if (!filmProject_ || !musicManager_) return vekernelmusic::kNoProject;
+    // An out-point not after the in-point would give the track a segment of no length or less.
+    if (!segment || !(splitStartTime < splitEndTime)) return vekernelmusic::kNoPart;
+    // 1. The part of the source it plays, and all it may use of it.
+    const av::Time in = vekernelsections::seconds(splitStartTime);
+    const av::Time length = vekernelsections::seconds(splitEndTime).subtract(in);
+    segment->setDurationTime(length);
+    segment->setSplitTime(in);
+    segment->setMaxOfDurationTime(length);
+    vekernelmusic::appendSongs(*this, {segment}, vekernelsections::seconds(inTrackTime));
+    return std::nullopt;
+}
+
+fnd::OptionalError VEKernel::addMusicWithMediaItems(const std::vector<photos::MediaItem>& items,
+                                                    const av::Time& time) {
+    if (items.empty()) {
+        ZYRLog("%@: %@", "", "");
+        return fnd::Error{"", 0, ""};
+    }
+    if (!filmProject_ || !musicManager_) return vekernelmusic::kNoProject;
+    // Every song built before the track changes.
+    vekernelmusic::Songs songs;
+    for (const auto& item : items) {
+        fnd::OptionalError error;
+        auto song = musicBuilder_->musicSegmentWithMediaItem(item, &error);
+        if (!song) return error;
+        songs.push_back(std::move(song));
+    }
+    vekernelmusic::appendSongs(*this, songs, time);
+    return std::nullopt;
+}
+
+fnd::OptionalError VEKernel::appendMusicWithMediaItem(const std::string& file, const std::string& title,
+                                                      const av::Time& time) {
+    if (!filmProject_ || !musicManager_) return vekernelmusic::kNoProject;
+    fnd::OptionalError error;
+    const auto song = musicBuilder_->musicSegmentWithFile(file, title, &error);
+    if (!song) return error;
+    vekernelmusic::appendSongs(*this, {song}, time);
+    return std::nullopt;
+}
+
+void VEKernel::removeMusicSegmentWithUUID(const std::string& UUID) {
+    if (!filmProject_ || !musicManager_) return;
+    const auto removed = musicManager_->removeSegmentWithUUID(UUID);
+    if (!removed) return;
+    if (musicDisplay_) updateWithDisplay(*musicDisplay_);
+    updateProjectDuration();
+    const auto music = musicAccessor_;
+    vekernelmusic::recordTrackStep(*this, veundoaction::kMusicRemove, vekernelmusic::Order::TrackProject,
+                                   [music, UUID] { music->removeObjectWithUUID(UUID); });
+    composition();
+    musicManager_->updatedObjects().clear();
+}
+
+void VEKernel::moveMusicWithUUID(const std::string& UUID, double time) {
+    const auto song = musicSegmentWithUUID(UUID);
+    if (UUID.empty() || !song) return;
+    song->setStartTimeInTrack(time < 0 ? av::Time::zero() : vekernelsections::seconds(time));
+    musicManager_->sortSegmentsAccordingToStartTime();
+    musicManager_->adaptAllSegments();
+    // Music moved past the film's end lengthens it before the commit writes it.
+    updateProjectDuration();
+    moveMusicStoreToCoreData();
+}
+
+void VEKernel::moveMusicStoreToCoreData() {
+    if (!filmProject_ || !musicManager_) return;
+    vekernelmusic::recordTrackStep(*this, veundoaction::kMusicMove, vekernelmusic::Order::TrackProject);
+    composition();
+}
+
+void VEKernel::changeMusicSegmentNoCoreDataIsChangeStartInTrack(bool isChangeStartInTrack, double duration,
+                                                                const std::string& UUID) {
+    const auto song = musicSegmentWithUUID(UUID);
+    if (!song) return;
+    const av::Time before = song->durationTime();
+    const av::Time end = song->endTimeInTrack();
+    const av::Time after = vekernelsections::seconds(duration);
+    song->setDurationTime(after);
+    if (isChangeStartInTrack) {
+        // The end stays: the music under it plays where it did.
+        av::Time start = end.subtract(after);
+        if (start < av::Time::zero()) start = av::Time::zero();
+        song->setStartTimeInTrack(start);
+        av::Time in = song->splitTime().add(before.subtract(after));
+        if (in < av::Time::zero()) in = av::Time::zero();
+        song->setSplitTime(in);
+    }
+    musicManager_->didChangeForSegment(song);
+    updateProjectDuration();
+    musicManager_->updatedObjects().clear();
+}
+
+void VEKernel::changeMusicSegmentStoreToCoreData() {
+    if (!filmProject_ || !musicManager_) return;
+    vekernelmusic::recordTrackStep(*this, veundoaction::kMusicChange, vekernelmusic::Order::TrackProject);
+    composition();
+}
+
+void VEKernel::splitMusicSegmentWithSpecifiedUUIDOfSegment(const std::string& UUID, double time) {
+    const auto song = musicSegmentWithUUID(UUID);
+    if (!song) return;
+    const auto second = musicBuilder_->musicSegmentWithMusicSegment(*song, vekernelsections::seconds(time));
+    if (!second) return;
+    musicManager_->addSegments({second});
+    updateProjectDuration();
+    musicMessenger_->didSplit(song, second);
+    composition();
+    vekernelmusic::recordTrackStep(*this, veundoaction::kMusicSplit, vekernelmusic::Order::TrackProject);
+    musicManager_->addedObjects().clear();
+}
+
+std::vector<std::shared_ptr<VEMusicSegment>> VEKernel::getAllMusicSegments() const {
+    return musicManager_ ? musicManager_->segmentsAs<VEMusicSegment>() : vekernelmusic::Songs{};
+}
+
+std::shared_ptr<VEMusicSegment> VEKernel::musicSegmentWithUUID(const std::string& UUID) const {
+    return musicManager_ ? std::dynamic_pointer_cast<VEMusicSegment>(musicManager_->segmentForUUID(UUID)) : nullptr;
+}
+
+bool VEKernel::musicTrackIsEmpty() const { return !musicManager_ || musicManager_->segments().empty(); }
+
+void VEKernel::updateMusicVolumeForCache(double volume, const std::string& UUID) {
+    const auto song = musicSegmentWithUUID(UUID);
+    if (!song) return;
+    song->setVolume(volume);
+    song->setIsSilent(false);
+}
+
+void VEKernel::updateMusicVolumeForCoreData(double volume, const std::string& UUID) {
+    const auto song = musicSegmentWithUUID(UUID);
+    if (!song) return;
+    song->setVolume(volume);
+    song->setIsSilent(false);
+    vekernelmusic::commitRowStep(*this, *song, veundoaction::kMusicChangeVolume,
+                                 [song](VEMusicEntityAccessor& music, const VEEntityAccessor::Entity& row) {
+                                     music.updateEntityVolume(row, *song);
+                                     music.updateEntityIsSilent(row, *song);
+                                 });
+}
+
+void VEKernel::setMusicSilentValue(bool silent, const std::string& UUID) {
+    const auto song = musicSegmentWithUUID(UUID);
+    if (!song) return;
+    song->setIsSilent(silent);
+    vekernelmusic::commitRowStep(*this, *song, veundoaction::kMusicChangeSilentProperty,
+                                 [song](VEMusicEntityAccessor& music, const VEEntityAccessor::Entity& row) {
+                                     music.updateEntityIsSilent(row, *song);
+                                 });
+}
+
+void VEKernel::updateWaveformMaxSample(std::int32_t maxSample, const std::string& UUID) {
+    const auto song = musicSegmentWithUUID(UUID);
+    if (!song) return;
+    song->setSampleMax(maxSample);
+    const auto& context = environment_->objectContext();
+    context->performBlockAndWait([&] {
+        vekernel::withoutUndoRegistration(context, [&] {
+            musicAccessor_->updateEntityMaxSample(musicAccessor_->entityForUUID(UUID), *song, maxSample);
+            musicAccessor_->save();
+        });
+    });
+}
 
 // ---- Titles.
 

@@ -15,12 +15,13 @@
 
 #include "VEKernel/Store/VEPIPEntityAccessor.h"
 #include "VEKernel/Store/VETransitionEntityAccessor.h"
+#include "av/Time.h"
 #include "fnd/Error.h"
 #include "ui/Geometry.h"
 
 namespace av { class Asset; }
 namespace fnd { class SingletonRegistry; }
-namespace photos { struct Asset; }
+namespace photos { struct Asset; struct MediaItem; }
 namespace ui { struct IndexPath; }
 class IVEMovieChanging;
 class IVEMovieComposing;
@@ -38,7 +39,10 @@ class VEFilmSegmentManager;
 class VEEntityAccessor;
 class VEMovieContext;
 class VEMusicDisplayer;
+class VEMusicBuilder;
 class VEMusicEntityAccessor;
+class VEMusicMessenger;
+class VEMusicSegment;
 class VEPIPBuilder;
 class VEPIPMessenger;
 class VEPIPSegment;
@@ -281,6 +285,50 @@ public:
     std::shared_ptr<VEFilmFilter> getFilmFilterFromSection(const std::string& sectionUUID) const;
 
     // ---- Music track (the open project's; nothing without one).
+    // Every change but the live ones is one undo step writing the track and
+    // the project, then a recomposition. An append answers the builder's
+    // failure, or the kernel's without an open project, and then changes
+    // nothing; each one tells the music observers where its segments end and
+    // has the waveform files of its songs checked.
+    // The song at `URL` (media type 1), its part from `splitStartTime` to
+    // `splitEndTime` placed at `inTrackTime` (seconds).
+    fnd::OptionalError appendMusicWithUrl(const std::string& URL, const std::string& title, float inTrackTime,
+                                          float splitStartTime, float splitEndTime);
+    fnd::OptionalError appendMusicWithMediaItem(const photos::MediaItem& item, float inTrackTime,
+                                                float splitStartTime, float splitEndTime);
+    // The segment cut to the part and appended; the out-point is after the in-point.
+    fnd::OptionalError appendMusicWithSegement(const std::shared_ptr<VEMusicSegment>& segment, float inTrackTime,
+                                               float splitStartTime, float splitEndTime);
+    // Whole songs, one after the other from `time`, each one announced; an
+    // empty list fails with an empty name and reason.
+    fnd::OptionalError addMusicWithMediaItems(const std::vector<photos::MediaItem>& items, const av::Time& time);
+    // The whole song of the URL string as it stands, at `time`.
+    fnd::OptionalError appendMusicWithMediaItem(const std::string& file, const std::string& title,
+                                                const av::Time& time);
+    // An unknown UUID changes nothing.
+    void removeMusicSegmentWithUUID(const std::string& UUID);
+    // To `time` (a negative one is 0), the track re-laid without overlaps,
+    // the duration recomputed, committed. An empty or unknown UUID changes nothing.
+    void moveMusicWithUUID(const std::string& UUID, double time);
+    void moveMusicStoreToCoreData();
+    // Live: the new duration; from the start, the end stays where it was and
+    // the in-point moves by the length given up (not below 0).
+    void changeMusicSegmentNoCoreDataIsChangeStartInTrack(bool isChangeStartInTrack, double duration,
+                                                          const std::string& UUID);
+    void changeMusicSegmentStoreToCoreData();
+    // `time` from the segment's start; a segment under 2 s stays whole.
+    void splitMusicSegmentWithSpecifiedUUIDOfSegment(const std::string& UUID, double time);
+    // In track order.
+    std::vector<std::shared_ptr<VEMusicSegment>> getAllMusicSegments() const;
+    std::shared_ptr<VEMusicSegment> musicSegmentWithUUID(const std::string& UUID) const;
+    bool musicTrackIsEmpty() const;
+    // Both unmute; the live one changes memory only.
+    void updateMusicVolumeForCache(double volume, const std::string& UUID);
+    void updateMusicVolumeForCoreData(double volume, const std::string& UUID);
+    void setMusicSilentValue(bool silent, const std::string& UUID);
+    // The waveform's peak, written and saved at once: no undo step, no recomposition.
+    void updateWaveformMaxSample(std::int32_t maxSample, const std::string& UUID);
+    const std::shared_ptr<VEMusicBuilder>& musicBuilder() const { return musicBuilder_; }
 
     // ---- Titles (the open project's title track; nothing without one).
     // Times are seconds on the track; a negative one is 0. Every commit is
@@ -367,7 +415,7 @@ public:
     const std::shared_ptr<VETextStyleGenerator>& textStyleGenerator() const { return textStyleGenerator_; }
     const std::shared_ptr<VEMovieContext>& contextOfMovie() const { return contextOfMovie_; }
     const std::shared_ptr<VEVideoMessenger>& videoMessenger() const { return videoMessenger_; }
-    const std::shared_ptr<VEVideoMessenger>& musicMessenger() const { return musicMessenger_; }
+    const std::shared_ptr<VEMusicMessenger>& musicMessenger() const { return musicMessenger_; }
     const std::shared_ptr<VETextMessenger>& textMessenger() const { return textMessenger_; }
     const std::shared_ptr<VEPIPMessenger>& pipMessenger() const { return pipMessenger_; }
     const std::shared_ptr<VETransitionMessenger>& transitionMessenger() const { return transitionMessenger_; }
@@ -420,7 +468,7 @@ private:
     std::shared_ptr<VEExportMessenger> exportMessenger_;
     std::shared_ptr<VEDisplayQueue> displayQueue_;
     std::shared_ptr<VEFilmSegmentManager> musicManager_;
-    std::shared_ptr<VEVideoMessenger> musicMessenger_;
+    std::shared_ptr<VEMusicMessenger> musicMessenger_;
     std::shared_ptr<VEMusicEntityAccessor> musicAccessor_;
     std::shared_ptr<VEFilmSegmentManager> textManager_;
     std::shared_ptr<VETextBuilder> textBuilder_;
@@ -449,4 +497,7 @@ private:
     std::weak_ptr<IVEMovieChanging> movieChanging_;
     float displaybegin_ = 0;
     float displayend_ = 0;
+
+    // Music track.
+    std::shared_ptr<VEMusicBuilder> musicBuilder_;
 };

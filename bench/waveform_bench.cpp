@@ -28,6 +28,7 @@ extern "C" {
 
 #include "bench/BenchHome.h"
 #include "bench/BenchTiming.h"
+#include "bench/MusicAppendBenchCase.h"
 #include "VEKernel/Film/FilmMusic/VEWaveformGenerator.h"
 #include "VEKernel/Film/FilmMusic/VEWaveformXMLGenerator.h"
 #include "VEKernel/Film/FilmMusic/VEWaveformXMLManager.h"
@@ -168,6 +169,8 @@ int main() {
     std::printf("%-52s %9.3f us, plain copy %6.3f us (goal <= 20 us: %s); load %.3f ms (%zu)\n",
                 "(b) the reader's 10 s range (600 values)", median(ranges), median(copies),
                 median(ranges) <= 20 ? "met" : "NOT met", median(loads), values % 7);
+    // (c) A trimmed music append through the kernel.
+    runMusicAppendCase();
     fnd::files::remove(folder);
     return same ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "VEKernel/Messenger/IVEObserver.h"
+#include "av/Time.h"
 
 class VEFilmSegment;
 
@@ -17,6 +18,9 @@ public:
     virtual void filmMusicDidRefresh(const SegmentPtr& segment) = 0;
     // The segment that was split and the new one.
     virtual void filmMusicDidSplit(const SegmentPtr& segment, const SegmentPtr& newSegment) = 0;
+    // Where an appended segment ends (the section protocol's operation, so
+    // one observer of both hears it once).
+    virtual void filmSectionDidCreateAtTime(const av::Time&) {}
     // Declared for observers; never raised.
     virtual void filmMusicWillRefresh() {}
 };
