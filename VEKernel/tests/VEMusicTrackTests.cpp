@@ -27,6 +27,7 @@
 #include "VEKernel/Undo/IVEUndoHistoryObserver.h"
 #include "VEKernel/Undo/VEUndoActionNames.h"
 #include "VEKernel/VEKernel.h"
+#include "VEKernel/tests/VEKernelTrackFixture.h"
 #include "VEKernel/tests/VEMovieTestSupport.h"
 #include "fnd/Container.h"
 #include "fnd/Data.h"
@@ -98,33 +99,14 @@ public:
     int starts = 0;
 };
 
-class HistoryEvents final : public IVEUndoHistoryObserver {
-public:
-    void didChangeHistoryForCanUndo(bool, bool) override {}
-    void didUndoChange(const std::string& name) override { undone.push_back(name); }
-    void didRedoChange(const std::string&) override {}
-    std::vector<std::string> undone;
-};
-
-class VEMusicTrackTest : public fnd::testing::AppTest {
+class VEMusicTrackTest : public vetracktest::KernelTrackTest {
 protected:
+    VEMusicTrackTest() : KernelTrackTest("music") {}
     static void SetUpTestSuite() { songs(); }
 
-    void SetUp() override {
-        fnd::testing::AppTest::SetUp();
-        k = VEKernel::defaultKernel();
-        k->contextOfMovie()->setVideoCompositorFactory(vemovietest::plainCompositor());
+    void watch() override {
         k->registerMovieComposing(composing);
         k->addObserverForMusic(events);
-        k->addObserverForUndoHistory(history);
-        k->createFilmProjectWithProjectName("music");
-        project = k->filmProject()->UUID();
-    }
-    void TearDown() override {
-        if (auto kernel = fnd::SingletonRegistry::instance().existing<VEKernel>()) kernel->cancelFilmExport();
-        fnd::testing::pumpMain();
-        k.reset();
-        fnd::testing::AppTest::TearDown();
     }
 
     // Waits for every composing run started so far, then forgets what was heard.
@@ -176,11 +158,8 @@ protected:
         return std::stod(stored("SELECT duration FROM EntityFilmProject WHERE uuid = ?", project).value_or("-1"));
     }
 
-    std::shared_ptr<VEKernel> k;
-    std::string project;
     std::shared_ptr<Composing> composing = std::make_shared<Composing>();
     std::shared_ptr<MusicEvents> events = std::make_shared<MusicEvents>();
-    std::shared_ptr<HistoryEvents> history = std::make_shared<HistoryEvents>();
 };
 
 TEST_F(VEMusicTrackTest, TheBuilderChecksTypeURLAndTrackInThatOrder) {

@@ -27,6 +27,7 @@
 #include "VEKernel/Undo/IVEUndoHistoryObserver.h"
 #include "VEKernel/Undo/VEUndoActionNames.h"
 #include "VEKernel/VEKernel.h"
+#include "VEKernel/tests/VEKernelTrackFixture.h"
 #include "VEKernel/tests/VEAccessorTestSupport.h"
 #include "VEKernel/tests/VEMovieTestSupport.h"
 #include "av/Asset.h"
@@ -310,33 +311,14 @@ public:
     std::vector<double> createdAt;
 };
 
-class HistoryEvents final : public IVEUndoHistoryObserver {
-public:
-    void didChangeHistoryForCanUndo(bool, bool) override {}
-    void didUndoChange(const std::string& name) override { undone.push_back(name); }
-    void didRedoChange(const std::string&) override {}
-    std::vector<std::string> undone;
-};
-
-class VEPIPTrackTest : public fnd::testing::AppTest {
+class VEPIPTrackTest : public vetracktest::KernelTrackTest {
 protected:
+    VEPIPTrackTest() : KernelTrackTest("windows") {}
     static void SetUpTestSuite() { clips(); }
 
-    void SetUp() override {
-        fnd::testing::AppTest::SetUp();
-        k = VEKernel::defaultKernel();
-        k->contextOfMovie()->setVideoCompositorFactory(vemovietest::plainCompositor());
+    void watch() override {
         k->registerMovieComposing(composing);
         k->addObserverOfPIP(events);
-        k->addObserverForUndoHistory(history);
-        k->createFilmProjectWithProjectName("windows");
-        project = k->filmProject()->UUID();
-    }
-    void TearDown() override {
-        if (auto kernel = fnd::SingletonRegistry::instance().existing<VEKernel>()) kernel->cancelFilmExport();
-        fnd::testing::pumpMain();
-        k.reset();
-        fnd::testing::AppTest::TearDown();
     }
 
     photos::Asset libraryClip(const std::string& path) {
@@ -398,11 +380,8 @@ protected:
         return std::stod(fromFile("SELECT duration FROM EntityFilmProject WHERE uuid = ?", project).value_or("-1"));
     }
 
-    std::shared_ptr<VEKernel> k;
-    std::string project;
     std::shared_ptr<Composing> composing = std::make_shared<Composing>();
     std::shared_ptr<Events> events = std::make_shared<Events>();
-    std::shared_ptr<HistoryEvents> history = std::make_shared<HistoryEvents>();
 };
 
 TEST_F(VEPIPTrackTest, AVideoAppendedWithItsPointsPlaysBetweenThemAsOneStepThatNamesTheProject) {

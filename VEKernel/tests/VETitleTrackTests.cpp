@@ -22,6 +22,7 @@
 #include "VEKernel/Undo/VEUndoActionNames.h"
 #include "VEKernel/VEKernel.h"
 #include "av/PlayerItem.h"
+#include "VEKernel/tests/VEKernelTrackFixture.h"
 #include "VEKernel/tests/VEAccessorTestSupport.h"
 #include "VEKernel/tests/VEMovieTestSupport.h"
 #include "av/Asset.h"
@@ -62,14 +63,6 @@ public:
     std::vector<IVEWatchFilmText::SegmentPtr> created;
 };
 
-class HistoryEvents final : public IVEUndoHistoryObserver {
-public:
-    void didChangeHistoryForCanUndo(bool, bool) override {}
-    void didUndoChange(const std::string& name) override { undone.push_back(name); }
-    void didRedoChange(const std::string&) override {}
-    std::vector<std::string> undone;
-};
-
 // On a messenger's list, but of no protocol it relays.
 class Bystander final : public IVEObserver {};
 
@@ -79,24 +72,13 @@ public:
     std::vector<double> seen;
 };
 
-class VETitleTrackTest : public fnd::testing::AppTest {
+class VETitleTrackTest : public vetracktest::KernelTrackTest {
 protected:
-    void SetUp() override {
-        fnd::testing::AppTest::SetUp();
-        k = VEKernel::defaultKernel();
-        k->contextOfMovie()->setVideoCompositorFactory(vemovietest::plainCompositor());
+    VETitleTrackTest() : KernelTrackTest("titles") {}
+    void watch() override {
         k->registerMovieComposing(composing);
         k->registerMovieChanging(durations);
         k->addObserverForText(events);
-        k->addObserverForUndoHistory(history);
-        k->createFilmProjectWithProjectName("titles");
-        project = k->filmProject()->UUID();
-    }
-    void TearDown() override {
-        if (auto kernel = fnd::SingletonRegistry::instance().existing<VEKernel>()) kernel->cancelFilmExport();
-        fnd::testing::pumpMain();
-        k.reset();
-        fnd::testing::AppTest::TearDown();
     }
 
     // Waits for every composing run started so far, then forgets what was heard.
@@ -154,12 +136,9 @@ protected:
     }
 
     fnd::testing::TempDir clipDir;
-    std::shared_ptr<VEKernel> k;
-    std::string project;
     std::shared_ptr<vemovietest::ComposingObserver> composing = std::make_shared<vemovietest::ComposingObserver>();
     std::shared_ptr<Durations> durations = std::make_shared<Durations>();
     std::shared_ptr<TitleEvents> events = std::make_shared<TitleEvents>();
-    std::shared_ptr<HistoryEvents> history = std::make_shared<HistoryEvents>();
 };
 
 TEST_F(VETitleTrackTest, ANewTitleLastsThreeSecondsAtTheTimeOrBehindTheTitleCoveringIt) {

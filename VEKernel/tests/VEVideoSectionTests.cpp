@@ -26,6 +26,7 @@
 #include "VEKernel/Undo/IVEUndoHistoryObserver.h"
 #include "VEKernel/Undo/VEUndoActionNames.h"
 #include "VEKernel/VEKernel.h"
+#include "VEKernel/tests/VEKernelTrackFixture.h"
 #include "VEKernel/tests/VEMovieTestSupport.h"
 #include "av/Asset.h"
 #include "dispatch/Dispatch.h"
@@ -125,35 +126,16 @@ public:
     std::vector<IVEWatchFilmSection::SegmentPtr> created;
 };
 
-class HistoryEvents final : public IVEUndoHistoryObserver {
-public:
-    void didChangeHistoryForCanUndo(bool, bool) override {}
-    void didUndoChange(const std::string& name) override { undone.push_back(name); }
-    void didRedoChange(const std::string&) override {}
-    std::vector<std::string> undone;
-};
-
-class VEVideoSectionTest : public fnd::testing::AppTest {
+class VEVideoSectionTest : public vetracktest::KernelTrackTest {
 protected:
+    VEVideoSectionTest() : KernelTrackTest("sections") {}
     static void SetUpTestSuite() { sectionClips(); }
 
-    void SetUp() override {
-        fnd::testing::AppTest::SetUp();
-        k = VEKernel::defaultKernel();
-        k->contextOfMovie()->setVideoCompositorFactory(vemovietest::plainCompositor());
+    void watch() override {
         k->registerMovieComposing(composing);
         k->registerMovieChanging(changes);
         k->addObserverForSection(events);
         k->addObserverForTransition(events);
-        k->addObserverForUndoHistory(history);
-        k->createFilmProjectWithProjectName("sections");
-        project = k->filmProject()->UUID();
-    }
-    void TearDown() override {
-        if (auto kernel = fnd::SingletonRegistry::instance().existing<VEKernel>()) kernel->cancelFilmExport();
-        fnd::testing::pumpMain();
-        k.reset();
-        fnd::testing::AppTest::TearDown();
     }
 
     // Appended one by one at the track's end; their UUIDs.
@@ -246,12 +228,9 @@ protected:
         return std::stod(fromFile("SELECT duration FROM EntityFilmProject WHERE uuid = ?", project).value_or("-1"));
     }
 
-    std::shared_ptr<VEKernel> k;
-    std::string project;
     std::shared_ptr<Composing> composing = std::make_shared<Composing>();
     std::shared_ptr<MovieChanges> changes = std::make_shared<MovieChanges>();
     std::shared_ptr<Events> events = std::make_shared<Events>();
-    std::shared_ptr<HistoryEvents> history = std::make_shared<HistoryEvents>();
 };
 
 TEST_F(VEVideoSectionTest, AppendsPlaceTheirSectionsByTheTracksRules) {
