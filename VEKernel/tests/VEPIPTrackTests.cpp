@@ -640,8 +640,11 @@ TEST_F(VEPIPTrackTest, AReopenedProjectHasItsWindowsBackAndNoCompositionHoldsThe
     k->changePIPPosition({3, 4}, {0.5, 0.5}, {0.25, 0, 1, 1}, uuid);
     // Counted in the length, left out of the film.
     EXPECT_NEAR(k->filmProject()->duration(), 4, 1e-9);
-    EXPECT_TRUE(fnd::testing::pumpMainUntil([&] { return composing->items >= 2; }, 30));
-    EXPECT_TRUE(fnd::testing::pumpMainUntil([&] { return !k->contextOfMovie()->activeState(); }, 10));
+    // The second recomposition may cancel the first before it hands over:
+    // the film is the one the last run hands over.
+    EXPECT_TRUE(fnd::testing::pumpMainUntil([&] { return !k->contextOfMovie()->activeState(); }, 30));
+    fnd::testing::pumpMain();
+    EXPECT_GE(composing->items, 1);
     ASSERT_TRUE(composing->latest && composing->latest->asset);
     const auto& composition = composing->latest->asset;
     EXPECT_EQ(composition->tracks().size(), tracksWithout);

@@ -174,7 +174,7 @@ protected:
     Collect& recordCollecting(Slot slot) {
         auto seen = std::make_shared<Collect>();
         collects_.push_back(seen);
-        standIn(slot).body = [this, seen](VEThumbnailContext& c, RecordingState&) {
+        standIn(slot).body = [seen](VEThumbnailContext& c, RecordingState&) {
             c.withMission([&](VEThumbnailMission& m) {
                 *seen = {m.indexOfCache, m.countOfCache, m.cacheStepSeconds, m.cacheURL, m.UUIDOfCache,
                          m.cacheGenerator};
