@@ -442,6 +442,11 @@ bool ZYRManagedObjectContext::openStore(ZYRStoreOptions options) {
             if (!modelled && c.mustBeGiven) return refuse(notOurs + ": column " + c.name + " needs a value");
         }
     }
+    if (options.writeAheadLog && path_ != kInMemoryPath) {
+        // Where the log cannot be made (a read-only folder) the journal stays.
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
     if (changes.empty()) return true;
     if (!exec("BEGIN IMMEDIATE")) return false;
     for (const auto& sql : changes) {

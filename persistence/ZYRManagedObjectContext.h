@@ -138,6 +138,13 @@ struct ZYRStoreOptions {
     // table (its rows keep their values, the new columns NULL). Without it
     // such a table is not a store of the model.
     bool migratesAutomatically = false;
+    // Commits append to a write-ahead log beside the file, synced at its
+    // checkpoints: an edit costs one write instead of a journal's create,
+    // two syncs and delete, and a crash of the application loses no
+    // committed edit (a power cut may lose the last ones, never the file).
+    // For stores written at every edit; only once the file is judged a
+    // store of the model.
+    bool writeAheadLog = false;
 };
 
 class ZYRManagedObjectContext : public std::enable_shared_from_this<ZYRManagedObjectContext> {

@@ -20,7 +20,7 @@ const std::vector<ZYREntityDescription>& VEEnvironment::objectModel() {
 const VEEnvironment::ContextPtr& VEEnvironment::objectContext() {
     if (mContext_) return mContext_;
     const std::string path = storePath();
-    mContext_ = ZYRManagedObjectContext::open(path, objectModel(), ZYRStoreOptions{.migratesAutomatically = true});
+    mContext_ = ZYRManagedObjectContext::open(path, objectModel(), ZYRStoreOptions{.migratesAutomatically = true, .writeAheadLog = true});
     if (!mContext_ || !mContext_->isUsable()) {
         ZYRLog("Unresolved error %@, %@", mContext_ ? mContext_->lastError() : std::string("no store"),
                "{path = " + path + "}");
