@@ -29,6 +29,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "bench/BenchClips.h"
 #include "bench/BenchHome.h"
 #include "bench/BenchTiming.h"
 #include "bench/VideoDisplayerBenchCase.h"
@@ -60,27 +61,7 @@ double millisecondsSince(Clock::time_point start) {
 using bench::median;
 using bench::millisecondsOf;
 
-// 60 s of a moving diagonal ramp with a drifting chroma, so that each
-// picture differs and costs the decoder what a real clip does.
-bool benchClip(const std::string& path) {
-    return avtest::writeClip(path, kSeconds * 30, kWidth, kHeight, [](vt::PixelBuffer& b, int i) {
-        b.lockBaseAddress();
-        for (std::size_t p = 0; p < 3; ++p) {
-            std::uint8_t* base = b.baseAddressOfPlane(p);
-            const std::size_t stride = b.bytesPerRowOfPlane(p);
-            const int rows = b.heightOfPlane(p);
-            for (int y = 0; y < rows; ++y) {
-                std::uint8_t* row = base + std::size_t(y) * stride;
-                if (p == 0) {
-                    for (std::size_t x = 0; x < stride; ++x) row[x] = std::uint8_t(16 + ((x + std::size_t(y) + std::size_t(i) * 7) % 200));
-                } else {
-                    std::memset(row, 128 + (p == 1 ? 1 : -1) * ((i + y) % 40), stride);
-                }
-            }
-        }
-        b.unlockBaseAddress();
-    }, 600);
-}
+bool benchClip(const std::string& path) { return bench::writeRampClip(path, kSeconds, kWidth, kHeight); }
 
 // The plain loop: one sequential decode, the picture shown at each whole
 // second scaled into width x height and encoded; the JPEG sizes summed.

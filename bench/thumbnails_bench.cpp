@@ -29,6 +29,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "VEKernel/Helper/VEHelper.h"
 #include "VEKernel/Thumbnail/VEThumbReadyState.h"
 #include "VEKernel/Thumbnail/VEThumbState.h"
@@ -58,9 +59,7 @@ double median(std::vector<double> v) {
 }
 
 void line(const char* what, double measured, double plain, double goal) {
-    const double ratio = measured / plain;
-    std::printf("%-58s %9.1f ms, plain %9.1f ms, ratio %.2f (goal <= %.2fx: %s)\n", what, measured, plain, ratio, goal,
-                ratio <= goal ? "met" : "NOT met");
+    bench::ratioLine(what, measured, "ms", plain, goal);
 }
 
 // The 60 s clip: a moving gradient, so that every picture costs its decode.

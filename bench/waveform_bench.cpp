@@ -29,6 +29,7 @@ extern "C" {
 #include "bench/BenchHome.h"
 #include "bench/BenchTiming.h"
 #include "bench/MusicAppendBenchCase.h"
+#include "bench/WaveformPictureBenchCase.h"
 #include "VEKernel/Film/FilmMusic/VEWaveformGenerator.h"
 #include "VEKernel/Film/FilmMusic/VEWaveformXMLGenerator.h"
 #include "VEKernel/Film/FilmMusic/VEWaveformXMLManager.h"
@@ -47,54 +48,6 @@ using bench::median;
 constexpr double kSongSeconds = 240;
 constexpr int kRepetitions = 5;
 constexpr int kRanges = 20000;
-
-// The plain decode: every frame of the file's sound through libswresample
-// to 16-bit interleaved at its own rate and channels, handed to `take`.
-bool plainDecode(const std::string& path, const std::function<void(const std::int16_t*, int, int)>& take) {
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return false;
-    bool ok = avformat_find_stream_info(format, nullptr) >= 0;
-    const int index = ok ? av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) : -1;
-    const AVCodec* codec = index >= 0 ? avcodec_find_decoder(format->streams[index]->codecpar->codec_id) : nullptr;
-    AVCodecContext* decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
-    ok = decoder && avcodec_parameters_to_context(decoder, format->streams[index]->codecpar) >= 0 &&
-         avcodec_open2(decoder, codec, nullptr) >= 0;
-    SwrContext* swr = nullptr;
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    std::vector<std::int16_t> out;
-    const int channels = ok ? decoder->ch_layout.nb_channels : 0;
-    auto drain = [&] {
-        while (avcodec_receive_frame(decoder, frame) == 0) {
-            if (!swr) {
-                swr_alloc_set_opts2(&swr, &frame->ch_layout, AV_SAMPLE_FMT_S16, frame->sample_rate, &frame->ch_layout,
-                                    AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-                swr_init(swr);
-            }
-            out.resize(std::size_t(frame->nb_samples) * std::size_t(channels));
-            auto* dst = reinterpret_cast<std::uint8_t*>(out.data());
-            const int n = swr_convert(swr, &dst, frame->nb_samples, const_cast<const std::uint8_t**>(frame->extended_data),
-                                      frame->nb_samples);
-            if (n > 0) take(out.data(), n, channels);
-            av_frame_unref(frame);
-        }
-    };
-    while (ok && av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == index) avcodec_send_packet(decoder, packet);
-        av_packet_unref(packet);
-        drain();
-    }
-    if (ok) {
-        avcodec_send_packet(decoder, nullptr);
-        drain();
-    }
-    swr_free(&swr);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
-    avformat_close_input(&format);
-    return ok;
-}
 
 }  // namespace
 
@@ -125,7 +78,7 @@ int main() {
         std::int64_t sum = 0, count = 0;
         expected.clear();
         plain.push_back(millisecondsOf([&] {
-            plainDecode(song, [&](const std::int16_t* s, int frames, int channels) {
+            bench::plainAudioDecode(song, [&](const std::int16_t* s, int frames, int channels) {
                 for (int f = 0; f < frames; ++f, s += channels) {
                     sum += std::abs(int(s[0])) + std::abs(int(s[1]));
                     if (++count == 735) {

@@ -10,6 +10,7 @@
 
 #include "ZYRWidget/ZYRView.h"
 #include "editor/ZYRVEClipModel.h"
+#include "editor/ZYRVESingleThumbnail.h"
 
 namespace ui {
 class Button;

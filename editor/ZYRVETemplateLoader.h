@@ -1,23 +1,36 @@
 #pragma once
-// The editor's film templates, loaded once. Until the editor's screens
-// arrive it knows no template, so the album keeps its edit action hidden.
+// The editor's film templates from the bundle's "AudioTemplate.plist", read
+// once when the loader is made; a change of the resource shows at the next
+// start. Main thread.
 
 #include <memory>
-#include <string>
 #include <vector>
 
-struct ZYRVETemplate {
-    std::string identifier;
-    std::string name;
-};
+#include "editor/ZYRVETemplateModel.h"
+#include "fnd/Value.h"
 
 class ZYRVETemplateLoader {
 public:
-    // The one loader, made (and its list loaded) on first use. Main thread.
+    using Templates = std::vector<std::shared_ptr<ZYRVETemplateModel>>;
+
+    // Loads the list at once.
+    ZYRVETemplateLoader();
+
+    // The one loader, made on first use.
     static std::shared_ptr<ZYRVETemplateLoader> defaultLoader();
 
-    const std::vector<ZYRVETemplate>& templates() const { return templates_; }
+    // Replaces the list with the resource's templates, in its order; a
+    // missing or unreadable resource leaves it empty.
+    void loadTempleteList();
+    // The list itself, not a copy.
+    Templates& getTemplates() { return templateArray_; }
+    // The template's segments from the resource's entries: each entry opens
+    // a segment of its type up to the next entry's start or the music's end;
+    // the stretch before the first start is of type 0.
+    static void loadSegmentsFromPlist(ZYRVETemplateModel& model, const fnd::Array& segments);
+    // Seconds rounded to the nearest 1/600 s.
+    static double clipToCMTime(double seconds);
 
 private:
-    std::vector<ZYRVETemplate> templates_;
+    Templates templateArray_;
 };

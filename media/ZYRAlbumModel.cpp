@@ -164,9 +164,9 @@ ui::ShareItem ZYRAlbumModel::shareItem() const {
     return item;
 }
 
-int ZYRAlbumModel::veLocationType() const { return contentTypeEnum_ == ZYRAlbumContentTypeVideoPool ? 0 : 2; }
+std::uint32_t ZYRAlbumModel::veLocationType() const { return contentTypeEnum_ == ZYRAlbumContentTypeVideoPool ? 0 : 2; }
 
-int ZYRAlbumModel::veResourceType() const {
+std::uint32_t ZYRAlbumModel::veResourceType() const {
     switch (contentTypeEnum_) {
         case ZYRAlbumContentTypePhoto: return 2;
         case ZYRAlbumContentTypeVideo: return 1;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "editor/ZYRVEInResource.h"
 #include "fnd/Date.h"
 #include "fnd/Value.h"
 #include "ui/Image.h"
@@ -22,19 +23,6 @@ struct Asset;
 struct Group;
 }
 class VideoPoolWriterContext;
-
-// What the editor's screens ask of a start-up resource.
-class ZYRVEInResource {
-public:
-    virtual ~ZYRVEInResource() = default;
-    // 2 the photo library, 0 a recording.
-    virtual int veLocationType() const = 0;
-    // 2 a photo, 1 a video, 0 a recording.
-    virtual int veResourceType() const = 0;
-    virtual std::string veAccessUrl() const = 0;
-    // Seconds of the media (0 for a photo).
-    virtual double vePlaybackDuration() const = 0;
-};
 
 // Item kinds (contentTypeEnum).
 enum ZYRAlbumContentType : unsigned {
@@ -75,8 +63,8 @@ public:
     ui::ShareItem shareItem() const;
 
     // ZYRVEInResource.
-    int veLocationType() const override;
-    int veResourceType() const override;
+    std::uint32_t veLocationType() const override;
+    std::uint32_t veResourceType() const override;
     std::string veAccessUrl() const override { return contentUrl_; }
     double vePlaybackDuration() const override { return duration_; }
 

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -186,6 +187,8 @@ struct AssetImageGenerator::Decoder {
     std::int64_t lastSent = INT64_MIN;
     bool beginning = true;  // decoding began at the first key frame
     bool lost = false;      // a damaged stretch was given up: the next picture seeks
+    // Where the stream was found to end: the time after its last picture.
+    std::optional<std::int64_t> endPts;
 
     static std::unique_ptr<Decoder> open(const std::string& path, fnd::Error* error);
     // The picture shown at `target` (stream ticks) and its time in `pts`;
@@ -202,6 +205,7 @@ private:
     void sendNext(std::int64_t target, int& pastTarget);
     std::int64_t keyBefore(std::int64_t ts) const;
     std::int64_t ptsOf(const AVFrame& frame) const;
+    void noteEnd(const AVFrame& last);
 };
 
 std::unique_ptr<AssetImageGenerator::Decoder> AssetImageGenerator::Decoder::open(const std::string& path,
@@ -258,6 +262,14 @@ std::int64_t AssetImageGenerator::Decoder::ptsOf(const AVFrame& frame) const {
     if (frame.best_effort_timestamp != AV_NOPTS_VALUE) return frame.best_effort_timestamp;
     if (frame.pts != AV_NOPTS_VALUE) return frame.pts;
     return hasShown ? shownPts : origin;  // a damaged stream's picture: taken as no later than the last
+}
+
+void AssetImageGenerator::Decoder::noteEnd(const AVFrame& last) {
+    std::int64_t length = last.pkt_duration > 0 ? last.pkt_duration : 0;
+    const AVRational rate = stream->avg_frame_rate;
+    if (length == 0 && rate.num > 0 && rate.den > 0) length = av_rescale_q(1, av_inv_q(rate), stream->time_base);
+    const std::int64_t end = shownPts + std::max<std::int64_t>(1, length);
+    endPts = endPts ? std::max(*endPts, end) : end;
 }
 
 // The key frame before the one at or before `ts`; none when that one is the first.
@@ -338,7 +350,10 @@ void AssetImageGenerator::Decoder::advance(std::int64_t target) {
             shownPts = pts;
             hasShown = true;
         }
-        if (received != AVERROR(EAGAIN)) return;  // the end of the stream
+        if (received != AVERROR(EAGAIN)) {  // the end of the stream
+            if (hasShown) noteEnd(*shown);
+            return;
+        }
         if (withoutPicture > kMaxPacketsWithoutPicture || pastTarget > kMaxPacketsPastTarget) {
             lost = true;
             return;
@@ -385,14 +400,18 @@ std::shared_ptr<ui::Image> AssetImageGenerator::Decoder::image(const AVFrame& fr
 
 // The requests of the asynchronous batches, served in order by one worker.
 struct AssetImageGenerator::Batches {
+    // A time, or a lazy batch's source of times; cancelled once `cancels`
+    // moved on from the count it was queued at.
     struct Request {
         Time time;
+        std::shared_ptr<const TimeSource> source;
         std::shared_ptr<const CompletionHandler> handler;
-        bool cancelled = false;
+        std::uint64_t cancelsAtQueue = 0;
     };
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Request> requests;
+    std::uint64_t cancels = 0;
     bool stopping = false;  // the generator is going: the rest are answered Cancelled
     std::thread worker;
 
@@ -410,8 +429,38 @@ void AssetImageGenerator::Batches::run(AssetImageGenerator* generator, const std
         b.requests.pop_front();
         // Once the generator goes (its destructor may run in a handler on
         // this thread) it is not touched again.
-        const bool serve = !request.cancelled && !b.stopping;
+        const bool serve = request.cancelsAtQueue == b.cancels && !b.stopping;
         lock.unlock();
+        if (request.source) {
+            // A lazy batch: one time now, the source goes back to the front
+            // for the next; a cancelled one is dropped unasked.
+            const std::optional<Time> next = serve ? (*request.source)() : std::nullopt;
+            if (next) {
+                const CompletionHandler& handler = *request.handler;
+                if (generator->isPastEnd(*next)) {
+                    if (handler)
+                        handler(*next, nullptr, Time::invalid(), Result::Failed,
+                                generatorError(kErrorTimePastEnd, "Cannot Decode: past the end"));
+                } else {
+                    Time actual = Time::invalid();
+                    fnd::Error error;
+                    auto image = generator->copyCGImageAtTime(*next, &actual, &error);
+                    if (handler)
+                        handler(*next, image, actual, image ? Result::Succeeded : Result::Failed,
+                                image ? fnd::Error{} : error);
+                }
+            }
+            lock.lock();
+            if (next && request.cancelsAtQueue == b.cancels && !b.stopping) {
+                b.requests.push_front(std::move(request));
+                continue;
+            }
+            // Its source and handler may own the generator: let go of them unlocked.
+            lock.unlock();
+            request = Request{};
+            lock.lock();
+            continue;
+        }
         if (serve) {
             Time actual = Time::invalid();
             fnd::Error error;
@@ -495,9 +544,20 @@ void AssetImageGenerator::generateCGImagesAsynchronouslyForTimes(std::vector<Tim
     auto shared = std::make_shared<const CompletionHandler>(std::move(handler));
     {
         std::lock_guard lock(batches_->mutex);
-        for (const Time& t : requestedTimes) batches_->requests.push_back({t, shared, false});
+        for (const Time& t : requestedTimes) batches_->requests.push_back({t, nullptr, shared, batches_->cancels});
         if (!batches_->worker.joinable())
             batches_->worker = std::thread(&Batches::run, this, batches_);
+    }
+    batches_->wake.notify_all();
+}
+
+void AssetImageGenerator::generateCGImagesAsynchronously(TimeSource nextTime, CompletionHandler handler) {
+    auto source = std::make_shared<const TimeSource>(std::move(nextTime));
+    auto shared = std::make_shared<const CompletionHandler>(std::move(handler));
+    {
+        std::lock_guard lock(batches_->mutex);
+        batches_->requests.push_back({Time::invalid(), std::move(source), std::move(shared), batches_->cancels});
+        if (!batches_->worker.joinable()) batches_->worker = std::thread(&Batches::run, this, batches_);
     }
     batches_->wake.notify_all();
 }
@@ -505,9 +565,22 @@ void AssetImageGenerator::generateCGImagesAsynchronouslyForTimes(std::vector<Tim
 void AssetImageGenerator::cancelAllCGImageGeneration() {
     {
         std::lock_guard lock(batches_->mutex);
-        for (auto& request : batches_->requests) request.cancelled = true;
+        ++batches_->cancels;
     }
     batches_->wake.notify_all();
+}
+
+bool AssetImageGenerator::isPastEnd(const Time& t) {
+    if (!t.isValid()) return false;  // answered by the decoding as ever
+    if (asset_) {
+        const auto videoTracks = asset_->tracksWithMediaType(MediaType::Video);
+        if (!videoTracks.empty()) {
+            const Time end = videoTracks.front().timeRange.end();
+            if (end.isValid() && end.value > 0 && !(t < end)) return true;
+        }
+    }
+    std::lock_guard lock(decodeMutex_);
+    return decoder_ && decoder_->endPts && decoder_->ticksOf(t) >= *decoder_->endPts;
 }
 
 }  // namespace av

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -349,6 +350,89 @@ TEST(ImageGeneratorTest, ADroppedGeneratorAnswersEveryTime) {
     ASSERT_TRUE(answered.wait(10));
     std::lock_guard lock(mutex);
     EXPECT_EQ(results, (std::vector<Generator::Result>{Generator::Result::Succeeded, Generator::Result::Cancelled}));
+}
+
+// A lazy batch asks its source for the next time only once the last one is
+// answered; times past the file's last picture fail unread; a cancel leaves
+// the source unasked.
+TEST(ImageGeneratorTest, ALazyBatchTakesItsTimesOneAtATime) {
+    auto generator = generatorOf(clip(), {80, 80});
+    const std::vector<av::Time> times = {av::Time::make(1, 2), av::Time::make(3, 1), av::Time::make(1, 1),
+                                         av::Time::makeWithSeconds(1e9), av::Time::make(2, 1)};
+    std::mutex mutex;
+    std::size_t asked = 0;
+    struct Got {
+        double requested;
+        Generator::Result result;
+        std::int64_t code;
+        int picture;
+        std::size_t askedThen;
+    };
+    std::vector<Got> got;
+    dispatch::Semaphore done, firstOfSecond, release;
+    generator->generateCGImagesAsynchronously(
+        [&]() -> std::optional<av::Time> {
+            std::lock_guard lock(mutex);
+            if (asked == times.size()) {
+                done.signal();
+                return std::nullopt;
+            }
+            return times[asked++];
+        },
+        [&](const av::Time& requested, const std::shared_ptr<ui::Image>& image, const av::Time&,
+            Generator::Result result, const fnd::Error& error) {
+            std::lock_guard lock(mutex);
+            got.push_back({requested.seconds(), result, error.code, pictureIndex(image), asked});
+        });
+    ASSERT_TRUE(done.wait(10));
+    {
+        std::lock_guard lock(mutex);
+        using R = Generator::Result;
+        ASSERT_EQ(got.size(), times.size());
+        const int pictures[] = {15, -1, 30, -1, 60};
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].askedThen, i + 1) << "one time asked per answer";
+            EXPECT_EQ(got[i].picture, pictures[i]) << got[i].requested;
+            const bool past = got[i].requested >= 3;
+            EXPECT_EQ(got[i].result, past ? R::Failed : R::Succeeded) << got[i].requested;
+            if (past) {
+                EXPECT_EQ(got[i].code, av::kErrorTimePastEnd);
+            }
+        }
+    }
+
+    // Cancelled while its first answer holds the worker: never asked again.
+    std::size_t secondAsked = 0, secondAnswers = 0;
+    generator->generateCGImagesAsynchronously(
+        [&]() -> std::optional<av::Time> {
+            std::lock_guard lock(mutex);
+            return av::Time::make(std::int64_t(++secondAsked), 10);
+        },
+        [&](const av::Time&, const std::shared_ptr<ui::Image>&, const av::Time&, Generator::Result,
+            const fnd::Error&) {
+            {
+                std::lock_guard lock(mutex);
+                ++secondAnswers;
+            }
+            if (secondAnswers == 1) {
+                firstOfSecond.signal();
+                release.wait(10);
+            }
+        });
+    ASSERT_TRUE(firstOfSecond.wait(10));
+    generator->cancelAllCGImageGeneration();
+    dispatch::Semaphore after;
+    generator->generateCGImagesAsynchronouslyForTimes(
+        {av::Time::zero()}, [&](const av::Time&, const std::shared_ptr<ui::Image>&, const av::Time&,
+                                Generator::Result result, const fnd::Error&) {
+            EXPECT_EQ(result, Generator::Result::Succeeded) << "a batch after the cancel runs";
+            after.signal();
+        });
+    release.signal();
+    ASSERT_TRUE(after.wait(10));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(secondAsked, 1u);
+    EXPECT_EQ(secondAnswers, 1u);
 }
 
 }  // namespace image_generator_tests

@@ -472,8 +472,9 @@ struct ImageContext::Impl {
 ImageContext::ImageContext(Size points, double scale, bool opaque) : impl_(std::make_unique<Impl>()) {
     qt::ensureGui();
     if (scale <= 0) scale = Screen::main().scale();
-    int w = std::clamp(int(std::ceil(points.width * scale - 1e-6)), 1, 16384);
     int h = std::clamp(int(std::ceil(points.height * scale - 1e-6)), 1, 16384);
+    // A long strip (a song's waveform) runs wider than a square: the area is what stays bounded.
+    int w = std::clamp(int(std::min(std::ceil(points.width * scale - 1e-6), 1e9)), 1, std::max(16384, (1 << 28) / h));
     impl_->image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     impl_->image.setDotsPerMeterX(int(std::lround(kDotsPerMeter72)));
     impl_->image.setDotsPerMeterY(int(std::lround(kDotsPerMeter72)));

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ std::shared_ptr<ui::Image> copyImageAtTime(const std::string& path, double secon
 inline constexpr std::int64_t kErrorDecodeFailed = -11821;
 inline constexpr std::int64_t kErrorOperationCancelled = -11819;
 inline constexpr std::int64_t kErrorNoVideoTrack = -11800;
+// A time past the last picture the file holds (the lazy batch's answer).
+inline constexpr std::int64_t kErrorTimePastEnd = -11832;
 
 class AssetImageGenerator {
 public:
@@ -38,6 +41,8 @@ public:
     // (requested time, picture or none, the time of the picture given, result, error when not succeeded)
     using CompletionHandler = std::function<void(const Time& requested, const std::shared_ptr<ui::Image>& image,
                                                  const Time& actual, Result result, const fnd::Error& error)>;
+    // The next time of a lazy batch, or none when it ends.
+    using TimeSource = std::function<std::optional<Time>()>;
 
     explicit AssetImageGenerator(std::shared_ptr<const Asset> asset);
     ~AssetImageGenerator();
@@ -63,10 +68,20 @@ public:
     // generator's own; after `cancelAllCGImageGeneration` the times not yet
     // served are answered Cancelled.
     void generateCGImagesAsynchronouslyForTimes(std::vector<Time> requestedTimes, CompletionHandler handler);
+    // The same with the times asked of `nextTime` one at a time as the
+    // worker comes to them (the next after the answer to the last), so a
+    // batch of any length holds one time at once. A time past the last
+    // picture the file holds (by its video track's length, and by where its
+    // stream was found to end) is answered Failed with kErrorTimePastEnd
+    // without decoding. After `cancelAllCGImageGeneration` the source is not
+    // asked again and nothing more is answered.
+    void generateCGImagesAsynchronously(TimeSource nextTime, CompletionHandler handler);
     void cancelAllCGImageGeneration();
 
 private:
     struct Decoder;
+    // Whether `t` lies past the last picture the file holds, as far as known.
+    bool isPastEnd(const Time& t);
     struct Batches;
     std::shared_ptr<const Asset> asset_;
     mutable std::mutex settingsMutex_;
