@@ -126,7 +126,8 @@ public:
     std::size_t pull(std::int16_t* out, std::size_t frames, std::optional<fnd::Error>& error) {
         while (available() < frames && !drained_ && !error) decodeMore(error);
         const std::size_t n = std::min(frames, available());
-        std::memcpy(out, pending_.data() + pendingAt_, n * std::size_t(outChannels_) * sizeof(std::int16_t));
+        // Nothing to copy from an empty buffer (its data may be null).
+        if (n > 0) std::memcpy(out, pending_.data() + pendingAt_, n * std::size_t(outChannels_) * sizeof(std::int16_t));
         pendingAt_ += n * std::size_t(outChannels_);
         if (pendingAt_ == pending_.size()) {
             pending_.clear();
