@@ -305,10 +305,15 @@ int main() {
             m.UUIDOfCache = property->UUID;
         });
         context->arrayOfCacheForStore.clear();
+        context->cleanup();
+        // The copy-video state's row: from its first step to the cached row it
+        // hands to the write state (whose files are timed by neither side).
         row.push_back(millisecondsOf([&] {
             context->changeState(context->stateOfCopyVideoThumbnail());
-            waitUntilIdle(*context);
+            while (!context->hasCacheEntryForUUID(property->UUID))
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
         }));
+        waitUntilIdle(*context);
         rowPlain.push_back(millisecondsOf([&] {
             PlainDecoder plain(clip, w, h);
             plain.decodeAll(1.0);
