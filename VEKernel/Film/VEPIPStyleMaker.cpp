@@ -5,7 +5,7 @@
 #include "VEKernel/Film/VEFilmProject.h"
 #include "VEKernel/Film/VEPIPSegment.h"
 #include "VEKernel/Helper/VEHelper.h"
-#include "av/AspectRatio.h"
+#include "av/FitRect.h"
 #include "ui/Geometry.h"
 
 namespace vepipstylemaker {
@@ -14,7 +14,7 @@ namespace vepipstylemaker {
 bool fitInPlayback(const VEPIPSegment& segment, ui::Size& playback, ui::Size& fitted) {
     playback = VEHelper::playbackSize();
     if (playback.isEmpty() || segment.renderSize().isEmpty()) return false;
-    fitted = av::makeRectWithAspectRatioInsideRect(segment.renderSize(), {{0, 0}, playback}).size;
+    fitted = av::aspectFitRect(segment.renderSize(), {{0, 0}, playback}).size;
     return true;
 }
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "av/AspectRatio.h"
+#include "av/FitRect.h"
 
 namespace aspectratiotest {
 
-TEST(AspectRatio, TheLargestCentredRectangleOfTheShapeInsideTheBox) {
+TEST(FitRect, TheLargestCentredRectangleOfTheShapeInsideTheBox) {
     struct Case {
         const char* name;
         ui::Size aspect;
@@ -24,7 +24,7 @@ TEST(AspectRatio, TheLargestCentredRectangleOfTheShapeInsideTheBox) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ui::Rect r = av::makeRectWithAspectRatioInsideRect(c.aspect, c.box);
+        const ui::Rect r = av::aspectFitRect(c.aspect, c.box);
         EXPECT_DOUBLE_EQ(r.x(), c.fitted.x());
         EXPECT_DOUBLE_EQ(r.y(), c.fitted.y());
         EXPECT_DOUBLE_EQ(r.width(), c.fitted.width());

@@ -9,6 +9,6 @@ namespace av {
 // The largest rectangle of the shape of `aspectRatio` inside `boundingRect`,
 // centred in it. The side that fits is the box's own side exactly. An empty
 // shape or box gives a rectangle of no size at the box's centre.
-ui::Rect makeRectWithAspectRatioInsideRect(const ui::Size& aspectRatio, const ui::Rect& boundingRect);
+ui::Rect aspectFitRect(const ui::Size& aspectRatio, const ui::Rect& boundingRect);
 
 }  // namespace av

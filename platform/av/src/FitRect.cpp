@@ -1,10 +1,10 @@
-#include "av/AspectRatio.h"
+#include "av/FitRect.h"
 
 #include <cmath>
 
 namespace av {
 
-ui::Rect makeRectWithAspectRatioInsideRect(const ui::Size& aspectRatio, const ui::Rect& boundingRect) {
+ui::Rect aspectFitRect(const ui::Size& aspectRatio, const ui::Rect& boundingRect) {
     const ui::Rect box = boundingRect.standardized();
     const double w = aspectRatio.width, h = aspectRatio.height;
     const bool usable = std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0 && !box.isNull() &&
