@@ -4,7 +4,6 @@
 // rows and undo step of each commit, the events observers hear; live edits
 // and the waveform peak record no step.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <functional>
 #include <memory>
@@ -29,7 +28,6 @@
 #include "VEKernel/VEKernel.h"
 #include "VEKernel/tests/VEKernelTrackFixture.h"
 #include "VEKernel/tests/VEMovieTestSupport.h"
-#include "fnd/Container.h"
 #include "fnd/Data.h"
 #include "fnd/Files.h"
 #include "fnd/Singleton.h"
@@ -121,41 +119,17 @@ protected:
         fnd::testing::pumpMain();
         return composing->starts;
     }
-    std::size_t steps() const { return k->environment()->objectContext()->undoManager()->undoCount(); }
-    std::string latestStepName() {
-        history->undone.clear();
-        k->undo(project);
-        fnd::testing::pumpMain();
-        return history->undone.empty() ? std::string() : history->undone.back();
-    }
 
-    // The first column of the first row of `sql` (with `?` bound to `value`) in the file.
-    static std::optional<std::string> stored(const std::string& sql, const std::string& value) {
-        sqlite3* db = nullptr;
-        std::optional<std::string> out;
-        const std::string path = fnd::container::documentsPath() + "/Model.sqlite";
-        if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-                sqlite3_bind_text(statement, 1, value.c_str(), -1, SQLITE_TRANSIENT);
-                if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
-                    out = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-            }
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(db);
-        return out;
-    }
     // A music row's column as a number; -1 without the row.
     static double storedMusic(const std::string& column, const std::string& uuid) {
-        const auto v = stored("SELECT CAST(" + column + " AS REAL) FROM EntityFilmMusic WHERE uuid = ?", uuid);
+        const auto v = vetracktest::storedValue("SELECT CAST(" + column + " AS REAL) FROM EntityFilmMusic WHERE uuid = ?", uuid);
         return v ? std::stod(*v) : -1;
     }
     int musicRows() const {
-        return std::stoi(stored("SELECT COUNT(*) FROM EntityFilmMusic WHERE uuid_project = ?", project).value_or("-1"));
+        return std::stoi(vetracktest::storedValue("SELECT COUNT(*) FROM EntityFilmMusic WHERE uuid_project = ?", project).value_or("-1"));
     }
     double storedDuration() const {
-        return std::stod(stored("SELECT duration FROM EntityFilmProject WHERE uuid = ?", project).value_or("-1"));
+        return std::stod(vetracktest::storedValue("SELECT duration FROM EntityFilmProject WHERE uuid = ?", project).value_or("-1"));
     }
 
     std::shared_ptr<Composing> composing = std::make_shared<Composing>();
@@ -366,9 +340,9 @@ TEST_F(VEMusicTrackTest, ATrimmedAppendIsOneStepThatPlaysThePartAskedFor) {
     EXPECT_NEAR(storedMusic("split_value", s->uuid()) / storedMusic("split_timescale", s->uuid()), 10, 1e-9);
     EXPECT_NEAR(storedDuration(), 20, 1e-9);
     EXPECT_FALSE(k->filmProject()->name().empty());
-    EXPECT_EQ(stored("SELECT name FROM EntityFilmProject WHERE uuid = ?", project), k->filmProject()->name());
+    EXPECT_EQ(vetracktest::storedValue("SELECT name FROM EntityFilmProject WHERE uuid = ?", project), k->filmProject()->name());
     settle();
-    EXPECT_EQ(latestStepName(), veundoaction::kMusicAdd);
+    EXPECT_EQ(undoLatest(), veundoaction::kMusicAdd);
     EXPECT_TRUE(k->musicTrackIsEmpty());
 }
 
@@ -452,7 +426,7 @@ TEST_F(VEMusicTrackTest, MediaItemsAreAppendedWholeAndEachIsAnnounced) {
     EXPECT_EQ(steps(), before + 2);
     EXPECT_EQ(musicRows(), 4);
     settle();
-    EXPECT_EQ(latestStepName(), veundoaction::kMusicAdd);
+    EXPECT_EQ(undoLatest(), veundoaction::kMusicAdd);
 }
 
 TEST_F(VEMusicTrackTest, LiveTrimsChangeMemoryAndTheCommitIsOneStep) {
@@ -495,7 +469,7 @@ TEST_F(VEMusicTrackTest, LiveTrimsChangeMemoryAndTheCommitIsOneStep) {
                     1e-9);
         EXPECT_NEAR(storedDuration(), c.start + c.duration, 1e-9);
         settle();
-        EXPECT_EQ(latestStepName(), veundoaction::kMusicChange);
+        EXPECT_EQ(undoLatest(), veundoaction::kMusicChange);
     }
     // An unknown UUID trims nothing.
     k->changeMusicSegmentNoCoreDataIsChangeStartInTrack(true, 1, "none");
@@ -529,7 +503,7 @@ TEST_F(VEMusicTrackTest, AMovePastTheFilmsEndLengthensTheProject) {
     for (const std::string& uuid : {std::string(), std::string("none")}) k->moveMusicWithUUID(uuid, 3);
     EXPECT_EQ(steps(), before + 3);
     settle();
-    EXPECT_EQ(latestStepName(), veundoaction::kMusicMove);
+    EXPECT_EQ(undoLatest(), veundoaction::kMusicMove);
 }
 
 TEST_F(VEMusicTrackTest, ASplitAddsTheSecondPartAfterTheRecomposition) {
@@ -561,7 +535,7 @@ TEST_F(VEMusicTrackTest, ASplitAddsTheSecondPartAfterTheRecomposition) {
     EXPECT_EQ(k->getAllMusicSegments().size(), 3u);
     EXPECT_EQ(steps(), before + 1);
     settle();
-    EXPECT_EQ(latestStepName(), veundoaction::kMusicSplit);
+    EXPECT_EQ(undoLatest(), veundoaction::kMusicSplit);
     EXPECT_EQ(k->getAllMusicSegments().size(), 2u);
 }
 
@@ -598,8 +572,8 @@ TEST_F(VEMusicTrackTest, VolumeAndSilenceWriteTheirOwnAttributes) {
     k->setMusicSilentValue(true, "none");
     EXPECT_EQ(steps(), before + 2);
     settle();
-    EXPECT_EQ(latestStepName(), veundoaction::kMusicChangeSilentProperty);
-    EXPECT_EQ(latestStepName(), veundoaction::kMusicChangeVolume);
+    EXPECT_EQ(undoLatest(), veundoaction::kMusicChangeSilentProperty);
+    EXPECT_EQ(undoLatest(), veundoaction::kMusicChangeVolume);
 }
 
 TEST_F(VEMusicTrackTest, ThePeakIsStoredWithoutAStepOrARecomposition) {
@@ -633,7 +607,7 @@ TEST_F(VEMusicTrackTest, ARemovalDeletesTheRowAndShortensTheFilm) {
     k->removeMusicSegmentWithUUID("none");
     EXPECT_EQ(steps(), before + 1);
     settle();
-    EXPECT_EQ(latestStepName(), veundoaction::kMusicRemove);
+    EXPECT_EQ(undoLatest(), veundoaction::kMusicRemove);
     EXPECT_EQ(k->getAllMusicSegments().size(), 2u);
 }
 

@@ -4,7 +4,6 @@
 // steps, events, refusals and recompositions). The track counts in the
 // film's length but is never composed.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <memory>
 #include <optional>
@@ -33,7 +32,6 @@
 #include "av/Asset.h"
 #include "av/Composition.h"
 #include "av/PlayerItem.h"
-#include "fnd/Container.h"
 #include "fnd/Singleton.h"
 #include "fnd/testing/Testing.h"
 #include "persistence/ZYRUndoManager.h"
@@ -141,26 +139,9 @@ TEST_F(VEPIPStyleMakerTest, TheFixedWindowFollowsTheProjectsRenderSizeAndASizeMi
 
 // ---- The store rows.
 
-// The first column of the first row of `sql` (with `?` bound to `value`) in the store's file.
-std::optional<std::string> fromFile(const std::string& sql, const std::string& value) {
-    sqlite3* db = nullptr;
-    std::optional<std::string> out;
-    const std::string path = fnd::container::documentsPath() + "/Model.sqlite";
-    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(statement, 1, value.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
-                out = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return out;
-}
 
 double column(const std::string& name, const std::string& uuid) {
-    const auto v = fromFile("SELECT CAST(" + name + " AS REAL) FROM EntityFilmPIP WHERE uuid = ?", uuid);
+    const auto v = vetracktest::storedValue("SELECT CAST(" + name + " AS REAL) FROM EntityFilmPIP WHERE uuid = ?", uuid);
     return v ? std::stod(*v) : -12345;
 }
 
@@ -231,8 +212,8 @@ TEST_F(VEPIPEntityAccessorTest, RowsHoldEveryMappedFieldUnderItsColumnAndReadBac
         {"thumbH", 40},               {"thumbW", 1280.0 * 40 / 720},
     };
     for (const auto& c : columns) EXPECT_NEAR(column(c.column, "B-LATE"), c.value, 1e-3) << c.column;
-    EXPECT_EQ(fromFile("SELECT url FROM EntityFilmPIP WHERE uuid = ?", "B-LATE"), late->URL());
-    EXPECT_EQ(fromFile("SELECT uuid_project FROM EntityFilmPIP WHERE uuid = ?", "B-LATE"), veaccessortest::kProject);
+    EXPECT_EQ(vetracktest::storedValue("SELECT url FROM EntityFilmPIP WHERE uuid = ?", "B-LATE"), late->URL());
+    EXPECT_EQ(vetracktest::storedValue("SELECT uuid_project FROM EntityFilmPIP WHERE uuid = ?", "B-LATE"), veaccessortest::kProject);
 
     // A second accessor pools the stored rows and reads them in track order.
     VEPIPEntityAccessor reader(k->environment()->objectContext());
@@ -353,14 +334,6 @@ protected:
         fnd::testing::pumpMain();
         EXPECT_EQ(composing->starts, 0);
     }
-    std::size_t steps() const { return k->environment()->objectContext()->undoManager()->undoCount(); }
-    // Undoes the latest step: the name undo observers hear for it.
-    std::string undoLatest() {
-        history->undone.clear();
-        k->undo(project);
-        fnd::testing::pumpMain();
-        return history->undone.empty() ? std::string() : history->undone.back();
-    }
     std::shared_ptr<VEPIPSegment> pip(const std::string& uuid) const { return k->pipSegmentWithUUID(uuid); }
     std::vector<double> starts() const {
         std::vector<double> out;
@@ -368,16 +341,16 @@ protected:
         return out;
     }
     int rows() const {
-        return std::stoi(fromFile("SELECT COUNT(*) FROM EntityFilmPIP WHERE uuid_project = ?", project).value_or("-1"));
+        return std::stoi(vetracktest::storedValue("SELECT COUNT(*) FROM EntityFilmPIP WHERE uuid_project = ?", project).value_or("-1"));
     }
     static double stored(const std::string& column, const std::string& uuid) {
-        const auto v = fromFile("SELECT CAST(" + column + "_value AS REAL) / " + column +
+        const auto v = vetracktest::storedValue("SELECT CAST(" + column + "_value AS REAL) / " + column +
                                     "_timescale FROM EntityFilmPIP WHERE uuid = ?",
                                 uuid);
         return v ? std::stod(*v) : -1;
     }
     double storedDuration() const {
-        return std::stod(fromFile("SELECT duration FROM EntityFilmProject WHERE uuid = ?", project).value_or("-1"));
+        return std::stod(vetracktest::storedValue("SELECT duration FROM EntityFilmProject WHERE uuid = ?", project).value_or("-1"));
     }
 
     std::shared_ptr<Composing> composing = std::make_shared<Composing>();
@@ -413,7 +386,7 @@ TEST_F(VEPIPTrackTest, AVideoAppendedWithItsPointsPlaysBetweenThemAsOneStepThatN
     EXPECT_NEAR(stored("split", uuid), 2, 1e-9);
     EXPECT_NEAR(storedDuration(), 4, 1e-9);
     EXPECT_FALSE(k->filmProject()->name().empty());
-    EXPECT_EQ(fromFile("SELECT name FROM EntityFilmProject WHERE uuid = ?", project), k->filmProject()->name());
+    EXPECT_EQ(vetracktest::storedValue("SELECT name FROM EntityFilmProject WHERE uuid = ?", project), k->filmProject()->name());
     EXPECT_TRUE(k->pipManager()->addedObjects().empty());
     EXPECT_EQ(undoLatest(), veundoaction::kAppendPIP);
     EXPECT_TRUE(k->pipTrackIsEmpty());

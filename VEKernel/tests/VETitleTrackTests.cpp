@@ -106,13 +106,6 @@ protected:
         EXPECT_TRUE(avtest::writeGreyClip(clip, 60, 100));
         return k->appendFilmSectionWithAsset(av::Asset::open(clip), 0, 2, 40, 0, 2);
     }
-    std::size_t steps() const { return k->environment()->objectContext()->undoManager()->undoCount(); }
-    std::string undoOnce() {
-        history->undone.clear();
-        k->undo(project);
-        fnd::testing::pumpMain();
-        return history->undone.empty() ? std::string() : history->undone.back();
-    }
     // -1 for a title not in the track.
     double start(const std::string& uuid) const {
         const auto t = k->textSegmentWithUUID(uuid);
@@ -203,9 +196,9 @@ TEST_F(VETitleTrackTest, OnlyTheStyleOnlyAppendTellsTheTimeAndEachIsOneNamedStep
     EXPECT_EQ(steps(), before + 2);
     settle();
 
-    EXPECT_EQ(undoOnce(), veundoaction::kTextAppendWithStyle);
+    EXPECT_EQ(undoLatest(), veundoaction::kTextAppendWithStyle);
     EXPECT_FALSE(k->textSegmentWithUUID(plain));
-    EXPECT_EQ(undoOnce(), veundoaction::kTextAppendWithStyleAndText);
+    EXPECT_EQ(undoLatest(), veundoaction::kTextAppendWithStyleAndText);
     EXPECT_TRUE(k->textTrackIsEmpty());
     EXPECT_TRUE(stored().empty());
     settle();
@@ -278,7 +271,7 @@ TEST_F(VETitleTrackTest, AMoveStartsAtZeroAtTheLeastAndReLaysTheTrack) {
     fnd::testing::pumpMain();
     EXPECT_TRUE(events->heard.empty());
 
-    EXPECT_EQ(undoOnce(), veundoaction::kTextMove);
+    EXPECT_EQ(undoLatest(), veundoaction::kTextMove);
     EXPECT_DOUBLE_EQ(start(moved), 10);
     EXPECT_DOUBLE_EQ(start(second), 4);
     settle();
@@ -298,10 +291,10 @@ TEST_F(VETitleTrackTest, AMoveCommitsTheVideoTrackTooAndThenNeedsTwoUndos) {
     EXPECT_EQ(steps(), before + 2);
     EXPECT_TRUE(fnd::testing::pumpMainUntil([&] { return !composing->items.empty(); }, 30));
 
-    EXPECT_EQ(undoOnce(), veundoaction::kVideoChangeFilmSection);
+    EXPECT_EQ(undoLatest(), veundoaction::kVideoChangeFilmSection);
     EXPECT_DOUBLE_EQ(k->videoSegmentWithUUID(*section)->durationTime().seconds(), 2);
     EXPECT_DOUBLE_EQ(start(title), 5);
-    EXPECT_EQ(undoOnce(), veundoaction::kTextMove);
+    EXPECT_EQ(undoLatest(), veundoaction::kTextMove);
     EXPECT_DOUBLE_EQ(start(title), 1);
     settle();
 }
@@ -343,7 +336,7 @@ TEST_F(VETitleTrackTest, ALiveTrimKeepsTheEndWithTheFlagAndTheStartWithout) {
         const bool changed = c.start != 4 || c.length != 3;
         EXPECT_EQ(steps(), before + (changed ? 1 : 0));
         if (changed) {
-            EXPECT_EQ(undoOnce(), veundoaction::kTextChange);
+            EXPECT_EQ(undoLatest(), veundoaction::kTextChange);
             EXPECT_DOUBLE_EQ(length(uuid), 3);
         }
         k->removeTextSegmentWithUUID(uuid);
@@ -374,7 +367,7 @@ TEST_F(VETitleTrackTest, RemovalDeletesTheRowAndAnUnknownTitleRewritesTheUnchang
     EXPECT_EQ(k->getAllTextSegments().size(), 1u);
     EXPECT_EQ(stored().size(), 1u);
     EXPECT_TRUE(fnd::testing::pumpMainUntil([&] { return !composing->items.empty(); }, 30));
-    EXPECT_EQ(undoOnce(), veundoaction::kTextRemoveSegment);
+    EXPECT_EQ(undoLatest(), veundoaction::kTextRemoveSegment);
     ASSERT_TRUE(k->textSegmentWithUUID(removed));
     EXPECT_DOUBLE_EQ(start(removed), 3);
     settle();
@@ -408,7 +401,7 @@ TEST_F(VETitleTrackTest, TextAndStyleUpdatesWriteTheOneTitleAndIgnoreTitlesNotIn
     fnd::testing::pumpMain();
     EXPECT_TRUE(composing->items.empty());
 
-    EXPECT_EQ(undoOnce(), veundoaction::kTextUpdateSegment);
+    EXPECT_EQ(undoLatest(), veundoaction::kTextUpdateSegment);
     EXPECT_EQ(k->textSegmentWithUUID(uuid)->style(), 1);
     EXPECT_EQ(k->textSegmentWithUUID(uuid)->text(), "NEW");
     settle();

@@ -3,7 +3,6 @@
 // commit, the events observers hear and one recomposition per commit; live
 // edits write, record and recompose nothing.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -178,14 +177,6 @@ protected:
         EXPECT_EQ(composing->starts, 0);
         EXPECT_EQ(composing->items, 0);
     }
-    std::size_t steps() const { return k->environment()->objectContext()->undoManager()->undoCount(); }
-    // The name undo observers hear for the latest step.
-    std::string latestStepName() {
-        history->undone.clear();
-        k->undo(project);
-        fnd::testing::pumpMain();
-        return history->undone.empty() ? std::string() : history->undone.back();
-    }
     std::vector<double> starts() const {
         std::vector<double> out;
         for (const auto& s : k->getAllVideoSegments()) out.push_back(s->startTimeInTrack().seconds());
@@ -197,35 +188,18 @@ protected:
         return out;
     }
 
-    // The first column of the first row of `sql` (with `?` bound to `value`) in the file.
-    static std::optional<std::string> fromFile(const std::string& sql, const std::string& value) {
-        sqlite3* db = nullptr;
-        std::optional<std::string> out;
-        const std::string path = fnd::container::documentsPath() + "/Model.sqlite";
-        if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-                sqlite3_bind_text(statement, 1, value.c_str(), -1, SQLITE_TRANSIENT);
-                if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
-                    out = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-            }
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(db);
-        return out;
-    }
     int rows(const char* entity) const {
         return std::stoi(
-            fromFile(std::string("SELECT COUNT(*) FROM ") + entity + " WHERE uuid_project = ?", project).value_or("-1"));
+            vetracktest::storedValue(std::string("SELECT COUNT(*) FROM ") + entity + " WHERE uuid_project = ?", project).value_or("-1"));
     }
     // A section row's start on the track, in seconds; -1 without the row.
     static double storedStart(const std::string& uuid) {
-        const auto value = fromFile(
+        const auto value = vetracktest::storedValue(
             "SELECT CAST(startInTrack_value AS REAL) / startInTrack_timescale FROM EntityFilmVideo WHERE uuid = ?", uuid);
         return value ? std::stod(*value) : -1;
     }
     double storedDuration() const {
-        return std::stod(fromFile("SELECT duration FROM EntityFilmProject WHERE uuid = ?", project).value_or("-1"));
+        return std::stod(vetracktest::storedValue("SELECT duration FROM EntityFilmProject WHERE uuid = ?", project).value_or("-1"));
     }
 
     std::shared_ptr<Composing> composing = std::make_shared<Composing>();
@@ -294,10 +268,10 @@ TEST_F(VEVideoSectionTest, AnAppendIsOneStepWithItsRowsEventsAndOneRecomposition
     EXPECT_NEAR(storedStart(sections[1]->uuid()), 2, 0.01);
     EXPECT_NEAR(storedDuration(), 6, 0.01);
     EXPECT_FALSE(k->filmProject()->name().empty());
-    EXPECT_EQ(fromFile("SELECT name FROM EntityFilmProject WHERE uuid = ?", project), k->filmProject()->name());
+    EXPECT_EQ(vetracktest::storedValue("SELECT name FROM EntityFilmProject WHERE uuid = ?", project), k->filmProject()->name());
     ASSERT_EQ(k->getAllTransitionSegments().size(), 3u);
     EXPECT_EQ(k->getAllTransitionSegments().front(), k->transitionManager()->firstObject());
-    EXPECT_EQ(latestStepName(), veundoaction::kVideoAppendFilmSections);
+    EXPECT_EQ(undoLatest(), veundoaction::kVideoAppendFilmSections);
 }
 
 TEST_F(VEVideoSectionTest, TheOneSectionAppendKeepsItsTrimAndRefusesWhatCannotBeASection) {
@@ -384,10 +358,10 @@ TEST_F(VEVideoSectionTest, TheCommittedRemovalDeletesItsRowsFirstAndTellsOfTheIt
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(rows(VEStoreModel::kEntityFilmVideo), 2);
     EXPECT_EQ(rows(VEStoreModel::kEntityFilmTransition), 3);
-    EXPECT_EQ(fromFile("SELECT COUNT(*) FROM EntityFilmTransition WHERE uuid = ?", removedItem->uuid()), "0");
+    EXPECT_EQ(vetracktest::storedValue("SELECT COUNT(*) FROM EntityFilmTransition WHERE uuid = ?", removedItem->uuid()), "0");
     EXPECT_NEAR(storedStart(uuids[2]), 2, 0.01);
     EXPECT_NEAR(storedDuration(), 4, 0.01);
-    EXPECT_EQ(latestStepName(), veundoaction::kVideoRemoveFilmSections);
+    EXPECT_EQ(undoLatest(), veundoaction::kVideoRemoveFilmSections);
 }
 
 TEST_F(VEVideoSectionTest, TheOnlySectionGoesOnlyByTheCommittedRemoval) {
@@ -460,7 +434,7 @@ TEST_F(VEVideoSectionTest, CommittedMovesAreOneStepAndQueueATransitionRefresh) {
         EXPECT_NEAR(storedStart(c.order[2]), c.lastStart, 0.01);
         EXPECT_EQ(events->sections.size(), 3u);  // each section updated
         EXPECT_FALSE(events->transitions.empty());
-        EXPECT_EQ(latestStepName(), c.step);
+        EXPECT_EQ(undoLatest(), c.step);
         k->redo(project);
         EXPECT_EQ(order(), c.order);
         fnd::testing::pumpMain();
@@ -501,7 +475,7 @@ TEST_F(VEVideoSectionTest, LiveMovesWaitForTheirCommit) {
     EXPECT_EQ(steps(), before + 1);
     EXPECT_NEAR(storedStart(u[2]), 0, 0.01);
     EXPECT_NEAR(storedStart(u[1]), 8, 0.01);
-    EXPECT_EQ(latestStepName(), veundoaction::kVideoMoveSegment);
+    EXPECT_EQ(undoLatest(), veundoaction::kVideoMoveSegment);
 }
 
 TEST_F(VEVideoSectionTest, LiveTrimsKeepTheInPointInTheSourceAndCloseUpTheFollowers) {
@@ -566,7 +540,7 @@ TEST_F(VEVideoSectionTest, ADragOfManyLiveTrimsIsOneStep) {
     EXPECT_NEAR(storedStart(u[1]), 3, 0.01);
     EXPECT_NEAR(storedDuration(), 5, 0.01);
     EXPECT_TRUE(events->sections.empty());
-    EXPECT_EQ(latestStepName(), veundoaction::kVideoChangeFilmSection);
+    EXPECT_EQ(undoLatest(), veundoaction::kVideoChangeFilmSection);
 }
 
 TEST_F(VEVideoSectionTest, ASplitGivesTwoPartsThatCoverTheSection) {
@@ -597,7 +571,7 @@ TEST_F(VEVideoSectionTest, ASplitGivesTwoPartsThatCoverTheSection) {
     EXPECT_EQ(rows(VEStoreModel::kEntityFilmVideo), 3);
     EXPECT_EQ(rows(VEStoreModel::kEntityFilmTransition), 4);
     EXPECT_NEAR(storedStart(all[2]->uuid()), 3, 0.01);
-    EXPECT_EQ(latestStepName(), veundoaction::kVideoSplitSegment);
+    EXPECT_EQ(undoLatest(), veundoaction::kVideoSplitSegment);
 }
 
 TEST_F(VEVideoSectionTest, VolumeAndSilenceWriteTheirOwnAttributes) {
@@ -605,7 +579,7 @@ TEST_F(VEVideoSectionTest, VolumeAndSilenceWriteTheirOwnAttributes) {
     const auto s = k->videoSegmentWithUUID(u[0]);
     const auto stored = [&](const char* column) {
         return std::stod(
-            fromFile(std::string("SELECT ") + column + " FROM EntityFilmVideo WHERE uuid = ?", u[0]).value_or("-1"));
+            vetracktest::storedValue(std::string("SELECT ") + column + " FROM EntityFilmVideo WHERE uuid = ?", u[0]).value_or("-1"));
     };
     struct Case {
         const char* name;
@@ -640,7 +614,7 @@ TEST_F(VEVideoSectionTest, VolumeAndSilenceWriteTheirOwnAttributes) {
         EXPECT_TRUE(events->sections.empty());
         settle();
     }
-    EXPECT_EQ(latestStepName(), veundoaction::kVideoChangeVolume);
+    EXPECT_EQ(undoLatest(), veundoaction::kVideoChangeVolume);
     settle();
     const std::size_t before = steps();
     k->updateVideoVolumeForCoreData(0.1, "unknown");
