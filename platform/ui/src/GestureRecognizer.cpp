@@ -44,7 +44,8 @@ void GestureRecognizer::setEnabled(bool e) {
     enabled_ = e;
     if (!e) {
         if (state_ == GestureState::Began || state_ == GestureState::Changed) commitState(GestureState::Cancelled);
-        else if (state_ == GestureState::Possible) commitState(GestureState::Failed);
+        // An idle recognizer stays ready: it takes touches again once enabled.
+        else if (state_ == GestureState::Possible && !touches_.empty()) commitState(GestureState::Failed);
     }
 }
 

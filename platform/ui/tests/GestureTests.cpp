@@ -100,6 +100,20 @@ TEST_F(Gestures, PanReportsTranslationVelocityAndStates) {
     EXPECT_EQ(pad->log.back(), "cancelled");
 }
 
+TEST_F(Gestures, ARecognizerDisabledWhileIdleWorksOnceEnabled) {
+    auto lp = std::make_shared<LongPressGestureRecognizer>(record());
+    lp->minimumPressDuration = 0.1;
+    lp->setEnabled(false);
+    EXPECT_EQ(lp->state(), GestureState::Possible);
+    pad->addGestureRecognizer(lp);
+    longPress({200, 100}, 0.3);
+    EXPECT_TRUE(states.empty());
+    lp->setEnabled(true);
+    longPress({200, 100}, 0.3);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front(), GestureState::Began);
+}
+
 TEST_F(Gestures, LongPressBeginsAfterTheDuration) {
     auto lp = std::make_shared<LongPressGestureRecognizer>(record());
     lp->minimumPressDuration = 0.35;
