@@ -38,17 +38,12 @@ void ZYRVETimeLineAudioObject::takeSegment(std::shared_ptr<VEMusicSegment> segme
 void ZYRVETimeLineAudioObject::setFrame(const ui::Rect& frame) {
     ZYRVETimeLineObject::setFrame(frame);
     if (frame == lastFrame_) return;
-    if (frame.size != lastFrame_.size) {
-        ThumbnailLock lock(*this);
-        manageThumbnailArray();
-    }
+    // The bar reads no records, so its redraw needs no lock.
+    if (frame.size != lastFrame_.size) manageThumbnailArray();
     lastFrame_ = frame;
 }
 
-void ZYRVETimeLineAudioObject::thumbnailUpdated() {
-    ThumbnailLock lock(*this);
-    manageThumbnailArray();
-}
+void ZYRVETimeLineAudioObject::thumbnailUpdated() { manageThumbnailArray(); }
 
 void ZYRVETimeLineAudioObject::manageThumbnailArray() {
     setBackgroundColor(UIColorZYRUIKit::colorWithR(2, 109, 181, 0.5));

@@ -61,10 +61,7 @@ void ZYRVETimeLineFragmentObject::setFrame(const ui::Rect& frame) {
     ZYRVETimeLineObject::setFrame(frame);
     if (frame == lastFrame_) return;
     if (frame.size != lastFrame_.size) {
-        {
-            ThumbnailLock lock(*this);
-            manageThumbnailArray();
-        }
+        manageThumbnailArray();
         manageTimeMark();
         manageSelectedRange();
         manageTrimRange();
@@ -73,16 +70,13 @@ void ZYRVETimeLineFragmentObject::setFrame(const ui::Rect& frame) {
 }
 
 void ZYRVETimeLineFragmentObject::thumbnailUpdated() {
-    {
-        ThumbnailLock lock(*this);
-        manageThumbnailArray();
-    }
+    manageThumbnailArray();
     manageSelectedRange();
     manageTrimRange();
 }
 
 void ZYRVETimeLineFragmentObject::manageThumbnailArray() {
-    zyrvetimeline::layoutThumbnailStrip(thumbnailsLocked(), thumbnailImageViewArray_, *this, frame().size,
+    zyrvetimeline::layoutThumbnailStrip(thumbnailArray(), thumbnailImageViewArray_, *this, frame().size,
                                         [this](double x) { return contentStartClipSec() + getTimeByUIoffset(float(x)); });
 }
 

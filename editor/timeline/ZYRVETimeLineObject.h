@@ -7,7 +7,9 @@
 //
 // The records arrive on generator threads: the store is guarded by the
 // object's own lock, and `thumbnailUpdated` is then called on the main queue
-// while the object lives. Everything else is main thread only.
+// while the object lives. Redraws read the records as a copy taken under the
+// lock, so a record arriving during a relayout waits only for that copy,
+// never for view work. Everything else is main thread only.
 
 #include <cstdint>
 #include <limits>
@@ -74,7 +76,7 @@ public:
     // The records with start ≤ timeSec ≤ start + duration; when none is, the
     // first after the window (or the last of all); none for an empty store.
     Thumbnails getThumbnails(double start, double duration) const;
-    // A copy of the records in index order.
+    // A copy of the records in index order, taken under the lock.
     Thumbnails thumbnailArray() const;
     std::size_t thumbnailCount() const;
 
@@ -93,7 +95,11 @@ public:
     static void resetLongestThumbnailLockHold();
 
 protected:
-    // Holds the store's lock for a redraw that reads the records.
+    // A new empty store (objects built from a layout set theirs up again).
+    void resetThumbnailStore();
+
+private:
+    // Holds the store's lock and keeps the longest hold.
     class ThumbnailLock {
     public:
         explicit ThumbnailLock(const ZYRVETimeLineObject& object);
@@ -105,12 +111,6 @@ protected:
         std::unique_lock<std::mutex> lock_;
         std::int64_t since_;
     };
-    // The records, only while a ThumbnailLock is held.
-    const Thumbnails& thumbnailsLocked() const { return thumbnails_; }
-    // A new empty store (objects built from a layout set theirs up again).
-    void resetThumbnailStore();
-
-private:
     void updatedOnMainQueue();
 
     bool selected_ = false;

@@ -148,9 +148,8 @@ void ZYRVETimeLineSlotObject::updateUI() {
 void ZYRVETimeLineSlotObject::manageThumbnails() {
     auto thumbnails = thumbnailView();
     if (!thumbnails) return;
-    // The records arrive on generator threads: read them under the store's lock.
-    ThumbnailLock lock(*this);
-    zyrvetimeline::layoutThumbnailStrip(thumbnailsLocked(), thumbnailImageViewArray_, *thumbnails, frame().size,
+    // The records arrive on generator threads: the strip reads the copy taken under the store's lock.
+    zyrvetimeline::layoutThumbnailStrip(thumbnailArray(), thumbnailImageViewArray_, *thumbnails, frame().size,
                                         [this](double x) { return contentStartClipSec() + getContentTimeByUIOffset(float(x)); });
 }
 
