@@ -103,9 +103,20 @@ std::optional<std::string> ZYRScriptAppHost::logLine(std::uint64_t index) {
     return log_[static_cast<std::size_t>(index - logFirst_)];
 }
 
-void ZYRScriptAppHost::press(double x, double y) { ui::Application::injectMouse(ui::MousePhase::Press, {x, y}); }
-void ZYRScriptAppHost::move(double x, double y) { ui::Application::injectMouse(ui::MousePhase::Move, {x, y}); }
-void ZYRScriptAppHost::release(double x, double y) { ui::Application::injectMouse(ui::MousePhase::Release, {x, y}); }
+// Finger 0 takes the mouse's own entry; a second finger goes to the same
+// window's touches beside it (the desktop's own touches have ids from 1000).
+void ZYRScriptAppHost::press(double x, double y, int finger) {
+    if (finger == 0) return ui::Application::injectMouse(ui::MousePhase::Press, {x, y});
+    if (auto* w = ui::Application::window()) w->touchDown(finger, {x, y});
+}
+void ZYRScriptAppHost::move(double x, double y, int finger) {
+    if (finger == 0) return ui::Application::injectMouse(ui::MousePhase::Move, {x, y});
+    if (auto* w = ui::Application::window()) w->touchMove(finger, {x, y});
+}
+void ZYRScriptAppHost::release(double x, double y, int finger) {
+    if (finger == 0) return ui::Application::injectMouse(ui::MousePhase::Release, {x, y});
+    if (auto* w = ui::Application::window()) w->touchUp(finger, {x, y});
+}
 
 void ZYRScriptAppHost::typeText(const std::string& text) {
     if (auto* w = ui::Application::window()) w->typeText(text);

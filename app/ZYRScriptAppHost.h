@@ -22,9 +22,9 @@ public:
     explicit ZYRScriptAppHost(EmulatorProcess* emulator);
     ~ZYRScriptAppHost() override;
 
-    void press(double x, double y) override;
-    void move(double x, double y) override;
-    void release(double x, double y) override;
+    void press(double x, double y, int finger) override;
+    void move(double x, double y, int finger) override;
+    void release(double x, double y, int finger) override;
     void typeText(const std::string& text) override;
     void typeReturn() override;
     void typeBackspace() override;

@@ -19,6 +19,8 @@ constexpr ScriptVerbInfo kScriptVerbs[] = {
     {"tap", ZYRScriptStep::Verb::Tap, "tap X Y"},
     {"long-press", ZYRScriptStep::Verb::LongPress, "long-press X Y SECONDS"},
     {"drag", ZYRScriptStep::Verb::Drag, "drag X1 Y1 X2 Y2 SECONDS"},
+    {"pinch", ZYRScriptStep::Verb::Pinch, "pinch X Y SCALE SECONDS"},
+    {"press-drag", ZYRScriptStep::Verb::PressDrag, "press-drag X1 Y1 X2 Y2 HOLD SECONDS"},
     {"type", ZYRScriptStep::Verb::Type, "type TEXT"},
     {"key", ZYRScriptStep::Verb::Key, "key return|backspace"},
     {"emulator", ZYRScriptStep::Verb::Emulator, "emulator COMMAND"},
@@ -122,14 +124,16 @@ std::optional<ZYRScriptStep> parseScriptLine(std::string_view line, const ZYRScr
     }
 
     std::size_t numbers = 0;
-    bool lastIsDuration = false;
+    std::size_t durations = 0;  // the last of the numbers that are durations
     bool wordArgument = false;
     switch (info->verb) {
         case Verb::Wait:
-        case Verb::Timeout: numbers = 1, lastIsDuration = true; break;
+        case Verb::Timeout: numbers = 1, durations = 1; break;
         case Verb::Tap: numbers = 2; break;
-        case Verb::LongPress: numbers = 3, lastIsDuration = true; break;
-        case Verb::Drag: numbers = 5, lastIsDuration = true; break;
+        case Verb::LongPress: numbers = 3, durations = 1; break;
+        case Verb::Pinch: numbers = 4, durations = 1; break;
+        case Verb::Drag: numbers = 5, durations = 1; break;
+        case Verb::PressDrag: numbers = 6, durations = 2; break;
         case Verb::Key:
         case Verb::Screenshot:
         case Verb::Dump: wordArgument = true; break;
@@ -161,20 +165,41 @@ std::optional<ZYRScriptStep> parseScriptLine(std::string_view line, const ZYRScr
         }
         values.push_back(*v);
     }
-    if (lastIsDuration) {
-        step.seconds = values.back();
-        if (step.seconds < 0) {
-            reason = fnd::format("the duration %@ is negative %@", std::string(words[numbers]), usage);
+    for (std::size_t i = numbers - durations; i < numbers; ++i) {
+        if (values[i] < 0) {
+            reason = fnd::format("the duration %@ is negative %@", std::string(words[i + 1]), usage);
             return std::nullopt;
         }
-        if (step.seconds > kMaxScriptStepSeconds) {
-            reason = fnd::format("the duration %@ is over %@ seconds", std::string(words[numbers]),
+        if (values[i] > kMaxScriptStepSeconds) {
+            reason = fnd::format("the duration %@ is over %@ seconds", std::string(words[i + 1]),
                                  static_cast<long>(kMaxScriptStepSeconds));
             return std::nullopt;
         }
     }
+    if (durations > 0) step.seconds = values.back();
     if (numbers >= 2) step.x1 = values[0], step.y1 = values[1];
-    if (info->verb == Verb::Drag) step.x2 = values[2], step.y2 = values[3];
+    if (info->verb == Verb::Drag || info->verb == Verb::PressDrag) step.x2 = values[2], step.y2 = values[3];
+    if (info->verb == Verb::PressDrag) {
+        step.hold = values[4];
+        if (step.hold + step.seconds > kMaxScriptStepSeconds) {
+            reason = fnd::format("the durations %@ and %@ together are over %@ seconds", std::string(words[5]),
+                                 std::string(words[6]), static_cast<long>(kMaxScriptStepSeconds));
+            return std::nullopt;
+        }
+    }
+    if (info->verb == Verb::Pinch) {
+        step.scale = values[2];
+        if (!(step.scale > 0)) {
+            reason = fnd::format("the scale %@ is not above 0 %@", std::string(words[3]), usage);
+            return std::nullopt;
+        }
+        // The fingers at the end must be points still (a huge scale would put them at infinity).
+        const double half = ZYRScriptRunner::kPinchSpan / 2 * step.scale;
+        if (!std::isfinite(step.x1 - half) || !std::isfinite(step.x1 + half)) {
+            reason = fnd::format("the scale %@ puts the fingers out of range %@", std::string(words[3]), usage);
+            return std::nullopt;
+        }
+    }
     return step;
 }
 
@@ -277,7 +302,9 @@ int ZYRScriptRunner::actionCount(const ZYRScriptStep& s) {
     switch (s.verb) {
         case Verb::Tap:
         case Verb::LongPress: return 2;              // press, release
-        case Verb::Drag: return dragMoves(s) + 2;    // press, the moves, release
+        case Verb::Drag:
+        case Verb::Pinch:
+        case Verb::PressDrag: return dragMoves(s) + 2;  // press, the moves, release
         case Verb::Quit:
         case Verb::Timeout: return 0;
         default: return 1;                           // a wait-… is one action: done when met
@@ -290,7 +317,9 @@ fnd::Micros ZYRScriptRunner::duration(const ZYRScriptStep& s) {
         case Verb::Tap: return fnd::secondsToMicros(kTapSeconds);
         case Verb::Wait:
         case Verb::LongPress:
-        case Verb::Drag: return fnd::secondsToMicros(s.seconds);
+        case Verb::Drag:
+        case Verb::Pinch: return fnd::secondsToMicros(s.seconds);
+        case Verb::PressDrag: return fnd::secondsToMicros(s.hold + s.seconds);
         default: return 0;  // a wait-… takes what it takes: the next step starts when it is met
     }
 }
@@ -298,8 +327,9 @@ fnd::Micros ZYRScriptRunner::duration(const ZYRScriptStep& s) {
 fnd::Micros ZYRScriptRunner::actionOffset(const ZYRScriptStep& s, int action) {
     using Verb = ZYRScriptStep::Verb;
     if (s.verb == Verb::Wait) return duration(s);  // its one action comes at its end
-    if (s.verb == Verb::Drag && action > 0 && action <= dragMoves(s))
-        return fnd::secondsToMicros(s.seconds * action / dragMoves(s));
+    const bool moves = s.verb == Verb::Drag || s.verb == Verb::Pinch || s.verb == Verb::PressDrag;
+    if (moves && action > 0 && action <= dragMoves(s))
+        return fnd::secondsToMicros(s.hold + s.seconds * action / dragMoves(s));  // a press-drag's after its hold
     return action == 0 ? 0 : duration(s);  // a press at the start, the release at the end
 }
 
@@ -327,17 +357,36 @@ bool ZYRScriptRunner::runAction(const ZYRScriptStep& s, int action, std::string*
         case Verb::WaitEmulator: return true;
         case Verb::Tap:
         case Verb::LongPress:
-            action == 0 ? host_.press(s.x1, s.y1) : host_.release(s.x1, s.y1);
+            action == 0 ? host_.press(s.x1, s.y1, 0) : host_.release(s.x1, s.y1, 0);
             return true;
-        case Verb::Drag: {
+        case Verb::Drag:
+        case Verb::PressDrag: {
             const int moves = dragMoves(s);
             if (action == 0) {
-                host_.press(s.x1, s.y1);
+                host_.press(s.x1, s.y1, 0);
             } else if (action <= moves) {
                 const double f = static_cast<double>(action) / moves;
-                host_.move(s.x1 + (s.x2 - s.x1) * f, s.y1 + (s.y2 - s.y1) * f);
+                host_.move(s.x1 + (s.x2 - s.x1) * f, s.y1 + (s.y2 - s.y1) * f, 0);
             } else {
-                host_.release(s.x2, s.y2);
+                host_.release(s.x2, s.y2, 0);
+            }
+            return true;
+        }
+        case Verb::Pinch: {
+            // Two level fingers about (x1, y1), their spread going from kPinchSpan to scale times it
+            // (the release where the last move left them).
+            const int moves = dragMoves(s);
+            const double f = std::min(1.0, static_cast<double>(action) / moves);
+            const double half = kPinchSpan / 2 * (1 + (s.scale - 1) * f);
+            if (action == 0) {
+                host_.press(s.x1 - half, s.y1, 0);
+                host_.press(s.x1 + half, s.y1, 1);
+            } else if (action <= moves) {
+                host_.move(s.x1 - half, s.y1, 0);
+                host_.move(s.x1 + half, s.y1, 1);
+            } else {
+                host_.release(s.x1 - half, s.y1, 0);
+                host_.release(s.x1 + half, s.y1, 1);
             }
             return true;
         }

@@ -4,6 +4,7 @@
 // frame is drawn.
 //
 //   wait SECONDS | tap X Y | long-press X Y SECONDS | drag X1 Y1 X2 Y2 SECONDS
+//   pinch X Y SCALE SECONDS | press-drag X1 Y1 X2 Y2 HOLD SECONDS
 //   type TEXT | key return|backspace | emulator COMMAND
 //   screenshot PATH | dump PATH | quit
 //   wait-for text|view|image|id VALUE | wait-gone text|view|image|id VALUE
@@ -39,12 +40,14 @@
 enum class ZYRScriptTarget { Text, View, Image, Id };
 
 struct ZYRScriptStep {
-    enum class Verb { Wait, Tap, LongPress, Drag, Type, Key, Emulator, Screenshot, Dump, Quit,
+    enum class Verb { Wait, Tap, LongPress, Drag, Pinch, PressDrag, Type, Key, Emulator, Screenshot, Dump, Quit,
                       Timeout, WaitFor, WaitGone, WaitLog, WaitEmulator };
     Verb verb = Verb::Wait;
     int line = 0;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    double seconds = 0;  // a wait's, a press's or a drag's length; a wait-…'s time-out
+    double seconds = 0;  // a wait's, a press's, a drag's or a pinch's length, a press-drag's move; a wait-…'s time-out
+    double hold = 0;     // a press-drag's still time before it moves
+    double scale = 1;    // a pinch's spread at the end over the one at the start
     ZYRScriptTarget target = ZYRScriptTarget::Text;
     std::string text;  // type's text, the key's name, the emulator's command, the path, what a wait-… looks for
     std::string source;  // the line as written, for messages
@@ -77,10 +80,11 @@ inline constexpr double kDefaultScriptWaitSeconds = 10;
 class ZYRScriptHost {
 public:
     virtual ~ZYRScriptHost() = default;
-    // Touches enter where the window's mouse events do (window points).
-    virtual void press(double x, double y) = 0;
-    virtual void move(double x, double y) = 0;
-    virtual void release(double x, double y) = 0;
+    // Touches enter where the window's mouse events do (window points):
+    // finger 0 is the mouse's, a pinch's second finger is 1.
+    virtual void press(double x, double y, int finger) = 0;
+    virtual void move(double x, double y, int finger) = 0;
+    virtual void release(double x, double y, int finger) = 0;
     virtual void typeText(const std::string& text) = 0;
     virtual void typeReturn() = 0;
     virtual void typeBackspace() = 0;
@@ -131,8 +135,10 @@ public:
 
     // A tap holds the button this long, as a finger does.
     static constexpr double kTapSeconds = 0.05;
-    // A drag moves once a frame.
+    // A drag (a pinch, a press-drag's move) moves once a frame.
     static constexpr double kDragStepSeconds = 1.0 / 60;
+    // A pinch's fingers start this far apart (points), level.
+    static constexpr double kPinchSpan = 100;
     // How often a wait-… looks, and a wait-emulator asks for the state.
     static constexpr double kPollSeconds = 0.1;
     static constexpr double kStateSeconds = 0.5;

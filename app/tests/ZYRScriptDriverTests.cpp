@@ -11,7 +11,12 @@
 
 #include "app/ZYRScriptDriver.h"
 #include "fnd/Clock.h"
+#include "fnd/Format.h"
 #include "fnd/testing/Testing.h"
+#include "ui/Gestures.h"
+#include "ui/View.h"
+#include "ui/Window.h"
+#include "ui/testing/ScreenTest.h"
 
 namespace {
 
@@ -33,6 +38,8 @@ TEST(ScriptParser, ReadsEveryVerbSkippingCommentsAndBlanks) {
         "tap 10 20\n"
         "long-press 30.5 40 2\n"
         "drag 1 2 3 4 0.5\n"
+        "pinch 300 200 2.5 0.75\n"
+        "press-drag 1 2 3 4 0.4 0.25\n"
         "type  two spaces, # and a hash \n"
         "key return\n"
         "key backspace\n"
@@ -43,7 +50,7 @@ TEST(ScriptParser, ReadsEveryVerbSkippingCommentsAndBlanks) {
     std::string error;
     auto steps = ZYRParseScript(text, "s.txt", {}, &error);
     ASSERT_TRUE(steps) << error;
-    ASSERT_EQ(steps->size(), 11u);
+    ASSERT_EQ(steps->size(), 13u);
     const auto& s = *steps;
     EXPECT_EQ(s[0].verb, Verb::Wait);
     EXPECT_DOUBLE_EQ(s[0].seconds, 1.5);
@@ -57,17 +64,23 @@ TEST(ScriptParser, ReadsEveryVerbSkippingCommentsAndBlanks) {
     EXPECT_EQ(s[3].verb, Verb::Drag);
     EXPECT_EQ((std::vector<double>{s[3].x1, s[3].y1, s[3].x2, s[3].y2, s[3].seconds}),
               (std::vector<double>{1, 2, 3, 4, 0.5}));
-    EXPECT_EQ(s[4].verb, Verb::Type);
-    EXPECT_EQ(s[4].text, " two spaces, # and a hash ");  // the rest of the line after one blank
-    EXPECT_EQ(s[5].text, "return");
-    EXPECT_EQ(s[6].text, "backspace");
-    EXPECT_EQ(s[7].verb, Verb::Emulator);
-    EXPECT_EQ(s[7].text, "module mc off");
-    EXPECT_EQ(s[8].text, "/tmp/a.png");
-    EXPECT_EQ(s[9].verb, Verb::Dump);
-    EXPECT_EQ(s[9].text, "out.json");
-    EXPECT_EQ(s[10].verb, Verb::Quit);
-    EXPECT_EQ(s[10].line, 15);
+    EXPECT_EQ(s[4].verb, Verb::Pinch);
+    EXPECT_EQ((std::vector<double>{s[4].x1, s[4].y1, s[4].scale, s[4].seconds}),
+              (std::vector<double>{300, 200, 2.5, 0.75}));
+    EXPECT_EQ(s[5].verb, Verb::PressDrag);
+    EXPECT_EQ((std::vector<double>{s[5].x1, s[5].y1, s[5].x2, s[5].y2, s[5].hold, s[5].seconds}),
+              (std::vector<double>{1, 2, 3, 4, 0.4, 0.25}));
+    EXPECT_EQ(s[6].verb, Verb::Type);
+    EXPECT_EQ(s[6].text, " two spaces, # and a hash ");  // the rest of the line after one blank
+    EXPECT_EQ(s[7].text, "return");
+    EXPECT_EQ(s[8].text, "backspace");
+    EXPECT_EQ(s[9].verb, Verb::Emulator);
+    EXPECT_EQ(s[9].text, "module mc off");
+    EXPECT_EQ(s[10].text, "/tmp/a.png");
+    EXPECT_EQ(s[11].verb, Verb::Dump);
+    EXPECT_EQ(s[11].text, "out.json");
+    EXPECT_EQ(s[12].verb, Verb::Quit);
+    EXPECT_EQ(s[12].line, 17);
 
     auto empty = ZYRParseScript("# nothing\r\n\r\n", "s.txt", {}, &error);
     ASSERT_TRUE(empty);
@@ -94,6 +107,21 @@ TEST(ScriptParser, BadLinesNameTheFileTheLineAndTheReason) {
         {"long-press 1 2 -0.5", "s.txt:1: the duration -0.5 is negative (long-press X Y SECONDS)"},
         {"drag 1 2 3 4", "s.txt:1: drag needs 5 arguments (drag X1 Y1 X2 Y2 SECONDS)"},
         {"drag 1 2 3 4 -1", "s.txt:1: the duration -1 is negative (drag X1 Y1 X2 Y2 SECONDS)"},
+        {"pinch 1 2 0 1", "s.txt:1: the scale 0 is not above 0 (pinch X Y SCALE SECONDS)"},
+        {"pinch 1 2 -0.5 1", "s.txt:1: the scale -0.5 is not above 0 (pinch X Y SCALE SECONDS)"},
+        {"pinch 1 2 2", "s.txt:1: pinch needs 4 arguments (pinch X Y SCALE SECONDS)"},
+        {"pinch 1 2 2 -1", "s.txt:1: the duration -1 is negative (pinch X Y SCALE SECONDS)"},
+        {"pinch 1 2 x 1", "s.txt:1: \"x\" is not a number (pinch X Y SCALE SECONDS)"},
+        {"pinch 1 2 2 1 5", "s.txt:1: too many arguments: \"5\" (pinch X Y SCALE SECONDS)"},
+        {"pinch 1 2 2 86401", "s.txt:1: the duration 86401 is over 86400 seconds"},
+        // Fifty points times this is past the largest number: the fingers would be at infinity.
+        {"pinch 1 2 1e307 1", "s.txt:1: the scale 1e307 puts the fingers out of range (pinch X Y SCALE SECONDS)"},
+        {"press-drag 1 2 3 4 0.5", "s.txt:1: press-drag needs 6 arguments (press-drag X1 Y1 X2 Y2 HOLD SECONDS)"},
+        {"press-drag 1 2 3 4 -0.5 1", "s.txt:1: the duration -0.5 is negative (press-drag X1 Y1 X2 Y2 HOLD SECONDS)"},
+        {"press-drag 1 2 3 4 0.5 -1", "s.txt:1: the duration -1 is negative (press-drag X1 Y1 X2 Y2 HOLD SECONDS)"},
+        {"press-drag 1 2 3 4 86401 1", "s.txt:1: the duration 86401 is over 86400 seconds"},
+        {"press-drag 1 2 3 4 50000 50000", "s.txt:1: the durations 50000 and 50000 together are over 86400 seconds"},
+        {"press-drag 1 2 3 4 0.5 1 2", "s.txt:1: too many arguments: \"2\" (press-drag X1 Y1 X2 Y2 HOLD SECONDS)"},
         {"type", "s.txt:1: type needs text (type TEXT)"},
         {"type   ", "s.txt:1: type needs text (type TEXT)"},
         {"key enter", "s.txt:1: unknown key \"enter\" (key return|backspace)"},
@@ -172,6 +200,7 @@ public:
         double time;
         std::string what;
         double x = 0, y = 0;
+        int finger = 0;
     };
     std::vector<Call> calls;
     bool failScreenshots = false;
@@ -179,10 +208,12 @@ public:
     std::string finishedMessage;
 
     double now() const { return fnd::microsToSeconds(fnd::Clock::current().now()); }
-    void record(std::string what, double x = 0, double y = 0) { calls.push_back({now(), std::move(what), x, y}); }
-    void press(double x, double y) override { record("press", x, y); }
-    void move(double x, double y) override { record("move", x, y); }
-    void release(double x, double y) override { record("release", x, y); }
+    void record(std::string what, double x = 0, double y = 0, int finger = 0) {
+        calls.push_back({now(), std::move(what), x, y, finger});
+    }
+    void press(double x, double y, int finger) override { record("press", x, y, finger); }
+    void move(double x, double y, int finger) override { record("move", x, y, finger); }
+    void release(double x, double y, int finger) override { record("release", x, y, finger); }
     void typeText(const std::string& t) override { record("type " + t); }
     void typeReturn() override { record("return"); }
     void typeBackspace() override { record("backspace"); }
@@ -236,6 +267,7 @@ protected:
             std::string s = std::to_string(std::lround((c.time - t0) * 1000)) + " " + c.what;
             if (c.what == "press" || c.what == "move" || c.what == "release")
                 s += " " + std::to_string(std::lround(c.x)) + "," + std::to_string(std::lround(c.y));
+            if (c.finger != 0) s += " #" + std::to_string(c.finger);
             out.push_back(s);
         }
         return out;
@@ -279,6 +311,176 @@ TEST_F(ScriptRunnerTest, DragMovesOnceAFrameAlongTheLine) {
     EXPECT_EQ(timeline(t0), (std::vector<std::string>{"0 press 0,0", "17 move 20,10", "33 move 40,20",
                                                       "50 move 60,30", "50 release 60,30", "50 press 5,5",
                                                       "50 move 9,9", "50 release 9,9", "50 finish"}));
+}
+
+// Two level fingers about the point, the spread going from 100 to SCALE × 100
+// once a frame; a press-drag stays still for its hold, then moves as a drag.
+TEST_F(ScriptRunnerTest, PinchSpreadsTwoFingersAndPressDragHoldsBeforeItMoves) {
+    ZYRScriptRunner runner(parse("pinch 300 200 2 0.05\npinch 300 200 0.5 0\npress-drag 10 10 70 40 0.5 0.05\n"),
+                           "s.txt", host);
+    const double t0 = host.now();
+    runner.start();
+    advance(2);
+    EXPECT_EQ(timeline(t0), (std::vector<std::string>{
+                                "0 press 250,200", "0 press 350,200 #1", "17 move 233,200", "17 move 367,200 #1",
+                                "33 move 217,200", "33 move 383,200 #1", "50 move 200,200", "50 move 400,200 #1",
+                                "50 release 200,200", "50 release 400,200 #1",
+                                "50 press 250,200", "50 press 350,200 #1", "50 move 275,200", "50 move 325,200 #1",
+                                "50 release 275,200", "50 release 325,200 #1",
+                                "50 press 10,10", "567 move 30,20", "583 move 50,30", "600 move 70,40",
+                                "600 release 70,40", "600 finish"}));
+    // The hold counts in the run's deadline.
+    ZYRScriptRunner held(parse("press-drag 0 0 1 1 3 2\npinch 1 1 2 4\n"), "s.txt", host);
+    EXPECT_EQ(held.deadline(), fnd::secondsToMicros(9 * (1 + ZYRScriptRunner::kDeadlineMarginFactor) +
+                                                    ZYRScriptRunner::kDeadlineMarginSeconds));
+}
+
+// The steps' touches on a real window, through its touch delivery as the
+// application's host gives them: a view that records them, and the gesture
+// recognisers the timeline's pinch and long-press-then-drag use.
+class TouchPad : public ui::View {
+public:
+    using View::View;
+    struct Seen {
+        double time;
+        std::int64_t finger;
+        ui::TouchPhase phase;
+        ui::Point at;
+    };
+    std::vector<Seen> seen;
+    void touchesBegan(const ui::TouchSet& t, const ui::Event&) override { keep(t); }
+    void touchesMoved(const ui::TouchSet& t, const ui::Event&) override { keep(t); }
+    void touchesEnded(const ui::TouchSet& t, const ui::Event&) override { keep(t); }
+    void touchesCancelled(const ui::TouchSet& t, const ui::Event&) override { keep(t); }
+    // One finger's touches, in order.
+    std::vector<Seen> of(std::int64_t finger) const {
+        std::vector<Seen> out;
+        for (const auto& s : seen)
+            if (s.finger == finger) out.push_back(s);
+        return out;
+    }
+
+private:
+    void keep(const ui::TouchSet& touches) {
+        for (const auto& t : touches)
+            seen.push_back({t->timestamp(), t->identifier(), t->phase(), t->windowLocation()});
+    }
+};
+
+class ScriptOnWindowTest : public ui::testing::ScreenTest {
+protected:
+    class WindowHost : public RecordingHost {
+    public:
+        ui::Window* window = nullptr;
+        void press(double x, double y, int finger) override { window->touchDown(finger, {x, y}); }
+        void move(double x, double y, int finger) override { window->touchMove(finger, {x, y}); }
+        void release(double x, double y, int finger) override { window->touchUp(finger, {x, y}); }
+    };
+    void SetUp() override {
+        ScreenTest::SetUp();
+        pad = std::make_shared<TouchPad>(ui::Rect{0, 0, 667, 375});
+        showView(pad);
+        host.window = &window();
+    }
+    // Runs the script to its end; the times seen are from its start.
+    void run(const std::string& script) {
+        std::string error;
+        auto steps = ZYRParseScript(script, "s.txt", {}, &error);
+        ASSERT_TRUE(steps) << error;
+        pad->seen.clear();
+        host.finishedCode.reset();
+        ZYRScriptRunner runner(std::move(*steps), "s.txt", host);
+        t0 = host.now();
+        runner.start();
+        advance(5);
+        EXPECT_EQ(host.finishedCode, 0);
+    }
+    struct State {
+        double time;
+        ui::GestureState state;
+        ui::Point at;
+        double scale;
+    };
+    // A recogniser's action that records each state with the time from the script's start.
+    ui::GestureRecognizer::Action record() {
+        return [this](ui::GestureRecognizer& g) {
+            auto* pinch = dynamic_cast<ui::PinchGestureRecognizer*>(&g);
+            states.push_back({host.now() - t0, g.state(), g.locationInView(nullptr), pinch ? pinch->scale() : 0});
+        };
+    }
+    std::shared_ptr<TouchPad> pad;
+    WindowHost host;
+    double t0 = 0;
+    std::vector<State> states;
+};
+
+TEST_F(ScriptOnWindowTest, APinchIsTwoLevelFingersSpreadingAboutThePointOverTheFrames) {
+    run("pinch 300 200 2 0.1\n");
+    const double starts[] = {250, 350}, ends[] = {200, 400};
+    for (int finger = 0; finger < 2; ++finger) {
+        const auto seen = pad->of(finger);
+        ASSERT_EQ(seen.size(), 8u) << finger;  // down, six frames, up
+        EXPECT_EQ(seen.front().phase, ui::TouchPhase::Began);
+        EXPECT_NEAR(seen.front().time - t0, 0, 1e-6);
+        EXPECT_EQ(seen.front().at.x, starts[finger]);
+        EXPECT_EQ(seen.back().phase, ui::TouchPhase::Ended);
+        EXPECT_NEAR(seen.back().time - t0, 0.1, 1e-6);
+        EXPECT_NEAR(seen.back().at.x, ends[finger], 1e-9);
+        for (std::size_t i = 1; i + 1 < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].phase, ui::TouchPhase::Moved);
+            EXPECT_GT(std::abs(seen[i].at.x - 300), std::abs(seen[i - 1].at.x - 300)) << i;  // apart, a step a frame
+            EXPECT_GT(seen[i].time, seen[i - 1].time);
+        }
+        for (const auto& s : seen) EXPECT_EQ(s.at.y, 200);
+    }
+    // Frame by frame the two are level and as far either side of the point.
+    const auto left = pad->of(0), right = pad->of(1);
+    for (std::size_t i = 0; i < left.size(); ++i) EXPECT_NEAR(left[i].at.x + right[i].at.x, 600, 1e-9) << i;
+
+    // A pinch recogniser reads the spread as its scale, out and in.
+    pad->addGestureRecognizer(std::make_shared<ui::PinchGestureRecognizer>(record()));
+    for (double scale : {2.0, 0.5}) {
+        states.clear();
+        run(fnd::format("pinch 300 200 %@ 0.5\n", scale));
+        ASSERT_GE(states.size(), 3u) << scale;
+        EXPECT_EQ(states.front().state, ui::GestureState::Began);
+        EXPECT_EQ(states.back().state, ui::GestureState::Ended);
+        EXPECT_NEAR(states.back().scale, scale, 0.02);
+        EXPECT_NEAR(states.back().at.x, 300, 1e-9);
+    }
+}
+
+TEST_F(ScriptOnWindowTest, APressDragHoldsStillThenMovesToTheEndAndLifts) {
+    run("press-drag 100 100 300 150 0.5 0.2\n");
+    const auto seen = pad->of(0);
+    ASSERT_EQ(seen.size(), 14u);  // down, twelve frames, up
+    EXPECT_TRUE(pad->of(1).empty());
+    EXPECT_EQ(seen.front().phase, ui::TouchPhase::Began);
+    EXPECT_EQ(seen[1].phase, ui::TouchPhase::Moved);
+    EXPECT_NEAR(seen[1].time - t0, 0.5 + ZYRScriptRunner::kDragStepSeconds, 1e-6);  // still for the hold
+    EXPECT_EQ(seen.back().phase, ui::TouchPhase::Ended);
+    EXPECT_NEAR(seen.back().time - t0, 0.7, 1e-6);
+    EXPECT_NEAR(seen.back().at.x, 300, 1e-9);
+    EXPECT_NEAR(seen.back().at.y, 150, 1e-9);
+
+    // A long press shorter than the hold fires where the finger went down,
+    // then follows it; one longer than the hold never fires (the finger moved off).
+    auto press = std::make_shared<ui::LongPressGestureRecognizer>(record());
+    press->minimumPressDuration = 0.4;
+    pad->addGestureRecognizer(press);
+    run("press-drag 100 100 300 150 0.5 0.2\n");
+    ASSERT_GE(states.size(), 3u);
+    EXPECT_EQ(states.front().state, ui::GestureState::Began);
+    EXPECT_NEAR(states.front().time, 0.4, 1e-6);
+    EXPECT_EQ(states.front().at.x, 100);
+    EXPECT_EQ(states[1].state, ui::GestureState::Changed);
+    EXPECT_GT(states[1].time, 0.5);
+    EXPECT_EQ(states.back().state, ui::GestureState::Ended);
+    EXPECT_NEAR(states.back().at.x, 300, 1e-9);
+    EXPECT_NEAR(states.back().at.y, 150, 1e-9);
+    states.clear();
+    run("press-drag 100 100 300 150 0.3 0.2\n");
+    EXPECT_TRUE(states.empty());
 }
 
 // A day-long drag is 5 million moves: made as they come, not all at the start.

@@ -104,6 +104,11 @@ TEST_F(FragmentObjectTest, StripTilesAreCutAtTheRightEdge) {
     step(0.01);
     EXPECT_EQ(tileFrames(*object), (std::vector<ui::Rect>{{0, 0, 30, 30}, {30, 0, 30, 30}, {60, 0, 30, 30}, {90, 0, 10, 30}}));
     for (const auto& v : object->thumbnailImageViewArray()) EXPECT_EQ(v->image(), only->image());
+    // Emptied, the strip keeps what it showed.
+    object->removeAllThumbnail();
+    object->setFrame({0, 0, 200, 30});
+    EXPECT_EQ(object->thumbnailImageViewArray().size(), 4u);
+    EXPECT_EQ(object->thumbnailImageViewArray()[3]->image(), only->image());
 }
 
 TEST_F(FragmentObjectTest, EachTileShowsTheRecordNearestToItsSourceTime) {
