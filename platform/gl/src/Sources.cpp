@@ -74,7 +74,9 @@ PictureSource::~PictureSource() {
 
 bool PictureSource::processImage() {
     auto* processing = ProcessingContext::shared();
-    if (!processing || picture_.empty()) return false;
+    if (!processing || picture_.empty() ||
+        picture_.rgba.size() < std::size_t(picture_.width) * std::size_t(picture_.height) * 4)
+        return false;
     processing->sync([&] {
         FramebufferPtr framebuffer =
             processing->framebufferCache().fetch({picture_.width, picture_.height});
@@ -195,18 +197,31 @@ void ImageCapture::newFrameReady(double, int) {
 
 std::optional<Image> filterStillImage(const Image& picture, const FilterPtr& filter) {
     auto* processing = ProcessingContext::shared();
-    if (!processing || picture.empty()) return std::nullopt;
-    auto source = std::make_shared<PictureSource>(picture);
-    auto capture = std::make_shared<ImageCapture>();
-    if (filter) {
-        source->addTarget(filter);
-        filter->addTarget(capture);
-    } else {
-        source->addTarget(capture);
-    }
-    source->processImage();
-    if (filter) filter->removeTarget(capture);
-    return capture->image();
+    if (!processing || picture.empty() ||
+        picture.rgba.size() != std::size_t(picture.width) * std::size_t(picture.height) * 4)
+        return std::nullopt;
+    std::optional<Image> out;
+    processing->sync([&] {
+        static const GLint maximum = [] {
+            GLint size = 0;
+            glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+            return size;
+        }();
+        if (picture.width > maximum || picture.height > maximum) return;
+        auto source = std::make_shared<PictureSource>(picture);
+        auto capture = std::make_shared<ImageCapture>();
+        if (filter) {
+            source->addTarget(filter);
+            filter->addTarget(capture);
+        } else {
+            source->addTarget(capture);
+        }
+        source->processImage();
+        if (filter) filter->removeTarget(capture);
+        out = capture->image();
+    });
+    if (out) out->scale = picture.scale;
+    return out;
 }
 
 }  // namespace gl

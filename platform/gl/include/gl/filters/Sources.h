@@ -89,8 +89,13 @@ private:
     std::optional<Image> image_;
 };
 
-// A still picture through `filter` (none: unfiltered), read back: the
-// editor's previews. None without a processing context.
+// A still picture through `filter` (none: unfiltered), read back at the
+// picture's size and scale: the editor's previews. The whole job (linking,
+// drawing, read-back, unlinking) runs as one piece of work on the processing
+// queue, so callers on several threads take turns there; the filter is
+// left with the targets it had. None without a processing context, for an empty
+// picture, one whose pixels do not match its size, or one larger than the
+// implementation's textures.
 std::optional<Image> filterStillImage(const Image& picture, const FilterPtr& filter);
 
 }  // namespace gl
