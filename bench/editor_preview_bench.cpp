@@ -4,6 +4,20 @@
 //     and the picture made), on Mesa's software rasteriser, against eight
 //     plain GL passes of the same size in the same run (upload, one
 //     fragment shader, read-back): goal <= 2x.
+// (b) the playback view playing a composed three-section 1080p30 film at
+//     render scale 0.5 (a compositor that scales each source picture to
+//     960 x 540 with libswscale) for 10 s on the real clock, the process
+//     pinned to one core: the share of the 300 frames due that were shown
+//     (goal >= 95 %), printed beside a plain libavcodec decode with libswscale
+//     to 960 x 540 of the same clips on the same core (its frames a second).
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <sched.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,13 +26,23 @@
 #include <vector>
 
 #include "VEKernel/VEKernel.h"
+#include "av/Asset.h"
+#include "av/Composition.h"
+#include "av/Player.h"
+#include "av/VideoComposition.h"
+#include "bench/BenchClips.h"
 #include "bench/BenchHome.h"
 #include "bench/BenchTiming.h"
 #include "editor/ZYRVEFilterHelper.h"
+#include "editor/ZYRVEPlaybackView.h"
+#include "fnd/Clock.h"
+#include "fnd/Files.h"
+#include "fnd/RunLoop.h"
 #include "gl/Context.h"
 #include "gl/GL.h"
 #include "gl/Shaders.h"
 #include "ui/Image.h"
+#include "vt/PixelBuffer.h"
 
 namespace {
 
@@ -137,10 +161,198 @@ bool runPreviewCase() {
 
 }  // namespace
 
+namespace {
+
+constexpr int kSections = 3;
+constexpr int kSectionSeconds = 4;
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kOutWidth = 960, kOutHeight = 540;
+constexpr double kPlaySeconds = 10;
+constexpr double kGoal = 0.95;
+
+av::Time at(double s) { return av::Time::makeWithSeconds(s, 600); }
+
+class Instruction final : public av::VideoCompositionInstruction {
+public:
+    explicit Instruction(av::TimeRange r) : range_(r) {}
+    av::TimeRange timeRange() const override { return range_; }
+    std::vector<std::int32_t> requiredSourceTrackIDs() const override { return {1}; }
+
+private:
+    av::TimeRange range_;
+};
+
+// Each request's '420f' source scaled into a BGRA output of the render context, on the calling thread.
+class ScalingCompositor final : public av::VideoCompositing {
+public:
+    ~ScalingCompositor() override { sws_freeContext(scaler_); }
+    av::PixelBufferAttributes sourcePixelBufferAttributes() const override {
+        return {{vt::kPixelFormat_420YpCbCr8BiPlanarFullRange}};
+    }
+    av::PixelBufferAttributes requiredPixelBufferAttributesForRenderContext() const override {
+        return {{vt::kPixelFormat_32BGRA}};
+    }
+    void renderContextChanged(const std::shared_ptr<av::VideoCompositionRenderContext>&) override {}
+    void startVideoCompositionRequest(const std::shared_ptr<av::AsynchronousVideoCompositionRequest>& r) override {
+        auto out = r->renderContext()->newPixelBuffer();
+        auto source = r->sourceFrameByTrackID(1);
+        if (!out || !source) {
+            r->finishWithError(fnd::Error{"bench", 1, "no buffer"});
+            return;
+        }
+        scaler_ = sws_getCachedContext(scaler_, source->width(), source->height(), AV_PIX_FMT_NV12, out->width(),
+                                       out->height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        source->lockBaseAddress(true);
+        out->lockBaseAddress();
+        const std::uint8_t* src[4] = {source->baseAddressOfPlane(0), source->baseAddressOfPlane(1), nullptr, nullptr};
+        const int srcStride[4] = {int(source->bytesPerRowOfPlane(0)), int(source->bytesPerRowOfPlane(1)), 0, 0};
+        std::uint8_t* dst[4] = {out->baseAddressOfPlane(0), nullptr, nullptr, nullptr};
+        const int dstStride[4] = {int(out->bytesPerRowOfPlane(0)), 0, 0, 0};
+        sws_scale(scaler_, src, srcStride, 0, source->height(), dst, dstStride);
+        out->unlockBaseAddress();
+        source->unlockBaseAddress(true);
+        r->finishWithComposedVideoFrame(out);
+    }
+    void cancelAllPendingVideoCompositionRequests() override {}
+
+private:
+    SwsContext* scaler_ = nullptr;
+};
+
+// The frames a second of a plain decode of the clips with each picture scaled to 960 x 540.
+double plainFramesPerSecond(const std::vector<std::string>& clips) {
+    int frames = 0;
+    const double ms = bench::millisecondsOf([&] {
+        for (const auto& path : clips) {
+            AVFormatContext* format = nullptr;
+            if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) continue;
+            avformat_find_stream_info(format, nullptr);
+            const AVCodec* codec = nullptr;
+            const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+            AVCodecContext* decoder = avcodec_alloc_context3(codec);
+            avcodec_parameters_to_context(decoder, format->streams[index]->codecpar);
+            decoder->thread_count = 2;  // as the player's decoders
+            avcodec_open2(decoder, codec, nullptr);
+            AVPacket* packet = av_packet_alloc();
+            AVFrame* frame = av_frame_alloc();
+            SwsContext* scaler = nullptr;
+            std::vector<std::uint8_t> bgra(std::size_t(kOutWidth) * kOutHeight * 4);
+            auto drain = [&] {
+                while (avcodec_receive_frame(decoder, frame) == 0) {
+                    scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
+                                                  kOutWidth, kOutHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                                                  nullptr);
+                    std::uint8_t* dst[4] = {bgra.data(), nullptr, nullptr, nullptr};
+                    const int stride[4] = {kOutWidth * 4, 0, 0, 0};
+                    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, dst, stride);
+                    ++frames;
+                    av_frame_unref(frame);
+                }
+            };
+            while (av_read_frame(format, packet) >= 0) {
+                if (packet->stream_index == index) avcodec_send_packet(decoder, packet);
+                av_packet_unref(packet);
+                drain();
+            }
+            avcodec_send_packet(decoder, nullptr);
+            drain();
+            sws_freeContext(scaler);
+            av_frame_free(&frame);
+            av_packet_free(&packet);
+            avcodec_free_context(&decoder);
+            avformat_close_input(&format);
+        }
+    });
+    return ms > 0 ? frames * 1000.0 / ms : 0;
+}
+
+bool pinToOneCore() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set)) {
+            CPU_ZERO(&set);
+            CPU_SET(cpu, &set);
+            return sched_setaffinity(0, sizeof set, &set) == 0;
+        }
+    return false;
+}
+
+}  // namespace
+
+namespace {
+
+// (b) Pins the process to one core on its way: run it last.
+int runPlaybackCase(const std::string& home) {
+    fnd::RunLoop::main();
+    std::vector<std::string> clips;
+    for (int i = 0; i < kSections; ++i) {
+        clips.push_back(fnd::files::join(home, "section " + std::to_string(i) + ".mov"));
+        if (!bench::writeRampClip(clips.back(), kSectionSeconds, kWidth, kHeight)) {
+            std::fprintf(stderr, "cannot write the clips\n");
+            return 1;
+        }
+    }
+    auto composition = std::make_shared<av::MutableComposition>();
+    auto track = composition->addMutableTrack(av::MediaType::Video, 1);
+    std::vector<std::shared_ptr<const av::VideoCompositionInstruction>> instructions;
+    for (int i = 0; i < kSections; ++i) {
+        auto asset = av::Asset::open(clips[std::size_t(i)]);
+        const av::TimeRange range{at(0), at(kSectionSeconds)};
+        if (!asset || !track->insertTimeRange(range, asset->tracksWithMediaType(av::MediaType::Video).at(0),
+                                              at(i * kSectionSeconds))) {
+            std::fprintf(stderr, "cannot compose the clips\n");
+            return 1;
+        }
+        instructions.push_back(std::make_shared<Instruction>(av::TimeRange{at(i * kSectionSeconds), at(kSectionSeconds)}));
+    }
+    composition->setNaturalSize({kWidth, kHeight});
+    auto videoComposition = std::make_shared<av::MutableVideoComposition>();
+    videoComposition->setFrameDuration(av::Time::make(1, 30));
+    videoComposition->setRenderSize({kWidth, kHeight});
+    videoComposition->setRenderScale(0.5);
+    videoComposition->setInstructions(instructions);
+    videoComposition->setCustomVideoCompositorFactory([] { return std::make_shared<ScalingCompositor>(); });
+
+    // One core from here on: every thread made later inherits it.
+    const bool pinned = pinToOneCore();
+    const double plainFps = plainFramesPerSecond(clips);
+
+    auto view = std::make_shared<ZYRVEPlaybackView>(ui::Rect{});
+    view->setFrame({0, 0, kOutWidth / 2, kOutHeight / 2});
+    view->setupPlayerItem({composition, videoComposition, nullptr}, nullptr);
+    auto player = view->avPlayer();
+    const fnd::Micros openBy = fnd::Clock::monotonicNow() + 20'000'000;
+    while (player->status() == av::PlayerStatus::Unknown && fnd::Clock::monotonicNow() < openBy)
+        fnd::RunLoop::main().runUntil(fnd::Clock::monotonicNow() + 1000);
+    if (player->status() != av::PlayerStatus::ReadyToPlay) {
+        std::fprintf(stderr, "the film does not play: %s\n", player->error() ? player->error()->message.c_str() : "");
+        return 1;
+    }
+    const std::uint64_t shownBefore = player->framesShown();
+    view->play();
+    fnd::RunLoop::main().runUntil(fnd::Clock::monotonicNow() + fnd::Micros(kPlaySeconds * 1e6));
+    view->pause();
+    // The first picture was shown before playing; those due afterwards count.
+    const double due = kPlaySeconds * 30;
+    const double shown = double(player->framesShown() - shownBefore);
+    const double share = shown / due;
+    std::printf("(b) preview of 3 x %d s 1080p30 at scale 0.5 for %.0f s%s: %.0f of %.0f frames shown (%.1f %%), "
+                "%llu passed over; plain decode + scale to 960x540 %.1f frames/s (goal >= %.0f %%: %s)\n",
+                kSectionSeconds, kPlaySeconds, pinned ? " on one core" : " (not pinned)", shown, due, share * 100,
+                static_cast<unsigned long long>(player->framesSkipped()), plainFps, kGoal * 100,
+                share >= kGoal ? "met" : "NOT met");
+    return 0;
+}
+
+}  // namespace
+
 int main() {
-    bench::makeHome("editor_preview");
+    const std::string home = bench::makeHome("editor_preview");
     // The editor screen starts the kernel before the picker asks for looks.
     auto kernel = VEKernel::defaultKernel();
     const bool previews = runPreviewCase();
-    return previews ? 0 : 1;
+    const int playback = runPlaybackCase(home);
+    return previews && playback == 0 ? 0 : 1;
 }

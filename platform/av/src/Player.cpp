@@ -2,6 +2,7 @@
 // BGRA through libswscale into a few slots allocated once, sound to the
 // audio layer's stream through libswresample) and the main thread, which
 // takes each picture when fnd::Clock reaches its time and runs the reports.
+// A player item's decoding thread is in PlayerItemDecoder.cpp.
 #include "av/Player.h"
 
 extern "C" {
@@ -27,6 +28,7 @@ extern "C" {
 #include <vector>
 
 #include "FFmpegHandles.h"
+#include "PlayerShared.h"
 #include "audio/Audio.h"
 #include "av/Asset.h"
 #include "av/MovieWriter.h"
@@ -42,11 +44,6 @@ namespace av {
 
 namespace {
 
-// Decoded pictures waiting for their time.
-constexpr int kFrameSlots = 4;
-// Larger pictures are refused: the slots are allocated from the stream's header.
-constexpr int kMaxPictureSide = 8192;
-constexpr std::int64_t kMaxPicturePixels = std::int64_t(8192) * 4320;
 // Packets read for a first picture (or sound) before the file counts as undecodable.
 constexpr int kPrimePackets = 2000;
 // Packets read ahead of their decoder, per stream and in all: a file whose
@@ -55,12 +52,6 @@ constexpr std::size_t kQueuedPackets = 512;
 constexpr std::size_t kMaxQueuedBytes = std::size_t(32) << 20;
 // Read errors in a row taken as the end of the data.
 constexpr int kMaxReadErrors = 32;
-// Sound decoded ahead of the output.
-constexpr std::size_t kSoundAheadFrames = audio::kSampleRate;
-// How often a decoder with sound that does not fit looks again (clock time).
-constexpr fnd::Micros kSoundRetry = 5000;
-constexpr std::int64_t kUnknown = -1;
-constexpr std::int64_t kMicrosTimescale = 1'000'000;
 // AV_TIME_BASE_Q without its C compound literal.
 constexpr AVRational kMicrosBase{1, AV_TIME_BASE};
 
@@ -128,57 +119,6 @@ private:
 
 }  // namespace
 
-// What the decoding thread and the main thread share, under `mutex`.
-struct Player::Shared {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool quit = false;
-    std::atomic<bool> interrupt{false};  // ends a blocking read
-
-    // The main thread's seeks: each one a new generation.
-    std::uint64_t generation = 0;
-    std::int64_t seekTarget = 0;
-    bool seekPending = false;
-    bool soundOn = false;       // decoded sound goes to the stream (not at rates other than 1)
-    bool soundPlaying = false;  // the stream is taking sound
-    bool decodedPosted = false;
-
-    // Pictures as 0xAARRGGBB words; a slot is free, ready, or held by one side.
-    struct Slot {
-        std::vector<std::uint32_t> pixels;
-        std::int64_t pts = 0;
-        std::uint64_t generation = 0;
-    };
-    std::array<Slot, kFrameSlots> slots;
-    std::array<int, kFrameSlots> ready{};  // FIFO of slot indices
-    int readyHead = 0, readyCount = 0;
-    std::array<int, kFrameSlots> free{};   // stack of slot indices
-    int freeCount = 0;
-
-    std::shared_ptr<audio::PcmStream> sound;
-
-    void pushReady(int slot) {
-        ready[std::size_t((readyHead + readyCount) % kFrameSlots)] = slot;
-        ++readyCount;
-    }
-    int popReady() {
-        int slot = ready[std::size_t(readyHead)];
-        readyHead = (readyHead + 1) % kFrameSlots;
-        --readyCount;
-        return slot;
-    }
-    void release(int slot) { free[std::size_t(freeCount++)] = slot; }
-};
-
-struct Player::OpenResult {
-    bool ok = false;
-    fnd::Error error;
-    std::int64_t duration = kUnknown;
-    int width = 0, height = 0;
-    bool audio = false;
-    std::shared_ptr<audio::PcmStream> sound;
-};
-
 struct Player::MainState {
     std::thread thread;
     std::shared_ptr<audio::PcmStream> sound;
@@ -225,8 +165,8 @@ struct Player::MainState {
 // ---- The decoding thread
 
 struct Player::Decoder {
-    Decoder(std::shared_ptr<Shared> shared, std::weak_ptr<Player> owner, std::string path)
-        : shared_(std::move(shared)), owner_(std::move(owner)), path_(std::move(path)) {}
+    Decoder(std::shared_ptr<Shared> shared, std::weak_ptr<Player> owner, std::string path, std::uint64_t serial)
+        : shared_(std::move(shared)), owner_(std::move(owner)), path_(std::move(path)), serial_(serial) {}
 
     void run() {
         pthread_setname_np(pthread_self(), "av.player");
@@ -239,8 +179,8 @@ struct Player::Decoder {
 private:
     template <class F>
     void post(F fn) {
-        dispatch::asyncMain([owner = owner_, fn = std::move(fn)] {
-            if (auto p = owner.lock()) fn(*p);
+        dispatch::asyncMain([owner = owner_, serial = serial_, fn = std::move(fn)] {
+            if (auto p = owner.lock(); p && p->itemSerial_ == serial) fn(*p);
         });
     }
 
@@ -312,7 +252,7 @@ private:
             }
         }
         if (audioIndex_ >= 0) {
-            shared_->sound = audio::PcmStream::create(name, kSoundAheadFrames);
+            shared_->sound = audio::PcmStream::create(name, player::kSoundAheadFrames);
             shared_->soundOn = true;
             r.sound = shared_->sound;
         }
@@ -348,7 +288,7 @@ private:
 
     void loop() {
         for (;;) {
-            std::int64_t target = 0;
+            std::int64_t target = 0, tolerance = 0;
             std::uint64_t generation = 0;
             {
                 std::lock_guard lock(shared_->mutex);
@@ -356,10 +296,11 @@ private:
                 if (shared_->seekPending) {
                     shared_->seekPending = false;
                     target = shared_->seekTarget;
+                    tolerance = shared_->seekTolerance;
                     generation = shared_->generation;
                 }
             }
-            if (generation != 0 && generation != generation_) seek(target, generation);
+            if (generation != 0 && generation != generation_) seek(target, tolerance, generation);
             else if (!work()) idle();
         }
     }
@@ -376,7 +317,8 @@ private:
             videoQueue_.pop();
             return true;
         }
-        const bool soundRoom = sound_ && pendingFrames() == 0;
+        // While a seek looks for its key frame the sound waits: it starts where the picture lands.
+        const bool soundRoom = sound_ && pendingFrames() == 0 && !landing_;
         if (soundRoom && !soundQueue_.empty()) {
             decode(sound_.get(), soundQueue_.front(), false);
             soundQueue_.pop();
@@ -408,7 +350,7 @@ private:
         if (video_ && shared_->freeCount > 0 && (!videoQueue_.empty() || (!endOfFile_ && canRead()))) return;
         // Sound waiting for room gets it as the output plays on the clock.
         if (pendingFrames() > 0 && shared_->soundOn && shared_->soundPlaying)
-            fnd::Clock::current().waitUntil(lock, shared_->cv, fnd::Clock::monotonicNow() + kSoundRetry);
+            fnd::Clock::current().waitUntil(lock, shared_->cv, fnd::Clock::monotonicNow() + player::kSoundRetry);
         else
             shared_->cv.wait(lock);
     }
@@ -423,8 +365,12 @@ private:
         return shared_->freeCount;
     }
 
-    void seek(std::int64_t target, std::uint64_t generation) {
+    void seek(std::int64_t target, std::int64_t tolerance, std::uint64_t generation) {
         generation_ = generation;
+        // The format seeks to the key frame at or before the target: with a
+        // tolerance that reaches it, the first picture decoded is where the seek lands.
+        landing_ = video_ && tolerance != 0;
+        landFrom_ = tolerance == player::kAnyTolerance ? std::numeric_limits<std::int64_t>::min() : target - tolerance;
         const std::int64_t ts = target + startMicros_;
         AVFormatContext* f = format_.get();
         if (avformat_seek_file(f, -1, std::numeric_limits<std::int64_t>::min(), ts, ts, 0) < 0 &&
@@ -465,6 +411,7 @@ private:
     // Drains the decoders and the picture held back by a seek.
     void endOfData() {
         if (video_) decode(video_.get(), nullptr, true);
+        landing_ = false;
         if (sound_) decode(sound_.get(), nullptr, false);
         if (haveHeld_) {
             haveHeld_ = false;
@@ -501,6 +448,16 @@ private:
                                                                       : lastPicture_ + frameMicros_;
         lastPicture_ = pts;
         lastEnd_ = std::max(lastEnd_, pts + frameMicros_);
+        if (landing_) {
+            landing_ = false;
+            if (discardBefore_ != kUnknown && pts <= discardBefore_ && pts >= landFrom_) {
+                discardBefore_ = kUnknown;
+                discardSoundBefore_ = pts;
+                post([g = generation_, pts](Player& p) { p.didLand(g, pts); });
+                emitPicture(f, pts);
+                return;
+            }
+        }
         // After a seek: the last picture at or before the target is the one to show.
         if (discardBefore_ != kUnknown) {
             if (pts <= discardBefore_) {
@@ -661,6 +618,8 @@ private:
     std::int64_t lastPicture_ = -33333, lastSound_ = 0, lastEnd_ = 0;
     std::int64_t discardBefore_ = kUnknown, discardSoundBefore_ = kUnknown, heldPts_ = 0;
     bool haveHeld_ = false;
+    bool landing_ = false;  // a seek with a tolerance waits for its first picture
+    std::int64_t landFrom_ = 0;
     bool endOfFile_ = false;  // read to the end
     bool eof_ = false;        // and decoded to the end
     bool priming_ = false;
@@ -668,27 +627,53 @@ private:
     int readErrors_ = 0;
     int packetsRead_ = 0;
     std::uint64_t generation_ = 0, announced_ = 0;
+    std::uint64_t serial_;
 };
 
 // ---- The main thread
 
 std::shared_ptr<Player> Player::create(const std::string& url) {
     ZYR_ASSERT_MAIN_THREAD();
-    std::shared_ptr<Player> player(new Player(url));
+    std::shared_ptr<Player> player(new Player());
+    player->url_ = url;
+    player->path_ = filePathOfURL(url);
+    player->playsFile_ = true;
     player->start();
     return player;
 }
 
-Player::Player(std::string url)
-    : url_(std::move(url)), path_(filePathOfURL(url_)), shared_(std::make_shared<Shared>()), main_(std::make_shared<MainState>()) {}
-
-void Player::start() {
-    main_->thread = std::thread([shared = shared_, owner = weak_from_this(), path = path_]() mutable {
-        Decoder(std::move(shared), std::move(owner), std::move(path)).run();
-    });
+std::shared_ptr<Player> Player::create(PlayerItem item) {
+    ZYR_ASSERT_MAIN_THREAD();
+    std::shared_ptr<Player> player(new Player());
+    if (item.asset) player->item_ = std::move(item);
+    player->start();
+    return player;
 }
 
-Player::~Player() {
+std::shared_ptr<Player> Player::create() {
+    ZYR_ASSERT_MAIN_THREAD();
+    return std::shared_ptr<Player>(new Player());
+}
+
+Player::Player() : shared_(std::make_shared<Shared>()), main_(std::make_shared<MainState>()) {}
+
+void Player::start() {
+    const std::uint64_t serial = ++itemSerial_;
+    if (item_) {
+        // The decoder reads a copy of the composition: the screen may edit its own meanwhile.
+        PlayerItem item = *item_;
+        item.asset = item.asset->copy();
+        main_->thread = std::thread([shared = shared_, owner = weak_from_this(), item = std::move(item), serial]() mutable {
+            runItemDecoder(std::move(shared), std::move(owner), std::move(item), serial);
+        });
+    } else if (playsFile_) {
+        main_->thread = std::thread([shared = shared_, owner = weak_from_this(), path = path_, serial]() mutable {
+            Decoder(std::move(shared), std::move(owner), std::move(path), serial).run();
+        });
+    }
+}
+
+void Player::stopDecoding() {
     main_->stopTimers();
     {
         std::lock_guard lock(shared_->mutex);
@@ -698,6 +683,39 @@ Player::~Player() {
     shared_->cv.notify_all();
     if (main_->thread.joinable()) main_->thread.join();
     if (main_->sound) main_->sound->stop();
+}
+
+Player::~Player() { stopDecoding(); }
+
+void Player::replaceCurrentItem(PlayerItem item) {
+    ZYR_ASSERT_MAIN_THREAD();
+    const float carried = rate_ > 0 ? rate_ : wantedRate_;
+    stopDecoding();
+    finishSeek(false);
+    main_->sound.reset();
+    shared_ = std::make_shared<Shared>();
+    url_.clear();
+    path_.clear();
+    playsFile_ = false;
+    item_.reset();
+    if (item.asset) item_ = std::move(item);
+    status_ = PlayerStatus::Unknown;
+    error_.reset();
+    durationMicros_ = dataEndMicros_ = kUnknown;
+    width_ = height_ = 0;
+    hasAudio_ = false;
+    rate_ = 0;
+    wantedRate_ = carried;
+    anchor(0);
+    seeking_ = false;
+    endReported_ = false;
+    needsFirstPicture_ = true;
+    generation_ = seekGeneration_ = 0;
+    picture_.reset();
+    displayedMicros_ = -1;
+    if (auto v = view_.lock()) v->setPicture(nullptr);
+    start();
+    notifyTimeObservers();
 }
 
 Time Player::duration() const {
@@ -922,6 +940,10 @@ void Player::seekToSeconds(double seconds, std::function<void(bool)> completion)
 }
 
 void Player::seekToTime(Time time, std::function<void(bool)> completion) {
+    seekToTime(time, Time::zero(), Time::zero(), std::move(completion));
+}
+
+void Player::seekToTime(Time time, Time toleranceBefore, Time /*toleranceAfter*/, std::function<void(bool)> completion) {
     ZYR_ASSERT_MAIN_THREAD();
     finishSeek(false);
     if (status_ == PlayerStatus::Failed || !time.isValid()) {
@@ -942,6 +964,9 @@ void Player::seekToTime(Time time, std::function<void(bool)> completion) {
         std::lock_guard lock(shared_->mutex);
         shared_->generation = generation_;
         shared_->seekTarget = target;
+        shared_->seekTolerance = !toleranceBefore.isValid()
+                                     ? player::kAnyTolerance
+                                     : std::max<std::int64_t>(0, std::llround(toleranceBefore.seconds() * 1e6));
         shared_->seekPending = true;
         while (shared_->readyCount > 0) shared_->release(shared_->popReady());
         if (main_->sound) main_->sound->flush();
@@ -1007,6 +1032,13 @@ void Player::didReachEndOfData(std::int64_t end) {
     if (durationMicros_ >= 0 || end <= dataEndMicros_) return;
     dataEndMicros_ = end;
     if (runningRate() > 0) scheduleTimers();
+}
+
+void Player::didLand(std::uint64_t generation, std::int64_t micros) {
+    if (generation != seekGeneration_ || !seeking_) return;
+    std::int64_t t = std::max<std::int64_t>(micros, 0);
+    if (endMicros() >= 0) t = std::min(t, endMicros());
+    anchor(t);
 }
 
 void Player::didFinishSeek(std::uint64_t generation) {

@@ -359,6 +359,9 @@ public:
         return bool(source_);
     }
 
+    Time frameDuration() const override { return frameDurationOf(item_); }
+    Size renderPixelSize() const override { return composer_.pixelSize; }
+
     vt::PixelBufferRef frameAtTime(const Time& t, fnd::Error* error) override {
         auto channel = std::make_shared<ResultChannel>();
         composer_.compose(0, t, source_->framesAtTime(t), channel);

@@ -1,16 +1,20 @@
 #pragma once
-// Plays a movie file: decoding on a thread of its own (a few decoded
-// pictures ahead), pictures handed to a player view on the main thread at
-// their presentation time on fnd::Clock, sound through an audio stream.
+// Plays a movie file or a player item (a composition with its video
+// composition and audio mix, its pictures composed as an export composes
+// them, its sound mixed): decoding on a thread of its own (a few pictures
+// ahead), pictures handed to a player view on the main thread at their
+// presentation time on fnd::Clock, sound through an audio stream.
 // Everything but the decoding runs on the main thread: calls, reports,
 // observers. Opening happens on the player's thread; the status leaves
-// Unknown on the main queue.
+// Unknown on the main queue. The item can be replaced; observers stay.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "av/PlayerItem.h"
 #include "av/Time.h"
 #include "fnd/Error.h"
 #include "fnd/Observation.h"
@@ -36,12 +40,24 @@ class Player : public std::enable_shared_from_this<Player> {
 public:
     // A path or a file URL ("file:///…", percent escapes allowed).
     static std::shared_ptr<Player> create(const std::string& url);
+    // A player item; one without a composition: an empty player.
+    static std::shared_ptr<Player> create(PlayerItem item);
+    // An empty player (no item: status Unknown, nothing shown).
+    static std::shared_ptr<Player> create();
     ~Player();  // stops and joins the decoding thread
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
+    // The file played (empty while an item or nothing plays).
     const std::string& url() const { return url_; }
     const std::string& path() const { return path_; }
+    // The item played; none while a file or nothing plays.
+    const std::optional<PlayerItem>& currentItem() const { return item_; }
+    // Plays `item` from its start in place of what played (one without a
+    // composition empties the player): the status goes back to Unknown, the
+    // view goes black until the item's first picture, a running rate carries
+    // on with the new item, a pending seek finishes with false. Observers stay.
+    void replaceCurrentItem(PlayerItem item);
 
     PlayerStatus status() const { return status_; }
     const fnd::OptionalError& error() const { return error_; }
@@ -69,9 +85,22 @@ public:
     // the decoder is as far ahead as it goes (a few pictures, the sound
     // buffer), then plays on at the rate. The completion runs on the main
     // thread: true then, false when a later seek replaced this one or the
-    // player failed.
+    // player failed. These two land on the exact picture (zero tolerance).
     void seekToTime(Time time, std::function<void(bool finished)> completion = {});
     void seekToSeconds(double seconds, std::function<void(bool finished)> completion = {});
+    // A seek is under way: the time holds until the decoder has its place.
+    bool isSeeking() const { return seeking_; }
+    // The tolerance that lets a seek land anywhere (an invalid time).
+    static Time defaultTolerance() { return Time::invalid(); }
+    // A seek allowed to land up to `toleranceBefore` before the time (zero:
+    // the exact picture; the default: any distance): it lands on the key
+    // frame at or before the time when that lies within the tolerance (for
+    // an item, the key frame of the source shown then, no earlier than its
+    // section's start), else on the exact picture; the current time becomes
+    // the landing time once the decoder has found it. Nothing lands after
+    // the time, so `toleranceAfter` never matters.
+    void seekToTime(Time time, Time toleranceBefore, Time toleranceAfter,
+                    std::function<void(bool finished)> completion = {});
 
     // The block runs on the main thread every `interval` while playing and
     // whenever time starts, stops or jumps.
@@ -92,8 +121,12 @@ private:
     struct MainState;
     struct OpenResult;
     struct Decoder;
-    explicit Player(std::string url);
+    struct ItemDecoder;
+    Player();
     void start();
+    void stopDecoding();
+    static void runItemDecoder(std::shared_ptr<Shared> shared, std::weak_ptr<Player> owner, PlayerItem item,
+                               std::uint64_t serial);
     std::int64_t currentMicros() const;
     float runningRate() const { return seeking_ ? 0.0f : rate_; }
     std::int64_t endMicros() const;
@@ -103,6 +136,8 @@ private:
     void didDecode();
     void didReachEndOfData(std::int64_t endMicros);
     void didFinishSeek(std::uint64_t generation);
+    // A seek with a tolerance landed at `micros`.
+    void didLand(std::uint64_t generation, std::int64_t micros);
 
     void anchor(std::int64_t mediaMicros);
     void applyRate(float rate);
@@ -116,6 +151,10 @@ private:
 
     std::string url_;
     std::string path_;
+    std::optional<PlayerItem> item_;
+    bool playsFile_ = false;
+    // Reports of an earlier item's decoder still on the main queue are dropped.
+    std::uint64_t itemSerial_ = 0;
     std::shared_ptr<Shared> shared_;
 
     PlayerStatus status_ = PlayerStatus::Unknown;

@@ -50,6 +50,10 @@ class PlayerItemFrameReader {
 public:
     static std::unique_ptr<PlayerItemFrameReader> make(const PlayerItem& item, fnd::Error* error = nullptr);
     virtual ~PlayerItemFrameReader() = default;
+    // As the renderer's: the frames' spacing and their size in pixels (zero
+    // without a video composition and without a natural size).
+    virtual Time frameDuration() const = 0;
+    virtual Size renderPixelSize() const = 0;
     // The frame shown at `t`; none with `error` on a failure.
     virtual vt::PixelBufferRef frameAtTime(const Time& t, fnd::Error* error = nullptr) = 0;
 };
