@@ -262,6 +262,27 @@ TEST_F(AudioTest, LoopsRepeatAndTheMixerHasABoundedNumberOfVoices) {
     advance(0.1);
 }
 
+// A longer music in MP4 (the editor's template previews): its time runs with
+// the clock while it plays, read at any moment, stays where a stop left it
+// and resumes from there.
+TEST_F(AudioTest, AMusicsCurrentTimeRunsWhileItPlays) {
+    auto player = audio::Player::create(fnd::bundle::resourcePath() + "/music/template_ridge_run.m4a");
+    ASSERT_TRUE(player);
+    EXPECT_NEAR(player->duration(), 32, 0.1);
+    ASSERT_TRUE(player->play());
+    for (double at : {0.5, 1.0, 12.25}) {
+        advance(at - player->currentTime());
+        EXPECT_NEAR(player->currentTime(), at, 0.003);
+        EXPECT_TRUE(player->isPlaying());
+    }
+    player->stop();
+    advance(1);
+    EXPECT_NEAR(player->currentTime(), 12.25, 0.003);
+    ASSERT_TRUE(player->play());
+    advance(0.75);
+    EXPECT_NEAR(player->currentTime(), 13.0, 0.003);
+}
+
 TEST_F(AudioTest, BadTimesAndVolumesAreBounded) {
     auto player = audio::Player::create(sound("click.wav"));
     ASSERT_TRUE(player);

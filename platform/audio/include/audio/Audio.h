@@ -1,5 +1,5 @@
 #pragma once
-// Short sounds: a player per file (WAV, MP3, AAC in ADTS), decoded whole to
+// Short sounds: a player per file (WAV, MP3, AAC in ADTS or MP4), decoded whole to
 // one fixed format, and PCM streams pushed as they decode, mixed with every
 // other playing player into one output stream. The output is PortAudio's default device, or the null device that
 // records what starts, stops and restarts (tests, headless runs, and any
@@ -82,7 +82,7 @@ public:
     // Stops; the current time stays where it was.
     void stop();
     bool isPlaying() const;
-    // Seconds into the file; at the end of a play it is back at 0.
+    // Seconds into the file, read at any moment while it plays; back at 0 at a play's end.
     double currentTime() const;
     // 0 while playing restarts the sound from its beginning.
     void setCurrentTime(double seconds);
