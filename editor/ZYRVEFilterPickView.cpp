@@ -2,28 +2,8 @@
 
 #include "editor/ZYRVEFilterHelper.h"
 #include "editor/ZYRVEFilterRenderOperation.h"
+#include "editor/ZYRVETemplateCellContainer.h"
 #include "fnd/ThreadCheck.h"
-
-namespace zyrvefilterpick {
-
-// The reusable item that hosts one look cell.
-class CellContainer : public ui::CollectionViewCell {
-public:
-    std::string className() const override { return "ZYRVEFilterPickCellContainer"; }
-    // Empty, its subviews resized with it, not clipped, clear.
-    void resetView() {
-        const auto& content = contentView();
-        const auto subviews = content->subviews();
-        for (const auto& subview : subviews) subview->removeFromSuperview();
-        content->setAutoresizesSubviews(true);
-        content->setClipsToBounds(false);
-        content->setBackgroundColor(ui::Color::clear());
-        setClipsToBounds(false);
-        setBackgroundColor(ui::Color::clear());
-    }
-};
-
-}  // namespace zyrvefilterpick
 
 std::shared_ptr<ZYRVEFilterPickView> ZYRVEFilterPickView::create() { return ZYRView::create<ZYRVEFilterPickView>(); }
 
@@ -54,7 +34,7 @@ void ZYRVEFilterPickView::viewDidInit() {
             layout->setSectionInset({0, kSideInset, 0, kSideInset});
         }
         collectionLayout_ = layout;
-        strip->registerClass<zyrvefilterpick::CellContainer>(kCellReuseIdentifier);
+        strip->registerClass<ZYRVETemplateCellContainer>(kCellReuseIdentifier);
         auto me = std::static_pointer_cast<ZYRVEFilterPickView>(self());
         strip->setDataSource(std::static_pointer_cast<ui::CollectionViewDataSource>(me));
         strip->setDelegate(std::static_pointer_cast<ui::CollectionViewDelegate>(me));
@@ -102,7 +82,7 @@ int ZYRVEFilterPickView::collectionViewNumberOfItemsInSection(ui::CollectionView
 std::shared_ptr<ui::CollectionViewCell> ZYRVEFilterPickView::collectionViewCellForItemAtIndexPath(
     ui::CollectionView& strip, const ui::IndexPath& indexPath) {
     auto item = strip.dequeueReusableCell(kCellReuseIdentifier, indexPath);
-    auto container = std::dynamic_pointer_cast<zyrvefilterpick::CellContainer>(item);
+    auto container = std::dynamic_pointer_cast<ZYRVETemplateCellContainer>(item);
     if (!container) return item;
     container->resetView();
     const int row = indexPath.row;

@@ -288,19 +288,9 @@ private:
 
     void loop() {
         for (;;) {
-            std::int64_t target = 0, tolerance = 0;
-            std::uint64_t generation = 0;
-            {
-                std::lock_guard lock(shared_->mutex);
-                if (shared_->quit) return;
-                if (shared_->seekPending) {
-                    shared_->seekPending = false;
-                    target = shared_->seekTarget;
-                    tolerance = shared_->seekTolerance;
-                    generation = shared_->generation;
-                }
-            }
-            if (generation != 0 && generation != generation_) seek(target, tolerance, generation);
+            const auto turn = shared_->takeTurn();
+            if (turn.quit) return;
+            if (turn.generation != 0 && turn.generation != generation_) seek(turn.target, turn.tolerance, turn.generation);
             else if (!work()) idle();
         }
     }
@@ -360,10 +350,7 @@ private:
         return shared_->sound && shared_->soundOn;
     }
 
-    int freeSlots() {
-        std::lock_guard lock(shared_->mutex);
-        return shared_->freeCount;
-    }
+    int freeSlots() { return shared_->freeSlots(); }
 
     void seek(std::int64_t target, std::int64_t tolerance, std::uint64_t generation) {
         generation_ = generation;
@@ -571,24 +558,7 @@ private:
 
     std::size_t pendingFrames() const { return (pendingSound_.size() - pendingAt_) / audio::kChannels; }
 
-    // Hands the stream what fits of the waiting sound; without sound (other
-    // rates, a seek since) it is dropped.
-    void flushSound() {
-        if (pendingFrames() == 0) return;
-        std::size_t written = 0;
-        {
-            std::lock_guard lock(shared_->mutex);
-            if (shared_->sound && shared_->soundOn && shared_->generation == generation_)
-                written = shared_->sound->write(pendingSound_.data() + pendingAt_, pendingFrames());
-            else
-                pendingAt_ = pendingSound_.size();
-        }
-        pendingAt_ += written * audio::kChannels;
-        if (pendingFrames() == 0) {
-            pendingSound_.clear();
-            pendingAt_ = 0;
-        }
-    }
+    void flushSound() { shared_->flushPendingSound(generation_, pendingSound_, pendingAt_); }
 
     // Tells the main thread once per seek that its place is decoded, as far
     // ahead as the slots and the stream take (or to the end).

@@ -80,6 +80,51 @@ struct Player::Shared {
         return slot;
     }
     void release(int slot) { free[std::size_t(freeCount++)] = slot; }
+    int freeSlots() {
+        std::lock_guard lock(mutex);
+        return freeCount;
+    }
+
+    // What a decoding thread takes at the top of its loop: the end, or the
+    // seek the main thread asked for (generation 0: none).
+    struct Turn {
+        bool quit = false;
+        std::int64_t target = 0, tolerance = 0;
+        std::uint64_t generation = 0;
+    };
+    Turn takeTurn() {
+        std::lock_guard lock(mutex);
+        Turn t;
+        t.quit = quit;
+        if (!quit && seekPending) {
+            seekPending = false;
+            t.target = seekTarget;
+            t.tolerance = seekTolerance;
+            t.generation = generation;
+        }
+        return t;
+    }
+
+    // Hands the stream what fits of the converted sound from `at` on; without
+    // sound (other rates, a seek since `since`) it is dropped. Emptied once
+    // all is out.
+    void flushPendingSound(std::uint64_t since, std::vector<float>& pending, std::size_t& at) {
+        if (pending.size() <= at) return;
+        const std::size_t frames = (pending.size() - at) / audio::kChannels;
+        std::size_t written = 0;
+        {
+            std::lock_guard lock(mutex);
+            if (sound && soundOn && generation == since)
+                written = sound->write(pending.data() + at, frames);
+            else
+                at = pending.size();
+        }
+        at += written * audio::kChannels;
+        if (at >= pending.size()) {
+            pending.clear();
+            at = 0;
+        }
+    }
 };
 
 struct Player::OpenResult {
