@@ -41,7 +41,11 @@ constexpr const char* kDateC = "2015-05-22_[12-45-10]";
 constexpr long kDay = 24 * 3600;
 // A sync here ends well within this (a stalled request is cut at kStallTimeout).
 constexpr double kSyncWait = 10;
-constexpr double kStallTimeout = 0.2;
+// The requests' time-out, on the real clock: long enough that the loopback
+// server's answer always comes first on a busy machine (at 0.2 s a list
+// reply on 15 loaded cores came too late now and then), short enough that
+// the stalled cases stay quick.
+constexpr double kStallTimeout = 1.5;
 
 std::string fileName(const std::string& date) { return flightRecordFileName(date); }
 

@@ -10,12 +10,14 @@
 
 #include "crypto/Md5.h"
 #include "fnd/Files.h"
+#include "fnd/Format.h"
 #include "tools/emulator/video/EmulatorBlockText.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
@@ -348,9 +350,9 @@ SceneCanvas canvasOf(CardPicture& p) {
 
 // A numbered scene: a sky whose colour the number picks, a bright horizon,
 // banded ground, a white marker in the top-left corner (shows the picture's
-// way up) and the number large in blocks. `phase` in [0, 1] moves a sun
-// along the horizon (clips); below 0 it stands.
-void drawScene(const SceneCanvas& c, int number, double phase) {
+// way up) and the number (or `label`) large in blocks. `phase` in [0, 1]
+// moves a sun along the horizon (clips); below 0 it stands.
+void drawScene(const SceneCanvas& c, int number, double phase, const std::string* label = nullptr) {
     static const std::uint8_t kSky[8][2] = {{165, 105}, {95, 175}, {160, 150}, {150, 85},
                                             {135, 170}, {70, 145},  {140, 120}, {95, 95}};
     const auto& sky = kSky[std::size_t(std::max(0, number - 1)) % 8];
@@ -373,7 +375,7 @@ void drawScene(const SceneCanvas& c, int number, double phase) {
     c.fill(sunX, horizon - sun - side / 40, sun, sun, 210, 60, 175);
     const int marker = side / 12, margin = side / 40;
     c.fill(margin, margin, marker, marker, 235);
-    const std::string text = std::to_string(number);
+    const std::string text = label ? *label : std::to_string(number);
     const int block = std::max(1, std::min(h * 45 / 100 / 5, w * 8 / 10 / std::max(1, blocktext::textWidth(text, 1))));
     blocktext::drawTextWith([&c](int x, int y, int bw, int bh, std::uint8_t l) { c.fill(x, y, bw, bh, l); }, text,
                             (w - blocktext::textWidth(text, block)) / 2, (h - blocktext::textHeight(block)) / 2, block);
@@ -450,6 +452,9 @@ std::optional<std::vector<std::uint8_t>> encodeJpeg(int number, int w, int h, in
     f->width = sw;
     f->height = sh;
     if (av_frame_get_buffer(f, 0) < 0) return std::nullopt;
+    // The scene fills whole 2×2 cells: an odd side's last chroma column starts set.
+    for (int plane = 0; plane < 3; ++plane)
+        std::memset(f->data[plane], plane ? 128 : 16, std::size_t(f->linesize[plane]) * std::size_t(plane ? (sh + 1) / 2 : sh));
     drawScene({{f->data[0], f->linesize[0], f->data[1], f->data[2], f->linesize[1], sw, sh}, w, h, orientation, true},
               number, -1);
     f->pts = 0;
@@ -514,9 +519,36 @@ struct OutputContext {
     ~OutputContext() { avformat_free_context(oc); }
 };
 
-// A short H.264 clip (and AAC sound when `withSound`) in the container
-// `format` ("mp4", "mov"): the numbered scene with its sun going across.
-std::optional<std::vector<std::uint8_t>> encodeClip(const char* format, int number, bool withSound) {
+// What a clip shows and how it is stored.
+struct ClipPlan {
+    const char* format = "mp4";  // "mp4", "mov"
+    int number = 1;              // the scene's
+    int width = kClipWidth, height = kClipHeight;  // as stored
+    int fps = kClipFps;
+    int frames = int(kClipSeconds * kClipFps);
+    bool sound = true;
+    int turn = 0;          // degrees clockwise, in the display matrix
+    bool counter = false;  // each picture's number, and the sound cut to the pictures' length
+};
+
+// The EXIF orientation whose stored picture a clockwise turn shows upright.
+int orientationOfTurn(int turn) { return turn == 90 ? 6 : turn == 180 ? 3 : turn == 270 ? 8 : 1; }
+
+// The picture's number in cells across the bottom eighth (see ClipSpec).
+void drawCounter(const SceneCanvas& c, int number) {
+    const int top = (c.height * 7 / 8) & ~1;
+    for (int bit = 0; bit < ClipSpec::kCounterBits; ++bit) {
+        const int x0 = bit * c.width / ClipSpec::kCounterBits, x1 = (bit + 1) * c.width / ClipSpec::kCounterBits;
+        const bool on = (number >> (ClipSpec::kCounterBits - 1 - bit)) & 1;
+        c.fill(x0, top, x1 - x0, c.height - top, on ? 235 : 16);
+    }
+}
+
+// An H.264 clip (and AAC sound when with sound) in the plan's container: the
+// numbered scene with its sun going across.
+std::optional<std::vector<std::uint8_t>> encodeClip(const ClipPlan& plan) {
+    const char* format = plan.format;
+    const bool withSound = plan.sound;
     MemoryOutput memory;
     OutputContext out;
     if (avformat_alloc_output_context2(&out.oc, nullptr, format, nullptr) < 0 || !out.oc || !memory.open())
@@ -532,13 +564,13 @@ std::optional<std::vector<std::uint8_t>> encodeClip(const char* format, int numb
     video.c = avcodec_alloc_context3(h264);
     if (!video.c) return std::nullopt;
     AVCodecContext* vc = video.c;
-    vc->width = kClipWidth;
-    vc->height = kClipHeight;
+    vc->width = plan.width;
+    vc->height = plan.height;
     vc->pix_fmt = AV_PIX_FMT_YUV420P;
-    vc->time_base = {1, kClipFps};
-    vc->framerate = {kClipFps, 1};
+    vc->time_base = {1, plan.fps};
+    vc->framerate = {plan.fps, 1};
     vc->sample_aspect_ratio = {1, 1};
-    vc->gop_size = kClipFps;
+    vc->gop_size = plan.fps;
     vc->max_b_frames = 0;
     vc->thread_count = 1;
     vc->flags |= AV_CODEC_FLAG_BITEXACT;
@@ -550,6 +582,12 @@ std::optional<std::vector<std::uint8_t>> encodeClip(const char* format, int numb
     AVStream* vs = avformat_new_stream(oc, nullptr);
     if (!vs || avcodec_parameters_from_context(vs->codecpar, vc) < 0) return std::nullopt;
     vs->time_base = vc->time_base;
+    if (plan.turn != 0) {
+        auto* matrix = reinterpret_cast<std::int32_t*>(
+            av_stream_new_side_data(vs, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t)));
+        if (!matrix) return std::nullopt;
+        av_display_rotation_set(matrix, plan.turn);
+    }
 
     CodecContext audio;
     AVStream* as = nullptr;
@@ -578,6 +616,8 @@ std::optional<std::vector<std::uint8_t>> encodeClip(const char* format, int numb
     Packet packet;
     auto drain = [&](AVCodecContext* c, AVStream* st) {
         while (avcodec_receive_packet(c, packet.p) == 0) {
+            // Each picture lasts its frame, so that the track ends with the last one's end.
+            if (plan.counter && c == vc && packet.p->duration <= 0) packet.p->duration = 1;
             av_packet_rescale_ts(packet.p, c->time_base, st->time_base);
             packet.p->stream_index = st->index;
             if (av_interleaved_write_frame(oc, packet.p) < 0) return false;
@@ -596,19 +636,32 @@ std::optional<std::vector<std::uint8_t>> encodeClip(const char* format, int numb
         if (av_channel_layout_copy(&aframe.f->ch_layout, &audio.c->ch_layout) < 0 || av_frame_get_buffer(aframe.f, 0) < 0)
             return std::nullopt;
     }
-    const int frames = int(kClipSeconds * kClipFps);
-    const std::int64_t totalSamples = std::int64_t(kClipSeconds * kAudioRate);
+    const int frames = plan.frames;
+    const std::int64_t totalSamples = std::int64_t(frames) * kAudioRate / plan.fps;
+    const int frameSamples = aframe.f->nb_samples;
+    const int orientation = orientationOfTurn(plan.turn);
+    const bool sideways = orientation >= 5;
     std::int64_t samples = 0;
     for (int i = 0; i < frames; ++i) {
         if (av_frame_make_writable(vframe.f) < 0) return std::nullopt;
         AVFrame* f = vframe.f;
-        drawScene({{f->data[0], f->linesize[0], f->data[1], f->data[2], f->linesize[1], f->width, f->height}, f->width,
-                   f->height, 1, false},
-                  number, double(i) / double(frames - 1));
+        const SceneCanvas canvas{{f->data[0], f->linesize[0], f->data[1], f->data[2], f->linesize[1], f->width, f->height},
+                                 sideways ? f->height : f->width, sideways ? f->width : f->height, orientation, false};
+        const double phase = frames > 1 ? double(i) / double(frames - 1) : 0;
+        if (plan.counter) {
+            const std::string label = std::to_string(i);
+            drawScene(canvas, plan.number, phase, &label);
+            drawCounter(canvas, i);
+        } else {
+            drawScene(canvas, plan.number, phase);
+        }
         f->pts = i;
         if (avcodec_send_frame(vc, f) < 0 || !drain(vc, vs)) return std::nullopt;
-        // The sound up to the end of this picture, a 440 Hz tone.
-        while (as && samples < totalSamples && samples * kClipFps < std::int64_t(i + 1) * kAudioRate) {
+        // The sound up to the end of this picture, a 440 Hz tone (the last
+        // piece cut short when it is to end with the pictures).
+        while (as && samples < totalSamples && samples * plan.fps < std::int64_t(i + 1) * kAudioRate) {
+            aframe.f->nb_samples =
+                plan.counter ? int(std::min<std::int64_t>(frameSamples, totalSamples - samples)) : frameSamples;
             if (av_frame_make_writable(aframe.f) < 0) return std::nullopt;
             auto* data = reinterpret_cast<float*>(aframe.f->data[0]);
             for (int s = 0; s < aframe.f->nb_samples; ++s)
@@ -940,6 +993,21 @@ private:
     double shownTime_ = 0, aheadTime_ = 0;
 };
 
+// The EXIF orientation that shows a clip's stored pictures as its display
+// matrix does: a quarter, half or three-quarter turn; 1 for none or any other.
+int turnOrientation(const AVStream& st) {
+    std::size_t size = 0;
+    const std::uint8_t* data = av_stream_get_side_data(&st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!data || size < 9 * sizeof(std::int32_t)) return 1;
+    std::int32_t m[9];
+    std::memcpy(m, data, sizeof m);
+    if (double(m[0]) * m[4] - double(m[1]) * m[3] <= 0) return 1;  // a mirror, or nothing
+    const double clockwise = -av_display_rotation_get(m);
+    const long quarters = std::lround(clockwise / 90);
+    if (!std::isfinite(clockwise) || std::fabs(clockwise - 90.0 * double(quarters)) > 1) return 1;
+    return orientationOfTurn(int((quarters % 4 + 4) % 4) * 90);
+}
+
 // ---- The made card ----
 
 struct MadeFile {
@@ -978,8 +1046,8 @@ std::optional<std::vector<std::uint8_t>> makeFile(std::size_t index) {
         case 1: return encodeJpeg(number, 3000, 4000, 6, exifFor(number, 4000, 3000, 6));
         case 2: return encodeJpeg(number, 1920, 1080, 1, std::nullopt);
         case 3: return encodeJpeg(number, 640, 480, 1, exifFor(number, 640, 480, 1));
-        case 4: return encodeClip("mp4", number, true);
-        case 5: return encodeClip("mov", number, false);
+        case 4: return encodeClip({"mp4", number});
+        case 5: return encodeClip({"mov", number, kClipWidth, kClipHeight, kClipFps, int(kClipSeconds * kClipFps), false});
         case 6: return encodeDng(number);
         default: return std::nullopt;
     }
@@ -1160,8 +1228,10 @@ void EmulatorCard::probe(CardFile& f) {
             const int s = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
             if (s >= 0) {
                 const AVStream* st = format->streams[s];
-                f.width = st->codecpar->width & ~1;
-                f.height = st->codecpar->height & ~1;
+                f.orientation = turnOrientation(*st);
+                const bool sideways = f.orientation >= 5;
+                f.width = (sideways ? st->codecpar->height : st->codecpar->width) & ~1;
+                f.height = (sideways ? st->codecpar->width : st->codecpar->height) & ~1;
                 if (format->duration > 0) f.duration = double(format->duration) / AV_TIME_BASE;
                 else if (st->duration > 0) f.duration = double(st->duration) * av_q2d(st->time_base);
             }
@@ -1226,6 +1296,8 @@ std::shared_ptr<const CardPicture> EmulatorCard::picture(std::size_t index, doub
             }
         }
         auto picture = clip->frameAt(seconds);
+        if (picture && f->orientation != 1)
+            picture = std::make_shared<const CardPicture>(applyOrientation(*picture, f->orientation));
         if (picture && seconds <= 0) pictures_->keep(key, picture);
         return picture;
     }
@@ -1237,6 +1309,123 @@ std::shared_ptr<const CardPicture> EmulatorCard::picture(std::size_t index, doub
     auto picture = std::make_shared<const CardPicture>(std::move(*decoded));
     pictures_->keep(key, picture);
     return picture;
+}
+
+// ---- Made on command ----
+
+int ClipSpec::frames() const { return std::max(1, int(std::lround(seconds * fps))); }
+
+std::optional<std::string> ClipSpec::fault() const {
+    if (!(seconds > 0 && seconds <= kMostSeconds)) return fnd::format("SECONDS more than 0 and at most %g", kMostSeconds);
+    if (width % 2 || height % 2 || width < kMinSide || width > kMostWidth || height < kMinSide || height > kMostHeight)
+        return fnd::format("WxH even, %d-%d x %d-%d", kMinSide, kMostWidth, kMinSide, kMostHeight);
+    if (fps < 1 || fps > kMostFps) return fnd::format("fps 1-%d", kMostFps);
+    if (turn != 0 && turn != 90 && turn != 180 && turn != 270) return std::string("turn 0, 90, 180 or 270");
+    if (seconds * fps * width * height > kMostPixels)
+        return std::string("at most 60 s of 1920x1080 at 30 fps: SECONDS x fps x W x H");
+    return std::nullopt;
+}
+
+std::optional<std::string> PhotoSpec::fault() const {
+    if (width < kMinSide || width > kMostSide || height < kMinSide || height > kMostSide)
+        return fnd::format("W and H %d-%d", kMinSide, kMostSide);
+    if (orientation < 1 || orientation > 8) return std::string("orientation 1-8");
+    return std::nullopt;
+}
+
+bool EmulatorCard::isFileName(const std::string& name) {
+    return !name.empty() && name.size() <= kMostNameLength &&
+           std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
+}
+
+namespace cardmake {
+
+// The scene's number (its sky) of a made file: from its name, so that the same name looks the same.
+int numberOfName(const std::string& name) {
+    unsigned sum = 0;
+    for (unsigned char c : name) sum += c;
+    return 1 + int(sum % 8);
+}
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// A camera path's file name without its extension.
+std::string stemOf(const std::string& cameraPath) {
+    std::string name = cameraPath.substr(cameraPath.rfind('/') + 1);
+    return name.substr(0, name.rfind('.'));
+}
+
+}  // namespace cardmake
+
+std::optional<std::vector<std::uint8_t>> EmulatorCard::clipBytes(const std::string& name, const ClipSpec& spec) {
+    if (!isFileName(name) || spec.fault()) return std::nullopt;
+    cardmake::ClipPlan plan;
+    plan.format = spec.sound ? "mp4" : "mov";
+    plan.number = cardmake::numberOfName(name);
+    plan.width = spec.width;
+    plan.height = spec.height;
+    plan.fps = spec.fps;
+    plan.frames = spec.frames();
+    plan.sound = spec.sound;
+    plan.turn = spec.turn;
+    plan.counter = true;
+    return cardmake::encodeClip(plan);
+}
+
+std::optional<std::vector<std::uint8_t>> EmulatorCard::photoBytes(const std::string& name, const PhotoSpec& spec) {
+    using namespace cardmake;
+    if (!isFileName(name) || spec.fault()) return std::nullopt;
+    const int number = numberOfName(name);
+    const bool sideways = spec.orientation >= 5;
+    ExifFields exif = exifFor(number, sideways ? spec.height : spec.width, sideways ? spec.width : spec.height,
+                              spec.orientation);
+    exif.description = "ZYR photo " + name;
+    return encodeJpeg(number, spec.width, spec.height, spec.orientation, exif);
+}
+
+std::optional<CardFile> EmulatorCard::addClip(const std::string& name, const ClipSpec& spec, std::string* error) {
+    return add(name, spec.sound ? ".MP4" : ".MOV", CardFile::Kind::Video, spec.fault(), [&] { return clipBytes(name, spec); },
+               error);
+}
+
+std::optional<CardFile> EmulatorCard::addPhoto(const std::string& name, const PhotoSpec& spec, std::string* error) {
+    return add(name, ".JPG", CardFile::Kind::Photo, spec.fault(), [&] { return photoBytes(name, spec); }, error);
+}
+
+std::optional<CardFile> EmulatorCard::add(const std::string& name, const std::string& extension, CardFile::Kind kind,
+                                          const std::optional<std::string>& fault,
+                                          const std::function<std::optional<std::vector<std::uint8_t>>()>& make,
+                                          std::string* error) {
+    using namespace cardmake;
+    auto refuse = [error](std::string why) -> std::optional<CardFile> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    if (!isFileName(name))
+        return refuse(fnd::format("a NAME is 1-%d letters, digits, _ or -", static_cast<int>(kMostNameLength)));
+    if (fault) return refuse(*fault);
+    std::lock_guard adding(addMutex_);
+    for (const auto& f : files())
+        if (lowerCase(stemOf(f.cameraPath)) == lowerCase(name)) return refuse(f.cameraPath + " is on the card already");
+    const std::string path = fnd::files::join(folder_, name + extension);
+    // A folder given with `--card` is someone's: nothing in it is written over.
+    if (!owned_ && fnd::files::exists(path)) return refuse(path + " is in the card's folder already");
+    auto bytes = make();
+    if (!bytes) return refuse("cannot make " + name + extension + " (encoder missing?)");
+    if (!fnd::files::writeAtomically(path, fnd::ByteView(*bytes), false)) return refuse("cannot write " + path);
+    CardFile f;
+    f.cameraPath = kCardFolder + name + extension;
+    f.localPath = path;
+    f.kind = kind;
+    f.length = bytes->size();
+    f.md5 = crypto::md5(fnd::ByteView(*bytes));
+    probe(f);
+    std::lock_guard lock(mutex_);
+    files_.push_back(f);
+    return f;
 }
 
 }  // namespace emulator

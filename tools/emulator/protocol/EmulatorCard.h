@@ -5,10 +5,12 @@
 // EXIF orientation; one without EXIF; a small one), each but one with an
 // EXIF block (make, model, description, exposure, f-number, program, ISO,
 // dimensions, GPS), two short H.264 clips (an MP4 with AAC sound, a MOV
-// without) and one small DNG. Each file's MD5 is known. Thread-safe.
+// without) and one small DNG. Each file's MD5 is known. Clips and photos
+// made on command (`card clip`, `card photo`) join it at its end. Thread-safe.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,7 +30,7 @@ struct CardFile {
     std::array<std::uint8_t, 16> md5{};
     int width = 0;   // the picture as the camera shows it (upright)
     int height = 0;
-    int orientation = 1;    // EXIF orientation of a photo, 1 without
+    int orientation = 1;    // EXIF orientation of a photo (of a clip: its display matrix's turn), 1 without
     double duration = 0;    // seconds of a clip
 };
 
@@ -37,6 +39,42 @@ struct CardPicture {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> y, u, v;
+};
+
+// A clip made on command: SECONDS × fps pictures (rounded, one at least) of
+// width × height as stored, H.264 (libx264, one thread, fixed settings: the
+// same bytes for the same spec and name), with a 440 Hz AAC tone as long as
+// the pictures when with sound. A turn (degrees clockwise) goes into the
+// display matrix, and the scene is drawn so that it stands upright once
+// turned. Every picture shows its number (from 0) in digits, and in the
+// bottom eighth of the upright picture as kCounterBits cells across, most
+// significant first, bright (luma 235) for 1 and dark (16) for 0.
+struct ClipSpec {
+    static constexpr double kMostSeconds = 600;
+    static constexpr int kMinSide = 16, kMostWidth = 3840, kMostHeight = 2160, kMostFps = 60;
+    static constexpr int kCounterBits = 16;
+    // The clip is made before the emulator answers anything else: at most
+    // 60 s of 1920x1080 at 30 fps in pictures' pixels (about 10 s of work).
+    static constexpr double kMostPixels = 60.0 * 30 * 1920 * 1080;
+    double seconds = 1;
+    int width = 1280, height = 720;
+    int fps = 30;
+    bool sound = true;
+    int turn = 0;  // 0, 90, 180 or 270
+    int frames() const;
+    // nullopt when within the limits (seconds in (0, 600], sides even in
+    // 16 … 3840 × 16 … 2160, fps 1 … 60, SECONDS × fps × W × H within
+    // kMostPixels), else what is wrong.
+    std::optional<std::string> fault() const;
+};
+
+// A photo made on command: the numbered scene of width × height upright,
+// stored under its EXIF orientation, with an EXIF block as the made photos'.
+struct PhotoSpec {
+    static constexpr int kMinSide = 16, kMostSide = 8000;
+    int width = 0, height = 0;
+    int orientation = 1;
+    std::optional<std::string> fault() const;
 };
 
 class EmulatorCard {
@@ -59,6 +97,20 @@ public:
     // Empties the card (`card empty`).
     void clear();
 
+    // A name for made files: 1 … kMostNameLength letters, digits, `_` or `-`.
+    static constexpr std::size_t kMostNameLength = 32;
+    static bool isFileName(const std::string& name);
+    // Makes a clip ("NAME.MP4" with sound, "NAME.MOV" without) or a photo
+    // ("NAME.JPG") into the card's folder and adds it at the card's end.
+    // Refused (nullopt, `error` set) for a bad name or spec, a name a card
+    // file has already (letter case and extension aside), a file of that
+    // name in a folder given with `--card`, or a failed encoder or write.
+    std::optional<CardFile> addClip(const std::string& name, const ClipSpec& spec, std::string* error = nullptr);
+    std::optional<CardFile> addPhoto(const std::string& name, const PhotoSpec& spec, std::string* error = nullptr);
+    // The bytes `addClip` and `addPhoto` write.
+    static std::optional<std::vector<std::uint8_t>> clipBytes(const std::string& name, const ClipSpec& spec);
+    static std::optional<std::vector<std::uint8_t>> photoBytes(const std::string& name, const PhotoSpec& spec);
+
     // What the camera shows of a file: the photo upright, a DNG's preview,
     // or a clip's frame at `seconds`. Decoded once and kept (small cache).
     std::shared_ptr<const CardPicture> picture(std::size_t index, double seconds = 0) const;
@@ -69,9 +121,13 @@ private:
     EmulatorCard();
     // Reads each file's picture size, orientation and length of play.
     static void probe(CardFile& file);
+    std::optional<CardFile> add(const std::string& name, const std::string& extension, CardFile::Kind kind,
+                                const std::optional<std::string>& fault,
+                                const std::function<std::optional<std::vector<std::uint8_t>>()>& make, std::string* error);
     std::string folder_;
     bool owned_ = false;  // made here: its files are the card's
     mutable std::mutex mutex_;
+    std::mutex addMutex_;  // one file made at a time: the name's check holds until it is on the card
     std::vector<CardFile> files_;
     struct Pictures;  // decoded pictures and the open clip, under a lock of their own
     std::shared_ptr<Pictures> pictures_;

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "crypto/Md5.h"
 #include "fnd/Clock.h"
 #include "fnd/Format.h"
 #include "protocol/commands/ZYROFDMCommands.h"
@@ -10,6 +9,7 @@
 #include "tools/emulator/params/EmulatorParameterTable.h"
 #include "tools/emulator/protocol/EmulatorCamera.h"
 #include "tools/emulator/protocol/EmulatorCard.h"
+#include "tools/emulator/protocol/EmulatorCardCommands.h"
 #include "tools/emulator/protocol/EmulatorControlRecord.h"
 #include "tools/emulator/protocol/EmulatorFlight.h"
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
@@ -41,7 +41,7 @@ const char* const kTelemetryHelp =
     "  snr                 whether the satellite signals (3,69) are pushed (switched by the application),\n"
     "                      and how many radio-signal requests (6,48) the remote controller had\n"
     "  card ok|none|full|slow|index-full|state N  the camera's card (state 0-15); card free MB its free megabytes\n"
-    "  card empty          no files on the card; card files  each file's path, length and MD5\n"
+    "  card empty          no files on the card\n"
     "  camera-mode N       the camera's work mode\n"
     "  ultrasonic HEIGHT|off  the ultrasonic height (0-25.5 m) or none\n"
     "  product 1|2|3       the product the ground radio reports (1 the second family; read at the next connection)\n";
@@ -75,7 +75,7 @@ std::optional<std::uint32_t> telHexWord(std::string_view arguments) {
 
 }  // namespace
 
-std::string EmulatorTelemetryCommands::help() const { return kTelemetryHelp; }
+std::string EmulatorTelemetryCommands::help() const { return std::string(kTelemetryHelp) + kCardFileHelp; }
 
 void EmulatorTelemetryCommands::addState(fnd::Dictionary& state) const {
     state.set("telemetry", device_.telemetry().state());
@@ -352,19 +352,12 @@ std::optional<std::string> EmulatorTelemetryCommands::performGimbalAndCamera(std
             camera_->camera().setFreeMegabytes(static_cast<std::uint32_t>(*mb));
             return fnd::format("emulator: card %lld MB free", *mb);
         }
-        if (w.size() == 1 && (w[0] == "empty" || w[0] == "files")) {
-            const auto card = camera_ ? camera_->camera().card() : nullptr;
+        const auto card = camera_ ? camera_->camera().card() : nullptr;
+        if (auto line = performCardFileCommand(card.get(), w)) return line;
+        if (w.size() == 1 && w[0] == "empty") {
             if (!card) return "emulator: the camera has no card files";
-            if (w[0] == "empty") {
-                card->clear();
-                return "emulator: card emptied (no files)";
-            }
-            std::string out = fnd::format("emulator: card %llu files in %@", static_cast<unsigned long long>(card->count()),
-                                          card->folder());
-            for (const auto& f : card->files())
-                out += fnd::format("\nemulator:   %@ %llu bytes md5 %@", f.cameraPath,
-                                   static_cast<unsigned long long>(f.length), crypto::toHex(f.md5));
-            return out;
+            card->clear();
+            return "emulator: card emptied (no files)";
         }
         if (w.size() == 1 && w[0] == "ok") state = 0;
         else if (w.size() == 1 && w[0] == "full") state = 8;
@@ -372,7 +365,8 @@ std::optional<std::string> EmulatorTelemetryCommands::performGimbalAndCamera(std
         else if (w.size() == 1 && w[0] == "index-full") state = 11;
         else if (w.size() == 2 && w[0] == "state") state = commandInteger(w[1], 0, 15);
         const bool none = w.size() == 1 && w[0] == "none";
-        if (!state && !none) return "emulator: card needs ok|none|full|slow|index-full|empty|files|free MB|state N (0-15)";
+        if (!state && !none)
+            return "emulator: card needs ok|none|full|slow|index-full|empty|files|free MB|state N (0-15)|clip ...|photo ...";
         device_.updateModel([&](AircraftModel& m) {
             m.telemetry.sdCard = !none;
             if (state) m.telemetry.sdCardState = static_cast<std::uint8_t>(*state);
