@@ -417,6 +417,7 @@ void ZYRVETimeLineView::manageMainTrackUI() {
     }
     auto f = mainTrackContainer_->frame();
     mainTrackContainer_->setFrame({f.origin.x, f.origin.y, x, default_track_hight_});
+    updateVisibleObjects();
 }
 
 void ZYRVETimeLineView::manageAudioTrackUI() {
@@ -440,6 +441,21 @@ void ZYRVETimeLineView::manageAudioTrackUI() {
         audioWidth = std::max(audioWidth, x + width);
     }
     audioTrackContainer_->setFrame({0, 0, audioWidth, default_audio_track_hight_});
+    updateVisibleObjects();
+}
+
+void ZYRVETimeLineView::updateVisibleObjects() {
+    auto scroller = editScroller();
+    if (!scroller) return;
+    const double width = scroller->bounds().size.width;
+    const double from = scroller->contentOffset().x - width, to = scroller->contentOffset().x + 2 * width;
+    auto place = [from, to](const ZYRVETimeLineObjectPtr& object) {
+        const auto f = object->frame();
+        const bool near = f.maxX() >= from && f.minX() <= to;
+        if (object->isHidden() == near) object->setHidden(!near);
+    };
+    for (const auto& object : mainTrack_) place(object);
+    for (const auto& music : audioTrack_) place(music);
 }
 
 void ZYRVETimeLineView::setContentOffsetX(double x) {
@@ -647,6 +663,7 @@ void ZYRVETimeLineView::scrollSpeedCheck() {
 }
 
 void ZYRVETimeLineView::scrollViewDidScroll(ui::ScrollView&) {
+    updateVisibleObjects();
     scrollSpeedCheck();
     if (timeLineStatus_ == ZYRVETimeLineStatusIdle && !scrollWithoutTimeChange_) manageCurrentTimeByScroller();
 }

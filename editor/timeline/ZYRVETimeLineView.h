@@ -209,6 +209,9 @@ public:
     void manageMainTrackUI();
     void manageAudioTrackUI();
     void manageTracksUI();
+    // Objects more than a view's width off either side of what shows are
+    // hidden, so that a zoom does not redraw the strips of a long film.
+    void updateVisibleObjects();
     void manageTracksByContentChange();
     // Time to position: the strip scrolled so that currentTime lies under the cursor.
     void manageTracksByCurrentTime();

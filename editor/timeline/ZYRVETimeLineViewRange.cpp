@@ -45,6 +45,8 @@ void ZYRVETimeLineView::inRangeSelect(ui::LongPressGestureRecognizer& recognizer
     auto target = rangeSelect_Target_;
     if (!target) return;
     auto state = recognizer.state();
+    // A part not held in this select (one let go of an earlier one) is ignored.
+    if (state != ui::GestureState::Began && !(rangeSelect_multiTouchFlag_ & std::int32_t(type))) return;
     double lx = recognizer.locationInView(target.get()).x;
     if (state == ui::GestureState::Began) {
         rangeSelect_startTime_ = target->selectStartTime();
@@ -66,6 +68,12 @@ void ZYRVETimeLineView::inRangeSelect(ui::LongPressGestureRecognizer& recognizer
         if (type & RangeGestureTypeRight)
             rangeSelect_rightStartDeltaInObject_ = float(lx - offsetOf(*target, rangeSelect_endTime_));
         rangeSelect_multiTouchFlag_ |= std::int32_t(type);
+        // The finger that drives auto-scroll starts where it grabbed: a part
+        // held still must not scroll from a point another gesture left.
+        bool drives = (type & RangeGestureTypeCenter) ||
+                      ((type & RangeGestureTypeLeft) && !(rangeSelect_multiTouchFlag_ & RangeGestureTypeCenter)) ||
+                      rangeSelect_multiTouchFlag_ == RangeGestureTypeRight;
+        if (drives) rangeSelect_gestureHotPoint_ = recognizer.locationInView(this);
     } else if (state == ui::GestureState::Changed) {
         auto finger = recognizer.locationInView(this);
         if (type & RangeGestureTypeCenter) {
@@ -189,6 +197,7 @@ void ZYRVETimeLineView::inRangeTrim(ui::LongPressGestureRecognizer& recognizer, 
     auto target = rangeTrim_Target_;
     if (!target) return;
     auto state = recognizer.state();
+    if (state != ui::GestureState::Began && !(rangeTrim_multiTouchFlag_ & std::int32_t(type))) return;
     double px = recognizer.locationInView(mainTrackContainer_.get()).x;
     if (state == ui::GestureState::Began) {
         if (rangeTrim_multiTouchFlag_ == 0) {
@@ -207,6 +216,9 @@ void ZYRVETimeLineView::inRangeTrim(ui::LongPressGestureRecognizer& recognizer, 
             rangeTrim_rightStartInMainTrack_ = float(px);
             rangeTrim_multiTouchFlag_ |= RangeGestureTypeRight;
         }
+        // As in the range select: the driving finger starts where it grabbed.
+        if ((type & RangeGestureTypeLeft) || rangeTrim_multiTouchFlag_ == RangeGestureTypeRight)
+            rangeTrim_gestureHotPoint_ = recognizer.locationInView(this);
     } else if (state == ui::GestureState::Changed) {
         auto finger = recognizer.locationInView(this);
         if (type & RangeGestureTypeLeft) {

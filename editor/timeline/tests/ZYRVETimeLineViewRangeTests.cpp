@@ -90,6 +90,17 @@ TEST_F(ZYRVETimeLineViewRangeTest, ADelegateMaximumBelowTheMinimumFixesTheLength
     touchUp(p);
 }
 
+TEST_F(ZYRVETimeLineViewRangeTest, TheLeftHandleStopsAtTheObjectsStart) {
+    auto view = selectOnOneSection();
+    auto p = grab(*view->leftHandleView());
+    p = move(p, -150, 0, 10);  // 5 s to the left of a start at 2 s
+    EXPECT_EQ(calls->last("onRangeSelect"), "onRangeSelect a 0.000 5.000");
+    EXPECT_TRUE(calls->last("moveTime").ends_with(" 0.000"));
+    EXPECT_EQ(timeline->rangeSelect_handleStatus(), 0);
+    touchUp(p);
+    EXPECT_EQ(calls->last("endRangeSelect"), "endRangeSelect a 0.000 5.000");
+}
+
 TEST_F(ZYRVETimeLineViewRangeTest, TheBodyStopsAtBothEndsWithItsLengthKept) {
     auto view = selectOnOneSection();
     auto p = grab(*view->selectRangeView(), 0, 0.35);
@@ -103,25 +114,39 @@ TEST_F(ZYRVETimeLineViewRangeTest, TheBodyStopsAtBothEndsWithItsLengthKept) {
     EXPECT_EQ(fragment("a")->selectStartTime(), 7);
 }
 
-// Not yet green: the held left handle also reports the second finger's moves.
-TEST_F(ZYRVETimeLineViewRangeTest, DISABLED_LettingOneHandleGoEndsTheSelect) {
+// The left handle held still while the right one moves: it drives no
+// auto-scroll; letting it go ends the select, and the right handle's later
+// moves and release change nothing, even once a new select has begun.
+TEST_F(ZYRVETimeLineViewRangeTest, LettingOneHandleGoEndsTheSelect) {
     auto view = selectOnOneSection();
     auto left = centre(*view->leftHandleView());
     auto right = centre(*view->rightHandleView());
+    double offset = offsetX();
     touchDown(left, 0);
     touchDown(right, 1);
     step(0.15);
     ASSERT_EQ(timeline->timeLineStatus(), ZYRVETimeLineStatusRangeSelect);
     right = move(right, 30, 1);
+    step(0.1);
     EXPECT_EQ(calls->last("onRangeSelect"), "onRangeSelect a 2.000 4.000");
+    EXPECT_EQ(offsetX(), offset);
     touchUp(left, 0);
     EXPECT_EQ(calls->count("endRangeSelect"), 1u);
+    EXPECT_EQ(calls->last("endRangeSelect"), "endRangeSelect a 2.000 4.000");
     EXPECT_EQ(timeline->timeLineStatus(), ZYRVETimeLineStatusIdle);
+    EXPECT_FALSE(timeline->autoMoveTimerRunning());
     auto steps = calls->count("onRangeSelect");
     right = move(right, 30, 1);
+    EXPECT_EQ(calls->count("onRangeSelect"), steps);
+    // A new select with the left handle: the old right finger still changes nothing.
+    left = grab(*view->leftHandleView(), 0);
+    ASSERT_EQ(timeline->timeLineStatus(), ZYRVETimeLineStatusRangeSelect);
+    right = move(right, -30, 1);
     touchUp(right, 1);
     EXPECT_EQ(calls->count("onRangeSelect"), steps);
-    EXPECT_EQ(calls->count("endRangeSelect"), 1u);
+    EXPECT_EQ(timeline->timeLineStatus(), ZYRVETimeLineStatusRangeSelect);
+    touchUp(left, 0);
+    EXPECT_EQ(calls->count("endRangeSelect"), 2u);
     EXPECT_EQ(fragment("a")->selectDuration(), 4);
 }
 
@@ -209,6 +234,34 @@ TEST_F(ZYRVETimeLineViewTrimTest, TheOutPointStopsAfterTheInPointAndAtTheSourceE
     EXPECT_EQ(calls->last("didRangeTrim"), "didRangeTrim b 1.000 9.000");
 }
 
+// Both trim handles held, the left one still: it drives no auto-scroll;
+// letting it go ends the trim and the right handle's later moves do nothing.
+TEST_F(ZYRVETimeLineViewTrimTest, LettingOneHandleGoEndsTheTrim) {
+    auto view = trimMiddle();
+    auto a = object("a");
+    auto left = centre(*view->leftHandleView());
+    auto right = centre(*view->rightHandleView());
+    double offset = offsetX();
+    touchDown(left, 0);
+    touchDown(right, 1);
+    step(0.15);
+    ASSERT_EQ(timeline->timeLineStatus(), ZYRVETimeLineStatusRangeTrim);
+    right = move(right, 30, 1);
+    step(0.1);
+    EXPECT_DOUBLE_EQ(timeline->rangeTrim_startTime(), 1);
+    EXPECT_DOUBLE_EQ(timeline->rangeTrim_durationTime(), 5);
+    EXPECT_EQ(offsetX(), offset);
+    EXPECT_NEAR(a->frame().x(), 0, 1e-6);
+    touchUp(left, 0);
+    EXPECT_EQ(timeline->timeLineStatus(), ZYRVETimeLineStatusIdle);
+    right = move(right, 60, 1);
+    touchUp(right, 1);
+    EXPECT_DOUBLE_EQ(timeline->rangeTrim_durationTime(), 5);
+    step(0.31);
+    EXPECT_EQ(calls->count("didRangeTrim"), 1u);
+    EXPECT_EQ(calls->last("didRangeTrim"), "didRangeTrim b 1.000 5.000");
+}
+
 TEST_F(ZYRVETimeLineViewTrimTest, AutoScrollStopsAtAHeldHandlesLimit) {
     auto view = trimMiddle();
     auto p = grab(*view->leftHandleView());
@@ -220,15 +273,45 @@ TEST_F(ZYRVETimeLineViewTrimTest, AutoScrollStopsAtAHeldHandlesLimit) {
     step(0.3);
     EXPECT_EQ(offsetX(), offset);
     EXPECT_TRUE(timeline->autoMoveTimerRunning());
-    // Into the right zone, free: the strip scrolls (no bounds).
-    p = move(p, window().bounds().size.width - 30 - p.x, 0, 20);
-    if (timeline->rangeTrim_lefthandle_status() == 0) {
-        double before = offsetX();
-        step(0.09);
-        EXPECT_GT(offsetX(), before);
-    }
     touchUp(p);
     EXPECT_FALSE(timeline->autoMoveTimerRunning());
+}
+
+// The last section's in-point trimmed with the finger in the right zone: the
+// strip scrolls at the rule's speed and on past the end where the move
+// gestures stop, until the in-point is 1 s before the out-point; then it stays.
+TEST_F(ZYRVETimeLineViewTrimTest, AutoScrollRunsFreeInTheRightZoneUntilTheHandlesLimit) {
+    makeTimeline();
+    timeline->addVideoSegment(section("a", 0, 4));
+    timeline->addVideoSegment(section("b", 4, 20, 100));
+    timeline->rangeTrimOn("b", true);
+    timeline->showRangeTrimAtObject("b");
+    scrollTo(130);
+    layout();
+    auto view = fragment("b")->rangeTrimView();
+    auto p = grab(*view->leftHandleView());
+    ASSERT_EQ(timeline->timeLineStatus(), ZYRVETimeLineStatusRangeTrim);
+    // 30 points from the right edge: 70 deep, 462 points a second.
+    p = move(p, window().bounds().size.width - 30 - p.x, 0, 20);
+    ASSERT_EQ(timeline->rangeTrim_lefthandle_status(), 0);
+    double before = offsetX();
+    step(0.3);
+    EXPECT_NEAR(offsetX() - before, 0.7 * 660 * 0.3, 0.7 * 660 * 0.03 + 1e-6);
+    bool pastTheEnd = false;
+    for (int i = 0; i < 100 && timeline->rangeTrim_lefthandle_status() == 0; ++i) {
+        step(0.03);
+        pastTheEnd = pastTheEnd || offsetX() > timeline->mainTrackContainer()->frame().width() - cursorX();
+    }
+    EXPECT_TRUE(pastTheEnd);
+    ASSERT_EQ(timeline->rangeTrim_lefthandle_status(), 2);
+    EXPECT_DOUBLE_EQ(timeline->rangeTrim_startTime(), 19);
+    EXPECT_DOUBLE_EQ(timeline->rangeTrim_durationTime(), 1);
+    double offset = offsetX();
+    step(0.3);
+    EXPECT_EQ(offsetX(), offset);
+    touchUp(p);
+    step(0.31);
+    EXPECT_EQ(calls->last("didRangeTrim"), "didRangeTrim b 19.000 1.000");
 }
 
 }  // namespace

@@ -83,6 +83,33 @@ TEST_F(ZYRVETimeLineViewTest, TheMainTrackStacksSectionsAtTheScaleWithTheirMinim
     }
 }
 
+TEST_F(ZYRVETimeLineViewTest, ObjectsFarOffScreenAreHiddenUntilTheyComeNear) {
+    makeTimeline(ui::ScreenType::IPhone6);
+    // 60 sections of 10 s at scale 30: 300 points each, far wider than the view.
+    for (int i = 0; i < 60; ++i) timeline->addVideoSegment(section("s" + std::to_string(i), i * 10.0, 10));
+    auto shown = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < 60; ++i)
+            if (!object("s" + std::to_string(i))->isHidden()) out.push_back(i);
+        return out;
+    };
+    auto first = shown();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.front(), 0);
+    EXPECT_LT(first.back(), 10);
+    EXPECT_TRUE(object("s59")->isHidden());
+    // The end of the film under the cursor: its sections show, the first ones hide.
+    timeline->setCurrentTimeForce(595);
+    auto last = shown();
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(last.back(), 59);
+    EXPECT_GT(last.front(), 45);
+    // Zoomed out, many more come near.
+    timeline->setDefault_timeline_min_scale(0.5);
+    timeline->setDefault_timeline_max_sacle(0.5);
+    EXPECT_GT(shown().size(), 3 * last.size());
+}
+
 TEST_F(ZYRVETimeLineViewTest, TimesAndPositionsInTheGapsMapToTheObjectBefore) {
     makeTimeline();
     // Sections with a second of film between them.
@@ -352,6 +379,9 @@ TEST_F(ZYRVETimeLineViewTest, ThumbnailsFromFourThreadsReachLiveObjectsOnly) {
     makeTimeline();
     const int kStable = 3, kChurn = 3, kPerThread = 150;
     for (int i = 0; i < kStable; ++i) timeline->addVideoSegment(section("s" + std::to_string(i), i, 1));
+    // Drawn here: the first drawing of the process starts the GUI, which
+    // four threads must not race to do.
+    auto image = picture(ui::Color(0.3, 0.5, 0.7, 1));
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -360,7 +390,7 @@ TEST_F(ZYRVETimeLineViewTest, ThumbnailsFromFourThreadsReachLiveObjectsOnly) {
             for (int i = 0; i < kPerThread; ++i) {
                 int which = i % (kStable + kChurn);
                 std::string uuid = (which < kStable ? "s" : "c") + std::to_string(which % kStable);
-                timeline->addThumbnail(thumbnail(uuid, t * kPerThread + i, i * 0.01));
+                timeline->addThumbnail(thumbnail(uuid, t * kPerThread + i, i * 0.01, image));
             }
         });
     go = true;
@@ -392,44 +422,6 @@ TEST_F(ZYRVETimeLineViewTest, GoingAwayWithRecordsStillQueuedDropsThem) {
     timeline.reset();
     step(0.01);
     EXPECT_TRUE(a.expired());
-}
-
-// The gallery picture: sections with their strips, a mark, music under
-// them and a range select, on the phone and on the pad.
-TEST_F(ZYRVETimeLineViewTest, GalleryPicture) {
-    const ui::Color colours[] = {ui::Color(0.85, 0.45, 0.25, 1), ui::Color(0.25, 0.6, 0.85, 1),
-                                 ui::Color(0.35, 0.75, 0.4, 1), ui::Color(0.7, 0.4, 0.8, 1)};
-    for (auto [type, name, variable] :
-         {std::tuple{ui::ScreenType::IPhone6, "timeline.png", "ZYR_TIMELINE_PICTURE"},
-          std::tuple{ui::ScreenType::IPad, "timeline-pad.png", "ZYR_TIMELINE_PAD_PICTURE"}}) {
-        makeTimeline(type);
-        double height = window().bounds().size.height;
-        timeline->setFrame({0, height - 200, window().bounds().size.width, 200});
-        timeline->setDefault_maintrack_ypos(50);
-        timeline->setDefault_audio_track_ypos(float(50 + timeline->default_track_hight() + 14));
-        const double lengths[] = {4, 6, 3, 8};
-        double start = 0;
-        for (int i = 0; i < 4; ++i) {
-            std::string uuid = "g" + std::to_string(i);
-            timeline->addVideoSegment(section(uuid, start, lengths[i], lengths[i] + 2));
-            for (int k = 0; k < int(lengths[i]); ++k) {
-                ui::Color c = colours[i];
-                double shade = 0.75 + 0.25 * (k % 2);
-                timeline->addThumbnail(
-                    thumbnail(uuid, k, k, picture(ui::Color(c.r * shade, c.g * shade, c.b * shade, 1))));
-            }
-            start += lengths[i];
-        }
-        timeline->addMusicSegment(music("gm", 2, 16, "Morning Flight"));
-        timeline->addMarkAtObject("g1", 1, 3);
-        timeline->rangeSelectOn("g2", true);
-        timeline->showRangeSelectAtObject("g2", 0.5, 1.5);
-        timeline->setCurrentTimeForce(5);
-        step(0.05);
-        settle();
-        layout();
-        writeGalleryPicture(*render(), name, variable);
-    }
 }
 
 }  // namespace

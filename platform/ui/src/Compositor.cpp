@@ -809,6 +809,9 @@ void Compositor::invalidate() { impl_->full = true; }
 namespace {
 
 void displayPass(Layer& l, double scale) {
+    // A hidden subtree is drawn when it is shown: it keeps its needs-display
+    // marks until then (a strip of many tiles off screen costs nothing).
+    if (l.isHidden()) return;
     auto& in = l.internal();
     if (in.renderScale != scale) {
         in.renderScale = scale;

@@ -379,6 +379,23 @@ TEST_F(Pixels, DrawRectCachedUntilNeedsDisplay) {
     EXPECT_EQ(v->draws, 2);
 }
 
+TEST_F(Pixels, AHiddenViewIsDrawnWhenItIsShown) {
+    auto holder = std::make_shared<View>(Rect{40, 40, 120, 120});
+    auto v = std::make_shared<Drawn>(Rect{10, 10, 80, 80});
+    holder->addSubview(v);
+    holder->setHidden(true);
+    showView(holder);
+    render();
+    v->setNeedsDisplay();
+    v->setFrame({10, 10, 90, 90});
+    render();
+    EXPECT_EQ(v->draws, 0);
+    holder->setHidden(false);
+    render();
+    EXPECT_EQ(v->draws, 1);
+    EXPECT_TRUE(near(pixelAt({95, 95}), Color::blue()));
+}
+
 TEST(Text, MeasurementMatchesWhatIsDrawn) {
     Font f = Font::systemFont(17);
     ASSERT_FALSE(f.isNull());
