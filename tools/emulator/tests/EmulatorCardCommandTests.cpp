@@ -33,7 +33,7 @@
 #include "tools/emulator/protocol/EmulatorProtocolDevice.h"
 #include "tools/emulator/protocol/EmulatorTelemetryCommands.h"
 #include "tools/emulator/src/EmulatorCommands.h"
-#include "tools/emulator/tests/LinkFixture.h"
+#include "tools/emulator/tests/DownloadLinkFixture.h"
 #include "tools/emulator/tests/PlaybackFixture.h"
 #include "tools/emulator/video/EmulatorVideoSource.h"
 
@@ -427,31 +427,17 @@ TEST(EmulatorCardMadePhotoTest, APhotoKeepsItsSizeAndOrientation) {
 
 // ---- Over the real link ----
 
-class EmulatorCardCommandLinkTest : public LinkFixture {
+class EmulatorCardCommandLinkTest : public emulator_download_link::DownloadLinkFixture {
 protected:
-    void TearDown() override {
-        observations.clear();
-        if (emu) emu->stop();
-        emu.reset();
-        commands.reset();
-        if (table) table->setPushSink(nullptr);
-        playback.reset();
-        control.reset();
-        device.reset();
-        packs.reset();
-        sinkToPacks.reset();
-        LinkFixture::TearDown();
+    void beforeStart() override {
+        commands = std::make_unique<emulator::EmulatorCommands>(*emu, video, device.get());
+        commands->addExtension(std::make_shared<emulator::EmulatorTelemetryCommands>(*device, control));
+        commands->addExtension(playback);
     }
+    void beforeTeardown() override { commands.reset(); }
 
-    std::shared_ptr<ZYRPackManager> packs;
-    std::shared_ptr<ZYRPackCommandSink> sinkToPacks;
-    std::shared_ptr<emulator::EmulatorProtocolDevice> device;
-    std::shared_ptr<emulator::EmulatorParameterTable> table;
-    std::shared_ptr<emulator::EmulatorControlRecord> control;
-    std::shared_ptr<emulator::EmulatorPlayback> playback;
     EmulatorVideoSource video;
     std::unique_ptr<emulator::EmulatorCommands> commands;
-    std::vector<fnd::Observation> observations;
 };
 
 TEST_F(EmulatorCardCommandLinkTest, TheApplicationHearsAMadeClipWithItsMd5AndGetsItWhole) {
@@ -459,21 +445,7 @@ TEST_F(EmulatorCardCommandLinkTest, TheApplicationHearsAMadeClipWithItsMd5AndGet
     auto card = EmulatorCard::open(folder.path());
     ASSERT_TRUE(card);
 
-    startApp();
-    packs = ZYRPackManager::sharedInstance();
-    sinkToPacks = std::make_shared<ZYRPackCommandSink>(packs);  // held weakly by the manager
-    manager->setCommandsDelegate(sinkToPacks);
-    device = std::make_shared<emulator::EmulatorProtocolDevice>();
-    table = emulator::EmulatorParameterTable::create();
-    emulator::installParameterTable(*device, table);
-    control = emulator::EmulatorControlRecord::install(*device, table);
-    emu = std::make_unique<emulator::Emulator>(emulatorOptions(true, false), device);
-    playback = emulator::EmulatorPlayback::install(*device, control->camera(), card, *emu);
-    commands = std::make_unique<emulator::EmulatorCommands>(*emu, video, device.get());
-    commands->addExtension(std::make_shared<emulator::EmulatorTelemetryCommands>(*device, control));
-    commands->addExtension(playback);
-    ASSERT_TRUE(emu->start());
-    ASSERT_TRUE(until([&] { return connected() && emu->isChannelGreeted(emulator::Channel::Video); }));
+    ASSERT_TRUE(startLink(card));
 
     // Made while the link is up, on a card that had nothing.
     const std::string line = commands->perform("card clip fresh 0.5 160x90 fps 10 silent").line;
@@ -481,26 +453,8 @@ TEST_F(EmulatorCardCommandLinkTest, TheApplicationHearsAMadeClipWithItsMd5AndGet
     const CardFile clip = *card->file(0);
     EXPECT_EQ(line, addedLine(clip));
 
-    std::vector<std::shared_ptr<ZYRCommonRequestFileReceivePack>> heard;
-    fnd::Data received;
-    std::uint32_t expected = 0;
-    observations.push_back(packs->listenPackClass<ZYRCommonRequestFileReceivePack>(
-        [&](const std::shared_ptr<ZYRCommonRequestFileReceivePack>& p) {
-            heard.push_back(p);
-            packs->sendPack(ZYRCommonRequestFileReceivePack::ackPackWithReceiverType(1, 0, p->seqNum()));
-        }));
-    observations.push_back(
-        packs->listenPackClass<ZYRCommonFileDataPack>([&](const std::shared_ptr<ZYRCommonFileDataPack>& p) {
-            if (p->pieceSeqNum() != expected) return;
-            received.append(p->fileData().view());
-            ++expected;
-        }));
-    playback->perform("download-mode-delay 0");
-    control->camera().setWorkMode(emulator::EmulatorCamera::kWorkModePlayback);
-    packs->sendPack(ZYRCameraSetModePack::packWithType(6));
-    ASSERT_TRUE(until([&] { return control->camera().workMode() == emulator::EmulatorCamera::kWorkModeDownload; }));
-    manager->setIsDownload(true);
-    packs->sendPack(ZYRCameraVirtualButtonPack::packWithType(18));
+    listenForFiles();
+    ASSERT_TRUE(startDownload());
     ASSERT_TRUE(until([&] { return received.size() >= clip.length; })) << received.size() << " of " << clip.length;
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard[0]->filePath(), "/DCIM/100MEDIA/fresh.MOV");
