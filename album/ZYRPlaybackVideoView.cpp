@@ -141,7 +141,7 @@ void ZYRPlaybackVideoView::showClipCollection() {
 void ZYRPlaybackVideoView::closeClipCollection() {
     inClipVideoMode_ = false;
     if (!clipCollectionView_) return;
-    clipCollectionView_->removeAllClip(false);
+    clipCollectionView_->removeAllClipWithAnimation(false);
     if (auto group = clipEditGroupView()) {
         std::weak_ptr<ui::View> weakGroup = group;
         animateAlphaTo(*group, 0, static_cast<float>(kClipFadeSeconds), [weakGroup](bool finished) {
@@ -155,6 +155,6 @@ void ZYRPlaybackVideoView::setHidden(bool hidden) {
     if (hidden && inClipVideoMode_) closeClipCollection();
 }
 
-void ZYRPlaybackVideoView::removeClip(ZYRVEClipCollectionView& view, const std::shared_ptr<ZYRVEClipModel>&) {
-    if (view.getCount() == 0) closeClipCollection();
+void ZYRPlaybackVideoView::removeClip(const std::shared_ptr<ZYRVEClipModel>&) {
+    if (clipCollectionView_ && clipCollectionView_->getCount() == 0) closeClipCollection();
 }

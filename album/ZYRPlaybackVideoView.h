@@ -73,8 +73,9 @@ public:
 
     void setHidden(bool hidden) override;
 
-    // ZYRVEClipCollectionViewDelegate
-    void removeClip(ZYRVEClipCollectionView& view, const std::shared_ptr<ZYRVEClipModel>& clip) override;
+    // ZYRVEClipCollectionViewDelegate (a selection has no effect)
+    void selectClip(const std::shared_ptr<ZYRVEClipModel>&) override {}
+    void removeClip(const std::shared_ptr<ZYRVEClipModel>& clip) override;
 
 private:
     std::shared_ptr<ZYRPlaybackVideoViewDelegate> delegate() const { return delegate_.lock(); }

@@ -39,6 +39,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include "bench/BenchRunLoop.h"
 #include "ResidentMemory.h"
 #include "VEKernel/Film/FilmComposition/VEMovieContext.h"
 #include "VEKernel/Film/FilmMusic/VEMusicSegment.h"
@@ -63,16 +64,15 @@ extern "C" {
 
 namespace {
 
+using bench::nowSeconds;
+using bench::pumpUntil;
+
 constexpr int kWidth = 1920, kHeight = 1080, kFps = 30;
 constexpr double kSectionSeconds = 10, kMusicSeconds = 30, kMusicVolume = 0.8;
 constexpr int kSections = 3, kLongSections = 30, kPlaybackSections = 20;
 const char* const kFilmPreset = av::AVAssetExportPreset1920x1080;
 
 av::Time sec(double s) { return av::Time::makeWithSeconds(s, 600); }
-double nowSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 struct Material {
     std::string folder;
     std::vector<std::string> sections;
@@ -142,17 +142,6 @@ bool makeMaterial() {
     std::printf("material: 3 x %.0f s %dx%d@%d H.264 and %.0f s of AAC made in %.1f s (%s)\n", kSectionSeconds,
                 kWidth, kHeight, kFps, kMusicSeconds, nowSeconds() - start, m.ok ? "ok" : "FAILED");
     return m.ok;
-}
-
-// Runs the main loop until `done` (real time).
-template <typename F>
-bool pumpUntil(F done, double seconds) {
-    const double deadline = nowSeconds() + seconds;
-    while (!done()) {
-        if (nowSeconds() > deadline) return false;
-        fnd::RunLoop::main().runUntil(fnd::Clock::monotonicNow() + 5000);
-    }
-    return true;
 }
 
 class Watch final : public IVEWatchExport, public IVEMovieComposing, public std::enable_shared_from_this<Watch> {

@@ -1,155 +1,210 @@
 #include "editor/ZYRVEClipCollectionView.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "ZYRWidget/ZYRPopAnimation.h"
-#include "fnd/Format.h"
 #include "fnd/ThreadCheck.h"
-#include "ui/Button.h"
 #include "ui/Gestures.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
 #include "ui/ScrollView.h"
 
-namespace {
-constexpr double kInset = 4;
-constexpr double kRemoveSize = 18;
-const ui::Color kCellColor(0.12, 0.14, 0.16, 1);
-const ui::Color kBorderColor(1, 1, 1, 0.3);
-}  // namespace
-
-struct ZYRVEClipCollectionView::Cell {
-    std::shared_ptr<ui::View> view;
-    std::shared_ptr<ui::ImageView> imageView;
-    std::shared_ptr<ui::Label> lengthLabel;
-    std::shared_ptr<ui::Button> removeButton;
-    std::shared_ptr<ui::TapGestureRecognizer> tap;
-};
-
-ZYRVEClipCollectionView::ZYRVEClipCollectionView(const ui::Rect& frame) : ZYRView(frame) {}
+ZYRVEClipCollectionView::ZYRVEClipCollectionView(const ui::Rect& frame) : ZYRView(frame) {
+    longPressGR_ = std::make_shared<ui::LongPressGestureRecognizer>([this](ui::GestureRecognizer& g) { longPress(g); });
+    longPressGR_->minimumPressDuration = kLongPressSeconds;
+    longPressGR_->numberOfTouchesRequired = 1;
+    addGestureRecognizer(longPressGR_);
+    tapGR_ = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer& g) { tap(g); });
+    tapGR_->numberOfTapsRequired = 1;
+    tapGR_->numberOfTouchesRequired = 1;
+    addGestureRecognizer(tapGR_);
+}
 
 void ZYRVEClipCollectionView::setupUI() {
-    if (scrollView_) return;
-    setBackgroundColor(ui::Color::clear());
-    scrollView_ = std::make_shared<ui::ScrollView>(bounds());
-    scrollView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    scrollView_->setShowsHorizontalScrollIndicator(false);
-    scrollView_->setAlwaysBounceHorizontal(true);
-    scrollView_->setBackgroundColor(ui::Color::clear());
-    addSubview(scrollView_);
+    if (scroller_) return;
+    // A lifted cell stays visible outside the strip.
+    setClipsToBounds(false);
+    scroller_ = std::make_shared<ui::ScrollView>(bounds());
+    scroller_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    scroller_->setBackgroundColor(ui::Color::clear());
+    scroller_->setShowsHorizontalScrollIndicator(false);
+    scroller_->setBounces(true);
+    scroller_->setAlwaysBounceHorizontal(true);
+    scroller_->setAlwaysBounceVertical(false);
+    scroller_->setContentInset(ui::EdgeInsets(0, kContentInset, 0, kContentInset));
+    scroller_->setClipsToBounds(false);
+    scroller_->panGestureRecognizer()->requireGestureRecognizerToFail(longPressGR_);
+    collectionContainer_ = std::make_shared<ui::View>(bounds());
+    collectionContainer_->setBackgroundColor(ui::Color::clear());
+    scroller_->addSubview(collectionContainer_);
+    addSubview(scroller_);
 }
 
-ui::Rect ZYRVEClipCollectionView::cellFrame(std::size_t index) const {
-    const double h = std::max(0.0, bounds().height() - 2 * kInset);
-    const double w = std::round(h * 16.0 / 9.0);
-    return {kInset + static_cast<double>(index) * (w + kCellGap), kInset, w, h};
-}
-
-std::vector<std::shared_ptr<ui::View>> ZYRVEClipCollectionView::cells() const {
-    std::vector<std::shared_ptr<ui::View>> out;
-    for (const auto& c : cells_) out.push_back(c->view);
-    return out;
-}
-
-std::shared_ptr<ui::Button> ZYRVEClipCollectionView::removeButtonOfCell(std::size_t index) const {
-    return index < cells_.size() ? cells_[index]->removeButton : nullptr;
-}
-
-std::size_t ZYRVEClipCollectionView::indexOfCell(const ui::View* cell) const {
-    for (std::size_t i = 0; i < cells_.size(); ++i)
-        if (cells_[i]->view.get() == cell) return i;
-    return cells_.size();
-}
-
-void ZYRVEClipCollectionView::addClip(std::shared_ptr<ZYRVEClipModel> clip, bool animated, ui::Point fromPoint) {
-    ZYR_ASSERT_MAIN_THREAD();
-    if (!clip) return;
-    setupUI();
-    auto cell = std::make_shared<Cell>();
-    const ui::Rect target = cellFrame(cells_.size());
-    cell->view = std::make_shared<ui::View>(target);
-    cell->view->setBackgroundColor(kCellColor);
-    cell->view->setClipsToBounds(true);
-    cell->view->layer()->setCornerRadius(3);
-    cell->view->layer()->setBorderWidth(1);
-    cell->view->layer()->setBorderColor(kBorderColor);
-
-    cell->imageView = std::make_shared<ui::ImageView>(ui::Rect(0, 0, target.width(), target.height()));
-    cell->imageView->setContentMode(ui::ContentMode::ScaleAspectFill);
-    cell->imageView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    if (!clip->thumbnails().empty() && clip->thumbnails().front()) cell->imageView->setImage(clip->thumbnails().front()->image());
-    cell->view->addSubview(cell->imageView);
-
-    cell->lengthLabel = std::make_shared<ui::Label>(ui::Rect(2, target.height() - 14, target.width() - 4, 12));
-    cell->lengthLabel->setFont(ui::Font::named("AvantGardeCE-Book", 9));
-    cell->lengthLabel->setTextColor(ui::Color::white());
-    cell->lengthLabel->setTextAlignment(ui::TextAlignment::Right);
-    cell->lengthLabel->setText(fnd::format("%.1fs", clip->duration()));
-    cell->view->addSubview(cell->lengthLabel);
-
-    cell->removeButton = std::make_shared<ui::Button>(ui::Rect(target.width() - kRemoveSize, 0, kRemoveSize, kRemoveSize));
-    cell->removeButton->setImage(ui::Image::named("playback_clip_remove"));
-    cell->removeButton->setBackgroundColor(ui::Color(0, 0, 0, 0.5));
-    cell->removeButton->addTarget(this, "removeClip", [this](ui::Control& c, const ui::Event*) {
-        removeClipAtIndex(indexOfCell(c.superviewPtr()));
-    }, ui::ControlEventTouchUpInside);
-    cell->view->addSubview(cell->removeButton);
-
-    cell->tap = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer& g) {
-        if (g.state() == ui::GestureState::Ended) selectClipAtIndex(indexOfCell(g.view()));
+void ZYRVEClipCollectionView::sortCells() {
+    std::stable_sort(clipArray_.begin(), clipArray_.end(), [](const auto& a, const auto& b) {
+        const double sa = a->clip() ? a->clip()->clipStartTime() : 0, sb = b->clip() ? b->clip()->clipStartTime() : 0;
+        return sa < sb;
     });
-    cell->view->addGestureRecognizer(cell->tap);
-
-    scrollView_->addSubview(cell->view);
-    cells_.push_back(cell);
-    clips_.push_back(std::move(clip));
-    scrollView_->setContentSize({cellFrame(cells_.size()).x(), bounds().height()});
-    if (animated) {
-        cell->view->setFrame({fromPoint.x, fromPoint.y, target.width(), target.height()});
-        animateFrameTo(*cell->view, target, static_cast<float>(kAddSeconds));
-    }
 }
 
-void ZYRVEClipCollectionView::placeCells(bool animated) {
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-        if (animated) animateFrameTo(*cells_[i]->view, cellFrame(i), static_cast<float>(kRemoveSeconds));
-        else cells_[i]->view->setFrame(cellFrame(i));
-    }
-    if (scrollView_) scrollView_->setContentSize({cellFrame(cells_.size()).x(), bounds().height()});
-}
-
-void ZYRVEClipCollectionView::selectClipAtIndex(std::size_t index) {
+void ZYRVEClipCollectionView::addClip(std::shared_ptr<ZYRVEClipModel> clip, bool animated, ui::Point fromPos) {
     ZYR_ASSERT_MAIN_THREAD();
-    if (index >= clips_.size()) return;
-    auto clip = clips_[index];
-    if (auto d = delegate_.lock()) d->selectClip(*this, clip);
+    setupUI();
+    auto cell = ZYRVEClipCollectionCellView::initWithClipModel(std::move(clip));
+    if (!cell) return;
+    const ui::Point origin = collectionContainer_->convertPointFrom(fromPos, this);
+    cell->setFrame({origin.x, origin.y, cell->frame().width(), cell->frame().height()});
+    collectionContainer_->addSubview(cell);
+    clipArray_.push_back(cell);
+    sortCells();
+    status_ = StatusIdle;
+    if (!animated) {
+        manageContents();
+        return;
+    }
+    ui::View::animate(kAddSeconds, [this, cell] {
+        manageContents();
+        scroller_->scrollRectToVisible(collectionContainer_->convertRectTo(cell->frame(), scroller_.get()), false);
+    });
+}
+
+void ZYRVEClipCollectionView::manageContents() {
+    if (!scroller_) return;
+    double x = 0;
+    for (const auto& cell : clipArray_) {
+        cell->setFrame({x, 0, cell->frame().width(), cell->frame().height()});
+        x += cell->frame().width() + cellInset_;
+    }
+    const double half = bounds().height() / 2;
+    if (clipArray_.empty()) {
+        collectionContainer_->setFrame({0, half, 0, 0});
+    } else {
+        const double h = clipArray_.back()->frame().height();
+        collectionContainer_->setFrame({0, half - h / 2, x, h});
+    }
+    // A content height of 1: no vertical scrolling.
+    scroller_->setContentSize({x, 1});
+}
+
+void ZYRVEClipCollectionView::updateClip(const std::shared_ptr<ZYRVEClipModel>& clip) {
+    ZYR_ASSERT_MAIN_THREAD();
+    for (const auto& cell : clipArray_)
+        if (cell->clip() == clip) cell->updateWithClip(clip);
+}
+
+std::vector<std::shared_ptr<ZYRVEClipModel>> ZYRVEClipCollectionView::getClips() const {
+    std::vector<std::shared_ptr<ZYRVEClipModel>> clips;
+    for (const auto& cell : clipArray_)
+        if (cell->clip()) clips.push_back(cell->clip());
+    return clips;
+}
+
+std::shared_ptr<ZYRVEClipCollectionViewDelegate> ZYRVEClipCollectionView::answering(
+    ZYRVEClipCollectionViewCall call) const {
+    auto d = collectionDelegate_.lock();
+    return d && d->respondsToCall(call) ? d : nullptr;
+}
+
+void ZYRVEClipCollectionView::removeClip(const std::shared_ptr<ZYRVEClipCollectionCellView>& cell) {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (!cell) return;
+    auto keep = cell;
+    keep->removeFromSuperview();
+    clipArray_.erase(std::remove(clipArray_.begin(), clipArray_.end(), keep), clipArray_.end());
+    if (keep->selected())
+        if (auto d = answering(ZYRVEClipCollectionViewCall::selectClip)) d->selectClip(nullptr);
+    if (auto d = answering(ZYRVEClipCollectionViewCall::removeClip)) d->removeClip(keep->clip());
 }
 
 void ZYRVEClipCollectionView::removeClipAtIndex(std::size_t index) {
-    ZYR_ASSERT_MAIN_THREAD();
-    if (index >= cells_.size()) return;
-    auto cell = cells_[index];
-    auto clip = clips_[index];
-    cells_.erase(cells_.begin() + static_cast<std::ptrdiff_t>(index));
-    clips_.erase(clips_.begin() + static_cast<std::ptrdiff_t>(index));
-    cell->view->removeFromSuperview();
-    placeCells(true);
-    if (auto d = delegate_.lock()) d->removeClip(*this, clip);
+    if (index < clipArray_.size()) removeClip(clipArray_[index]);
 }
 
-void ZYRVEClipCollectionView::removeAllClip(bool animated) {
+void ZYRVEClipCollectionView::removeAllClipWithAnimation(bool animated) {
     ZYR_ASSERT_MAIN_THREAD();
-    auto leaving = std::move(cells_);
-    cells_.clear();
-    clips_.clear();
-    if (scrollView_) scrollView_->setContentSize({0, bounds().height()});
-    for (const auto& cell : leaving) {
-        if (!animated) {
-            cell->view->removeFromSuperview();
-            continue;
+    auto clear = [weak = std::weak_ptr<ui::View>(self())](bool) {
+        auto strip = std::static_pointer_cast<ZYRVEClipCollectionView>(weak.lock());
+        if (!strip) return;
+        for (const auto& cell : strip->clipArray_) cell->removeFromSuperview();
+        strip->clipArray_.clear();
+        strip->holdingCell_.reset();
+    };
+    if (!animated) {
+        clear(true);
+        return;
+    }
+    ui::View::animate(kRemoveAllSeconds, [this] {
+        for (const auto& cell : clipArray_) {
+            const ui::Rect f = cell->frame();
+            cell->setFrame({f.x(), f.y(), 0, f.height()});
         }
-        // The cell keeps itself until its fade ends.
-        animateAlphaTo(*cell->view, 0, static_cast<float>(kRemoveSeconds), [cell](bool) { cell->view->removeFromSuperview(); });
+    }, clear);
+}
+
+std::shared_ptr<ZYRVEClipCollectionCellView> ZYRVEClipCollectionView::cellHitTest(ui::Point point) const {
+    for (const auto& cell : clipArray_)
+        if (cell->convertRectTo(cell->bounds(), this).contains(point)) return cell;
+    return nullptr;
+}
+
+void ZYRVEClipCollectionView::tap(ui::GestureRecognizer& recognizer) {
+    if (recognizer.state() != ui::GestureState::Ended) return;
+    auto hit = cellHitTest(recognizer.locationInView(this));
+    std::shared_ptr<ZYRVEClipModel> selected;
+    for (const auto& cell : clipArray_) {
+        if (cell == hit) {
+            cell->setSelected(!cell->selected());
+            if (cell->selected()) selected = cell->clip();
+        } else {
+            cell->setSelected(false);
+        }
+    }
+    if (auto d = answering(ZYRVEClipCollectionViewCall::selectClip)) d->selectClip(selected);
+}
+
+ui::Rect ZYRVEClipCollectionView::heldFrame(ui::Point finger) const {
+    const ui::Point p = collectionContainer_->convertPointFrom(finger, this);
+    const ui::Size size = holdingCell_->frame().size;
+    return {p.x - size.width / 2, p.y - size.height, size.width, size.height};
+}
+
+void ZYRVEClipCollectionView::longPress(ui::GestureRecognizer& recognizer) {
+    if (!scroller_) return;
+    const ui::Point finger = recognizer.locationInView(this);
+    switch (recognizer.state()) {
+        case ui::GestureState::Began: {
+            auto hit = cellHitTest(finger);
+            if (!hit) return;
+            status_ = StatusDragging;
+            collectionContainer_->bringSubviewToFront(hit.get());
+            holdingCell_ = hit;
+            const ui::Rect to = heldFrame(finger);
+            ui::View::animate(kDragSeconds, [hit, to] { hit->setFrame(to); });
+            return;
+        }
+        case ui::GestureState::Changed:
+            if (status_ == StatusDragging && holdingCell_) holdingCell_->setFrame(heldFrame(finger));
+            return;
+        case ui::GestureState::Ended:
+        case ui::GestureState::Cancelled: {
+            if (status_ != StatusDragging || !holdingCell_) return;
+            if (bounds().contains(finger)) {
+                ui::View::animate(kDragSeconds, [this] { manageContents(); });
+            } else {
+                auto cell = holdingCell_;
+                const ui::Point at = collectionContainer_->convertPointFrom(finger, this);
+                clipArray_.erase(std::remove(clipArray_.begin(), clipArray_.end(), cell), clipArray_.end());
+                ui::View::animate(kDragSeconds, [this, cell, at] {
+                    cell->setFrame({at.x, at.y, 0, 0});
+                    manageContents();
+                }, [weak = std::weak_ptr<ui::View>(self()), cell](bool) {
+                    auto strip = std::static_pointer_cast<ZYRVEClipCollectionView>(weak.lock());
+                    if (!strip) return;
+                    strip->removeClip(cell);
+                    strip->holdingCell_.reset();
+                });
+            }
+            status_ = StatusIdle;
+            return;
+        }
+        default:
+            return;
     }
 }

@@ -1,73 +1,99 @@
 #pragma once
-// A horizontal strip of clip cells: each cell shows the clip's first
-// thumbnail and its length, a tap selects it and its remove button takes it
-// out. Clips come in from a point of the strip (animated) and leave all at
-// once. Main thread only.
+// A horizontal, scrollable strip of clip cells kept in order of the clips'
+// starts. A tap selects or deselects one cell; a long press lifts a cell to
+// follow the finger, and letting it go outside the strip deletes its clip.
+// The delegate hears of selection and deletion. Main thread only.
 
 #include <cstddef>
 #include <memory>
 #include <vector>
 
 #include "ZYRWidget/ZYRView.h"
+#include "editor/ZYRVEClipCollectionCellView.h"
 #include "editor/ZYRVEClipModel.h"
 #include "editor/ZYRVESingleThumbnail.h"
 
 namespace ui {
-class Button;
+class GestureRecognizer;
+class LongPressGestureRecognizer;
 class ScrollView;
+class TapGestureRecognizer;
 }  // namespace ui
 
-class ZYRVEClipCollectionView;
+// The calls of ZYRVEClipCollectionViewDelegate, for respondsToCall.
+enum class ZYRVEClipCollectionViewCall { selectClip, removeClip };
 
 class ZYRVEClipCollectionViewDelegate {
 public:
     virtual ~ZYRVEClipCollectionViewDelegate() = default;
-    // After the clip's cell has left the strip.
-    virtual void removeClip(ZYRVEClipCollectionView& view, const std::shared_ptr<ZYRVEClipModel>& clip) {
-        (void)view, (void)clip;
-    }
-    virtual void selectClip(ZYRVEClipCollectionView& view, const std::shared_ptr<ZYRVEClipModel>& clip) {
-        (void)view, (void)clip;
-    }
+    // Both calls are required; the strip still asks before each.
+    virtual bool respondsToCall(ZYRVEClipCollectionViewCall) const { return true; }
+    // The selection changed to this clip, or to none.
+    virtual void selectClip(const std::shared_ptr<ZYRVEClipModel>& clip) = 0;
+    // The pilot deleted this clip from the strip (its cell has left).
+    virtual void removeClip(const std::shared_ptr<ZYRVEClipModel>& clip) = 0;
 };
 
 class ZYRVEClipCollectionView : public ZYRView {
 public:
-    static constexpr double kCellGap = 6;
-    static constexpr double kAddSeconds = 0.3;
-    static constexpr double kRemoveSeconds = 0.2;
+    static constexpr double kCellInset = 16;
+    static constexpr double kContentInset = 32;
+    static constexpr double kAddSeconds = 0.4;
+    static constexpr double kDragSeconds = 0.2;
+    static constexpr double kRemoveAllSeconds = 0.2;
+    static constexpr double kLongPressSeconds = 0.4;
+    enum Status : unsigned { StatusIdle = 0, StatusDragging = 1 };
 
+    // initWithFrame: the two recognisers on the strip; the owner calls setupUI once.
     explicit ZYRVEClipCollectionView(const ui::Rect& frame);
     std::string className() const override { return "ZYRVEClipCollectionView"; }
 
-    // Builds the strip (once).
     void setupUI();
-    void setCollectionDelegate(std::weak_ptr<ZYRVEClipCollectionViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setCollectionDelegate(std::weak_ptr<ZYRVEClipCollectionViewDelegate> delegate) {
+        collectionDelegate_ = std::move(delegate);
+    }
 
-    // A cell for the clip at the end of the strip; animated, it moves there
-    // from `fromPoint` (strip coordinates).
-    void addClip(std::shared_ptr<ZYRVEClipModel> clip, bool animated, ui::Point fromPoint);
-    // Every cell goes; animated, they fade out first.
-    void removeAllClip(bool animated);
-    std::size_t getCount() const { return cells_.size(); }
-
-    const std::vector<std::shared_ptr<ZYRVEClipModel>>& clips() const { return clips_; }
-    // The cells in order (each holds its thumbnail, its length label and its remove button).
-    std::vector<std::shared_ptr<ui::View>> cells() const;
-    std::shared_ptr<ui::Button> removeButtonOfCell(std::size_t index) const;
-    void selectClipAtIndex(std::size_t index);
+    // A cell for the clip placed at `fromPos` (strip coordinates); animated,
+    // it flies from there into its place in 0.4 s, scrolled into view.
+    void addClip(std::shared_ptr<ZYRVEClipModel> clip, bool animated, ui::Point fromPos);
+    // Every cell showing this very clip redraws.
+    void updateClip(const std::shared_ptr<ZYRVEClipModel>& clip);
+    std::vector<std::shared_ptr<ZYRVEClipModel>> getClips() const;
+    // Takes the cell out (the others stay where they are); a deselection
+    // is told first when it was selected, then the deletion.
+    void removeClip(const std::shared_ptr<ZYRVEClipCollectionCellView>& cell);
+    // The cell at `index` removed the same way (none past the end).
     void removeClipAtIndex(std::size_t index);
+    // Every cell goes (animated: their widths to 0 in 0.2 s first); nobody is told.
+    void removeAllClipWithAnimation(bool animated);
+    std::size_t getCount() const { return clipArray_.size(); }
+    unsigned status() const { return status_; }
 
-    // Where the cell of `index` sits in the strip's content.
-    ui::Rect cellFrame(std::size_t index) const;
+    // The first cell, in strip order, holding the point (strip coordinates).
+    std::shared_ptr<ZYRVEClipCollectionCellView> cellHitTest(ui::Point point) const;
+
+    const std::vector<std::shared_ptr<ZYRVEClipCollectionCellView>>& clipArray() const { return clipArray_; }
+    const std::shared_ptr<ui::ScrollView>& scroller() const { return scroller_; }
+    const std::shared_ptr<ui::View>& collectionContainer() const { return collectionContainer_; }
+    const std::shared_ptr<ZYRVEClipCollectionCellView>& holdingCell() const { return holdingCell_; }
+    const std::shared_ptr<ui::LongPressGestureRecognizer>& longPressGR() const { return longPressGR_; }
 
 private:
-    struct Cell;
-    void placeCells(bool animated);
-    std::size_t indexOfCell(const ui::View* cell) const;
+    void manageContents();
+    void tap(ui::GestureRecognizer& recognizer);
+    void longPress(ui::GestureRecognizer& recognizer);
+    // The held cell centred on the finger with its bottom edge there (container coordinates).
+    ui::Rect heldFrame(ui::Point finger) const;
+    void sortCells();
+    std::shared_ptr<ZYRVEClipCollectionViewDelegate> answering(ZYRVEClipCollectionViewCall call) const;
 
-    std::weak_ptr<ZYRVEClipCollectionViewDelegate> delegate_;
-    std::shared_ptr<ui::ScrollView> scrollView_;
-    std::vector<std::shared_ptr<Cell>> cells_;
-    std::vector<std::shared_ptr<ZYRVEClipModel>> clips_;
+    std::weak_ptr<ZYRVEClipCollectionViewDelegate> collectionDelegate_;
+    std::shared_ptr<ui::View> collectionContainer_;
+    std::shared_ptr<ui::ScrollView> scroller_;
+    std::vector<std::shared_ptr<ZYRVEClipCollectionCellView>> clipArray_;
+    double cellInset_ = kCellInset;
+    unsigned status_ = StatusIdle;
+    std::shared_ptr<ui::LongPressGestureRecognizer> longPressGR_;
+    std::shared_ptr<ZYRVEClipCollectionCellView> holdingCell_;
+    std::shared_ptr<ui::TapGestureRecognizer> tapGR_;
 };

@@ -155,7 +155,7 @@ TEST_F(PlayBackRoutingTest, ClipMarkingFromTheSlider) {
     ASSERT_EQ(snapshotRequests, (std::vector<bool>{true}));
     answerSnapshots(picture());
     ASSERT_EQ(video->clipCollectionView()->getCount(), 1u);
-    const auto& clip = video->clipCollectionView()->clips()[0];
+    const auto clip = video->clipCollectionView()->getClips()[0];
     EXPECT_DOUBLE_EQ(clip->clipStartTime(), 95);
     EXPECT_DOUBLE_EQ(clip->clipEndTime(), 100);
     ASSERT_EQ(clip->thumbnails().size(), 1u);

@@ -256,6 +256,8 @@ TEST_F(DownloaderEmulatorTest, TwoFilesOfAGridSelection) {
     EXPECT_TRUE(between(0.5f, 1.0f));
     EXPECT_FLOAT_EQ(percents.back(), 1.0f);
     EXPECT_FALSE(fnd::files::exists(videoFile("ZYR_0002.MP4"))) << "a saved video's local file goes";
+    // The library may take the last file after the session reports its end: wait for it, not for the machine's speed.
+    ASSERT_TRUE(runUntil([&] { return albumAssets().size() >= 2; }, 10)) << albumAssets().size();
     const auto assets = albumAssets();
     ASSERT_EQ(assets.size(), 2u);
     std::vector<fnd::Data> saved;

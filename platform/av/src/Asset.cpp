@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -94,6 +95,7 @@ std::shared_ptr<Asset> Asset::open(const std::string& url, fnd::Error* err) {
         AssetTrack t;
         t.trackID = nextID++;
         t.mediaType = kind == AVMEDIA_TYPE_VIDEO ? MediaType::Video : MediaType::Audio;
+        t.isDecodable = avcodec_find_decoder(s.codecpar->codec_id) != nullptr;
         if (t.mediaType == MediaType::Video) {
             t.naturalSize = {double(std::max(0, s.codecpar->width)), double(std::max(0, s.codecpar->height))};
             t.preferredTransform = transformOf(s);
@@ -107,6 +109,10 @@ std::shared_ptr<Asset> Asset::open(const std::string& url, fnd::Error* err) {
         asset->tracks_.push_back(t);
     }
     return asset;
+}
+
+bool Asset::isComposable() const {
+    return std::all_of(tracks_.begin(), tracks_.end(), [](const AssetTrack& t) { return t.isDecodable; });
 }
 
 std::vector<AssetTrack> Asset::tracksWithMediaType(MediaType type) const {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 extern "C" {
@@ -286,15 +288,25 @@ public:
     }
 
     void exportAsynchronously(std::function<void()> completion) override {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         if (started_) return;  // runs once
         started_ = true;
         prepareLayers();
         if (status_ == AssetExportSessionStatus::Unknown) status_ = AssetExportSessionStatus::Waiting;
-        worker_ = std::thread([self = shared_from_this(), completion = std::move(completion)] {
-            self->run();
+        try {
+            worker_ = std::thread([self = shared_from_this(), completion] {
+                self->run();
+                if (completion) completion();
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: it fails (or stays cancelled), and still completes once, here.
+            if (status_ != AssetExportSessionStatus::Cancelled) {
+                status_ = AssetExportSessionStatus::Failed;
+                error_ = exportError("cannot start the export");
+            }
+            lock.unlock();
             if (completion) completion();
-        });
+        }
     }
 
     AssetExportSessionStatus status() const override {
@@ -540,7 +552,17 @@ private:
         if (!(size.width > 0) || !(size.height > 0)) size = {double(frame.buffer->width()), double(frame.buffer->height())};
         const Size encoded = fitInto(preset_, size);
 
-        if (auto failed = open(out, target, optimize, encoded, video->frameDuration(), sound->hasAudio())) return failed;
+        // Without a video composition the first video track goes out as it is, turned by its
+        // preferred transform in the file's track header (the offsets at the encoded scale).
+        AffineTransform turn;
+        if (!item.videoComposition) {
+            const auto videoTracks = asset_->tracksWithMediaType(MediaType::Video);
+            if (!videoTracks.empty()) turn = videoTracks.front()->preferredTransform();
+            turn.tx *= encoded.width / size.width;
+            turn.ty *= encoded.height / size.height;
+        }
+        if (auto failed = open(out, target, optimize, encoded, video->frameDuration(), sound->hasAudio(), turn))
+            return failed;
         if (sound->hasAudio()) {
             auto pipe = std::make_shared<AudioPipe>();
             {
@@ -577,7 +599,7 @@ private:
     }
 
     std::optional<fnd::Error> open(Output& out, const std::string& target, bool optimize, const Size& size,
-                                   const Time& frameDuration, bool withAudio) {
+                                   const Time& frameDuration, bool withAudio, const AffineTransform& turn) {
         struct stat st {};
         out.direct = ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
         if (out.direct) {
@@ -617,6 +639,20 @@ private:
         if (!out.videoStream) return exportError("cannot add the video track");
         avcodec_parameters_from_context(out.videoStream->codecpar, v);
         out.videoStream->time_base = v->time_base;
+        if (!turn.isIdentity()) {
+            auto* m = reinterpret_cast<std::int32_t*>(
+                av_stream_new_side_data(out.videoStream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t)));
+            if (!m) return exportError("cannot turn the video track");
+            // 16.16 fixed point; the last column 2.30 (no projection).
+            auto fixed = [](double d) {
+                const double scaled =
+                    std::isfinite(d) ? std::clamp(d * 65536.0, double(INT32_MIN), double(INT32_MAX)) : 0.0;
+                return std::int32_t(std::lround(scaled));
+            };
+            const std::int32_t matrix[9] = {fixed(turn.a), fixed(turn.b), 0, fixed(turn.c), fixed(turn.d), 0,
+                                            fixed(turn.tx), fixed(turn.ty), 1 << 30};
+            std::memcpy(m, matrix, sizeof matrix);
+        }
 
         if (withAudio) {
             const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);

@@ -34,6 +34,8 @@ struct ClipSpec {
     bool turned = false;  // a display matrix of a quarter turn
     bool sound = false;   // an AAC tone
     bool ramp = false;    // the upper half a grey ramp, the file tagged BT.709
+    int frames = kFrames;
+    int fps = 30;
 };
 
 // Packets that end after `end` (the codec's time base) are dropped.
@@ -86,8 +88,8 @@ inline bool writeRoadClip(const std::string& path, const ClipSpec& spec) {
         [&](AVCodecContext* c) {
             c->width = spec.width;
             c->height = spec.height;
-            c->time_base = {1, 30};
-            c->framerate = {30, 1};
+            c->time_base = {1, spec.fps};
+            c->framerate = {spec.fps, 1};
             c->pix_fmt = AV_PIX_FMT_YUV420P;
             c->color_range = AVCOL_RANGE_MPEG;
             if (spec.ramp) {
@@ -131,7 +133,7 @@ inline bool writeRoadClip(const std::string& path, const ClipSpec& spec) {
          avformat_write_header(format, nullptr) >= 0;
 
     AVFrame* frame = av_frame_alloc();
-    for (int i = 0; ok && i < kFrames; ++i) {
+    for (int i = 0; ok && i < spec.frames; ++i) {
         frame->format = AV_PIX_FMT_YUV420P;
         frame->width = spec.width;
         frame->height = spec.height;
@@ -155,7 +157,7 @@ inline bool writeRoadClip(const std::string& path, const ClipSpec& spec) {
     ok = ok && sendAndWrite(format, video, videoStream, nullptr);
     // A 440 Hz tone, no longer than the picture: a longer sound would make
     // the section longer and its picture stretched.
-    const int samples = 44100 * kFrames / 30;
+    const int samples = int(44100LL * spec.frames / spec.fps);
     for (int at = 0; ok && audio && at < samples; at += audio->frame_size) {
         frame->format = audio->sample_fmt;
         frame->nb_samples = audio->frame_size;

@@ -75,7 +75,8 @@ void main() {
 )";
 
 // Each pixel takes the mean of the least varied of the four 4x4 squares
-// that have it as a corner.
+// that have it as a corner. The squares share their middle row and column:
+// the 7x7 texels are read once each and added to every square they lie in.
 const char* const kKuwaharaShader = R"(
 precision highp float;
 varying vec2 textureCoordinate;
@@ -84,16 +85,16 @@ uniform vec2 texelSize;
 void main() {
     vec3 m0 = vec3(0.0), m1 = vec3(0.0), m2 = vec3(0.0), m3 = vec3(0.0);
     vec3 s0 = vec3(0.0), s1 = vec3(0.0), s2 = vec3(0.0), s3 = vec3(0.0);
-    for (int j = 0; j <= 3; ++j) {
-        for (int i = 0; i <= 3; ++i) {
-            vec3 c = texture2D(inputImageTexture, textureCoordinate + vec2(-float(i), -float(j)) * texelSize).rgb;
-            m0 += c; s0 += c * c;
-            c = texture2D(inputImageTexture, textureCoordinate + vec2(float(i), -float(j)) * texelSize).rgb;
-            m1 += c; s1 += c * c;
-            c = texture2D(inputImageTexture, textureCoordinate + vec2(float(i), float(j)) * texelSize).rgb;
-            m2 += c; s2 += c * c;
-            c = texture2D(inputImageTexture, textureCoordinate + vec2(-float(i), float(j)) * texelSize).rgb;
-            m3 += c; s3 += c * c;
+    float alpha = 1.0;
+    for (int j = -3; j <= 3; ++j) {
+        for (int i = -3; i <= 3; ++i) {
+            vec4 t = texture2D(inputImageTexture, textureCoordinate + vec2(float(i), float(j)) * texelSize);
+            vec3 c = t.rgb, cc = c * c;
+            if (i == 0 && j == 0) alpha = t.a;
+            if (i <= 0 && j <= 0) { m0 += c; s0 += cc; }
+            if (i >= 0 && j <= 0) { m1 += c; s1 += cc; }
+            if (i >= 0 && j >= 0) { m2 += c; s2 += cc; }
+            if (i <= 0 && j >= 0) { m3 += c; s3 += cc; }
         }
     }
     float n = 16.0;
@@ -108,7 +109,7 @@ void main() {
     if (sigma < best) { best = sigma; result = m2; }
     sigma = v3.r + v3.g + v3.b;
     if (sigma < best) { result = m3; }
-    gl_FragColor = vec4(result, texture2D(inputImageTexture, textureCoordinate).a);
+    gl_FragColor = vec4(result, alpha);
 }
 )";
 

@@ -44,6 +44,7 @@ struct AssetTrack {
     AffineTransform preferredTransform;
     TimeRange timeRange;        // from zero, the track's own length
     double nominalFrameRate = 0;
+    bool isDecodable = false;   // a decoder here reads its samples
     std::weak_ptr<const Asset> asset;
 };
 
@@ -59,6 +60,9 @@ public:
     // The longest track's end (the container's duration when it says more).
     const Time& duration() const { return duration_; }
     bool isPlayable() const { return !tracks_.empty(); }
+    // Every video and sound track can be decoded, so a composition reads it
+    // (true for a file holding neither).
+    bool isComposable() const;
 
 private:
     Asset() = default;
