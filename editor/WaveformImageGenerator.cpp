@@ -139,19 +139,42 @@ ui::ImagePtr WaveformImageGenerator::audioImageLogGraph(const float* samples, fl
     if (!samples || sampleCount <= 0 || channelCount <= 0 || !(H > 0) || H > kHighestPicture ||
         sampleCount > kWidestPicture || N * std::ceil(H) > kMostPixels)
         return nullptr;
-    ui::ImageContext context({N, H}, 1);
-    auto& canvas = context.canvas();
-    canvas.setAlpha(1);
-    canvas.fillRect({0, 0, N, H}, backgroundColor_);
-    canvas.setLineWidth(1);
-    canvas.setStrokeColor(waveColor_);
-
+    // Drawn straight into the pixels: each line a point wide at x = i covers
+    // half of the columns i − 1 and i, its ends by the part of the row they
+    // reach, blended over what is there as an antialiased stroke would be.
+    const int width = int(std::ceil(N - 1e-6)), height = std::max(1, int(std::ceil(H - 1e-6)));
+    const auto premultiplied = [](ui::Color c) {
+        const auto channel = [&](double v) { return std::uint32_t(std::lround(std::clamp(v * c.a, 0.0, 1.0) * 255)); };
+        return (std::uint32_t(std::lround(std::clamp(c.a, 0.0, 1.0) * 255)) << 24) | (channel(c.r) << 16) |
+               (channel(c.g) << 8) | channel(c.b);
+    };
+    std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height), premultiplied(backgroundColor_));
+    const std::uint32_t wave = premultiplied(waveColor_);
+    const std::uint32_t waveAlpha = wave >> 24;
+    // Coverage in 1/65536: out = wave × k + dst × (1 − alpha × k), per channel.
+    const auto blend = [&](std::uint32_t& dst, double coverage) {
+        const auto k = std::uint32_t(coverage * 65536 + 0.5);
+        const std::uint32_t keep = 65536 - (waveAlpha * k + 127) / 255;
+        std::uint32_t out = 0;
+        for (int shift = 0; shift <= 24; shift += 8) {
+            const std::uint32_t v = (((wave >> shift) & 0xFF) * k + ((dst >> shift) & 0xFF) * keep + 32768) >> 16;
+            out |= std::min<std::uint32_t>(v, 255) << shift;
+        }
+        dst = out;
+    };
     const double c = H / 2 / C;
     // Every value at the floor: no line (and no division by zero).
     const double f = normalizeMax > kFloor ? (H / C) / (double(normalizeMax) + 10) * 0.5 : 0;
-    const auto stroke = [&](double x, double centre, float value) {
+    const auto stroke = [&](int x, double centre, float value) {
         const double h = f * (double(value) + 10);
-        if (h > 0) canvas.drawLine({x, centre - h}, {x, centre + h});
+        if (!(h > 0)) return;
+        const double top = std::max(centre - h, 0.0), bottom = std::min(centre + h, double(height));
+        for (int row = int(std::floor(top)); row < height && row < bottom; ++row) {
+            const double cover = std::min(bottom, row + 1.0) - std::max(top, double(row));
+            if (cover <= 0) continue;
+            for (int column : {x - 1, x})
+                if (column >= 0 && column < width) blend(pixels[std::size_t(row) * std::size_t(width) + std::size_t(column)], 0.5 * cover);
+        }
     };
     // Two bands take two values a column; the columns end with the values.
     const std::int32_t step = channelCount == 2 ? 2 : 1;
@@ -159,5 +182,5 @@ ui::ImagePtr WaveformImageGenerator::audioImageLogGraph(const float* samples, fl
         stroke(i, c, samples[v]);
         if (step == 2) stroke(i, 3 * c, samples[v + 1]);
     }
-    return context.takeImage();
+    return ui::Image::fromARGB32Premultiplied(pixels.data(), width, height);
 }

@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -166,7 +167,8 @@ std::shared_ptr<Image> Image::fromRGBA(const std::uint8_t* rgba, int w, int h, i
 
 std::shared_ptr<Image> Image::fromARGB32Premultiplied(const std::uint32_t* px, int w, int h, int stride,
                                                       double scale) {
-    if (!px || w <= 0 || h <= 0 || w > 16384 || h > 16384) return nullptr;
+    // The sizes an image context may draw (a long strip is wide and low).
+    if (!px || w <= 0 || h <= 0 || h > 16384 || w > std::max(16384, (1 << 28) / h)) return nullptr;
     if (stride <= 0) stride = w * 4;
     QImage src(reinterpret_cast<const uchar*>(px), w, h, stride, QImage::Format_ARGB32_Premultiplied);
     return qt::makeImage(src.copy(), scale);
