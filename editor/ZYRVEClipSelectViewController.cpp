@@ -1,4 +1,5 @@
 #include "editor/ZYRVEClipSelectViewController.h"
+#include "editor/ZYRVEMediaURL.h"
 
 #include "VEKernel/Film/VEVideoSegment.h"
 #include "ZYRWidget/ZYRUIKit.h"
@@ -19,20 +20,6 @@
 #include "ui/Label.h"
 
 namespace zyrve_clip_select {
-
-constexpr std::string_view kLibraryScheme = "assets-library:";
-
-// The movie at the URL; a library URL is its asset's file.
-std::shared_ptr<av::Asset> openSource(const std::string& url) {
-    std::string path = url;
-    if (url.rfind(kLibraryScheme, 0) == 0) {
-        const auto library = photos::Library::shared();
-        const auto found = library ? library->assetForURL(url) : std::nullopt;
-        if (!found) return nullptr;
-        path = found->path;
-    }
-    return av::Asset::open(path);
-}
 
 // The source as it is: each picture and sound track over its whole length.
 av::PlayerItem playerItemOf(const std::shared_ptr<av::Asset>& asset) {
@@ -104,7 +91,7 @@ void ZYRVEClipSelectViewController::start() {
     auto timeline = timelineView();
     if (!target_clip_ || !target_clip_->sourceObject() || !timeline) return;
     const std::string url = target_clip_->sourceObject()->veAccessUrl();
-    auto asset = zyrve_clip_select::openSource(url);
+    auto asset = ZYRVEOpenMediaURL(url);
     if (!asset) {
         fnd::consoleLog("ZYRVEClipSelectViewController: no movie at %@", url);
         return;

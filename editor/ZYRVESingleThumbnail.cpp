@@ -1,4 +1,5 @@
 #include "editor/ZYRVESingleThumbnail.h"
+#include "editor/ZYRVEMediaURL.h"
 
 #include <atomic>
 #include <cmath>
@@ -19,23 +20,7 @@
 namespace {
 
 constexpr double kShortestDuration = 0.00001;
-constexpr std::string_view kLibraryScheme = "assets-library:";
 constexpr const char* kClassName = "ZYRVESingleThumbnail";
-
-bool isLibraryURL(const std::string& url) { return url.rfind(kLibraryScheme, 0) == 0; }
-
-// The movie or sound at the URL; a library URL is its asset's file, as the
-// phone's URL assets read them.
-std::shared_ptr<av::Asset> openAsset(const std::string& url) {
-    std::string path = url;
-    if (isLibraryURL(url)) {
-        const auto library = photos::Library::shared();
-        const auto found = library ? library->assetForURL(url) : std::nullopt;
-        if (!found) return nullptr;
-        path = found->path;
-    }
-    return av::Asset::open(path);
-}
 
 // The requested times, made one at a time as the generator asks: the start
 // alone for no duration, nothing for no spacing, else n = ⌊duration /
@@ -116,7 +101,7 @@ std::shared_ptr<av::AssetImageGenerator> ZYRVESingleThumbnail::MockThumbnailForV
                                                                                      double start, double duration,
                                                                                      double betweenTime, Out out) {
     if (url.empty()) return nullptr;
-    auto asset = openAsset(url);
+    auto asset = ZYRVEOpenMediaURL(url);
     if (!asset) return nullptr;
     auto generator = std::make_shared<av::AssetImageGenerator>(std::move(asset));
     generator->setAppliesPreferredTrackTransform(true);
@@ -154,7 +139,7 @@ void ZYRVESingleThumbnail::MockThumbnailForImage(const ui::ImagePtr& thumbnail, 
 
 void ZYRVESingleThumbnail::thumbnailFromURL(const std::string& url, double start, double duration,
                                             double betweenTime, Out out) {
-    if (!isLibraryURL(url)) {
+    if (!photos::isLibraryURL(url)) {
         MockThumbnailForVideo(url, start, duration, betweenTime, std::move(out));
         return;
     }
@@ -182,7 +167,7 @@ void ZYRVESingleThumbnail::MockThumbnailForClip(const ZYRVEClipModel& clip, doub
 }
 
 void ZYRVESingleThumbnail::MockAudioLog(const std::string& url, float pixelPerSecond, Out out) {
-    std::shared_ptr<const av::Asset> asset = url.empty() ? nullptr : openAsset(url);
+    std::shared_ptr<const av::Asset> asset = url.empty() ? nullptr : ZYRVEOpenMediaURL(url);
     if (!asset) return;
     const auto queue =
         ZYRDispatch::sharedInstance()->getDispatchQueueWithName(ZYRDispatch::queueNameForClass(kClassName));

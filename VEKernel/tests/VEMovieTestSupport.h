@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "VEKernel/Film/FilmComposition/VEMovieContext.h"
+#include "platform/av/tests/PlainCompositor.h"
 #include "VEKernel/Film/FilmComposition/VEMovieState.h"
 #include "VEKernel/Film/FilmMusic/VEMusicSegment.h"
 #include "VEKernel/Film/VETextSegment.h"
@@ -122,24 +123,7 @@ inline std::shared_ptr<VETextSegment> title(double start, double duration) {
     return t;
 }
 
-// Finishes every frame with the render context's buffer as it comes.
-class PlainCompositor final : public av::VideoCompositing {
-public:
-    av::PixelBufferAttributes sourcePixelBufferAttributes() const override {
-        return {{vt::kPixelFormat_420YpCbCr8BiPlanarFullRange}};
-    }
-    av::PixelBufferAttributes requiredPixelBufferAttributesForRenderContext() const override {
-        return {{vt::kPixelFormat_32BGRA}};
-    }
-    void renderContextChanged(const std::shared_ptr<av::VideoCompositionRenderContext>&) override {}
-    void startVideoCompositionRequest(const std::shared_ptr<av::AsynchronousVideoCompositionRequest>& r) override {
-        if (auto frame = r->renderContext()->newPixelBuffer())
-            r->finishWithComposedVideoFrame(frame);
-        else
-            r->finishCancelledRequest();
-    }
-    void cancelAllPendingVideoCompositionRequests() override {}
-};
+using avtest::PlainCompositor;
 
 inline av::VideoCompositorFactory plainCompositor() {
     return [] { return std::make_shared<PlainCompositor>(); };

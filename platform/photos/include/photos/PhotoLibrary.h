@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fnd/Error.h"
@@ -33,6 +34,9 @@ inline constexpr const char* kChangedAssetsKey = "assets";
 inline constexpr const char* kChangedGroupsKey = "groups";
 
 inline constexpr const char* kErrorDomain = "ALAssetsLibraryErrorDomain";
+
+// Whether the URL names an asset or album of the library (by its scheme).
+inline bool isLibraryURL(std::string_view url) { return url.rfind("assets-library:", 0) == 0; }
 // Error codes of the library.
 constexpr std::int64_t kErrorUnknown = -1;
 constexpr std::int64_t kErrorWriteFailed = -3300;
