@@ -111,7 +111,10 @@ const char* const kSchema =
 // goes through binding, never into the SQL text.
 struct Statement {
     sqlite3_stmt* stmt = nullptr;
+    Statement() = default;
     Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
     ~Statement() { sqlite3_finalize(stmt); }
     Statement& bind(int i, const std::string& v) {
         sqlite3_bind_text(stmt, i, v.c_str(), int(v.size()), SQLITE_TRANSIENT);
@@ -143,6 +146,9 @@ struct Statement {
 
 struct Library::Impl {
     sqlite3* db = nullptr;
+    // The lookup by id, prepared once: the editor and the thumbnail machine
+    // ask it for every section and mission.
+    sqlite3_stmt* assetById = nullptr;
     AuthorizationStatus status = Authorized;
     std::optional<std::uint64_t> capacity;
 
@@ -186,6 +192,7 @@ Library::Library() : impl_(std::make_unique<Impl>()), queue_(dispatch::createSer
 Library::~Library() {
     // Lookups under way hold this object: let them end first.
     if (queue_ && !queue_->isCurrent()) queue_->drain();
+    sqlite3_finalize(impl_->assetById);
     if (impl_->db) sqlite3_close(impl_->db);
 }
 
@@ -430,12 +437,22 @@ std::optional<Asset> Library::assetForURL(const std::string& url) const {
     id = id.substr(0, id.find('&'));
     std::lock_guard<std::mutex> lock(mutex_);
     if (!impl_->db) return std::nullopt;
-    Statement s(impl_->db,
-                "SELECT id, type, file_name, ext, original_name, created_at, size, duration, orientation FROM assets "
-                "WHERE id = ?1");
+    if (!impl_->assetById)
+        sqlite3_prepare_v2(impl_->db,
+                           "SELECT id, type, file_name, ext, original_name, created_at, size, duration, orientation "
+                           "FROM assets WHERE id = ?1",
+                           -1, &impl_->assetById, nullptr);
+    if (!impl_->assetById) return std::nullopt;
+    // Borrowed for this lookup and handed back reset, so the next one binds afresh.
+    Statement s;
+    s.stmt = impl_->assetById;
     s.bind(1, id);
-    if (!s.step()) return std::nullopt;
-    return impl_->assetFromRow(s, root_);
+    std::optional<Asset> found;
+    if (s.step()) found = impl_->assetFromRow(s, root_);
+    sqlite3_reset(s.stmt);
+    sqlite3_clear_bindings(s.stmt);
+    s.stmt = nullptr;
+    return found;
 }
 
 std::optional<Asset> Library::assetForURL(const std::string& url, fnd::OptionalError* error) const {
