@@ -24,6 +24,7 @@
 #include "editor/timeline/ZYRVETimeLineView.h"
 #include "fnd/Files.h"
 #include "ui/PlayerView.h"
+#include "tools/pictures/PictureMovie.h"
 #include "ui/testing/ScreenTest.h"
 #include "vt/PixelBuffer.h"
 
@@ -56,33 +57,7 @@ void drawLandscape(vt::PixelBuffer& b, int i) {
 }
 
 bool writeLandscapeClip(const std::string& path) {
-    fnd::OptionalError error;
-    auto writer = av::MovieWriter::create(path, av::kFileTypeQuickTimeMovie, &error);
-    auto input = av::WriterInput::create({av::kVideoCodecH264, kWidth, kHeight});
-    if (!writer || !input) return false;
-    auto adaptor = av::PixelBufferAdaptor::create(input, vt::kPixelFormat_420YpCbCr8Planar);
-    writer->addInput(input);
-    if (!writer->startWriting()) return false;
-    writer->startSessionAtSourceTime(av::Time::zero());
-    auto picture = vt::PixelBuffer::create(kWidth, kHeight, vt::kPixelFormat_420YpCbCr8Planar);
-    if (!picture) return false;
-    auto queue = dispatch::createSerialQueue("clip-select-gallery-clip");
-    int index = 0;
-    dispatch::Semaphore done;
-    input->requestMediaDataWhenReady(queue, [&] {
-        while (input->isReadyForMoreMediaData()) {
-            if (index == kFrames) {
-                input->markAsFinished();
-                writer->finishWriting([&] { done.signal(); });
-                return;
-            }
-            picture->lockBaseAddress();
-            drawLandscape(*picture, index);
-            picture->unlockBaseAddress();
-            adaptor->append(picture, av::Time::make(index++, 30));
-        }
-    });
-    return done.wait(30) && writer->status() == av::WriterStatus::Completed;
+    return picturemovie::writeMovie(path, kWidth, kHeight, 30, kFrames, drawLandscape, 30);
 }
 
 class ClipSelectGallery : public ui::testing::ScreenTest {

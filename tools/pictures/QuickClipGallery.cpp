@@ -24,6 +24,7 @@
 #include "photos/PhotoLibrary.h"
 #include "ui/Button.h"
 #include "ui/Window.h"
+#include "tools/pictures/PictureMovie.h"
 #include "ui/testing/ScreenTest.h"
 #include "vt/PixelBuffer.h"
 
@@ -33,48 +34,23 @@ constexpr int kWidth = 320, kHeight = 180, kFps = 10, kSeconds = 60;
 
 // A minute of a slowly turning sky over a darker ground, ten pictures a second.
 bool writeFilm(const std::string& path) {
-    fnd::OptionalError error;
-    auto writer = av::MovieWriter::create(path, av::kFileTypeQuickTimeMovie, &error);
-    auto input = av::WriterInput::create({av::kVideoCodecH264, kWidth, kHeight});
-    if (!writer || !input) return false;
-    auto adaptor = av::PixelBufferAdaptor::create(input, vt::kPixelFormat_420YpCbCr8Planar);
-    writer->addInput(input);
-    if (!writer->startWriting()) return false;
-    writer->startSessionAtSourceTime(av::Time::zero());
-    auto picture = vt::PixelBuffer::create(kWidth, kHeight, vt::kPixelFormat_420YpCbCr8Planar);
-    if (!picture) return false;
-    auto queue = dispatch::createSerialQueue("quick-clip-gallery-film");
-    int index = 0;
-    dispatch::Semaphore done;
-    input->requestMediaDataWhenReady(queue, [&] {
-        while (input->isReadyForMoreMediaData()) {
-            if (index == kSeconds * kFps) {
-                input->markAsFinished();
-                writer->finishWriting([&] { done.signal(); });
-                return;
+    return picturemovie::writeMovie(path, kWidth, kHeight, kFps, kSeconds * kFps, [](vt::PixelBuffer& picture, int index) {
+        const double phase = index / double(kSeconds * kFps);
+        for (std::size_t plane = 0; plane < 3; ++plane) {
+            auto* base = static_cast<std::uint8_t*>(picture.baseAddressOfPlane(plane));
+            const std::size_t rows = std::size_t(picture.heightOfPlane(plane));
+            const std::size_t row = picture.bytesPerRowOfPlane(plane);
+            for (std::size_t y = 0; y < rows; ++y) {
+                const double v = double(y) / double(rows);
+                const bool ground = v > 0.62 + 0.08 * std::sin(phase * 12);
+                std::uint8_t value = 0;
+                if (plane == 0) value = std::uint8_t(ground ? 70 + 40 * v : 200 - 90 * v);
+                if (plane == 1) value = std::uint8_t(ground ? 110 : 150 + 30 * std::sin(phase * 6.28));
+                if (plane == 2) value = std::uint8_t(ground ? 120 + 20 * std::cos(phase * 9) : 110);
+                std::memset(base + y * row, value, row);
             }
-            const double phase = index / double(kSeconds * kFps);
-            picture->lockBaseAddress();
-            for (std::size_t plane = 0; plane < 3; ++plane) {
-                auto* base = static_cast<std::uint8_t*>(picture->baseAddressOfPlane(plane));
-                const std::size_t rows = std::size_t(picture->heightOfPlane(plane));
-                const std::size_t row = picture->bytesPerRowOfPlane(plane);
-                for (std::size_t y = 0; y < rows; ++y) {
-                    const double v = double(y) / double(rows);
-                    const bool ground = v > 0.62 + 0.08 * std::sin(phase * 12);
-                    std::uint8_t value = 0;
-                    if (plane == 0) value = std::uint8_t(ground ? 70 + 40 * v : 200 - 90 * v);
-                    if (plane == 1) value = std::uint8_t(ground ? 110 : 150 + 30 * std::sin(phase * 6.28));
-                    if (plane == 2) value = std::uint8_t(ground ? 120 + 20 * std::cos(phase * 9) : 110);
-                    std::memset(base + y * row, value, row);
-                }
-            }
-            picture->unlockBaseAddress();
-            adaptor->append(picture, av::Time::make(index, kFps));
-            ++index;
         }
     });
-    return done.wait(60) && writer->status() == av::WriterStatus::Completed;
 }
 
 class QuickClipGallery : public ui::testing::ScreenTest {
