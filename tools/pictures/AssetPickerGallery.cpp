@@ -25,6 +25,7 @@
 #include "ui/Font.h"
 #include "ui/Image.h"
 #include "ui/Screen.h"
+#include "platform/av/tests/TestMedia.h"
 #include "ui/testing/ScreenTest.h"
 #include "vt/PixelBuffer.h"
 
@@ -32,36 +33,14 @@ namespace {
 
 // A clip of flat pictures of one colour (Y, Cb, Cr), 30 a second.
 bool writeColourClip(const std::string& path, int frames, std::uint8_t y, std::uint8_t cb, std::uint8_t cr) {
-    fnd::OptionalError error;
-    auto writer = av::MovieWriter::create(path, av::kFileTypeQuickTimeMovie, &error);
-    auto input = av::WriterInput::create({av::kVideoCodecH264, 96, 64});
-    if (!writer || !input) return false;
-    auto adaptor = av::PixelBufferAdaptor::create(input, vt::kPixelFormat_420YpCbCr8Planar);
-    writer->addInput(input);
-    if (!writer->startWriting()) return false;
-    writer->startSessionAtSourceTime(av::Time::zero());
-    auto picture = vt::PixelBuffer::create(96, 64, vt::kPixelFormat_420YpCbCr8Planar);
-    if (!picture) return false;
-    picture->lockBaseAddress();
-    const std::uint8_t levels[3] = {y, cb, cr};
-    for (std::size_t p = 0; p < 3; ++p)
-        std::memset(picture->baseAddressOfPlane(p), levels[p],
-                    picture->bytesPerRowOfPlane(p) * std::size_t(picture->heightOfPlane(p)));
-    picture->unlockBaseAddress();
-    auto queue = dispatch::createSerialQueue("asset-picker-gallery-clip");
-    int index = 0;
-    dispatch::Semaphore done;
-    input->requestMediaDataWhenReady(queue, [&] {
-        while (input->isReadyForMoreMediaData()) {
-            if (index == frames) {
-                input->markAsFinished();
-                writer->finishWriting([&] { done.signal(); });
-                return;
-            }
-            adaptor->append(picture, av::Time::make(index++, 30));
-        }
+    return avtest::writeClip(path, frames, 96, 64, [&](vt::PixelBuffer& picture, int) {
+        picture.lockBaseAddress();
+        const std::uint8_t levels[3] = {y, cb, cr};
+        for (std::size_t p = 0; p < 3; ++p)
+            std::memset(picture.baseAddressOfPlane(p), levels[p],
+                        picture.bytesPerRowOfPlane(p) * std::size_t(picture.heightOfPlane(p)));
+        picture.unlockBaseAddress();
     });
-    return done.wait(30) && writer->status() == av::WriterStatus::Completed;
 }
 
 class AssetPickerGallery : public ui::testing::ScreenTest {

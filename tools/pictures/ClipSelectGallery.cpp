@@ -24,7 +24,7 @@
 #include "editor/timeline/ZYRVETimeLineView.h"
 #include "fnd/Files.h"
 #include "ui/PlayerView.h"
-#include "tools/pictures/PictureMovie.h"
+#include "platform/av/tests/TestMedia.h"
 #include "ui/testing/ScreenTest.h"
 #include "vt/PixelBuffer.h"
 
@@ -57,7 +57,11 @@ void drawLandscape(vt::PixelBuffer& b, int i) {
 }
 
 bool writeLandscapeClip(const std::string& path) {
-    return picturemovie::writeMovie(path, kWidth, kHeight, 30, kFrames, drawLandscape, 30);
+    return avtest::writeClip(path, kFrames, kWidth, kHeight, [](vt::PixelBuffer& picture, int index) {
+        picture.lockBaseAddress();
+        drawLandscape(picture, index);
+        picture.unlockBaseAddress();
+    });
 }
 
 class ClipSelectGallery : public ui::testing::ScreenTest {

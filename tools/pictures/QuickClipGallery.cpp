@@ -24,7 +24,7 @@
 #include "photos/PhotoLibrary.h"
 #include "ui/Button.h"
 #include "ui/Window.h"
-#include "tools/pictures/PictureMovie.h"
+#include "platform/av/tests/TestMedia.h"
 #include "ui/testing/ScreenTest.h"
 #include "vt/PixelBuffer.h"
 
@@ -34,7 +34,8 @@ constexpr int kWidth = 320, kHeight = 180, kFps = 10, kSeconds = 60;
 
 // A minute of a slowly turning sky over a darker ground, ten pictures a second.
 bool writeFilm(const std::string& path) {
-    return picturemovie::writeMovie(path, kWidth, kHeight, kFps, kSeconds * kFps, [](vt::PixelBuffer& picture, int index) {
+    const auto draw = [](vt::PixelBuffer& picture, int index) {
+        picture.lockBaseAddress();
         const double phase = index / double(kSeconds * kFps);
         for (std::size_t plane = 0; plane < 3; ++plane) {
             auto* base = static_cast<std::uint8_t*>(picture.baseAddressOfPlane(plane));
@@ -50,7 +51,9 @@ bool writeFilm(const std::string& path) {
                 std::memset(base + y * row, value, row);
             }
         }
-    });
+        picture.unlockBaseAddress();
+    };
+    return avtest::writeClip(path, kSeconds * kFps, kWidth, kHeight, draw, 60, kFps);
 }
 
 class QuickClipGallery : public ui::testing::ScreenTest {

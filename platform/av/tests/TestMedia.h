@@ -14,10 +14,11 @@
 
 namespace avtest {
 
-// A clip of `frames` pictures at 30 a second, picture i drawn by `draw` into a
+// A clip of `frames` pictures at `fps` a second, picture i drawn by `draw` into a
 // 'y420' buffer (reused: each draw fills it whole); waits at most `timeoutSeconds`.
 inline bool writeClip(const std::string& path, int frames, int width, int height,
-                      const std::function<void(vt::PixelBuffer&, int)>& draw, double timeoutSeconds = 30) {
+                      const std::function<void(vt::PixelBuffer&, int)>& draw, double timeoutSeconds = 30,
+                      int fps = 30) {
     fnd::OptionalError error;
     auto writer = av::MovieWriter::create(path, av::kFileTypeQuickTimeMovie, &error);
     auto input = av::WriterInput::create({av::kVideoCodecH264, width, height});
@@ -39,7 +40,7 @@ inline bool writeClip(const std::string& path, int frames, int width, int height
                 return;
             }
             draw(*picture, index);
-            adaptor->append(picture, av::Time::make(index, 30));
+            adaptor->append(picture, av::Time::make(index, fps));
             ++index;
         }
     });
