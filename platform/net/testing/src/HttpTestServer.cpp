@@ -123,6 +123,7 @@ struct HttpTestServer::Impl {
         for (const auto& [k, v] : req.params) r.params.emplace(k, v);
         for (const auto& [k, v] : req.headers) r.headers.emplace(k, v);
         r.body = req.body;
+        for (const auto& [name, file] : req.files) r.parts.push_back(TestPart{file.name, file.filename, file.content_type, file.content});
         {
             std::lock_guard lock(mutex);
             requests.push_back(r);

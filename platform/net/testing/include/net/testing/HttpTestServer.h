@@ -19,12 +19,18 @@ class Server;
 
 namespace net::testing {
 
+// One part of a multipart/form-data body.
+struct TestPart {
+    std::string name, fileName, contentType, content;
+};
+
 struct TestRequest {
     std::string method;                              // "GET", "POST", ...
     std::string path;                                // without the query
     std::multimap<std::string, std::string> params;  // decoded query and form-body fields
     std::multimap<std::string, std::string> headers; // names as sent (lookups: header())
-    std::string body;
+    std::string body;                                // empty for a multipart body: see parts
+    std::vector<TestPart> parts;                     // multipart/form-data parts as parsed (by name)
 
     // First value or empty.
     std::string param(const std::string& name) const;
