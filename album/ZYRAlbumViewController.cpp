@@ -8,11 +8,15 @@
 #include "album/ZYRAlbumHeaderView.h"
 #include "album/ZYRAlbumPreviewImageViewController.h"
 #include "analytics/Analytics.h"
+#include "editor/ZYRVEClipSingleViewController.h"
 #include "editor/ZYRVETemplateLoader.h"
+#include "editor/ZYRVETemplateSelectController.h"
+#include "editor/ZYRVEViewController.h"
 #include "fnd/Console.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/ThreadCheck.h"
 #include "media/ZYRAlbumSharing.h"
+#include "media/ZYRAlbumTransfer.h"
 #include "records/ZYRFlightRecordUserCenter.h"
 #include "ui/ActivityIndicatorView.h"
 #include "ui/Button.h"
@@ -27,6 +31,17 @@
 namespace {
 std::shared_ptr<ZYRFlightRecordUserCenter> userCenterOf(const ZYRTabBarViewController& page) {
     return std::dynamic_pointer_cast<ZYRFlightRecordUserCenter>(page.userCenterController());
+}
+
+// The edit entry's switches, set once at start-up (or by a test) on the main thread.
+struct EditEntry {
+    bool enabled = false;
+    ZYRAlbumViewController::QuickClipOpener quickClip;
+    ZYRAlbumViewController::EditorFactory editor;
+};
+EditEntry& editEntry() {
+    static EditEntry entry;
+    return entry;
 }
 }  // namespace
 
@@ -151,8 +166,8 @@ void ZYRAlbumViewController::initUI() {
         grid->setDelegate(me);
     }
     if (auto title = titleLabel()) title->setText(ui::localizedString("ablum_title_preview"));
-    // Nothing shows it again until the editor's screens exist; its enabled state is kept all the same.
-    if (auto edit = editButton()) edit->setHidden(true);
+    // Hidden unless the edit entry is on; its enabled state is kept all the same.
+    if (auto edit = editButton()) edit->setHidden(!editEntry().enabled);
 }
 
 void ZYRAlbumViewController::viewWillAppear(bool animated) {
@@ -242,6 +257,64 @@ void ZYRAlbumViewController::shareButtonAction() {
         sheet->presentPopover(*this, share->frame(), *bar, ui::PopoverArrowDirectionUp, true);
     else
         sheet->present(*this, true);
+}
+
+// ---- Edit
+
+void ZYRAlbumViewController::setEditEntryEnabled(bool enabled) { editEntry().enabled = enabled; }
+
+bool ZYRAlbumViewController::editEntryEnabled() { return editEntry().enabled; }
+
+void ZYRAlbumViewController::setQuickClipOpener(QuickClipOpener opener) { editEntry().quickClip = std::move(opener); }
+
+void ZYRAlbumViewController::setEditorFactory(EditorFactory factory) { editEntry().editor = std::move(factory); }
+
+void ZYRAlbumViewController::editButtonAction() {
+    ZYR_ASSERT_MAIN_THREAD();
+    switch (model_.editAction()) {
+        case ZYRAlbumGridModel::EditAction::QuickClip: {
+            // The opener may change the selection: it gets its own copy of the item.
+            const ZYRAlbumModelPtr video = model_.uploadMediaModelArray().front();
+            if (auto open = editEntry().quickClip) open(*this, video);
+            else present(std::make_shared<ZYRVEClipSingleViewController>(video, ZYRAlbumTransfer::writeVideo), true);
+            return;
+        }
+        case ZYRAlbumGridModel::EditAction::TemplateSelect: showTemplateSelect(); return;
+        case ZYRAlbumGridModel::EditAction::None: return;
+    }
+}
+
+void ZYRAlbumViewController::showTemplateSelect() {
+    // Kept here: the grid leaves selection mode, and empties the selection,
+    // when the list closes and the grid appears again.
+    editItems_ = model_.uploadMediaModelArray();
+    auto chooser = std::make_shared<ZYRVETemplateSelectController>();
+    chooser->setTemplateDelegate(std::static_pointer_cast<ZYRAlbumViewController>(self()));
+    chooser->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
+    if (UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPad) {
+        // The pad shows it over the grid, and the edit button waits for its answer.
+        chooser->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
+        if (auto edit = editButton()) edit->setEnabled(false);
+    }
+    present(chooser, true);
+}
+
+void ZYRAlbumViewController::templateDidCanceled() {
+    editItems_.clear();
+    if (auto edit = editButton()) edit->setEnabled(true);
+}
+
+void ZYRAlbumViewController::templateDidSelectedTemplate(const std::shared_ptr<ZYRVETemplateModel>& model) {
+    ZYR_ASSERT_MAIN_THREAD();
+    if (auto edit = editButton()) edit->setEnabled(true);
+    Resources items(editItems_.begin(), editItems_.end());
+    editItems_.clear();
+    if (items.empty()) return;
+    const auto& make = editEntry().editor;
+    std::shared_ptr<ui::ViewController> editor =
+        make ? make(std::move(items), model)
+             : ZYRVEViewController::initVEWithResource(std::move(items), model, ZYRAlbumTransfer::writeVideo);
+    if (editor) present(editor, true);
 }
 
 // ---- Contents

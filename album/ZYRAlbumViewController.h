@@ -4,8 +4,9 @@
 // A tap opens an item in the preview, or in selection mode marks it for the
 // share sheet; a tap on a recording offers to convert it into a film (the
 // progress on its item view) or to delete it. One tab of the user centre;
-// the flight screen presents it too, with its own home action. It wires;
-// ZYRAlbumGridModel decides. Main thread.
+// the flight screen presents it too, with its own home action. With the
+// edit entry on (--album-edit) its edit button opens the editor's screens on
+// the selected videos. It wires; ZYRAlbumGridModel decides. Main thread.
 
 #include <functional>
 #include <map>
@@ -16,6 +17,8 @@
 #include "ZYRWidget/ZYRTabBarViewController.h"
 #include "album/ZYRAlbumGridModel.h"
 #include "album/ZYRAlbumStyleView.h"
+#include "editor/ZYRVEInResource.h"
+#include "editor/ZYRVETemplateSelectDelegate.h"
 #include "fnd/Observation.h"
 #include "media/ZYRAlbumContentManager.h"
 #include "ui/AlertView.h"
@@ -29,15 +32,24 @@ class Label;
 class ZYRAlbumCollectionView;
 class ZYRAlbumPreviewImageViewController;
 class ZYRAlbumSiteActivity;
+class ZYRVETemplateModel;
 class VideoPoolConverter;
 
 class ZYRAlbumViewController : public ZYRTabBarViewController,
                                public ui::CollectionViewDataSource,
                                public ui::CollectionViewDelegate,
                                public ZYRAlbumStyleViewDelegate,
-                               public ui::AlertViewDelegate {
+                               public ui::AlertViewDelegate,
+                               public ZYRVETemplateSelectDelegate {
 public:
     using Action = std::function<void()>;
+    using Resources = std::vector<std::shared_ptr<ZYRVEInResource>>;
+    // What opens on one selected video (the quick-clip screen, set by its
+    // owner; none: nothing opens).
+    using QuickClipOpener = std::function<void(ZYRAlbumViewController& album, const ZYRAlbumModelPtr& video)>;
+    // The editor for the selection and the chosen template (null: none).
+    using EditorFactory = std::function<std::shared_ptr<ui::ViewController>(
+        Resources items, std::shared_ptr<ZYRVETemplateModel> chosen)>;
     static constexpr const char* kStoryboardIdentifier = "ZYRAlbumViewController";
 
     ZYRAlbumViewController();
@@ -60,8 +72,21 @@ public:
     void beginSelectItemsAction();
     void cancelSelectItemsAction();
     void shareButtonAction();
-    // The editor's screens are not offered yet: the button stays hidden.
-    void editButtonAction() {}
+    // Process-wide, for every grid made after: the edit button shows
+    // (--album-edit). Off, the grid keeps it hidden.
+    static void setEditEntryEnabled(bool enabled);
+    static bool editEntryEnabled();
+    static void setQuickClipOpener(QuickClipOpener opener);
+    // Null: the video editor, saving its film through ZYRAlbumTransfer::writeVideo
+    // (tests put their own screen in its place).
+    static void setEditorFactory(EditorFactory factory);
+    // One video: the quick clip; two or more videos and no photo: the
+    // template list, then the editor; anything else: nothing.
+    void editButtonAction();
+    void showTemplateSelect();
+    // The template list's answer.
+    void templateDidSelectedTemplate(const std::shared_ptr<ZYRVETemplateModel>& model) override;
+    void templateDidCanceled() override;
 
     void updateAllContents();
     void updateContentWithTypeFlag(int flag);
@@ -130,6 +155,8 @@ private:
     void reloadGrid();
 
     ZYRAlbumGridModel model_;
+    // The videos the template list was opened for.
+    std::vector<ZYRAlbumModelPtr> editItems_;
     std::vector<ZYRAlbumContentGroupPtr> contentArray_;
     std::map<std::string, ZYRAlbumStyleViewPtr> styleViewDic_;
     std::shared_ptr<ZYRAlbumPreviewImageViewController> preview_;

@@ -4,6 +4,7 @@
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "ZYRMidware/ZYRTool/ZYRLogCenter.h"
 #include "ZYRWidget/ZYRInfoAlertView.h"
+#include "album/ZYRAlbumViewController.h"
 #include "analytics/Analytics.h"
 #include "app/ZYRAppConfig.h"
 #include "app/ZYRLinkStartup.h"
@@ -55,6 +56,7 @@ ZYRAppDelegate::~ZYRAppDelegate() {
 
 bool ZYRAppDelegate::didFinishLaunching(const ZYRLaunchOptions& options) {
     options_ = options;
+    ZYRAlbumViewController::setEditEntryEnabled(options.albumEdit);
     return true;
 }
 

@@ -27,6 +27,7 @@ struct ZYRLaunchOptions {
     bool headless = false;
     bool startEmulator = true;
     std::string home;  // empty: the default container
+    bool albumEdit = false;  // --album-edit: the album grid's edit button opens the editor's screens
 };
 
 inline constexpr const char* kZYRChangeCacheMapEnableNotificationName = "ZYRChangeCacheMapEnableNotificationName";

@@ -63,6 +63,8 @@ const char* kUsage =
     "  --debug-panels      the flight screen's test button: a tap opens the inner debug panel\n"
     "                      (GPS switch, parameter reset, ripple test, signal-to-noise charts),\n"
     "                      a long press the log panel (live log, tags, saving, reboots)\n"
+    "  --album-edit        the album's edit button: two or more selected videos open the\n"
+    "                      template list, then the video editor\n"
     "  --verbose           also show the diagnostic lines on the console (they always go to\n"
     "                      Library/Caches/console.log of the home folder)\n"
     "  --help              show this text\n"
@@ -189,6 +191,8 @@ int main(int argc, char** argv) {
             verbose = true;
         } else if (a == "--debug-panels") {
             ZYRSetDebugPanelsEnabled(true);
+        } else if (a == "--album-edit") {
+            options.albumEdit = true;
         } else if (a == "--no-emulator") {
             options.startEmulator = false;
         } else if (a == "--home") {

@@ -346,15 +346,25 @@ void Window::installRoot() {
     }
 }
 
+// What `c` presents, or else what one of its children presents on its
+// behalf (a contained screen presents from itself, as the flight screen's
+// camera view does with the album).
+static ViewController* presentedOver(const ViewController& c) {
+    if (const auto& presented = c.presentedViewController()) return presented.get();
+    for (const auto& child : c.children())
+        if (ViewController* presented = presentedOver(*child)) return presented;
+    return nullptr;
+}
+
 ViewController* Window::topPresentedController() const {
     ViewController* c = root_.get();
-    while (c && c->presentedViewController()) c = c->presentedViewController().get();
+    for (ViewController* next = c ? presentedOver(*c) : nullptr; next; next = presentedOver(*c)) c = next;
     return c;
 }
 
 std::vector<ViewController*> Window::presentationChain() const {
     std::vector<ViewController*> out;
-    for (ViewController* c = root_.get(); c; c = c->presentedViewController().get()) out.push_back(c);
+    for (ViewController* c = root_.get(); c; c = presentedOver(*c)) out.push_back(c);
     return out;
 }
 

@@ -95,6 +95,25 @@ TEST_F(Controllers, DismissingTheMiddleTakesTheChainDown) {
     EXPECT_EQ(a->appearanceState(), 2);
 }
 
+// A contained screen presents on its container's behalf: what it presents is
+// on top (alerts go there), and in the chain.
+TEST_F(Controllers, APresentationFromAChildIsTheTop) {
+    auto a = std::make_shared<Logged>("A"), child = std::make_shared<Logged>("child");
+    auto b = std::make_shared<Logged>("B"), c = std::make_shared<Logged>("C");
+    show(a);
+    a->addChild(child);
+    a->view()->addSubview(child->view());
+    child->didMoveToParent(a.get());
+    child->present(b, false);
+    EXPECT_EQ(a->presentedViewController(), nullptr);
+    EXPECT_EQ(window().topPresentedController(), b.get());
+    b->present(c, false);
+    EXPECT_EQ(window().topPresentedController(), c.get());
+    EXPECT_EQ(window().presentationChain(), (std::vector<ViewController*>{a.get(), b.get(), c.get()}));
+    child->dismiss(false);
+    EXPECT_EQ(window().topPresentedController(), a.get());
+}
+
 TEST_F(Controllers, NavigationPushPopLifecycle) {
     auto root = std::make_shared<Logged>("R");
     auto nav = NavigationController::withRoot(root);
