@@ -1,6 +1,8 @@
 #include "av/ImageGenerator.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -420,6 +422,9 @@ struct AssetImageGenerator::Batches {
 
 void AssetImageGenerator::Batches::run(AssetImageGenerator* generator, const std::shared_ptr<Batches>& batches) {
     pthread_setname_np(pthread_self(), "ImageGenerator");
+    // Strips of thumbnails are background work: a film's first picture and the
+    // pilot's touches come first when the cores are busy.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
     Batches& b = *batches;
     std::unique_lock lock(b.mutex);
     for (;;) {
