@@ -45,7 +45,11 @@ struct Completions {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(fnd::testing::scaledBound(60)), [&] { return count > 0; });
     }
-    // A late second run would show by now.
+    int completions() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return count;
+    }
+    // A late second run would show by now (for an owner that does not join its thread).
     int settledCount() {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::lock_guard<std::mutex> lock(mutex);
@@ -100,7 +104,6 @@ TEST_F(URLAssetTest, KeysLoadOnAThreadOfTheAssetsWithAStatusEach) {
         Completions done;
         asset->loadValuesAsynchronouslyForKeys(kKeys, done.callback());
         ASSERT_TRUE(done.wait());
-        EXPECT_EQ(done.settledCount(), 1);
         EXPECT_NE(done.thread, std::this_thread::get_id());
         for (const auto& key : kKeys) {
             fnd::Error error;
@@ -116,6 +119,9 @@ TEST_F(URLAssetTest, KeysLoadOnAThreadOfTheAssetsWithAStatusEach) {
         if (c.videoTracks) {
             EXPECT_NEAR(asset->duration().seconds(), 0.5, 0.05);
         }
+        // The asset joins its loading threads when it goes: any second run has come by then.
+        asset.reset();
+        EXPECT_EQ(done.completions(), 1);
     }
     // An unknown key fails on its own; a second load completes again, once.
     auto asset = av::URLAsset::make(movie);
@@ -124,21 +130,23 @@ TEST_F(URLAssetTest, KeysLoadOnAThreadOfTheAssetsWithAStatusEach) {
     ASSERT_TRUE(first.wait());
     asset->loadValuesAsynchronouslyForKeys({av::kAssetKeyDuration}, second.callback());
     ASSERT_TRUE(second.wait());
-    EXPECT_EQ(first.settledCount() + second.settledCount(), 2);
     EXPECT_EQ(asset->statusOfValueForKey("lyrics"), av::KeyValueStatus::Failed);
     EXPECT_EQ(asset->statusOfValueForKey(av::kAssetKeyDuration), av::KeyValueStatus::Loaded);
     EXPECT_EQ(asset->statusOfValueForKey(av::kAssetKeyPlayable), av::KeyValueStatus::Unknown);
+    asset.reset();
+    EXPECT_EQ(first.completions() + second.completions(), 2);
     // A cancel leaves no key loading and still completes once.
     auto cancelled = av::URLAsset::make(movie);
     Completions third;
     cancelled->loadValuesAsynchronouslyForKeys(kKeys, third.callback());
     cancelled->cancelLoading();
     ASSERT_TRUE(third.wait());
-    EXPECT_EQ(third.settledCount(), 1);
     for (const auto& key : kKeys) {
         const auto s = cancelled->statusOfValueForKey(key);
         EXPECT_TRUE(s == av::KeyValueStatus::Cancelled || s == av::KeyValueStatus::Loaded) << key;
     }
+    cancelled.reset();
+    EXPECT_EQ(third.completions(), 1);
 }
 
 TEST_F(URLAssetTest, AnExportCancelledBeforeItStartsStillCompletesOnce) {
