@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ZYRWidget/ZYRViewController.h"
@@ -23,6 +26,7 @@
 #include "records/ZYRFlightRecordUserCenter.h"
 #include "ui/Image.h"
 #include "ui/View.h"
+#include "ui/testing/ScreenTest.h"
 #include "video/VideoPoolWriter.h"
 #include "video/tests/VideoPoolTestSupport.h"
 
@@ -187,6 +191,22 @@ public:
     ui::ImagePtr accountAvatar() const override { return nullptr; }
     int backHomes = 0;
     std::vector<bool> barHides;
+};
+
+// The album's screens on the manual clock; the content manager answers from
+// its own queue, so a wait turns the clock and the layout until it has.
+class AlbumScreenTest : public ui::testing::ScreenTest {
+protected:
+    bool waitFor(const std::function<bool()>& done, double realSeconds = 30) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+        while (std::chrono::steady_clock::now() < end) {
+            step(0.01);
+            layout();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
 };
 
 }  // namespace album_testing

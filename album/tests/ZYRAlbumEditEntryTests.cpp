@@ -40,7 +40,7 @@ struct Opened {
     std::vector<std::string> quickClips;                // the video's URL
 };
 
-class AlbumEditEntry : public ui::testing::ScreenTest {
+class AlbumEditEntry : public album_testing::AlbumScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
@@ -82,17 +82,6 @@ protected:
         std::size_t n = 0;
         for (const auto& s : album->contentArray()) n += s->groupContentsArray().size();
         return n;
-    }
-    // The content manager answers from its queue.
-    bool waitFor(const std::function<bool()>& done, double realSeconds = 30) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-        while (std::chrono::steady_clock::now() < end) {
-            step(0.01);
-            layout();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done();
     }
     void select(const std::vector<std::string>& urls) {
         tap(*album->selectItemsButton());

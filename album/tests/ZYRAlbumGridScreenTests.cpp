@@ -217,7 +217,7 @@ TEST(ZYRAlbumGridModel, EveryTextHasAnEnglishText) {
 
 // ---------------------------------------------------------------- the screen
 
-class AlbumGrid : public ui::testing::ScreenTest {
+class AlbumGrid : public album_testing::AlbumScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
@@ -265,16 +265,6 @@ protected:
         });
         step(0.01);
         return done;
-    }
-    bool waitFor(const std::function<bool()>& done, double realSeconds = 30) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-        while (std::chrono::steady_clock::now() < end) {
-            step(0.01);
-            layout();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done();
     }
     // Section titles, then item counts, as the grid shows them.
     std::vector<std::string> sectionTitles() const {
