@@ -3,7 +3,7 @@
 #include "ZYRWidget/ZYRTabBarViewController.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "analytics/Analytics.h"
-#include "community/ZYRAccountManager.h"
+#include "community/account/ZYRAccountManager.h"
 #include "fnd/NotificationCenter.h"
 #include "records/ZYRFlightRecordNotifications.h"
 #include "records/ZYRFlightRecordReaderBinary.h"

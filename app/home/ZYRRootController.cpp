@@ -27,7 +27,7 @@
 #include "app/home/ZYRStatusView.h"
 #include "app/home/ZYRWeatherView.h"
 #include "app/upgrade/ZYRUpgradeViewController.h"
-#include "community/ZYRAccountManager.h"
+#include "community/account/ZYRAccountManager.h"
 #include "community/ZYRCollegeContentManager.h"
 #include "community/ZYRCollegeController.h"
 #include "community/ZYRServiceViewController.h"

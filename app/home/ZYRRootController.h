@@ -19,7 +19,7 @@
 #include "ZYRMidware/ZYRComm/ZYRCommStatusListener.h"
 #include "ZYRWidget/ZYRViewController.h"
 #include "app/home/ZYRHomeModel.h"
-#include "community/ZYRLoginView.h"
+#include "community/account/ZYRLoginView.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/Observation.h"
 

@@ -22,10 +22,10 @@
 #include "ZYRWidget/ZYRTabBarViewController.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRViewController.h"
-#include "community/ZYRAccountManager.h"
+#include "community/account/ZYRAccountManager.h"
 #include "community/ZYRCollegeContentManager.h"
 #include "community/ZYRCollegeController.h"
-#include "community/ZYRLoginView.h"
+#include "community/account/ZYRLoginView.h"
 #include "community/ZYRServiceViewController.h"
 #include "community/ZYRSimpleWebViewController.h"
 #include "community/ZYRUserCenterController.h"
@@ -327,7 +327,7 @@ protected:
     // The block's verdict once the reply is in.
     std::optional<bool> check(ZYRAccountManager& account) {
         std::optional<bool> verdict;
-        account.vistraneCheckTokenValid([&](bool valid) { verdict = valid; });
+        account.vistraneCheckTokenValid([&](bool replied, ZYRTokenStatus status, const std::optional<fnd::Error>&) { verdict = replied && status == ZYRTokenStatusValid; });
         EXPECT_TRUE(fnd::testing::pumpMainUntil([&] { return verdict.has_value(); }));
         return verdict;
     }
@@ -341,7 +341,7 @@ TEST_F(TokenCheck, WithoutATokenOnlyTheBlockHearsInvalidAtOnce) {
     auto token = fnd::NotificationCenter::defaultCenter().addObserver(kZYRAccountManagerNotification,
                                                                       [&](const fnd::Notification&) { ++posts; });
     std::optional<bool> verdict;
-    EXPECT_FALSE(account->vistraneCheckTokenValid([&](bool valid) { verdict = valid; }));
+    EXPECT_FALSE(account->vistraneCheckTokenValid([&](bool replied, ZYRTokenStatus status, const std::optional<fnd::Error>&) { verdict = replied && status == ZYRTokenStatusValid; }));
     EXPECT_EQ(verdict, false);
     EXPECT_FALSE(account->vistraneCheckTokenValid({}));  // no block: nothing at all
     step(0.1);

@@ -27,7 +27,7 @@
 #include "app/home/ZYRSignalLightView.h"
 #include "app/home/ZYRStatusTableViewCell.h"
 #include "app/home/ZYRStatusView.h"
-#include "community/ZYRAccountManager.h"
+#include "community/account/ZYRAccountManager.h"
 #include "community/ZYRCollegeContentManager.h"
 #include "community/ZYRCollegeController.h"
 #include "community/ZYRServiceViewController.h"

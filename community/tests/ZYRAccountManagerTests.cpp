@@ -3,7 +3,7 @@
 // account's e-mail and display name when its view loads.
 #include <gtest/gtest.h>
 
-#include "community/ZYRAccountManager.h"
+#include "community/account/ZYRAccountManager.h"
 #include "ZYRWidget/ZYRViewController.h"
 #include "community/ZYRUserCenterController.h"
 #include "fnd/SecureStore.h"

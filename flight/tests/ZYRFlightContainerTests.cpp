@@ -23,7 +23,7 @@
 #include "app/ZYRTutorialManager.h"
 #include "app/home/ZYRHomeModel.h"
 #include "app/home/ZYRRootController.h"
-#include "community/ZYRLoginView.h"
+#include "community/account/ZYRLoginView.h"
 #include "flight/ZYRFPVContentController.h"
 #include "flight/ZYRFPVController.h"
 #include "flight/ZYRFlightClasses.h"

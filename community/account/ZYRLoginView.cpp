@@ -1,4 +1,4 @@
-#include "community/ZYRLoginView.h"
+#include "community/account/ZYRLoginView.h"
 
 #include "dispatch/Dispatch.h"
 #include "ui/Button.h"

@@ -1,4 +1,4 @@
-#include "community/ZYRAccountManager.h"
+#include "community/account/ZYRAccountManager.h"
 
 #include <mutex>
 #include <optional>
@@ -38,7 +38,19 @@ struct ZYRAccountManager::SyncAccount {
 
 std::shared_ptr<ZYRAccountManager> ZYRAccountManager::sharedManager() { return fnd::singleton<ZYRAccountManager>(); }
 
-ZYRAccountManager::ZYRAccountManager() : syncAccount_(std::make_shared<SyncAccount>()) {
+ZYRLoginModel::ZYRLoginModel(const fnd::Dictionary& a)
+    : status(static_cast<int>(integerField(a, "status"))),
+      status_msg(stringField(a, "status_msg")),
+      token(stringField(a, "token")),
+      message(stringField(a, "message")) {}
+
+ZYRRegisterModel::ZYRRegisterModel(const fnd::Dictionary& a)
+    : status(static_cast<int>(integerField(a, "status"))),
+      status_msg(stringField(a, "status_msg")),
+      message(stringField(a, "message")) {}
+
+ZYRAccountManager::ZYRAccountManager()
+    : userProfile_(std::make_shared<ZYRProfileModel>()), syncAccount_(std::make_shared<SyncAccount>()) {
     loadLoginInfoFromDisk();
     // The sync asks from its own thread: it reads the copy, never this object.
     ZYRUpDownLoadFileManager::setAccountSource([state = syncAccount_]() -> std::optional<ZYRRecordSyncAccount> {
@@ -57,7 +69,8 @@ void ZYRAccountManager::loadLoginInfoFromDisk() {
     const fnd::Dictionary saved = fnd::UserDefaults::standard().dictionaryForKey(kZYRLoginInfoKey);
     const fnd::Value* profile = saved.find(kZYRLoginInfoProfileKey);
     if (profile && profile->type() == fnd::Value::Type::Data) {
-        if (auto model = ZYRProfileModel::unarchive(profile->data().view())) userProfile_ = std::move(*model);
+        if (auto model = ZYRProfileModel::unarchive(profile->data().view()))
+            userProfile_ = std::make_shared<ZYRProfileModel>(std::move(*model));
     }
     publishSyncAccount();
 }
@@ -65,7 +78,7 @@ void ZYRAccountManager::loadLoginInfoFromDisk() {
 void ZYRAccountManager::publishSyncAccount() {
     std::optional<ZYRRecordSyncAccount> account;
     if (isUserLogin())
-        account = ZYRRecordSyncAccount{token_, userProfile_.getStringValueByIndex(ZYRProfileKeyEmail).value_or("")};
+        account = ZYRRecordSyncAccount{token_, userProfile_->getStringValueByIndex(ZYRProfileKeyEmail).value_or("")};
     std::lock_guard<std::mutex> lock(syncAccount_->mutex);
     syncAccount_->account = std::move(account);
 }
@@ -79,15 +92,15 @@ void ZYRAccountManager::refreshUserAvatar() {}
 void ZYRAccountManager::logout() {
     bool was = isUserLogin();
     token_.clear();
-    userProfile_ = ZYRProfileModel();
+    userProfile_ = std::make_shared<ZYRProfileModel>();
     avatar_.reset();
     publishSyncAccount();
     if (was) fnd::NotificationCenter::defaultCenter().post(kZYRAccountManagerNotification);
 }
 
-std::shared_ptr<net::Task> ZYRAccountManager::vistraneCheckTokenValid(std::function<void(bool)> block) {
+std::shared_ptr<net::Task> ZYRAccountManager::vistraneCheckTokenValid(ZYRTokenCheckBlock block) {
     if (!isUserLogin()) {
-        if (block) block(false);
+        if (block) block(false, ZYRTokenStatusInvalid, std::nullopt);
         return nullptr;
     }
     net::Request request;
@@ -105,7 +118,7 @@ std::shared_ptr<net::Task> ZYRAccountManager::vistraneCheckTokenValid(std::funct
         if (error || !response.json || !response.json->isDictionary()) {
             fnd::consoleLog("account: the token check at %@ got no answer: %@", loggedURL(response.url),
                             error ? error->message : std::string("not a JSON object"));
-            if (block) block(false);
+            if (block) block(false, ZYRTokenStatusUnknown, error);
             return;
         }
         const fnd::Value* status = response.json->dictionary().find("status");
@@ -113,6 +126,36 @@ std::shared_ptr<net::Task> ZYRAccountManager::vistraneCheckTokenValid(std::funct
             me->tokenStatus_ = status->toInt() == 0 ? ZYRTokenStatusValid : ZYRTokenStatusInvalid;
         fnd::NotificationCenter::defaultCenter().post(kZYRAccountManagerNotification,
                                                       static_cast<int>(ZYRAccountNotifyTypeTokenStatus));
-        if (block) block(status && status->isNumber() && me->tokenStatus_ == ZYRTokenStatusValid);
+        if (block) block(true, status && status->isNumber() ? me->tokenStatus_ : ZYRTokenStatusUnknown, std::nullopt);
     });
 }
+
+// Placeholders until the community client lands: nothing is sent.
+std::shared_ptr<net::Task> ZYRAccountManager::vistraneLoginWithEmail(const std::string&, const std::string&,
+                                                                     ZYRLoginBlock block) {
+    if (block) block(false, std::nullopt, nullptr);
+    return nullptr;
+}
+std::shared_ptr<net::Task> ZYRAccountManager::vistraneRegisterWithEmail(const std::string&, const std::string&,
+                                                                        ZYRRegisterBlock block) {
+    if (block) block(false, std::nullopt, nullptr);
+    return nullptr;
+}
+std::shared_ptr<net::Task> ZYRAccountManager::vistraneRefreshUserProfile(ZYRProfileBlock block) {
+    if (block) block(false, std::nullopt, nullptr);
+    return nullptr;
+}
+std::shared_ptr<net::Task> ZYRAccountManager::vistraneSetUserProfile(const ZYRProfileModel&, ZYRProfileBlock block) {
+    if (block) block(false, std::nullopt, nullptr);
+    return nullptr;
+}
+std::shared_ptr<net::Task> ZYRAccountManager::vistraneRefreshUserAvatar(ZYRAvatarBlock block) {
+    if (block) block(false, std::nullopt, nullptr);
+    return nullptr;
+}
+std::shared_ptr<net::Task> ZYRAccountManager::vistraneSetUserAvatar(ZYRAvatarBlock block) {
+    if (block) block(false, std::nullopt, nullptr);
+    return nullptr;
+}
+void ZYRAccountManager::saveLoginInfoToDisk() {}
+std::string ZYRAccountManager::applicationDocumentsDirectory() { return {}; }

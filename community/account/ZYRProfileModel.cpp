@@ -1,4 +1,4 @@
-#include "community/ZYRProfileModel.h"
+#include "community/account/ZYRProfileModel.h"
 
 #include "fnd/KeyedArchive.h"
 
