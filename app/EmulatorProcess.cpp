@@ -90,6 +90,12 @@ pid_t EmulatorProcess::pid() const {
     return pid_;
 }
 
+std::optional<EmulatorProcess::End> EmulatorProcess::ended() const {
+    std::lock_guard lock(mutex_);
+    if (pid_ < 0 || !reaped_) return std::nullopt;
+    return end_;
+}
+
 bool EmulatorProcess::start() {
     if (thread_.joinable()) return true;
     int out[2] = {-1, -1};
@@ -131,6 +137,7 @@ bool EmulatorProcess::start() {
         std::lock_guard lock(mutex_);
         pid_ = pid;
         reaped_ = false;
+        end_ = End{};
         stopping_ = false;
         quitTyped_ = false;
     }
@@ -170,6 +177,7 @@ void EmulatorProcess::relay() {
 }
 
 void EmulatorProcess::passOn(std::string_view line) {
+    if (options_.typedLineFilter && options_.typedLineFilter(line)) return;
     if (!sendLine(line))
         options_.lineHandler("zyrpilot: the device emulator did not take the line \"" + std::string(line.substr(0, 40)) +
                              "\"");
@@ -193,12 +201,13 @@ void EmulatorProcess::reap() {
         std::lock_guard lock(mutex_);
         int status = 0;
         if (::waitpid(pid_, &status, 0) != pid_) status = 0;  // reaped elsewhere: status unknown
-        reaped_ = true;
-        ended_.notify_all();
-        if (stopping_ || !options_.onEnded) return;
         if (WIFEXITED(status)) end.exitStatus = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
         end.quitTyped = quitTyped_;
+        end_ = end;
+        reaped_ = true;
+        ended_.notify_all();
+        if (stopping_ || !options_.onEnded) return;
     }
     dispatch::mainQueue()->async([onEnded = options_.onEnded, end] { onEnded(end); });
 }

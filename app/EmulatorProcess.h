@@ -4,7 +4,8 @@
 // console a whole line at a time, so it never breaks into the application's
 // lines; the lines typed into the application's terminal (and those of a
 // script, sendLine) are passed on to its standard input, a pipe; its end is
-// noticed and reported on the main queue.
+// noticed and reported on the main queue. It serves for any such helper
+// program (the web fakes too): only the default texts name the emulator.
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -35,6 +37,9 @@ public:
         std::function<void(std::string_view line)> lineHandler;
         // Runs on the main queue when the emulator ends on its own (not by stop()).
         std::function<void(const End&)> onEnded;
+        // Sees each line read from inputFd first (on the relay's thread); a
+        // line it takes (true) is not passed on (lines meant for another program).
+        std::function<bool(std::string_view line)> typedLineFilter;
     };
 
     // zyr-emulator beside the running executable in the build tree; empty when none.
@@ -52,6 +57,9 @@ public:
     // after a few seconds) and waits for it. No onEnded then.
     void stop();
     pid_t pid() const;
+    // How it ended once it has ended and was reaped (whatever ended it);
+    // nullopt before that.
+    std::optional<End> ended() const;
     // Passes one line on to its standard input (any thread); false when it
     // is not running or does not take the line now.
     bool sendLine(std::string_view line);
@@ -69,6 +77,7 @@ private:
     bool reaped_ = false;
     bool stopping_ = false;
     bool quitTyped_ = false;
+    End end_;
     int output_ = -1;  // our end of the pipe from its standard output and error
     std::mutex inputMutex_;  // one line at a time, whole, from any thread
     int input_ = -1;         // our end of the pipe on its standard input

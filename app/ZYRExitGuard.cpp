@@ -17,6 +17,7 @@ std::atomic<bool> disarmed{false};
 std::atomic<int> code{0};
 std::atomic<const char*> phase{"the run loop"};
 std::atomic<pid_t> emulatorPid{-1};
+std::atomic<pid_t> webFakesPid{-1};
 std::atomic<bool> started{false};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<const char*>::is_always_lock_free);
 }  // namespace
@@ -42,7 +43,8 @@ void start(double graceSeconds) {
         std::fprintf(stderr, "zyrpilot: the quit did not end the application within %.1f s (it was in %s); ending now\n",
                      std::chrono::duration<double>(grace).count(), phase.load());
         std::fflush(stderr);
-        if (const pid_t pid = emulatorPid.load(); pid > 0) ::kill(pid, SIGTERM);
+        for (const pid_t pid : {emulatorPid.load(), webFakesPid.load()})
+            if (pid > 0) ::kill(pid, SIGTERM);
         ::_exit(code.load());
     }).detach();
 }
@@ -56,6 +58,7 @@ void arm(int exitCode) noexcept {
 bool armed() noexcept { return armedFlag.load(); }
 void setPhase(const char* p) noexcept { phase.store(p); }
 void setEmulatorPid(pid_t pid) noexcept { emulatorPid.store(pid); }
+void setWebFakesPid(pid_t pid) noexcept { webFakesPid.store(pid); }
 void disarm() noexcept { disarmed.store(true); }
 
 }  // namespace ZYRExitGuard

@@ -3,7 +3,8 @@
 // for (the script's end, SIGTERM or SIGINT, the window closed), it waits a
 // grace period of real time on a thread of its own; if main() has not
 // returned by then (a hung teardown, a main thread that no longer turns), it
-// says which phase it was in, ends the emulator and exits with the code.
+// says which phase it was in, ends the emulator and the web fakes and exits
+// with the code.
 
 #include <sys/types.h>
 
@@ -25,6 +26,8 @@ bool armed() noexcept;
 void setPhase(const char* phase) noexcept;
 // The emulator to end with the process (-1: none).
 void setEmulatorPid(pid_t pid) noexcept;
+// The web fakes to end with the process (-1: none).
+void setWebFakesPid(pid_t pid) noexcept;
 // main() is about to return: the guard stands down (static destructors and
 // the sanitizers' checks at exit take what they take).
 void disarm() noexcept;

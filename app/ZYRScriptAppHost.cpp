@@ -8,6 +8,7 @@
 
 #include "app/EmulatorProcess.h"
 #include "app/ZYRExitGuard.h"
+#include "app/ZYRWebFakesProcess.h"
 #include "fnd/Console.h"
 #include "fnd/Files.h"
 #include "fnd/Format.h"
@@ -66,7 +67,8 @@ fnd::Value windowTree() {
 
 }  // namespace
 
-ZYRScriptAppHost::ZYRScriptAppHost(EmulatorProcess* emulator) : emulator_(emulator) {
+ZYRScriptAppHost::ZYRScriptAppHost(EmulatorProcess* emulator, ZYRWebFakesProcess* webFakes)
+    : emulator_(emulator), webFakes_(webFakes) {
     fnd::setConsoleTap([this](std::string_view line) { keep(line); });
 }
 
@@ -131,6 +133,12 @@ void ZYRScriptAppHost::typeBackspace() {
 bool ZYRScriptAppHost::sendToEmulator(const std::string& line, std::string* error) {
     if (emulator_ && emulator_->sendLine(line)) return true;
     if (error) *error = emulator_ ? "the device emulator did not take the line" : "the device emulator is not running";
+    return false;
+}
+
+bool ZYRScriptAppHost::sendToWebFakes(const std::string& line, std::string* error) {
+    if (webFakes_ && webFakes_->sendLine(line)) return true;
+    if (error) *error = webFakes_ ? "the web fakes did not take the line" : "the web fakes are not running";
     return false;
 }
 
@@ -209,12 +217,14 @@ void ZYRScriptAppHost::watch(const ZYRScriptRunner& runner, double graceSeconds)
         watchedStep_ = runner.currentStep();
     }, true);
     const pid_t emulator = emulator_ ? emulator_->pid() : -1;
-    watchdog_ = std::thread([this, until, emulator] {
+    const pid_t webFakes = webFakes_ ? webFakes_->pid() : -1;
+    watchdog_ = std::thread([this, until, emulator, webFakes] {
         std::unique_lock lock(watchMutex_);
         if (watchWake_.wait_until(lock, until, [&] { return watchEnd_; })) return;
         std::fprintf(stderr, "zyrpilot: the script is past its deadline and the main thread does not turn; it was on \"%s\"; ending\n",
                      fnd::printable(watchedStep_).c_str());
-        if (emulator > 0) ::kill(emulator, SIGTERM);
+        for (const pid_t pid : {emulator, webFakes})
+            if (pid > 0) ::kill(pid, SIGTERM);
         std::fflush(stderr);
         ::_exit(1);
     });

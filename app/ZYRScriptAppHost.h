@@ -1,7 +1,8 @@
 #pragma once
 // What a script acts on in the running application: the window's mouse
-// path and key input (ui::Application), the emulator's input, screenshots
-// and view-tree dumps of the key window, and the console's lines.
+// path and key input (ui::Application), the emulator's and the web fakes'
+// input, screenshots and view-tree dumps of the key window, and the
+// console's lines.
 
 #include <condition_variable>
 #include <cstdint>
@@ -14,12 +15,13 @@
 #include "app/ZYRScriptDriver.h"
 
 class EmulatorProcess;
+class ZYRWebFakesProcess;
 
 class ZYRScriptAppHost : public ZYRScriptHost {
 public:
-    // `emulator` may be null (--no-emulator, or it did not start). Keeps the
-    // console's lines from here on, for the waits on the log.
-    explicit ZYRScriptAppHost(EmulatorProcess* emulator);
+    // `emulator` may be null (--no-emulator, or it did not start), and so
+    // may `webFakes`. Keeps the console's lines from here on, for the waits on the log.
+    explicit ZYRScriptAppHost(EmulatorProcess* emulator, ZYRWebFakesProcess* webFakes = nullptr);
     ~ZYRScriptAppHost() override;
 
     void press(double x, double y, int finger) override;
@@ -29,6 +31,7 @@ public:
     void typeReturn() override;
     void typeBackspace() override;
     bool sendToEmulator(const std::string& line, std::string* error) override;
+    bool sendToWebFakes(const std::string& line, std::string* error) override;
     bool screenshot(const std::string& path, std::string* error) override;
     bool dump(const std::string& path, std::string* error) override;
     Sight look(ZYRScriptTarget target, const std::string& value) override;
@@ -41,7 +44,7 @@ public:
 
     // A guard for a main thread that no longer turns: when `runner` has not
     // finished `graceSeconds` (real time) after its deadline, says so with
-    // the step it was on, ends the emulator and exits with 1.
+    // the step it was on, ends the emulator and the web fakes and exits with 1.
     void watch(const ZYRScriptRunner& runner, double graceSeconds);
 
     // The key window's view tree as JSON text (what `dump` writes).
@@ -54,6 +57,7 @@ private:
     void keep(std::string_view line);
 
     EmulatorProcess* emulator_;
+    ZYRWebFakesProcess* webFakes_;
     std::mutex logMutex_;
     std::deque<std::string> log_;
     std::uint64_t logFirst_ = 0;  // the number of log_.front()

@@ -24,6 +24,7 @@ constexpr ScriptVerbInfo kScriptVerbs[] = {
     {"type", ZYRScriptStep::Verb::Type, "type TEXT"},
     {"key", ZYRScriptStep::Verb::Key, "key return|backspace"},
     {"emulator", ZYRScriptStep::Verb::Emulator, "emulator COMMAND"},
+    {"web", ZYRScriptStep::Verb::Web, "web COMMAND"},
     {"screenshot", ZYRScriptStep::Verb::Screenshot, "screenshot PATH"},
     {"dump", ZYRScriptStep::Verb::Dump, "dump PATH"},
     {"quit", ZYRScriptStep::Verb::Quit, "quit"},
@@ -32,6 +33,7 @@ constexpr ScriptVerbInfo kScriptVerbs[] = {
     {"wait-gone", ZYRScriptStep::Verb::WaitGone, "wait-gone text|view|image|id VALUE"},
     {"wait-log", ZYRScriptStep::Verb::WaitLog, "wait-log TEXT"},
     {"wait-emulator", ZYRScriptStep::Verb::WaitEmulator, "wait-emulator TEXT"},
+    {"wait-web", ZYRScriptStep::Verb::WaitWeb, "wait-web TEXT"},
 };
 
 struct ScriptTargetName {
@@ -97,10 +99,16 @@ std::optional<ZYRScriptStep> parseScriptLine(std::string_view line, const ZYRScr
         reason = "no device emulator to send to (--no-emulator)";
         return std::nullopt;
     }
-    if (info->verb == Verb::Type || info->verb == Verb::Emulator || info->verb == Verb::WaitLog ||
-        info->verb == Verb::WaitEmulator) {
+    const bool needsWebFakes = info->verb == Verb::Web || info->verb == Verb::WaitWeb;
+    if (needsWebFakes && !options.webFakesAvailable) {
+        reason = "no web fakes to send to (they run with --web-fakes)";
+        return std::nullopt;
+    }
+    if (info->verb == Verb::Type || info->verb == Verb::Emulator || info->verb == Verb::Web ||
+        info->verb == Verb::WaitLog || info->verb == Verb::WaitEmulator || info->verb == Verb::WaitWeb) {
         if (words.size() < 2) {
-            reason = fnd::format("%@ needs %@ %@", info->name, info->verb == Verb::Emulator ? "a command" : "text", usage);
+            const bool command = info->verb == Verb::Emulator || info->verb == Verb::Web;
+            reason = fnd::format("%@ needs %@ %@", info->name, command ? "a command" : "text", usage);
             return std::nullopt;
         }
         step.text = info->verb == Verb::Type ? std::string(rest) : fromWord(1);
@@ -283,6 +291,9 @@ bool isStateLine(std::string_view line) {
     return !line.empty() && line.front() == '{';
 }
 
+// Every line of the web fakes begins so.
+bool isWebFakesLine(std::string_view line) { return line.starts_with("web-fakes: "); }
+
 // A line quoted in a message, cut to a readable length.
 std::string inQuotes(const std::string& line) {
     constexpr std::size_t kMax = 300;
@@ -354,7 +365,8 @@ bool ZYRScriptRunner::runAction(const ZYRScriptStep& s, int action, std::string*
         case Verb::WaitFor:
         case Verb::WaitGone:
         case Verb::WaitLog:
-        case Verb::WaitEmulator: return true;
+        case Verb::WaitEmulator:
+        case Verb::WaitWeb: return true;
         case Verb::Tap:
         case Verb::LongPress:
             action == 0 ? host_.press(s.x1, s.y1, 0) : host_.release(s.x1, s.y1, 0);
@@ -395,6 +407,10 @@ bool ZYRScriptRunner::runAction(const ZYRScriptStep& s, int action, std::string*
             s.text == "return" ? host_.typeReturn() : host_.typeBackspace();
             return true;
         case Verb::Emulator: return host_.sendToEmulator(s.text, error);
+        case Verb::Web:
+            // Its answer is looked for from here on, however soon it comes.
+            webCursor_ = host_.logLineCount();
+            return host_.sendToWebFakes(s.text, error);
         case Verb::Screenshot: return host_.screenshot(s.text, error);
         case Verb::Dump: return host_.dump(s.text, error);
     }
@@ -459,11 +475,13 @@ void ZYRScriptRunner::fire() {
     scheduleNext();
 }
 
-std::int64_t ZYRScriptRunner::scanLog(const std::string& text, bool states, std::string* last) {
+std::int64_t ZYRScriptRunner::scanLog(const std::string& text, LogKind kind, std::string* last) {
     const std::uint64_t count = host_.logLineCount();
     for (; scanned_ < count; ++scanned_) {
         auto line = host_.logLine(scanned_);
-        if (!line || (states && !isStateLine(*line))) continue;
+        if (!line || (kind == LogKind::EmulatorState && !isStateLine(*line)) ||
+            (kind == LogKind::WebFakes && !isWebFakesLine(*line)))
+            continue;
         if (last) *last = *line;
         if (line->find(text) != std::string::npos) return static_cast<std::int64_t>(scanned_++);
     }
@@ -475,8 +493,11 @@ bool ZYRScriptRunner::poll(const ZYRScriptStep& s) {
     const fnd::Micros now = fnd::Clock::current().now();
     if (polls_++ == 0) {
         lastSeen_.clear();
-        // wait-log goes on after the line the last one matched; wait-emulator reads the answers to come.
-        scanned_ = s.verb == Verb::WaitLog ? logCursor_ : host_.logLineCount();
+        // wait-log goes on after the line the last one matched, wait-web from its cursor;
+        // wait-emulator reads the answers to come.
+        scanned_ = s.verb == Verb::WaitLog   ? logCursor_
+                   : s.verb == Verb::WaitWeb ? webCursor_
+                                             : host_.logLineCount();
         lastStateAsk_ = -1;
         foundAt_ = -1;
     }
@@ -494,13 +515,19 @@ bool ZYRScriptRunner::poll(const ZYRScriptStep& s) {
             break;
         }
         case Verb::WaitLog: {
-            const std::int64_t at = scanLog(s.text, false, &lastSeen_);
+            const std::int64_t at = scanLog(s.text, LogKind::Any, &lastSeen_);
             if (at >= 0) logCursor_ = static_cast<std::uint64_t>(at) + 1;
             met = at >= 0;
             break;
         }
+        case Verb::WaitWeb: {
+            const std::int64_t at = scanLog(s.text, LogKind::WebFakes, &lastSeen_);
+            if (at >= 0) webCursor_ = static_cast<std::uint64_t>(at) + 1;
+            met = at >= 0;
+            break;
+        }
         case Verb::WaitEmulator: {
-            met = scanLog(s.text, true, &lastSeen_) >= 0;
+            met = scanLog(s.text, LogKind::EmulatorState, &lastSeen_) >= 0;
             if (!met && (lastStateAsk_ < 0 || now - lastStateAsk_ >= fnd::secondsToMicros(kStateSeconds))) {
                 lastStateAsk_ = now;
                 std::string error;
@@ -529,6 +556,11 @@ bool ZYRScriptRunner::poll(const ZYRScriptStep& s) {
         case Verb::WaitLog:
             fail(s, fnd::format("no console line holding %@ within %@; the last line: %@", inQuotes(s.text), within,
                                 lastSeen_.empty() ? std::string("none") : inQuotes(lastSeen_)),
+                 true);
+            break;
+        case Verb::WaitWeb:
+            fail(s, fnd::format("no line of the web fakes holding %@ within %@; their last line: %@", inQuotes(s.text),
+                                within, lastSeen_.empty() ? std::string("none") : inQuotes(lastSeen_)),
                  true);
             break;
         default:

@@ -5,10 +5,10 @@
 //
 //   wait SECONDS | tap X Y | long-press X Y SECONDS | drag X1 Y1 X2 Y2 SECONDS
 //   pinch X Y SCALE SECONDS | press-drag X1 Y1 X2 Y2 HOLD SECONDS
-//   type TEXT | key return|backspace | emulator COMMAND
+//   type TEXT | key return|backspace | emulator COMMAND | web COMMAND
 //   screenshot PATH | dump PATH | quit
 //   wait-for text|view|image|id VALUE | wait-gone text|view|image|id VALUE
-//   wait-log TEXT | wait-emulator TEXT | timeout SECONDS
+//   wait-log TEXT | wait-emulator TEXT | wait-web TEXT | timeout SECONDS
 //
 // Points are window points; `#` lines and blank lines are skipped. The whole
 // file is parsed before anything runs: a bad line gives
@@ -23,7 +23,9 @@
 // accessibility identifier (id) is VALUE, `wait-gone` until none is;
 // `wait-log` a console line (the application's or the emulator's) holding
 // TEXT, after the line the previous `wait-log` matched; `wait-emulator` an
-// answer to the emulator's `state` (asked twice a second) holding TEXT.
+// answer to the emulator's `state` (asked twice a second) holding TEXT;
+// `wait-web` a line of the web fakes ("web-fakes: …") holding TEXT, from the
+// last `web` step on (after the line the previous `wait-web` matched).
 // A run has a deadline: its steps' durations and time-outs plus a margin.
 
 #include <cstdint>
@@ -40,8 +42,8 @@
 enum class ZYRScriptTarget { Text, View, Image, Id };
 
 struct ZYRScriptStep {
-    enum class Verb { Wait, Tap, LongPress, Drag, Pinch, PressDrag, Type, Key, Emulator, Screenshot, Dump, Quit,
-                      Timeout, WaitFor, WaitGone, WaitLog, WaitEmulator };
+    enum class Verb { Wait, Tap, LongPress, Drag, Pinch, PressDrag, Type, Key, Emulator, Web, Screenshot, Dump, Quit,
+                      Timeout, WaitFor, WaitGone, WaitLog, WaitEmulator, WaitWeb };
     Verb verb = Verb::Wait;
     int line = 0;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -49,17 +51,20 @@ struct ZYRScriptStep {
     double hold = 0;     // a press-drag's still time before it moves
     double scale = 1;    // a pinch's spread at the end over the one at the start
     ZYRScriptTarget target = ZYRScriptTarget::Text;
-    std::string text;  // type's text, the key's name, the emulator's command, the path, what a wait-… looks for
+    std::string text;  // type's text, the key's name, the emulator's or the fakes' command, the path, what a wait-… looks for
     std::string source;  // the line as written, for messages
 
     bool isConditionalWait() const {
-        return verb == Verb::WaitFor || verb == Verb::WaitGone || verb == Verb::WaitLog || verb == Verb::WaitEmulator;
+        return verb == Verb::WaitFor || verb == Verb::WaitGone || verb == Verb::WaitLog || verb == Verb::WaitEmulator ||
+               verb == Verb::WaitWeb;
     }
 };
 
 struct ZYRScriptParseOptions {
     // `emulator` steps are bad lines without an emulator (--no-emulator).
     bool emulatorAvailable = true;
+    // `web` and `wait-web` steps are bad lines without the web fakes (--web-fakes).
+    bool webFakesAvailable = false;
 };
 
 // The steps of a script's text, or nullopt with `error` set to
@@ -90,6 +95,7 @@ public:
     virtual void typeBackspace() = 0;
     // false with `error` set when the step cannot be done.
     virtual bool sendToEmulator(const std::string& line, std::string* error) = 0;
+    virtual bool sendToWebFakes(const std::string& line, std::string* error) = 0;
     virtual bool screenshot(const std::string& path, std::string* error) = 0;
     virtual bool dump(const std::string& path, std::string* error) = 0;
     // Whether a visible view of the key window shows `value` as `target`,
@@ -104,7 +110,7 @@ public:
     virtual Sight look(ZYRScriptTarget target, const std::string& value) = 0;
     // What the key window shows, short (a failed wait's message).
     virtual std::string describeScreen() = 0;
-    // The console's lines (the application's and the emulator's), numbered
+    // The console's lines (the application's, the emulator's, the fakes'), numbered
     // from 0 at start-up: how many there have been, and one of them (nullopt
     // once it is no longer kept).
     virtual std::uint64_t logLineCount() = 0;
@@ -157,9 +163,10 @@ private:
     bool runAction(const ZYRScriptStep& step, int action, std::string* error);
     // One look of a wait-…: true when it is over (met, or failed).
     bool poll(const ZYRScriptStep& step);
-    // The first line from scanned_ on that holds `text` (state answers only
-    // when `states`); -1 when none yet. `last` gets the last line looked at.
-    std::int64_t scanLog(const std::string& text, bool states, std::string* last);
+    // The first line from scanned_ on of the kind that holds `text`; -1 when
+    // none yet. `last` gets the last line of the kind looked at.
+    enum class LogKind { Any, EmulatorState, WebFakes };
+    std::int64_t scanLog(const std::string& text, LogKind kind, std::string* last);
     void fail(const ZYRScriptStep& step, const std::string& reason, bool withReport);
     void scheduleNext();
     void schedule(fnd::Micros at);
@@ -179,6 +186,7 @@ private:
     bool started_ = false;
     int polls_ = 0;                  // of the current wait-…
     std::uint64_t logCursor_ = 0;    // after the line the last wait-log matched
+    std::uint64_t webCursor_ = 0;    // from the last web step, or after the line the last wait-web matched
     std::uint64_t scanned_ = 0;      // the current wait-…'s lines looked at
     std::string lastSeen_;           // its last line of interest
     fnd::Micros lastStateAsk_ = 0;

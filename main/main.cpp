@@ -1,11 +1,12 @@
 // The application's entry point: options, container, start-up, the window
-// (or its headless stand-in) and the device emulator beside it.
+// (or its headless stand-in), the device emulator and the web fakes beside it.
 #include <malloc.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "app/ZYRLocationSetup.h"
 #include "app/ZYRScriptAppHost.h"
 #include "app/ZYRScriptDriver.h"
+#include "app/ZYRWebFakesProcess.h"
 #include "app/home/ZYRRootController.h"
 #include "audio/Audio.h"
 #include "flight/ZYRDebugPanels.h"
@@ -32,6 +34,7 @@
 #include "fnd/NotificationCenter.h"
 #include "fnd/RunLoop.h"
 #include "fnd/Singleton.h"
+#include "net/Http.h"
 #include "net/Reachability.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
@@ -47,9 +50,14 @@ const char* kUsage =
     "  --no-emulator       do not start the device emulator\n"
     "  --emulator-command LINE  a command the emulator runs before it answers anything\n"
     "                      (product 2: a first-family product from the start); repeatable\n"
+    "  --web-fakes         start the web fakes (zyr-web-fakes) beside the application: the\n"
+    "                      internet services played on 127.0.0.1 over HTTPS, their addresses\n"
+    "                      this run's defaults (a stored setting wins), their certificate trusted\n"
+    "  --trust-certificate PATH  trust the certificates of this PEM file in place of the\n"
+    "                      system's, for this run only (host names are still verified)\n"
     "  --home DIR          keep every file under DIR (default: the user's data folder)\n"
     "  --script FILE       run the steps of FILE once the first frame is drawn (wait, tap,\n"
-    "                      long-press, drag, type, key, emulator, screenshot, dump, quit)\n"
+    "                      long-press, drag, type, key, emulator, web, screenshot, dump, quit)\n"
     "  --setting KEY=VALUE write a setting before start-up (VALUE as JSON when it parses,\n"
     "                      else text); repeatable\n"
     "  --location LAT,LON[,HEADING]  the phone's fixed location (default: the setting\n"
@@ -70,7 +78,8 @@ const char* kUsage =
     "  --help              show this text\n"
     "Lines typed here go to the device emulator: drop, reconnect, pause-video,\n"
     "resume-video, status, state, module NAME|TYPE off|on, quit (quit ends the\n"
-    "emulator and the application).\n"
+    "emulator and the application). Lines typed as \"web COMMAND\" go to the web fakes\n"
+    "(--web-fakes; their commands: tools/web-fakes/README.md).\n"
     "The aircraft flies with: motors on|off, takeoff [METRES], land, hover,\n"
     "stick PITCH ROLL THROTTLE YAW, pilot LAT LON|none.\n"
     "The ground radio's control records: ack off|on, control.\n"
@@ -91,9 +100,60 @@ void onSignal(int) {
 volatile std::sig_atomic_t memoryWarningRequested = 0;
 void onMemorySignal(int) { memoryWarningRequested = 1; }
 
+// A line typed into the terminal: "web COMMAND" goes to the web fakes; the
+// others are left to the emulator, or refused when no emulator reads them.
+bool routeTypedLine(ZYRWebFakesProcess* webFakes, std::string_view line, bool emulatorReads) {
+    auto command = ZYRWebFakesCommandOf(line);
+    if (!command) {
+        if (!emulatorReads)
+            fnd::consoleWrite("zyrpilot: no device emulator runs; lines typed here go to the web fakes as \"web COMMAND\"");
+        return !emulatorReads;
+    }
+    if (command->empty())
+        fnd::consoleWrite("zyrpilot: web needs a command for the web fakes (web COMMAND)");
+    else if (!webFakes)
+        fnd::consoleWrite("zyrpilot: no web fakes run (they start with --web-fakes)");
+    else if (!webFakes->sendLine(*command))
+        fnd::consoleWrite("zyrpilot: the web fakes did not take the line \"" + fnd::printable(command->substr(0, 40)) + "\"");
+    return true;
+}
+
+// The web fakes, before start-up: their addresses must be this run's
+// defaults before the services' clients read them.
+std::unique_ptr<ZYRWebFakesProcess> startWebFakes(bool readsTerminal) {
+    ZYRWebFakesProcess::Options options;
+    options.path = ZYRWebFakesProcess::pathBesideExecutable();
+    if (options.path.empty()) {
+        fnd::consoleLog("zyrpilot: no web fakes (zyr-web-fakes) found beside the application; it runs on without them");
+        return nullptr;
+    }
+    options.folder = fnd::files::join(fnd::container::tmpPath(), "web-fakes");
+    fnd::files::createDirectories(options.folder);
+    // Without an emulator the fakes read the terminal themselves; the filter
+    // runs on their relay's thread, which starts after the process is made
+    // and is joined before it goes.
+    auto self = std::make_shared<ZYRWebFakesProcess*>(nullptr);
+    if (readsTerminal) {
+        options.inputFd = STDIN_FILENO;
+        options.typedLineFilter = [self](std::string_view line) { return routeTypedLine(*self, line, false); };
+    }
+    options.onEnded = [](const ZYRWebFakesProcess::End& end) { fnd::consoleWrite(ZYRWebFakesProcess::endLine(end)); };
+    auto process = std::make_unique<ZYRWebFakesProcess>(std::move(options));
+    *self = process.get();
+    std::string error;
+    if (!process->start(&error)) {
+        fnd::consoleLog("zyrpilot: %@; the application runs on without them", error);
+        return nullptr;
+    }
+    ZYRExitGuard::setWebFakesPid(process->pid());
+    fnd::consoleWrite(ZYRRegisterWebFakesSettings(process->ready()));
+    return process;
+}
+
 // The device emulator beside the application, fed with the lines typed
-// into the application's terminal.
-std::unique_ptr<EmulatorProcess> startEmulator(const std::vector<std::string>& commands, bool verbose) {
+// into the application's terminal (but those for the web fakes).
+std::unique_ptr<EmulatorProcess> startEmulator(const std::vector<std::string>& commands, bool verbose,
+                                               ZYRWebFakesProcess* webFakes) {
     EmulatorProcess::Options options;
     options.path = EmulatorProcess::pathBesideExecutable();
     if (options.path.empty()) {
@@ -115,6 +175,7 @@ std::unique_ptr<EmulatorProcess> startEmulator(const std::vector<std::string>& c
         fnd::consoleWrite(EmulatorProcess::endLine(end));
         if (end.quitTyped) ui::Application::quit(0);
     };
+    options.typedLineFilter = [webFakes](std::string_view line) { return routeTypedLine(webFakes, line, true); };
     auto process = std::make_unique<EmulatorProcess>(std::move(options));
     if (!process->start()) {
         fnd::consoleLog("zyrpilot: the device emulator could not be started");
@@ -169,9 +230,9 @@ int main(int argc, char** argv) {
 
     // Our own options; the window's (--headless, --screenshot, …) go on.
     ZYRLaunchOptions options;
-    std::string scriptPath, locationOption, reachabilityOption, audioOption;
+    std::string scriptPath, locationOption, reachabilityOption, audioOption, trustCertificate;
     std::vector<std::string> settings, emulatorCommands;
-    bool simulator = false, verbose = false;
+    bool simulator = false, verbose = false, webFakesOption = false;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -195,6 +256,10 @@ int main(int argc, char** argv) {
             options.albumEdit = true;
         } else if (a == "--no-emulator") {
             options.startEmulator = false;
+        } else if (a == "--web-fakes") {
+            webFakesOption = true;
+        } else if (a == "--trust-certificate") {
+            if (!value(trustCertificate)) return badOption("--trust-certificate needs a PEM file");
         } else if (a == "--home") {
             if (!value(options.home)) return badOption("--home needs a folder");
         } else if (a == "--script") {
@@ -234,8 +299,15 @@ int main(int argc, char** argv) {
     std::optional<std::vector<ZYRScriptStep>> script;
     if (!scriptPath.empty()) {
         std::string error;
-        script = ZYRLoadScript(scriptPath, {options.startEmulator}, &error);
+        script = ZYRLoadScript(scriptPath, {options.startEmulator, webFakesOption}, &error);
         if (!script) return badOption(error);
+    }
+    // Never stored: it holds for this run only. Made absolute, as it is read at each request.
+    if (!trustCertificate.empty()) {
+        std::string error;
+        if (!ZYRCheckCertificateFile(trustCertificate, &error)) return badOption("--trust-certificate: " + error);
+        std::error_code ec;
+        if (auto absolute = std::filesystem::absolute(trustCertificate, ec); !ec) trustCertificate = absolute.string();
     }
     if (!options.home.empty()) fnd::container::setHome(options.home);
     // The console shows what a person needs (zyrpilot: and emulator: lines);
@@ -255,12 +327,23 @@ int main(int argc, char** argv) {
             return badOption(error);
     }
 
+    // After the settings (a stored address wins over the fakes'), before start-up.
+    auto webFakes = webFakesOption ? startWebFakes(!options.startEmulator) : nullptr;
+    if (!trustCertificate.empty()) {
+        net::setCertificateAuthorityFile(trustCertificate);
+        if (webFakes)
+            fnd::consoleLog("zyrpilot: --trust-certificate %@ is trusted, not the web fakes' certificate %@",
+                            trustCertificate, webFakes->ready().certificate);
+    } else if (webFakes) {
+        net::setCertificateAuthorityFile(webFakes->ready().certificate);
+    }
+
     auto& app = ZYRAppDelegate::sharedInstance();
     if (!app.didFinishLaunching(options)) return 1;
-    auto emulator = options.startEmulator ? startEmulator(emulatorCommands, verbose) : nullptr;
+    auto emulator = options.startEmulator ? startEmulator(emulatorCommands, verbose, webFakes.get()) : nullptr;
     ZYRExitGuard::start();
     if (emulator) ZYRExitGuard::setEmulatorPid(emulator->pid());
-    ZYRScriptAppHost scriptHost(emulator.get());
+    ZYRScriptAppHost scriptHost(emulator.get(), webFakes.get());
     std::unique_ptr<ZYRScriptRunner> scriptRunner;
     if (script) scriptRunner = std::make_unique<ZYRScriptRunner>(std::move(*script), scriptPath, scriptHost);
     uiOptions.onFirstFrame = [&scriptRunner, &scriptHost, &app, simulator] {
@@ -292,6 +375,9 @@ int main(int argc, char** argv) {
     ZYRExitGuard::setPhase("the emulator's end");
     emulator.reset();  // ends it and waits for its last lines
     ZYRExitGuard::setEmulatorPid(-1);
+    ZYRExitGuard::setPhase("the web fakes' end");
+    webFakes.reset();  // after the emulator, whose relay sends them typed lines
+    ZYRExitGuard::setWebFakesPid(-1);
     // Tear the services down in order while the process is whole: their
     // threads must be gone before static destruction begins. Animations still
     // running and their pending completions (the flight screen's) hold views

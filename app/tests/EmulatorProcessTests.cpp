@@ -120,6 +120,35 @@ TEST_F(EmulatorProcessTest, StopEndsItAtOnceWithoutReport) {
     EXPECT_FALSE(end.has_value());
 }
 
+// Typed lines meant for another program (the web fakes' "web …") are
+// taken by the filter; the rest reach the child. How it ended is kept.
+TEST_F(EmulatorProcessTest, AFilterTakesTypedLinesAndTheEndIsKept) {
+    std::vector<std::string> taken;
+    EmulatorProcess::Options o;
+    o.path = "/bin/sh";
+    o.arguments = {"-c", "read a; read b; echo \"got $a $b\"; exit 5"};
+    o.inputFd = typing[0];
+    o.lineHandler = [this](std::string_view line) {
+        std::lock_guard lock(m);
+        lines.emplace_back(line);
+    };
+    o.typedLineFilter = [&](std::string_view line) {
+        if (!line.starts_with("web ")) return false;
+        std::lock_guard lock(m);
+        taken.emplace_back(line);
+        return true;
+    };
+    process = std::make_unique<EmulatorProcess>(std::move(o));
+    EXPECT_FALSE(process->ended());
+    ASSERT_TRUE(process->start());
+    type("status\nweb state\nmodule mc off\n");
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return process->ended().has_value(); }, 20));
+    EXPECT_EQ(*process->ended(), (EmulatorProcess::End{5, 0, false}));
+    EXPECT_EQ(takeLines(), (std::vector<std::string>{"got status module mc off"}));
+    std::lock_guard lock(m);
+    EXPECT_EQ(taken, (std::vector<std::string>{"web state"}));
+}
+
 TEST_F(EmulatorProcessTest, NoProgramNoStart) {
     EmulatorProcess p({"/nonexistent/zyr-emulator", {}, -1, nullptr, nullptr});
     EXPECT_FALSE(p.start());

@@ -148,6 +148,24 @@ TEST(ScriptParser, BadLinesNameTheFileTheLineAndTheReason) {
               "s.txt:1: no device emulator to send to (--no-emulator)");
 }
 
+// The web fakes' steps are bad lines unless the fakes run (--web-fakes).
+TEST(ScriptParser, WebStepsTakeTheRestOfTheLineAndNeedTheFakes) {
+    std::string error;
+    auto steps = ZYRParseScript("web  community token invalid \nwait-web \"status\":0\n", "s.txt", {true, true}, &error);
+    ASSERT_TRUE(steps) << error;
+    ASSERT_EQ(steps->size(), 2u);
+    EXPECT_EQ((*steps)[0].verb, Verb::Web);
+    EXPECT_EQ((*steps)[0].text, "community token invalid");
+    EXPECT_EQ((*steps)[1].verb, Verb::WaitWeb);
+    EXPECT_EQ((*steps)[1].text, "\"status\":0");
+    EXPECT_EQ((*steps)[1].seconds, kDefaultScriptWaitSeconds);
+    const std::string noFakes = "no web fakes to send to (they run with --web-fakes)";
+    EXPECT_EQ(parseError("wait 0\nweb state"), "s.txt:2: " + noFakes);
+    EXPECT_EQ(parseError("wait-web ready", {true, false}), "s.txt:1: " + noFakes);
+    EXPECT_EQ(parseError("web", {false, true}), "s.txt:1: web needs a command (web COMMAND)");
+    EXPECT_EQ(parseError("wait-web  ", {false, true}), "s.txt:1: wait-web needs text (wait-web TEXT)");
+}
+
 TEST(ScriptParser, WaitsTakeTheirValueToTheEndOfTheLineAndTheTimeoutBeforeThem) {
     std::string error;
     auto steps = ZYRParseScript("wait-for text Slide to take off  \nwait-gone view ZYRCheckListView\ntimeout 30\n"
@@ -221,6 +239,14 @@ public:
         record("emulator " + line);
         return true;
     }
+    // Each line sent gets the answers queued for it on the console.
+    std::vector<std::string> webAnswers;
+    bool sendToWebFakes(const std::string& line, std::string* error) override {
+        record("web " + line);
+        if (line == "gone") *error = "the web fakes are not running";
+        lines.insert(lines.end(), webAnswers.begin(), webAnswers.end());
+        return line != "gone";
+    }
     bool screenshot(const std::string& path, std::string* error) override {
         record("screenshot " + path);
         if (failScreenshots) *error = "could not write the screenshot " + path;
@@ -256,7 +282,7 @@ class ScriptRunnerTest : public fnd::testing::AppTest {
 protected:
     std::vector<ZYRScriptStep> parse(const std::string& text) {
         std::string error;
-        auto steps = ZYRParseScript(text, "s.txt", {}, &error);
+        auto steps = ZYRParseScript(text, "s.txt", {true, true}, &error);
         EXPECT_TRUE(steps) << error;
         return steps ? *steps : std::vector<ZYRScriptStep>{};
     }
@@ -540,6 +566,44 @@ TEST_F(ScriptRunnerTest, WaitsEndWhenWhatTheyWaitForIsThereAndTheNextStepFollows
                                                       "3500 emulator state", "4000 emulator state",
                                                       "4500 emulator state", "4600 type d", "4600 finish"}));
     EXPECT_EQ(host.finishedCode, 0);
+}
+
+// wait-web looks at the fakes' lines from its web step on, however soon the
+// answer came, then after the line it matched; a web step that cannot be
+// sent fails the run.
+TEST_F(ScriptRunnerTest, WaitWebSeesTheFakesAnswersFromItsWebStepOn) {
+    host.lines = {"web-fakes: requests []"};  // before the step: not its answer
+    host.webAnswers = {"web-fakes: requests [{\"path\":\"api/sign_in\"}]"};
+    ZYRScriptRunner runner(parse("web requests 1\nwait-web api/sign_in\ntype a\nwait-web requests\ntype b\n"), "s.txt",
+                           host);
+    const double t0 = host.now();
+    at(1.0, [&] { host.lines.push_back("zyrpilot: requests seen"); });  // not a line of the fakes
+    at(2.0, [&] { host.lines.push_back("web-fakes: requests []"); });
+    runner.start();
+    advance(5);
+    EXPECT_EQ(timeline(t0), (std::vector<std::string>{"0 web requests 1", "0 type a", "2000 type b", "2000 finish"}));
+    EXPECT_EQ(host.finishedCode, 0);
+
+    struct Case {
+        std::string script;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"web gone\n", "s.txt:1: the web fakes are not running"},
+        {"timeout 1\nweb state\nwait-web \"accounts\":2\n",
+         "s.txt:3: no line of the web fakes holding \"\"accounts\":2\" within 1 s; their last line: "
+         "\"web-fakes: {\"accounts\":1}\"\nreport s.txt.failed"},
+    };
+    for (const auto& c : cases) {
+        host = RecordingHost();
+        host.webAnswers = {"web-fakes: {\"accounts\":1}", "emulator: {\"accounts\":2}"};
+        ZYRScriptRunner failing(parse(c.script + "type never\n"), "s.txt", host);
+        failing.start();
+        advance(5);
+        EXPECT_EQ(host.finishedCode, 1) << c.script;
+        EXPECT_EQ(host.finishedMessage, c.message);
+        for (const auto& call : host.calls) EXPECT_NE(call.what, "type never");
+    }
 }
 
 // A view found while it fades in takes no touches yet: the step after waits

@@ -204,7 +204,7 @@ void setConsoleVerbose(bool on) { verbose = on; }
 bool consoleVerbose() { return verbose; }
 
 bool consoleLineIsForUsers(std::string_view line) {
-    return line.starts_with("zyrpilot: ") || line.starts_with("emulator: ");
+    return line.starts_with("zyrpilot: ") || line.starts_with("emulator: ") || line.starts_with("web-fakes: ");
 }
 
 std::string captureStandardError(const std::function<void()>& body) {

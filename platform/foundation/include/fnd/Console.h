@@ -32,8 +32,8 @@ void setConsoleEnabled(bool enabled);
 bool consoleEnabled();
 // Verbose (the default) writes every line to the terminal. Quiet writes only
 // the lines meant for the person at the terminal (consoleLineIsForUsers:
-// "zyrpilot: …" and "emulator: …"); the others still reach the tap and the
-// console file.
+// "zyrpilot: …", "emulator: …" and "web-fakes: …"); the others still reach
+// the tap and the console file.
 void setConsoleVerbose(bool verbose);
 bool consoleVerbose();
 bool consoleLineIsForUsers(std::string_view line);
