@@ -3,12 +3,20 @@
 #include <httplib.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -29,6 +37,29 @@ std::string firstOf(const std::multimap<std::string, std::string>& map, const st
 
 constexpr std::size_t kChunkBytes = 16 * 1024;
 
+int portOf(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return -1;
+}
+
+// The socket of the connection a request came on (its two ports), or -1.
+// The library hands a handler no socket: the process's open sockets are looked through.
+int connectionSocket(int localPort, int remotePort) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        int fd = -1;
+        const std::string name = entry.path().filename().string();
+        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc()) continue;
+        sockaddr_storage local{}, peer{};
+        socklen_t localLength = sizeof local, peerLength = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) continue;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) continue;
+        if (portOf(local) == localPort && portOf(peer) == remotePort) return fd;
+    }
+    return -1;
+}
+
 }  // namespace
 
 std::string TestRequest::param(const std::string& name) const { return firstOf(params, name); }
@@ -45,7 +76,7 @@ std::optional<std::size_t> TestRequest::rangeStart() const {
 }
 
 TestResponse TestResponse::partial(const std::string& whole, std::size_t start) {
-    TestResponse out{206, "application/octet-stream", start < whole.size() ? whole.substr(start) : std::string(), {}, false, std::nullopt};
+    TestResponse out{206, "application/octet-stream", start < whole.size() ? whole.substr(start) : std::string(), {}, false, std::nullopt, std::nullopt};
     const std::size_t last = whole.empty() ? 0 : whole.size() - 1;
     out.headers = {{"Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(last) + "/" + std::to_string(whole.size())}};
     return out;
@@ -53,9 +84,9 @@ TestResponse TestResponse::partial(const std::string& whole, std::size_t start) 
 
 TestResponse TestResponse::ranged(const TestRequest& request, const std::string& whole) {
     const auto start = request.rangeStart();
-    if (!start) return TestResponse{200, "application/octet-stream", whole, {}, false, std::nullopt};
+    if (!start) return TestResponse{200, "application/octet-stream", whole, {}, false, std::nullopt, std::nullopt};
     if (*start >= whole.size()) {
-        TestResponse out{416, "text/plain", "", {}, false, std::nullopt};
+        TestResponse out{416, "text/plain", "", {}, false, std::nullopt, std::nullopt};
         out.headers = {{"Content-Range", "bytes */" + std::to_string(whole.size())}};
         return out;
     }
@@ -113,7 +144,9 @@ struct HttpTestServer::Impl {
 
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
-    std::vector<TestRequest> requests;
+    std::deque<TestRequest> requests;
+    std::size_t recordedCount = 0;
+    std::size_t recordLimit = std::numeric_limits<std::size_t>::max();
     bool stopping = false;
 
     TestRequest record(const httplib::Request& req) {
@@ -121,15 +154,44 @@ struct HttpTestServer::Impl {
         r.method = req.method;
         r.path = req.path;
         for (const auto& [k, v] : req.params) r.params.emplace(k, v);
+        if (const auto mark = req.target.find('?'); mark != std::string::npos) {
+            httplib::Params query;
+            httplib::detail::parse_query_text(req.target.substr(mark + 1), query);
+            for (const auto& [k, v] : query) r.query.emplace(k, v);
+        }
         for (const auto& [k, v] : req.headers) r.headers.emplace(k, v);
         r.body = req.body;
         for (const auto& [name, file] : req.files) r.parts.push_back(TestPart{file.name, file.filename, file.content_type, file.content});
         {
             std::lock_guard lock(mutex);
-            requests.push_back(r);
+            ++recordedCount;
+            if (recordLimit > 0) requests.push_back(r);
+            while (requests.size() > recordLimit) requests.pop_front();
         }
         changed.notify_all();
         return r;
+    }
+
+    // Holds the connection open until the client leaves, the server stops
+    // or `seconds` pass, then shuts it down before the library writes.
+    void drop(const httplib::Request& req, double seconds) {
+        const int fd = connectionSocket(req.local_port, req.remote_port);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) break;
+            }
+            if (std::chrono::steady_clock::now() >= until) break;
+            if (fd < 0) {
+                std::unique_lock lock(mutex);
+                changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return stopping; });
+                continue;
+            }
+            pollfd p{fd, POLLRDHUP, 0};
+            if (::poll(&p, 1, 50) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) break;
+        }
+        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
     }
 
     httplib::Server::Handler wrap(TestHandler handler) {
@@ -137,6 +199,11 @@ struct HttpTestServer::Impl {
             // The server would cut the handler's body to the asked range itself; tests answer ranges on their own.
             const_cast<httplib::Request&>(req).ranges.clear();
             const TestResponse out = handler(record(req));
+            if (out.dropAfter) {
+                drop(req, *out.dropAfter);
+                res.status = 500;  // written to a closed connection: never seen
+                return;
+            }
             res.status = out.status;
             for (const auto& [k, v] : out.headers) res.set_header(k, v);
             if (out.stallAfter) {
@@ -208,20 +275,28 @@ std::string HttpTestServer::url(const std::string& path) const {
     return baseURL() + (path.rfind('/', 0) == 0 ? path.substr(1) : path);
 }
 
+void HttpTestServer::setMaxBodyBytes(std::size_t bytes) { impl_->server.set_payload_max_length(bytes); }
+
+void HttpTestServer::setRecordedRequestLimit(std::size_t most) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->recordLimit = most;
+    while (impl_->requests.size() > most) impl_->requests.pop_front();
+}
+
 std::vector<TestRequest> HttpTestServer::requests() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->requests;
+    return {impl_->requests.begin(), impl_->requests.end()};
 }
 
 std::size_t HttpTestServer::requestCount() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->requests.size();
+    return impl_->recordedCount;
 }
 
 bool HttpTestServer::waitForRequests(std::size_t count, double realSeconds) const {
     std::unique_lock lock(impl_->mutex);
     return impl_->changed.wait_for(lock, std::chrono::duration<double>(realSeconds),
-                                   [&] { return impl_->requests.size() >= count; });
+                                   [&] { return impl_->recordedCount >= count; });
 }
 
 void HttpTestServer::stall(double realSeconds) const {

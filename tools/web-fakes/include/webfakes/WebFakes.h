@@ -12,7 +12,7 @@
 namespace webfakes {
 
 struct Options {
-    // Where the certificate and its key are written (made when missing).
+    // Where the certificate and its key are written (made anew at each start).
     std::string folder;
 };
 

@@ -28,6 +28,7 @@ struct TestRequest {
     std::string method;                              // "GET", "POST", ...
     std::string path;                                // without the query
     std::multimap<std::string, std::string> params;  // decoded query and form-body fields
+    std::multimap<std::string, std::string> query;   // the decoded query fields alone
     std::multimap<std::string, std::string> headers; // names as sent (lookups: header())
     std::string body;                                // empty for a multipart body: see parts
     std::vector<TestPart> parts;                     // multipart/form-data parts as parsed (by name)
@@ -48,12 +49,16 @@ struct TestResponse {
     // With its Content-Length, send only this many bytes of the body, then
     // stall until the server is destroyed and drop the connection (a pause mid-body).
     std::optional<std::size_t> stallAfter;
+    // No answer at all: the connection is held open until the client closes
+    // it, the server is being destroyed or this many seconds pass, then closed
+    // without a byte sent (a server that dropped the request).
+    std::optional<double> dropAfter;
 
     static TestResponse json(std::string body, int status = 200) {
-        return TestResponse{status, "application/json", std::move(body), {}, false, std::nullopt};
+        return TestResponse{status, "application/json", std::move(body), {}, false, std::nullopt, std::nullopt};
     }
     static TestResponse text(std::string body, int status = 200) {
-        return TestResponse{status, "text/plain", std::move(body), {}, false, std::nullopt};
+        return TestResponse{status, "text/plain", std::move(body), {}, false, std::nullopt, std::nullopt};
     }
     // 206 with the bytes of `whole` from `start` and "Content-Range: bytes start-end/size"
     // (`start` is not checked: a test may send a range other than the one asked for).
@@ -90,6 +95,13 @@ public:
     int port() const;
     std::string baseURL() const;  // "http://127.0.0.1:<port>/" ("https://" with TLS)
     std::string url(const std::string& path) const;  // baseURL() + path without its leading "/"
+
+    // Bodies over this many bytes are refused with 413 before any handler
+    // runs (a form body over 8 KiB always is). Unlimited by default.
+    void setMaxBodyBytes(std::size_t bytes);
+    // Keeps only the last `most` requests in requests() (all by default), for
+    // a server that runs for long; requestCount() still counts every one.
+    void setRecordedRequestLimit(std::size_t most);
 
     std::vector<TestRequest> requests() const;
     std::size_t requestCount() const;

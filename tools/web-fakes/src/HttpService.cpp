@@ -1,0 +1,202 @@
+#include "tools/web-fakes/src/HttpService.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+
+#include "fnd/PropertyList.h"
+
+namespace webfakes {
+
+using net::testing::TestRequest;
+using net::testing::TestResponse;
+
+std::string outputLine(const std::string& text) { return "web-fakes: " + text; }
+
+std::string echoed(const std::string& text) {
+    std::string out = text.substr(0, 80);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return text.size() > 80 ? out + "..." : out;
+}
+
+std::string HttpService::Failure::description() const {
+    switch (kind) {
+    case Kind::Status: return std::to_string(status);
+    case Kind::Drop: return "drop";
+    case Kind::Delay: {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, seconds).ptr;
+        return "delay " + std::string(text, end);
+    }
+    case Kind::Html: return "html";
+    }
+    return {};
+}
+
+HttpService::HttpService(std::string name, const net::testing::TlsIdentity& tls, RequestLog& log)
+    : name_(std::move(name)),
+      log_(log),
+      server_(std::make_unique<net::testing::HttpTestServer>(tls)),
+      baseURL_(server_->baseURL()) {
+    // The fakes run for as long as the application: their own log is the record.
+    server_->setRecordedRequestLimit(0);
+    // An avatar is the largest body a client sends.
+    server_->setMaxBodyBytes(8u << 20);
+}
+
+HttpService::~HttpService() { stop(); }
+
+void HttpService::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    released_.notify_all();
+    server_.reset();
+}
+
+void HttpService::route(const std::string& method, const std::string& path, Handler handler, bool prefix) {
+    paths_.emplace_back(path, prefix);
+    // The router takes regular expressions: the path's own dots stay literal.
+    std::string pattern = "/";
+    for (char c : path) {
+        if (std::string_view(".+*?()[]{}|^$\\").find(c) != std::string_view::npos) pattern += '\\';
+        pattern += c;
+    }
+    if (prefix) pattern += ".+";
+    auto routed = [this, handler = std::move(handler)](const TestRequest& request) {
+        const std::string relative = request.path.substr(request.path.empty() ? 0 : 1);
+        return answer(relative, handler, request);
+    };
+    if (method == "GET") server_->get(pattern, routed);
+    else if (method == "POST") server_->post(pattern, routed);
+    else if (method == "PUT") server_->put(pattern, routed);
+    else if (method == "DELETE") server_->del(pattern, routed);
+}
+
+bool HttpService::hold(double seconds) {
+    std::unique_lock lock(mutex_);
+    return !released_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopping_; });
+}
+
+TestResponse HttpService::answer(const std::string& path, const Handler& handler, const TestRequest& request) {
+    log_.add(name_, request);
+    std::optional<Failure> failure;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = failures_.find(path); it != failures_.end()) failure = it->second;
+        if (failure && failure->kind == Failure::Kind::Delay) {
+            if (held_ >= kMostHeldRequests)
+                return TestResponse::text("web-fakes: too many delayed requests at once\n", 503);
+            ++held_;
+        }
+    }
+    if (!failure) return handler(request);
+    switch (failure->kind) {
+    case Failure::Kind::Status: {
+        const fnd::Dictionary body{{"status", failure->status}, {"status_msg", "failed by web-fakes"}};
+        return TestResponse::json(fnd::json::serialize(body), failure->status);
+    }
+    case Failure::Kind::Drop: {
+        TestResponse out;
+        out.dropAfter = kDropSeconds;
+        return out;
+    }
+    case Failure::Kind::Delay: {
+        const bool waited = hold(failure->seconds);
+        {
+            std::lock_guard lock(mutex_);
+            --held_;
+        }
+        if (!waited) return TestResponse::text("web-fakes: stopping\n", 503);
+        return handler(request);
+    }
+    case Failure::Kind::Html: {
+        TestResponse out = handler(request);
+        out.contentType = "text/html";
+        return out;
+    }
+    }
+    return handler(request);
+}
+
+std::vector<std::string> HttpService::command(const Words& words) {
+    if (!words.empty() && words[0] == "fail") return failCommand(words);
+    return serviceCommand(words);
+}
+
+std::vector<std::string> HttpService::failCommand(const Words& words) {
+    static const char* kUsage = "PATH STATUS|drop|delay S|html|off";
+    if (words.size() < 3) return badCommand(words, std::string("fail ") + kUsage);
+    const std::string& path = words[1];
+    const bool known = std::any_of(paths_.begin(), paths_.end(), [&](const auto& p) {
+        return p.second ? path.size() > p.first.size() && path.rfind(p.first, 0) == 0 : path == p.first;
+    });
+    if (!known) {
+        std::string list;
+        for (const auto& [p, prefix] : paths_) list += (list.empty() ? "" : " ") + p + (prefix ? "..." : "");
+        return badCommand(words, "no path " + echoed(path) + "; the paths: " + list);
+    }
+    const std::string& mode = words[2];
+    Failure failure;
+    if (mode == "off" && words.size() == 3) {
+        std::lock_guard lock(mutex_);
+        failures_.erase(path);
+        return {outputLine("ok " + name_ + " fail " + path + " off")};
+    } else if (mode == "drop" && words.size() == 3) {
+        failure.kind = Failure::Kind::Drop;
+    } else if (mode == "html" && words.size() == 3) {
+        failure.kind = Failure::Kind::Html;
+    } else if (mode == "delay" && words.size() == 4) {
+        double seconds = -1;
+        const std::string& s = words[3];
+        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), seconds);
+        if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(seconds) || seconds < 0 ||
+            seconds > kMostDelaySeconds)
+            return badCommand(words, "delay S: S seconds from 0 to 120");
+        failure.kind = Failure::Kind::Delay;
+        failure.seconds = seconds;
+    } else if (words.size() == 3) {
+        int status = 0;
+        const auto [end, ec] = std::from_chars(mode.data(), mode.data() + mode.size(), status);
+        if (ec != std::errc() || end != mode.data() + mode.size() || status < 200 || status > 599)
+            return badCommand(words, std::string("fail ") + kUsage + " (STATUS an HTTP status from 200 to 599)");
+        failure.kind = Failure::Kind::Status;
+        failure.status = status;
+    } else {
+        return badCommand(words, std::string("fail ") + kUsage);
+    }
+    std::lock_guard lock(mutex_);
+    failures_[path] = failure;
+    return {outputLine("ok " + name_ + " fail " + path + " " + failure.description())};
+}
+
+std::vector<std::string> HttpService::usage() const {
+    std::vector<std::string> out{name_ + " fail PATH STATUS|drop|delay S|html|off"};
+    for (const auto& line : serviceUsage()) out.push_back(name_ + " " + line);
+    return out;
+}
+
+std::vector<std::string> HttpService::badCommand(const Words& words, const std::string& why) const {
+    std::string line = name_;
+    for (const auto& w : words) line += " " + w;
+    std::vector<std::string> out{outputLine("bad command \"" + echoed(line) + "\": " + why)};
+    for (const auto& u : usage()) out.push_back(outputLine("  " + u));
+    return out;
+}
+
+fnd::Value HttpService::state() const {
+    fnd::Dictionary out = serviceState();
+    fnd::Dictionary failures;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [path, failure] : failures_) failures.set(path, failure.description());
+    }
+    out.set("failures", std::move(failures));
+    out.set("base", baseURL());
+    return out;
+}
+
+}  // namespace webfakes
