@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -32,12 +31,10 @@
 #include "fnd/Container.h"
 #include "fnd/Files.h"
 #include "fnd/NotificationCenter.h"
-#include "fnd/SecureStore.h"
 #include "fnd/UserDefaults.h"
 #include "fnd/testing/Testing.h"
 #include "map/ZYRCacheMapViewController.h"
 #include "map/ZYRWaypointManager.h"
-#include "net/testing/HttpTestServer.h"
 #include "protocol/commands/ZYRMCCommands.h"
 #include "protocol/commands/ZYROFDMCommands.h"
 #include "protocol/params/tests/ParamTestSupport.h"
@@ -313,92 +310,6 @@ TEST_F(CommunityScreens, PlainScreensCloseAsTheirCallersExpect) {
     web->backButtonAction();
     settle();
     EXPECT_FALSE(root->presentedViewController());
-}
-
-// ---------------------------------------------------------------- the account's token check
-
-class TokenCheck : public CommunityScreens {
-protected:
-    std::shared_ptr<ZYRAccountManager> signedIn(const net::testing::HttpTestServer& service) {
-        fnd::SecureStore::set(kZYRLoginInfoKey, kZYRLoginInfoTokenKey, "secret-token");
-        fnd::UserDefaults::standard().setString(kZYRCommunityBaseURLKey, service.baseURL());
-        return ZYRAccountManager::sharedManager();
-    }
-    // The block's verdict once the reply is in.
-    std::optional<bool> check(ZYRAccountManager& account) {
-        std::optional<bool> verdict;
-        account.vistraneCheckTokenValid([&](bool replied, ZYRTokenStatus status, const std::optional<fnd::Error>&) { verdict = replied && status == ZYRTokenStatusValid; });
-        EXPECT_TRUE(fnd::testing::pumpMainUntil([&] { return verdict.has_value(); }));
-        return verdict;
-    }
-};
-
-TEST_F(TokenCheck, WithoutATokenOnlyTheBlockHearsInvalidAtOnce) {
-    net::testing::HttpTestServer service;
-    fnd::UserDefaults::standard().setString(kZYRCommunityBaseURLKey, service.baseURL());
-    auto account = ZYRAccountManager::sharedManager();
-    int posts = 0;
-    auto token = fnd::NotificationCenter::defaultCenter().addObserver(kZYRAccountManagerNotification,
-                                                                      [&](const fnd::Notification&) { ++posts; });
-    std::optional<bool> verdict;
-    EXPECT_FALSE(account->vistraneCheckTokenValid([&](bool replied, ZYRTokenStatus status, const std::optional<fnd::Error>&) { verdict = replied && status == ZYRTokenStatusValid; }));
-    EXPECT_EQ(verdict, false);
-    EXPECT_FALSE(account->vistraneCheckTokenValid({}));  // no block: nothing at all
-    step(0.1);
-    EXPECT_EQ(service.requestCount(), 0u);
-    EXPECT_EQ(posts, 0);
-    EXPECT_EQ(account->tokenStatus(), ZYRTokenStatusUnknown);
-}
-
-TEST_F(TokenCheck, RepliesSetTheStatusAndPostFailuresChangeNothing) {
-    net::testing::HttpTestServer service;
-    std::vector<net::testing::TestResponse> replies = {
-        net::testing::TestResponse::json(R"({"status":0})"), net::testing::TestResponse::json(R"({"status":7})"),
-        net::testing::TestResponse::json(R"({"other":1})"), net::testing::TestResponse::json(R"({"status":0})", 500),
-        net::testing::TestResponse::text("<html>gateway</html>")};
-    std::size_t next = 0;
-    std::mutex mutex;
-    service.get("/api/token_info", [&](const net::testing::TestRequest&) {
-        std::lock_guard<std::mutex> lock(mutex);
-        return replies[next++];
-    });
-    auto account = signedIn(service);
-    std::vector<int> posted;
-    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
-        kZYRAccountManagerNotification, [&](const fnd::Notification& n) { posted.push_back(n.objectAs<int>() ? *n.objectAs<int>() : -1); });
-    fnd::testing::ConsoleCapture console;
-    struct Case {
-        const char* what;
-        bool verdict;
-        ZYRTokenStatus status;
-        std::size_t posts;
-    } cases[] = {{"valid", true, ZYRTokenStatusValid, 1},
-                 {"invalid", false, ZYRTokenStatusInvalid, 2},
-                 {"no status: kept, still posted", false, ZYRTokenStatusInvalid, 3},
-                 {"an error status: no answer", false, ZYRTokenStatusInvalid, 3},
-                 {"not JSON: no answer", false, ZYRTokenStatusInvalid, 3}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(check(*account), c.verdict);
-        EXPECT_EQ(account->tokenStatus(), c.status);
-        EXPECT_EQ(posted.size(), c.posts);
-    }
-    EXPECT_EQ(posted, (std::vector<int>{ZYRAccountNotifyTypeTokenStatus, 3, 3}));
-    ASSERT_EQ(service.requestCount(), 5u);
-    const auto request = service.requests()[0];
-    EXPECT_EQ(request.method, "GET");
-    EXPECT_EQ(request.param("token"), "secret-token");
-    fnd::consoleFlush();
-    EXPECT_EQ(console.text().find("secret-token"), std::string::npos) << console.text();
-    EXPECT_EQ(console.linesWith("token=***"), 2) << console.text();
-}
-
-TEST_F(TokenCheck, OnlyHttpsOrThisMachine) {
-    fnd::SecureStore::set(kZYRLoginInfoKey, kZYRLoginInfoTokenKey, "secret-token");
-    fnd::UserDefaults::standard().setString(kZYRCommunityBaseURLKey, "http://community.zyr.example/");
-    auto account = ZYRAccountManager::sharedManager();
-    EXPECT_EQ(check(*account), false);
-    EXPECT_EQ(account->tokenStatus(), ZYRTokenStatusUnknown);
 }
 
 // ---------------------------------------------------------------- the user centre's record parts

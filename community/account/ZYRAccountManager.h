@@ -11,18 +11,12 @@
 #include <string>
 
 #include "community/account/ZYRProfileModel.h"
+#include "community/account/ZYRSessionManager.h"
 #include "community/account/ZYRUserCenterModel.h"
 #include "fnd/Error.h"
 #include "fnd/Singleton.h"
 #include "ui/Image.h"
 
-namespace net {
-class Task;
-}
-
-// The community service's base address (a setting; hosts under ".example").
-inline constexpr const char* kZYRCommunityBaseURLKey = "ZYRCommunityBaseURL";
-inline constexpr const char* kZYRCommunityDefaultBaseURL = "https://community.zyr.example/";
 inline constexpr const char* kZYRAccountManagerNotification = "ZYRACCOUNTMANAGER_NOTIFY";
 // The saved account: the user default and secure-store service, and the token's account.
 inline constexpr const char* kZYRLoginInfoKey = "ZYRLoginInfo";
@@ -31,8 +25,13 @@ inline constexpr const char* kZYRLoginInfoProfileKey = "Profile";
 inline constexpr const char* kZYRLoginInfoAvatarUrlKey = "AvatarUrl";
 // The avatar's PNG in Documents/.
 inline constexpr const char* kZYRUserAvatarFileName = "user_avatar";
-// The community service's token check (GET, the token in "token").
+// The community service's requests (paths under the base address).
 inline constexpr const char* kZYRTokenInfoPath = "api/token_info";
+inline constexpr const char* kZYRSignInPath = "api/sign_in";
+inline constexpr const char* kZYRSignUpPath = "api/sign_up";
+inline constexpr const char* kZYRProfilePath = "api/profiles/my";
+inline constexpr const char* kZYRAvatarUploadPath = "api/profiles/my/avatar";
+inline constexpr const char* kZYRForgotPasswordPath = "forget_password";
 
 // The verdict of the last token check.
 enum ZYRTokenStatus : unsigned {
@@ -75,7 +74,8 @@ using ZYRAvatarBlock = ZYRAccountBlock<ui::ImagePtr>;
 // (a reply came, its ZYRTokenStatus or 0 without "status", the error).
 using ZYRTokenCheckBlock = std::function<void(bool replied, ZYRTokenStatus status, const std::optional<fnd::Error>& error)>;
 
-class ZYRAccountManager : public std::enable_shared_from_this<ZYRAccountManager> {
+// Also the community client of the account requests (and the likes).
+class ZYRAccountManager : public ZYRSessionManager, public std::enable_shared_from_this<ZYRAccountManager> {
 public:
     // Made on first use with the saved account already loaded.
     static std::shared_ptr<ZYRAccountManager> sharedManager();
@@ -94,6 +94,11 @@ public:
     // Never none: empty when signed out.
     const ZYRProfileModel& userProfile() const { return *userProfile_; }
     std::shared_ptr<const ZYRLoginModel> loginModel() const { return loginModel_; }
+    // The account as kept under "ZYRLoginInfo" ("AvatarUrl", "Profile").
+    const fnd::Dictionary& currentloginDic() const { return currentloginDic_; }
+    // The requests of the last refreshUserInfo and refreshUserAvatar.
+    std::shared_ptr<net::Task> refreshProfileSession() const { return refreshProfileSession_; }
+    std::shared_ptr<net::Task> refreshAvataSession() const { return refreshAvataSession_; }
 
     // The requests; each returns the handle of the running request (none when
     // nothing was sent). The blocks of sign-in, sign-up and the profile write
@@ -124,7 +129,18 @@ private:
     struct SyncAccount;
     ZYRAccountManager();
     void publishSyncAccount();
+    // What a sign-in puts back when its profile read fails.
+    struct HeldAccount {
+        std::string token, avatarUrl;
+        ui::ImagePtr avatar;
+    };
+    void setUserProfile(std::shared_ptr<const ZYRProfileModel> profile);
+    void writeTokenToSecureStore();
+    // The sign-in's later turn: the profile read (the account saved when it
+    // succeeds, the held one put back when it fails) and the avatar download.
+    void continueSignIn(HeldAccount before, std::shared_ptr<ZYRLoginModel> model, ZYRLoginBlock block);
 
+    fnd::Dictionary currentloginDic_;
     std::string token_;
     std::string avatarUrl_;
     ZYRTokenStatus tokenStatus_ = ZYRTokenStatusUnknown;
@@ -132,6 +148,9 @@ private:
     std::shared_ptr<const ZYRLoginModel> loginModel_;
     ui::ImagePtr avatar_;
     std::shared_ptr<net::Task> refreshProfileSession_, refreshAvataSession_;
+    // Between a sign-in's reply and its profile read: the avatar download
+    // keeps what it gets in memory and leaves the saving to the sign-in.
+    bool signInPending_ = false;
     // What the record sync reads from its own thread: a copy under its own lock.
     std::shared_ptr<SyncAccount> syncAccount_;
 };
