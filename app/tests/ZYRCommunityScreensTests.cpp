@@ -146,7 +146,7 @@ TEST_F(CommunityScreens, SignInViewCancelTellsItsDelegateOneOnTheMainQueue) {
     layout();
     expectTextsResolved(*view);
     ASSERT_TRUE(view->cancelButton());
-    EXPECT_EQ(view->cancelButton()->currentTitle().value_or(""), ui::localizedString("common_cancel"));
+    EXPECT_EQ(view->cancelButton()->currentTitle().value_or(""), ui::localizedString("login_button_cancel"));
     view->cancelButtonAction();
     EXPECT_TRUE(listener->statuses.empty());  // later, not inside the tap
     step(0.01);
