@@ -5,11 +5,17 @@
 #include <algorithm>
 
 #include "community/account/ZYRAccountManager.h"
+#include "community/account/ZYRLoginView.h"
 #include "community/account/tests/CommunityServiceTest.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
 #include "fnd/PropertyList.h"
 #include "fnd/SecureStore.h"
+#include "ui/AlertView.h"
+#include "ui/Button.h"
+#include "ui/Strings.h"
+#include "ui/Window.h"
+#include "ZYRWidget/AdvanceTextField.h"
 #include "webfakes/WebFakes.h"
 
 namespace account_web_fakes_tests {
@@ -81,6 +87,28 @@ TEST_F(AccountWithTheFakes, ThePilotSignsInAndAWrongPasswordIsRefused) {
     std::vector<std::string> later{requests[1]["path"].string(), requests[2]["path"].string()};
     std::sort(later.begin(), later.end());
     EXPECT_EQ(later, (std::vector<std::string>{"api/profiles/my", "avatar/x256"}));
+}
+
+// The fakes' certificate not trusted (the system store in its place): the
+// sign-in view says the service could not be reached, and nobody is signed in.
+TEST_F(AccountWithTheFakes, AnUntrustedServiceIsANetworkFailureOnTheView) {
+    net::setCertificateAuthorityFile("");
+    auto view = ZYRView::create<ZYRLoginView>();
+    ASSERT_TRUE(view);
+    view->setFrame(window().bounds());
+    showView(view);
+    layout();
+    view->emailTextField()->setText("pilot@zyr.example");
+    view->passwordTextField()->setText("secret12");
+    tap(*view->loginButton());
+    const std::string expected = ui::localizedString("login_failed_by_network");
+    auto shown = [] {
+        auto a = ui::AlertView::visibleAlert();
+        return a ? a->title() : std::string();
+    };
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return !shown().empty(); }, fnd::testing::scaledBound(10.0)));
+    EXPECT_EQ(shown(), expected);
+    EXPECT_FALSE(ZYRAccountManager::sharedManager()->isUserLogin());
 }
 
 }  // namespace account_web_fakes_tests
