@@ -24,10 +24,13 @@
 //     same library files bilinearly to 1280x720, adding the music and
 //     encoding with the preset's libx264 preset, CRF and threads and AAC at
 //     128 kb/s, alternately in the same run: goal >= 0.9 of its frames per
-//     second (the best of two runs each); the editor's CPU by thread name.
+//     second (the best of two runs each); the editor's CPU by thread name,
+//     and the CPU seconds of both (the process's, the child's), which a
+//     loaded machine's waits leave out.
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -480,9 +483,16 @@ std::string ffmpegCommand(const Material& m, const std::string& out) {
 }
 
 struct ExportRun {
-    double seconds = 0;
+    double seconds = 0, cpuSeconds = 0;
     std::vector<std::pair<std::string, double>> threads;
 };
+
+// User and system seconds of this process (`RUSAGE_SELF`) or of its ended children.
+double cpuSecondsOf(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 // The editor's export, from compose to the film handed to the album; none on a failure.
 std::optional<ExportRun> exportOnce(Host& host, const Material& m) {
@@ -500,10 +510,11 @@ std::optional<ExportRun> exportOnce(Host& host, const Material& m) {
     auto editor = o->editor;
     slotThumbnailsIn(host, *editor);  // not the export's work
     ThreadTimes threads;
-    const double start = nowSeconds();
+    const double start = nowSeconds(), cpuStart = cpuSecondsOf(RUSAGE_SELF);
     editor->saveAction();
     const bool ended = host.turnUntil([&] { return handedAt.has_value(); }, 600);
-    ExportRun run{ended ? *handedAt - start : 0, threads.finish()};
+    const double cpu = cpuSecondsOf(RUSAGE_SELF) - cpuStart;
+    ExportRun run{ended ? *handedAt - start : 0, cpu, threads.finish()};
     host.turnUntil([&] { return editor->shutDown() && !host.root()->presentedViewController(); }, 10);
     closeEditor(host, editor);
     const auto asset = film.empty() ? nullptr : av::Asset::open(film);
@@ -525,13 +536,20 @@ bool runExport(Host& host, const Material& m, const std::string& home) {
     const std::string cmd = ffmpegCommand(m, out);
     if (haveFfmpeg) std::printf("    ffmpeg: %s\n", cmd.c_str());
     std::optional<ExportRun> best;
-    double ffmpegFps = 0;
+    double ffmpegFps = 0, ffmpegCpu = 0, editorCpu = 0;
     // Editor and ffmpeg alternate, so that both meet the machine alike; the best of each counts.
     for (int run = 0; run < kExportRuns; ++run) {
-        if (auto r = exportOnce(host, m); r && (!best || r->seconds < best->seconds)) best = std::move(r);
+        if (auto r = exportOnce(host, m)) {
+            editorCpu = editorCpu > 0 ? std::min(editorCpu, r->cpuSeconds) : r->cpuSeconds;
+            if (!best || r->seconds < best->seconds) best = std::move(r);
+        }
         if (!haveFfmpeg) continue;
-        const double start = nowSeconds();
-        if (std::system(cmd.c_str()) == 0) ffmpegFps = std::max(ffmpegFps, frames / (nowSeconds() - start));
+        const double start = nowSeconds(), cpuStart = cpuSecondsOf(RUSAGE_CHILDREN);
+        if (std::system(cmd.c_str()) == 0) {
+            ffmpegFps = std::max(ffmpegFps, frames / (nowSeconds() - start));
+            const double cpu = cpuSecondsOf(RUSAGE_CHILDREN) - cpuStart;
+            ffmpegCpu = ffmpegCpu > 0 ? std::min(ffmpegCpu, cpu) : cpu;
+        }
         std::filesystem::remove(out);
     }
     if (!best || ffmpegFps == 0) {
@@ -545,6 +563,8 @@ bool runExport(Host& host, const Material& m, const std::string& home) {
                 "%.1f fps, ratio %.2f (goal >= 0.9: %s)\n",
                 kExportSlots, kExportSegment, kExportSlots * kExportSegment, editorFps, ffmpegFps, ratio,
                 verdict(ratio >= 0.9));
+    std::printf("    CPU, the least of each: editor %.2f s, ffmpeg %.2f s, ratio %.2f\n", editorCpu, ffmpegCpu,
+                editorCpu > 0 ? ffmpegCpu / editorCpu : 0.0);
     std::printf("    of the editor's %.2f s, CPU by thread: %s\n", best->seconds,
                 describeThreads(best->threads, 6).c_str());
     return true;

@@ -75,8 +75,10 @@ Rgb saturate(Rgb c, float saturation) {
 
 class FakeRenderContext : public av::VideoCompositionRenderContext {
 public:
-    FakeRenderContext(int w, int h, bool givesBuffers = true) : w_(w), h_(h), givesBuffers_(givesBuffers) {}
+    FakeRenderContext(int w, int h, bool givesBuffers = true, bool sourceFrames = false)
+        : w_(w), h_(h), givesBuffers_(givesBuffers), sourceFrames_(sourceFrames) {}
     av::Size size() const override { return {double(w_), double(h_)}; }
+    bool acceptsSourceFrames() const override { return sourceFrames_; }
     double renderScale() const override { return 1.0; }
     std::uint32_t pixelFormat() const override { return vt::kPixelFormat_32BGRA; }
     vt::PixelBufferRef newPixelBuffer() override {
@@ -90,7 +92,7 @@ public:
 
 private:
     int w_, h_;
-    bool givesBuffers_;
+    bool givesBuffers_, sourceFrames_;
 };
 
 // One frame asked of the compositor; the test waits for its one finish.
@@ -443,6 +445,50 @@ TEST_F(VECompositorTest, DirectConversionEqualsTheChainWithinTwo) {
     EXPECT_FALSE(VEPixelBufferSource::convertDirectly(*tagged, *out));
     auto small = vt::PixelBuffer::create(160, 90, vt::kPixelFormat_32BGRA);
     EXPECT_FALSE(VEPixelBufferSource::convertDirectly(*source_, *small));
+}
+
+// An export's context takes source frames: one that needs no drawing goes on
+// as it is, also at another size of the same shape; anything else is drawn
+// into a buffer of the context.
+TEST_F(VECompositorTest, AFrameNothingIsDrawnOnPassesAsItIsWhereTheContextTakesSourceFrames) {
+    auto tagged = testPattern();
+    tagged->setYCbCrMatrix(709);
+    struct Case {
+        const char* name;
+        int width, height;
+        bool sourceFrames, givesBuffers;
+        std::shared_ptr<VEDefaultInstruction> instruction;
+        vt::PixelBufferRef source;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"same size", kWidth, kHeight, true, true, instruction(0), source_, true},
+        {"smaller, same shape", 160, 90, true, true, instruction(0), source_, true},
+        {"larger, same shape", 640, 360, true, true, instruction(0), source_, true},
+        {"no output buffer needed", 160, 90, true, false, instruction(0), source_, true},
+        {"a photo's movie", 160, 90, true, true, instruction(0, nullptr, VEDefaultInstruction::kTypePhoto), source_, true},
+        {"another shape", 320, 240, true, true, instruction(0), source_, false},
+        {"turned", 160, 90, true, true, instruction(2), source_, false},
+        {"a look", 160, 90, true, true, instruction(0, look(*VEFilmFilter::getFilterClassName(1))), source_, false},
+        {"tagged BT.709", 160, 90, true, true, instruction(0), tagged, false},
+        {"a context without source frames", 160, 90, false, true, instruction(0), source_, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto context = std::make_shared<FakeRenderContext>(c.width, c.height, c.givesBuffers, c.sourceFrames);
+        auto request = std::make_shared<FakeRequest>(context, c.source, c.instruction);
+        compositor_->startVideoCompositionRequest(request);
+        ASSERT_EQ(request->wait(), FakeRequest::Outcome::Frame);
+        ASSERT_TRUE(request->frame());
+        if (c.passes) {
+            EXPECT_EQ(request->frame(), c.source);
+        } else {
+            EXPECT_NE(request->frame(), c.source);
+            EXPECT_EQ(request->frame()->pixelFormat(), vt::kPixelFormat_32BGRA);
+            EXPECT_EQ(request->frame()->width(), c.width);
+            EXPECT_EQ(request->frame()->height(), c.height);
+        }
+    }
 }
 
 TEST(VEPixelBufferSourceConversion, FullRangeFramesTaggedBT709TakeTheFullRangeMatrix) {

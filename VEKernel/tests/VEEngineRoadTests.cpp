@@ -1,10 +1,11 @@
 // The engine's road from clips to an exported film, on the main run loop
 // with the real compositor and export session: a project, three clips
 // appended, the player item, a move and the new order in the new item, an
-// export, and an export cancelled.
+// export, and an export cancelled; the film at 1280×720 against the
+// composition at 1920×1080 scaled.
 #include <gtest/gtest.h>
 
-
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -191,6 +192,89 @@ TEST_F(VEEngineRoadTest, FromThreeClipsToAFilmAndACancelledExport) {
     EXPECT_EQ(exports->results[1], (std::pair<std::int32_t, std::string>{5, ""}));
     fnd::testing::pumpMain();
     EXPECT_FALSE(std::filesystem::exists(second));
+}
+
+// A wide clip handed on as decoded and scaled by the encoder, a turned one
+// drawn by the chain at the output size: the film at 1280×720 shows what the
+// composition at 1920×1080 shows, scaled. Compared by the means of 12×12
+// blocks of the 1080p picture (8×8 of the film's), where the block is flat.
+TEST_F(VEEngineRoadTest, TheFilmAt1280x720IsTheComposedFilmScaled) {
+    if (!gl::ProcessingContext::shared()) GTEST_SKIP() << "no GLES 2 here";
+    const RoadClips& clips = roadClips();
+    const auto kernel = VEKernel::defaultKernel();
+    auto composing = std::make_shared<vemovietest::ComposingObserver>();
+    kernel->registerMovieComposing(composing);
+    auto exports = std::make_shared<vemovietest::ExportObserver>(std::this_thread::get_id());
+    kernel->appendObserverForExport(exports);
+    kernel->createFilmProjectWithProjectName("scaled");
+    ASSERT_NE(kernel->filmProject(), nullptr);
+    for (const std::string* clip : {&clips.wide, &clips.turned}) {
+        const std::size_t before = composing->items.size();
+        ASSERT_FALSE(appendClip(*kernel, *clip).empty()) << *clip;
+        ASSERT_TRUE(nextItem(*composing, before)) << *clip;
+    }
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return !kernel->contextOfMovie()->activeState(); }, 30));
+    const auto item = composing->items.back();
+    ASSERT_TRUE(item && item->videoComposition);
+
+    const std::string film = fnd::container::tmpPath() + "/scaled.mov";
+    kernel->exportWithName("scaled", av::AVAssetExportPreset1280x720, kernel->filmProject()->UUID());
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return exports->resultCount() == 1; }, 120));
+    ASSERT_EQ(exports->results[0], (std::pair<std::int32_t, std::string>{3, film}));
+
+    // The reference: the playback item's composition at scale 1, drawn as a player would take it.
+    auto full = std::make_shared<av::MutableVideoComposition>(*item->videoComposition);
+    full->setRenderScale(1.0);
+    fnd::Error error;
+    auto reader = av::PlayerItemFrameReader::make({item->asset, full, item->audioMix}, &error);
+    ASSERT_TRUE(reader) << error.description();
+    const auto& sections = kernel->videoManager()->segments();
+    ASSERT_EQ(sections.size(), 2u);
+    std::vector<int> wanted;  // frame indices: the start, middle and end of each section
+    for (const auto& s : sections) {
+        const int first = int(std::lround(s->startTimeInTrack().seconds() * 30));
+        const int count = int(s->durationTime().seconds() * 30 + 0.01);
+        for (int k : {1, count / 2, count - 2}) wanted.push_back(first + k);
+    }
+    int compared = 0, flatBlocks = 0;
+    forEachPictureInFilm(film, [&](const AVFrame& picture, double t) {
+        const int index = int(std::lround(t * 30));
+        if (std::find(wanted.begin(), wanted.end(), index) == wanted.end()) return;
+        ASSERT_EQ(picture.width, 1280);
+        ASSERT_EQ(picture.height, 720);
+        const auto frame = reader->frameAtTime(av::Time::make(index, 30), &error);
+        ASSERT_TRUE(frame) << error.description();
+        ASSERT_EQ(frame->width(), 1920);
+        ++compared;
+        frame->lockBaseAddress(true);
+        const std::uint8_t* bgra = frame->baseAddressOfPlane(0);
+        const std::size_t stride = frame->bytesPerRowOfPlane(0);
+        // The video-range luma of a grey pixel (its green).
+        auto luma = [&](int x, int y) { return 16 + bgra[std::size_t(y) * stride + std::size_t(x) * 4 + 1] * 219.0 / 255; };
+        int worst = 0;
+        for (int by = 0; by < 90; ++by)
+            for (int bx = 0; bx < 160; ++bx) {
+                double low = 255, high = 0, reference = 0, got = 0;
+                for (int y = 0; y < 12; ++y)
+                    for (int x = 0; x < 12; ++x) {
+                        const double l = luma(bx * 12 + x, by * 12 + y);
+                        low = std::min(low, l);
+                        high = std::max(high, l);
+                        reference += l / 144;
+                    }
+                if (high - low > 2) continue;  // an edge: the scalers' filters differ there
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 8; ++x)
+                        got += picture.data[0][std::size_t(by * 8 + y) * std::size_t(picture.linesize[0]) +
+                                               std::size_t(bx * 8 + x)] / 64.0;
+                ++flatBlocks;
+                worst = std::max(worst, int(std::lround(std::fabs(got - reference))));
+            }
+        frame->unlockBaseAddress(true);
+        EXPECT_LE(worst, 3) << "the picture at frame " << index;
+    });
+    EXPECT_EQ(compared, int(wanted.size()));
+    EXPECT_GT(flatBlocks, compared * 160 * 90 / 2) << "most of each picture is flat";
 }
 
 }  // namespace veengineroadtest

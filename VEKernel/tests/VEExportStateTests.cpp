@@ -245,6 +245,44 @@ TEST_F(ExportStateTest, ProjectsThatCannotBeWrittenReportFailedWithoutAFile) {
     }
 }
 
+// The render size keeps the film's coordinates; the scale brings its frames
+// to the size the preset encodes, never larger.
+TEST_F(ExportStateTest, TheFramesAreComposedAtThePresetsSize) {
+    struct Case {
+        const char* preset;
+        av::Size renderSize;
+        double scale;
+    };
+    const Case cases[] = {
+        {av::AVAssetExportPreset1280x720, {1920, 1080}, 2.0 / 3},
+        {av::AVAssetExportPreset1280x720, {1280, 720}, 1},
+        {av::AVAssetExportPreset1280x720, {320, 180}, 1},
+        {av::AVAssetExportPreset1280x720, {3840, 2160}, 1.0 / 3},
+        {av::AVAssetExportPreset1280x720, {1080, 1920}, 404.0 / 1080},  // 404×720 fits, even
+        {av::AVAssetExportPresetMediumQuality, {1920, 1080}, 2.0 / 3},
+        {av::AVAssetExportPreset1920x1080, {1920, 1080}, 1},
+        {av::AVAssetExportPreset1920x1080, {3840, 2160}, 0.5},
+        {"no such preset", {1920, 1080}, 1},
+        {av::AVAssetExportPreset1280x720, {0, 0}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(VEMovieExportState::renderScaleForPreset(c.preset, c.renderSize), c.scale, 1e-9)
+            << c.preset << " " << c.renderSize.width << "x" << c.renderSize.height;
+
+    Project p(true);
+    auto wide = vemovietest::section(vemovietest::clips().grey, 0, 1);
+    wide->setRenderSize({1920, 1080});
+    p.video->addSegments({wide});
+    p.context->exportWithName("wide", av::AVAssetExportPreset1280x720);
+    ASSERT_TRUE(p.session->started.wait(10));
+    ASSERT_TRUE(p.session->videoComposition);
+    EXPECT_EQ(p.session->videoComposition->renderSize(), (av::Size{1920, 1080}));
+    EXPECT_NEAR(p.session->videoComposition->renderScale(), 2.0 / 3, 1e-9);
+    p.session->finish(Status::Completed);
+    advance(VEMovieExportState::kPollSeconds);
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return !p.context->activeState(); }, 10));
+}
+
 TEST_F(ExportStateTest, NameAndPath) {
     EXPECT_EQ(VEMovieExportState::outputPathForName("my first film"),
               fnd::container::tmpPath() + "/my_first_film.mov");

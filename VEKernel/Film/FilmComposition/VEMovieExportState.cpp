@@ -30,6 +30,12 @@ std::string VEMovieExportState::outputPathForName(const std::string& name) {
     return fnd::container::tmpPath() + "/" + file + ".mov";
 }
 
+double VEMovieExportState::renderScaleForPreset(const std::string& preset, const av::Size& renderSize) {
+    const av::Size out = av::AssetExportSession::outputSizeForPreset(preset, renderSize);
+    if (!(out.width > 0) || !(out.height > 0)) return 1.0;
+    return std::min({1.0, out.width / renderSize.width, out.height / renderSize.height});
+}
+
 std::shared_ptr<av::AssetExportSession> VEMovieExportState::exportSession() const {
     std::lock_guard lock(sessionMutex_);
     return exportSession_;
@@ -56,6 +62,7 @@ void VEMovieExportState::background() {
     }
     videoComposition->setFrameDuration(av::Time::make(1, 30));
     videoComposition->setRenderSize({c->composeSize.width, c->composeSize.height});
+    videoComposition->setRenderScale(renderScaleForPreset(export_preset_, videoComposition->renderSize()));
     if (!c->instructions.empty()) videoComposition->setInstructions({c->instructions.begin(), c->instructions.end()});
     // For no particular asset, from zero on without end.
     if (!videoComposition->isValidForAsset(nullptr, {av::Time::zero(), av::Time::invalid()}, this)) {

@@ -1,7 +1,8 @@
 #pragma once
-// The export chain's final step: finishes and checks the video composition,
-// writes the movie to tmp/<name>.mov, reports progress on the main queue and
-// the result to the export observers, then drops the movie.
+// The export chain's final step: finishes and checks the video composition
+// (composed at the preset's output size), writes the movie to
+// tmp/<name>.mov, reports progress on the main queue and the result to the
+// export observers, then drops the movie.
 
 #include <atomic>
 #include <condition_variable>
@@ -31,6 +32,9 @@ public:
     static std::string outputPathForName(const std::string& name);
     // The last progress reported, process-wide (0 at start).
     static float lastReportedProgress();
+    // The frames are composed at the size the preset encodes `renderSize`
+    // at (never enlarged): the render size keeps the film's coordinates.
+    static double renderScaleForPreset(const std::string& preset, const av::Size& renderSize);
 
     void background() override;
     // Empties the context's movie and ends the chain after this step.

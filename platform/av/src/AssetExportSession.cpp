@@ -20,6 +20,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -98,11 +99,12 @@ struct OutputFree {
 };
 
 // Composed frames into the encoder's yuv420p (video range, 601), in slices on
-// a few threads: at 1080p one thread alone would hold the encoder back.
+// a few threads: at 1080p one thread alone would hold the encoder back. As
+// many as the cores the process may use (slices on one core only add hand-overs).
 SwsContext* makeScaler(int srcWidth, int srcHeight, AVPixelFormat format, int width, int height) {
     SwsContext* s = sws_alloc_context();
     if (!s) return nullptr;
-    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const int threads = std::clamp(av_cpu_count(), 1, 4);
     av_opt_set_int(s, "srcw", srcWidth, 0);
     av_opt_set_int(s, "srch", srcHeight, 0);
     av_opt_set_int(s, "dstw", width, 0);
@@ -421,6 +423,16 @@ private:
                                                 o.videoWidth, o.videoHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
                                                 nullptr, nullptr));
         if (!layerScaler_) return exportError("cannot convert the composed frames");
+        // A '420f' frame (a source handed on as it is) is full range; the scaler takes YUV as video range.
+        if (format == AV_PIX_FMT_NV12) {
+            int *inverse = nullptr, *table = nullptr, srcRange = 0, dstRange = 0, brightness = 0, contrast = 0,
+                saturation = 0;
+            if (sws_getColorspaceDetails(layerScaler_.get(), &inverse, &srcRange, &table, &dstRange, &brightness,
+                                         &contrast, &saturation) >= 0 &&
+                srcRange != 1)
+                sws_setColorspaceDetails(layerScaler_.get(), inverse, 1, table, dstRange, brightness, contrast,
+                                         saturation);
+        }
         const bool inside = o.videoX >= 0 && o.videoY >= 0 && o.videoX + o.videoWidth <= o.width &&
                             o.videoY + o.videoHeight <= o.height;
         std::vector<std::uint8_t> scratch;

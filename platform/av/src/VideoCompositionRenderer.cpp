@@ -21,8 +21,8 @@ __extension__ using Wide = __int128;
 // Output buffers of the compositor's format, at most `limit` out at once.
 class RenderContext final : public VideoCompositionRenderContext {
 public:
-    RenderContext(int width, int height, double scale, std::uint32_t format, std::size_t limit)
-        : scale_(scale), format_(format), limit_(limit),
+    RenderContext(int width, int height, double scale, std::uint32_t format, std::size_t limit, bool sourceFrames)
+        : scale_(scale), format_(format), limit_(limit), sourceFrames_(sourceFrames),
           pool_(vt::PixelBufferPool::create(width, height, format, limit)) {}
     Size size() const override { return {double(pool_->width()), double(pool_->height())}; }
     double renderScale() const override { return scale_; }
@@ -32,11 +32,13 @@ public:
         if (pool_->allocationCount() - pool_->freeCount() >= limit_) return nullptr;
         return pool_->makeBuffer();
     }
+    bool acceptsSourceFrames() const override { return sourceFrames_; }
 
 private:
     double scale_;
     std::uint32_t format_;
     std::size_t limit_;
+    bool sourceFrames_;
     std::shared_ptr<vt::PixelBufferPool> pool_;
 };
 
@@ -135,7 +137,8 @@ struct Composer {
     Size pixelSize;
     vt::PixelBufferRef black;
 
-    bool setUp(const PlayerItem& item, std::size_t bufferLimit, fnd::Error* error) {
+    // `sourceFrames`: the consumer takes source frames as they are (the context's acceptsSourceFrames).
+    bool setUp(const PlayerItem& item, std::size_t bufferLimit, bool sourceFrames, fnd::Error* error) {
         auto fail = [&](const std::string& message) {
             if (error) *error = fnd::Error{kAVErrorDomain, -11800, message};
             return false;
@@ -161,7 +164,7 @@ struct Composer {
             const auto wanted = compositor->requiredPixelBufferAttributesForRenderContext().pixelFormats;
             if (!wanted.empty()) format = wanted.front();
         }
-        context = std::make_shared<RenderContext>(w, h, scale, format, bufferLimit);
+        context = std::make_shared<RenderContext>(w, h, scale, format, bufferLimit, sourceFrames);
         if (!context->newPixelBuffer()) return fail("the compositor's output format is not supported");
         if (compositor) compositor->renderContextChanged(context);
         return true;
@@ -223,7 +226,8 @@ public:
 
     bool setUp(fnd::Error* error) {
         // The compositor's buffers: those in flight, those decoded ahead, and the one being encoded.
-        if (!composer.setUp(item_, std::size_t(maxInFlight_) + kDecodeAhead + 4, error)) return false;
+        // The encoder scales and converts whatever it is given: a source frame may pass as it is.
+        if (!composer.setUp(item_, std::size_t(maxInFlight_) + kDecodeAhead + 4, true, error)) return false;
         source_ = CompositionVideoFrameSource::make(*item_.asset, error);
         if (!source_) return false;
         frameDuration_ = frameDurationOf(item_);
@@ -354,7 +358,7 @@ public:
     explicit FrameReader(PlayerItem item) : item_(std::move(item)) {}
 
     bool setUp(fnd::Error* error) {
-        if (!composer_.setUp(item_, kHeldFrames, error)) return false;
+        if (!composer_.setUp(item_, kHeldFrames, false, error)) return false;
         source_ = CompositionVideoFrameSource::make(*item_.asset, error);
         return bool(source_);
     }

@@ -113,7 +113,8 @@ TEST_F(AnimationToolExportTest, TheVideoShowsInItsLayersFrameBetweenTheLayersUnd
         ASSERT_EQ(frame->pixelWidth(), 320);
         const int grey = 213;  // luma 200 in full range
         EXPECT_TRUE(near(rgbAt(*frame, 60, 60), {255, 0, 0}));
-        EXPECT_TRUE(near(rgbAt(*frame, 260, 60), {grey, grey, grey}));
+        // Its level kept: a '420f' frame read as video range would come out 17 brighter.
+        EXPECT_TRUE(near(rgbAt(*frame, 260, 60), {grey, grey, grey}, 6));
         EXPECT_TRUE(near(rgbAt(*frame, 60, 160), {128, 0, 128}));
         EXPECT_TRUE(near(rgbAt(*frame, 260, 160), {grey / 2, grey / 2, 128 + grey / 2}));
     }

@@ -79,8 +79,9 @@ public:
     av::PixelBufferAttributes requiredPixelBufferAttributesForRenderContext() const override {
         return {{vt::kPixelFormat_32BGRA}};
     }
-    void renderContextChanged(const std::shared_ptr<av::VideoCompositionRenderContext>&) override {
+    void renderContextChanged(const std::shared_ptr<av::VideoCompositionRenderContext>& context) override {
         ++contextChanges;
+        if (context) sourceFrames = context->acceptsSourceFrames() ? 1 : 0;
     }
     void startVideoCompositionRequest(const std::shared_ptr<av::AsynchronousVideoCompositionRequest>& r) override {
         const int index = started++;
@@ -120,6 +121,7 @@ public:
     }
 
     std::atomic<int> started{0}, inFlight{0}, maxInFlight{0}, cancels{0}, contextChanges{0};
+    std::atomic<int> sourceFrames{-1};  // whether the last context took source frames as they are (-1: none yet)
 
 private:
     void draw(av::AsynchronousVideoCompositionRequest& r) {

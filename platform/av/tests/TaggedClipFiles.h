@@ -14,6 +14,7 @@ extern "C" {
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -184,12 +185,10 @@ inline bool writeRoadClip(const std::string& path, const ClipSpec& spec) {
 }
 
 
-// The luma of the ramp's bands in the pictures of an exported film from
-// `from` seconds on, as stored.
-inline std::vector<std::vector<int>> rampsInFilm(const std::string& path, double from) {
-    std::vector<std::vector<int>> ramps;
+// Every decoded picture of a film's video in order, with its time in seconds.
+inline void forEachPictureInFilm(const std::string& path, const std::function<void(const AVFrame&, double)>& take) {
     AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return ramps;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return;
     avformat_find_stream_info(format, nullptr);
     const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     AVCodecContext* codec = nullptr;
@@ -201,33 +200,40 @@ inline std::vector<std::vector<int>> rampsInFilm(const std::string& path, double
     }
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
-    auto take = [&] {
+    auto drain = [&] {
         while (avcodec_receive_frame(codec, frame) == 0) {
-            const double t = double(frame->best_effort_timestamp) * av_q2d(format->streams[index]->time_base);
-            if (t >= from) {
-                std::vector<int> bands;
-                const int y = frame->height / 8;
-                for (int b = 0; b < kRampBands; ++b) {
-                    const int x = (2 * b + 1) * frame->width / (2 * kRampBands);
-                    bands.push_back(frame->data[0][std::size_t(y) * std::size_t(frame->linesize[0]) + std::size_t(x)]);
-                }
-                ramps.push_back(bands);
-            }
+            take(*frame, double(frame->best_effort_timestamp) * av_q2d(format->streams[index]->time_base));
             av_frame_unref(frame);
         }
     };
     while (codec && av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == index && avcodec_send_packet(codec, packet) >= 0) take();
+        if (packet->stream_index == index && avcodec_send_packet(codec, packet) >= 0) drain();
         av_packet_unref(packet);
     }
     if (codec) {
         avcodec_send_packet(codec, nullptr);
-        take();
+        drain();
     }
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&codec);
     avformat_close_input(&format);
+}
+
+// The luma of the ramp's bands in the pictures of an exported film from
+// `from` seconds on, as stored.
+inline std::vector<std::vector<int>> rampsInFilm(const std::string& path, double from) {
+    std::vector<std::vector<int>> ramps;
+    forEachPictureInFilm(path, [&](const AVFrame& frame, double t) {
+        if (t < from) return;
+        std::vector<int> bands;
+        const int y = frame.height / 8;
+        for (int b = 0; b < kRampBands; ++b) {
+            const int x = (2 * b + 1) * frame.width / (2 * kRampBands);
+            bands.push_back(frame.data[0][std::size_t(y) * std::size_t(frame.linesize[0]) + std::size_t(x)]);
+        }
+        ramps.push_back(bands);
+    });
     return ramps;
 }
 

@@ -180,6 +180,7 @@ TEST_F(VideoCompositionRendererTest, DeliversComposedFramesInOrderWithABoundInFl
     // Clip A (luma 40) then clip B (luma 200), in full range.
     for (int i = 0; i < 30; ++i) EXPECT_NEAR(greys[std::size_t(i)], i < 15 ? 28 : 214, 4) << i;
     EXPECT_EQ(compositor->contextChanges.load(), 1);
+    EXPECT_EQ(compositor->sourceFrames.load(), 1) << "an export's encoder scales what it is given";
     EXPECT_LE(compositor->maxInFlight.load(), 3);
 }
 
@@ -240,6 +241,7 @@ TEST_F(VideoCompositionRendererTest, PassesTheFirstTrackWithoutACompositionAndBl
     EXPECT_EQ(gap->pixelFormat(), vt::kPixelFormat_32BGRA);
     EXPECT_EQ(centreGrey(gap), 0);
     EXPECT_EQ(compositor->started.load(), 1);
+    EXPECT_EQ(compositor->sourceFrames.load(), 0) << "a reader's frames are the context's";
 
     auto plain = av::PlayerItemFrameReader::make({clips_.composition, nullptr, nullptr});
     ASSERT_TRUE(plain);

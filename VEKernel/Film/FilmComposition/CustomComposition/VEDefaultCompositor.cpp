@@ -1,5 +1,7 @@
 #include "VEKernel/Film/FilmComposition/CustomComposition/VEDefaultCompositor.h"
 
+#include <cmath>
+
 #include "VEKernel/Film/FilmComposition/CustomComposition/VEDefaultInstruction.h"
 #include "VEKernel/Film/VEFilmFilter.h"
 #include "VEKernel/Filter/VEChainFilter.h"
@@ -49,23 +51,41 @@ void VEDefaultCompositor::cancelAllPendingVideoCompositionRequests() {
     renderingQueue_->async([self = shared_from_this()] { self->shouldCancelAllRequests_ = false; });
 }
 
+bool VEDefaultCompositor::fillsRenderSizeAsItIs(const vt::PixelBuffer& source, const av::Size& size) {
+    const double w = source.width(), h = source.height();
+    if (source.pixelFormat() != vt::kPixelFormat_420YpCbCr8BiPlanarFullRange || source.planeCount() != 2 ||
+        source.yCbCrMatrix() != 601 || !(w > 0) || !(h > 0) || !(size.width > 0) || !(size.height > 0))
+        return false;
+    // The chain fits the width and centres the height: the same picture when
+    // the fitted height is the render height to within a pixel.
+    return std::fabs(size.width * h / w - size.height) < 1;
+}
+
 void VEDefaultCompositor::processRequest(const std::shared_ptr<av::AsynchronousVideoCompositionRequest>& request) {
     auto context = request->renderContext();
     if (!context) context = renderContext();
-    vt::PixelBufferRef destination = context ? context->newPixelBuffer() : nullptr;
     auto instruction =
         std::dynamic_pointer_cast<const VEDefaultInstruction>(request->videoCompositionInstruction());
-    bool undrawn = false;
     // A photo's section plays its one-second movie: drawn as a video's frame
     // (a buffer left as the pool gave it would show an older frame).
     const bool drawn = instruction && (instruction->typeOfAsset() == VEDefaultInstruction::kTypeVideo ||
                                        instruction->typeOfAsset() == VEDefaultInstruction::kTypePhoto);
+    const std::shared_ptr<VEFilmFilter> setting = instruction ? instruction->trackFilter() : nullptr;
+    const bool unfiltered = !setting || setting->filterType().empty();
+    const bool unturned = instruction && (instruction->orientation() < 1 || instruction->orientation() > 3);
+    const vt::PixelBufferRef source =
+        drawn && context ? request->sourceFrameByTrackID(instruction->requiredTrack()) : nullptr;
+    // Nothing to draw on it and a consumer that scales it (an export's
+    // encoder): the decoded picture goes on without a conversion to BGRA.
+    if (source && unfiltered && unturned && context->acceptsSourceFrames() &&
+        fillsRenderSizeAsItIs(*source, context->size())) {
+        request->finishWithComposedVideoFrame(source);
+        return;
+    }
+    vt::PixelBufferRef destination = context ? context->newPixelBuffer() : nullptr;
+    bool undrawn = false;
     if (drawn && destination) {
-        const vt::PixelBufferRef source = request->sourceFrameByTrackID(instruction->requiredTrack());
         const av::Size size = context->size();
-        const auto& setting = instruction->trackFilter();
-        const bool unfiltered = !setting || setting->filterType().empty();
-        const bool unturned = instruction->orientation() < 1 || instruction->orientation() > 3;
         if (allowsDirectConversion_ && unfiltered && unturned && source &&
             VEPixelBufferSource::convertDirectly(*source, *destination)) {
             request->finishWithComposedVideoFrame(destination);

@@ -2,8 +2,9 @@
 // The custom compositor of every film: each frame is the source frame of
 // the instruction's one track, converted and turned at the render size,
 // through at most one pooled filter of the section's look, drawn into an
-// output buffer of the render context. Requests are drawn one at a time on
-// a serial queue of its own; the render context is swapped on another.
+// output buffer of the render context (or, for an export, handed on as it
+// is when nothing is drawn on it). Requests are drawn one at a time on a
+// serial queue of its own; the render context is swapped on another.
 
 #include <atomic>
 #include <memory>
@@ -29,6 +30,11 @@ public:
     void processRequest(const std::shared_ptr<av::AsynchronousVideoCompositionRequest>& request);
 
     std::shared_ptr<av::VideoCompositionRenderContext> renderContext() const;
+    // Whether `source` shows as the chain would draw it unturned and
+    // unfiltered at `size` once scaled to it: a full-range BT.601 '420f'
+    // frame of the same shape (within a pixel). Such a frame is handed on as
+    // it is when the render context accepts source frames.
+    static bool fillsRenderSizeAsItIs(const vt::PixelBuffer& source, const av::Size& size);
     // Whether a frame drawn unfiltered, unturned and at its own size may be
     // converted on the CPU (the same picture within 2 per channel). On by default.
     bool allowsDirectConversion() const { return allowsDirectConversion_; }

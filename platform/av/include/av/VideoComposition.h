@@ -67,6 +67,11 @@ public:
     virtual std::uint32_t pixelFormat() const = 0;
     // A new output buffer of `size()`; none when the pool is exhausted.
     virtual vt::PixelBufferRef newPixelBuffer() = 0;
+    // Whether a request may be finished with its source frame as it is
+    // ('420f', of the render size's shape but any size) when nothing is drawn
+    // on it: the consumer scales it to `size()` itself, as an export's encoder
+    // does. Off for those that show or keep frames of the context's format.
+    virtual bool acceptsSourceFrames() const { return false; }
 };
 
 // One output frame asked of a compositor. Exactly one finish call ends it;

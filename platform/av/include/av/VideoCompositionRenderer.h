@@ -5,7 +5,9 @@
 // compositor on a thread of the engine with a bounded number in flight, the
 // results taken in order. Decoding and composing run on threads of their
 // own. Without a video composition the first video track's frames pass as
-// they are ('420f'; black where it has none).
+// they are ('420f'; black where it has none). Its render context accepts
+// source frames: a compositor may finish a frame it draws nothing on with
+// the decoded picture, of another size than the render size.
 
 #include <cstdint>
 #include <memory>
