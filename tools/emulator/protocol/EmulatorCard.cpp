@@ -1386,9 +1386,65 @@ std::optional<std::vector<std::uint8_t>> EmulatorCard::photoBytes(const std::str
     return encodeJpeg(number, spec.width, spec.height, spec.orientation, exif);
 }
 
+bool EmulatorCard::setClipCache(const std::string& folder, std::string* error) {
+    if (!folder.empty() && !fnd::files::createDirectories(folder)) {
+        if (error) *error = "cannot make " + folder;
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    clipCache_ = folder;
+    return true;
+}
+
+std::string EmulatorCard::clipCache() const {
+    std::lock_guard lock(mutex_);
+    return clipCache_;
+}
+
+namespace cardmake {
+
+// Bumped whenever encodeClip makes other bytes for the same spec.
+constexpr const char* kClipMakerVersion = "card clip 1";
+// Larger than any clip the limits allow (60 s of 1080p30 is about 2 MB).
+constexpr std::size_t kMostKeptClipBytes = std::size_t(256) << 20;
+
+}  // namespace cardmake
+
+std::string EmulatorCard::clipCacheName(const std::string& name, const ClipSpec& spec) {
+    // What encodeClip's bytes depend on: the scene's number, not the name itself.
+    const std::string key = std::string(cardmake::kClipMakerVersion) + " " + LIBAVCODEC_IDENT + " " +
+                            std::to_string(avcodec_version()) + " scene " +
+                            std::to_string(cardmake::numberOfName(name)) + " " + std::to_string(spec.width) + "x" +
+                            std::to_string(spec.height) + " " + std::to_string(spec.frames()) + "/" +
+                            std::to_string(spec.fps) + (spec.sound ? " sound" : " silent") + " turn " +
+                            std::to_string(spec.turn);
+    return "clip-" + crypto::toHex(crypto::md5(fnd::Data::fromString(key).view())) + (spec.sound ? ".MP4" : ".MOV");
+}
+
+std::optional<std::vector<std::uint8_t>> EmulatorCard::keptOrMadeClip(const std::string& name, const ClipSpec& spec) const {
+    const std::string cache = clipCache();
+    if (cache.empty()) return clipBytes(name, spec);
+    const std::string path = fnd::files::join(cache, clipCacheName(name, spec));
+    if (auto kept = fnd::files::readRegularFile(path, cardmake::kMostKeptClipBytes)) {
+        // Taken only when it reads as the clip the spec makes: its picture upright, turn and length.
+        CardFile f;
+        f.localPath = path;
+        f.kind = CardFile::Kind::Video;
+        probe(f);
+        const bool sideways = spec.turn == 90 || spec.turn == 270;
+        const double seconds = double(spec.frames()) / spec.fps;
+        if (f.width == (sideways ? spec.height : spec.width) && f.height == (sideways ? spec.width : spec.height) &&
+            f.orientation == cardmake::orientationOfTurn(spec.turn) && std::abs(f.duration - seconds) <= 1.0 / spec.fps + 0.05)
+            return std::vector<std::uint8_t>(kept->bytes(), kept->bytes() + kept->size());
+    }
+    auto made = clipBytes(name, spec);
+    if (made) (void)fnd::files::writeAtomically(path, fnd::ByteView(*made), false);
+    return made;
+}
+
 std::optional<CardFile> EmulatorCard::addClip(const std::string& name, const ClipSpec& spec, std::string* error) {
-    return add(name, spec.sound ? ".MP4" : ".MOV", CardFile::Kind::Video, spec.fault(), [&] { return clipBytes(name, spec); },
-               error);
+    return add(name, spec.sound ? ".MP4" : ".MOV", CardFile::Kind::Video, spec.fault(),
+               [&] { return keptOrMadeClip(name, spec); }, error);
 }
 
 std::optional<CardFile> EmulatorCard::addPhoto(const std::string& name, const PhotoSpec& spec, std::string* error) {

@@ -109,6 +109,17 @@ public:
     std::optional<CardFile> addPhoto(const std::string& name, const PhotoSpec& spec, std::string* error = nullptr);
     // The bytes `addClip` and `addPhoto` write.
     static std::optional<std::vector<std::uint8_t>> clipBytes(const std::string& name, const ClipSpec& spec);
+    // Made clips kept between runs (`card clip-cache DIR`): with a folder
+    // set, `addClip` first looks there for the file of what makes its bytes
+    // (the scene, size, rate, pictures, sound, turn and the encoder's
+    // version) and takes it when it reads as that clip; a clip made anew is
+    // kept there (a failed write only costs the next run the encoding). The
+    // same line gives the same bytes either way. Empty: every clip is made.
+    // False (`error` set) when the folder cannot be made; the cache stays as it was.
+    bool setClipCache(const std::string& folder, std::string* error = nullptr);
+    std::string clipCache() const;
+    // The kept file's name in that folder ("clip-<MD5 of the key>.MP4", .MOV silent).
+    static std::string clipCacheName(const std::string& name, const ClipSpec& spec);
     static std::optional<std::vector<std::uint8_t>> photoBytes(const std::string& name, const PhotoSpec& spec);
 
     // What the camera shows of a file: the photo upright, a DNG's preview,
@@ -124,7 +135,10 @@ private:
     std::optional<CardFile> add(const std::string& name, const std::string& extension, CardFile::Kind kind,
                                 const std::optional<std::string>& fault,
                                 const std::function<std::optional<std::vector<std::uint8_t>>()>& make, std::string* error);
+    // The kept clip of that spec when the cache holds one that reads as it, else the one made (and kept).
+    std::optional<std::vector<std::uint8_t>> keptOrMadeClip(const std::string& name, const ClipSpec& spec) const;
     std::string folder_;
+    std::string clipCache_;  // under mutex_
     bool owned_ = false;  // made here: its files are the card's
     mutable std::mutex mutex_;
     std::mutex addMutex_;  // one file made at a time: the name's check holds until it is on the card

@@ -15,7 +15,8 @@ const char* const kCardFileHelp =
     "  card clip NAME SECONDS [WxH] [fps N] [sound|silent] [turn 0|90|180|270]  a clip made now at the card's end\n"
     "                      (1280x720, fps 30, sound, turn 0 unless told; NAME.MP4 with sound, NAME.MOV without)\n"
     "  card photo NAME W H [orientation 1-8]  a photo NAME.JPG made now at the card's end\n"
-    "  card files          the card as one JSON line: name (camera path), size and md5 of each file\n";
+    "  card files          the card as one JSON line: name (camera path), size and md5 of each file\n"
+    "  card clip-cache DIR|off  made clips kept in DIR and taken from there when made again (the same bytes)\n";
 
 namespace {
 
@@ -108,12 +109,28 @@ std::string photo(EmulatorCard* card, const std::vector<std::string_view>& w) {
     return f ? added(*f) : "emulator: card photo refused: " + error;
 }
 
+// The rest of the line is the folder (its words joined by one space).
+std::string clipCache(EmulatorCard* card, const std::vector<std::string_view>& w) {
+    if (w.size() < 2) return "emulator: card clip-cache needs DIR|off";
+    if (!card) return "emulator: the camera has no card files";
+    if (w.size() == 2 && w[1] == "off") {
+        card->setClipCache({});
+        return "emulator: card clips made each time";
+    }
+    std::string folder(w[1]);
+    for (std::size_t i = 2; i < w.size(); ++i) folder += " " + std::string(w[i]);
+    std::string error;
+    if (!card->setClipCache(folder, &error)) return "emulator: card clip-cache refused: " + fnd::printable(error);
+    return "emulator: card clips kept in " + fnd::printable(folder);
+}
+
 }  // namespace
 
 std::optional<std::string> performCardFileCommand(EmulatorCard* card, const std::vector<std::string_view>& words) {
     if (words.empty()) return std::nullopt;
     if (words[0] == "clip") return clip(card, words);
     if (words[0] == "photo") return photo(card, words);
+    if (words[0] == "clip-cache") return clipCache(card, words);
     if (words[0] != "files") return std::nullopt;
     if (words.size() != 1) return std::string("emulator: card files takes nothing more");
     if (!card) return std::string("emulator: the camera has no card files");

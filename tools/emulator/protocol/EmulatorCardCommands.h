@@ -4,9 +4,11 @@
 //   card clip NAME SECONDS [WxH] [fps N] [sound|silent] [turn 0|90|180|270]
 //   card photo NAME W H [orientation 1-8]
 //   card files
+//   card clip-cache DIR|off
 // A made file is answered as the start lists the card's files ("emulator:
 // card PATH N bytes md5 HEX"); `card files` answers one JSON line, an array
-// of {"name": camera path, "size", "md5"} in card order. A bad line answers
+// of {"name": camera path, "size", "md5"} in card order; `card clip-cache`
+// answers "emulator: card clips kept in DIR" (or "made each time"). A bad line answers
 // "emulator: card … needs …" and changes nothing.
 
 #include <optional>

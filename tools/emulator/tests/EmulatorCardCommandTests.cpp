@@ -275,7 +275,81 @@ TEST_F(EmulatorCardCommandTest, AMadeClipIsAnnouncedWithItsMd5) {
     EXPECT_EQ(crypto::md5(sent.view()), clip.md5);
 }
 
+TEST_F(EmulatorCardCommandTest, TheClipCacheIsSetByItsLine) {
+    start();
+    fnd::testing::TempDir dir;
+    EXPECT_EQ(run("card clip-cache"), "emulator: card clip-cache needs DIR|off");
+    // A folder that cannot be made (under a file) is refused, and the card goes on making its clips.
+    const std::string file = fnd::files::join(dir.path(), "file");
+    ASSERT_TRUE(fnd::files::writeAtomically(file, fnd::Data::fromString("x").view()));
+    EXPECT_EQ(run("card clip-cache " + file + "/kept"), "emulator: card clip-cache refused: cannot make " + file + "/kept");
+    EXPECT_EQ(card->clipCache(), "");
+    // The rest of the line is the folder, spaces and all.
+    const std::string kept = fnd::files::join(dir.path(), "kept clips");
+    EXPECT_EQ(run("card clip-cache " + kept), "emulator: card clips kept in " + kept);
+    const std::string line = run("card clip held 0.5 160x90 fps 10");
+    ASSERT_EQ(card->count(), 5u) << line;
+    const std::string entry = fnd::files::join(kept, EmulatorCard::clipCacheName("held", clipOf(0.5, 160, 90, 10, true)));
+    EXPECT_EQ(crypto::md5OfFile(entry), card->file(4)->md5) << "the made clip is kept";
+    EXPECT_EQ(run("card clip-cache off"), "emulator: card clips made each time");
+    EXPECT_EQ(card->clipCache(), "");
+}
+
 // ---- The clips and photos themselves ----
+
+TEST(EmulatorCardMadeClipTest, AKeptClipIsTakenOnlyWhenItReadsAsTheSpec) {
+    fnd::testing::TempDir cache;
+    const ClipSpec spec = clipOf(0.5, 160, 90, 10, true);
+    const std::string entry = fnd::files::join(cache.path(), EmulatorCard::clipCacheName("a", spec));
+    const auto made = EmulatorCard::clipBytes("a", spec);
+    ASSERT_TRUE(made);
+    const auto madeMd5 = crypto::md5(fnd::ByteView(*made));
+    // Onto a fresh card each time, with the same cache.
+    auto addOnce = [&] {
+        fnd::testing::TempDir dir;
+        auto card = emptyCard(dir);
+        EXPECT_TRUE(card && card->setClipCache(cache.path()));
+        const auto f = card ? card->addClip("a", spec) : std::nullopt;
+        EXPECT_TRUE(f);
+        return f ? f->md5 : crypto::Md5Digest{};
+    };
+    EXPECT_EQ(addOnce(), madeMd5);
+    EXPECT_EQ(crypto::md5OfFile(entry), madeMd5) << "kept on the first making";
+    // What the cache holds is taken: another scene of the same shape planted there comes back.
+    const auto other = EmulatorCard::clipBytes("b", spec);
+    ASSERT_TRUE(other);
+    ASSERT_NE(crypto::md5(fnd::ByteView(*other)), madeMd5);
+    ASSERT_TRUE(fnd::files::writeAtomically(entry, fnd::ByteView(*other)));
+    EXPECT_EQ(addOnce(), crypto::md5(fnd::ByteView(*other)));
+    // A kept file that is no film, or a film of another size or length, is made anew and replaced.
+    const auto longer = EmulatorCard::clipBytes("a", clipOf(1, 160, 90, 10, true));
+    const auto larger = EmulatorCard::clipBytes("a", clipOf(0.5, 320, 180, 10, true));
+    ASSERT_TRUE(longer && larger);
+    for (const fnd::Data& planted : {fnd::Data::fromString("not a film"), fnd::Data(*longer), fnd::Data(*larger)}) {
+        ASSERT_TRUE(fnd::files::writeAtomically(entry, planted.view()));
+        EXPECT_EQ(addOnce(), madeMd5);
+        EXPECT_EQ(crypto::md5OfFile(entry), madeMd5);
+    }
+}
+
+TEST(EmulatorCardMadeClipTest, TheCacheKeyHoldsWhatTheBytesDependOn) {
+    const ClipSpec spec = clipOf(0.5, 160, 90, 10, true);
+    // The bytes depend on the scene's number, not the name: "a" and "i" share a scene, and their entry.
+    EXPECT_EQ(EmulatorCard::clipBytes("a", spec), EmulatorCard::clipBytes("i", spec));
+    EXPECT_EQ(EmulatorCard::clipCacheName("a", spec), EmulatorCard::clipCacheName("i", spec));
+    const std::string name = EmulatorCard::clipCacheName("a", spec);
+    EXPECT_EQ(name.rfind("clip-", 0), 0u);
+    EXPECT_EQ(name.substr(name.size() - 4), ".MP4");
+    EXPECT_EQ(EmulatorCard::clipCacheName("a", clipOf(0.5, 160, 90, 10, false)).substr(name.size() - 4), ".MOV");
+    // Any other scene or field: another entry.
+    const ClipSpec others[] = {clipOf(0.6, 160, 90, 10, true), clipOf(0.5, 162, 90, 10, true),
+                               clipOf(0.5, 160, 92, 10, true), clipOf(0.5, 160, 90, 12, true),
+                               clipOf(0.5, 160, 90, 10, false), clipOf(0.5, 160, 90, 10, true, 90)};
+    EXPECT_NE(EmulatorCard::clipCacheName("b", spec), name);
+    for (const auto& o : others)
+        EXPECT_NE(EmulatorCard::clipCacheName("a", o).substr(0, 37), name.substr(0, 37))
+            << o.seconds << " " << o.width << "x" << o.height << " fps " << o.fps << " " << o.sound << " " << o.turn;
+}
 
 TEST(EmulatorCardMadeClipTest, ClipsProbeBackWithTheirLengthSizeRateSoundAndTurn) {
     fnd::testing::TempDir dir;
