@@ -24,10 +24,63 @@ std::mutex gAuthorityMutex;
 std::string gAuthorityFile;  // empty: the system store
 
 
+using Progress = std::function<void(std::uint64_t, std::uint64_t)>;
+
 // Where a request's ending goes: the main queue (send) or a waiting thread (sendBlocking).
 struct Delivery {
     std::function<void(Response, std::optional<fnd::Error>)> complete;
     std::function<void()> drop;  // engine reset: no completion
+    Progress progress;           // worker thread, upload reports; empty: none wanted
+    std::function<void()> silence;  // a cancel: reports not yet run are dropped
+};
+
+// Upload reports of send() on the main queue: at most one queued at a time,
+// taking the newest count when it runs, so a fast upload cannot flood the queue.
+class MainProgress : public std::enable_shared_from_this<MainProgress> {
+public:
+    explicit MainProgress(Progress callback) : callback_(std::move(callback)) {}
+
+    // Worker thread.
+    void post(std::uint64_t sent, std::uint64_t total) {
+        {
+            std::lock_guard lock(mutex_);
+            sent_ = sent;
+            total_ = total;
+            if (queued_ || stopped_) return;
+            queued_ = true;
+        }
+        dispatch::asyncMain([self = shared_from_this()] { self->deliver(); });
+    }
+
+    // Any thread: reports queued but not yet run do nothing.
+    void stop() {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+
+    // Main thread, at the completion or a reset: stops and releases the callback here.
+    void end() {
+        stop();
+        callback_ = nullptr;
+    }
+
+private:
+    void deliver() {
+        std::uint64_t sent = 0, total = 0;
+        {
+            std::lock_guard lock(mutex_);
+            queued_ = false;
+            if (stopped_) return;
+            sent = sent_;
+            total = total_;
+        }
+        if (callback_) callback_(sent, total);
+    }
+
+    Progress callback_;  // main thread only
+    std::mutex mutex_;
+    std::uint64_t sent_ = 0, total_ = 0;
+    bool queued_ = false, stopped_ = false;
 };
 
 class TaskImpl final : public Task {
@@ -37,8 +90,17 @@ public:
     void cancel() override { cancelWith(netError(kErrorCancelled, "cancelled")); }
 
     void cancelWith(fnd::Error error) {
-        if (complete(Response{}, std::move(error)))
-            detail::Engine::shared().post([id = transferId_] { detail::Engine::shared().removeTransfer(id); });
+        Delivery d = take();
+        if (!d.complete) return;
+        if (d.silence) d.silence();
+        d.complete(Response{}, std::move(error));
+        detail::Engine::shared().post([id = transferId_] { detail::Engine::shared().removeTransfer(id); });
+    }
+
+    // Worker thread; nothing once the ending was delivered.
+    void progress(std::uint64_t sent, std::uint64_t total) {
+        std::lock_guard lock(mutex_);
+        if (delivery_.progress) delivery_.progress(sent, total);
     }
 
     // Delivers the ending unless it already was. True when this call did.
@@ -73,6 +135,7 @@ public:
 
     void finished(CURLcode code) override {
         if (!task_) return;
+        reportFinalUpload();  // queued ahead of the completion
         std::optional<fnd::Error> error;
         if (code == CURLE_OK) {
             long status = 0;
@@ -96,6 +159,7 @@ public:
 private:
     std::optional<fnd::Error> finishResponse() {
         const int s = response_.status;
+        if (s >= 300 && s <= 399 && !request_.followRedirects && !request_.expectJson) return std::nullopt;
         if (s < 200 || s > 299) return netError(kErrorBadStatus, "HTTP status " + std::to_string(s));
         if (!request_.expectJson) return std::nullopt;
         if (!isJsonContentType(response_.contentType))
@@ -114,12 +178,19 @@ private:
         return true;
     }
 
+    void onUploadProgress(std::uint64_t sent, std::uint64_t total) override {
+        if (task_) task_->progress(sent, total);
+    }
+
     std::shared_ptr<TaskImpl> task_;
 };
 
 std::shared_ptr<TaskImpl> startTask(Request request, Delivery delivery) {
     const std::string userAgent = fnd::UserDefaults::standard().stringForKey(kUserAgentDefaultsKey);
+    // The callback stays with the delivery (released where it ends), not with the transfer.
+    request.uploadProgress = nullptr;
     auto transfer = std::make_unique<HttpTransfer>(std::move(request));
+    if (delivery.progress) transfer->observeUpload();
     auto task = std::make_shared<TaskImpl>(std::move(delivery), transfer->id());
     transfer->setTask(task);
     if (auto error = transfer->configure(userAgent, detail::certificateAuthorityFile())) {
@@ -188,11 +259,26 @@ std::string Response::header(const std::string& name) const {
 std::shared_ptr<Task> send(Request request, Completion completion) {
     Delivery delivery;
     auto shared = std::make_shared<Completion>(std::move(completion));
-    delivery.complete = [shared](Response response, std::optional<fnd::Error> error) {
-        dispatch::asyncMain([shared, response = std::move(response), error = std::move(error)] { (*shared)(response, error); });
+    std::shared_ptr<MainProgress> progress;
+    if (request.uploadProgress) {
+        progress = std::make_shared<MainProgress>(std::move(request.uploadProgress));
+        delivery.progress = [progress](std::uint64_t sent, std::uint64_t total) { progress->post(sent, total); };
+        delivery.silence = [progress] { progress->stop(); };
+    }
+    // Reports queued before the completion run before it; none after.
+    delivery.complete = [shared, progress](Response response, std::optional<fnd::Error> error) {
+        dispatch::asyncMain([shared, progress, response = std::move(response), error = std::move(error)] {
+            if (progress) progress->end();
+            (*shared)(response, error);
+        });
     };
-    // The completion is released on the main thread.
-    delivery.drop = [shared]() mutable { dispatch::asyncMain([shared = std::move(shared)] {}); };
+    // The completion and the progress callback are released on the main thread.
+    delivery.drop = [shared, progress]() mutable {
+        if (progress) progress->stop();
+        dispatch::asyncMain([shared = std::move(shared), progress = std::move(progress)] {
+            if (progress) progress->end();
+        });
+    };
     return startTask(std::move(request), std::move(delivery));
 }
 
@@ -202,10 +288,14 @@ std::pair<Response, std::optional<fnd::Error>> sendBlocking(Request request) {
         std::mutex mutex;
         std::condition_variable changed;
         bool done = false;
+        bool silenced = false;
+        std::optional<std::pair<std::uint64_t, std::uint64_t>> report;  // the newest not yet run
         Response response;
         std::optional<fnd::Error> error;
     };
     auto waiter = std::make_shared<Waiter>();
+    // Upload reports run on this thread while it waits (coalesced: only the newest).
+    const Progress progress = std::move(request.uploadProgress);
     auto finish = [waiter](Response response, std::optional<fnd::Error> error) {
         {
             std::lock_guard lock(waiter->mutex);
@@ -218,19 +308,50 @@ std::pair<Response, std::optional<fnd::Error>> sendBlocking(Request request) {
     Delivery delivery;
     delivery.complete = finish;
     delivery.drop = [finish] { finish(Response{}, netError(kErrorCancelled, "cancelled")); };
+    if (progress) {
+        delivery.progress = [waiter](std::uint64_t sent, std::uint64_t total) {
+            {
+                std::lock_guard lock(waiter->mutex);
+                if (waiter->done || waiter->silenced) return;
+                waiter->report = std::make_pair(sent, total);
+            }
+            waiter->changed.notify_all();
+        };
+        delivery.silence = [waiter] {
+            std::lock_guard lock(waiter->mutex);
+            waiter->silenced = true;
+            waiter->report.reset();
+        };
+    }
     const double timeout = request.timeout;
     auto task = startTask(std::move(request), std::move(delivery));
 
     std::unique_lock lock(waiter->mutex);
-    const auto isDone = [&] { return waiter->done; };
-    if (timeout > 0 && timeout < kLongestWait) {
-        if (!waiter->changed.wait_for(lock, std::chrono::duration<double>(timeout + kBlockingGraceSeconds), isDone)) {
+    const auto woken = [&] { return waiter->done || waiter->report.has_value(); };
+    const bool timed = timeout > 0 && timeout < kLongestWait;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(timed ? timeout + kBlockingGraceSeconds : 0.0));
+    bool timedOut = false;
+    for (;;) {
+        // A report sent before the ending runs before this returns.
+        if (waiter->report) {
+            const auto [sent, total] = *std::exchange(waiter->report, std::nullopt);
+            lock.unlock();
+            progress(sent, total);
+            lock.lock();
+            continue;
+        }
+        if (waiter->done) break;
+        if (!timed || timedOut) {
+            waiter->changed.wait(lock, woken);
+        } else if (!waiter->changed.wait_until(lock, deadline, woken)) {
+            timedOut = true;
             lock.unlock();
             task->cancelWith(netError(kErrorTimedOut, "The request timed out."));
             lock.lock();
         }
     }
-    waiter->changed.wait(lock, isDone);
     return {std::move(waiter->response), std::move(waiter->error)};
 }
 

@@ -1,9 +1,14 @@
 #include "RequestTransfer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -105,6 +110,7 @@ RequestTransfer::~RequestTransfer() {
     // The easy handle goes first (base destructor) only after the list it points to: detach it here.
     if (easy()) curl_easy_setopt(easy(), CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers_);
+    if (file_ >= 0) ::close(file_);
 }
 
 void RequestTransfer::addHeader(const std::string& line) { headers_ = curl_slist_append(headers_, line.c_str()); }
@@ -123,7 +129,14 @@ std::optional<fnd::Error> RequestTransfer::configure(const std::string& userAgen
 
     std::string contentType;
     bool hasBody = false;
-    if (!formInQuery && !request_.form.empty()) {
+    if (!request_.bodyFile.empty()) {
+        if ((!formInQuery && !request_.form.empty()) || request_.json || !request_.body.empty())
+            return netError(kErrorFailed, "a request has one body: a file body and another were given");
+        if (method == "HEAD") return netError(kErrorFailed, "a HEAD request sends no body");
+        if (auto error = openBodyFile()) return error;
+        contentType = request_.contentType;
+        hasBody = true;
+    } else if (!formInQuery && !request_.form.empty()) {
         body_ = formEncode(request_.form);
         contentType = "application/x-www-form-urlencoded";
         hasBody = true;
@@ -151,7 +164,7 @@ std::optional<fnd::Error> RequestTransfer::configure(const std::string& userAgen
     const char* protocols = request_.secureOnly && !request_.allowLoopbackHttp ? "https" : "http,https";
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request_.followRedirects ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     // TLS: peer and host are always verified (the library's defaults, stated here on purpose).
@@ -177,12 +190,28 @@ std::optional<fnd::Error> RequestTransfer::configure(const std::string& userAgen
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &RequestTransfer::headerThunk);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
     if (headers_) curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_);
+    if (observeUpload_) {
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &RequestTransfer::progressThunk);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    }
 
     if (method == "HEAD") {
         curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else if (hasBody && file_ >= 0) {
+        // Read as it is sent; the seek lets the library send it again (a followed 307).
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_READFUNCTION, &RequestTransfer::readThunk);
+        curl_easy_setopt(e, CURLOPT_READDATA, this);
+        curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &RequestTransfer::seekThunk);
+        curl_easy_setopt(e, CURLOPT_SEEKDATA, this);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(fileLength_));
+        uploadTotal_ = fileLength_;
+        if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else if (hasBody) {
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, body_.data());
+        uploadTotal_ = body_.size();
         if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else if (method != "GET") {
         curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
@@ -191,7 +220,69 @@ std::optional<fnd::Error> RequestTransfer::configure(const std::string& userAgen
     return std::nullopt;
 }
 
+// Opened here, on the sender's thread, so that a file that cannot be sent fails before any I/O.
+std::optional<fnd::Error> RequestTransfer::openBodyFile() {
+    const auto fail = [this](const std::string& why) {
+        return netError(kErrorCannotReadBody, "the file body \"" + request_.bodyFile + "\" " + why);
+    };
+    // Non-blocking: opening a FIFO must not wait for a writer (it is refused below).
+    file_ = ::open(request_.bodyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file_ < 0) return fail(std::string("cannot be opened: ") + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(file_, &st) != 0) return fail(std::string("cannot be read: ") + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return fail("is not a regular file");
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t offset = request_.bodyFileOffset;
+    if (offset > size) return fail("is shorter than its offset " + std::to_string(offset));
+    const std::uint64_t length = request_.bodyFileLength.value_or(size - offset);
+    if (length > size - offset)
+        return fail("holds " + std::to_string(size - offset) + " bytes from offset " + std::to_string(offset) + ", not " +
+                    std::to_string(length));
+    fileSize_ = st.st_size;
+    fileStart_ = offset;
+    fileLength_ = length;
+    return std::nullopt;
+}
+
+size_t RequestTransfer::readBodyFile(char* buffer, size_t n) {
+    if (filePosition_ >= fileLength_) return 0;  // the end of the body: what was sent was read whole
+    struct stat st {};
+    if (::fstat(file_, &st) != 0 || st.st_size != fileSize_) {
+        fileError_ = "the file body \"" + request_.bodyFile + "\" changed size while it was sent";
+        return CURL_READFUNC_ABORT;
+    }
+    const auto want = static_cast<size_t>(std::min<std::uint64_t>(n, fileLength_ - filePosition_));
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t r = ::pread(file_, buffer + got, want - got, static_cast<off_t>(fileStart_ + filePosition_ + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            fileError_ = "the file body \"" + request_.bodyFile + "\" " +
+                         (r == 0 ? std::string("ended early") : std::string("could not be read: ") + std::strerror(errno));
+            return CURL_READFUNC_ABORT;
+        }
+        got += static_cast<size_t>(r);
+    }
+    filePosition_ += got;
+    return got;
+}
+
+void RequestTransfer::reportUpload(curl_off_t sent) {
+    if (sent <= 0) return;
+    const std::uint64_t now = std::min(static_cast<std::uint64_t>(sent), uploadTotal_);
+    if (now <= uploadReported_) return;  // rising only, also while a body is sent again
+    uploadReported_ = now;
+    onUploadProgress(now, uploadTotal_);
+}
+
+void RequestTransfer::reportFinalUpload() {
+    if (!observeUpload_) return;
+    curl_off_t sent = 0;
+    if (curl_easy_getinfo(easy(), CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK) reportUpload(sent);
+}
+
 fnd::Error RequestTransfer::transportError(CURLcode code) {
+    if (!fileError_.empty()) return netError(kErrorCannotReadBody, fileError_);
     if (insecure_) return netError(kErrorInsecure, "a redirect to an insecure address was refused");
     if (code == CURLE_OPERATION_TIMEDOUT) return netError(kErrorTimedOut, "The request timed out.");
     if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && tooLarge_))
@@ -217,6 +308,22 @@ size_t RequestTransfer::bodyThunk(char* data, size_t size, size_t count, void* s
     return static_cast<RequestTransfer*>(self)->onBody(data, n) ? n : 0;
 }
 
+size_t RequestTransfer::readThunk(char* buffer, size_t size, size_t count, void* self) {
+    return static_cast<RequestTransfer*>(self)->readBodyFile(buffer, size * count);
+}
+
+int RequestTransfer::seekThunk(void* self, curl_off_t offset, int origin) {
+    auto* t = static_cast<RequestTransfer*>(self);
+    if (origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > t->fileLength_) return CURL_SEEKFUNC_FAIL;
+    t->filePosition_ = static_cast<std::uint64_t>(offset);
+    return CURL_SEEKFUNC_OK;
+}
+
+int RequestTransfer::progressThunk(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) {
+    static_cast<RequestTransfer*>(self)->reportUpload(sent);
+    return 0;
+}
+
 size_t RequestTransfer::headerThunk(char* data, size_t size, size_t count, void* self) {
     auto* t = static_cast<RequestTransfer*>(self);
     const size_t n = size * count;
@@ -230,7 +337,8 @@ size_t RequestTransfer::headerThunk(char* data, size_t size, size_t count, void*
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return n;
     std::string name = trimmed(line.substr(0, colon)), value = trimmed(line.substr(colon + 1));
-    if (t->request_.secureOnly && t->lastStatus_ / 100 == 3 && t->lastStatus_ != 304 && sameName(name, "Location") &&
+    // Only a redirect that is followed is held to the rule (an unfollowed one is the response).
+    if (t->request_.secureOnly && t->request_.followRedirects && t->lastStatus_ / 100 == 3 && t->lastStatus_ != 304 && sameName(name, "Location") &&
         !t->redirectAllowed(value)) {
         t->insecure_ = true;
         return 0;  // stops the transfer before the redirect is followed

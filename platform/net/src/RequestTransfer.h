@@ -1,8 +1,10 @@
 #pragma once
 // The part of an HTTP transfer that the memory and file forms share: the easy
-// handle's set-up from a Request, the headers of the final response, the
-// secure-only rule on redirects and the mapping of failures. Private to platform/net.
+// handle's set-up from a Request, a body streamed from a file, upload
+// progress, the headers of the final response, the secure-only rule on
+// redirects and the mapping of failures. Private to platform/net.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,9 +34,17 @@ public:
 
     Response takeResponse() { return std::move(response_); }
 
+    // Before configure(): onUploadProgress() is to be called (the request's own
+    // uploadProgress is not: the caller keeps it).
+    void observeUpload() { observeUpload_ = true; }
+
 protected:
     // Body bytes of the final response; false stops the transfer.
     virtual bool onBody(const char* data, std::size_t n) = 0;
+    // Worker thread: body bytes handed to the connection, rising only, at most the total.
+    virtual void onUploadProgress(std::uint64_t /*sent*/, std::uint64_t /*total*/) {}
+    // Reports the library's final count of sent bytes (at the end, before the completion).
+    void reportFinalUpload();
 
     void addHeader(const std::string& line);
     // The failure for a transport code (time-out, too large, refused redirect, library text).
@@ -48,7 +58,13 @@ protected:
 private:
     static size_t bodyThunk(char* data, size_t size, size_t count, void* self);
     static size_t headerThunk(char* data, size_t size, size_t count, void* self);
+    static size_t readThunk(char* buffer, size_t size, size_t count, void* self);
+    static int seekThunk(void* self, curl_off_t offset, int origin);
+    static int progressThunk(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent);
     bool redirectAllowed(std::string_view location);
+    std::optional<fnd::Error> openBodyFile();
+    size_t readBodyFile(char* buffer, size_t n);
+    void reportUpload(curl_off_t sent);
 
     static constexpr std::size_t kMaxHeaders = 256;
     std::string body_;
@@ -57,6 +73,16 @@ private:
     curl_slist* headers_ = nullptr;
     bool insecure_ = false;
     char errorText_[CURL_ERROR_SIZE] = {};
+
+    // The file body: read with pread at fileStart_ + filePosition_, fileLength_ bytes in all.
+    int file_ = -1;
+    std::uint64_t fileStart_ = 0, fileLength_ = 0, filePosition_ = 0;
+    std::int64_t fileSize_ = 0;   // at opening; another size while sending is an error
+    std::string fileError_;       // set when a read ended the transfer
+
+    bool observeUpload_ = false;
+    std::uint64_t uploadTotal_ = 0;
+    std::uint64_t uploadReported_ = 0;
 };
 
 }  // namespace net::detail

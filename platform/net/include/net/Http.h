@@ -3,6 +3,7 @@
 // queue, exactly once. TLS is always verified against the system store.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,11 +21,13 @@ inline constexpr const char* kErrorDomain = "net";
 inline constexpr int kErrorCancelled = -999;      // fnd::Error{"net", -999, ...}
 inline constexpr int kErrorTimedOut = -1001;
 inline constexpr int kErrorTooLarge = -1103;      // body over Request::maxBodyBytes
-inline constexpr int kErrorBadStatus = -1011;     // status outside 200-299 (Response still filled)
+inline constexpr int kErrorBadStatus = -1011;     // status outside 200-299 (Response still filled; see followRedirects)
 inline constexpr int kErrorBadJson = -1016;       // JSON wanted but content type / parse failed
 inline constexpr int kErrorFailed = -1;           // transport failure (message from the library)
 inline constexpr int kErrorInsecure = -1022;      // secureOnly: not https and not to a loopback address
 inline constexpr int kErrorCannotWrite = -3003;   // a download could not write its file
+// A file body that is missing, unreadable, shorter than asked or changed size while sent.
+inline constexpr int kErrorCannotReadBody = -1021;
 
 // The user default holding the "User-Agent" header's text.
 inline constexpr const char* kUserAgentDefaultsKey = "UserAgent";
@@ -42,6 +45,23 @@ struct Request {
     Pairs form;
     std::optional<fnd::Value> json;                // application/json body
     fnd::Data body; std::string contentType;       // raw body when neither of the above
+    // A body streamed from this file (with a form, json or body, or for HEAD:
+    // kErrorFailed), read in bounded chunks as it is sent, never whole:
+    // bodyFileLength bytes from bodyFileOffset (nullopt: to the end), with its
+    // Content-Length and contentType. The time-out covers the whole upload.
+    // Opened when the request is sent; a missing or unreadable file, or one shorter
+    // than asked, ends it with kErrorCannotReadBody before any I/O; a read that
+    // fails or a size change while it is sent ends it so too.
+    std::string bodyFile;
+    std::uint64_t bodyFileOffset = 0;
+    std::optional<std::uint64_t> bodyFileLength;
+    // Bytes of the body handed to the connection, and the body's size: for
+    // send() on the main queue, for sendBlocking() on its waiting thread.
+    // Coalesced (at most one report queued: it carries the newest count),
+    // rising only (a body sent again after a redirect is not reported until it
+    // passes the last count), none for an empty body, none after the completion
+    // or a cancel(). A report sent before the ending runs before it. Any body.
+    std::function<void(std::uint64_t sent, std::uint64_t total)> uploadProgress;
     double timeout = 60;                           // seconds, whole request; <= 0: none
     std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
     bool expectJson = false;                       // parse the reply as JSON (only JSON content types, 200-299)
@@ -50,6 +70,11 @@ struct Request {
     // before any I/O; redirects are held to the same rule.
     bool secureOnly = false;
     bool allowLoopbackHttp = true;
+    // false: a 3xx is not followed but is the response as it came (status,
+    // headers with its "Location", body), not an error; with expectJson it stays
+    // kErrorBadStatus like any status outside 200-299. secureOnly still holds
+    // the request's own URL; the unfollowed Location is not checked.
+    bool followRedirects = true;
 };
 
 struct Response {
