@@ -12,6 +12,13 @@ namespace webfakes {
 using net::testing::TestRequest;
 using net::testing::TestResponse;
 
+namespace {
+
+// The log entry of the request the handler on this thread answers (0: none).
+thread_local std::uint64_t answeredEntry = 0;
+
+}  // namespace
+
 std::string outputLine(const std::string& text) { return "web-fakes: " + text; }
 
 std::string echoed(const std::string& text) {
@@ -57,23 +64,45 @@ void HttpService::stop() {
     server_.reset();
 }
 
-void HttpService::route(const std::string& method, const std::string& path, Handler handler, bool prefix) {
+std::string HttpService::pattern(const std::string& path, bool prefix) {
     paths_.emplace_back(path, prefix);
     // The router takes regular expressions: the path's own dots stay literal.
-    std::string pattern = "/";
+    std::string out = "/";
     for (char c : path) {
-        if (std::string_view(".+*?()[]{}|^$\\").find(c) != std::string_view::npos) pattern += '\\';
-        pattern += c;
+        if (std::string_view(".+*?()[]{}|^$\\").find(c) != std::string_view::npos) out += '\\';
+        out += c;
     }
-    if (prefix) pattern += ".+";
-    auto routed = [this, handler = std::move(handler)](const TestRequest& request) {
+    if (prefix) out += ".+";
+    return out;
+}
+
+void HttpService::route(const std::string& method, const std::string& path, Handler handler, bool prefix) {
+    const std::string routed = pattern(path, prefix);
+    auto answered = [this, handler = std::move(handler)](const TestRequest& request) {
         const std::string relative = request.path.substr(request.path.empty() ? 0 : 1);
         return answer(relative, handler, request);
     };
-    if (method == "GET") server_->get(pattern, routed);
-    else if (method == "POST") server_->post(pattern, routed);
-    else if (method == "PUT") server_->put(pattern, routed);
-    else if (method == "DELETE") server_->del(pattern, routed);
+    if (method == "GET") server_->get(routed, answered);
+    else if (method == "POST") server_->post(routed, answered);
+    else if (method == "PUT") server_->put(routed, answered);
+    else if (method == "DELETE") server_->del(routed, answered);
+}
+
+void HttpService::routeStreamed(const std::string& method, const std::string& path, StreamedHandler handler,
+                                bool prefix, std::size_t maxBodyBytes) {
+    const std::string routed = pattern(path, prefix);
+    server_->setMaxStreamedBodyBytes(maxBodyBytes);
+    auto answered = [this, handler = std::move(handler)](const TestRequest& request,
+                                                         const net::testing::BodyReader& body) {
+        const std::string relative = request.path.substr(request.path.empty() ? 0 : 1);
+        return answer(relative, [&](const TestRequest& r) { return handler(r, body); }, request);
+    };
+    if (method == "POST") server_->postStreamed(routed, answered);
+    else if (method == "PUT") server_->putStreamed(routed, answered);
+}
+
+void HttpService::note(const std::string& key, fnd::Value value) {
+    if (answeredEntry != 0) log_.annotate(answeredEntry, key, std::move(value));
 }
 
 bool HttpService::hold(double seconds) {
@@ -82,7 +111,10 @@ bool HttpService::hold(double seconds) {
 }
 
 TestResponse HttpService::answer(const std::string& path, const Handler& handler, const TestRequest& request) {
-    log_.add(name_, request);
+    struct Answering {
+        explicit Answering(std::uint64_t entry) { answeredEntry = entry; }
+        ~Answering() { answeredEntry = 0; }
+    } answering(log_.add(name_, request));
     std::optional<Failure> failure;
     {
         std::lock_guard lock(mutex_);

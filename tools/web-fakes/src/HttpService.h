@@ -61,6 +61,14 @@ protected:
     // `path` without its leading "/" ("api/sign_in"), exact; a `prefix` route
     // takes every path that begins with it ("avatar/").
     void route(const std::string& method, const std::string& path, Handler handler, bool prefix = false);
+    // A route whose handler reads the body itself, in pieces (POST or PUT);
+    // bodies over `maxBodyBytes` (by their Content-Length) are refused with 413.
+    using StreamedHandler = net::testing::StreamedHandler;
+    void routeStreamed(const std::string& method, const std::string& path, StreamedHandler handler, bool prefix,
+                       std::size_t maxBodyBytes);
+    // Adds `key` to the log entry of the request this thread is answering
+    // (inside a handler); the caller keeps secrets out of `value`.
+    void note(const std::string& key, fnd::Value value);
     // Ends every held request and stops the server; the subclass's destructor
     // calls it first, before its own state goes.
     void stop();
@@ -80,6 +88,7 @@ private:
         std::string description() const;
     };
     std::vector<std::string> failCommand(const Words& words);
+    std::string pattern(const std::string& path, bool prefix);
     net::testing::TestResponse answer(const std::string& path, const Handler& handler,
                                       const net::testing::TestRequest& request);
     // Waits for `seconds` or the stop; false when the stop came.

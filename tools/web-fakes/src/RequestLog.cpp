@@ -42,12 +42,14 @@ fnd::Value fields(const std::vector<std::pair<std::string, std::string>>& pairs)
 
 }  // namespace
 
+std::string loggedText(const std::string& value) { return cut(value); }
+
 std::string secretDigest(const std::string& value) {
     const auto bytes = reinterpret_cast<const std::uint8_t*>(value.data());
     return crypto::toHex(crypto::md5(fnd::ByteView(bytes, value.size()))).substr(0, 8);
 }
 
-void RequestLog::add(const std::string& service, const net::testing::TestRequest& request) {
+std::uint64_t RequestLog::add(const std::string& service, const net::testing::TestRequest& request) {
     std::vector<std::pair<std::string, std::string>> query(request.query.begin(), request.query.end());
     // The form body's fields: the decoded fields that are not the query's.
     std::multimap<std::string, std::string> rest(request.params.begin(), request.params.end());
@@ -73,14 +75,25 @@ void RequestLog::add(const std::string& service, const net::testing::TestRequest
     fnd::Dictionary entry{{"service", service}, {"method", request.method}, {"path", cut(path)},
                           {"query", fields(query)}, {"form", fields(form)}, {"parts", std::move(parts)}};
     std::lock_guard lock(mutex_);
-    entries_.push_back(std::move(entry));
+    const std::uint64_t number = next_++;
+    entries_.emplace_back(number, std::move(entry));
     while (entries_.size() > kRequestLogLimit) entries_.pop_front();
+    return number;
+}
+
+void RequestLog::annotate(std::uint64_t entry, const std::string& key, fnd::Value value) {
+    std::lock_guard lock(mutex_);
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), entry,
+                                     [](const auto& e, std::uint64_t number) { return e.first < number; });
+    if (it != entries_.end() && it->first == entry) it->second.mutableDictionary().set(key, std::move(value));
 }
 
 fnd::Value RequestLog::last(std::size_t count) const {
     std::lock_guard lock(mutex_);
     const std::size_t n = std::min(count, entries_.size());
-    return fnd::Array(entries_.end() - static_cast<std::ptrdiff_t>(n), entries_.end());
+    fnd::Array out;
+    for (auto it = entries_.end() - static_cast<std::ptrdiff_t>(n); it != entries_.end(); ++it) out.push_back(it->second);
+    return out;
 }
 
 std::size_t RequestLog::size() const {

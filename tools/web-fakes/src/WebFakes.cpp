@@ -8,6 +8,8 @@
 #include "tools/web-fakes/src/CommunityService.h"
 #include "tools/web-fakes/src/HttpService.h"
 #include "tools/web-fakes/src/RequestLog.h"
+#include "tools/web-fakes/src/YoukuService.h"
+#include "tools/web-fakes/src/YoutubeService.h"
 
 namespace webfakes {
 
@@ -45,6 +47,9 @@ WebFakes::WebFakes(const Options& options) : impl_(std::make_unique<Impl>()) {
     impl_->identity = net::testing::makeSelfSignedIdentity(options.folder);
     // Each service on a server of its own; later ones join this list.
     impl_->services.push_back(std::make_unique<CommunityService>(impl_->identity, impl_->log));
+    const std::string uploads = fnd::files::join(options.folder, "uploads");
+    impl_->services.push_back(std::make_unique<YoutubeService>(impl_->identity, impl_->log, uploads));
+    impl_->services.push_back(std::make_unique<YoukuService>(impl_->identity, impl_->log, uploads));
     for (const auto& service : impl_->services)
         for (const auto& [key, url] : service->settings()) impl_->settings[key] = url;
 }

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 namespace net::testing {
@@ -99,6 +100,39 @@ std::string TestRequest::header(const std::string& name) const {
     return {};
 }
 
+std::string RawResponse::header(const std::string& name) const {
+    for (const auto& [key, value] : headers)
+        if (equalsIgnoringCase(key, name)) return value;
+    return {};
+}
+
+RawResponse getWithoutRedirect(const std::string& url, const std::string& certificateAuthorityPath) {
+    RawResponse out;
+    static constexpr std::string_view kScheme = "https://";
+    if (url.rfind(kScheme, 0) != 0) return out;
+    const auto slash = url.find('/', kScheme.size());
+    const std::string authority = url.substr(kScheme.size(), slash == std::string::npos ? std::string::npos : slash - kScheme.size());
+    const std::string target = slash == std::string::npos ? "/" : url.substr(slash);
+    const auto colon = authority.rfind(':');
+    int port = 443;
+    if (colon != std::string::npos &&
+        std::from_chars(authority.data() + colon + 1, authority.data() + authority.size(), port).ec != std::errc())
+        return out;
+    httplib::SSLClient client(authority.substr(0, colon), port);
+    client.set_ca_cert_path(certificateAuthorityPath.c_str());
+    client.enable_server_certificate_verification(true);
+    client.set_follow_location(false);
+    client.set_url_encode(false);
+    client.set_connection_timeout(5);
+    client.set_read_timeout(5);
+    const auto result = client.Get(target.c_str());
+    if (!result) return out;
+    out.status = result->status;
+    for (const auto& [key, value] : result->headers) out.headers.emplace_back(key, value);
+    out.body = result->body;
+    return out;
+}
+
 TlsIdentity makeSelfSignedIdentity(const std::string& folder) {
     TlsIdentity out{folder + "/server-cert.pem", folder + "/server-key.pem"};
     EVP_PKEY* key = EVP_EC_gen("P-256");
@@ -148,11 +182,35 @@ struct HttpTestServer::Impl {
     std::size_t recordedCount = 0;
     std::size_t recordLimit = std::numeric_limits<std::size_t>::max();
     bool stopping = false;
+    std::size_t maxBodyBytes = std::numeric_limits<std::size_t>::max();
+    std::size_t maxStreamedBodyBytes = std::numeric_limits<std::size_t>::max();
+    std::vector<std::pair<std::string, std::regex>> streamedRoutes;  // method, path pattern
+
+    // The library holds one limit for every route: it is the larger one, and
+    // each route's own is checked before the body is read.
+    void applyBodyLimits() {
+        server.set_payload_max_length(std::max(maxBodyBytes, maxStreamedBodyBytes));
+    }
+    httplib::Server::HandlerResponse checkBodyLimit(const httplib::Request& req, httplib::Response& res) {
+        if (!req.has_header("Content-Length")) return httplib::Server::HandlerResponse::Unhandled;
+        const std::string text = req.get_header_value("Content-Length");
+        unsigned long long length = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
+        if (ec != std::errc() || end != text.data() + text.size()) return httplib::Server::HandlerResponse::Unhandled;
+        std::lock_guard lock(mutex);
+        const bool streamed = std::any_of(streamedRoutes.begin(), streamedRoutes.end(), [&](const auto& route) {
+            return route.first == req.method && std::regex_match(req.path, route.second);
+        });
+        if (length <= (streamed ? maxStreamedBodyBytes : maxBodyBytes)) return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 413;
+        return httplib::Server::HandlerResponse::Handled;
+    }
 
     TestRequest record(const httplib::Request& req) {
         TestRequest r;
         r.method = req.method;
         r.path = req.path;
+        r.target = req.target;
         for (const auto& [k, v] : req.params) r.params.emplace(k, v);
         if (const auto mark = req.target.find('?'); mark != std::string::npos) {
             httplib::Params query;
@@ -194,44 +252,66 @@ struct HttpTestServer::Impl {
         if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
     }
 
+    void respond(const httplib::Request& req, httplib::Response& res, const TestResponse& out) {
+        if (out.dropAfter) {
+            drop(req, *out.dropAfter);
+            res.status = 500;  // written to a closed connection: never seen
+            return;
+        }
+        res.status = out.status;
+        for (const auto& [k, v] : out.headers) res.set_header(k, v);
+        if (out.stallAfter) {
+            auto body = std::make_shared<std::string>(out.body);
+            const std::size_t stop = std::min(*out.stallAfter, out.body.size());
+            res.set_content_provider(body->size(), out.contentType, [this, body, stop](size_t offset, size_t length, httplib::DataSink& sink) {
+                if (offset >= stop) {
+                    std::unique_lock lock(mutex);
+                    changed.wait_for(lock, std::chrono::seconds(10), [&] { return stopping; });
+                    return false;  // drops the connection
+                }
+                return sink.write(body->data() + offset, std::min({length, stop - offset, kChunkBytes}));
+            });
+            return;
+        }
+        if (!out.chunked) {
+            res.set_content(out.body, out.contentType.c_str());
+            return;
+        }
+        auto body = std::make_shared<std::string>(out.body);
+        res.set_chunked_content_provider(out.contentType, [body](size_t offset, httplib::DataSink& sink) {
+            if (offset >= body->size()) {
+                sink.done();
+                return true;
+            }
+            const size_t n = std::min(kChunkBytes, body->size() - offset);
+            return sink.write(body->data() + offset, n);
+        });
+    }
+
     httplib::Server::Handler wrap(TestHandler handler) {
         return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
             // The server would cut the handler's body to the asked range itself; tests answer ranges on their own.
             const_cast<httplib::Request&>(req).ranges.clear();
-            const TestResponse out = handler(record(req));
-            if (out.dropAfter) {
-                drop(req, *out.dropAfter);
-                res.status = 500;  // written to a closed connection: never seen
-                return;
-            }
-            res.status = out.status;
-            for (const auto& [k, v] : out.headers) res.set_header(k, v);
-            if (out.stallAfter) {
-                auto body = std::make_shared<std::string>(out.body);
-                const std::size_t stop = std::min(*out.stallAfter, out.body.size());
-                res.set_content_provider(body->size(), out.contentType, [this, body, stop](size_t offset, size_t length, httplib::DataSink& sink) {
-                    if (offset >= stop) {
-                        std::unique_lock lock(mutex);
-                        changed.wait_for(lock, std::chrono::seconds(10), [&] { return stopping; });
-                        return false;  // drops the connection
-                    }
-                    return sink.write(body->data() + offset, std::min({length, stop - offset, kChunkBytes}));
-                });
-                return;
-            }
-            if (!out.chunked) {
-                res.set_content(out.body, out.contentType.c_str());
-                return;
-            }
-            auto body = std::make_shared<std::string>(out.body);
-            res.set_chunked_content_provider(out.contentType, [body](size_t offset, httplib::DataSink& sink) {
-                if (offset >= body->size()) {
-                    sink.done();
-                    return true;
-                }
-                const size_t n = std::min(kChunkBytes, body->size() - offset);
-                return sink.write(body->data() + offset, n);
-            });
+            respond(req, res, handler(record(req)));
+        };
+    }
+
+    httplib::Server::HandlerWithContentReader wrapStreamed(const std::string& method, const std::string& path,
+                                                           StreamedHandler handler) {
+        {
+            std::lock_guard lock(mutex);
+            streamedRoutes.emplace_back(method, std::regex(path));
+        }
+        return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
+                                                    const httplib::ContentReader& content) {
+            const_cast<httplib::Request&>(req).ranges.clear();
+            bool read = false;
+            const BodyReader body = [&](const BodyPiece& piece) {
+                if (read) return false;
+                read = true;
+                return content([&](const char* data, size_t length) { return piece(data, length); });
+            };
+            respond(req, res, handler(record(req), body));
         };
     }
 };
@@ -245,6 +325,9 @@ HttpTestServer::HttpTestServer(std::unique_ptr<httplib::Server> server, bool tls
     : impl_(std::make_unique<Impl>(std::move(server), tls)) {
     // One request per connection: a kept-alive idle connection would hold stop() for its 5 s read time-out.
     impl_->server.set_keep_alive_max_count(1);
+    impl_->server.set_pre_routing_handler([d = impl_.get()](const httplib::Request& req, httplib::Response& res) {
+        return d->checkBodyLimit(req, res);
+    });
     impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
     impl_->thread = std::thread([d = impl_.get()] { d->server.listen_after_bind(); });
     while (!impl_->server.is_running() && impl_->port > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -264,6 +347,12 @@ void HttpTestServer::get(const std::string& path, TestHandler handler) { impl_->
 void HttpTestServer::post(const std::string& path, TestHandler handler) { impl_->server.Post(path, impl_->wrap(std::move(handler))); }
 void HttpTestServer::put(const std::string& path, TestHandler handler) { impl_->server.Put(path, impl_->wrap(std::move(handler))); }
 void HttpTestServer::del(const std::string& path, TestHandler handler) { impl_->server.Delete(path, impl_->wrap(std::move(handler))); }
+void HttpTestServer::postStreamed(const std::string& path, StreamedHandler handler) {
+    impl_->server.Post(path, impl_->wrapStreamed("POST", path, std::move(handler)));
+}
+void HttpTestServer::putStreamed(const std::string& path, StreamedHandler handler) {
+    impl_->server.Put(path, impl_->wrapStreamed("PUT", path, std::move(handler)));
+}
 
 int HttpTestServer::port() const { return impl_->port; }
 
@@ -275,7 +364,17 @@ std::string HttpTestServer::url(const std::string& path) const {
     return baseURL() + (path.rfind('/', 0) == 0 ? path.substr(1) : path);
 }
 
-void HttpTestServer::setMaxBodyBytes(std::size_t bytes) { impl_->server.set_payload_max_length(bytes); }
+void HttpTestServer::setMaxBodyBytes(std::size_t bytes) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->maxBodyBytes = bytes;
+    impl_->applyBodyLimits();
+}
+
+void HttpTestServer::setMaxStreamedBodyBytes(std::size_t bytes) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->maxStreamedBodyBytes = bytes;
+    impl_->applyBodyLimits();
+}
 
 void HttpTestServer::setRecordedRequestLimit(std::size_t most) {
     std::lock_guard lock(impl_->mutex);

@@ -27,6 +27,7 @@ struct TestPart {
 struct TestRequest {
     std::string method;                              // "GET", "POST", ...
     std::string path;                                // without the query
+    std::string target;                              // as sent: the path and its query, undecoded
     std::multimap<std::string, std::string> params;  // decoded query and form-body fields
     std::multimap<std::string, std::string> query;   // the decoded query fields alone
     std::multimap<std::string, std::string> headers; // names as sent (lookups: header())
@@ -70,6 +71,15 @@ struct TestResponse {
 
 using TestHandler = std::function<TestResponse(const TestRequest&)>;
 
+// The body of a streamed request, read as it arrives: `piece` gets each run
+// of bytes and answers false to stop (the rest is never read). True when the
+// whole body was read; false when `piece` stopped, the client left or a read
+// timed out. Call it at most once.
+using BodyPiece = std::function<bool(const char* data, std::size_t length)>;
+using BodyReader = std::function<bool(const BodyPiece& piece)>;
+// A handler whose request comes with its headers only (`body` empty).
+using StreamedHandler = std::function<TestResponse(const TestRequest&, const BodyReader&)>;
+
 // PEM files of a server certificate and its key.
 struct TlsIdentity {
     std::string certificatePath, privateKeyPath;
@@ -77,6 +87,19 @@ struct TlsIdentity {
 // A self-signed certificate for the IP address 127.0.0.1 (its own authority:
 // net::setCertificateAuthorityFile(certificatePath) trusts it), in `folder`.
 TlsIdentity makeSelfSignedIdentity(const std::string& folder);
+
+// What one request got back, as the server sent it.
+struct RawResponse {
+    int status = 0;  // 0: nothing came (no connection, a TLS failure)
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::string header(const std::string& name) const;  // case-insensitive, first or empty
+};
+// One GET of `url` ("https://127.0.0.1:<port>/path?query", the target sent as
+// written) that follows no redirect: the first hop a browser sees, for a
+// page that answers with a redirect to an address nothing serves. TLS is
+// verified against the PEM file `certificateAuthorityPath`.
+RawResponse getWithoutRedirect(const std::string& url, const std::string& certificateAuthorityPath);
 
 class HttpTestServer {
 public:
@@ -91,6 +114,10 @@ public:
     void post(const std::string& path, TestHandler handler);
     void put(const std::string& path, TestHandler handler);
     void del(const std::string& path, TestHandler handler);
+    // Routes whose handler reads the body itself, in pieces (a large upload
+    // never held whole, a slow reader).
+    void postStreamed(const std::string& path, StreamedHandler handler);
+    void putStreamed(const std::string& path, StreamedHandler handler);
 
     int port() const;
     std::string baseURL() const;  // "http://127.0.0.1:<port>/" ("https://" with TLS)
@@ -99,6 +126,9 @@ public:
     // Bodies over this many bytes are refused with 413 before any handler
     // runs (a form body over 8 KiB always is). Unlimited by default.
     void setMaxBodyBytes(std::size_t bytes);
+    // The same for the streamed routes, by their Content-Length (a body sent
+    // in chunks is for the handler to count). Unlimited by default.
+    void setMaxStreamedBodyBytes(std::size_t bytes);
     // Keeps only the last `most` requests in requests() (all by default), for
     // a server that runs for long; requestCount() still counts every one.
     void setRecordedRequestLimit(std::size_t most);

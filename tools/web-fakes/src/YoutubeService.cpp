@@ -1,0 +1,578 @@
+#include "tools/web-fakes/src/YoutubeService.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <map>
+
+#include "fnd/Files.h"
+
+namespace webfakes {
+
+using net::testing::TestRequest;
+using net::testing::TestResponse;
+
+namespace {
+
+constexpr const char* kEntryContentType = "application/atom+xml; charset=UTF-8";
+constexpr const char* kUploadPrefix = "upload/";
+
+// Just enough XML for an Atom entry: elements, attributes, text, the five
+// entities and character references, comments and a declaration; no DOCTYPE.
+struct XmlElement {
+    std::string name;  // local name, the prefix dropped
+    std::map<std::string, std::string> attributes;  // local names
+    std::string text;
+    std::vector<XmlElement> children;
+};
+
+class XmlReader {
+public:
+    explicit XmlReader(const std::string& text) : s_(text) {}
+
+    std::optional<XmlElement> document(std::string& why) {
+        skipMisc();
+        XmlElement root;
+        if (!element(root, 0)) {
+            why = why_.empty() ? "not XML" : why_;
+            return std::nullopt;
+        }
+        skipMisc();
+        if (at_ != s_.size()) {
+            why = "text after the root element";
+            return std::nullopt;
+        }
+        return root;
+    }
+
+private:
+    static std::string localName(const std::string& name) {
+        const auto colon = name.find(':');
+        return colon == std::string::npos ? name : name.substr(colon + 1);
+    }
+    bool fail(const std::string& why) {
+        if (why_.empty()) why_ = why + " at byte " + std::to_string(at_);
+        return false;
+    }
+    bool startsWith(std::string_view what) const { return s_.compare(at_, what.size(), what) == 0; }
+    void skipSpace() {
+        while (at_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[at_]))) ++at_;
+    }
+    void skipMisc() {
+        for (;;) {
+            skipSpace();
+            if (startsWith("<?")) {
+                const auto end = s_.find("?>", at_);
+                at_ = end == std::string::npos ? s_.size() : end + 2;
+            } else if (startsWith("<!--")) {
+                const auto end = s_.find("-->", at_);
+                at_ = end == std::string::npos ? s_.size() : end + 3;
+            } else {
+                return;
+            }
+        }
+    }
+    std::string name() {
+        const std::size_t start = at_;
+        while (at_ < s_.size()) {
+            const unsigned char c = static_cast<unsigned char>(s_[at_]);
+            if (std::isalnum(c) || c == ':' || c == '_' || c == '-' || c == '.' || c >= 0x80) ++at_;
+            else break;
+        }
+        return s_.substr(start, at_ - start);
+    }
+    // Text up to `stop`, entities decoded.
+    bool characters(char stop, std::string& out) {
+        while (at_ < s_.size() && s_[at_] != stop) {
+            const char c = s_[at_];
+            if (c == '<' && stop != '<') return fail("a raw '<' in a value");
+            if (c != '&') {
+                out += c;
+                ++at_;
+                continue;
+            }
+            const auto end = s_.find(';', at_);
+            if (end == std::string::npos || end - at_ > 12) return fail("a raw '&'");
+            const std::string entity = s_.substr(at_ + 1, end - at_ - 1);
+            static const std::map<std::string, char> kNamed{{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+            if (auto it = kNamed.find(entity); it != kNamed.end()) {
+                out += it->second;
+            } else if (entity.size() > 1 && entity[0] == '#') {
+                const bool hex = entity[1] == 'x';
+                unsigned code = 0;
+                const char* first = entity.data() + (hex ? 2 : 1);
+                const auto [p, ec] = std::from_chars(first, entity.data() + entity.size(), code, hex ? 16 : 10);
+                if (ec != std::errc() || p != entity.data() + entity.size() || p == first || code == 0 || code > 0x10FFFF)
+                    return fail("a bad character reference");
+                appendUtf8(code, out);
+            } else {
+                return fail("an unknown entity &" + entity + ";");
+            }
+            at_ = end + 1;
+        }
+        return true;
+    }
+    static void appendUtf8(unsigned code, std::string& out) {
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    bool element(XmlElement& out, int depth) {
+        if (depth > 16) return fail("elements nested too deep");
+        if (startsWith("<!")) return fail("a DOCTYPE or CDATA (not taken)");
+        if (!startsWith("<")) return fail("no element");
+        ++at_;
+        const std::string qualified = name();
+        if (qualified.empty()) return fail("an element without a name");
+        out.name = localName(qualified);
+        for (;;) {
+            skipSpace();
+            if (startsWith("/>")) {
+                at_ += 2;
+                return true;
+            }
+            if (startsWith(">")) {
+                ++at_;
+                break;
+            }
+            const std::string attribute = name();
+            if (attribute.empty()) return fail("a bad attribute in <" + qualified + ">");
+            skipSpace();
+            if (!startsWith("=")) return fail("an attribute without a value");
+            ++at_;
+            skipSpace();
+            if (at_ >= s_.size() || (s_[at_] != '"' && s_[at_] != '\'')) return fail("an unquoted attribute");
+            const char quote = s_[at_++];
+            std::string value;
+            if (!characters(quote, value) || at_ >= s_.size()) return fail("an unended attribute");
+            ++at_;
+            if (attribute.rfind("xmlns", 0) != 0) out.attributes[localName(attribute)] = value;
+        }
+        for (;;) {
+            if (!characters('<', out.text)) return false;
+            if (at_ >= s_.size()) return fail("<" + qualified + "> not closed");
+            if (startsWith("<!--")) {
+                const auto end = s_.find("-->", at_);
+                if (end == std::string::npos) return fail("an unended comment");
+                at_ = end + 3;
+            } else if (startsWith("</")) {
+                at_ += 2;
+                if (name() != qualified) return fail("</...> does not close <" + qualified + ">");
+                skipSpace();
+                if (!startsWith(">")) return fail("a bad end tag");
+                ++at_;
+                return true;
+            } else {
+                XmlElement child;
+                if (!element(child, depth + 1)) return false;
+                out.children.push_back(std::move(child));
+            }
+        }
+    }
+
+    const std::string& s_;
+    std::size_t at_ = 0;
+    std::string why_;
+};
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+bool endsWithMov(const std::string& name) {
+    return name.size() >= 4 && equalsIgnoringCase(name.substr(name.size() - 4), ".mov");
+}
+
+TestResponse refused(int status, const std::string& why) {
+    return TestResponse::text("web-fakes youtube: " + why + "\n", status);
+}
+
+std::string xmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\'': out += "&apos;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The one child of that name; why when there are none or more.
+const XmlElement* onlyChild(const XmlElement& parent, const std::string& name, std::string& why) {
+    const XmlElement* found = nullptr;
+    for (const auto& child : parent.children) {
+        if (child.name != name) continue;
+        if (found) {
+            why = "more than one <" + name + "> in <" + parent.name + ">";
+            return nullptr;
+        }
+        found = &child;
+    }
+    if (!found) why = "no <" + name + "> in <" + parent.name + ">";
+    return found;
+}
+
+std::optional<int> httpStatus(const std::string& text) {
+    const auto n = parseCount(text);
+    if (!n || *n < 200 || *n > 599) return std::nullopt;
+    return static_cast<int>(*n);
+}
+
+}  // namespace
+
+YoutubeService::YoutubeService(const net::testing::TlsIdentity& tls, RequestLog& log, const std::string& uploadsFolder)
+    : HttpService("youtube", tls, log),
+      uploads_(uploadsFolder, "youtube"),
+      developerKey_(appConfigText(kYouTubeDeveloperKeyKey)) {
+    route("POST", kYouTubeFeedPath, [this](const TestRequest& r) { return insertEntry(r); });
+    // Another user than "default": said, not a bare 404.
+    route("POST", "resumable/feeds/api/users/", [](const TestRequest& r) {
+        return refused(404, "no feed " + r.path + " (the feed is /" + kYouTubeFeedPath + ")");
+    }, true);
+    routeStreamed("PUT", kUploadPrefix, [this](const TestRequest& r, const net::testing::BodyReader& body) {
+        return receiveFilm(r, body);
+    }, true, kMostUploadBytes);
+}
+
+YoutubeService::~YoutubeService() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stopped_.notify_all();
+    stop();
+}
+
+std::map<std::string, std::string> YoutubeService::settings() const {
+    return {{kYouTubeUploadURLKey, baseURL()}, {kYouTubeDataFeedURLKey, baseURL()}};
+}
+
+TestResponse YoutubeService::insertEntry(const TestRequest& request) {
+    const std::string authorization = request.header("Authorization");
+    const std::string developer = request.header("X-GData-Key");
+    const std::string slug = request.header("Slug");
+    const std::string type = request.header("Content-Type");
+    const std::string token = authorization.rfind("Bearer ", 0) == 0 ? authorization.substr(7) : std::string();
+    note("headers", fnd::Dictionary{
+                        {"Authorization", token.empty() ? (authorization.empty() ? "" : "(not Bearer)") : "Bearer " + secretDigest(token)},
+                        {"X-GData-Key", developer.empty() ? "" : secretDigest(developer)},
+                        {"Slug", loggedText(slug)},
+                        {"Content-Type", loggedText(type)}});
+    {
+        std::lock_guard lock(mutex_);
+        if (failMeta_) {
+            const int status = *failMeta_;
+            failMeta_.reset();
+            note("answer", "fail-at meta " + std::to_string(status));
+            return refused(status, "failed by web-fakes (youtube fail-at meta)");
+        }
+    }
+    if (token.empty()) return refused(401, "no \"Authorization: Bearer <token>\"");
+    {
+        std::lock_guard lock(mutex_);
+        if (tokenMode_ == TokenMode::None || (tokenMode_ == TokenMode::One && token != acceptedToken_))
+            return refused(401, "the bearer token is not accepted (youtube token)");
+    }
+    if (developerKey_.empty()) return refused(403, "no ZYRYouTubeDeveloperKey in the application's ZYRConfig.plist");
+    if (developer != "key=" + developerKey_) return refused(403, "\"X-GData-Key: key=<developer key>\" missing or not the application's");
+    if (!equalsIgnoringCase(type, kEntryContentType))
+        return refused(400, std::string("Content-Type is not \"") + kEntryContentType + "\"");
+    if (slug.empty()) return refused(400, "no \"Slug: <file name>\"");
+    if (std::any_of(slug.begin(), slug.end(), [](unsigned char c) { return c < 0x20 || c == '/'; }))
+        return refused(400, "the slug is not a file name");
+    if (request.body.size() > kMostEntryBytes) return refused(413, "an entry over 64 KiB");
+
+    std::string why;
+    const auto entry = XmlReader(request.body).document(why);
+    if (!entry) return refused(400, "the entry is not XML: " + why);
+    if (entry->name != "entry") return refused(400, "the root element is <" + entry->name + ">, not <entry>");
+    const XmlElement* group = nullptr;
+    const XmlElement* access = nullptr;
+    for (const auto& child : entry->children) {
+        if (child.name == "group" && !group) group = &child;
+        else if (child.name == "accessControl" && !access) access = &child;
+        else return refused(400, "<" + child.name + "> in the entry (it takes one media:group and at most one yt:accessControl)");
+    }
+    if (!group) return refused(400, "no <media:group> in the entry");
+    const XmlElement* title = onlyChild(*group, "title", why);
+    const XmlElement* description = title ? onlyChild(*group, "description", why) : nullptr;
+    const XmlElement* category = description ? onlyChild(*group, "category", why) : nullptr;
+    const XmlElement* keywords = category ? onlyChild(*group, "keywords", why) : nullptr;
+    if (!keywords) return refused(400, why);
+    bool isPrivate = false;
+    for (const auto& child : group->children) {
+        if (child.name == "private" && !isPrivate && child.children.empty() && trimmed(child.text).empty()) isPrivate = true;
+        else if (child.name != "title" && child.name != "description" && child.name != "category" && child.name != "keywords")
+            return refused(400, "<" + child.name + "> in the media group (it takes title, description, category, keywords, private)");
+    }
+    if (title->text.empty()) return refused(400, "an empty title");
+    const std::string scheme = category->attributes.count("scheme") ? category->attributes.at("scheme") : "";
+    const std::string term = trimmed(category->text);
+    const std::string expectedScheme = baseURL() + kYouTubeCategorySchemePath;
+    fnd::Dictionary logged{{"title", loggedText(title->text)},
+                           {"description", loggedText(description->text)},
+                           {"category", fnd::Dictionary{{"term", loggedText(term)}, {"scheme", loggedText(scheme)}}},
+                           {"keywords", loggedText(keywords->text)},
+                           {"private", isPrivate}};
+    if (access) {
+        const auto attribute = [&](const char* name) {
+            auto it = access->attributes.find(name);
+            return it == access->attributes.end() ? std::string() : it->second;
+        };
+        logged.set("accessControl", fnd::Dictionary{{"action", loggedText(attribute("action"))},
+                                                    {"permission", loggedText(attribute("permission"))}});
+        if (attribute("action") != "list" || attribute("permission") != "denied")
+            return refused(400, "the access control is not action \"list\", permission \"denied\"");
+    } else {
+        logged.set("accessControl", fnd::Value());
+    }
+    note("entry", logged);
+    if (scheme != expectedScheme) return refused(400, "the category scheme is not " + expectedScheme);
+    if (term.empty()) return refused(400, "an empty category term");
+
+    Session session;
+    session.id = randomHex(32);
+    session.slug = slug;
+    session.title = title->text;
+    session.type = endsWithMov(slug) ? "video/quicktime" : "video/mp4";
+    const std::string location = baseURL() + kUploadPrefix + session.id;
+    {
+        std::lock_guard lock(mutex_);
+        sessions_.push_back(session);
+        while (sessions_.size() > kMostYouTubeSessions) sessions_.pop_front();
+    }
+    TestResponse out = TestResponse::text("");
+    out.headers.emplace_back("Location", location);
+    note("answer", "200, Location: " + location);
+    return out;
+}
+
+bool YoutubeService::pace(std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(mutex_);
+    return !stopped_.wait_until(lock, until, [this] { return stopping_; });
+}
+
+TestResponse YoutubeService::receiveFilm(const TestRequest& request, const net::testing::BodyReader& body) {
+    const std::string id = request.path.substr(1 + std::string(kUploadPrefix).size());
+    const std::string type = request.header("Content-Type");
+    note("headers", fnd::Dictionary{{"Content-Type", loggedText(type)},
+                                    {"Content-Length", loggedText(request.header("Content-Length"))}});
+    Session session;
+    std::optional<int> failStatus;
+    std::uint64_t rate = 0;
+    std::optional<std::uint64_t> dropAfter;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(sessions_.begin(), sessions_.end(), [&](const Session& s) { return s.id == id; });
+        if (it == sessions_.end()) return refused(404, "no upload address " + loggedText(id) + " (handed out by the feed's POST)");
+        if (it->done) return refused(409, "this address has its film already");
+        if (it->receiving) return refused(409, "this address is receiving a film now");
+        if (type != it->type)
+            return refused(400, "Content-Type \"" + loggedText(type) + "\" for the slug \"" + loggedText(it->slug) + "\": " + it->type + " expected");
+        it->receiving = true;
+        session = *it;
+        failStatus = failPut_;
+        failPut_.reset();
+        rate = bytesPerSecond_;
+        dropAfter = dropAfter_;
+    }
+    const auto finish = [&](bool done) {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(sessions_.begin(), sessions_.end(), [&](const Session& s) { return s.id == id; });
+        if (it != sessions_.end()) {
+            it->receiving = false;
+            it->done = done;
+        }
+        if (done) ++uploadsDone_;
+    };
+
+    UploadFile file;
+    const std::string path = uploads_.newPath(session.slug);
+    if (!file.open(path)) {
+        finish(false);
+        return refused(500, "cannot write " + path);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    bool tooLarge = false, dropped = false, stopped = false, writeFailed = false;
+    const bool whole = body([&](const char* data, std::size_t length) {
+        if (dropAfter && file.bytes() + length >= *dropAfter) {
+            file.write(data, static_cast<std::size_t>(*dropAfter - file.bytes()));
+            dropped = true;
+            return false;
+        }
+        if (file.bytes() + length > kMostUploadBytes) {
+            tooLarge = true;
+            return false;
+        }
+        if (!file.write(data, length)) {
+            writeFailed = true;
+            return false;
+        }
+        if (rate > 0) {
+            const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                         std::chrono::duration<double>(static_cast<double>(file.bytes()) / rate));
+            if (!pace(due)) {
+                stopped = true;
+                return false;
+            }
+        }
+        return true;
+    });
+    const std::uint64_t bytes = file.bytes();
+    const std::string md5 = file.finishMd5();
+    fnd::Dictionary upload{{"bytes", static_cast<unsigned long long>(bytes)}, {"md5", md5}, {"type", type}};
+    const auto ended = [&](const std::string& outcome) {
+        upload.set("outcome", outcome);
+        note("upload", upload);
+    };
+    if (dropped) {
+        file.discard();
+        finish(false);
+        ended("dropped after " + std::to_string(bytes) + " bytes (youtube drop-after)");
+        TestResponse out;
+        out.dropAfter = 0;
+        return out;
+    }
+    if (tooLarge || writeFailed || stopped || !whole) {
+        file.discard();
+        finish(false);
+        if (tooLarge) {
+            ended("refused: over 512 MiB");
+            return refused(413, "a film over 512 MiB");
+        }
+        ended(writeFailed ? "not written (disk)" : stopped ? "stopped" : "incomplete: the body ended early");
+        return refused(writeFailed || stopped ? 503 : 400, "the film was not received whole");
+    }
+    if (bytes == 0) {
+        file.discard();
+        finish(false);
+        ended("refused: no bytes");
+        return refused(400, "an empty film");
+    }
+    if (failStatus) {
+        file.discard();
+        finish(false);
+        ended("fail-at put " + std::to_string(*failStatus));
+        return refused(*failStatus, "failed by web-fakes (youtube fail-at put)");
+    }
+    if (!file.keep()) {
+        finish(false);
+        ended("not kept (disk)");
+        return refused(500, "cannot keep " + path);
+    }
+    uploads_.prune(path);
+    finish(true);
+    upload.set("file", fnd::files::lastPathComponent(path));
+    ended("kept");
+    TestResponse out;
+    out.status = 201;
+    out.contentType = "application/atom+xml; charset=UTF-8";
+    out.body = "<?xml version='1.0' encoding='UTF-8'?><entry xmlns='http://www.w3.org/2005/Atom'><id>" + session.id +
+               "</id><title>" + xmlEscaped(session.title) + "</title></entry>";
+    return out;
+}
+
+std::vector<std::string> YoutubeService::serviceCommand(const Words& words) {
+    if (words.empty()) return badCommand(words, "a command after \"youtube\"");
+    const std::string& verb = words[0];
+    std::lock_guard lock(mutex_);
+    if (verb == "fail-at" && words.size() == 2 && words[1] == "off") {
+        failMeta_.reset();
+        failPut_.reset();
+        return {outputLine("ok youtube fail-at off")};
+    }
+    if (verb == "fail-at" && words.size() == 3 && (words[1] == "meta" || words[1] == "put")) {
+        const auto status = httpStatus(words[2]);
+        if (!status) return badCommand(words, "fail-at meta|put STATUS: STATUS an HTTP status from 200 to 599");
+        (words[1] == "meta" ? failMeta_ : failPut_) = *status;
+        return {outputLine("ok youtube fail-at " + words[1] + " " + std::to_string(*status) + " (the next one)")};
+    }
+    if (verb == "slow" && words.size() == 2) {
+        if (words[1] == "off") {
+            bytesPerSecond_ = 0;
+            return {outputLine("ok youtube slow off")};
+        }
+        const auto rate = parseCount(words[1]);
+        if (!rate || *rate == 0) return badCommand(words, "slow BYTES-PER-SECOND|off: a count above 0");
+        bytesPerSecond_ = *rate;
+        return {outputLine("ok youtube slow " + std::to_string(*rate))};
+    }
+    if (verb == "drop-after" && words.size() == 2) {
+        if (words[1] == "off") {
+            dropAfter_.reset();
+            return {outputLine("ok youtube drop-after off")};
+        }
+        const auto bytes = parseCount(words[1]);
+        if (!bytes) return badCommand(words, "drop-after BYTES|off: a count");
+        dropAfter_ = *bytes;
+        return {outputLine("ok youtube drop-after " + std::to_string(*bytes))};
+    }
+    if (verb == "token" && words.size() == 2) {
+        if (words[1] == "any") tokenMode_ = TokenMode::Any;
+        else if (words[1] == "none") tokenMode_ = TokenMode::None;
+        else {
+            tokenMode_ = TokenMode::One;
+            acceptedToken_ = words[1];
+        }
+        return {outputLine("ok youtube token " + (tokenMode_ == TokenMode::One ? "only " + secretDigest(acceptedToken_) : words[1]))};
+    }
+    return badCommand(words, "not a youtube command");
+}
+
+std::vector<std::string> YoutubeService::serviceUsage() const {
+    return {"fail-at meta|put STATUS|off (the next entry POST or film PUT answers STATUS)",
+            "slow BYTES-PER-SECOND|off (each film PUT's body read at that pace)",
+            "drop-after BYTES|off (each film PUT's connection closed after that many body bytes)",
+            "token any|none|TOKEN (the bearer tokens taken: any non-empty one (the start), none, only TOKEN)"};
+}
+
+fnd::Dictionary YoutubeService::serviceState() const {
+    std::lock_guard lock(mutex_);
+    fnd::Array sessions;
+    for (const auto& s : sessions_)
+        sessions.push_back(fnd::Dictionary{{"slug", loggedText(s.slug)}, {"title", loggedText(s.title)}, {"type", s.type},
+                                           {"state", s.done ? "received" : s.receiving ? "receiving" : "waiting"}});
+    fnd::Array kept;
+    for (const auto& name : uploads_.kept()) kept.push_back(name);
+    fnd::Dictionary failAt;
+    if (failMeta_) failAt.set("meta", *failMeta_);
+    if (failPut_) failAt.set("put", *failPut_);
+    const std::string token = tokenMode_ == TokenMode::Any ? "any" : tokenMode_ == TokenMode::None ? "none" : "only " + secretDigest(acceptedToken_);
+    return {{"token", token},
+            {"fail-at", std::move(failAt)},
+            {"slow", static_cast<unsigned long long>(bytesPerSecond_)},
+            {"drop-after", dropAfter_ ? fnd::Value(static_cast<unsigned long long>(*dropAfter_)) : fnd::Value()},
+            {"sessions", std::move(sessions)},
+            {"uploads", std::move(kept)},
+            {"uploaded", uploadsDone_},
+            {"folder", uploads_.path()},
+            {"developer-key", developerKey_.empty() ? "missing from ZYRConfig.plist" : "from ZYRConfig.plist"}};
+}
+
+}  // namespace webfakes
