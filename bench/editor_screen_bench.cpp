@@ -14,7 +14,9 @@
 // (b) syncKernelWithSlotList of a 12-slot template (10 clips, a blank slot,
 //     a logo slot: 12 appends, each a store step and a recomposition that
 //     the next one cancels): goal <= 150 ms, median of 9 calls; beside it
-//     the opening of one source, which the engine's builder does per append.
+//     the new film handed to the player and its picture, CPU by thread up
+//     to it, and the opening of one source, which the engine's builder does
+//     per append (its probe kept from the first opening).
 // (c) The 5 ms playback tick on the opened film (the observer's body: the
 //     end check, the timeline's time and its strip moved): goal <= 50 us,
 //     median over the whole 40 s film.
@@ -55,6 +57,7 @@
 #include "ZYRWidget/ZYRViewController.h"
 #include "av/Asset.h"
 #include "av/AssetExportSession.h"
+#include "av/AssetProbeCache.h"
 #include "av/Player.h"
 #include "bench/BenchClips.h"
 #include "bench/BenchHome.h"
@@ -385,7 +388,8 @@ std::shared_ptr<ZYRVEViewController> runOpenings(Host& host, const Material& m) 
 }
 
 // The engine's section builder opens every source it is given (its parser's
-// check): the opening of one of the clips, and of it the stream probe.
+// check): the opening of one of the clips (the probe kept from before), and
+// the stream probe that a first opening makes.
 void printSourceOpening(const Material& m) {
     std::vector<double> opens, probes;
     for (int round = 0; round < 3; ++round)
@@ -396,9 +400,12 @@ void printSourceOpening(const Material& m) {
             probes.push_back(bench::millisecondsOf([&] { avformat_find_stream_info(format, nullptr); }));
             avformat_close_input(&format);
         }
-    std::printf("    of it: the section builder opens each source again, av::Asset::open of a clip %.2f ms, of which "
-                "avformat_find_stream_info (the first picture decoded) %.2f ms\n",
-                bench::median(opens), bench::median(probes));
+    const auto cache = av::AssetProbeCache::shared();
+    std::printf("    of it: the section builder opens each source, av::Asset::open of a clip opened before %.2f ms "
+                "(%llu probes, %llu reuses so far), a first opening's avformat_find_stream_info (the first picture "
+                "decoded) %.2f ms\n",
+                bench::median(opens), static_cast<unsigned long long>(cache->probes()),
+                static_cast<unsigned long long>(cache->reuses()), bench::median(probes));
 }
 
 // The slot objects' thumbnails, every 0.5 s of each filled slot's clip.
@@ -417,22 +424,43 @@ bool runSync(Host& host, const Material& m) {
     if (!o) return false;
     auto editor = o->editor;
     slotThumbnailsIn(host, *editor);
-    std::vector<double> calls, recomposed;
+    std::vector<double> calls, recomposed, handed;
+    const auto film = [&]() -> const void* {
+        const auto& item = editor->playbackView() ? editor->playbackView()->currentPlayerItem() : std::nullopt;
+        return item ? item->asset.get() : nullptr;
+    };
+    std::vector<std::vector<std::pair<std::string, double>>> threads;
     for (int run = 0; run < kSyncRuns; ++run) {
-        const std::uint64_t before = picturesShown(*editor);
+        const void* old = film();
+        ThreadTimes times;
         const double start = nowSeconds();
         const double ms = bench::millisecondsOf([&] { editor->syncKernelWithSlotList(editor->currentSlotInfo()); });
-        const bool shown = host.turnUntil([&] { return picturesShown(*editor) > before; }, 20);
         calls.push_back(ms);
-        if (shown) recomposed.push_back((nowSeconds() - start) * 1000);
+        // The new film handed to the player, then a picture shown after that.
+        if (!host.turnUntil([&] { return film() != old; }, 20)) continue;
+        handed.push_back((nowSeconds() - start) * 1000);
+        const std::uint64_t before = picturesShown(*editor);
+        if (host.turnUntil([&] { return picturesShown(*editor) > before; }, 20)) {
+            recomposed.push_back((nowSeconds() - start) * 1000);
+            threads.push_back(times.finish());
+        }
         host.turnFor(0.2);
     }
     const bool whole = sectionCount() == std::size_t(kSyncSlots);
     const double median = bench::median(calls);
     std::printf("(b) syncKernelWithSlotList of %d slots (%zu sections written), one core: median %.1f ms of %d, the "
-                "new film's picture %.0f ms after the call (%zu of %d) (goal <= 150 ms: %s)\n",
-                kSyncSlots, sectionCount(), median, kSyncRuns, bench::median(recomposed), recomposed.size(), kSyncRuns,
+                "new film handed to the player %.0f ms and its picture %.0f ms from the call's start (%zu of %d) "
+                "(goal <= 150 ms: %s)\n",
+                kSyncSlots, sectionCount(), median, kSyncRuns, bench::median(handed), bench::median(recomposed),
+                recomposed.size(), kSyncRuns,
                 verdict(whole && median <= 150));
+    if (!recomposed.empty()) {
+        const auto middle =
+            std::find(recomposed.begin(), recomposed.end(), bench::median(recomposed)) - recomposed.begin();
+        if (std::size_t(middle) < threads.size())
+            std::printf("    of the median run, CPU by thread up to the picture: %s\n",
+                        describeThreads(threads[std::size_t(middle)], 6).c_str());
+    }
     printSourceOpening(m);
     closeEditor(host, editor);
     return whole;

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "VEKernel/Film/FilmComposition/CustomComposition/VEDefaultInstruction.h"
@@ -302,6 +304,32 @@ TEST_F(MovieContextTest, ANewEditDuringAChainGivesOneDidComposeFromTheNewChain) 
     ASSERT_TRUE(observer->items[0]);
     EXPECT_EQ(observer->items[0]->asset->tracksWithMediaType(av::MediaType::Video).size(), 2u)
         << "the item is the new chain's, with the section";
+}
+
+TEST_F(MovieContextTest, AFilmStillOnTheMainQueueWhenTheNextEditsRunStartsIsNotHandedOver) {
+    // Quick runs end before the next edit: the films of a burst of edits,
+    // each on its way to the main queue, would reach the player one by one.
+    const auto& clips = vemovietest::clips();
+    video->addSegments({vemovietest::section(clips.grey, 0, 1)});
+    context->buildMovieForPlaybackInEditing();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(fnd::testing::scaledBound(30));
+    while (context->activeState() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(context->activeState()) << "the first run ended, its film not delivered";
+
+    video->addSegments({vemovietest::section(clips.grey, 1, 1)});
+    context->buildMovieForPlaybackInEditing();
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return !observer->items.empty(); }, 30));
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return !context->activeState(); }, 5));
+    fnd::testing::pumpMain();
+    ASSERT_EQ(observer->items.size(), 1u);
+    EXPECT_EQ(observer->willComposeCount, 2);
+    ASSERT_TRUE(observer->items[0]);
+    EXPECT_EQ(instructionsOf(*observer->items[0]).size(), 2u) << "the second run's film";
+
+    // A run that nothing follows hands its film over.
+    ASSERT_TRUE(compose());
+    EXPECT_EQ(observer->items.size(), 2u);
 }
 
 TEST_F(MovieContextTest, TheChainReadsTheTracksAsTheyWereWhenItStarted) {

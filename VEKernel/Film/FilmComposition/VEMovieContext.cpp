@@ -77,6 +77,10 @@ void VEMovieContext::buildMovieForPlayback() { buildMovieForPlaybackInEditing();
 
 void VEMovieContext::buildMovieForPlaybackInEditing() {
     if (!startChain(stateOfFinal)) return;
+    {
+        std::lock_guard lock(lock_);
+        runOfChain_ = ++playbackRuns_;
+    }
     std::weak_ptr<VEMovieContext> weak = weak_from_this();
     dispatch::asyncMain([weak] {
         auto self = weak.lock();
@@ -155,9 +159,13 @@ void VEMovieContext::changeState(const std::shared_ptr<VEMovieState>& state) {
 void VEMovieContext::didCompose(const std::shared_ptr<av::PlayerItem>& item, const LayerList& layers,
                                 const std::string& UUID) {
     std::weak_ptr<VEMovieContext> weak = weak_from_this();
-    dispatch::asyncMain([weak, item, layers, UUID] {
+    const std::uint64_t run = lockedLoad(runOfChain_);
+    dispatch::asyncMain([weak, item, layers, UUID, run] {
         auto self = weak.lock();
-        if (auto observer = self ? self->composing() : nullptr) observer->didCompose(item, layers, UUID);
+        // A film whose run a later edit's run followed is stale: handing it
+        // to the player only delays the film of the last edit.
+        if (!self || run != self->lockedLoad(self->playbackRuns_)) return;
+        if (auto observer = self->composing()) observer->didCompose(item, layers, UUID);
     });
 }
 

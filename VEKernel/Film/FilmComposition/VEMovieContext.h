@@ -70,7 +70,8 @@ public:
 
     // The steps' calls (compose queue): queue the next step (none ends the run).
     void changeState(const std::shared_ptr<VEMovieState>& state);
-    // The playback final step's result, relayed to the composing observer on the main queue.
+    // The playback final step's result, relayed to the composing observer on
+    // the main queue unless a later playback run has started meanwhile.
     void didCompose(const std::shared_ptr<av::PlayerItem>& item, const LayerList& textLayer, const std::string& UUID);
 
     // The four tracks as the kernel's thread left them when the chain
@@ -166,6 +167,8 @@ private:
     std::map<std::string, std::shared_ptr<const av::Asset>> assets_;  // the run's, on the compose thread
     mutable std::recursive_mutex lock_;
     bool waitForCancelCompose_ = false;
+    // Playback runs started (kernel's thread), and the number of the one running.
+    std::uint64_t playbackRuns_ = 0, runOfChain_ = 0;
     std::unique_ptr<dispatch::OperationQueue> composeQueue_;
     std::weak_ptr<VEVideoManager> videoManager_;
     std::weak_ptr<VEFilmSegmentManager> textManager_, PIPManager_, musicManager_;

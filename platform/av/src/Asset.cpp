@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "FFmpegHandles.h"
+#include "av/AssetProbeCache.h"
 
 namespace av {
 namespace {
@@ -38,6 +39,12 @@ Time toTime(std::int64_t value, AVRational base) {
     // Kept at the stream's own scale when it fits, else at 600 per second.
     if (base.num == 1 && base.den <= INT32_MAX) return Time::make(value, std::int32_t(base.den));
     return Time::makeWithSeconds(double(value) * base.num / base.den);
+}
+
+AssetProbeCache::Signature signatureOf(const struct stat& st) {
+    const auto nanos = [](const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size), nanos(st.st_mtim),
+            nanos(st.st_ctim)};
 }
 
 fnd::Error error(const char* domain, std::int64_t code, std::string text) {
@@ -74,6 +81,28 @@ std::shared_ptr<Asset> Asset::open(const std::string& url, fnd::Error* err) {
         if (err) *err = error(kOSStatusErrorDomain, kErrorFileNotFound, "no such file: " + path);
         return nullptr;
     }
+    // Each caller gets an asset of its own (readers tell assets apart), made from the kept probe.
+    const AssetProbeCache::Signature signature = signatureOf(st);
+    const auto cache = AssetProbeCache::shared();
+    if (const auto kept = cache->find(path, signature)) return copyOf(*kept);
+    auto asset = probe(path, err);
+    if (asset)
+        cache->keep(path, signature, copyOf(*asset));
+    else
+        cache->forget(path);
+    return asset;
+}
+
+std::shared_ptr<Asset> Asset::copyOf(const Asset& other) {
+    std::shared_ptr<Asset> asset(new Asset());
+    asset->path_ = other.path_;
+    asset->duration_ = other.duration_;
+    asset->tracks_ = other.tracks_;
+    for (auto& t : asset->tracks_) t.asset = asset;
+    return asset;
+}
+
+std::shared_ptr<Asset> Asset::probe(const std::string& path, fnd::Error* err) {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
         if (err) *err = error(kAVErrorDomain, kErrorFileFormatNotRecognized, "not a media file: " + path);

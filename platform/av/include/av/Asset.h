@@ -1,9 +1,10 @@
 #pragma once
 // A movie or sound file as an asset: its tracks by media type with their
 // natural size, preferred transform and time range, and its duration, read
-// by probing the file (nothing is decoded). Files from anywhere may come
-// in: a missing file answers the error -43, one that is no media file an
-// error of its own; neither throws.
+// by probing the file (its first pictures are decoded to learn the streams;
+// the probe is kept in AssetProbeCache, so an unchanged file is probed
+// once). Files from anywhere may come in: a missing file answers the error
+// -43, one that is no media file an error of its own; neither throws.
 
 #include <cstdint>
 #include <memory>
@@ -51,7 +52,7 @@ struct AssetTrack {
 class Asset : public std::enable_shared_from_this<Asset> {
 public:
     // A path or a file URL ("file://", percent escapes allowed); none with
-    // `error` set when it cannot be read.
+    // `error` set when it cannot be read. Every call gives a new asset.
     static std::shared_ptr<Asset> open(const std::string& url, fnd::Error* error = nullptr);
 
     const std::string& path() const { return path_; }
@@ -66,6 +67,9 @@ public:
 
 private:
     Asset() = default;
+    static std::shared_ptr<Asset> probe(const std::string& path, fnd::Error* error);
+    // The same description with its tracks pointing at the copy.
+    static std::shared_ptr<Asset> copyOf(const Asset& other);
     std::string path_;
     std::vector<AssetTrack> tracks_;
     Time duration_ = Time::zero();
