@@ -85,13 +85,13 @@ struct ZYRAccountManager::SyncAccount {
 std::shared_ptr<ZYRAccountManager> ZYRAccountManager::sharedManager() { return fnd::singleton<ZYRAccountManager>(); }
 
 ZYRLoginModel::ZYRLoginModel(const fnd::Dictionary& a)
-    : status(static_cast<int>(integerField(a, "status"))),
+    : status(int32Field(a, "status")),
       status_msg(stringField(a, "status_msg")),
       token(stringField(a, "token")),
       message(stringField(a, "message")) {}
 
 ZYRRegisterModel::ZYRRegisterModel(const fnd::Dictionary& a)
-    : status(static_cast<int>(integerField(a, "status"))),
+    : status(int32Field(a, "status")),
       status_msg(stringField(a, "status_msg")),
       message(stringField(a, "message")) {}
 

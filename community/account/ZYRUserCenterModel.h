@@ -1,8 +1,17 @@
 #pragma once
-// The base of every record built from a community reply, and the rule its
-// fields are read by: a key path (dots allowed) through
-// getNotNullStringWithString; no conversion beyond an integer field taking a
-// number or a numeric string (0 otherwise).
+// The base of every record built from a community reply, and the one rule
+// its fields are read by: the value at a key path (dots allowed) through
+// getNotNullStringWithString, then
+// - int (32-bit): a number truncated toward zero and held within the 32-bit
+//   range; a string as intValue reads it (leading blanks, an optional sign,
+//   the digits up to the first other character, held at INT_MIN/INT_MAX);
+//   true 1; anything else 0;
+// - float: a number as it is, a string by its longest leading decimal
+//   number, else 0;
+// - BOOL: a non-zero number or true; a string that, after leading blanks,
+//   an optional sign and leading zeros, begins with Y, y, T, t or 1-9;
+// - string: the value unconverted (a number stays a number; the empty
+//   string for none or null).
 
 #include <string>
 
@@ -19,11 +28,22 @@ public:
     static fnd::Value getNotNullStringWithString(const fnd::Value* value);
     virtual void printObjectDescription() const {}
 
+    // The rule above for one value (already through getNotNullStringWithString).
+    static int int32Value(const fnd::Value& value);
+    static float floatValue(const fnd::Value& value);
+    static bool boolValue(const fnd::Value& value);
+
 protected:
     // The value at `keyPath` ("a.b" looks into nested objects), none when absent.
     static const fnd::Value* valueForKeyPath(const fnd::Dictionary& attributes, const std::string& keyPath);
+    // The fields by the rule above.
+    static fnd::Value valueField(const fnd::Dictionary& attributes, const std::string& keyPath);
+    static int int32Field(const fnd::Dictionary& attributes, const std::string& keyPath);
+    static float floatField(const fnd::Dictionary& attributes, const std::string& keyPath);
+    static bool boolField(const fnd::Dictionary& attributes, const std::string& keyPath);
+    // The int rule, for callers that hold the result in a wider type.
     static long long integerField(const fnd::Dictionary& attributes, const std::string& keyPath);
-    // A string field: the text, empty when missing or null; a value of
-    // another type is not converted (empty as well).
+    // A field that must be a text (a token, a message): the text, empty when
+    // missing, null or of another type (never converted).
     static std::string stringField(const fnd::Dictionary& attributes, const std::string& keyPath);
 };

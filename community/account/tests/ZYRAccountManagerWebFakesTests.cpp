@@ -6,6 +6,7 @@
 
 #include "community/account/ZYRAccountManager.h"
 #include "community/account/ZYRLoginView.h"
+#include "community/account/tests/CommunityFakesTest.h"
 #include "community/account/tests/CommunityServiceTest.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
@@ -22,31 +23,9 @@ namespace account_web_fakes_tests {
 
 using community_service_testing::PostedValues;
 
-class AccountWithTheFakes : public ui::testing::ScreenTest {
+class AccountWithTheFakes : public community_fakes_testing::CommunityFakesTest {
 protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-        fakes_ = std::make_unique<webfakes::WebFakes>(webfakes::Options{folder_.path()});
-        net::setCertificateAuthorityFile(fakes_->certificatePath());
-        for (const auto& [key, url] : fakes_->settings()) fnd::UserDefaults::standard().setString(key, url);
-    }
-    void TearDown() override {
-        fakes_.reset();
-        net::setCertificateAuthorityFile("");
-        ScreenTest::TearDown();
-    }
-    // The fakes' "requests N" as JSON.
-    fnd::Array lastRequests(int count) {
-        const auto lines = fakes_->command("requests " + std::to_string(count));
-        const std::string prefix = "web-fakes: requests ";
-        EXPECT_EQ(lines.size(), 1u);
-        if (lines.empty() || lines[0].rfind(prefix, 0) != 0) return {};
-        auto parsed = fnd::json::parse(lines[0].substr(prefix.size()));
-        return parsed && parsed->isArray() ? parsed->array() : fnd::Array{};
-    }
-
-    fnd::testing::TempDir folder_;
-    std::unique_ptr<webfakes::WebFakes> fakes_;
+    fnd::Array lastRequests(int count) { return requests(count); }
 };
 
 TEST_F(AccountWithTheFakes, ThePilotSignsInAndAWrongPasswordIsRefused) {

@@ -97,7 +97,9 @@ const std::vector<std::string>& CommunityService::profileFields() {
 }
 
 CommunityService::CommunityService(const net::testing::TlsIdentity& tls, RequestLog& log)
-    : HttpService("community", tls, log), drawnAvatar_(drawAvatar()) {
+    : HttpService("community", tls, log),
+      drawnAvatar_(drawAvatar()),
+      works_(baseURL(), [this](double seconds) { return holdRequest(seconds) == Held::Done; }) {
     addAccount(kPilotEmail, kPilotPassword).fields = pilotFields();
     route("POST", "api/sign_in", [this](const TestRequest& r) { return signIn(r); });
     route("POST", "api/sign_up", [this](const TestRequest& r) { return signUp(r); });
@@ -106,6 +108,14 @@ CommunityService::CommunityService(const net::testing::TlsIdentity& tls, Request
     route("PUT", "api/profiles/my", [this](const TestRequest& r) { return writeProfile(r); });
     route("POST", "api/profiles/my/avatar", [this](const TestRequest& r) { return uploadAvatar(r); });
     route("GET", "avatar/", [this](const TestRequest& r) { return avatarImage(r); }, true);
+    for (const std::string kind : {"photos", "videos"}) {
+        for (const char* method : {"GET", "POST", "DELETE"})
+            route(method, "api/" + kind + "/", [this, kind](const TestRequest& r) { return works(kind, r); }, true);
+        route("GET", "api/search/" + kind, [this, kind](const TestRequest& r) { return works_.search(kind, r); });
+    }
+    route("GET", "pictures/", [this](const TestRequest& r) {
+        return works_.picture(r.path.substr(std::string_view("/pictures/").size()));
+    }, true);
     route("GET", "forget_password", [](const TestRequest&) {
         TestResponse out = TestResponse::text(kForgotPasswordPage);
         out.contentType = "text/html; charset=utf-8";
@@ -242,11 +252,37 @@ TestResponse CommunityService::avatarImage(const TestRequest& request) {
     return out;
 }
 
+TestResponse CommunityService::works(const std::string& kind, const TestRequest& request) {
+    // The words after "/api/<kind>/": CATEGORY, or ID "comments", or ID likes|favorites add|remove.
+    std::vector<std::string> words;
+    const std::string rest = request.path.substr(("/api/" + kind + "/").size());
+    for (std::size_t start = 0;;) {
+        const auto slash = rest.find('/', start);
+        words.push_back(rest.substr(start, slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    if (request.method == "GET" && words.size() == 1) return works_.feed(kind, words[0], request);
+    if (request.method == "GET" && words.size() == 2 && words[1] == "comments") return works_.comments(kind, words[0]);
+    const bool add = request.method == "POST";
+    if (words.size() == 3 && words[2] == (add ? "add" : "remove")) {
+        int accountId = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (const Account* account = accountOfToken(request.param("token"))) accountId = account->id;
+        }
+        return works_.mark(kind, words[0], words[1], add, accountId);
+    }
+    return envelope(404, "no such request", {});
+}
+
 std::vector<std::string> CommunityService::serviceUsage() const {
-    return {"account EMAIL PASSWORD (adds one, or resets its password, profile and avatar)",
+    std::vector<std::string> out{"account EMAIL PASSWORD (adds one, or resets its password, profile and avatar)",
             "token valid|invalid|issued (every token valid, none, or those issued)",
             "profile FIELD VALUE (a field of the current account; \"\" for empty)",
             "refuse-writes on|off (profile and avatar writes answer status 1)"};
+    for (auto& line : works_.usage()) out.push_back(std::move(line));
+    return out;
 }
 
 std::vector<std::string> CommunityService::serviceCommand(const Words& words) {
@@ -256,6 +292,10 @@ std::vector<std::string> CommunityService::serviceCommand(const Words& words) {
         for (const auto& w : words) out += " " + w;
         return out;
     }();
+    if (auto answer = works_.command(words)) {
+        if (!answer->empty() && answer->front().empty()) return badCommand(words, answer->back());
+        return *answer;
+    }
     if (what == "account" && words.size() == 3) {
         const std::string& email = words[1];
         std::lock_guard lock(mutex_);
@@ -317,7 +357,8 @@ fnd::Dictionary CommunityService::serviceState() const {
             {"current", emailOf(current_)},
             {"signedInLast", emailOf(signedInLast_)},
             {"token", tokenMode_ == TokenMode::Valid ? "valid" : tokenMode_ == TokenMode::Invalid ? "invalid" : "issued"},
-            {"refuseWrites", refuseWrites_}};
+            {"refuseWrites", refuseWrites_},
+            {"works", works_.state()}};
 }
 
 }  // namespace webfakes

@@ -2,7 +2,8 @@
 // The community service: sign-in and sign-up, the token check, the profile
 // read and write, the avatar upload and download, the forgot-password page.
 // Replies are the service's JSON envelope {"status":0,"status_msg":"ok",...}.
-// One account at start, "pilot@zyr.example" / "secret12".
+// One account at start, "pilot@zyr.example" / "secret12". The works, their
+// comments, likes, favourites and pictures are CommunityWorks'.
 
 #include <deque>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/web-fakes/src/CommunityWorks.h"
 #include "tools/web-fakes/src/HttpService.h"
 
 namespace webfakes {
@@ -50,6 +52,8 @@ private:
     net::testing::TestResponse writeProfile(const net::testing::TestRequest& request);
     net::testing::TestResponse uploadAvatar(const net::testing::TestRequest& request);
     net::testing::TestResponse avatarImage(const net::testing::TestRequest& request);
+    // api/photos/... and api/videos/...: a feed, a work's comments, a like or favourite.
+    net::testing::TestResponse works(const std::string& kind, const net::testing::TestRequest& request);
 
     // Under mutex_: the account the token stands for, or null.
     Account* accountOfToken(const std::string& token);
@@ -67,6 +71,7 @@ private:
     int current_ = 1;         // what "community profile" writes
     int signedInLast_ = 0;    // whose avatar "avatar/x256" is; 0: none yet
     std::string drawnAvatar_; // PNG of the picture shown without an upload
+    CommunityWorks works_;    // its own lock, taken after mutex_ when both are
 };
 
 }  // namespace webfakes

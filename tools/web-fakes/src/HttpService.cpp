@@ -65,7 +65,7 @@ void HttpService::stop() {
 }
 
 std::string HttpService::pattern(const std::string& path, bool prefix) {
-    paths_.emplace_back(path, prefix);
+    if (std::find(paths_.begin(), paths_.end(), std::make_pair(path, prefix)) == paths_.end()) paths_.emplace_back(path, prefix);
     // The router takes regular expressions: the path's own dots stay literal.
     std::string out = "/";
     for (char c : path) {
@@ -108,6 +108,18 @@ void HttpService::note(const std::string& key, fnd::Value value) {
 bool HttpService::hold(double seconds) {
     std::unique_lock lock(mutex_);
     return !released_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopping_; });
+}
+
+HttpService::Held HttpService::holdRequest(double seconds) {
+    {
+        std::lock_guard lock(mutex_);
+        if (held_ >= kMostHeldRequests) return Held::Busy;
+        ++held_;
+    }
+    const bool waited = hold(seconds);
+    std::lock_guard lock(mutex_);
+    --held_;
+    return waited ? Held::Done : Held::Stopping;
 }
 
 TestResponse HttpService::answer(const std::string& path, const Handler& handler, const TestRequest& request) {

@@ -80,6 +80,12 @@ protected:
     // Lines of a command that was not understood.
     std::vector<std::string> badCommand(const Words& words, const std::string& why) const;
 
+    // A handler's own delay of `seconds`, counted among the held requests:
+    // Done after the wait, Busy at once when kMostHeldRequests are held
+    // already, Stopping when the service stops meanwhile.
+    enum class Held { Done, Busy, Stopping };
+    Held holdRequest(double seconds);
+
 private:
     struct Failure {
         enum class Kind { Status, Drop, Delay, Html } kind = Kind::Status;

@@ -40,6 +40,43 @@ fnd::Value fields(const std::vector<std::pair<std::string, std::string>>& pairs)
     return out;
 }
 
+std::string percentDecoded(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i] == '+' ? ' ' : text[i];
+        }
+    }
+    return out;
+}
+
+// The path and query as sent, still encoded; a secret field's value as its digest.
+std::string loggedTarget(const std::string& target) {
+    const std::string relative = target.rfind('/', 0) == 0 ? target.substr(1) : target;
+    const auto mark = relative.find('?');
+    if (mark == std::string::npos) return cut(relative);
+    std::string out = relative.substr(0, mark + 1);
+    const std::string query = relative.substr(mark + 1);
+    for (std::size_t start = 0;;) {
+        const auto amp = query.find('&', start);
+        const std::string pair = query.substr(start, amp - start);
+        const auto equals = pair.find('=');
+        const std::string name = percentDecoded(pair.substr(0, equals));
+        if (equals != std::string::npos && net::isSecretParameterName(name))
+            out += pair.substr(0, equals + 1) + secretDigest(percentDecoded(pair.substr(equals + 1)));
+        else
+            out += pair;
+        if (amp == std::string::npos) break;
+        out += '&';
+        start = amp + 1;
+    }
+    return cut(out);
+}
+
 }  // namespace
 
 std::string loggedText(const std::string& value) { return cut(value); }
@@ -73,6 +110,7 @@ std::uint64_t RequestLog::add(const std::string& service, const net::testing::Te
     }
     const std::string path = request.path.rfind('/', 0) == 0 ? request.path.substr(1) : request.path;
     fnd::Dictionary entry{{"service", service}, {"method", request.method}, {"path", cut(path)},
+                          {"target", loggedTarget(request.target)},
                           {"query", fields(query)}, {"form", fields(form)}, {"parts", std::move(parts)}};
     std::lock_guard lock(mutex_);
     const std::uint64_t number = next_++;
