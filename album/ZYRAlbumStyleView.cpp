@@ -1,9 +1,9 @@
 #include "album/ZYRAlbumStyleView.h"
 
-#include "album/ZYRAlbumCircleProgressView.h"
 #include "fnd/ThreadCheck.h"
 #include "ui/ActivityIndicatorView.h"
 #include "ui/Button.h"
+#include "ui/CircularProgressView.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 
@@ -69,7 +69,7 @@ void ZYRAlbumStyleView::setProgress(float p) {
     if (!cover) return;
     if (!progressView_) {
         const ui::Point c = cover->bounds().center();
-        progressView_ = std::make_shared<ZYRAlbumCircleProgressView>(
+        progressView_ = std::make_shared<ui::CircularProgressView>(
             ui::Rect{c.x - kProgressSide / 2, c.y - kProgressSide / 2, kProgressSide, kProgressSide});
         progressView_->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin | ui::FlexibleTopMargin |
                                            ui::FlexibleBottomMargin);

@@ -13,10 +13,11 @@
 namespace ui {
 class ActivityIndicatorView;
 class Button;
+class CircularProgressView;
 class ImageView;
 class Label;
 }  // namespace ui
-class ZYRAlbumCircleProgressView;
+
 class ZYRAlbumStyleView;
 
 class ZYRAlbumStyleViewDelegate {
@@ -54,7 +55,7 @@ public:
     std::shared_ptr<ui::Button> selectContentButton() const { return selectContentButton_.lock(); }
     std::shared_ptr<ui::ActivityIndicatorView> loadingIndicatorView() const { return loadingIndicatorView_.lock(); }
     std::shared_ptr<ui::View> processCover() const { return processCover_.lock(); }
-    const std::shared_ptr<ZYRAlbumCircleProgressView>& progressView() const { return progressView_; }
+    const std::shared_ptr<ui::CircularProgressView>& progressView() const { return progressView_; }
     const std::shared_ptr<ui::View>& contentView() const { return contentView_; }
 
 private:
@@ -64,7 +65,7 @@ private:
     unsigned selectedState_ = 0;
     float progress_ = 0;
     std::weak_ptr<ZYRAlbumStyleViewDelegate> delegate_;
-    std::shared_ptr<ZYRAlbumCircleProgressView> progressView_;
+    std::shared_ptr<ui::CircularProgressView> progressView_;
     std::shared_ptr<ui::View> contentView_;
     std::weak_ptr<ui::ImageView> photoImageView_;
     std::weak_ptr<ui::Label> videoTimeLabel_;

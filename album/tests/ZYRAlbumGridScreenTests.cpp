@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "ZYRWidget/ZYRUIKit.h"
-#include "album/ZYRAlbumCircleProgressView.h"
 #include "album/ZYRAlbumCollectionView.h"
 #include "album/ZYRAlbumGridModel.h"
 #include "album/ZYRAlbumHeaderView.h"
@@ -21,6 +20,7 @@
 #include "media/ZYRAlbumTransfer.h"
 #include "ui/AlertView.h"
 #include "ui/Button.h"
+#include "ui/CircularProgressView.h"
 #include "ui/Label.h"
 #include "ui/ShareSheet.h"
 #include "ui/Storyboard.h"

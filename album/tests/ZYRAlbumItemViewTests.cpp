@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "album/ZYRAlbumCircleProgressView.h"
 #include "album/ZYRAlbumClasses.h"
 #include "album/ZYRAlbumCollectionViewCell.h"
 #include "album/ZYRAlbumHeaderView.h"
 #include "album/ZYRAlbumStyleView.h"
 #include "album/tests/AlbumScreenTestSupport.h"
 #include "ui/Button.h"
+#include "ui/CircularProgressView.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/testing/ScreenTest.h"

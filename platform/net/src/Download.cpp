@@ -21,6 +21,7 @@ namespace {
 using detail::netError;
 
 constexpr double kProgressStep = 0.001;  // smaller steps are not posted
+constexpr std::int64_t kUnknownLengthStep = 64 << 10;  // bytes between steps when the length is unknown
 constexpr double kLongestStall = 1e6;    // seconds; beyond it no stall limit
 
 // "bytes A-B/T" or "bytes A-B/*": A, and T when known (-1 otherwise).
@@ -50,6 +51,7 @@ class DownloadImpl;
 struct TransferEnd {
     std::optional<fnd::Error> error;
     bool restart = false;  // start again without a Range
+    DownloadProgress last;  // where the reply ended
 };
 
 class DownloadImpl final : public Download, public std::enable_shared_from_this<DownloadImpl> {
@@ -79,7 +81,7 @@ public:
         std::unique_lock lock(mutex_);
         if (state_ != State::Paused) return;
         if (doneWhilePaused_) {  // the last bytes had arrived as pause() came
-            endLocked(lock, std::nullopt);
+            endLocked(lock, std::nullopt, lastWhilePaused_);
             return;
         }
         state_ = State::Executing;
@@ -112,8 +114,10 @@ public:
     void transferEnded(std::uint64_t generation, TransferEnd end) {
         std::unique_lock lock(mutex_);
         if (generation != generation_) {
-            if (state_ == State::Paused && generation == pausedGeneration_ && !end.error && !end.restart)
+            if (state_ == State::Paused && generation == pausedGeneration_ && !end.error && !end.restart) {
                 doneWhilePaused_ = true;
+                lastWhilePaused_ = end.last;
+            }
             return;
         }
         if (state_ != State::Executing) return;
@@ -121,7 +125,7 @@ public:
             startLocked(false);
             return;
         }
-        endLocked(lock, std::move(end.error));
+        endLocked(lock, std::move(end.error), end.last);
     }
 
     // Worker thread: the engine dropped the transfer (reset): no completion, callbacks released on main.
@@ -135,8 +139,8 @@ public:
     }
 
     // Worker thread.
-    void postProgress(double fraction) {
-        dispatch::asyncMain([self = shared_from_this(), fraction] { self->deliverProgress(fraction); });
+    void postProgress(const DownloadProgress& progress) {
+        dispatch::asyncMain([self = shared_from_this(), progress] { self->deliverProgress(progress); });
     }
 
     const Request& request() const { return request_; }
@@ -157,14 +161,16 @@ private:
 
     // Ends the download: 1 then the completion on main, once; the callbacks are released there.
     // Progress queued before it still arrives first; progress queued after it is dropped.
-    void endLocked(std::unique_lock<std::mutex>& lock, std::optional<fnd::Error> error) {
+    void endLocked(std::unique_lock<std::mutex>& lock, std::optional<fnd::Error> error, DownloadProgress last = {}) {
         state_ = State::Finished;
         ++generation_;
         transferId_ = 0;
         lock.unlock();
-        dispatch::asyncMain([self = shared_from_this(), error = std::move(error)] {
+        last.fraction = 1;
+        dispatch::asyncMain([self = shared_from_this(), error = std::move(error), last] {
             auto callbacks = self->releaseCallbacks();
             if (!error && callbacks.progress && self->lastProgress_ < 1) callbacks.progress(1.0);
+            if (!error && callbacks.bytesProgress) callbacks.bytesProgress(last);
             if (callbacks.completion) callbacks.completion(error);
         });
     }
@@ -176,10 +182,13 @@ private:
     }
 
     // Main thread.
-    void deliverProgress(double fraction) {
-        if (ended_ || fraction <= lastProgress_) return;
-        lastProgress_ = fraction;
-        if (callbacks_.progress) callbacks_.progress(fraction);
+    void deliverProgress(const DownloadProgress& progress) {
+        if (ended_) return;
+        if (progress.fraction > lastProgress_) {
+            lastProgress_ = progress.fraction;
+            if (callbacks_.progress) callbacks_.progress(progress.fraction);
+        }
+        if (callbacks_.bytesProgress) callbacks_.bytesProgress(progress);
     }
 
     Request request_;
@@ -194,6 +203,7 @@ private:
     State state_ = State::Executing;
     bool cancelled_ = false;
     bool doneWhilePaused_ = false;
+    DownloadProgress lastWhilePaused_;
     std::uint64_t generation_ = 1;  // bumped at every start, pause and end: older transfers are ignored
     std::uint64_t pausedGeneration_ = 0;
     std::uint64_t transferId_ = 0;  // the running transfer (0: none)
@@ -262,6 +272,7 @@ public:
         } else {
             end.error = transportError(code == CURLE_OK ? CURLE_WRITE_ERROR : code);
         }
+        end.last = current();
         owner_->transferEnded(generation_, std::move(end));
     }
 
@@ -290,6 +301,7 @@ private:
             if (!parseContentRange(response_.header("Content-Range"), first, total)) return restartOr(Decision::BadStatus);
             if (first != start_) return restartOr(Decision::BadStatus);
             total_ = total >= 0 ? total : (length >= 0 ? start_ + length : -1);
+            expected_ = length >= 0 ? length : (total_ >= start_ ? total_ - start_ : 0);
         } else {
             // A whole body: whatever the file held goes.
             if (start_ > 0 && (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)) {
@@ -298,6 +310,7 @@ private:
             }
             start_ = 0;
             total_ = length;
+            expected_ = std::max<std::int64_t>(length, 0);
         }
         if (capped_ && total_ > static_cast<std::int64_t>(request_.maxBodyBytes)) {
             tooLarge_ = true;
@@ -339,10 +352,23 @@ private:
             const double fraction = static_cast<double>(start_ + written_) / static_cast<double>(total_);
             if (fraction >= posted_ + kProgressStep && fraction < 1) {
                 posted_ = fraction;
-                owner_->postProgress(fraction);
+                postedBytes_ = written_;
+                owner_->postProgress(current());
             }
+        } else if (written_ >= postedBytes_ + kUnknownLengthStep) {
+            postedBytes_ = written_;
+            owner_->postProgress(current());
         }
         return true;
+    }
+
+    DownloadProgress current() const {
+        DownloadProgress p;
+        p.received = static_cast<std::uint64_t>(written_);
+        p.expected = static_cast<std::uint64_t>(expected_);
+        p.offset = static_cast<std::uint64_t>(start_);
+        if (expected_ > 0) p.fraction = static_cast<double>(start_ + written_) / static_cast<double>(start_ + expected_);
+        return p;
     }
 
     std::shared_ptr<DownloadImpl> owner_;
@@ -351,7 +377,9 @@ private:
     std::int64_t start_ = 0;    // where this transfer's bytes go in the file
     std::int64_t written_ = 0;  // bytes this transfer wrote
     std::int64_t total_ = -1;   // the whole file's length when known
+    std::int64_t expected_ = 0;  // this reply's body length, 0 when unknown
     double posted_ = 0;
+    std::int64_t postedBytes_ = 0;
     bool capped_ = false;
     bool restart_ = false;
     bool writeFailed_ = false;

@@ -19,6 +19,7 @@ namespace {
 
 struct DownloadOutcome {
     std::vector<double> progress;
+    std::vector<net::DownloadProgress> bytes;
     int calls = 0;
     bool onMain = true;
     std::optional<fnd::Error> error;
@@ -73,6 +74,11 @@ protected:
                                   ++out->calls;
                                   out->onMain = out->onMain && fnd::RunLoop::isMainThread();
                                   out->error = e;
+                              },
+                              [out](const net::DownloadProgress& p) {
+                                  EXPECT_EQ(out->calls, 0) << "a step after the completion";
+                                  out->bytes.push_back(p);
+                                  out->onMain = out->onMain && fnd::RunLoop::isMainThread();
                               }});
     }
 
@@ -283,4 +289,79 @@ TEST_F(DownloadTest, ResetDropsARunningDownloadWithoutCallingIt) {
     fnd::testing::pumpMainUntil([] { return false; }, 0.1);
     EXPECT_EQ(outcome->calls, 0);
     EXPECT_EQ(outcome.use_count(), 1);  // the callbacks are released
+}
+
+// The reply's own numbers: bytes received, the length it announced and the
+// resumed part before it, as the academy's (received + S) / (E + S) needs.
+TEST_F(DownloadTest, ProgressInBytesGivesTheReplysLengthAndTheResumedPart) {
+    static constexpr std::size_t kPartial = 1000000;
+    const auto size = static_cast<std::uint64_t>(body.size());
+    server.get("/fw", [this](const TestRequest& r) { return TestResponse::ranged(r, body); });
+    server.get("/whole", [this](const TestRequest&) { return TestResponse{200, "application/octet-stream", body}; });
+    server.get("/chunked", [this](const TestRequest&) {
+        TestResponse out{200, "application/octet-stream", body};
+        out.chunked = true;
+        return out;
+    });
+    struct Case {
+        const char* what;
+        const char* path;
+        std::size_t partial;      // the file before (resumed when not 0)
+        std::uint64_t offset;     // what the reply continues
+        std::uint64_t expected;   // what it announces
+    };
+    const Case cases[] = {
+        {"fresh", "fw", 0, 0, size},
+        {"resumed with a 206", "fw", kPartial, kPartial, size - kPartial},
+        {"resumed but answered whole", "whole", kPartial, 0, size},
+        {"length unknown", "chunked", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        if (c.partial) writeText(path, body.substr(0, c.partial));
+        outcome = std::make_shared<DownloadOutcome>();
+        run(server.url(c.path), c.partial != 0);
+        EXPECT_EQ(outcome->code(), 0) << c.what;
+        expectWholeFile();
+        const auto& steps = outcome->bytes;
+        ASSERT_GE(steps.size(), 2u) << c.what;
+        std::uint64_t before = 0;
+        for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
+            const net::DownloadProgress& p = steps[i];
+            EXPECT_EQ(p.offset, c.offset) << c.what;
+            EXPECT_EQ(p.expected, c.expected) << c.what;
+            EXPECT_GT(p.received, before) << c.what;
+            before = p.received;
+            const double fraction = c.expected ? double(c.offset + p.received) / double(c.offset + c.expected) : 0.0;
+            EXPECT_DOUBLE_EQ(p.fraction, fraction) << c.what;
+            EXPECT_LT(p.fraction, 1) << c.what;
+        }
+        const net::DownloadProgress& last = steps.back();
+        EXPECT_EQ(last.offset, c.offset) << c.what;
+        EXPECT_EQ(last.expected, c.expected) << c.what;
+        EXPECT_EQ(last.offset + last.received, size) << c.what;
+        EXPECT_EQ(last.fraction, 1.0) << c.what;
+        EXPECT_TRUE(outcome->onMain) << c.what;
+    }
+}
+
+TEST_F(DownloadTest, ProgressInBytesStopsWithoutAFinalStepOnFailureAndCancel) {
+    server.get("/missing", [](const TestRequest&) { return TestResponse::text("no such manual", 404); });
+    run(server.url("missing"), false);
+    EXPECT_EQ(outcome->code(), net::kErrorBadStatus);
+    EXPECT_TRUE(outcome->bytes.empty());
+
+    server.get("/stall", [this](const TestRequest&) {
+        TestResponse out{200, "application/octet-stream", body};
+        out.stallAfter = 1u << 20;
+        return out;
+    });
+    outcome = std::make_shared<DownloadOutcome>();
+    auto d = start(server.url("stall"), false);
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return !outcome->bytes.empty() && outcome->bytes.back().received >= (1u << 20) - 4096; }, 10));
+    d->cancel();
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return outcome->calls > 0; }));
+    fnd::testing::pumpMainUntil([] { return false; }, 0.1);
+    EXPECT_EQ(outcome->code(), net::kErrorCancelled);
+    EXPECT_LT(outcome->bytes.back().fraction, 1);
+    EXPECT_EQ(outcome->bytes.back().expected, body.size());
 }

@@ -16,7 +16,11 @@
 //   whole download; its maxBodyBytes caps the whole file (kErrorTooLarge)
 //   unless left at kDefaultMaxBodyBytes, which leaves files uncapped.
 // - secureOnly is honoured as for send(). The method is always GET.
+// - Progress comes as a rising fraction and, for who needs the reply's own
+//   numbers, as bytes: what this reply wrote, the length it announced and
+//   what the file held before it (0 once a whole body replaced the file).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,9 +42,21 @@ public:
     virtual bool isCancelled() const = 0;
 };
 
+// One step of a download as the current reply sees it.
+struct DownloadProgress {
+    std::uint64_t received = 0;  // bytes of this reply written so far
+    std::uint64_t expected = 0;  // the reply's body length (Content-Length), 0 when unknown
+    std::uint64_t offset = 0;    // bytes the file held before this reply (the resumed part)
+    // (offset + received) / (offset + expected); 0 while expected is 0; 1 in the last step of a success.
+    double fraction = 0;
+};
+
 struct DownloadCallbacks {
     std::function<void(double fraction)> progress;                       // main queue; rising, 1 at the end
     std::function<void(const std::optional<fnd::Error>&)> completion;    // main queue, once
+    // Main queue, in order, before the completion; after a restart the numbers
+    // start again from the new reply; a success ends with a step of fraction 1.
+    std::function<void(const DownloadProgress&)> bytesProgress;
 };
 
 // Any thread. Dropping the handle does not stop the download.

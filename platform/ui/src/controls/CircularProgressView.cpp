@@ -1,4 +1,4 @@
-#include "album/ZYRAlbumCircleProgressView.h"
+#include "ui/CircularProgressView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,30 +7,32 @@
 #include "ui/Canvas.h"
 #include "ui/Path.h"
 
-ZYRAlbumCircleProgressView::ZYRAlbumCircleProgressView(const ui::Rect& frame) {
+namespace ui {
+
+CircularProgressView::CircularProgressView(const Rect& frame) {
     setFrame(frame);
-    setBackgroundColor(ui::Color::clear());
+    setBackgroundColor(Color::clear());
     setUserInteractionEnabled(false);
 }
 
-void ZYRAlbumCircleProgressView::setProgress(float p) {
-    progress_ = std::clamp(p, 0.0f, 1.0f);
+void CircularProgressView::setProgress(float p) {
+    progress_ = std::isnan(p) ? 0.0f : std::clamp(p, 0.0f, 1.0f);
     setNeedsDisplay();
 }
 
-void ZYRAlbumCircleProgressView::setTickColor(ui::Color c) {
+void CircularProgressView::setTickColor(Color c) {
     tickColor_ = c;
     setNeedsDisplay();
 }
 
-void ZYRAlbumCircleProgressView::setLineWidth(double w) {
+void CircularProgressView::setLineWidth(double w) {
     lineWidth_ = w;
     setNeedsDisplay();
 }
 
-void ZYRAlbumCircleProgressView::drawRect(ui::Canvas& canvas, const ui::Rect&) {
-    const ui::Rect b = bounds();
-    const ui::Point c = b.center();
+void CircularProgressView::drawRect(Canvas& canvas, const Rect&) {
+    const Rect b = bounds();
+    const Point c = b.center();
     const double r = std::min(b.size.width, b.size.height) / 2 - lineWidth_ / 2;
     if (r <= 0) return;
     canvas.setLineWidth(lineWidth_);
@@ -39,5 +41,7 @@ void ZYRAlbumCircleProgressView::drawRect(ui::Canvas& canvas, const ui::Rect&) {
     if (progress_ <= 0) return;
     const double start = -std::numbers::pi / 2;
     canvas.setStrokeColor(tintColor());
-    canvas.strokePath(ui::Path::arc(c, r, start, start + 2 * std::numbers::pi * progress_, true));
+    canvas.strokePath(Path::arc(c, r, start, start + 2 * std::numbers::pi * progress_, true));
 }
+
+}  // namespace ui
