@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "ui/NavigationBar.h"
+#include "ui/NavigationItem.h"
+#include "ui/Strings.h"
 #include "ui/View.h"
 
 namespace ui {
@@ -17,10 +20,87 @@ void NavigationController::loadView() {
     view()->setBackgroundColor(Color::black());
     if (auto top = topViewController()) {
         auto& v = top->view();
-        v->setFrame(view()->bounds());
         v->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
         view()->addSubview(v);
     }
+    view()->addSubview(navigationBar());
+    updateBar();
+    layoutBarAndTop();
+}
+
+const std::shared_ptr<NavigationBar>& NavigationController::navigationBar() {
+    if (!bar_) {
+        bar_ = std::make_shared<NavigationBar>();
+        bar_->setHidden(barHidden_);
+        std::weak_ptr<Responder> weak = weak_from_this();
+        bar_->onBack = [weak] {
+            if (auto me = std::dynamic_pointer_cast<NavigationController>(weak.lock())) me->popViewController(true);
+        };
+    }
+    return bar_;
+}
+
+Rect NavigationController::contentFrame() {
+    Rect b = view()->bounds();
+    if (barHidden_) return b;
+    return {b.x(), b.y() + NavigationBar::kHeight, b.width(), std::max(0.0, b.height() - NavigationBar::kHeight)};
+}
+
+void NavigationController::updateBar() {
+    if (!bar_) return;
+    auto top = topViewController();
+    if (!top) {
+        bar_->setItem(nullptr);
+        return;
+    }
+    std::string back;
+    const auto& kids = children();
+    if (kids.size() > 1) {
+        auto& under = kids[kids.size() - 2];
+        auto& item = under->navigationItem();
+        back = !item->backButtonTitle().empty() ? item->backButtonTitle() : item->title();
+        if (back.empty()) back = localizedString("Back");
+    }
+    bar_->setItem(top->navigationItem(), back);
+}
+
+void NavigationController::layoutBarAndTop() {
+    if (!isViewLoaded()) return;
+    Rect b = view()->bounds();
+    auto& bar = navigationBar();
+    bar->setFrame({b.x(), b.y(), b.width(), NavigationBar::kHeight});
+    bar->setHidden(barHidden_);
+    view()->bringSubviewToFront(bar.get());
+    if (transitioning_) return;
+    if (auto top = topViewController(); top && top->isViewLoaded() && top->view()->superviewPtr() == view().get())
+        top->view()->setFrame(contentFrame());
+}
+
+void NavigationController::setNavigationBarHidden(bool h, bool animated) {
+    if (barHidden_ == h) return;
+    barHidden_ = h;
+    if (!isViewLoaded()) return;
+    auto bar = navigationBar();
+    if (!animated || transitioning_) {
+        layoutBarAndTop();
+        return;
+    }
+    // The bar slides from above the top edge; the top view follows.
+    Rect b = view()->bounds();
+    Rect shown{b.x(), b.y(), b.width(), NavigationBar::kHeight};
+    Rect above = shown.offsetBy(0, -NavigationBar::kHeight);
+    bar->setHidden(false);
+    bar->setFrame(h ? shown : above);
+    view()->bringSubviewToFront(bar.get());
+    auto top = topViewController();
+    std::shared_ptr<View> topView = top && top->isViewLoaded() ? top->view() : nullptr;
+    Rect content = contentFrame();
+    View::animate(kBarDuration, 0, AnimationCurveEaseInOut, [bar, topView, h, shown, above, content] {
+        bar->setFrame(h ? above : shown);
+        if (topView) topView->setFrame(content);
+    }, [weak = std::weak_ptr<ViewController>(self())](bool) {
+        if (auto me = std::static_pointer_cast<NavigationController>(weak.lock())) me->layoutBarAndTop();
+    });
 }
 
 std::shared_ptr<ViewController> NavigationController::topViewController() const {
@@ -37,10 +117,12 @@ void NavigationController::show(const std::shared_ptr<ViewController>& from, con
     bool visible = appearanceState() == 2 || appearanceState() == 1;
     if (auto d = delegate_.lock(); d && to) d->navigationControllerWillShow(*this, *to, animated);
     auto& toView = to ? to->view() : container;
+    Rect content = contentFrame();
     if (to) {
-        toView->setFrame(container->bounds());
+        toView->setFrame(content);
         toView->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     }
+    updateBar();
     if (visible) {
         if (from) from->beginAppearanceTransition(false, animated);
         if (to) to->beginAppearanceTransition(true, animated);
@@ -68,6 +150,7 @@ void NavigationController::show(const std::shared_ptr<ViewController>& from, con
     }
     if (forward || !from || !from->isViewLoaded()) container->addSubview(toView);
     else container->insertSubviewBelow(toView, from->view().get());
+    if (bar_) container->bringSubviewToFront(bar_.get());
     if (!animated || !from || !from->isViewLoaded() || !visible) {
         finish(true);
         return;
@@ -75,7 +158,7 @@ void NavigationController::show(const std::shared_ptr<ViewController>& from, con
     transitioning_ = true;
     double w = container->bounds().width();
     auto fromView = from->view();
-    Rect b = container->bounds();
+    Rect b = content;
     if (forward) toView->setFrame(b.offsetBy(w, 0));
     else toView->setFrame(b.offsetBy(-w * 0.3, 0));
     View::animate(kPushDuration, 0, AnimationCurveEaseInOut, [toView, fromView, b, w, forward] {

@@ -7,6 +7,7 @@
 #include "fnd/ThreadCheck.h"
 #include "ui/LayoutResource.h"
 #include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
 #include "ui/Screen.h"
 #include "ui/Storyboard.h"
 #include "ui/View.h"
@@ -107,6 +108,16 @@ void ViewController::endAppearanceTransition() {
     }
 }
 
+void ViewController::setTitle(std::string t) {
+    title_ = std::move(t);
+    if (navigationItem_) navigationItem_->setTitle(title_);
+}
+
+const std::shared_ptr<NavigationItem>& ViewController::navigationItem() {
+    if (!navigationItem_) navigationItem_ = std::make_shared<NavigationItem>(title_);
+    return navigationItem_;
+}
+
 // ---------------------------------------------------------------- children
 
 void ViewController::addChild(const std::shared_ptr<ViewController>& child) {
@@ -130,52 +141,73 @@ void ViewController::removeFromParent() {
     didMoveToParent(nullptr);
 }
 
-void ViewController::transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
-                                double duration, unsigned options, std::function<void()> animations,
-                                std::function<void(bool)> completion) {
+void ViewController::transitionFromViewController(const std::shared_ptr<ViewController>& from,
+                                                  const std::shared_ptr<ViewController>& to, double duration,
+                                                  unsigned options, std::function<void()> animations,
+                                                  std::function<void(bool)> completion) {
     ZYR_ASSERT_MAIN_THREAD();
-    if (!from || !to || from->parent_ != this || to->parent_ != this || !from->isViewLoaded()) {
+    if (!from || !to || from == to || from->parent_ != this || to->parent_ != this || !from->isViewLoaded()) {
         if (completion) completion(false);
         return;
     }
     auto fromView = from->view();
     auto parent = fromView->superview();
     bool visible = appearance_ == 2;
+    bool animated = duration > 0;
     if (visible) {
-        from->beginAppearanceTransition(false, duration > 0);
-        to->beginAppearanceTransition(true, duration > 0);
+        from->beginAppearanceTransition(false, animated);
+        to->beginAppearanceTransition(true, animated);
     }
     auto toView = to->view();
     if (toView->frame().size.isEmpty()) toView->setFrame(fromView->frame());
-    auto finish = [from, to, visible, completion](bool finished) {
+    bool swapsItself = ((options >> 20) & 0xF) != 0;
+    // The animations and the whole duration both end before `from` leaves.
+    struct Pending {
+        int count = 1;
+        bool finished = true;
+        std::shared_ptr<fnd::Timer> timer;
+    };
+    auto pending = std::make_shared<Pending>();
+    auto finish = [from, to, fromView, visible, swapsItself, pending, completion](bool f) {
+        pending->finished = pending->finished && f;
+        if (--pending->count > 0) return;
+        pending->timer.reset();
+        if (!swapsItself) fromView->removeFromSuperview();
         if (visible) {
             from->endAppearanceTransition();
             to->endAppearanceTransition();
         }
-        if (completion) completion(finished);
+        if (completion) completion(pending->finished);
     };
     if (!parent) {
         if (animations) animations();
         finish(true);
         return;
     }
-    if ((options >> 20) & 0xF) {
+    if (animated) {
+        ++pending->count;
+        pending->timer = fnd::Timer::scheduled(duration, false, [finish](fnd::Timer&) { finish(true); });
+    }
+    if (swapsItself) {
         View::transition(fromView, toView, duration, options, finish);
         if (animations) View::animate(duration, 0, options, animations);
     } else {
         parent->insertSubviewAbove(toView, fromView.get());
-        View::animate(duration, 0, options, animations, [fromView, finish](bool f) {
-            fromView->removeFromSuperview();
-            finish(f);
-        });
+        View::animate(duration, 0, options, animations, finish);
     }
 }
 
 // ---------------------------------------------------------------- presentation
 
-static Rect presentedFrame(const ViewController& vc, const Rect& window) {
+// Form and page sheets are sheets on the pad only; phones show them full screen.
+static bool isSheet(const ViewController& vc) {
     auto style = vc.modalPresentationStyle();
-    if (style == ModalPresentationStyle::FormSheet || style == ModalPresentationStyle::PageSheet) {
+    return (style == ModalPresentationStyle::FormSheet || style == ModalPresentationStyle::PageSheet) &&
+           Device::isPad();
+}
+
+static Rect presentedFrame(const ViewController& vc, const Rect& window) {
+    if (isSheet(vc)) {
         Size s = vc.preferredContentSize();
         s.width = std::min(s.width, window.width());
         s.height = std::min(s.height, window.height());
@@ -186,7 +218,8 @@ static Rect presentedFrame(const ViewController& vc, const Rect& window) {
 
 static bool coversPresenter(const ViewController& vc) {
     auto s = vc.modalPresentationStyle();
-    return s == ModalPresentationStyle::FullScreen || s == ModalPresentationStyle::CurrentContext;
+    return s == ModalPresentationStyle::FullScreen || s == ModalPresentationStyle::CurrentContext ||
+           ((s == ModalPresentationStyle::FormSheet || s == ModalPresentationStyle::PageSheet) && !isSheet(vc));
 }
 
 void ViewController::present(const std::shared_ptr<ViewController>& vc, bool animated, std::function<void()> completion) {
@@ -219,8 +252,7 @@ void ViewController::present(const std::shared_ptr<ViewController>& vc, bool ani
     auto& v = vc->view();
     Rect target = presentedFrame(*vc, wb);
     v->setFrame(target);
-    if (!coversPresenter(*vc) && (vc->modalPresentationStyle() == ModalPresentationStyle::FormSheet ||
-                                   vc->modalPresentationStyle() == ModalPresentationStyle::PageSheet)) {
+    if (isSheet(*vc)) {
         vc->dimmingView_ = std::make_shared<View>(wb);
         vc->dimmingView_->setBackgroundColor(Color::black().withAlpha(0.4));
         vc->dimmingView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);

@@ -1,6 +1,9 @@
 #pragma once
-// A stack of controllers, the top one's view filling the container; pushes
-// and pops slide horizontally.
+// A stack of controllers, the top one's view filling the container (under
+// the navigation bar while the bar is shown); pushes and pops slide
+// horizontally. The bar shows the top controller's navigation item, with a
+// back button that pops for a pushed controller. The bar is hidden until
+// setNavigationBarHidden(false).
 
 #include <functional>
 #include <memory>
@@ -10,6 +13,7 @@
 
 namespace ui {
 
+class NavigationBar;
 class NavigationController;
 
 class NavigationControllerDelegate {
@@ -33,7 +37,13 @@ public:
     std::vector<std::shared_ptr<ViewController>> popToViewController(const ViewController* vc, bool animated);
     std::vector<std::shared_ptr<ViewController>> popToRootViewController(bool animated);
     bool isNavigationBarHidden() const { return barHidden_; }
-    void setNavigationBarHidden(bool h, bool animated) { (void)animated; barHidden_ = h; }
+    // Animated: the bar slides in or out over kBarDuration.
+    void setNavigationBarHidden(bool h, bool animated);
+    // The bar (made on first use).
+    const std::shared_ptr<NavigationBar>& navigationBar();
+    // Where the top controller's view goes: the bounds under the bar when shown.
+    Rect contentFrame();
+    static constexpr double kBarDuration = 0.2;
     void setDelegate(std::weak_ptr<NavigationControllerDelegate> d) { delegate_ = std::move(d); }
     static constexpr double kPushDuration = 0.35;
 
@@ -47,7 +57,11 @@ public:
 private:
     void show(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
               bool animated, bool forward, std::function<void()> done);
+    // The bar shows the top controller's item; the bar and the top view take their frames.
+    void updateBar();
+    void layoutBarAndTop();
     bool barHidden_ = true;
+    std::shared_ptr<NavigationBar> bar_;
     bool transitioning_ = false;
     std::weak_ptr<NavigationControllerDelegate> delegate_;
 };

@@ -16,6 +16,7 @@ namespace ui {
 class View;
 class Window;
 class NavigationController;
+class NavigationItem;
 class TabBarController;
 class OutletRegistry;
 class Storyboard;
@@ -76,7 +77,11 @@ public:
     void endAppearanceTransition();
 
     const std::string& title() const { return title_; }
-    void setTitle(std::string t) { title_ = std::move(t); }
+    // Also the navigation item's title.
+    void setTitle(std::string t);
+    // What the navigation controller's bar shows for this controller (made on
+    // first use, titled with title()).
+    const std::shared_ptr<NavigationItem>& navigationItem();
 
     // ---- Children
     const std::vector<std::shared_ptr<ViewController>>& children() const { return children_; }
@@ -87,10 +92,16 @@ public:
     virtual void didMoveToParent(ViewController* parent) { (void)parent; }
     // A container moves appearance callbacks to its children itself when true.
     virtual bool automaticallyForwardsAppearanceToChildren() const { return true; }
-    // Swaps two children's views with an animation (both children of this).
-    void transition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
-                    double duration, unsigned options, std::function<void()> animations,
-                    std::function<void(bool)> completion);
+    // Swaps two children's views (both children of this, `from`'s view in a
+    // superview): `to`'s view goes above `from`'s in its place (at `from`'s
+    // frame when it has none), `animations` run as a block animation of
+    // `duration` (a transition kind in `options` animates the swap itself),
+    // and `from`'s view leaves when the animations and the whole duration are
+    // over, then `completion` runs. Appearance callbacks follow when this
+    // controller is on screen. Anything else completes with false at once.
+    void transitionFromViewController(const std::shared_ptr<ViewController>& from,
+                                      const std::shared_ptr<ViewController>& to, double duration, unsigned options,
+                                      std::function<void()> animations, std::function<void(bool)> completion);
 
     // ---- Presentation
     void present(const std::shared_ptr<ViewController>& vc, bool animated, std::function<void()> completion = {});
@@ -104,7 +115,8 @@ public:
     void setModalTransitionStyle(ModalTransitionStyle s) { transitionStyle_ = s; }
     ModalPresentationStyle modalPresentationStyle() const { return presentationStyle_; }
     void setModalPresentationStyle(ModalPresentationStyle s) { presentationStyle_ = s; }
-    // Size of a form sheet (default 540 x 620, clipped to the screen).
+    // Size of a form sheet or page sheet on the pad (default 540 x 620,
+    // clipped to the screen, centred); on phones both are full screen.
     Size preferredContentSize() const { return preferredSize_; }
     void setPreferredContentSize(Size s) { preferredSize_ = s; }
     // Duration of animated presentation and dismissal.
@@ -144,6 +156,7 @@ protected:
 private:
     std::shared_ptr<View> view_;
     std::string title_;
+    std::shared_ptr<NavigationItem> navigationItem_;
     std::vector<std::shared_ptr<ViewController>> children_;
     ViewController* parent_ = nullptr;
     std::shared_ptr<ViewController> presented_;
