@@ -67,6 +67,9 @@ enum AnimationOptions : unsigned {
 
 TimingFunction timingForAnimationOptions(unsigned options);
 
+// The target of View::systemLayoutSizeFittingSize for the smallest size.
+inline constexpr Size kLayoutFittingCompressedSize{0, 0};
+
 class View : public Responder, public LayerDelegate {
 public:
     View();
@@ -187,6 +190,14 @@ public:
     const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const { return constraints_; }
     bool translatesAutoresizingMaskIntoConstraints() const { return translatesMask_; }
     void setTranslatesAutoresizingMaskIntoConstraints(bool t) { translatesMask_ = t; }
+    // The smallest size that satisfies the constraints on the subviews, each
+    // sized by its constraints or else by its content: a multi-line label is
+    // measured at the width its constraints give it, a subview laid out by
+    // constraints of its own by its own fitting size. A positive target length
+    // is kept; a zero width is the view's own width when it has one (the width
+    // its labels wrap at). A length no constraint ties to this view's far edge
+    // is 0. Frames are not changed.
+    Size systemLayoutSizeFittingSize(Size targetSize) const;
 
     // ---- Drawing
     // Views that draw override drawRect; it is called through the layer's
