@@ -38,8 +38,9 @@ void ZYRAlbumCollectionViewCell::initAlbumUploadView() {
     const std::string url = style && style->contentModel() ? style->contentModel()->contentUrl() : std::string();
     auto youku = provider->uploadClient(ZYRVideoSite::Youku);
     auto youtube = provider->uploadClient(ZYRVideoSite::YouTube);
+    // A client shows its overlay on the item it uploads only while its upload is started.
     auto uploads = [&url](const std::shared_ptr<ZYRAlbumUploadClient>& client) {
-        auto item = client ? client->currentAlbumModel() : nullptr;
+        auto item = client && client->startUpload() ? client->currentAlbumModel() : nullptr;
         return item && !url.empty() && item->contentUrl() == url;
     };
     std::shared_ptr<ZYRAlbumUploadClient> client;
@@ -49,19 +50,16 @@ void ZYRAlbumCollectionViewCell::initAlbumUploadView() {
     if (!client) {
         if (!albumUploadView_) return;
         auto overlay = albumUploadView_->view();
-        const auto youkuOverlay = youku ? youku->videoUploadView() : nullptr;
-        const auto youtubeOverlay = youtube ? youtube->videoUploadView() : nullptr;
-        const bool staleYouku = albumUploadView_ == youkuOverlay && !youku->startUpload();
-        const bool staleYoutube = albumUploadView_ == youtubeOverlay && !youtube->startUpload();
-        if (overlay && (staleYouku || staleYoutube || (!youkuOverlay && !youtubeOverlay))) overlay->removeFromSuperview();
+        // An overlay that has moved on to the item's new cell is that cell's to keep; on
+        // this cell, whose item no started upload is for (a reused cell, a finished or
+        // forgotten upload), it would tell of another film.
+        if (overlay && overlay->superviewPtr() == this) overlay->removeFromSuperview();
         return;
     }
-    if (client->startUpload()) {
-        if (auto own = client->videoUploadView()) {
-            albumUploadView_ = own;
-        } else if ((albumUploadView_ = provider->makeUploadOverlay())) {
-            client->setVideoUploadView(albumUploadView_);
-        }
+    if (auto own = client->videoUploadView()) {
+        albumUploadView_ = own;
+    } else if ((albumUploadView_ = provider->makeUploadOverlay())) {
+        client->setVideoUploadView(albumUploadView_);
     }
     if (!albumUploadView_) return;
     std::weak_ptr<ZYRAlbumUploadClient> weakClient = client;

@@ -555,7 +555,7 @@ void ZYRAlbumViewController::videoPoolErrorAction(const fnd::OptionalError& erro
 void ZYRAlbumViewController::youkuUploadFailed(const fnd::Dictionary& failure) {
     alert_ = std::make_shared<ui::AlertView>(ui::localizedString("youku_uploadFailed"), failure.find("desc") ? failure.find("desc")->toString() : std::string(),
                                              std::weak_ptr<ui::AlertViewDelegate>(),
-                                             ui::localizedString("album_upload_failed_ok"));
+                                             ui::localizedString("OK"));
     alert_->show();
     auto provider = ZYRAlbumSharing::provider();
     auto youku = provider ? provider->uploadClient(ZYRVideoSite::Youku) : nullptr;

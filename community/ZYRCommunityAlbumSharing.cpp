@@ -2,7 +2,7 @@
 
 #include "community/YoukuActivity.h"
 #include "community/YoutubeActivity.h"
-#include "community/ZYRAlbumUploadView.h"
+#include "community/sharing/ZYRAlbumUploadView.h"
 #include "community/ZYRCommentViewController.h"
 #include "community/ZYRYoukuAPIClient.h"
 #include "community/ZYRYoutubeAPIClient.h"

@@ -47,7 +47,8 @@ public:
     virtual ~ZYRAlbumUploadClient() = default;
     // The item being (or last) uploaded; none when the client has forgotten it.
     virtual ZYRAlbumModelPtr currentAlbumModel() const = 0;
-    // Whether an upload runs now.
+    // An upload was started from the album (its form is open, it runs, or it
+    // has finished and is not yet forgotten); cleared only by resetUploadData.
     virtual bool startUpload() const = 0;
     virtual std::shared_ptr<ZYRAlbumUploadOverlay> videoUploadView() const = 0;
     virtual void setVideoUploadView(std::shared_ptr<ZYRAlbumUploadOverlay> overlay) = 0;

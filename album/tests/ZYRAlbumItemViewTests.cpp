@@ -242,9 +242,10 @@ TEST_F(UploadOverlay, AFinishedUploadKeepsItsOverlayUntilForgottenAndReuseTakesS
     provider->youku->current = film;
     provider->youku->uploading = true;
     auto cell = cellShowing(film);
-    provider->youku->uploading = false;  // finished: the overlay shows its last state on the item
+    // Finished (its upload still started until the client forgets it): the overlay shows its last state on the item.
     cellShowing(film, cell);
     EXPECT_TRUE(attached(*cell));
+    provider->youku->uploading = false;
     // The cell reused for an item nobody uploads: the stale overlay is off.
     cellShowing(other, cell);
     EXPECT_FALSE(cell->albumUploadView()->view()->superview());

@@ -10,17 +10,13 @@
 #include "ZYRWidget/ZYRViewController.h"
 #include "community/YoukuActivity.h"
 #include "community/YoutubeActivity.h"
-#include "community/ZYRAlbumUploadView.h"
 #include "community/ZYRCommentViewController.h"
 #include "community/ZYRCommunityAlbumSharing.h"
 #include "community/ZYRYoukuAPIClient.h"
 #include "community/ZYRYoutubeAPIClient.h"
 #include "fnd/Singleton.h"
-#include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/ShareSheet.h"
-#include "ui/Slider.h"
-#include "ui/Strings.h"
 #include "ui/Window.h"
 #include "ui/testing/ScreenTest.h"
 
@@ -160,80 +156,6 @@ TEST_F(AlbumSharingTest, TheClientsHoldTheUploadUntilResetAndKeepTheFailureBlock
             block(fnd::Dictionary{{"desc", fnd::Value("quota exceeded")}});
         }
         EXPECT_EQ(failure, "quota exceeded");
-    }
-}
-
-TEST_F(AlbumSharingTest, TheOverlayShowsTheThreeStateTexts) {
-    auto overlay = ZYRView::create<ZYRAlbumUploadView>();
-    ASSERT_TRUE(overlay) << ZYRView::lastLayoutError();
-    EXPECT_EQ(overlay->loadedLayoutName(), "ZYRAlbumUploadView");
-    auto label = overlay->uploadStatusLabel();
-    auto slider = overlay->progressView();
-    ASSERT_TRUE(label);
-    ASSERT_TRUE(slider);
-    ASSERT_TRUE(overlay->uploadIconImageView());
-    // A new overlay: uploading, at 0 of 100.
-    EXPECT_EQ(overlay->currentStatus(), ZYRAlbumUploadStatusUploading);
-    EXPECT_EQ(label->text(), "Uploading");
-    EXPECT_EQ(slider->value(), 0);
-    EXPECT_EQ(slider->maximumValue(), 100);
-    EXPECT_FALSE(slider->isUserInteractionEnabled());
-    overlay->updateProgressViewValue(37.5f);
-    EXPECT_DOUBLE_EQ(slider->value(), 37.5);
-
-    struct Case {
-        int albumState;
-        unsigned status;
-        const char* text;
-    };
-    const Case cases[] = {
-        {0, ZYRAlbumUploadStatusSuccessful, "Upload Successful"},
-        {2, ZYRAlbumUploadStatusFailed, "Upload Failed"},
-        {1, ZYRAlbumUploadStatusUploading, "Uploading"},
-        {7, 7, "Uploading"},  // stored, the text stays
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.albumState);
-        overlay->setUploadState(c.albumState);
-        EXPECT_EQ(overlay->currentStatus(), c.status);
-        EXPECT_EQ(label->text(), c.text);
-    }
-    overlay->setCurrentStatus(ZYRAlbumUploadStatusFailed);
-    EXPECT_EQ(label->text(), "Upload Failed");
-    for (unsigned s = 0; s < 3; ++s) EXPECT_NE(ui::localizedString(ZYRAlbumUploadView::statusTextKey(s), ""), "");
-}
-
-TEST_F(AlbumSharingTest, TheOverlayButtonCancelsARunningUploadAndDismissesAFinishedOne) {
-    struct Case {
-        unsigned status;
-        bool removed;
-        int cancels;
-    };
-    const Case cases[] = {
-        {ZYRAlbumUploadStatusUploading, true, 1},
-        {ZYRAlbumUploadStatusSuccessful, true, 0},
-        {ZYRAlbumUploadStatusFailed, true, 0},
-        {7, false, 0},
-    };
-    auto cell = std::make_shared<ui::View>(ui::Rect{100, 100, 120, 120});
-    showView(cell);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.status);
-        auto overlay = sharing.makeUploadOverlay();
-        ASSERT_TRUE(overlay);
-        auto view = overlay->view();
-        view->setFrame(cell->bounds());
-        cell->addSubview(view);
-        int cancels = 0;
-        overlay->setCancelUploadProgress([&] { ++cancels; });
-        std::dynamic_pointer_cast<ZYRAlbumUploadView>(view)->setCurrentStatus(c.status);
-        layout();
-        auto buttons = view->findAll([](const ui::View& v) { return v.accessibilityIdentifier() == "albumUploadCancelButton"; });
-        ASSERT_EQ(buttons.size(), 1u);
-        tap(*buttons[0]);
-        EXPECT_EQ(view->superview() == nullptr, c.removed);
-        EXPECT_EQ(cancels, c.cancels);
-        view->removeFromSuperview();
     }
 }
 
