@@ -5,7 +5,7 @@
 #include "community/sharing/ZYRAlbumUploadView.h"
 #include "community/ZYRCommentViewController.h"
 #include "community/ZYRYoukuAPIClient.h"
-#include "community/ZYRYoutubeAPIClient.h"
+#include "community/sharing/ZYRYoutubeAPIClient.h"
 
 std::shared_ptr<ZYRAlbumSiteActivity> ZYRCommunityAlbumSharing::makeActivity(ZYRVideoSite site) {
     if (site == ZYRVideoSite::Youku) return std::make_shared<YoukuActivity>();

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "community/ZYRVideoUploadClient.h"
+#include "community/sharing/ZYRVideoUploadClient.h"
 #include "fnd/Singleton.h"
 
 class ZYRYoukuAPIClient final : public ZYRVideoUploadClient {

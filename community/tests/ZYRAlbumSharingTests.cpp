@@ -13,7 +13,7 @@
 #include "community/ZYRCommentViewController.h"
 #include "community/ZYRCommunityAlbumSharing.h"
 #include "community/ZYRYoukuAPIClient.h"
-#include "community/ZYRYoutubeAPIClient.h"
+#include "community/sharing/ZYRYoutubeAPIClient.h"
 #include "fnd/Singleton.h"
 #include "ui/Label.h"
 #include "ui/ShareSheet.h"
