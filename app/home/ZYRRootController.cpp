@@ -28,7 +28,7 @@
 #include "app/home/ZYRWeatherView.h"
 #include "app/upgrade/ZYRUpgradeViewController.h"
 #include "community/account/ZYRAccountManager.h"
-#include "community/ZYRCollegeContentManager.h"
+#include "community/academy/ZYRCollegeContentManager.h"
 #include "community/ZYRCollegeController.h"
 #include "community/ZYRServiceViewController.h"
 #include "community/ZYRSimpleWebViewController.h"

@@ -22,7 +22,7 @@
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRViewController.h"
 #include "community/account/ZYRAccountManager.h"
-#include "community/ZYRCollegeContentManager.h"
+#include "community/academy/ZYRCollegeContentManager.h"
 #include "community/ZYRCollegeController.h"
 #include "community/account/ZYRLoginView.h"
 #include "community/ZYRServiceViewController.h"

@@ -28,7 +28,7 @@
 #include "app/home/ZYRStatusTableViewCell.h"
 #include "app/home/ZYRStatusView.h"
 #include "community/account/ZYRAccountManager.h"
-#include "community/ZYRCollegeContentManager.h"
+#include "community/academy/ZYRCollegeContentManager.h"
 #include "community/ZYRCollegeController.h"
 #include "community/ZYRServiceViewController.h"
 #include "community/ZYRSimpleWebViewController.h"

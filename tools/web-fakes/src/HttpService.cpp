@@ -43,10 +43,13 @@ std::string HttpService::Failure::description() const {
 }
 
 HttpService::HttpService(std::string name, const net::testing::TlsIdentity& tls, RequestLog& log)
-    : name_(std::move(name)),
-      log_(log),
-      server_(std::make_unique<net::testing::HttpTestServer>(tls)),
-      baseURL_(server_->baseURL()) {
+    : HttpService(std::move(name), log, std::make_unique<net::testing::HttpTestServer>(tls)) {}
+
+HttpService::HttpService(std::string name, RequestLog& log)
+    : HttpService(std::move(name), log, std::make_unique<net::testing::HttpTestServer>()) {}
+
+HttpService::HttpService(std::string name, RequestLog& log, std::unique_ptr<net::testing::HttpTestServer> server)
+    : name_(std::move(name)), log_(log), server_(std::move(server)), baseURL_(server_->baseURL()) {
     // The fakes run for as long as the application: their own log is the record.
     server_->setRecordedRequestLimit(0);
     // An avatar is the largest body a client sends.
@@ -171,8 +174,12 @@ std::vector<std::string> HttpService::command(const Words& words) {
     return serviceCommand(words);
 }
 
-std::vector<std::string> HttpService::failCommand(const Words& words) {
+std::vector<std::string> HttpService::failCommand(const Words& given) {
     static const char* kUsage = "PATH STATUS|drop|delay S|html|off";
+    Words words = given;
+    const bool delayWithoutPath = words.size() == 3 && words[1] == "delay";
+    if (!defaultFailPath_.empty() && (words.size() == 2 || delayWithoutPath))
+        words.insert(words.begin() + 1, defaultFailPath_);
     if (words.size() < 3) return badCommand(words, std::string("fail ") + kUsage);
     const std::string& path = words[1];
     const bool known = std::any_of(paths_.begin(), paths_.end(), [&](const auto& p) {
@@ -219,6 +226,8 @@ std::vector<std::string> HttpService::failCommand(const Words& words) {
 
 std::vector<std::string> HttpService::usage() const {
     std::vector<std::string> out{name_ + " fail PATH STATUS|drop|delay S|html|off"};
+    if (!defaultFailPath_.empty())
+        out.push_back(name_ + " fail STATUS|drop|delay S|html|off (the same for " + defaultFailPath_ + ")");
     for (const auto& line : serviceUsage()) out.push_back(name_ + " " + line);
     return out;
 }

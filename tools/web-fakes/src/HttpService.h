@@ -1,5 +1,5 @@
 #pragma once
-// What every played service shares: its own HTTPS server on 127.0.0.1, the
+// What every played service shares: its own HTTPS (or plain HTTP) server on 127.0.0.1, the
 // request log, and the failures a command sets on one of its paths ("fail
 // PATH STATUS|drop|delay S|html|off"). A service is one subclass in one file,
 // registered in WebFakes.cpp; it adds its routes with route() and answers
@@ -38,6 +38,8 @@ inline constexpr double kMostDelaySeconds = 120;
 class HttpService {
 public:
     HttpService(std::string name, const net::testing::TlsIdentity& tls, RequestLog& log);
+    // Plain HTTP, for a service that speaks it.
+    HttpService(std::string name, RequestLog& log);
     virtual ~HttpService();
     HttpService(const HttpService&) = delete;
     HttpService& operator=(const HttpService&) = delete;
@@ -77,6 +79,10 @@ protected:
     virtual std::vector<std::string> serviceUsage() const = 0;
     virtual fnd::Dictionary serviceState() const = 0;
 
+    // "fail STATUS|drop|delay S|html|off" without a path fails this one (the
+    // service's main request); unset, a path is always needed.
+    void setDefaultFailPath(std::string path) { defaultFailPath_ = std::move(path); }
+
     // Lines of a command that was not understood.
     std::vector<std::string> badCommand(const Words& words, const std::string& why) const;
 
@@ -103,6 +109,7 @@ private:
     const std::string name_;
     RequestLog& log_;
     std::vector<std::pair<std::string, bool>> paths_;  // as routed, and whether a prefix, for "fail"
+    std::string defaultFailPath_;
 
     mutable std::mutex mutex_;
     std::condition_variable released_;
@@ -112,6 +119,8 @@ private:
 
     std::unique_ptr<net::testing::HttpTestServer> server_;  // its threads use the above
     const std::string baseURL_;
+
+    HttpService(std::string name, RequestLog& log, std::unique_ptr<net::testing::HttpTestServer> server);
 };
 
 }  // namespace webfakes

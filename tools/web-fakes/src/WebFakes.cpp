@@ -5,6 +5,7 @@
 
 #include "fnd/Files.h"
 #include "fnd/PropertyList.h"
+#include "tools/web-fakes/src/AcademyService.h"
 #include "tools/web-fakes/src/CommunityService.h"
 #include "tools/web-fakes/src/HttpService.h"
 #include "tools/web-fakes/src/RequestLog.h"
@@ -50,6 +51,8 @@ WebFakes::WebFakes(const Options& options) : impl_(std::make_unique<Impl>()) {
     const std::string uploads = fnd::files::join(options.folder, "uploads");
     impl_->services.push_back(std::make_unique<YoutubeService>(impl_->identity, impl_->log, uploads));
     impl_->services.push_back(std::make_unique<YoukuService>(impl_->identity, impl_->log, uploads));
+    // Plain HTTP, as the academy's configuration server speaks it.
+    impl_->services.push_back(std::make_unique<AcademyService>(impl_->log));
     for (const auto& service : impl_->services)
         for (const auto& [key, url] : service->settings()) impl_->settings[key] = url;
 }

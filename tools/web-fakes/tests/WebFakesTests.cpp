@@ -488,7 +488,9 @@ TEST(WebFakesProgramTest, ReadyStateAndEndOfInput) {
         }
     };
     const std::string ready = readLine(fnd::testing::scaledBound(5.0));
-    EXPECT_EQ(ready.rfind("web-fakes: ready {\"settings\":{\"ZYRCommunityBaseURL\":\"https://127.0.0.1:", 0), 0u) << ready;
+    EXPECT_EQ(ready.rfind("web-fakes: ready {\"settings\":{", 0), 0u) << ready;
+    EXPECT_NE(ready.find("\"ZYRCommunityBaseURL\":\"https://127.0.0.1:"), std::string::npos) << ready;
+    EXPECT_NE(ready.find("\"ZYRAcademyConfigURL\":\"http://127.0.0.1:"), std::string::npos) << ready;
     EXPECT_NE(ready.find(dir.path() + "/fakes/"), std::string::npos) << ready;
 
     const std::string state = "state\n";
