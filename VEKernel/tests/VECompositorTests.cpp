@@ -110,6 +110,12 @@ public:
         if (gate_) gate_();
         return trackID == instruction_->requiredTrack() ? source_ : nullptr;
     }
+    // As decoded: `decoded` when set (a 'y420' picture, say), else the '420f' source.
+    vt::PixelBufferRef decodedSourceFrameByTrackID(std::int32_t trackID) const override {
+        if (!decoded_) return sourceFrameByTrackID(trackID);
+        return trackID == instruction_->requiredTrack() ? decoded_ : nullptr;
+    }
+    void setDecoded(vt::PixelBufferRef decoded) { decoded_ = std::move(decoded); }
     std::shared_ptr<const av::VideoCompositionInstruction> videoCompositionInstruction() const override {
         return instruction_;
     }
@@ -138,7 +144,7 @@ private:
         cv_.notify_all();
     }
     std::shared_ptr<av::VideoCompositionRenderContext> context_;
-    vt::PixelBufferRef source_;
+    vt::PixelBufferRef source_, decoded_;
     std::shared_ptr<VEDefaultInstruction> instruction_;
     std::function<void()> gate_;
     std::mutex mutex_;
@@ -453,35 +459,46 @@ TEST_F(VECompositorTest, DirectConversionEqualsTheChainWithinTwo) {
 TEST_F(VECompositorTest, AFrameNothingIsDrawnOnPassesAsItIsWhereTheContextTakesSourceFrames) {
     auto tagged = testPattern();
     tagged->setYCbCrMatrix(709);
+    // A picture as the decoder made it (video range); drawn, the '420f' source stands for it.
+    auto planar = vt::PixelBuffer::create(kWidth, kHeight, vt::kPixelFormat_420YpCbCr8Planar);
+    auto planar709 = vt::PixelBuffer::create(kWidth, kHeight, vt::kPixelFormat_420YpCbCr8Planar);
+    planar709->setYCbCrMatrix(709);
     struct Case {
         const char* name;
         int width, height;
         bool sourceFrames, givesBuffers;
         std::shared_ptr<VEDefaultInstruction> instruction;
-        vt::PixelBufferRef source;
+        vt::PixelBufferRef source, decoded;
         bool passes;
     };
     const Case cases[] = {
-        {"same size", kWidth, kHeight, true, true, instruction(0), source_, true},
-        {"smaller, same shape", 160, 90, true, true, instruction(0), source_, true},
-        {"larger, same shape", 640, 360, true, true, instruction(0), source_, true},
-        {"no output buffer needed", 160, 90, true, false, instruction(0), source_, true},
-        {"a photo's movie", 160, 90, true, true, instruction(0, nullptr, VEDefaultInstruction::kTypePhoto), source_, true},
-        {"another shape", 320, 240, true, true, instruction(0), source_, false},
-        {"turned", 160, 90, true, true, instruction(2), source_, false},
-        {"a look", 160, 90, true, true, instruction(0, look(*VEFilmFilter::getFilterClassName(1))), source_, false},
-        {"tagged BT.709", 160, 90, true, true, instruction(0), tagged, false},
-        {"a context without source frames", 160, 90, false, true, instruction(0), source_, false},
+        {"same size", kWidth, kHeight, true, true, instruction(0), source_, nullptr, true},
+        {"smaller, same shape", 160, 90, true, true, instruction(0), source_, nullptr, true},
+        {"larger, same shape", 640, 360, true, true, instruction(0), source_, nullptr, true},
+        {"no output buffer needed", 160, 90, true, false, instruction(0), source_, nullptr, true},
+        {"a photo's movie", 160, 90, true, true, instruction(0, nullptr, VEDefaultInstruction::kTypePhoto), source_,
+         nullptr, true},
+        {"another shape", 320, 240, true, true, instruction(0), source_, nullptr, false},
+        {"turned", 160, 90, true, true, instruction(2), source_, nullptr, false},
+        {"a look", 160, 90, true, true, instruction(0, look(*VEFilmFilter::getFilterClassName(1))), source_, nullptr,
+         false},
+        {"tagged BT.709", 160, 90, true, true, instruction(0), tagged, nullptr, false},
+        {"a context without source frames", 160, 90, false, true, instruction(0), source_, nullptr, false},
+        {"as decoded", 160, 90, true, false, instruction(0), source_, planar, true},
+        {"as decoded, another shape", 320, 240, true, true, instruction(0), source_, planar, false},
+        {"as decoded, turned", 160, 90, true, true, instruction(1), source_, planar, false},
+        {"as decoded, tagged BT.709", 160, 90, true, true, instruction(0), source_, planar709, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto context = std::make_shared<FakeRenderContext>(c.width, c.height, c.givesBuffers, c.sourceFrames);
         auto request = std::make_shared<FakeRequest>(context, c.source, c.instruction);
+        request->setDecoded(c.decoded);
         compositor_->startVideoCompositionRequest(request);
         ASSERT_EQ(request->wait(), FakeRequest::Outcome::Frame);
         ASSERT_TRUE(request->frame());
         if (c.passes) {
-            EXPECT_EQ(request->frame(), c.source);
+            EXPECT_EQ(request->frame(), c.decoded ? c.decoded : c.source);
         } else {
             EXPECT_NE(request->frame(), c.source);
             EXPECT_EQ(request->frame()->pixelFormat(), vt::kPixelFormat_32BGRA);
@@ -489,6 +506,31 @@ TEST_F(VECompositorTest, AFrameNothingIsDrawnOnPassesAsItIsWhereTheContextTakesS
             EXPECT_EQ(request->frame()->height(), c.height);
         }
     }
+}
+
+// The decoding thread asks, per instruction, whether frames may stay as decoded.
+TEST(VEDefaultCompositorHandsOn, OnlyUnturnedSectionsWithoutALook) {
+    class Other final : public av::VideoCompositionInstruction {
+        av::TimeRange timeRange() const override { return {av::Time::zero(), av::Time::make(1, 1)}; }
+        std::vector<std::int32_t> requiredSourceTrackIDs() const override { return {7}; }
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<const av::VideoCompositionInstruction> instruction;
+        bool handsOn;
+    };
+    const Case cases[] = {
+        {"a video section", instruction(0), true},
+        {"orientation 4 (unturned)", instruction(4), true},
+        {"a photo's movie", instruction(0, nullptr, VEDefaultInstruction::kTypePhoto), true},
+        {"a look without a kind", instruction(0, look("")), true},
+        {"turned", instruction(3), false},
+        {"a look", instruction(0, look(*VEFilmFilter::getFilterClassName(1))), false},
+        {"another kind of asset", instruction(0, nullptr, 3), false},
+        {"another instruction", std::make_shared<Other>(), false},
+    };
+    VEDefaultCompositor compositor;
+    for (const Case& c : cases) EXPECT_EQ(compositor.handsOnSourceFrames(*c.instruction), c.handsOn) << c.name;
 }
 
 TEST(VEPixelBufferSourceConversion, FullRangeFramesTaggedBT709TakeTheFullRangeMatrix) {

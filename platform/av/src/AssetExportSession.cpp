@@ -207,8 +207,8 @@ std::shared_ptr<LayerOverlay> drawLayers(const VideoCompositionCoreAnimationTool
     return overlay;
 }
 
-// A frame drawn from the instruction's first source as it is: what the video
-// layer shows when the composition names no compositor.
+// A frame drawn from the instruction's first source as it is (as decoded):
+// what the video layer shows when the composition names no compositor.
 class PassThroughCompositor final : public VideoCompositing {
 public:
     PixelBufferAttributes sourcePixelBufferAttributes() const override {
@@ -220,7 +220,8 @@ public:
     void renderContextChanged(const std::shared_ptr<VideoCompositionRenderContext>&) override {}
     void startVideoCompositionRequest(const std::shared_ptr<AsynchronousVideoCompositionRequest>& request) override {
         for (std::int32_t id : request->sourceTrackIDs())
-            if (auto frame = request->sourceFrameByTrackID(id)) return request->finishWithComposedVideoFrame(frame);
+            if (auto frame = request->decodedSourceFrameByTrackID(id))
+                return request->finishWithComposedVideoFrame(frame);
         std::lock_guard<std::mutex> lock(mutex_);
         if (!black_) {
             const auto context = request->renderContext();
@@ -237,6 +238,7 @@ public:
         request->finishWithComposedVideoFrame(black_);
     }
     void cancelAllPendingVideoCompositionRequests() override {}
+    bool handsOnSourceFrames(const VideoCompositionInstruction&) const override { return true; }
 
 private:
     std::mutex mutex_;

@@ -1,7 +1,8 @@
 // The composition's video frames: one decoder per composition track and
 // source file, decoding forward for rising times and seeking to the key frame
 // before a time that lies behind or past the next key frame. Pictures become
-// '420f' buffers from a pool of the decoder's, converted once per decoded frame.
+// '420f' buffers from a pool of the decoder's, converted once per decoded frame,
+// or, for a consumer that converts them itself, stay the decoder's own.
 #include "av/CompositionReader.h"
 
 extern "C" {
@@ -139,6 +140,58 @@ constexpr int kMaxDecodeThreads = 8;
 // Decoders kept open per composition track (its current file and the one before).
 constexpr std::size_t kDecodersPerTrack = 2;
 
+// Level tables of 8-bit YCbCr into full range: [0] from video range, [1] from full range (unchanged).
+struct RangeTables {
+    std::array<std::uint8_t, 256> luma{}, chroma{};
+};
+const RangeTables& rangeTables(bool fullRange) {
+    static const std::array<RangeTables, 2> tables = [] {
+        std::array<RangeTables, 2> t{};
+        for (int v = 0; v < 256; ++v) {
+            const double y = (v - 16) * 255.0 / 219.0, c = (v - 128) * 255.0 / 224.0 + 128;
+            t[0].luma[std::size_t(v)] = std::uint8_t(std::clamp(std::lround(y), 0L, 255L));
+            t[0].chroma[std::size_t(v)] = std::uint8_t(std::clamp(std::lround(c), 0L, 255L));
+            t[1].luma[std::size_t(v)] = t[1].chroma[std::size_t(v)] = std::uint8_t(v);
+        }
+        return t;
+    }();
+    return tables[fullRange ? 1 : 0];
+}
+
+// 8-bit 4:2:0 planes (Y, Cb, Cr) of a w × h picture into a locked '420f'
+// buffer of that size: luma copied or stretched to full range, chroma interleaved.
+void planar420ToBiPlanar(const std::uint8_t* const planes[3], const std::ptrdiff_t strides[3], int w, int h,
+                         bool fullRange, vt::PixelBuffer& out) {
+    const RangeTables& tables = rangeTables(fullRange);
+    const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+    std::uint8_t* y = out.baseAddressOfPlane(0);
+    const std::size_t yStride = out.bytesPerRowOfPlane(0);
+    for (int row = 0; row < h; ++row) {
+        const std::uint8_t* src = planes[0] + row * strides[0];
+        std::uint8_t* dst = y + std::size_t(row) * yStride;
+        if (fullRange) std::memcpy(dst, src, std::size_t(w));
+        else
+            for (int x = 0; x < w; ++x) dst[x] = tables.luma[src[x]];
+    }
+    std::uint8_t* uv = out.baseAddressOfPlane(1);
+    const std::size_t uvStride = out.bytesPerRowOfPlane(1);
+    for (int row = 0; row < ch; ++row) {
+        const std::uint8_t* u = planes[1] + row * strides[1];
+        const std::uint8_t* v = planes[2] + row * strides[2];
+        std::uint8_t* dst = uv + std::size_t(row) * uvStride;
+        for (int x = 0; x < cw; ++x) {
+            dst[2 * x] = tables.chroma[u[x]];
+            dst[2 * x + 1] = tables.chroma[v[x]];
+        }
+    }
+}
+
+// Whether a decoded picture can be handed on as a 'y420' buffer over its own planes.
+bool passesAsDecoded(const AVFrame& f) {
+    return f.format == AV_PIX_FMT_YUV420P && f.color_range != AVCOL_RANGE_JPEG && f.width > 0 && f.height > 0 &&
+           f.data[0] && f.data[1] && f.data[2] && f.linesize[0] > 0 && f.linesize[1] > 0 && f.linesize[2] > 0;
+}
+
 class VideoTrackDecoder {
 public:
     static std::unique_ptr<VideoTrackDecoder> open(const std::string& path, std::int32_t trackID, fnd::Error* error) {
@@ -156,8 +209,9 @@ public:
     }
 
     // The picture whose time is the greatest at or before `seconds` (the
-    // first one before the first, the last one past the end).
-    vt::PixelBufferRef frameAt(double seconds) {
+    // first one before the first, the last one past the end); as the
+    // decoder made it when `decoded` and it can be.
+    vt::PixelBufferRef frameAt(double seconds, bool decoded) {
         if (needsSeek(seconds)) seek(seconds);
         for (;;) {
             if (hasNext_) {
@@ -173,9 +227,10 @@ public:
             nextSerial_ = ++serial_;
             nextSeconds_ = frameSeconds(*next_);
         }
-        if (hasCurrent_) return picture(*current_, currentSerial_);
-        if (hasNext_) return picture(*next_, nextSerial_);
-        return nullptr;
+        if (!hasCurrent_ && !hasNext_) return nullptr;
+        const AVFrame& shown = hasCurrent_ ? *current_ : *next_;
+        const std::uint64_t serial = hasCurrent_ ? currentSerial_ : nextSerial_;
+        return decoded && passesAsDecoded(shown) ? decodedPicture(shown, serial) : picture(shown, serial);
     }
 
 private:
@@ -259,11 +314,31 @@ private:
         return out;
     }
 
+    // The frame as 'y420' over its own planes, which the buffer holds (a
+    // reference, no copy) however long it lives; tagged BT.601 as `picture` tags it.
+    vt::PixelBufferRef decodedPicture(const AVFrame& f, std::uint64_t serial) {
+        if (decoded_ && decodedSerial_ == serial) return decoded_;
+        std::shared_ptr<AVFrame> held(av_frame_clone(&f), [](AVFrame* p) { av_frame_free(&p); });
+        if (!held || !passesAsDecoded(*held)) return picture(f, serial);
+        const std::uint8_t* const planes[3] = {held->data[0], held->data[1], held->data[2]};
+        const std::size_t rows[3] = {std::size_t(held->linesize[0]), std::size_t(held->linesize[1]),
+                                     std::size_t(held->linesize[2])};
+        auto out = vt::PixelBuffer::createWithPlanarBytes(held->width, held->height, vt::kPixelFormat_420YpCbCr8Planar,
+                                                          planes, rows, held);
+        if (!out) return picture(f, serial);
+        out->setYCbCrMatrix(601);
+        decoded_ = out;
+        decodedSerial_ = serial;
+        return out;
+    }
+
     bool convert(const AVFrame& f, vt::PixelBuffer& out) {
         const auto format = AVPixelFormat(f.format);
         const bool fullRange = f.color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P;
         if (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P) {
-            convertPlanar420(f, out, fullRange);
+            const std::uint8_t* const planes[3] = {f.data[0], f.data[1], f.data[2]};
+            const std::ptrdiff_t rows[3] = {f.linesize[0], f.linesize[1], f.linesize[2]};
+            planar420ToBiPlanar(planes, rows, f.width, f.height, fullRange, out);
             return true;
         }
         scaler_.reset(sws_getCachedContext(scaler_.release(), f.width, f.height, format, f.width, f.height,
@@ -276,41 +351,6 @@ private:
         return sws_scale(scaler_.get(), f.data, f.linesize, 0, f.height, dst, stride) > 0;
     }
 
-    // The common case without the scaler: 8-bit 4:2:0 planes to full range
-    // through tables, the chroma planes interleaved.
-    void convertPlanar420(const AVFrame& f, vt::PixelBuffer& out, bool fullRange) {
-        if (tablesFullRange_ != int(fullRange)) {
-            for (int v = 0; v < 256; ++v) {
-                const double y = fullRange ? v : (v - 16) * 255.0 / 219.0;
-                const double c = fullRange ? v : (v - 128) * 255.0 / 224.0 + 128;
-                lumaTable_[std::size_t(v)] = std::uint8_t(std::clamp(std::lround(y), 0L, 255L));
-                chromaTable_[std::size_t(v)] = std::uint8_t(std::clamp(std::lround(c), 0L, 255L));
-            }
-            tablesFullRange_ = int(fullRange);
-        }
-        const int w = f.width, h = f.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
-        std::uint8_t* y = out.baseAddressOfPlane(0);
-        const std::size_t yStride = out.bytesPerRowOfPlane(0);
-        for (int row = 0; row < h; ++row) {
-            const std::uint8_t* src = f.data[0] + std::ptrdiff_t(row) * f.linesize[0];
-            std::uint8_t* dst = y + std::size_t(row) * yStride;
-            if (fullRange) std::memcpy(dst, src, std::size_t(w));
-            else
-                for (int x = 0; x < w; ++x) dst[x] = lumaTable_[src[x]];
-        }
-        std::uint8_t* uv = out.baseAddressOfPlane(1);
-        const std::size_t uvStride = out.bytesPerRowOfPlane(1);
-        for (int row = 0; row < ch; ++row) {
-            const std::uint8_t* u = f.data[1] + std::ptrdiff_t(row) * f.linesize[1];
-            const std::uint8_t* v = f.data[2] + std::ptrdiff_t(row) * f.linesize[2];
-            std::uint8_t* dst = uv + std::size_t(row) * uvStride;
-            for (int x = 0; x < cw; ++x) {
-                dst[2 * x] = chromaTable_[u[x]];
-                dst[2 * x + 1] = chromaTable_[v[x]];
-            }
-        }
-    }
-
     OpenStream stream_;
     ffmpeg::Packet packet_;
     ffmpeg::Frame current_, next_;
@@ -320,11 +360,9 @@ private:
     bool started_ = false, readEnded_ = false, ended_ = false;
 
     std::shared_ptr<vt::PixelBufferPool> pool_;
-    vt::PixelBufferRef shown_;
-    std::uint64_t shownSerial_ = 0;
+    vt::PixelBufferRef shown_, decoded_;
+    std::uint64_t shownSerial_ = 0, decodedSerial_ = 0;
     ffmpeg::Scaler scaler_;
-    int tablesFullRange_ = -1;
-    std::array<std::uint8_t, 256> lumaTable_{}, chromaTable_{};
 };
 
 class VideoFrameSource final : public CompositionVideoFrameSource {
@@ -353,7 +391,11 @@ public:
         return true;
     }
 
-    std::map<std::int32_t, vt::PixelBufferRef> framesAtTime(const Time& t) override {
+    std::map<std::int32_t, vt::PixelBufferRef> framesAtTime(const Time& t) override { return framesAt(t, false); }
+    std::map<std::int32_t, vt::PixelBufferRef> decodedFramesAtTime(const Time& t) override { return framesAt(t, true); }
+
+private:
+    std::map<std::int32_t, vt::PixelBufferRef> framesAt(const Time& t, bool decoded) {
         std::map<std::int32_t, vt::PixelBufferRef> frames;
         for (auto& track : tracks_) {
             const std::ptrdiff_t i = segmentIndexAt(track.segments, t);
@@ -366,12 +408,11 @@ public:
             const double from = s.source.start.seconds(), to = s.source.end().seconds();
             double at = sourceSecondsAt(s, t);
             if (at >= to) at = std::max(from, to - 10 * kTimeSlack);
-            if (auto frame = decoder->frameAt(std::max(at, from))) frames[track.trackID] = std::move(frame);
+            if (auto frame = decoder->frameAt(std::max(at, from), decoded)) frames[track.trackID] = std::move(frame);
         }
         return frames;
     }
 
-private:
     VideoTrackDecoder* decoderFor(Track& track, const CompositionTrackSegment& s, fnd::Error* error) {
         auto& list = track.decoders;
         for (std::size_t i = 0; i < list.size(); ++i)
@@ -392,6 +433,27 @@ private:
 }  // namespace
 
 }  // namespace reading
+
+vt::PixelBufferRef fullRangeBiPlanarCopy(vt::PixelBuffer& picture, vt::PixelBufferPool& pool) {
+    if (picture.pixelFormat() != vt::kPixelFormat_420YpCbCr8Planar || picture.planeCount() != 3 ||
+        pool.pixelFormat() != vt::kPixelFormat_420YpCbCr8BiPlanarFullRange || pool.width() != picture.width() ||
+        pool.height() != picture.height())
+        return nullptr;
+    vt::PixelBufferRef out = pool.makeBuffer();
+    if (!out) return nullptr;
+    picture.lockBaseAddress(true);
+    out->lockBaseAddress();
+    const std::uint8_t* const planes[3] = {picture.baseAddressOfPlane(0), picture.baseAddressOfPlane(1),
+                                           picture.baseAddressOfPlane(2)};
+    const std::ptrdiff_t rows[3] = {std::ptrdiff_t(picture.bytesPerRowOfPlane(0)),
+                                    std::ptrdiff_t(picture.bytesPerRowOfPlane(1)),
+                                    std::ptrdiff_t(picture.bytesPerRowOfPlane(2))};
+    reading::planar420ToBiPlanar(planes, rows, picture.width(), picture.height(), false, *out);
+    out->unlockBaseAddress();
+    picture.unlockBaseAddress(true);
+    out->setYCbCrMatrix(picture.yCbCrMatrix());
+    return out;
+}
 
 std::unique_ptr<CompositionVideoFrameSource> CompositionVideoFrameSource::make(const MutableComposition& composition,
                                                                                fnd::Error* error) {

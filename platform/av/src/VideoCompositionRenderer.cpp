@@ -63,18 +63,50 @@ struct ResultChannel {
     }
 };
 
+// '420f' copies of source frames decoded as 'y420', for the compositors
+// that draw them; one pool of the last size, shared by the requests.
+class SourceConversions {
+public:
+    vt::PixelBufferRef fullRange(vt::PixelBuffer& picture) {
+        std::shared_ptr<vt::PixelBufferPool> pool;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!pool_ || pool_->width() != picture.width() || pool_->height() != picture.height())
+                pool_ = vt::PixelBufferPool::create(picture.width(), picture.height(),
+                                                    vt::kPixelFormat_420YpCbCr8BiPlanarFullRange, kIdle);
+            pool = pool_;
+        }
+        return fullRangeBiPlanarCopy(picture, *pool);
+    }
+
+private:
+    static constexpr std::size_t kIdle = 4;
+    std::mutex mutex_;
+    std::shared_ptr<vt::PixelBufferPool> pool_;
+};
+
 class CompositionRequest final : public AsynchronousVideoCompositionRequest {
 public:
     CompositionRequest(std::int64_t index, Time time, std::map<std::int32_t, vt::PixelBufferRef> sources,
                        std::shared_ptr<const VideoCompositionInstruction> instruction,
-                       std::shared_ptr<VideoCompositionRenderContext> context, std::weak_ptr<ResultChannel> channel)
+                       std::shared_ptr<VideoCompositionRenderContext> context, std::weak_ptr<ResultChannel> channel,
+                       std::shared_ptr<SourceConversions> conversions)
         : index_(index), time_(time), sources_(std::move(sources)), instruction_(std::move(instruction)),
-          context_(std::move(context)), channel_(std::move(channel)) {}
+          context_(std::move(context)), channel_(std::move(channel)), conversions_(std::move(conversions)) {}
 
     std::shared_ptr<VideoCompositionRenderContext> renderContext() const override { return context_; }
     Time compositionTime() const override { return time_; }
     std::vector<std::int32_t> sourceTrackIDs() const override { return instruction_->requiredSourceTrackIDs(); }
     vt::PixelBufferRef sourceFrameByTrackID(std::int32_t trackID) const override {
+        vt::PixelBufferRef frame = decodedSourceFrameByTrackID(trackID);
+        if (!frame || frame->pixelFormat() != vt::kPixelFormat_420YpCbCr8Planar) return frame;
+        // A frame left as decoded that the compositor draws after all: converted once, here.
+        std::lock_guard<std::mutex> lock(convertedMutex_);
+        auto& converted = converted_[trackID];
+        if (!converted && conversions_) converted = conversions_->fullRange(*frame);
+        return converted;
+    }
+    vt::PixelBufferRef decodedSourceFrameByTrackID(std::int32_t trackID) const override {
         auto it = sources_.find(trackID);
         return it == sources_.end() ? nullptr : it->second;
     }
@@ -106,6 +138,9 @@ private:
     std::shared_ptr<const VideoCompositionInstruction> instruction_;
     std::shared_ptr<VideoCompositionRenderContext> context_;
     std::weak_ptr<ResultChannel> channel_;
+    std::shared_ptr<SourceConversions> conversions_;
+    mutable std::mutex convertedMutex_;
+    mutable std::map<std::int32_t, vt::PixelBufferRef> converted_;
     std::atomic<bool> finished_{false};
 };
 
@@ -136,13 +171,16 @@ struct Composer {
     std::int32_t firstVideoTrack = 0;
     Size pixelSize;
     vt::PixelBufferRef black;
+    bool sourceFrames = false;
+    std::shared_ptr<SourceConversions> conversions = std::make_shared<SourceConversions>();
 
-    // `sourceFrames`: the consumer takes source frames as they are (the context's acceptsSourceFrames).
-    bool setUp(const PlayerItem& item, std::size_t bufferLimit, bool sourceFrames, fnd::Error* error) {
+    // `takesSourceFrames`: the consumer takes source frames as they are (the context's acceptsSourceFrames).
+    bool setUp(const PlayerItem& item, std::size_t bufferLimit, bool takesSourceFrames, fnd::Error* error) {
         auto fail = [&](const std::string& message) {
             if (error) *error = fnd::Error{kAVErrorDomain, -11800, message};
             return false;
         };
+        sourceFrames = takesSourceFrames;
         if (!item.asset) return fail("no composition to render");
         auto videoTracks = item.asset->tracksWithMediaType(MediaType::Video);
         if (videoTracks.empty()) return fail("the composition has no video track");
@@ -164,10 +202,20 @@ struct Composer {
             const auto wanted = compositor->requiredPixelBufferAttributesForRenderContext().pixelFormats;
             if (!wanted.empty()) format = wanted.front();
         }
-        context = std::make_shared<RenderContext>(w, h, scale, format, bufferLimit, sourceFrames);
+        context = std::make_shared<RenderContext>(w, h, scale, format, bufferLimit, takesSourceFrames);
         if (!context->newPixelBuffer()) return fail("the compositor's output format is not supported");
         if (compositor) compositor->renderContextChanged(context);
         return true;
+    }
+
+    // Whether the frames at `time` may stay as decoded: they go to the
+    // consumer as they are, or to a compositor that hands them on.
+    bool takesDecodedFrames(const Time& time) const {
+        if (!sourceFrames) return false;
+        if (!videoComposition) return true;
+        if (!compositor) return false;
+        const auto instruction = videoComposition->instructionAtTime(time);
+        return instruction && compositor->handsOnSourceFrames(*instruction);
     }
 
     vt::PixelBufferRef blackAt(const vt::PixelBufferRef& like) {
@@ -203,7 +251,7 @@ struct Composer {
             if (it != sources.end()) wanted.emplace(id, it->second);
         }
         compositor->startVideoCompositionRequest(std::make_shared<CompositionRequest>(
-            index, time, std::move(wanted), std::move(instruction), context, channel));
+            index, time, std::move(wanted), std::move(instruction), context, channel, conversions));
     }
 };
 
@@ -307,7 +355,8 @@ private:
 
     void decodeLoop() {
         for (std::int64_t i = 0; i < frameCount_ && !cancelled_; ++i) {
-            Decoded d{i, frameTime(i), source_->framesAtTime(frameTime(i))};
+            const Time t = frameTime(i);
+            Decoded d{i, t, composer.takesDecodedFrames(t) ? source_->decodedFramesAtTime(t) : source_->framesAtTime(t)};
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [&] { return cancelled_.load() || decoded_.size() < kDecodeAhead; });
             if (cancelled_) return;

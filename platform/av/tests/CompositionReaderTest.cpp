@@ -236,6 +236,13 @@ TEST_F(CompositionReaderTest, OtherPictureFormatsGoThroughTheScalerAndKeepTheirF
         EXPECT_NEAR(centre[1], 128, 2);
         EXPECT_NEAR(centre[2], 128, 2);
     }
+    // Asked for as decoded, a full-range 4:2:2 picture is converted all the same.
+    auto decoded = av::CompositionVideoFrameSource::make(composition);
+    ASSERT_TRUE(decoded);
+    auto frame = decoded->decodedFramesAtTime(av::Time::make(3, 10))[track->trackID()];
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->pixelFormat(), vt::kPixelFormat_420YpCbCr8BiPlanarFullRange);
+    EXPECT_NEAR(compositionreadertest::centreOf(frame)[0], levels[3], 2);
 }
 
 TEST(CompositionSegmentTime, AStretchedSegmentMapsLinearly) {
@@ -245,4 +252,94 @@ TEST(CompositionSegmentTime, AStretchedSegmentMapsLinearly) {
     EXPECT_EQ(av::sourceTimeInSegment(s, av::Time::make(4, 1)), av::Time::make(10, 1));
     EXPECT_EQ(av::sourceTimeInSegment(s, av::Time::make(6, 1)), av::Time::make(21, 2));
     EXPECT_EQ(av::sourceTimeInSegment(s, av::Time::make(12, 1)), av::Time::make(12, 1));
+}
+
+// For a consumer that converts pictures itself: the decoder's own 4:2:0
+// video-range picture, no copy, that stays right while decoding goes on.
+TEST_F(CompositionReaderTest, DecodedPicturesAreTheDecodersOwnAndKeepTheirPicture) {
+    using compositionreadertest::kFrames;
+    using compositionreadertest::seconds;
+    const av::AssetTrack source = clip_->tracksWithMediaType(av::MediaType::Video)[0];
+    av::MutableComposition composition;
+    auto track = composition.addMutableTrack(av::MediaType::Video);
+    ASSERT_TRUE(track->insertTimeRange({seconds(0), seconds(2)}, source, seconds(0)));
+    auto decoded = av::CompositionVideoFrameSource::make(composition);
+    auto converted = av::CompositionVideoFrameSource::make(composition);
+    ASSERT_TRUE(decoded && converted);
+    auto pool = vt::PixelBufferPool::create(compositionreadertest::kWidth, compositionreadertest::kHeight,
+                                            vt::kPixelFormat_420YpCbCr8BiPlanarFullRange);
+    auto lumaAtCentre = [](const vt::PixelBufferRef& b) {
+        b->lockBaseAddress(true);
+        const int y = b->baseAddressOfPlane(0)[std::size_t(b->height() / 2) * b->bytesPerRowOfPlane(0) +
+                                               std::size_t(b->width() / 2)];
+        b->unlockBaseAddress(true);
+        return y;
+    };
+    std::vector<vt::PixelBufferRef> held;  // every picture kept while the decoder moves on
+    for (int i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const av::Time t = av::Time::make(i, 30);
+        auto picture = decoded->decodedFramesAtTime(t)[track->trackID()];
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->pixelFormat(), vt::kPixelFormat_420YpCbCr8Planar);
+        EXPECT_EQ(picture->planeCount(), 3u);
+        EXPECT_EQ(picture->width(), compositionreadertest::kWidth);
+        EXPECT_EQ(picture->height(), compositionreadertest::kHeight);
+        EXPECT_EQ(picture->yCbCrMatrix(), 601);
+        EXPECT_NEAR(lumaAtCentre(picture), compositionreadertest::writtenLevel(i), 1) << "video range, as written";
+        EXPECT_EQ(decoded->decodedFramesAtTime(t)[track->trackID()], picture) << "one buffer per decoded picture";
+        // Converted here, it is the picture the '420f' road gives, byte for byte.
+        auto copy = av::fullRangeBiPlanarCopy(*picture, *pool);
+        auto reference = converted->framesAtTime(t)[track->trackID()];
+        ASSERT_TRUE(copy && reference);
+        EXPECT_EQ(copy->pixelFormat(), vt::kPixelFormat_420YpCbCr8BiPlanarFullRange);
+        copy->lockBaseAddress(true);
+        reference->lockBaseAddress(true);
+        bool same = true;
+        for (std::size_t p = 0; p < 2; ++p)
+            for (int row = 0; row < copy->heightOfPlane(p); ++row)
+                same = same && std::memcmp(copy->baseAddressOfPlane(p) + std::size_t(row) * copy->bytesPerRowOfPlane(p),
+                                           reference->baseAddressOfPlane(p) +
+                                               std::size_t(row) * reference->bytesPerRowOfPlane(p),
+                                           std::size_t(copy->widthOfPlane(p)) * (p + 1)) == 0;
+        reference->unlockBaseAddress(true);
+        copy->unlockBaseAddress(true);
+        EXPECT_TRUE(same);
+        held.push_back(std::move(picture));
+    }
+    for (int i = 0; i < kFrames; ++i)
+        EXPECT_NEAR(lumaAtCentre(held[std::size_t(i)]), compositionreadertest::writtenLevel(i), 1) << "frame " << i;
+    // Back to the start: a seek, and still the decoder's pictures.
+    auto first = decoded->decodedFramesAtTime(seconds(0))[track->trackID()];
+    ASSERT_TRUE(first);
+    EXPECT_NEAR(lumaAtCentre(first), compositionreadertest::writtenLevel(0), 1);
+}
+
+TEST(FullRangeBiPlanarCopy, StretchesVideoRangeLevelsAndInterleavesCbBeforeCr) {
+    auto picture = vt::PixelBuffer::create(6, 4, vt::kPixelFormat_420YpCbCr8Planar);
+    picture->setYCbCrMatrix(709);
+    const std::uint8_t luma[6] = {0, 16, 126, 235, 255, 128};
+    const std::uint8_t cb[3] = {16, 128, 240}, cr[3] = {240, 72, 16};
+    picture->lockBaseAddress();
+    for (int row = 0; row < 4; ++row)
+        std::memcpy(picture->baseAddressOfPlane(0) + std::size_t(row) * picture->bytesPerRowOfPlane(0), luma, 6);
+    for (int row = 0; row < 2; ++row) {
+        std::memcpy(picture->baseAddressOfPlane(1) + std::size_t(row) * picture->bytesPerRowOfPlane(1), cb, 3);
+        std::memcpy(picture->baseAddressOfPlane(2) + std::size_t(row) * picture->bytesPerRowOfPlane(2), cr, 3);
+    }
+    picture->unlockBaseAddress();
+    auto pool = vt::PixelBufferPool::create(6, 4, vt::kPixelFormat_420YpCbCr8BiPlanarFullRange);
+    auto out = av::fullRangeBiPlanarCopy(*picture, *pool);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->yCbCrMatrix(), 709) << "the matrix is kept";
+    out->lockBaseAddress(true);
+    const std::uint8_t* y = out->baseAddressOfPlane(0) + 3 * out->bytesPerRowOfPlane(0);
+    const std::uint8_t* uv = out->baseAddressOfPlane(1) + out->bytesPerRowOfPlane(1);
+    EXPECT_EQ(std::vector<int>(y, y + 6), (std::vector<int>{0, 0, 128, 255, 255, 130}));
+    EXPECT_EQ(std::vector<int>(uv, uv + 6), (std::vector<int>{1, 255, 128, 64, 255, 1}));
+    out->unlockBaseAddress(true);
+    // Only a 'y420' picture of the pool's size.
+    auto other = vt::PixelBufferPool::create(8, 4, vt::kPixelFormat_420YpCbCr8BiPlanarFullRange);
+    EXPECT_FALSE(av::fullRangeBiPlanarCopy(*picture, *other));
+    EXPECT_FALSE(av::fullRangeBiPlanarCopy(*out, *pool));
 }

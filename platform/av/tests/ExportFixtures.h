@@ -72,6 +72,8 @@ public:
     int holdFrom = -1;
     // This index is finished with an error.
     int failAt = -1;
+    // Whether it says it hands its frames on (asks for them as decoded); it draws them all the same.
+    std::atomic<bool> handsOn{false};
 
     av::PixelBufferAttributes sourcePixelBufferAttributes() const override {
         return {{vt::kPixelFormat_420YpCbCr8BiPlanarFullRange}};
@@ -110,6 +112,7 @@ public:
         lock.unlock();
         draw(*r);
     }
+    bool handsOnSourceFrames(const av::VideoCompositionInstruction&) const override { return handsOn; }
     void cancelAllPendingVideoCompositionRequests() override {
         ++cancels;
         std::deque<std::shared_ptr<av::AsynchronousVideoCompositionRequest>> held;
@@ -122,6 +125,8 @@ public:
 
     std::atomic<int> started{0}, inFlight{0}, maxInFlight{0}, cancels{0}, contextChanges{0};
     std::atomic<int> sourceFrames{-1};  // whether the last context took source frames as they are (-1: none yet)
+    // The formats of the last request's source frame, as drawn and as decoded.
+    std::atomic<std::uint32_t> drawnFormat{0}, decodedFormat{0};
 
 private:
     void draw(av::AsynchronousVideoCompositionRequest& r) {
@@ -133,6 +138,9 @@ private:
         }
         const auto ids = r.sourceTrackIDs();
         auto source = ids.empty() ? nullptr : r.sourceFrameByTrackID(ids.front());
+        if (auto decoded = ids.empty() ? nullptr : r.decodedSourceFrameByTrackID(ids.front()))
+            decodedFormat = decoded->pixelFormat();
+        if (source) drawnFormat = source->pixelFormat();
         out->lockBaseAddress();
         if (source) source->lockBaseAddress(true);
         const int w = out->width(), h = out->height();

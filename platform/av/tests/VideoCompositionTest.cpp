@@ -184,6 +184,37 @@ TEST_F(VideoCompositionRendererTest, DeliversComposedFramesInOrderWithABoundInFl
     EXPECT_LE(compositor->maxInFlight.load(), 3);
 }
 
+// Frames are converted ahead unless the compositor hands them on; one it
+// then draws after all is converted for it, and a reader's never come as decoded.
+TEST_F(VideoCompositionRendererTest, SourceFramesStayAsDecodedOnlyForACompositorThatHandsThemOn) {
+    for (const bool handsOn : {false, true}) {
+        SCOPED_TRACE(handsOn ? "hands on" : "draws");
+        auto compositor = std::make_shared<avexport::GreyCompositor>();
+        compositor->handsOn = handsOn;
+        fnd::Error error;
+        auto renderer =
+            av::VideoCompositionRenderer::make({clips_.composition, clips_.videoComposition(compositor), nullptr}, &error);
+        ASSERT_TRUE(renderer) << error.message;
+        av::RenderedFrame frame;
+        int count = 0;
+        while (renderer->nextFrame(&frame, &error)) {
+            EXPECT_NEAR(centreGrey(frame.buffer), count < 15 ? 28 : 214, 4) << count;
+            ++count;
+        }
+        EXPECT_EQ(count, 30) << error.message;
+        EXPECT_EQ(compositor->decodedFormat.load(),
+                  handsOn ? vt::kPixelFormat_420YpCbCr8Planar : vt::kPixelFormat_420YpCbCr8BiPlanarFullRange);
+        EXPECT_EQ(compositor->drawnFormat.load(), vt::kPixelFormat_420YpCbCr8BiPlanarFullRange);
+
+        auto reader = av::PlayerItemFrameReader::make({clips_.composition, clips_.videoComposition(compositor), nullptr});
+        ASSERT_TRUE(reader);
+        auto b = reader->frameAtTime(avexport::seconds(0.8));
+        ASSERT_TRUE(b);
+        EXPECT_NEAR(centreGrey(b), 214, 4);
+        EXPECT_EQ(compositor->decodedFormat.load(), vt::kPixelFormat_420YpCbCr8BiPlanarFullRange);
+    }
+}
+
 TEST_F(VideoCompositionRendererTest, ACancelEndsHeldRequestsAndAFailureEndsTheFrames) {
     auto held = std::make_shared<avexport::GreyCompositor>();
     held->holdFrom = 2;
@@ -221,8 +252,10 @@ TEST_F(VideoCompositionRendererTest, PassesTheFirstTrackWithoutACompositionAndBl
     av::RenderedFrame frame;
     int count = 0;
     while (renderer->nextFrame(&frame)) {
-        EXPECT_EQ(frame.buffer->pixelFormat(), vt::kPixelFormat_420YpCbCr8BiPlanarFullRange);
+        // As decoded, for the encoder to convert: the clips' video-range levels.
+        EXPECT_EQ(frame.buffer->pixelFormat(), vt::kPixelFormat_420YpCbCr8Planar);
         EXPECT_EQ(frame.buffer->width(), avexport::kWidth);
+        EXPECT_NEAR(centreGrey(frame.buffer), count < 15 ? 40 : 200, 2) << count;
         ++count;
     }
     EXPECT_EQ(count, 30);

@@ -1,6 +1,7 @@
 #include "VEKernel/Film/FilmComposition/CustomComposition/VEDefaultCompositor.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "VEKernel/Film/FilmComposition/CustomComposition/VEDefaultInstruction.h"
 #include "VEKernel/Film/VEFilmFilter.h"
@@ -51,10 +52,31 @@ void VEDefaultCompositor::cancelAllPendingVideoCompositionRequests() {
     renderingQueue_->async([self = shared_from_this()] { self->shouldCancelAllRequests_ = false; });
 }
 
+namespace {
+
+// Nothing is drawn on a frame of this instruction: a video or photo section, unturned, without a look.
+bool drawsNothingOn(const VEDefaultInstruction& instruction) {
+    const bool video = instruction.typeOfAsset() == VEDefaultInstruction::kTypeVideo ||
+                       instruction.typeOfAsset() == VEDefaultInstruction::kTypePhoto;
+    const auto& setting = instruction.trackFilter();
+    const bool unfiltered = !setting || setting->filterType().empty();
+    return video && unfiltered && (instruction.orientation() < 1 || instruction.orientation() > 3);
+}
+
+}  // namespace
+
+bool VEDefaultCompositor::handsOnSourceFrames(const av::VideoCompositionInstruction& instruction) const {
+    const auto* ours = dynamic_cast<const VEDefaultInstruction*>(&instruction);
+    return ours && drawsNothingOn(*ours);
+}
+
 bool VEDefaultCompositor::fillsRenderSizeAsItIs(const vt::PixelBuffer& source, const av::Size& size) {
     const double w = source.width(), h = source.height();
-    if (source.pixelFormat() != vt::kPixelFormat_420YpCbCr8BiPlanarFullRange || source.planeCount() != 2 ||
-        source.yCbCrMatrix() != 601 || !(w > 0) || !(h > 0) || !(size.width > 0) || !(size.height > 0))
+    const std::uint32_t format = source.pixelFormat();
+    const bool biPlanar = format == vt::kPixelFormat_420YpCbCr8BiPlanarFullRange && source.planeCount() == 2;
+    const bool planar = format == vt::kPixelFormat_420YpCbCr8Planar && source.planeCount() == 3;
+    if (!(biPlanar || planar) || source.yCbCrMatrix() != 601 || !(w > 0) || !(h > 0) || !(size.width > 0) ||
+        !(size.height > 0))
         return false;
     // The chain fits the width and centres the height: the same picture when
     // the fitted height is the render height to within a pixel.
@@ -73,15 +95,17 @@ void VEDefaultCompositor::processRequest(const std::shared_ptr<av::AsynchronousV
     const std::shared_ptr<VEFilmFilter> setting = instruction ? instruction->trackFilter() : nullptr;
     const bool unfiltered = !setting || setting->filterType().empty();
     const bool unturned = instruction && (instruction->orientation() < 1 || instruction->orientation() > 3);
+    // Nothing to draw on it and a consumer that scales and converts it (an
+    // export's encoder): the picture goes on as decoded, without a conversion.
+    if (instruction && drawsNothingOn(*instruction) && context && context->acceptsSourceFrames()) {
+        const vt::PixelBufferRef decoded = request->decodedSourceFrameByTrackID(instruction->requiredTrack());
+        if (decoded && fillsRenderSizeAsItIs(*decoded, context->size())) {
+            request->finishWithComposedVideoFrame(decoded);
+            return;
+        }
+    }
     const vt::PixelBufferRef source =
         drawn && context ? request->sourceFrameByTrackID(instruction->requiredTrack()) : nullptr;
-    // Nothing to draw on it and a consumer that scales it (an export's
-    // encoder): the decoded picture goes on without a conversion to BGRA.
-    if (source && unfiltered && unturned && context->acceptsSourceFrames() &&
-        fillsRenderSizeAsItIs(*source, context->size())) {
-        request->finishWithComposedVideoFrame(source);
-        return;
-    }
     vt::PixelBufferRef destination = context ? context->newPixelBuffer() : nullptr;
     bool undrawn = false;
     if (drawn && destination) {

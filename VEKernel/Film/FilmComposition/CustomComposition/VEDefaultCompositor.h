@@ -25,15 +25,18 @@ public:
     void renderContextChanged(const std::shared_ptr<av::VideoCompositionRenderContext>& context) override;
     void startVideoCompositionRequest(const std::shared_ptr<av::AsynchronousVideoCompositionRequest>& request) override;
     void cancelAllPendingVideoCompositionRequests() override;
+    // An unturned video or photo section without a look: nothing is drawn on
+    // its frames, so an export may hand them on as decoded.
+    bool handsOnSourceFrames(const av::VideoCompositionInstruction& instruction) const override;
 
     // Draws one frame (on the rendering queue).
     void processRequest(const std::shared_ptr<av::AsynchronousVideoCompositionRequest>& request);
 
     std::shared_ptr<av::VideoCompositionRenderContext> renderContext() const;
     // Whether `source` shows as the chain would draw it unturned and
-    // unfiltered at `size` once scaled to it: a full-range BT.601 '420f'
-    // frame of the same shape (within a pixel). Such a frame is handed on as
-    // it is when the render context accepts source frames.
+    // unfiltered at `size` once scaled to it: a BT.601 frame, full-range
+    // '420f' or video-range 'y420', of the same shape (within a pixel). Such
+    // a frame is handed on as it is when the render context accepts source frames.
     static bool fillsRenderSizeAsItIs(const vt::PixelBuffer& source, const av::Size& size);
     // Whether a frame drawn unfiltered, unturned and at its own size may be
     // converted on the CPU (the same picture within 2 per channel). On by default.

@@ -31,7 +31,17 @@ public:
     // Each video track with a non-empty segment at `t`: the source picture
     // shown then ('420f', full range), by track ID. Fastest for rising times.
     virtual std::map<std::int32_t, vt::PixelBufferRef> framesAtTime(const Time& t) = 0;
+    // The same pictures as the decoder made them, for a consumer that
+    // converts them itself: an 8-bit 4:2:0 video-range picture is a 'y420'
+    // buffer over the decoder's own planes (nothing copied or converted),
+    // any other one '420f' as above.
+    virtual std::map<std::int32_t, vt::PixelBufferRef> decodedFramesAtTime(const Time& t) = 0;
 };
+
+// A 'y420' picture (video range) as '420f' (full range, the same matrix), into
+// a buffer of `pool` (of the picture's size and '420f'); none for another
+// format or size, or when the pool gives no buffer.
+vt::PixelBufferRef fullRangeBiPlanarCopy(vt::PixelBuffer& picture, vt::PixelBufferPool& pool);
 
 class CompositionAudioSource {
 public:

@@ -68,9 +68,10 @@ public:
     // A new output buffer of `size()`; none when the pool is exhausted.
     virtual vt::PixelBufferRef newPixelBuffer() = 0;
     // Whether a request may be finished with its source frame as it is
-    // ('420f', of the render size's shape but any size) when nothing is drawn
-    // on it: the consumer scales it to `size()` itself, as an export's encoder
-    // does. Off for those that show or keep frames of the context's format.
+    // ('420f', or 'y420' as decoded; of the render size's shape but any size)
+    // when nothing is drawn on it: the consumer scales and converts it to
+    // `size()` itself, as an export's encoder does. Off for those that show
+    // or keep frames of the context's format.
     virtual bool acceptsSourceFrames() const { return false; }
 };
 
@@ -84,6 +85,13 @@ public:
     virtual std::vector<std::int32_t> sourceTrackIDs() const = 0;
     // The decoded source frame of a required track at this time ('420f'); none for another track.
     virtual vt::PixelBufferRef sourceFrameByTrackID(std::int32_t trackID) const = 0;
+    // The same frame as the decoder made it, to finish the request with as it
+    // is: where the context accepts source frames and the compositor hands
+    // this instruction's frames on (`handsOnSourceFrames`), a video-range
+    // 'y420' picture may come here unconverted; '420f' otherwise.
+    virtual vt::PixelBufferRef decodedSourceFrameByTrackID(std::int32_t trackID) const {
+        return sourceFrameByTrackID(trackID);
+    }
     virtual std::shared_ptr<const VideoCompositionInstruction> videoCompositionInstruction() const = 0;
     virtual void finishWithComposedVideoFrame(const vt::PixelBufferRef& frame) = 0;
     virtual void finishWithError(const fnd::Error& error) = 0;
@@ -100,6 +108,11 @@ public:
     virtual void renderContextChanged(const std::shared_ptr<VideoCompositionRenderContext>& context) = 0;
     virtual void startVideoCompositionRequest(const std::shared_ptr<AsynchronousVideoCompositionRequest>& request) = 0;
     virtual void cancelAllPendingVideoCompositionRequests() = 0;
+    // Whether requests of `instruction` may be finished with their decoded
+    // source frame when the context accepts source frames: their frames are
+    // then not converted ahead. Asked on a decoding thread; it reads the
+    // instruction only.
+    virtual bool handsOnSourceFrames(const VideoCompositionInstruction& /*instruction*/) const { return false; }
 };
 
 using VideoCompositorFactory = std::function<std::shared_ptr<VideoCompositing>()>;

@@ -4,10 +4,13 @@
 // and the decoded source frames of its required tracks, handed to the
 // compositor on a thread of the engine with a bounded number in flight, the
 // results taken in order. Decoding and composing run on threads of their
-// own. Without a video composition the first video track's frames pass as
-// they are ('420f'; black where it has none). Its render context accepts
-// source frames: a compositor may finish a frame it draws nothing on with
-// the decoded picture, of another size than the render size.
+// own. Its consumer (an encoder) scales and converts what it is given, so
+// pictures stay as decoded where they may: without a video composition the
+// first video track's frames pass as the decoder made them (a video-range
+// 'y420' over the decoder's planes, or '420f'; black where it has none), and
+// its render context accepts source frames: a compositor may finish a frame
+// it draws nothing on with the decoded picture, of another size than the
+// render size, and gets it unconverted for the instructions it hands on.
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +25,7 @@ namespace av {
 struct RenderedFrame {
     std::int64_t index = 0;
     Time time;
-    vt::PixelBufferRef buffer;  // BGRA from a compositor, or as the compositor finished it
+    vt::PixelBufferRef buffer;  // BGRA from a compositor, or a source picture as it was finished or decoded
 };
 
 class VideoCompositionRenderer {
