@@ -4,7 +4,7 @@
 #include "community/YoutubeActivity.h"
 #include "community/sharing/ZYRAlbumUploadView.h"
 #include "community/ZYRCommentViewController.h"
-#include "community/ZYRYoukuAPIClient.h"
+#include "community/sharing/ZYRYoukuAPIClient.h"
 #include "community/sharing/ZYRYoutubeAPIClient.h"
 
 std::shared_ptr<ZYRAlbumSiteActivity> ZYRCommunityAlbumSharing::makeActivity(ZYRVideoSite site) {

@@ -39,6 +39,8 @@ public:
     virtual void setCancelUploadProgress(std::function<void()> action) = 0;
     // 0 done, 1 uploading, 2 failed.
     virtual void setUploadState(int state) = 0;
+    // The upload's percentage (0-100); an overlay without a bar ignores it.
+    virtual void updateProgressViewValue(float /*percent*/) {}
 };
 
 // A video site's upload client: one upload at a time.

@@ -50,7 +50,7 @@ public:
     // Stores the state; a state outside 0 to 2 leaves the text as it is.
     void setCurrentStatus(unsigned status);
     // A percentage, 0 to 100.
-    void updateProgressViewValue(float percent);
+    void updateProgressViewValue(float percent) override;
     const std::function<void()>& cancelUploadProgress() const { return cancelUploadProgress_; }
     // The overlay's button: a finished overlay goes and its client forgets
     // the upload; a running one asks first (alertViewClickedButtonAtIndex).

@@ -12,7 +12,7 @@
 #include "community/YoutubeActivity.h"
 #include "community/ZYRCommentViewController.h"
 #include "community/ZYRCommunityAlbumSharing.h"
-#include "community/ZYRYoukuAPIClient.h"
+#include "community/sharing/ZYRYoukuAPIClient.h"
 #include "community/sharing/ZYRYoutubeAPIClient.h"
 #include "fnd/Singleton.h"
 #include "ui/Label.h"
