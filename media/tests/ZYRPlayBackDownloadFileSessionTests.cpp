@@ -57,11 +57,15 @@ protected:
     bool waitForState(std::uint32_t state) {
         return waitFor([&] { return session->state() == state; });
     }
+    // The end state, and the delegate told of it: the data thread sets the state
+    // before it tells, so a test that ended at the state alone could tear the
+    // container down under the thread's last call.
     bool waitForEnd() {
         return waitFor([&] {
             const auto s = session->state();
-            return s == DownloadFileSessionStateSaved || s == DownloadFileSessionStateSaveFailed ||
-                   s == DownloadFileSessionStateFailed;
+            const bool ended = s == DownloadFileSessionStateSaved || s == DownloadFileSessionStateSaveFailed ||
+                               s == DownloadFileSessionStateFailed;
+            return ended && recorder->count(s) >= 1;
         });
     }
 
