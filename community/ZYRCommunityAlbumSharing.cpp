@@ -2,8 +2,8 @@
 
 #include "community/YoukuActivity.h"
 #include "community/YoutubeActivity.h"
+#include "community/feed/ZYRCommentViewController.h"
 #include "community/sharing/ZYRAlbumUploadView.h"
-#include "community/ZYRCommentViewController.h"
 #include "community/sharing/ZYRYoukuAPIClient.h"
 #include "community/sharing/ZYRYoutubeAPIClient.h"
 

@@ -10,13 +10,14 @@
 #include "ZYRWidget/ZYRViewController.h"
 #include "community/YoukuActivity.h"
 #include "community/YoutubeActivity.h"
-#include "community/ZYRCommentViewController.h"
+#include "community/feed/ZYRCommentViewController.h"
 #include "community/ZYRCommunityAlbumSharing.h"
 #include "community/sharing/ZYRYoukuAPIClient.h"
 #include "community/sharing/ZYRYoutubeAPIClient.h"
 #include "fnd/Singleton.h"
 #include "ui/Label.h"
 #include "ui/ShareSheet.h"
+#include "ui/TableView.h"
 #include "ui/Window.h"
 #include "ui/testing/ScreenTest.h"
 
@@ -159,7 +160,7 @@ TEST_F(AlbumSharingTest, TheClientsHoldTheUploadUntilResetAndKeepTheFailureBlock
     }
 }
 
-TEST_F(AlbumSharingTest, TheCommentsPanelIsItsEmptyLayout) {
+TEST_F(AlbumSharingTest, TheCommentsPanelIsItsLayoutWithNoCommentsLoaded) {
     auto preview = std::make_shared<ZYRViewController>();
     show(preview);
     auto panel = sharing.makeCommentViewController();
@@ -175,17 +176,16 @@ TEST_F(AlbumSharingTest, TheCommentsPanelIsItsEmptyLayout) {
     layout();
     auto* comments = dynamic_cast<ZYRCommentViewController*>(panel.get());
     ASSERT_TRUE(comments);
-    ASSERT_TRUE(comments->titleLabel());
-    ASSERT_TRUE(comments->emptyLabel());
-    EXPECT_EQ(comments->titleLabel()->text(), "Comments");
-    EXPECT_EQ(comments->emptyLabel()->text(), "No comments yet");
+    auto table = comments->commentTableView();
+    ASSERT_TRUE(table);
+    // The preview never loads comments into it: an empty list and no text.
+    EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+    EXPECT_TRUE(view->findAll([](const ui::View& v) { return dynamic_cast<const ui::Label*>(&v) != nullptr; }).empty());
+    EXPECT_EQ(frameInWindow(*table), ui::Rect(host.size.width - width, 0, width, host.size.height));
     // Dark, over the host's white, which stays beside it.
     const ui::Color inside = pixelAt({host.size.width - width / 2, host.size.height - 20});
     EXPECT_LT(colorDistance(inside, ui::Color::rgb(28, 34, 40)), colorDistance(inside, ui::Color::white()));
     EXPECT_LT(colorDistance(pixelAt({20, 20}), ui::Color::white()), 0.05);
-    const ui::Rect title = frameInWindow(*comments->titleLabel());
-    EXPECT_GE(title.minX(), host.size.width - width);
-    EXPECT_LE(title.maxX(), host.size.width);
 }
 
 TEST_F(AlbumSharingTest, TheProviderHandsOutOneClientPerSite) {
