@@ -8,6 +8,7 @@
 #include "ui/ClassRegistry.h"
 #include "ui/Gestures.h"
 #include "ui/Image.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Layer.h"
 #include "ui/Strings.h"

@@ -278,7 +278,7 @@ fnd::Dictionary CommunityWorks::comment(int workId, int index) const {
     return out;
 }
 
-TestResponse CommunityWorks::page(Kind kind, std::vector<int> ids, const TestRequest& request) const {
+TestResponse CommunityWorks::page(Kind kind, std::vector<int> ids, const TestRequest& request, bool feed) const {
     const int pageNumber = number(request.param("page"), 1, 1 << 20).value_or(1);
     const int pageSize = number(request.param("page_size"), 1, kMostPageSize).value_or(kDefaultPageSize);
     const int total = static_cast<int>(ids.size());
@@ -286,12 +286,14 @@ TestResponse CommunityWorks::page(Kind kind, std::vector<int> ids, const TestReq
     const long long first = static_cast<long long>(pageNumber - 1) * pageSize;
     for (long long i = first; i < std::min<long long>(total, first + pageSize); ++i)
         items.emplace_back(item(kind, ids[static_cast<std::size_t>(i)]));
-    return worksReply(0, "ok",
-                    {{"page", pageNumber},
-                     {"page_size", pageSize},
-                     {"total_page", (total + pageSize - 1) / pageSize},
-                     {"total_count", total},
-                     {"items", std::move(items)}});
+    fnd::Dictionary payload{{"page_size", pageSize},
+                            {"total_page", (total + pageSize - 1) / pageSize},
+                            {"total_count", total},
+                            {"items", std::move(items)}};
+    const PageKey key = feed ? pageKey_ : PageKey::Page;
+    if (key != PageKey::CurrentPage) payload.set("page", pageNumber);
+    if (key != PageKey::Page) payload.set("current_page", pageNumber);
+    return worksReply(0, "ok", std::move(payload));
 }
 
 TestResponse CommunityWorks::feed(const std::string& kindWord, const std::string& category, const TestRequest& request) {
@@ -302,7 +304,7 @@ TestResponse CommunityWorks::feed(const std::string& kindWord, const std::string
     for (int id = countOf(Kind(*kind)); id >= 1; --id) ids.push_back(id);  // latest: the newest first
     if (category == "popular")
         std::stable_sort(ids.begin(), ids.end(), [](int a, int b) { return baseLikes(a) > baseLikes(b); });
-    return page(Kind(*kind), std::move(ids), request);
+    return page(Kind(*kind), std::move(ids), request, true);
 }
 
 TestResponse CommunityWorks::search(const std::string& kindWord, const TestRequest& request) {
@@ -439,7 +441,8 @@ std::vector<std::string> CommunityWorks::usage() const {
             "nulls on|off (every field of every work and comment sent as null)",
             "status-msg TEXT|ok (the status_msg of likes and favourites)",
             "picture fail|huge|ok (pictures answer 404, 9 MiB, or normally)",
-            "picture delay S (pictures answer after S seconds, 0 to 120)"};
+            "picture delay S (pictures answer after S seconds, 0 to 120)",
+            "page-key page|current_page|both (where the category lists send their page number; page at start)"};
 }
 
 std::optional<std::vector<std::string>> CommunityWorks::command(const std::vector<std::string>& words) {
@@ -481,6 +484,13 @@ std::optional<std::vector<std::string>> CommunityWorks::command(const std::vecto
         statusMsg_ = text.substr(0, 80);
         return ok();
     }
+    if (what == "page-key") {
+        const std::string key = words.size() == 2 ? words[1] : std::string();
+        if (key != "page" && key != "current_page" && key != "both") return refused("page-key page|current_page|both");
+        std::lock_guard lock(mutex_);
+        pageKey_ = key == "page" ? PageKey::Page : key == "current_page" ? PageKey::CurrentPage : PageKey::Both;
+        return ok();
+    }
     if (what == "picture") {
         std::lock_guard lock(mutex_);
         if (words.size() == 2 && (words[1] == "fail" || words[1] == "huge" || words[1] == "ok")) {
@@ -513,6 +523,7 @@ fnd::Dictionary CommunityWorks::state() const {
             {"statusMsg", statusMsg_},
             {"picture", pictureMode_ == PictureMode::Fail ? "fail" : pictureMode_ == PictureMode::Huge ? "huge" : "ok"},
             {"pictureDelay", pictureDelay_},
+            {"pageKey", pageKey_ == PageKey::Page ? "page" : pageKey_ == PageKey::CurrentPage ? "current_page" : "both"},
             {"likes", static_cast<unsigned long long>(likes_.size())},
             {"favorites", static_cast<unsigned long long>(favorites_.size())}};
 }

@@ -55,7 +55,7 @@ public:
     // GET pictures/...
     TestResponse picture(const std::string& name);
 
-    // Its commands ("works", "comments", "nulls", "status-msg", "picture"):
+    // Its commands ("works", "comments", "nulls", "status-msg", "picture", "page-key"):
     // none when the first word is not one of them; else what to print, or
     // the reason a command was refused (the first line empty).
     std::optional<std::vector<std::string>> command(const std::vector<std::string>& words);
@@ -69,6 +69,8 @@ public:
 
 private:
     enum class PictureMode { Ok, Fail, Huge };
+    // Where the category lists send their page number.
+    enum class PageKey { Page, CurrentPage, Both };
     enum Kind { Photo = 0, Video = 1 };
 
     // Under mutex_.
@@ -77,7 +79,8 @@ private:
     int marksOf(Kind kind, int id, bool favorites) const;
     fnd::Dictionary item(Kind kind, int id) const;
     fnd::Dictionary comment(int workId, int index) const;
-    TestResponse page(Kind kind, std::vector<int> ids, const TestRequest& request) const;
+    // `feed`: a category's list, whose page number goes under the page key.
+    TestResponse page(Kind kind, std::vector<int> ids, const TestRequest& request, bool feed = false) const;
 
     // The picture's file (drawn or cached); empty for a name it does not know.
     std::string drawnPicture(const std::string& name, std::string& contentType);
@@ -90,6 +93,7 @@ private:
     std::map<int, int> commentCounts_;  // work id -> count set by a command
     bool nulls_ = false;
     std::string statusMsg_ = "ok";
+    PageKey pageKey_ = PageKey::Page;
     PictureMode pictureMode_ = PictureMode::Ok;
     double pictureDelay_ = 0;
     // (account, kind, work id) that like a work, and that keep it as a favourite.

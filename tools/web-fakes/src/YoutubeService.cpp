@@ -387,20 +387,29 @@ TestResponse YoutubeService::receiveFilm(const TestRequest& request, const net::
     std::optional<int> failStatus;
     std::uint64_t rate = 0;
     std::optional<std::uint64_t> dropAfter;
+    std::optional<TestResponse> refusal;
     {
         std::lock_guard lock(mutex_);
         auto it = std::find_if(sessions_.begin(), sessions_.end(), [&](const Session& s) { return s.id == id; });
-        if (it == sessions_.end()) return refused(404, "no upload address " + loggedText(id) + " (handed out by the feed's POST)");
-        if (it->done) return refused(409, "this address has its film already");
-        if (it->receiving) return refused(409, "this address is receiving a film now");
-        if (type != it->type)
-            return refused(400, "Content-Type \"" + loggedText(type) + "\" for the slug \"" + loggedText(it->slug) + "\": " + it->type + " expected");
-        it->receiving = true;
-        session = *it;
-        failStatus = failPut_;
-        failPut_.reset();
-        rate = bytesPerSecond_;
-        dropAfter = dropAfter_;
+        if (it == sessions_.end()) refusal = refused(404, "no upload address " + loggedText(id) + " (handed out by the feed's POST)");
+        else if (it->done) refusal = refused(409, "this address has its film already");
+        else if (it->receiving) refusal = refused(409, "this address is receiving a film now");
+        else if (type != it->type)
+            refusal = refused(400, "Content-Type \"" + loggedText(type) + "\" for the slug \"" + loggedText(it->slug) + "\": " + it->type + " expected");
+        if (!refusal) {
+            it->receiving = true;
+            session = *it;
+            failStatus = failPut_;
+            failPut_.reset();
+            rate = bytesPerSecond_;
+            dropAfter = dropAfter_;
+        }
+    }
+    if (refusal) {
+        // Read (and drop) what the client sends first: a refusal sent while it still
+        // sends can reach it as a reset connection instead of the answer.
+        body([](const char*, std::size_t) { return true; });
+        return *refusal;
     }
     const auto finish = [&](bool done) {
         std::lock_guard lock(mutex_);

@@ -234,14 +234,37 @@ TEST_F(CommunityWorksTest, PicturesAreDrawnWithTheirNumber) {
     EXPECT_FALSE(send("GET", "pictures/videos/7/small.png", {}, false).error);
 }
 
+TEST_F(CommunityWorksTest, TheCategoryListsSendThePageNumberUnderTheKeyChosen) {
+    const struct {
+        const char* key;
+        bool page, currentPage;
+    } cases[] = {{"current_page", false, true}, {"both", true, true}, {"page", true, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(command(std::string("community page-key ") + c.key), std::string("web-fakes: ok community page-key ") + c.key);
+        for (const char* path : {"api/photos/latest", "api/videos/popular"}) {
+            const fnd::Value reply = send("GET", path, {{"page", "2"}, {"page_size", "5"}}).json();
+            EXPECT_EQ(reply["page"], c.page ? fnd::Value(2) : fnd::Value()) << c.key << " " << path;
+            EXPECT_EQ(reply["current_page"], c.currentPage ? fnd::Value(2) : fnd::Value()) << c.key << " " << path;
+            EXPECT_EQ(reply["items"].array().size(), 5u);
+        }
+    }
+    // The searches keep "page".
+    command("community page-key current_page");
+    const fnd::Value search = send("GET", "api/search/photos", {{"page", "1"}, {"tag", "sky"}}).json();
+    EXPECT_EQ(search["page"], fnd::Value(1));
+    EXPECT_TRUE(search["current_page"].isNull());
+}
+
 TEST_F(CommunityWorksTest, BadCommandsAreRefusedAndTheStateShowsTheModes) {
     for (const char* line : {"community works photos 1001", "community works drones 3", "community comments 0 3",
                              "community comments 5 201", "community nulls maybe", "community status-msg",
-                             "community picture sideways", "community picture delay 121", "community picture delay x"}) {
+                             "community picture sideways", "community picture delay 121", "community picture delay x",
+                             "community page-key", "community page-key pages", "community page-key page both"}) {
         EXPECT_EQ(command(line).rfind("web-fakes: bad command", 0), 0u) << line;
     }
     command("community works videos 57");
     command("community picture huge");
+    command("community page-key both");
     const auto lines = fakes_->command("state");
     ASSERT_EQ(lines.size(), 1u);
     const auto state = fnd::json::parse(lines[0].substr(std::string("web-fakes: state ").size()));
@@ -250,6 +273,7 @@ TEST_F(CommunityWorksTest, BadCommandsAreRefusedAndTheStateShowsTheModes) {
     EXPECT_EQ(works["videos"], fnd::Value(57));
     EXPECT_EQ(works["photos"], fnd::Value(60));
     EXPECT_EQ(works["picture"].string(), "huge");
+    EXPECT_EQ(works["pageKey"].string(), "both");
 }
 
 }  // namespace community_works_tests
