@@ -138,9 +138,9 @@ TEST_F(ProfileScreenTest, TheValuesAreThePilotsAndEmptyWhenSignedOut) {
     }
 }
 
-// Disabled: the bottom border gets a zero width inside a table cell (its
-// leading and trailing constraints are not solved there); to be looked into.
-TEST_F(ProfileScreenTest, DISABLED_EachFieldRowDrawsThe232GreyHairlineAlongItsBottom) {
+// The border the separator holds by constraints stays the separator's to place:
+// its superview's pass once took those constraints for the separator's own.
+TEST_F(ProfileScreenTest, EachFieldRowDrawsThe232GreyHairlineAlongItsBottom) {
     saveSignedInAccount();
     open(ui::ScreenType::IPhone5);
     auto cell = fieldCell(1);

@@ -310,6 +310,10 @@ void View::solveConstraints() {
                 if (!c->isActive()) continue;
                 auto a = c->firstItem();
                 auto b = c->secondItem();
+                // A constraint between the subview and one of its own subviews
+                // (a border it holds) places that one, in the subview's own pass.
+                const View* other = a.get() == s.get() ? b.get() : a.get();
+                if (other && other != s.get() && other->isDescendantOf(s.get())) continue;
                 if (a.get() == s.get() && (!b || b.get() != s.get())) {
                     double v = c->constant();
                     if (b && c->secondAttribute() != LayoutAttribute::NotAnAttribute)
