@@ -1426,7 +1426,7 @@ std::optional<std::vector<std::uint8_t>> EmulatorCard::keptOrMadeClip(const std:
     if (cache.empty()) return clipBytes(name, spec);
     const std::string path = fnd::files::join(cache, clipCacheName(name, spec));
     if (auto kept = fnd::files::readRegularFile(path, cardmake::kMostKeptClipBytes)) {
-        // Taken only when it reads as the clip the spec makes: its picture upright, turn and length.
+        // Taken only when it reads as the clip the line asks for: its picture upright, turn and length.
         CardFile f;
         f.localPath = path;
         f.kind = CardFile::Kind::Video;

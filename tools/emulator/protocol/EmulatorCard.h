@@ -135,7 +135,7 @@ private:
     std::optional<CardFile> add(const std::string& name, const std::string& extension, CardFile::Kind kind,
                                 const std::optional<std::string>& fault,
                                 const std::function<std::optional<std::vector<std::uint8_t>>()>& make, std::string* error);
-    // The kept clip of that spec when the cache holds one that reads as it, else the one made (and kept).
+    // The kept clip of those parameters when the cache holds one that reads as it, else the one made (and kept).
     std::optional<std::vector<std::uint8_t>> keptOrMadeClip(const std::string& name, const ClipSpec& spec) const;
     std::string folder_;
     std::string clipCache_;  // under mutex_
