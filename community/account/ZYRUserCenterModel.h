@@ -13,7 +13,9 @@
 // - string: the value unconverted (a number stays a number; the empty
 //   string for none or null).
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "fnd/Value.h"
 
@@ -27,6 +29,17 @@ public:
     // The empty string for none or JSON null, else the value unchanged.
     static fnd::Value getNotNullStringWithString(const fnd::Value* value);
     virtual void printObjectDescription() const {}
+
+    // The records of a reply's list, in its order: each object element read
+    // as a Record; other elements, or a list that is not an array, give none.
+    template <class Record>
+    static std::vector<std::shared_ptr<const Record>> recordsOf(const fnd::Value& items) {
+        std::vector<std::shared_ptr<const Record>> records;
+        records.reserve(items.array().size());
+        for (const fnd::Value& item : items.array())
+            if (item.isDictionary()) records.push_back(std::make_shared<const Record>(item.dictionary()));
+        return records;
+    }
 
     // The rule above for one value (already through getNotNullStringWithString).
     static int int32Value(const fnd::Value& value);

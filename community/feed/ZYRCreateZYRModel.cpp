@@ -6,22 +6,6 @@
 
 namespace {
 
-// The page record's array a record of this class joins.
-template <class Record>
-std::vector<std::shared_ptr<const Record>>& arrayOf(ZYRCreateZYRModel& page);
-template <>
-std::vector<std::shared_ptr<const ZYRCreateZYRPhotoModel>>& arrayOf<ZYRCreateZYRPhotoModel>(ZYRCreateZYRModel& page) {
-    return page.photoModelArray;
-}
-template <>
-std::vector<std::shared_ptr<const ZYRCreateZYRVideoModel>>& arrayOf<ZYRCreateZYRVideoModel>(ZYRCreateZYRModel& page) {
-    return page.videoModelArray;
-}
-template <>
-std::vector<std::shared_ptr<const ZYRCommentModel>>& arrayOf<ZYRCommentModel>(ZYRCreateZYRModel& page) {
-    return page.commentModelArray;
-}
-
 template <class Record>
 std::shared_ptr<net::Task> list(const std::string& path, const fnd::Dictionary& parameters,
                                 ZYRCreateZYRListBlock<Record> block) {
@@ -32,16 +16,7 @@ std::shared_ptr<net::Task> list(const std::string& path, const fnd::Dictionary& 
                 if (block) block({}, error);
                 return;
             }
-            ZYRCreateZYRModel page(reply);
-            const fnd::Value& items = reply["items"];
-            std::vector<std::shared_ptr<const Record>> records;
-            records.reserve(items.array().size());
-            for (const fnd::Value& item : items.array()) {
-                if (!item.isDictionary()) continue;  // not a work: nothing to read it as
-                auto record = std::make_shared<const Record>(item.dictionary());
-                arrayOf<Record>(page).push_back(record);
-                records.push_back(std::move(record));
-            }
+            auto records = ZYRUserCenterModel::recordsOf<Record>(reply["items"]);
             if (block) block(records, std::nullopt);
         });
 }

@@ -7,17 +7,6 @@
 namespace {
 
 template <class Record>
-std::vector<std::shared_ptr<const Record>>& arrayOf(ZYRAlbumCloudModel& page);
-template <>
-std::vector<std::shared_ptr<const ZYRAlbumCloudPhotoModel>>& arrayOf<ZYRAlbumCloudPhotoModel>(ZYRAlbumCloudModel& page) {
-    return page.photoModelArray;
-}
-template <>
-std::vector<std::shared_ptr<const ZYRAlbumCloudVideoModel>>& arrayOf<ZYRAlbumCloudVideoModel>(ZYRAlbumCloudModel& page) {
-    return page.videoModelArray;
-}
-
-template <class Record>
 std::shared_ptr<net::Task> list(const std::string& path, const std::string& pageNum, const std::string& pageSize,
                                 ZYRAlbumCloudListBlock<Record> block) {
     const fnd::Dictionary parameters{{"page", pageNum}, {"page_size", pageSize}};
@@ -28,16 +17,7 @@ std::shared_ptr<net::Task> list(const std::string& path, const std::string& page
                 if (block) block({}, error);
                 return;
             }
-            ZYRAlbumCloudModel page(reply);
-            const fnd::Value& items = reply["items"];
-            std::vector<std::shared_ptr<const Record>> records;
-            records.reserve(items.array().size());
-            for (const fnd::Value& item : items.array()) {
-                if (!item.isDictionary()) continue;  // not a work: nothing to read it as
-                auto record = std::make_shared<const Record>(item.dictionary());
-                arrayOf<Record>(page).push_back(record);
-                records.push_back(std::move(record));
-            }
+            auto records = ZYRUserCenterModel::recordsOf<Record>(reply["items"]);
             if (block) block(records, std::nullopt);
         });
 }

@@ -7,10 +7,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "community/account/ZYRAccountManager.h"
 #include "community/account/tests/CommunityServiceTest.h"
@@ -70,10 +70,26 @@ std::string containerText() {
     return all;
 }
 
-// Blocks a server thread until `flag` is set (5 s at most).
-void waitOnServer(const std::atomic<bool>& flag) {
-    for (int i = 0; i < 1000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
+// Set once from one thread; another (a server thread) waits for it, 5 s at most.
+class Latch {
+public:
+    void set() {
+        {
+            std::lock_guard lock(mutex_);
+            set_ = true;
+        }
+        changed_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(5), [this] { return set_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool set_ = false;
+};
 
 // A PNG whose header claims 20000 x 20000 pixels: past the decoder's budget.
 std::string oversizedPng() {
@@ -174,13 +190,13 @@ TEST_F(AccountService, ASignInReadsTheProfileAndTheAvatarThenKeepsTheAccount) {
     EXPECT_FALSE(account->isUserLogin());
     PostedValues posted(kZYRAccountManagerNotification);
     // The avatar answers once the profile was taken in: notification 1, then 2.
-    auto profileTaken = std::make_shared<std::atomic<bool>>(false);
+    auto profileTaken = std::make_shared<Latch>();
     auto watch = fnd::NotificationCenter::defaultCenter().addObserver(
         kZYRAccountManagerNotification, [profileTaken](const fnd::Notification& n) {
-            if (n.objectAs<int>() && *n.objectAs<int>() == ZYRAccountNotifyTypeProfile) *profileTaken = true;
+            if (n.objectAs<int>() && *n.objectAs<int>() == ZYRAccountNotifyTypeProfile) profileTaken->set();
         });
     answer("GET /avatar/x256", [png = avatarPng_, profileTaken](const TestRequest&) {
-        waitOnServer(*profileTaken);
+        profileTaken->wait();
         return pngResponse(png);
     });
     fnd::testing::ConsoleCapture console;
@@ -299,13 +315,13 @@ TEST_F(AccountService, AFailedSignInDropsItsAvatar) {
     auto account = ZYRAccountManager::sharedManager();
     PostedValues posted(kZYRAccountManagerNotification);
     answerJson("GET /api/profiles/my", R"({"status":1,"status_msg":"refused"})");
-    auto told = std::make_shared<std::atomic<bool>>(false);
+    auto told = std::make_shared<Latch>();
     answer("GET /avatar/x256", [png = avatarPng_, told](const TestRequest&) {
-        waitOnServer(*told);
+        told->wait();
         return pngResponse(png);
     });
     auto out = signIn(*account);
-    *told = true;
+    told->set();
     EXPECT_FALSE(out->success);
     drain();
     EXPECT_FALSE(account->isUserLogin());
@@ -460,10 +476,12 @@ TEST_F(AccountService, TwoRefreshesInARowOnlyTheSecondCounts) {
     auto account = signedInManager();
     PostedValues posted(kZYRAccountManagerNotification);
     auto count = std::make_shared<std::atomic<int>>(0);
-    answer("GET /api/profiles/my", [count](const TestRequest&) {
+    auto secondCame = std::make_shared<Latch>();
+    answer("GET /api/profiles/my", [count, secondCame](const TestRequest&) {
         const int n = ++*count;
         // The first is answered only once the second has come: it is cancelled in flight.
-        for (int i = 0; n == 1 && i < 1000 && *count < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (n == 1) secondCame->wait();
+        else secondCame->set();
         return TestResponse::json(R"({"city":"reply )" + std::to_string(n) + "\"}");
     });
     account->refreshUserInfo();
