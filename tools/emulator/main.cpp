@@ -218,11 +218,6 @@ int main(int argc, char** argv) {
     emu.setOnGreeted([](emulator::Channel c) {
         if (emulator::traceLines()) fnd::consoleLog("emulator: greeted on the %@ link", c == emulator::Channel::Command ? "command" : "video");
     });
-    if (!emu.start()) {
-        std::fprintf(stderr, "zyr-emulator: nothing to offer\n");
-        return 1;
-    }
-    video.start();
 
     // The main run loop drives the device's pushes; standard input is read
     // between its turns, a line at a time.
@@ -270,8 +265,15 @@ int main(int argc, char** argv) {
             loop.stop();
         }
     };
-    // Before the loop turns: no request is answered before they are done.
+    // Every part of the device is in place and the start commands done before
+    // the links open: an application already waiting would otherwise send its
+    // link-up reads to a device still being put together.
     for (const auto& line : startCommands) perform(line);
+    if (!emu.start()) {
+        std::fprintf(stderr, "zyr-emulator: nothing to offer\n");
+        return 1;
+    }
+    video.start();
     auto input = fnd::Timer::scheduled(0.05, true, [&](fnd::Timer&) {
         if (quitRequested) {
             fnd::consoleLog("emulator: quitting on a signal");
