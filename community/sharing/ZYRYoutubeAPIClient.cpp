@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "dispatch/Dispatch.h"
@@ -198,6 +200,7 @@ void ZYRYoutubeAPIClient::uploadVideo(const std::shared_ptr<Job>& job, std::weak
         struct Ack {
             bool done = false;
             bool wanted = false;
+            std::atomic<bool> answered{false};
         };
         auto ack = std::make_shared<Ack>();
         auto flags = job->flags;
@@ -212,8 +215,14 @@ void ZYRYoutubeAPIClient::uploadVideo(const std::shared_ptr<Job>& job, std::weak
                 ack->done = true;
                 ack->wanted = wanted;
             }
+            ack->answered.store(true, std::memory_order_release);
             flags->changed.notify_all();
         });
+        // The main queue usually answers within microseconds: polled a moment
+        // before this thread sleeps, so its own wake-up is not paid each chunk.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        while (!ack->answered.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
         std::unique_lock lock(flags->mutex);
         flags->changed.wait(lock, [&] { return ack->done || flags->abandoned; });
         return ack->done && ack->wanted;

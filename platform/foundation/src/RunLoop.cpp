@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -24,6 +26,11 @@ struct RunLoop::Impl {
     std::vector<std::shared_ptr<Timer>> timers;
     bool stopped = false;
     bool woken = false;
+    // For the short spin before the loop sleeps: work was posted since the
+    // last look, and the posts come close together (a burst from one thread).
+    std::atomic<bool> posted{false};
+    std::atomic<bool> burst{false};
+    std::atomic<std::int64_t> lastPostNanos{0};
     std::atomic<RunLoopMode> mode{RunLoopMode::Default};
 };
 
@@ -35,6 +42,16 @@ std::once_flag mainOnce;
 
 // Real time a loop blocks at most while a manual clock is in force.
 constexpr auto kManualClockPoll = std::chrono::milliseconds(1);
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(100);
+constexpr std::int64_t kBurstGapNanos = 250'000;
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 }  // namespace
 
 // --- Timer ---
@@ -115,6 +132,11 @@ void RunLoop::perform(std::function<void()> fn) {
         impl_->work.push_back(std::move(fn));
         impl_->woken = true;
     }
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const std::int64_t last = impl_->lastPostNanos.exchange(now, std::memory_order_relaxed);
+    impl_->burst.store(now - last < kBurstGapNanos, std::memory_order_relaxed);
+    impl_->posted.store(true, std::memory_order_release);
     impl_->cv.notify_all();
 }
 
@@ -278,6 +300,19 @@ void RunLoop::runUntil(Micros deadline) {
             impl_->cv.wait_for(lock, kManualClockPoll);
         } else {
             Micros wait = std::min<Micros>(wakeAt - now, 3600LL * kMicrosPerSecond);
+            // Work handed over from another thread in a burst (a job waiting
+            // for each of its reports): the loop polls a moment before it
+            // sleeps, saving each hand-over a sleeping thread's wake-up. Posts
+            // far apart (frames, telemetry) sleep at once.
+            if (impl_->posted.exchange(false, std::memory_order_acq_rel) && impl_->burst.load(std::memory_order_relaxed)) {
+                lock.unlock();
+                const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+                bool more = false;
+                while (!(more = impl_->posted.load(std::memory_order_acquire)) && std::chrono::steady_clock::now() < until)
+                    cpuRelax();
+                lock.lock();
+                if (more) continue;
+            }
             impl_->cv.wait_for(lock, std::chrono::microseconds(wait), [&] { return impl_->woken || impl_->stopped; });
         }
         impl_->woken = false;
