@@ -228,10 +228,11 @@ void ZYRAlertView::closeWithPOPAnimation(const std::shared_ptr<ui::PropertyAnima
     fade->completion = [weak, completion](bool finished) {
         auto alert = weak.lock();
         if (!alert) return;
-        if (finished) {
+        // Shown again before this fade's end was told (a late frame): it stays.
+        auto& st = state();
+        if (finished && st.visible != alert) {
             alert->removeFromSuperview();
             // The mask is shared: it stays while another alert is visible.
-            auto& st = state();
             if (!st.visible && st.mask) st.mask->removeFromSuperview();
         }
         if (completion) completion(finished);

@@ -93,6 +93,26 @@ TEST_F(AlertTest, TheMaskStaysWhileTheNextAlertIsVisible) {
     EXPECT_EQ(taps, 1);
 }
 
+// The compass alert closes on a tap and shows again on the next push: when no
+// frame ran between the fade's end and the new show, the late end of the fade
+// removed the alert that was visible again, and it never came back.
+TEST_F(AlertTest, ShownAgainBeforeItsFadeEndWasToldItStays) {
+    auto a = makeAlert("A");
+    a->show();
+    settle();
+    a->close();
+    spend(0.5);  // past the 0.3 s fade, no frame in between
+    a->show();
+    settle();
+    EXPECT_EQ(ZYRAlertView::visibleAlertView(), a);
+    EXPECT_EQ(a->superview(), hostView());
+    EXPECT_EQ(ZYRAlertView::maskView()->superview(), hostView());
+    EXPECT_NEAR(a->alpha(), 1.0, 1e-9);
+    a->close();
+    settle();
+    EXPECT_FALSE(a->superview()) << "a close after it still removes it";
+}
+
 TEST_F(AlertTest, WithoutAScreenControllerOnTopTheVisibleAlertStays) {
     auto a = makeAlert("A");
     a->show();
