@@ -13,6 +13,8 @@
 
 #include "FontImpl.h"
 #include "ImageImpl.h"
+#include "JpegDecoding.h"
+#include "PixelBuffers.h"
 #include "QtSupport.h"
 #include "fnd/Container.h"
 #include "fnd/Data.h"
@@ -21,6 +23,9 @@
 namespace ui {
 
 namespace {
+
+// Refused instead of allocating gigabytes.
+constexpr qint64 kMaxImagePixels = 16384LL * 16384LL;
 
 std::map<std::string, std::shared_ptr<Image>>& cache() {
     static std::map<std::string, std::shared_ptr<Image>> c;
@@ -132,8 +137,7 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
     QImageReader reader(qt::toQt(p));
     reader.setAutoTransform(true);
     QSize sz = reader.size();
-    // Refuse absurd sizes instead of allocating gigabytes.
-    if (sz.isValid() && (qint64(sz.width()) * sz.height() > 16384LL * 16384LL)) return nullptr;
+    if (sz.isValid() && (qint64(sz.width()) * sz.height() > kMaxImagePixels)) return nullptr;
     QImage img = reader.read();
     if (img.isNull()) return nullptr;
     if (scale <= 0) scale = scaleFromName(p);
@@ -143,12 +147,20 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
 std::shared_ptr<Image> Image::fromData(const std::uint8_t* bytes, std::size_t length, double scale) {
     qt::ensureGui();
     if (!bytes || length == 0 || length > (1u << 30)) return nullptr;
+    if (jpeg::isJpeg(bytes, length)) {
+        // Straight into the kept format, within the reader's own pixel budget.
+        const qint64 limit = QImageReader::allocationLimit() > 0 ? qint64(QImageReader::allocationLimit()) << 20
+                                                                  : kMaxImagePixels * 4;
+        QImage img = jpeg::decode(bytes, length, kMaxImagePixels, limit);
+        if (img.isNull()) return nullptr;
+        return qt::makeImage(std::move(img), scale);
+    }
     QByteArray arr = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(length));
     QBuffer buf(&arr);
     buf.open(QIODevice::ReadOnly);
     QImageReader reader(&buf);
     QSize sz = reader.size();
-    if (sz.isValid() && (qint64(sz.width()) * sz.height() > 16384LL * 16384LL)) return nullptr;
+    if (sz.isValid() && (qint64(sz.width()) * sz.height() > kMaxImagePixels)) return nullptr;
     QImage img = reader.read();
     if (img.isNull()) return nullptr;
     return qt::makeImage(std::move(img), scale);
@@ -236,22 +248,8 @@ std::shared_ptr<Image> Image::replacingPixels(const Image& part, int x, int y) c
 }
 
 std::shared_ptr<Image> Image::withOrientation(ImageOrientation o) const {
-    QTransform t;
-    bool mirror = false;
-    switch (o) {
-        case ImageOrientation::Up: break;
-        case ImageOrientation::Down: t.rotate(180); break;
-        case ImageOrientation::Left: t.rotate(-90); break;
-        case ImageOrientation::Right: t.rotate(90); break;
-        case ImageOrientation::UpMirrored: mirror = true; break;
-        case ImageOrientation::DownMirrored: t.rotate(180); mirror = true; break;
-        case ImageOrientation::LeftMirrored: t.rotate(-90); mirror = true; break;
-        case ImageOrientation::RightMirrored: t.rotate(90); mirror = true; break;
-    }
-    QImage img = impl_->image;
-    if (mirror) img = img.mirrored(true, false);
-    if (!t.isIdentity()) img = img.transformed(t);
-    return qt::makeImage(std::move(img), impl_->scale, impl_->name);
+    // Pixels moved in one pass into a fresh buffer, as whole quarter turns map them.
+    return qt::makeImage(pixels::reoriented(impl_->image, o), impl_->scale, impl_->name);
 }
 
 std::shared_ptr<Image> Image::tinted(Color color) const {

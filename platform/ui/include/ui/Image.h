@@ -28,7 +28,8 @@ public:
     static std::shared_ptr<Image> named(const std::string& name);
     // Same lookup, uncached.
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 0 /* 0: from @Nx suffix */);
-    // PNG or JPEG bytes.
+    // PNG or JPEG bytes. A JPEG as stored (the turn in its metadata is the
+    // caller's); a damaged or cut-short one gives none.
     static std::shared_ptr<Image> fromData(const std::uint8_t* bytes, std::size_t length, double scale = 1);
     static std::shared_ptr<Image> fromData(const fnd::Data& data, double scale = 1);
     // Straight-alpha RGBA rows (stride bytes each; 0: width*4). Copied.
