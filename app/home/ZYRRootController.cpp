@@ -31,7 +31,7 @@
 #include "community/academy/ZYRCollegeContentManager.h"
 #include "community/ZYRCollegeController.h"
 #include "community/ZYRServiceViewController.h"
-#include "community/ZYRSimpleWebViewController.h"
+#include "community/support/ZYRSimpleWebViewController.h"
 #include "community/ZYRUserCenterController.h"
 #include "dispatch/Dispatch.h"
 #include "flightkit/ZYRFPVLogic.h"

@@ -26,7 +26,7 @@
 #include "community/ZYRCollegeController.h"
 #include "community/account/ZYRLoginView.h"
 #include "community/ZYRServiceViewController.h"
-#include "community/ZYRSimpleWebViewController.h"
+#include "community/support/ZYRSimpleWebViewController.h"
 #include "community/ZYRUserCenterController.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
@@ -297,16 +297,13 @@ TEST_F(CommunityScreens, PlainScreensCloseAsTheirCallersExpect) {
     tap(*closeOf(*service->view()));
     EXPECT_FALSE(service->view()->superview());
 
-    // The web page: records and shows the address asked for.
+    // The web page: loads the address asked for in its web view.
     auto web = ZYRViewController::create<ZYRSimpleWebViewController>();
     root->present(web, false);
     web->loadRequestWithURLString("https://community.zyr.example/forget_password");
     EXPECT_EQ(web->requestedURL(), "https://community.zyr.example/forget_password");
-    auto shown = web->view()->findAll([](const ui::View& v) {
-        auto l = dynamic_cast<const ui::Label*>(&v);
-        return l && l->text() == "https://community.zyr.example/forget_password";
-    });
-    EXPECT_EQ(shown.size(), 1u);
+    ASSERT_TRUE(web->webView());
+    EXPECT_EQ(web->webView()->currentAddress(), "https://community.zyr.example/forget_password");
     web->backButtonAction();
     settle();
     EXPECT_FALSE(root->presentedViewController());

@@ -11,6 +11,7 @@
 #include "fnd/testing/Testing.h"
 #include "net/Http.h"
 #include "net/testing/HttpTestServer.h"
+#include "platform/web/tests/Gate.h"
 #include "ui/ImageView.h"
 #include "ui/testing/ScreenTest.h"
 #include "web/ImageLoader.h"
@@ -45,24 +46,7 @@ std::string jpegHeader(std::uint16_t w, std::uint16_t h) {
     return s;
 }
 
-// Holds the handlers that wait on it until opened (or 10 s of real time pass).
-class Gate {
-public:
-    void wait() {
-        std::unique_lock lock(mutex_);
-        cv_.wait_for(lock, std::chrono::seconds(10), [&] { return open_; });
-    }
-    void open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        cv_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
+using web_testing::Gate;
 
 struct Calls {
     int successes = 0, failures = 0;

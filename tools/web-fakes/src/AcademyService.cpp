@@ -8,6 +8,7 @@
 #include "pdf/testing/PdfWriter.h"
 #include "tools/web-fakes/src/SiteKit.h"
 #include "ui/Image.h"
+#include "web/Html.h"
 
 namespace webfakes {
 
@@ -54,20 +55,6 @@ std::string drawThumbnail(std::int64_t guid) {
     }
     const auto png = ui::Image::fromRGBA(rgba.data(), kWidth, kHeight)->pngData();
     return {png.begin(), png.end()};
-}
-
-std::string htmlEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 bool isLanguage(const std::string& word) {
@@ -174,8 +161,8 @@ TestResponse AcademyService::videoPage(const TestRequest& request) {
     std::lock_guard lock(mutex_);
     const Item* item = guid ? itemOf(*guid, false) : nullptr;
     if (!item) return TestResponse::text("web-fakes academy: no such video\n", 404);
-    TestResponse out = TestResponse::text("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + academy_fake::htmlEscaped(item->name) +
-                                          "</title></head>\n<body><h1>" + academy_fake::htmlEscaped(item->name) +
+    TestResponse out = TestResponse::text("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + web::htmlEscaped(item->name) +
+                                          "</title></head>\n<body><h1>" + web::htmlEscaped(item->name) +
                                           "</h1>\n<p>A tutorial video of the academy.</p></body></html>\n");
     out.contentType = "text/html; charset=utf-8";
     return out;

@@ -121,9 +121,29 @@ CommunityService::CommunityService(const net::testing::TlsIdentity& tls, Request
         out.contentType = "text/html; charset=utf-8";
         return out;
     });
+    // The videos' pages and their players (a video's "reference_url" and "embed_url").
+    route("GET", "videos/", [](const TestRequest& r) { return videoPage(r.path); }, true);
 }
 
 CommunityService::~CommunityService() { stop(); }
+
+TestResponse CommunityService::videoPage(const std::string& path) {
+    // "/videos/ID" or "/videos/ID/embed", ID 1-9999.
+    const std::string rest = path.substr(std::string_view("/videos/").size());
+    const std::size_t slash = rest.find('/');
+    const std::string digits = rest.substr(0, slash);
+    const std::string tail = slash == std::string::npos ? std::string() : rest.substr(slash);
+    const bool number = !digits.empty() && digits.size() <= 4 &&
+                        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!number || (tail != "" && tail != "/embed")) return TestResponse::text("web-fakes community: no such video\n", 404);
+    const std::string id = std::to_string(std::stoi(digits));
+    TestResponse out = TestResponse::text(
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Video " + id + "</title></head>\n<body><h1>Video " +
+        id + "</h1>\n<p>" + (tail.empty() ? "The community's page of video " : "The community's player of video ") + id +
+        ".</p>\n</body></html>\n");
+    out.contentType = "text/html; charset=utf-8";
+    return out;
+}
 
 std::map<std::string, std::string> CommunityService::settings() const { return {{kCommunityBaseURLKey, baseURL()}}; }
 

@@ -52,6 +52,8 @@ private:
     net::testing::TestResponse writeProfile(const net::testing::TestRequest& request);
     net::testing::TestResponse uploadAvatar(const net::testing::TestRequest& request);
     net::testing::TestResponse avatarImage(const net::testing::TestRequest& request);
+    // A video's page or its player page ("/videos/ID", "/videos/ID/embed").
+    static net::testing::TestResponse videoPage(const std::string& path);
     // api/photos/... and api/videos/...: a feed, a work's comments, a like or favourite.
     net::testing::TestResponse works(const std::string& kind, const net::testing::TestRequest& request);
 

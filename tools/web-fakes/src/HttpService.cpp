@@ -178,8 +178,8 @@ std::vector<std::string> HttpService::failCommand(const Words& given) {
     static const char* kUsage = "PATH STATUS|drop|delay S|html|off";
     Words words = given;
     const bool delayWithoutPath = words.size() == 3 && words[1] == "delay";
-    if (!defaultFailPath_.empty() && (words.size() == 2 || delayWithoutPath))
-        words.insert(words.begin() + 1, defaultFailPath_);
+    if (defaultFailPath_ && (words.size() == 2 || delayWithoutPath))
+        words.insert(words.begin() + 1, *defaultFailPath_);
     if (words.size() < 3) return badCommand(words, std::string("fail ") + kUsage);
     const std::string& path = words[1];
     const bool known = std::any_of(paths_.begin(), paths_.end(), [&](const auto& p) {
@@ -226,8 +226,9 @@ std::vector<std::string> HttpService::failCommand(const Words& given) {
 
 std::vector<std::string> HttpService::usage() const {
     std::vector<std::string> out{name_ + " fail PATH STATUS|drop|delay S|html|off"};
-    if (!defaultFailPath_.empty())
-        out.push_back(name_ + " fail STATUS|drop|delay S|html|off (the same for " + defaultFailPath_ + ")");
+    if (defaultFailPath_)
+        out.push_back(name_ + " fail STATUS|drop|delay S|html|off (the same for " +
+                      (defaultFailPath_->empty() ? std::string("the root page") : *defaultFailPath_) + ")");
     for (const auto& line : serviceUsage()) out.push_back(name_ + " " + line);
     return out;
 }

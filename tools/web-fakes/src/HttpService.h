@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,7 @@ protected:
     virtual fnd::Dictionary serviceState() const = 0;
 
     // "fail STATUS|drop|delay S|html|off" without a path fails this one (the
-    // service's main request); unset, a path is always needed.
+    // service's main request; "" is its root page); unset, a path is always needed.
     void setDefaultFailPath(std::string path) { defaultFailPath_ = std::move(path); }
 
     // Lines of a command that was not understood.
@@ -109,7 +110,7 @@ private:
     const std::string name_;
     RequestLog& log_;
     std::vector<std::pair<std::string, bool>> paths_;  // as routed, and whether a prefix, for "fail"
-    std::string defaultFailPath_;
+    std::optional<std::string> defaultFailPath_;
 
     mutable std::mutex mutex_;
     std::condition_variable released_;
