@@ -17,6 +17,7 @@
 #include "ZYRWidget/ZYRView.h"
 #include "ZYRWidget/ZYRViewController.h"
 #include "app/home/ZYRFlightContainerEntry.h"
+#include "community/academy/ZYRSimulatorEndNotification.h"
 #include "flight/ZYRMapWidgetView.h"
 #include "flight/ZYROsdController.h"
 #include "fnd/Observation.h"
@@ -27,8 +28,6 @@ class ZYRFPVController;
 class ZYRGSContentController;
 class ZYRGSController;
 
-// Posted (object none) when the pilot leaves the flight screen during a simulator run.
-inline constexpr const char* kSimulatorEndNotification = "kSimulatorEndNotification";
 inline constexpr const char* kZYRMainBackHomeEvent = "FPV_OsdTopBarView_Button_BackHome";
 
 class ZYRMainController : public ZYRViewController,

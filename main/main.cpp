@@ -21,6 +21,7 @@
 #include "app/ZYRScriptDriver.h"
 #include "app/ZYRWebFakesProcess.h"
 #include "app/home/ZYRRootController.h"
+#include "community/academy/ZYRCollegeController.h"
 #include "audio/Audio.h"
 #include "flight/ZYRDebugPanels.h"
 #include "flight/ZYRFPVController.h"
@@ -38,6 +39,8 @@
 #include "net/Reachability.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
+#include "ui/LayoutResource.h"
+#include "ui/Storyboard.h"
 
 namespace {
 
@@ -215,6 +218,30 @@ void enterSimulator(ZYRAppDelegate& app) {
     if (!entered) fnd::consoleLog("zyrpilot: --simulator: the flight screen cannot be opened");
 }
 
+// The flight screen as the academy's simulator entry reaches it (the academy
+// lies below the flight screen).
+class AcademyFlightScreen : public ZYRCollegeFlightScreen {
+public:
+    std::shared_ptr<ui::ViewController> makeContainer(const std::string& name) override {
+        if (!ui::LayoutResource::exists(name)) return nullptr;
+        auto storyboard = ui::Storyboard::load(name);
+        auto container = storyboard ? storyboard->instantiateInitialViewController() : nullptr;
+        return std::dynamic_pointer_cast<ZYRMainController>(container) ? container : nullptr;
+    }
+    void switchToType(ui::ViewController& container, unsigned type) override {
+        if (auto* main = dynamic_cast<ZYRMainController*>(&container)) main->switchToType(type);
+    }
+    void setCompassType(ui::ViewController& container, unsigned type) override {
+        container.loadViewIfNeeded();
+        if (auto* main = dynamic_cast<ZYRMainController*>(&container))
+            if (auto* gs = main->groundStation()) gs->setCompassType(type);
+    }
+    void setupSimulator(ui::ViewController& container) override {
+        if (auto* main = dynamic_cast<ZYRMainController*>(&container))
+            if (auto* fpv = main->videoController()) fpv->setupSimulator();
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,6 +254,7 @@ int main(int argc, char** argv) {
     fnd::RunLoop::main();  // the entry thread is the main thread
     std::signal(SIGPIPE, SIG_IGN);
     ZYRRegisterFlightClasses();  // the home screen reaches the flight screen by class name
+    ZYRCollegeController::setFlightScreen(std::make_shared<AcademyFlightScreen>());
 
     // Our own options; the window's (--headless, --screenshot, …) go on.
     ZYRLaunchOptions options;

@@ -23,7 +23,7 @@
 #include "ZYRWidget/ZYRViewController.h"
 #include "community/account/ZYRAccountManager.h"
 #include "community/academy/ZYRCollegeContentManager.h"
-#include "community/ZYRCollegeController.h"
+#include "community/academy/ZYRCollegeController.h"
 #include "community/account/ZYRLoginView.h"
 #include "community/ZYRServiceViewController.h"
 #include "community/support/ZYRSimpleWebViewController.h"

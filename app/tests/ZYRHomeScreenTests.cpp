@@ -29,7 +29,7 @@
 #include "app/home/ZYRStatusView.h"
 #include "community/account/ZYRAccountManager.h"
 #include "community/academy/ZYRCollegeContentManager.h"
-#include "community/ZYRCollegeController.h"
+#include "community/academy/ZYRCollegeController.h"
 #include "community/ZYRServiceViewController.h"
 #include "community/support/ZYRSimpleWebViewController.h"
 #include "community/ZYRUserCenterController.h"

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "community/academy/ZYRCollegeContentManager.h"
+#include "community/academy/tests/AcademyFakes.h"
 #include "fnd/DateFormatter.h"
 #include "fnd/Files.h"
 #include "fnd/UserDefaults.h"
@@ -27,18 +28,9 @@ protected:
         fakes_.reset();
         AppTest::TearDown();
     }
-    void command(const std::string& line) {
-        const auto lines = fakes_->command(line);
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines[0].rfind("web-fakes: ok ", 0), 0u) << lines[0];
-    }
-    static bool waitFor(const std::function<bool()>& done) {
-        return fnd::testing::pumpMainUntil(done, fnd::testing::scaledBound(10.0));
-    }
-    static void drain() {
-        fnd::testing::pumpMainUntil([] { return net::activeTransferCount() == 0; }, fnd::testing::scaledBound(5.0));
-        fnd::testing::pumpMain();
-    }
+    void command(const std::string& line) { academy_testing::fakesCommand(*fakes_, line); }
+    static bool waitFor(const std::function<bool()>& done) { return academy_testing::waitForMain(done); }
+    static void drain() { academy_testing::drainTransfers(); }
 
     fnd::testing::TempDir folder_;
     std::unique_ptr<webfakes::WebFakes> fakes_;
