@@ -6,6 +6,11 @@
 
 #include "ZYRWidget/ZYRViewController.h"
 
+// The user centre hides the status bar on phones while it is up; the album's
+// preview posts the same names on the pad when its bars leave and come back.
+inline constexpr const char* kZYRUserCenterStatusBarHiddenNotification = "ZYRUserCenterStatusBarHiddenNotificationName";
+inline constexpr const char* kZYRUserCenterStatusBarShownNotification = "ZYRUserCenterStatusBarShownNotificationName";
+
 class ZYRTabBarViewController : public ZYRViewController {
 public:
     std::string className() const override { return "ZYRTabBarViewController"; }

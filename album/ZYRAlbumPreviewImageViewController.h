@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "ZYRWidget/ZYRTabBarViewController.h"
 #include "ZYRWidget/ZYRViewController.h"
 #include "album/ZYRAlbumPreviewModel.h"
 #include "album/ZYRAlbumScrollPhotoView.h"
@@ -41,8 +42,8 @@ class ZYRAlbumPreviewImageViewController : public ZYRViewController,
                                            public ZYRAlbumScrollPhotoViewDelegate {
 public:
     // Posted on the pad when the bars leave and come back.
-    static constexpr const char* kStatusBarHiddenNotification = "ZYRUserCenterStatusBarHiddenNotificationName";
-    static constexpr const char* kStatusBarShownNotification = "ZYRUserCenterStatusBarShownNotificationName";
+    static constexpr const char* kStatusBarHiddenNotification = kZYRUserCenterStatusBarHiddenNotification;
+    static constexpr const char* kStatusBarShownNotification = kZYRUserCenterStatusBarShownNotification;
     static constexpr double kBarAnimationDuration = 0.2;
     static constexpr double kPanelAnimationDuration = 0.3;
 

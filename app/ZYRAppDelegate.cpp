@@ -61,7 +61,7 @@ bool ZYRAppDelegate::didFinishLaunching(const ZYRLaunchOptions& options) {
 }
 
 std::shared_ptr<ui::ViewController> ZYRAppDelegate::didFinishLaunching(ui::Window& window) {
-    if (launched_) return root_;
+    if (launched_) return rootViewController();
     launched_ = true;
     fnd::consoleLog("ZYR Pilot %@ starting in %@", fnd::bundle::infoValue("CFBundleShortVersionString"),
                     fnd::container::home());
@@ -113,8 +113,9 @@ std::shared_ptr<ui::ViewController> ZYRAppDelegate::didFinishLaunching(ui::Windo
 
     // 11. The root controller; installing it loads its view, which creates
     // the app-wide services and starts the links.
-    root_ = rootFactory_ ? rootFactory_() : makeDefaultRoot();
-    window.setRootViewController(root_);
+    auto root = rootFactory_ ? rootFactory_() : makeDefaultRoot();
+    root_ = root;
+    window.setRootViewController(root);
 
     // 12. White behind everything.
     window.setBackgroundColor(ui::Color::white());
@@ -158,7 +159,13 @@ std::shared_ptr<ui::ViewController> ZYRAppDelegate::didFinishLaunching(ui::Windo
     // 15-16.
     checkAppVersion();
     window.makeKeyAndVisible();
-    return root_;
+    return root;
+}
+
+std::shared_ptr<ui::ViewController> ZYRAppDelegate::rootViewController() const {
+    if (auto window = window_.lock())
+        if (window->rootViewController()) return window->rootViewController();
+    return root_.lock();
 }
 
 std::shared_ptr<ui::ViewController> ZYRAppDelegate::makeDefaultRoot() {
@@ -213,8 +220,9 @@ void ZYRAppDelegate::cacheMap() {
     auto& v = controller->view();
     v->setFrame(window->bounds());
     v->setAlpha(0);
-    if (root_ && root_->isViewLoaded() && root_->view()->superview().get() == window.get())
-        window->insertSubviewBelow(v, root_->view().get());
+    auto root = rootViewController();
+    if (root && root->isViewLoaded() && root->view()->superview().get() == window.get())
+        window->insertSubviewBelow(v, root->view().get());
     else
         window->insertSubview(v, 0);
 }

@@ -94,7 +94,8 @@ public:
 
     const ZYRLaunchOptions& options() const { return options_; }
     std::shared_ptr<ui::Window> window() const { return window_.lock(); }
-    std::shared_ptr<ui::ViewController> rootViewController() const { return root_; }
+    // The window's root: a later one (after sign-out) replaces the first.
+    std::shared_ptr<ui::ViewController> rootViewController() const;
     const std::shared_ptr<ZYRAnnouncementViewController>& announcementViewController() const { return announcement_; }
     const std::shared_ptr<ZYRCacheMapViewController>& cacheMapViewController() const { return cacheMap_; }
     const std::shared_ptr<ui::AlertView>& upgradeAlert() const { return upgradeAlert_; }
@@ -106,7 +107,7 @@ private:
     RootFactory rootFactory_;
     CacheMapFactory cacheMapFactory_;
     std::weak_ptr<ui::Window> window_;
-    std::shared_ptr<ui::ViewController> root_;
+    std::weak_ptr<ui::ViewController> root_;  // the window holds it
     std::shared_ptr<ZYRAnnouncementViewController> announcement_;
     std::shared_ptr<ZYRCacheMapViewController> cacheMap_;
     std::shared_ptr<ui::AlertView> upgradeAlert_;

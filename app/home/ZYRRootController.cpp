@@ -32,7 +32,7 @@
 #include "community/academy/ZYRCollegeController.h"
 #include "community/ZYRServiceViewController.h"
 #include "community/support/ZYRSimpleWebViewController.h"
-#include "community/ZYRUserCenterController.h"
+#include "community/usercenter/ZYRUserCenterController.h"
 #include "dispatch/Dispatch.h"
 #include "flightkit/ZYRFPVLogic.h"
 #include "flightkit/ZYRFPVModelManager.h"
@@ -42,6 +42,7 @@
 #include "fnd/Container.h"
 #include "fnd/Format.h"
 #include "fnd/RunLoop.h"
+#include "fnd/Singleton.h"
 #include "geo/Motion.h"
 #include "media/ZYRPlaybackLogic.h"
 #include "protocol/ZYRPackManager.h"
@@ -53,6 +54,7 @@
 #include "remote/ZYRRCLogic.h"
 #include "remote/ZYRRadioLogic.h"
 #include "telemetry/ZYRFlightStateModel.h"
+#include "ui/ClassRegistry.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/LayoutResource.h"
@@ -185,21 +187,32 @@ void ZYRRootController::viewDidLoad() {
     ZYRDataManager::sharedInstance()->runCmdToLoadControlStateData();
 }
 
+namespace {
+// Alive from the first home screen's start-up until the application's reset.
+struct HomeServicesStarted {};
+}  // namespace
+
 void ZYRRootController::initObject() {
-    // Once per run: the root controller lives as long as the application.
     if (objectsCreated_) return;
     objectsCreated_ = true;
-    for (const auto& singleton : startupSingletons()) singleton.create();
-    ZYRInstallCommandsTextProviders();
     upgradeVC_ = std::make_shared<ZYRUpgradeViewController>();
     upgradeVC_->startListenEvents();
-
-    // Listeners (this controller, the product manager, the parameter store),
-    // the commands delegate (the pack manager's sink), then listening.
-    ZYRLinkStartupOptions links;
-    links.rootController = std::static_pointer_cast<ZYRRootController>(self());
-    links.listeners = {ZYRProductManager::sharedInstance(), ZYRDataManager::sharedInstance()};
-    startDeviceLinks(links);
+    // Once per run: a home screen made after sign-out finds the services up
+    // and the links listening, and only listens to the links itself.
+    auto& singletons = fnd::SingletonRegistry::instance();
+    if (!singletons.exists<HomeServicesStarted>()) {
+        singletons.get<HomeServicesStarted>();
+        for (const auto& singleton : startupSingletons()) singleton.create();
+        ZYRInstallCommandsTextProviders();
+        // Listeners (this controller, the product manager, the parameter store),
+        // the commands delegate (the pack manager's sink), then listening.
+        ZYRLinkStartupOptions links;
+        links.rootController = std::static_pointer_cast<ZYRRootController>(self());
+        links.listeners = {ZYRProductManager::sharedInstance(), ZYRDataManager::sharedInstance()};
+        startDeviceLinks(links);
+    } else if (auto manager = ZYRServiceManager::existingInstance()) {
+        commStatusToken_ = manager->observeCommStatus(std::static_pointer_cast<ZYRRootController>(self()));
+    }
 
     // The home screen's state and observers.
     isStatusView_ = false;
@@ -559,10 +572,16 @@ void ZYRRootController::launchUserCenterFromFPV(bool fromFPV) {
     ZYRUserCenterController::registerClasses();
     ZYRRegisterRecordScreenClasses();
     ZYRRegisterAlbumClasses();
+    // My info's sign-out makes the next home screen by this name.
+    ui::ClassRegistry::shared().registerControllerClass<ZYRRootController>("ZYRRootController");
     auto userCenter = ZYRUserCenterController::instantiate();
     if (!userCenter) return;
     userCenter->setIsFromFPV(fromFPV);
     auto weak = weakSelf();
+    // The token alert's sign-in: the sign-in view, once the centre has gone.
+    userCenter->setSignInAction([weak] {
+        if (auto me = weak.lock()) me->userButtonAction();
+    });
     stopMotionManager({});
     if (fromFPV) {
         userCenter->setBackToFPVBlock([weak] {

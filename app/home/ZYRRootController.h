@@ -212,6 +212,8 @@ private:
     std::vector<double> captionRestX_;
     ZYRHomeModel::RefreshStamp contentRefresh_, userRefresh_;
     fnd::Observation collegeToken_, rotateToken_;
+    // A later home screen's own listening to the links (the first one's is the start-up's).
+    fnd::Observation commStatusToken_;
 
     // Slide show and tilt.
     std::vector<std::shared_ptr<ZYRBackgroundItem>> backgroundItems_;

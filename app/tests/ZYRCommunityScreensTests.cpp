@@ -21,13 +21,14 @@
 #include "ZYRWidget/ZYRTabBarViewController.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRViewController.h"
-#include "community/account/ZYRAccountManager.h"
+#include "album/ZYRAlbumClasses.h"
+#include "community/ZYRServiceViewController.h"
 #include "community/academy/ZYRCollegeContentManager.h"
 #include "community/academy/ZYRCollegeController.h"
+#include "community/account/ZYRAccountManager.h"
 #include "community/account/ZYRLoginView.h"
-#include "community/ZYRServiceViewController.h"
 #include "community/support/ZYRSimpleWebViewController.h"
-#include "community/ZYRUserCenterController.h"
+#include "community/usercenter/ZYRUserCenterController.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
 #include "fnd/NotificationCenter.h"
@@ -35,6 +36,7 @@
 #include "fnd/testing/Testing.h"
 #include "map/ZYRCacheMapViewController.h"
 #include "map/ZYRWaypointManager.h"
+#include "net/Reachability.h"
 #include "protocol/commands/ZYRMCCommands.h"
 #include "protocol/commands/ZYROFDMCommands.h"
 #include "protocol/params/tests/ParamTestSupport.h"
@@ -63,8 +65,12 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         UIDeviceZYRUIKit::resetCaches();
+        ZYRRegisterAlbumClasses();
+        // The centre alerts when there is no network: a test's own room has none.
+        net::Reachability::shared().setFixedStatus(net::NetworkStatus::ReachableViaWiFi);
     }
     void TearDown() override {
+        net::Reachability::shared().setFixedStatus(std::nullopt);
         ScreenTest::TearDown();
         UIDeviceZYRUIKit::resetCaches();
     }
@@ -187,32 +193,33 @@ TEST_F(CommunityScreens, UserCenterFromItsStoryboardOnEachScreenShowsPagesUnderI
         root->present(center, false);
         layout();
         expectTextsResolved(*center->view());
-        // The community page first, filling the container above the bar.
-        EXPECT_EQ(center->destinationIdentifier(), "community");
+        // The album page first, filling the container above the bar; its item drawn pressed.
+        EXPECT_EQ(center->destinationIdentifier(), "albumViewController");
         auto page = center->destinationViewController();
         ASSERT_TRUE(page);
         EXPECT_EQ(page->view()->superview(), center->container());
         EXPECT_EQ(page->view()->frame(), center->container()->bounds());
         EXPECT_EQ(std::dynamic_pointer_cast<ZYRTabBarViewController>(page)->userCenterController(), center);
         ASSERT_EQ(center->tabButtons().size(), 5u);
-        EXPECT_TRUE(center->tabButtons()[0]->isSelected());
+        for (int type = 0; type < 5; ++type) EXPECT_EQ(center->isBarItemPressed(type), type == 1) << type;
         auto bar = center->bottomBarView();
         ASSERT_TRUE(bar);
         EXPECT_NEAR(frameInWindow(*bar).maxY(), window().bounds().height(), 0.5);
 
-        // The album button swaps the page; the old one leaves, its button is no longer selected.
-        tap(*center->tabButtons()[1]);
-        EXPECT_EQ(center->destinationIdentifier(), "album");
+        // The community button swaps the page; the old one leaves, its button is no longer selected.
+        tap(*center->tabButtons()[0]);
+        EXPECT_EQ(center->destinationIdentifier(), "community");
         EXPECT_EQ(center->oldViewController(), page);
         EXPECT_FALSE(page->view()->superview());
-        EXPECT_TRUE(center->tabButtons()[1]->isSelected());
-        EXPECT_FALSE(center->tabButtons()[0]->isSelected());
+        EXPECT_TRUE(center->tabButtons()[0]->isSelected());
+        EXPECT_FALSE(center->tabButtons()[1]->isSelected());
+        EXPECT_TRUE(center->isBarItemPressed(0));
         EXPECT_EQ(center->children().size(), 1u);
         // The tab shown already: no swap, the other notification.
-        tap(*center->tabButtons()[1]);
-        EXPECT_EQ(already, 1);
-        // Back to the first tab: the same page as before, kept per identifier.
         tap(*center->tabButtons()[0]);
+        EXPECT_EQ(already, 1);
+        // Back to the album: the same page as before, kept per identifier.
+        tap(*center->tabButtons()[1]);
         EXPECT_EQ(center->destinationViewController(), page);
         EXPECT_EQ(changed, 3);
 
@@ -233,9 +240,12 @@ TEST_F(CommunityScreens, UserCenterOpenedFromTheFlightScreenLeavesAtOnceAndCalls
     center->setIsFromFPV(true);
     center->setBackToFPVBlock([&] { ++back; });
     root->present(center, false);
-    auto backButton = center->view()->findAll([](const ui::View& v) {
+    // The centre's own back button (the album page under it has one of its own).
+    auto* centreView = center->view().get();
+    auto backButton = centreView->findAll([centreView](const ui::View& v) {
         auto b = dynamic_cast<const ui::Button*>(&v);
-        return b && b->currentTitle().value_or("") == ui::localizedString("common_back");
+        return b && v.superview().get() == centreView &&
+               b->currentTitle().value_or("") == ui::localizedString("common_back");
     });
     ASSERT_EQ(backButton.size(), 1u);
     tap(*backButton.front());

@@ -32,7 +32,7 @@
 #include "community/academy/ZYRCollegeController.h"
 #include "community/ZYRServiceViewController.h"
 #include "community/support/ZYRSimpleWebViewController.h"
-#include "community/ZYRUserCenterController.h"
+#include "community/usercenter/ZYRUserCenterController.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
 #include "fnd/NotificationCenter.h"

@@ -5,7 +5,7 @@
 
 #include "community/account/ZYRAccountManager.h"
 #include "ZYRWidget/ZYRViewController.h"
-#include "community/ZYRUserCenterController.h"
+#include "community/usercenter/ZYRUserCenterController.h"
 #include "fnd/SecureStore.h"
 #include "fnd/UserDefaults.h"
 #include "records/ZYRFlightRecordReaderBinary.h"

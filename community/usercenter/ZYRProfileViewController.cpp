@@ -49,6 +49,8 @@ void ZYRProfileViewController::editButtonAction() {
     if (const auto& maker = editControllerMaker()) edit = maker(currentModel_);
     if (!edit) edit = std::make_shared<ZYRViewController>();
     auto navigation = ui::NavigationController::withRoot(edit);
+    // Cancel and Done live on its bar.
+    navigation->setNavigationBarHidden(false, false);
     navigation->setModalTransitionStyle(ui::ModalTransitionStyle::CoverVertical);
     navigation->setModalPresentationStyle(UIDeviceZYRUIKit::currentScreen() == ZYRScreenTypeIPhone6Plus
                                               ? ui::ModalPresentationStyle::FullScreen

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "community/account/ZYRAccountManager.h"
 #include "fnd/PropertyList.h"
 #include "fnd/UserDefaults.h"
 #include "fnd/testing/Testing.h"
@@ -55,6 +57,20 @@ protected:
     static void drain() {
         fnd::testing::pumpMainUntil([] { return net::activeTransferCount() == 0; }, 5);
         fnd::testing::pumpMain();
+    }
+    // Signed in as the fakes' pilot, the replies landed.
+    static void signInAsPilot() {
+        bool done = false, ok = false;
+        ZYRAccountManager::sharedManager()->vistraneLoginWithEmail(
+            "pilot@zyr.example", "secret12",
+            [&](bool success, const std::optional<fnd::Error>&, std::shared_ptr<ZYRLoginModel>) {
+                ok = success;
+                done = true;
+            });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        drain();
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(ZYRAccountManager::sharedManager()->isUserLogin());
     }
 
     fnd::testing::TempDir folder_;
