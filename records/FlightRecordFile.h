@@ -264,6 +264,11 @@ public:
         load();
         return frame;
     }
+    // The unread run of the block, for a caller that reads the frames lying
+    // whole in it in place and then moves past what it used.
+    const unsigned char* unread() const { return at_; }
+    const unsigned char* unreadEnd() const { return end_; }
+    void consumeTo(const unsigned char* at) { at_ = at; }
 
 private:
     void load() {

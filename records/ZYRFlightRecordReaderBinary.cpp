@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
@@ -53,16 +57,6 @@ Record payloadAs(const FlightRecordFrameRead& frame) {
     Record r;
     std::memcpy(&r, frame.payload, sizeof r);
     return r;
-}
-
-// One field of a payload, loaded where it lies: the replay reads a few fields
-// of each frame, and a copy of the whole record only to read them stalls the
-// loads that follow it.
-template <class Field>
-Field payloadField(const FlightRecordFrameRead& frame, std::size_t offset) {
-    Field v;
-    std::memcpy(&v, frame.payload + offset, sizeof v);
-    return v;
 }
 
 }  // namespace
@@ -495,69 +489,222 @@ void ZYRFlightRecordReaderBinary::freeDetailTipsData() {
 
 namespace {
 
-// The running values of one replay read, in locals (registers) until it ends.
+// A coordinate as the compilers' vector of two lanes (on every target): one
+// instruction for both bounds of a side, each lane as the scalar code.
+using Double2 [[gnu::vector_size(16)]] = double;
+
+// One field of a payload, loaded where it lies: the replay reads a few fields
+// of each frame, and a copy of the whole record only to read them stalls the
+// loads that follow it.
+template <class Field>
+Field fieldAt(const unsigned char* payload, std::size_t offset) {
+    Field v;
+    std::memcpy(&v, payload + offset, sizeof v);
+    return v;
+}
+
+// A point's height, pitch, roll and yaw, and its speeds and gimbal yaw: the
+// attitude in tenths (flightRecordTenths, which equals the float division),
+// the speeds as floats, speedZ negated. Four lanes at a time where the target
+// has them (SSE2 on every x86-64): one by one, these conversions were the
+// larger part of a point's instructions.
+static_assert(offsetof(RecordDetailData, pitch) == offsetof(RecordDetailData, height) + 4 &&
+              offsetof(RecordDetailData, roll) == offsetof(RecordDetailData, height) + 8 &&
+              offsetof(RecordDetailData, yaw) == offsetof(RecordDetailData, height) + 12 &&
+              offsetof(RecordDetailData, speedY) == offsetof(RecordDetailData, speedX) + 4 &&
+              offsetof(RecordDetailData, speedZ) == offsetof(RecordDetailData, speedX) + 8 &&
+              offsetof(RecordDetailData, gimbalYaw) == offsetof(RecordDetailData, speedX) + 12);
+static_assert(offsetof(ZYROsdStruct, speedX) == offsetof(ZYROsdStruct, barometerHeight) + 2 &&
+              offsetof(ZYROsdStruct, speedY) == offsetof(ZYROsdStruct, barometerHeight) + 4 &&
+              offsetof(ZYROsdStruct, speedZ) == offsetof(ZYROsdStruct, barometerHeight) + 6 &&
+              offsetof(ZYROsdStruct, pitch) == offsetof(ZYROsdStruct, barometerHeight) + 8 &&
+              offsetof(ZYROsdStruct, roll) == offsetof(ZYROsdStruct, barometerHeight) + 10 &&
+              offsetof(ZYROsdStruct, yaw) == offsetof(ZYROsdStruct, barometerHeight) + 12 &&
+              offsetof(ZYROsdStruct, barometerHeight) + 16 <= sizeof(ZYROsdStruct));
+[[gnu::always_inline]] inline void storeAttitudeAndSpeeds(RecordDetailData& point, const unsigned char* payload,
+                                                          float height, float gimbalYaw) {
+#if defined(__SSE2__)
+    // The eight 16-bit fields from the height on (height, speeds x, y, z,
+    // pitch, roll, yaw, one more), sign-extended: the low and the high halves
+    // of each 32 bits, then back in order four by four.
+    const __m128i fields =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(payload + offsetof(ZYROsdStruct, barometerHeight)));
+    const __m128i lows = _mm_srai_epi32(_mm_slli_epi32(fields, 16), 16), highs = _mm_srai_epi32(fields, 16);
+    const __m128 speeds = _mm_cvtepi32_ps(_mm_unpacklo_epi32(lows, highs));  // -, x, y, z
+    const __m128 tenths = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi32(lows, highs)), _mm_set1_ps(10.0f));
+    // height, pitch, height, roll -> height, pitch, roll, yaw
+    const __m128 heightPitch = _mm_unpacklo_ps(_mm_set1_ps(height), tenths);
+    _mm_storeu_ps(&point.height, _mm_shuffle_ps(heightPitch, tenths, _MM_SHUFFLE(2, 1, 1, 0)));
+    // z, z, gimbal yaw, gimbal yaw -> x, y, -z, gimbal yaw
+    const __m128 zYaw = _mm_shuffle_ps(speeds, _mm_set1_ps(gimbalYaw), _MM_SHUFFLE(0, 0, 3, 3));
+    _mm_storeu_ps(&point.speedX, _mm_xor_ps(_mm_shuffle_ps(speeds, zYaw, _MM_SHUFFLE(2, 0, 2, 1)),
+                                            _mm_set_ps(0.0f, -0.0f, 0.0f, 0.0f)));
+#else
+    point.height = height;
+    point.pitch = flightRecordTenths(fieldAt<std::int16_t>(payload, offsetof(ZYROsdStruct, pitch)));
+    point.roll = flightRecordTenths(fieldAt<std::int16_t>(payload, offsetof(ZYROsdStruct, roll)));
+    point.yaw = flightRecordTenths(fieldAt<std::int16_t>(payload, offsetof(ZYROsdStruct, yaw)));
+    point.speedX = fieldAt<std::int16_t>(payload, offsetof(ZYROsdStruct, speedX));
+    point.speedY = fieldAt<std::int16_t>(payload, offsetof(ZYROsdStruct, speedY));
+    point.speedZ = -static_cast<float>(fieldAt<std::int16_t>(payload, offsetof(ZYROsdStruct, speedZ)));
+    point.gimbalYaw = gimbalYaw;
+#endif
+}
+
+// The running values of one replay read.
 struct ReplayTrack {
-    RecordDetailData* data;
-    geo::Coordinate* coordinates;
-    double southMost, northMost, eastMost, westMost;
-    float altitudeHighest, altitudeLowest;
+    // The slots of the next point.
+    RecordDetailData* nextPoint;
+    geo::Coordinate* nextCoordinate;
+    // (latitude, longitude) of the south-west and the north-east corner, degrees.
+    Double2 lowest{}, highest{};
+    // The heights in whole metres: their floats order as they do.
+    int heightHighest = 0, heightLowest = 0;
     int filled = 0;
     int startTime = 0;
     float gimbalYaw = 0;
     std::int8_t powerPercent = -1;
-    double homeLatitude = 100, homeLongitude = 200;
+    Double2 home{100, 200};  // (latitude, longitude), degrees
     float mileage = 0, hspeed = 0;
 
     // The tips of the point to come: the first text read since the last point.
     TipsList* pendingTips = nullptr;
 
-    // Fills the next point from a telemetry frame.
-    void addPoint(const FlightRecordFrameRead& frame) {
-        const geo::Coordinate c{toDegrees(payloadField<double>(frame, offsetof(ZYROsdStruct, latitude))),
-                                toDegrees(payloadField<double>(frame, offsetof(ZYROsdStruct, longitude)))};
-        const float height =
-            static_cast<float>(payloadField<std::int16_t>(frame, offsetof(ZYROsdStruct, barometerHeight)) / 10);
-        const int lastFlightTime = payloadField<std::uint16_t>(frame, offsetof(ZYROsdStruct, lastFlightTime));
+    // Fills the next point from a telemetry payload (inlined in both reads: a
+    // call would put the running values on the stack).
+    [[gnu::always_inline]] void addPoint(const unsigned char* payload) {
+        const Double2 c = Double2{fieldAt<double>(payload, offsetof(ZYROsdStruct, latitude)),
+                                  fieldAt<double>(payload, offsetof(ZYROsdStruct, longitude))} *
+                          kFlightRecordDegreesPerRadian;
+        const int height = fieldAt<std::int16_t>(payload, offsetof(ZYROsdStruct, barometerHeight)) / 10;
+        const int lastFlightTime = fieldAt<std::uint16_t>(payload, offsetof(ZYROsdStruct, lastFlightTime));
         if (filled == 0) {
-            southMost = northMost = c.latitude;
-            westMost = eastMost = c.longitude;
-            altitudeHighest = altitudeLowest = height;
+            lowest = highest = c;
+            heightHighest = heightLowest = height;
             startTime = lastFlightTime;
-            homeLatitude = 100;
-            homeLongitude = 200;
+            home = Double2{100, 200};
             powerPercent = -1;
             gimbalYaw = 0;
             mileage = hspeed = 0;
             pendingTips = nullptr;  // a text before the first point belongs to none
         } else {
-            southMost = std::min(southMost, c.latitude);
-            northMost = std::max(northMost, c.latitude);
-            westMost = std::min(westMost, c.longitude);
-            eastMost = std::max(eastMost, c.longitude);
-            altitudeHighest = std::max(altitudeHighest, height);
-            altitudeLowest = std::min(altitudeLowest, height);
+            // As std::min and std::max lane by lane (a NaN coordinate never replaces a bound).
+            lowest = c < lowest ? c : lowest;
+            highest = highest < c ? c : highest;
+            heightHighest = std::max(heightHighest, height);
+            heightLowest = std::min(heightLowest, height);
         }
-        RecordDetailData& point = data[filled];
-        point.height = height;
-        point.pitch = flightRecordTenths(payloadField<std::int16_t>(frame, offsetof(ZYROsdStruct, pitch)));
-        point.roll = flightRecordTenths(payloadField<std::int16_t>(frame, offsetof(ZYROsdStruct, roll)));
-        point.yaw = flightRecordTenths(payloadField<std::int16_t>(frame, offsetof(ZYROsdStruct, yaw)));
-        point.speedX = payloadField<std::int16_t>(frame, offsetof(ZYROsdStruct, speedX));
-        point.speedY = payloadField<std::int16_t>(frame, offsetof(ZYROsdStruct, speedY));
-        point.speedZ = -static_cast<float>(payloadField<std::int16_t>(frame, offsetof(ZYROsdStruct, speedZ)));
-        point.gimbalYaw = gimbalYaw;
+        RecordDetailData& point = *nextPoint++;
+        storeAttitudeAndSpeeds(point, payload, static_cast<float>(height), gimbalYaw);
         point.mileage = mileage;
         point.horizontalSpeed = hspeed;
         point.time = lastFlightTime - startTime;
         point.powerPercent = powerPercent;
-        point.homeLatitude = homeLatitude;
-        point.homeLongitude = homeLongitude;
+        point.homeLatitude = home[0];
+        point.homeLongitude = home[1];
         point.tips = pendingTips;
-        coordinates[filled] = c;
+        *nextCoordinate++ = geo::Coordinate{c[0], c[1]};
         ++filled;
         pendingTips = nullptr;
     }
+    // A custom-info payload: the mileage and speed of the points to come.
+    void addCustomInfo(const unsigned char* payload) {
+        mileage = fieldAt<float>(payload, offsetof(CustomInfoData, Mileage));
+        hspeed = fieldAt<float>(payload, offsetof(CustomInfoData, Hspeed));
+    }
+    // A custom-info payload that makes a photo node (of the last point).
+    bool takesPhoto(const unsigned char* payload) const {
+        return fieldAt<std::int8_t>(payload, offsetof(CustomInfoData, camereShoot)) == 1 && filled > 0;
+    }
+    void addHome(const unsigned char* payload) {
+        home = Double2{fieldAt<double>(payload, offsetof(OsdHomeData, latitude)),
+                       fieldAt<double>(payload, offsetof(OsdHomeData, longitude))} *
+               kFlightRecordDegreesPerRadian;
+    }
+    void addGimbal(const unsigned char* payload) {
+        gimbalYaw =
+            static_cast<float>(fieldAt<std::int16_t>(payload, offsetof(GimbalData, yawAngleOppositeDrone)) / 10);
+    }
+    void addPushedBattery(const unsigned char* payload) {
+        powerPercent =
+            static_cast<std::int8_t>(fieldAt<std::uint8_t>(payload, offsetof(PushedBatteryData, powerPercent)));
+    }
 };
+
+// Whether a frame of a type of one payload size (1 to 8) lies whole and good
+// at `at`, as takeWholeFlightRecordFrame tells.
+template <std::uint8_t Type>
+bool wholeFrameOfType(const unsigned char* at, const unsigned char* end) {
+    constexpr int length = flightRecordPayloadSize(Type);
+    static_assert(length > 0);
+    return end - at >= length + 3 && at[1] == length && at[length + 2] == kFlightRecordFrameEnd;
+}
+template <std::uint8_t Type>
+constexpr int wholeFrameSize = flightRecordPayloadSize(Type) + 3;
+
+// Reads the good frames lying whole in [at, end), up to the capacity, and
+// returns where it stopped: at the end of the run, or before the first frame
+// it leaves to the frame-by-frame read (a damaged one or one across the
+// block's edge, a text, a photo's custom info: they allocate). Two things keep
+// it short. The next frame's place is this one's plus its type's size, a
+// constant once the type is known, rather than a sum waiting for the loaded
+// length byte, so the frames do not form one chain of loads. And the running
+// values live in a copy of their own in a function that makes no call (and is
+// not inlined into the read, which does): they stay in registers.
+[[gnu::noinline]] const unsigned char* readWholeFrames(ReplayTrack& track, const unsigned char* at,
+                                                       const unsigned char* end, int capacity) {
+    ReplayTrack t = track;
+    while (t.filled < capacity && at < end) {
+        const unsigned char* payload = at + 2;
+        switch (at[0]) {
+            case FrameTypeOsd:
+                if (!wholeFrameOfType<FrameTypeOsd>(at, end)) break;
+                t.addPoint(payload);
+                at += wholeFrameSize<FrameTypeOsd>;
+                // The custom info that follows every telemetry frame, without a second dispatch.
+                if (t.filled == capacity || at == end || at[0] != FrameTypeCustomInfo) continue;
+                payload = at + 2;
+                [[fallthrough]];
+            case FrameTypeCustomInfo:
+                if (!wholeFrameOfType<FrameTypeCustomInfo>(at, end) || t.takesPhoto(payload)) break;
+                t.addCustomInfo(payload);
+                at += wholeFrameSize<FrameTypeCustomInfo>;
+                continue;
+            case FrameTypeHome:
+                if (!wholeFrameOfType<FrameTypeHome>(at, end)) break;
+                t.addHome(payload);
+                at += wholeFrameSize<FrameTypeHome>;
+                continue;
+            case FrameTypeGimbal:
+                if (!wholeFrameOfType<FrameTypeGimbal>(at, end)) break;
+                t.addGimbal(payload);
+                at += wholeFrameSize<FrameTypeGimbal>;
+                continue;
+            case FrameTypePushedBattery:
+                if (!wholeFrameOfType<FrameTypePushedBattery>(at, end)) break;
+                t.addPushedBattery(payload);
+                at += wholeFrameSize<FrameTypePushedBattery>;
+                continue;
+            // Types that carry nothing for the replay.
+            case FrameTypeRc:
+                if (!wholeFrameOfType<FrameTypeRc>(at, end)) break;
+                at += wholeFrameSize<FrameTypeRc>;
+                continue;
+            case FrameTypeTripod:
+                if (!wholeFrameOfType<FrameTypeTripod>(at, end)) break;
+                at += wholeFrameSize<FrameTypeTripod>;
+                continue;
+            case FrameTypeBattery:
+                if (!wholeFrameOfType<FrameTypeBattery>(at, end)) break;
+                at += wholeFrameSize<FrameTypeBattery>;
+                continue;
+            default: break;  // a text, or no frame's start
+        }
+        break;  // the frame at `at` is the caller's
+    }
+    track = t;
+    return at;
+}
 
 }  // namespace
 
@@ -573,44 +720,30 @@ RecordDetailRegion ZYRFlightRecordReaderBinary::recordDetailDataGenerate(int& co
         return {-1, -1, -1, -1};
     }
     ZYRFileReaderBuffer buffer;
-    // A read that fills no point leaves the bounds as they were.
-    ReplayTrack track{data, coordinates, southMost_, northMost_, eastMost_, westMost_, altitudeHighest_,
-                      altitudeLowest_};
+    ReplayTrack track{data, coordinates};
     {
         // Hands the read position back to the buffer when it goes, before the buffer is cleared.
         FlightRecordFrameCursor frames(buffer, file.get());
         while (track.filled < capacity) {
+            // The run of whole frames in the block first, then the frame it stopped at.
+            frames.consumeTo(readWholeFrames(track, frames.unread(), frames.unreadEnd(), capacity));
+            if (track.filled == capacity) break;
             const FlightRecordFrameRead frame = frames.next();
             if (frame.result == FlightRecordFrameRead::End) break;
             if (frame.result != FlightRecordFrameRead::Good) continue;
-            // Telemetry and custom info, one each per point, come first.
-            if (frame.type == FrameTypeOsd) {
-                track.addPoint(frame);
-                continue;
-            }
-            if (frame.type == FrameTypeCustomInfo) {
-                track.mileage = payloadField<float>(frame, offsetof(CustomInfoData, Mileage));
-                track.hspeed = payloadField<float>(frame, offsetof(CustomInfoData, Hspeed));
-                if (payloadField<std::int8_t>(frame, offsetof(CustomInfoData, camereShoot)) == 1 && track.filled > 0) {
-                    auto* node = new PhotoRecordList{coordinates[track.filled - 1], nullptr};
-                    (photoTail_ ? photoTail_->next : photoHead_) = node;
-                    photoTail_ = node;
-                }
-                continue;
-            }
             switch (frame.type) {
-                case FrameTypeHome:
-                    track.homeLatitude = toDegrees(payloadField<double>(frame, offsetof(OsdHomeData, latitude)));
-                    track.homeLongitude = toDegrees(payloadField<double>(frame, offsetof(OsdHomeData, longitude)));
+                case FrameTypeOsd: track.addPoint(frame.payload); break;
+                case FrameTypeCustomInfo:
+                    if (track.takesPhoto(frame.payload)) {
+                        auto* node = new PhotoRecordList{coordinates[track.filled - 1], nullptr};
+                        (photoTail_ ? photoTail_->next : photoHead_) = node;
+                        photoTail_ = node;
+                    }
+                    track.addCustomInfo(frame.payload);
                     break;
-                case FrameTypeGimbal:
-                    track.gimbalYaw = static_cast<float>(
-                        payloadField<std::int16_t>(frame, offsetof(GimbalData, yawAngleOppositeDrone)) / 10);
-                    break;
-                case FrameTypePushedBattery:
-                    track.powerPercent = static_cast<std::int8_t>(
-                        payloadField<std::uint8_t>(frame, offsetof(PushedBatteryData, powerPercent)));
-                    break;
+                case FrameTypeHome: track.addHome(frame.payload); break;
+                case FrameTypeGimbal: track.addGimbal(frame.payload); break;
+                case FrameTypePushedBattery: track.addPushedBattery(frame.payload); break;
                 case FrameTypeTips:
                 case FrameTypeWarning: {
                     auto* node = new TipsList{track.filled, frame.type,
@@ -630,12 +763,15 @@ RecordDetailRegion ZYRFlightRecordReaderBinary::recordDetailDataGenerate(int& co
     buffer.clearBuffer();
     // The slot after the last point, when there is one, holds the texts read after it.
     if (track.filled < capacity) data[track.filled].tips = track.pendingTips;
-    southMost_ = track.southMost;
-    northMost_ = track.northMost;
-    eastMost_ = track.eastMost;
-    westMost_ = track.westMost;
-    altitudeHighest_ = track.altitudeHighest;
-    altitudeLowest_ = track.altitudeLowest;
+    // A read that fills no point leaves the bounds as they were.
+    if (track.filled > 0) {
+        southMost_ = track.lowest[0];
+        westMost_ = track.lowest[1];
+        northMost_ = track.highest[0];
+        eastMost_ = track.highest[1];
+        altitudeHighest_ = static_cast<float>(track.heightHighest);
+        altitudeLowest_ = static_cast<float>(track.heightLowest);
+    }
     mileage_ = track.mileage;
     hspeed_ = track.hspeed;
     count = track.filled;
