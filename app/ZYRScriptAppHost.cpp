@@ -26,8 +26,15 @@ bool matches(const fnd::Value& view, ZYRScriptTarget target, const std::string& 
         const fnd::Value* v = view.dictionary().find(key);
         return v && v->isString() && v->string() == value;
     };
+    // An address whose host and port the run chose: its path is what a script knows.
+    auto endsWith = [&](std::string_view key) {
+        const fnd::Value* v = view.dictionary().find(key);
+        return v && v->isString() && v->string().size() >= value.size() &&
+               v->string().compare(v->string().size() - value.size(), value.size(), value) == 0;
+    };
     switch (target) {
         case ZYRScriptTarget::Text: return is("text") || is("title");
+        case ZYRScriptTarget::TextEnding: return endsWith("text") || endsWith("title");
         case ZYRScriptTarget::View: return is("class");
         case ZYRScriptTarget::Image: return is("image");
         case ZYRScriptTarget::Id: return is("id");

@@ -42,6 +42,7 @@ struct ScriptTargetName {
 };
 constexpr ScriptTargetName kScriptTargets[] = {
     {"text", ZYRScriptTarget::Text},
+    {"text-ending", ZYRScriptTarget::TextEnding},
     {"view", ZYRScriptTarget::View},
     {"image", ZYRScriptTarget::Image},
     {"id", ZYRScriptTarget::Id},
