@@ -7,7 +7,7 @@
 #include "ZYRWidget/ZYRTableView.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "analytics/Analytics.h"
-#include "community/ZYRMailController.h"
+#include "community/support/ZYRMailController.h"
 #include "flightkit/ZYROsdTopBarCells.h"
 #include "flightkit/ZYROsdTopBarContactCell.h"
 #include "flightkit/ZYROsdTopBarVersionCell.h"

@@ -16,7 +16,7 @@
 #include "ZYRWidget/ZYRViewController.h"
 #include "analytics/Analytics.h"
 #include "app/ZYRAppConfig.h"
-#include "community/ZYRMailController.h"
+#include "community/support/ZYRMailController.h"
 #include "flight/ZYRFlightClasses.h"
 #include "flight/ZYROsdTopBarSettingAboutView.h"
 #include "flightkit/ZYROsdTopBarContactCell.h"

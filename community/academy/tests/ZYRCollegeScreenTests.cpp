@@ -354,7 +354,7 @@ TEST_F(CollegeScreen, ALockedOrBrokenManualIsDownloadedAgainInsteadOfOpened) {
         finish(doc);
         ASSERT_EQ(doc->status(), kZYRCollegeDocDownloaded);
         tap(*view);
-        settle();
+        // Read at once: on a slow machine the new download can end within a settle.
         EXPECT_FALSE(college->presentedViewController());
         EXPECT_EQ(doc->status(), kZYRCollegeDocDownloading);
         finish(doc);

@@ -336,6 +336,24 @@ void Library::writeVideoAtPath(const std::string& path, WriteCompletion completi
     });
 }
 
+void Library::writeImageToSavedPhotosAlbum(const std::shared_ptr<ui::Image>& image, double quality,
+                                           WriteCompletion completion) {
+    fnd::OptionalError error;
+    std::optional<Asset> asset;
+    if (!image) {
+        error = libraryError(kErrorWriteInvalidData, "no image");
+    } else if (authorizationStatus() != Authorized) {
+        error = libraryError(kErrorAccessUserDenied, "access to the library is denied");
+    } else {
+        asset = writeImageData(image->jpegData(quality), "JPG", &error);
+        if (!asset && !error) error = libraryError(kErrorWriteDiskSpace, "the library is full");
+    }
+    const std::string url = asset ? asset->url : std::string();
+    dispatch::asyncMain([completion = std::move(completion), url, error] {
+        if (completion) completion(url, error);
+    });
+}
+
 std::optional<Album> Library::albumNamed(const std::string& name) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!impl_->db) return std::nullopt;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "fnd/Container.h"
 #include "fnd/Files.h"
 #include "fnd/NotificationCenter.h"
 #include "dispatch/Dispatch.h"
 #include "fnd/testing/Testing.h"
 #include "photos/PhotoLibrary.h"
+#include "ui/Image.h"
 
 class PhotoLibraryTest : public fnd::testing::AppTest {
 protected:
@@ -142,4 +145,49 @@ TEST_F(PhotoLibraryTest, AFullLibraryWritesNothingAndSaysNothing) {
     EXPECT_EQ(lib->allAssets().size(), 1u);
     lib->setCapacity(std::nullopt);
     EXPECT_TRUE(lib->writeVideoAtPath(movie("f.mov", "0123456789"), &error));
+}
+
+TEST_F(PhotoLibraryTest, SavesAPictureAsJpegAndAnswersOnTheMainQueue) {
+    auto lib = photos::Library::shared();
+    const auto picture = ui::Image::solid(ui::Color::rgb(0.2, 0.5, 0.8), {40, 30});
+    struct Answer {
+        bool called = false;
+        bool onMain = false;
+        std::string url;
+        fnd::OptionalError error;
+    };
+    const auto mainThread = std::this_thread::get_id();  // the test's thread runs the main queue
+    auto save = [&](const std::shared_ptr<ui::Image>& image) {
+        auto answer = std::make_shared<Answer>();
+        lib->writeImageToSavedPhotosAlbum(image, 0.9, [answer, mainThread](const std::string& url,
+                                                                            const fnd::OptionalError& e) {
+            *answer = {true, std::this_thread::get_id() == mainThread, url, e};
+        });
+        EXPECT_FALSE(answer->called);  // never before the call returns
+        fnd::testing::pumpMainUntil([&] { return answer->called; }, 5);
+        EXPECT_TRUE(answer->onMain);
+        return *answer;
+    };
+
+    const auto saved = save(picture);
+    ASSERT_FALSE(saved.error) << saved.error->description();
+    const auto asset = lib->assetForURL(saved.url);
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->type, photos::AssetType::Photo);
+    const auto decoded = lib->fullResolutionImage(*asset);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixelWidth(), 40);
+    EXPECT_EQ(lib->groups(photos::kGroupSavedPhotos, photos::AssetFilter::Photos).at(0).count, 1);
+
+    // Refusals come as errors, a full library's too: nothing is stored.
+    EXPECT_EQ(save(nullptr).error->code, photos::kErrorWriteInvalidData);
+    lib->setCapacity(0);
+    const auto full = save(picture);
+    ASSERT_TRUE(full.error);
+    EXPECT_EQ(full.error->code, photos::kErrorWriteDiskSpace);
+    EXPECT_TRUE(full.url.empty());
+    lib->setCapacity(std::nullopt);
+    lib->setAuthorizationStatus(photos::Denied);
+    EXPECT_EQ(save(picture).error->code, photos::kErrorAccessUserDenied);
+    EXPECT_EQ(lib->allAssets().size(), 1u);
 }

@@ -147,6 +147,13 @@ public:
                                         fnd::OptionalError* error);
     // The same, completion on the main queue.
     void writeVideoAtPath(const std::string& path, WriteCompletion completion);
+    // The picture into the saved photos as JPEG at `quality` (0..1) while
+    // access is authorised, the
+    // completion on the main queue with the asset's URL or an error. A full
+    // library, which stores nothing, answers kErrorWriteDiskSpace here: the
+    // caller is never told a picture was saved when it was not.
+    void writeImageToSavedPhotosAlbum(const std::shared_ptr<ui::Image>& image, double quality,
+                                      WriteCompletion completion);
 
     std::optional<Album> albumNamed(const std::string& name) const;
     std::optional<Album> createAlbum(const std::string& name, fnd::OptionalError* error);
