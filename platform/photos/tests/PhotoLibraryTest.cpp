@@ -149,7 +149,7 @@ TEST_F(PhotoLibraryTest, AFullLibraryWritesNothingAndSaysNothing) {
 
 TEST_F(PhotoLibraryTest, SavesAPictureAsJpegAndAnswersOnTheMainQueue) {
     auto lib = photos::Library::shared();
-    const auto picture = ui::Image::solid(ui::Color::rgb(0.2, 0.5, 0.8), {40, 30});
+    const auto picture = ui::Image::solid(ui::Color(0.2, 0.5, 0.8), {40, 30});
     struct Answer {
         bool called = false;
         bool onMain = false;
