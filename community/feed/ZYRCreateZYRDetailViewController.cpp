@@ -2,28 +2,18 @@
 
 #include <algorithm>
 
-#include "ZYRWidget/ZYRPopAnimation.h"
-#include "album/ZYRAlbumPreviewImageViewController.h"
 #include "album/ZYRPhotoInfoView.h"
-#include "analytics/Analytics.h"
-#include "community/usercenter/ZYRUserCenterController.h"
-#include "community/feed/ZYRCommentViewController.h"
 #include "community/feed/ZYRCreateZYRPageParts.h"
 #include "community/feed/ZYRCreateZYRScrollPhotoImageView.h"
 #include "community/feed/ZYRCreateZYRScrollPhotoView.h"
-#include "community/feed/ZYRHandleMediaManager.h"
 #include "fnd/Console.h"
 #include "fnd/Format.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/ThreadCheck.h"
 #include "photos/PhotoLibrary.h"
 #include "ui/Button.h"
-#include "ui/ClassRegistry.h"
-#include "ui/Gestures.h"
 #include "ui/ImageView.h"
-#include "ui/Label.h"
 #include "ui/LayoutResource.h"
-#include "ui/Storyboard.h"
 #include "ui/Strings.h"
 #include "web/ImageLoader.h"
 
@@ -33,34 +23,21 @@ namespace parts = ZYRCreateZYRPageParts;
 using ZYRCreateZYRPager::Panel;
 using ZYRCreateZYRPager::Panels;
 
-constexpr const char* kEventPrefix = "UserCenter_ZYRCreateZYRDetailViewController_";
-
-void logAction(const char* action) { analytics::logEvent(std::string(kEventPrefix) + action); }
-
-void post(const char* name) { fnd::NotificationCenter::defaultCenter().post(name); }
-
-// The user centre's status-bar notifications (named once, by the album's pages).
-constexpr const char* kBarsHidden = ZYRAlbumPreviewImageViewController::kStatusBarHiddenNotification;
-constexpr const char* kBarsShown = ZYRAlbumPreviewImageViewController::kStatusBarShownNotification;
-
 }  // namespace
 
-ZYRCreateZYRDetailViewController::ZYRCreateZYRDetailViewController() = default;
+ZYRCreateZYRDetailViewController::ZYRCreateZYRDetailViewController()
+    : ZYRCreateZYRWorkPageViewController({ZYRCreateZYRContentTypePhoto, "UserCenter_ZYRCreateZYRDetailViewController_",
+                                          kBarAnimationDuration, "photoScrollView", "photoNameLabel",
+                                          "favPhotoCountLabel"}) {}
 ZYRCreateZYRDetailViewController::~ZYRCreateZYRDetailViewController() = default;
 
 void ZYRCreateZYRDetailViewController::registerClasses() {
-    auto& r = ui::ClassRegistry::shared();
-    if (!r.containsController("ZYRCreateZYRDetailViewController"))
-        r.registerControllerClass<ZYRCreateZYRDetailViewController>("ZYRCreateZYRDetailViewController");
-    ZYRCreateZYRScrollPhotoView::registerClasses();
+    registerClassesOf<ZYRCreateZYRDetailViewController, ZYRCreateZYRScrollPhotoView>(
+        "ZYRCreateZYRDetailViewController");
 }
 
 std::shared_ptr<ZYRCreateZYRDetailViewController> ZYRCreateZYRDetailViewController::instantiate() {
-    registerClasses();
-    auto board = ui::Storyboard::load(kStoryboardName);
-    if (!board) return nullptr;
-    return std::dynamic_pointer_cast<ZYRCreateZYRDetailViewController>(
-        board->instantiateViewController(kStoryboardIdentifier));
+    return instantiateFromStoryboard<ZYRCreateZYRDetailViewController>();
 }
 
 std::shared_ptr<ZYRCreateZYRDetailViewController> ZYRCreateZYRDetailViewController::me() {
@@ -68,37 +45,20 @@ std::shared_ptr<ZYRCreateZYRDetailViewController> ZYRCreateZYRDetailViewControll
 }
 
 void ZYRCreateZYRDetailViewController::registerOutlets(ui::OutletRegistry& r) {
-    r.outlet("photoScrollView", photoScrollView_);
-    r.outlet("topBarView", topBarView_);
-    r.outlet("bottomBarView", bottomBarView_);
-    r.outlet("topBarTranslucentView", topBarTranslucentView_);
-    r.outlet("bottomBarTranslucentView", bottomBarTranslucentView_);
-    r.outlet("photoNameLabel", photoNameLabel_);
-    r.outlet("authorIconImageView", authorIconImageView_);
-    r.outlet("authorNameLabel", authorNameLabel_);
-    r.outlet("authorLocationNameLabel", authorLocationNameLabel_);
-    r.outlet("commentCountLabel", commentCountLabel_);
-    r.outlet("viewTimeLabel", viewTimeLabel_);
-    r.outlet("thumbsUpCountLabel", thumbsUpCountLabel_);
-    r.outlet("favPhotoCountLabel", favPhotoCountLabel_);
+    ZYRCreateZYRWorkPageViewController::registerOutlets(r);
     r.outlet("downloadPhotoButton", downloadPhotoButton_);
     r.outlet("commentButton", commentButton_);
     r.outlet("shareButton", shareButton_);
     r.outlet("favoriteButton", favoriteButton_);
     r.outlet("likeButton", likeButton_);
-    r.outlet("scoreLabel", scoreLabel_);
-    r.outlet("starIconImageView", starIconImageView_);
-    r.outlet("viewIconImageView", viewIconImageView_);
-    auto act = [&](const char* name, void (ZYRCreateZYRDetailViewController::*method)()) {
-        r.action(name, [this, method](ui::Control&, const ui::Event*) { (this->*method)(); });
-    };
-    act("backToPreviousViewAction:", &ZYRCreateZYRDetailViewController::backToPreviousViewAction);
-    act("shareButtonAction:", &ZYRCreateZYRDetailViewController::shareButtonAction);
-    act("showCommentsButtonAction:", &ZYRCreateZYRDetailViewController::showCommentsButtonAction);
-    act("showPhotoInfoButtonAction:", &ZYRCreateZYRDetailViewController::showPhotoInfoButtonAction);
-    act("downloadPhotoButtonAction:", &ZYRCreateZYRDetailViewController::downloadPhotoButtonAction);
-    act("favouriteButtonAction:", &ZYRCreateZYRDetailViewController::favouriteButtonAction);
-    act("likeButtonAction:", &ZYRCreateZYRDetailViewController::likeButtonAction);
+    using Self = ZYRCreateZYRDetailViewController;
+    registerActions<Self>(r, {{"backToPreviousViewAction:", &Self::backToPreviousViewAction},
+                              {"shareButtonAction:", &Self::shareButtonAction},
+                              {"showCommentsButtonAction:", &Self::showCommentsButtonAction},
+                              {"showPhotoInfoButtonAction:", &Self::showPhotoInfoButtonAction},
+                              {"downloadPhotoButtonAction:", &Self::downloadPhotoButtonAction},
+                              {"favouriteButtonAction:", &Self::favouriteButtonAction},
+                              {"likeButtonAction:", &Self::likeButtonAction}});
 }
 
 void ZYRCreateZYRDetailViewController::viewDidLoad() {
@@ -109,60 +69,17 @@ void ZYRCreateZYRDetailViewController::viewDidLoad() {
     finishLoadingImage_ = fnd::NotificationCenter::defaultCenter().addObserver(
         kZYRFinishLoadingImageNotification, [this](const fnd::Notification&) { photoImageFinishLoading(); });
     if (auto button = downloadPhotoButton()) button->setEnabled(false);
-    // 2. The bars' backgrounds.
-    for (const auto& weak : {topBarTranslucentView_, bottomBarTranslucentView_}) {
-        if (auto translucent = weak.lock()) {
-            translucent->setTintColor(ui::Color::clear());
-            translucent->setBackgroundColor(ui::Color::clear());
-        }
-    }
-    // 3, 4. Pages, modes and the bars' resting places.
+    // 2-4. Pages, the bars' backgrounds, modes and the bars' resting places.
     visiblePages_.clear();
     recycledPages_.clear();
-    like_.reset();
-    favourite_.reset();
-    auto topBar = topBarView();
-    auto bottomBar = bottomBarView();
-    if (topBar) topBarViewOriginY_ = topBar->frame().origin.y;
-    if (bottomBar) bottomBarViewOriginY_ = bottomBar->frame().origin.y;
+    prepareBars();
     // 5. The three panels at the right edge under the top bar, hidden.
-    const double screenWidth = screenSize().width;
-    const double topBarHeight = topBar ? topBar->frame().size.height : 0;
-    const auto& root = view();
-    commentViewController_ = std::make_shared<ZYRCommentViewController>();
-    shareViewController_ = std::make_shared<ZYRShareViewController>();
-    shareViewController_->setDelegate(std::static_pointer_cast<ZYRShareViewControllerDelegate>(me()));
-    shareViewController_->setContentType(ZYRCreateZYRContentTypePhoto);
-    const std::pair<std::shared_ptr<ui::ViewController>, const char*> panels[] = {
-        {commentViewController_, kZYRCommentViewControllerNibName},
-        {shareViewController_, kZYRShareViewControllerNibName}};
-    for (const auto& [panel, layout] : panels) {
-        addChild(panel);  // the share panel's mail is presented by this page
-        parts::placePanel(*root, *panel->view(), screenWidth, topBarHeight, parts::layoutContentSize(layout));
-        panel->didMoveToParent(this);
-    }
+    placeSidePanels(std::static_pointer_cast<ZYRShareViewControllerDelegate>(me()));
     photoInfoView_ = ZYRPhotoInfoView::load(ui::LayoutResource::currentScreenType());
-    if (photoInfoView_) parts::placePanel(*root, *photoInfoView_, screenWidth, topBarHeight);
-    // 6. The tap on the pager.
-    tapGestureRecognizer_ =
-        std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { hideOrShowBarViewMethod(); });
-    tapGestureRecognizer_->numberOfTapsRequired = 1;
-    // 7. The pager.
-    if (auto scroll = photoScrollView()) {
-        scroll->addGestureRecognizer(tapGestureRecognizer_);
-        scroll->setDelegate(std::static_pointer_cast<ui::ScrollViewDelegate>(me()));
-        scroll->setPagingEnabled(true);
-        scroll->setShowsVerticalScrollIndicator(false);
-        scroll->setShowsHorizontalScrollIndicator(false);
-    }
+    if (photoInfoView_) placeUnderTopBar(*photoInfoView_);
+    // 6, 7. The tap on the pager, the pager.
+    preparePager(nullptr);
     setContentSizeForList();
-}
-
-void ZYRCreateZYRDetailViewController::setContentSizeForList() {
-    auto scroll = photoScrollView();
-    if (!scroll) return;
-    const ui::Size size = scroll->bounds().size;
-    scroll->setContentSize({size.width * static_cast<double>(photos_->size()), size.height});
 }
 
 void ZYRCreateZYRDetailViewController::updateScrollViewDataSourceWithArray(
@@ -182,11 +99,9 @@ std::shared_ptr<ZYRCreateZYRScrollPhotoView> ZYRCreateZYRDetailViewController::m
 }
 
 void ZYRCreateZYRDetailViewController::placePage(ZYRCreateZYRScrollPhotoView& page, int index) {
-    auto scroll = photoScrollView();
-    const ui::Size size = scroll ? scroll->bounds().size : view()->bounds().size;
     page.setPhotoModel((*photos_)[static_cast<std::size_t>(index)]);
     page.setIndex(index);
-    page.setFrame({{index * size.width, 0}, size});
+    page.setFrame(pageFrame(index));
 }
 
 void ZYRCreateZYRDetailViewController::switchToSpecificPagePhotoModel(
@@ -209,93 +124,33 @@ void ZYRCreateZYRDetailViewController::switchToSpecificPagePhotoModel(
     setContentSizeForList();
     placePage(*page, index);
     // A fresh start: the toggles and the last index belong to this opening.
-    lastPageIndex_ = index;
-    like_.reset();
-    favourite_.reset();
-    auto scroll = photoScrollView();
-    if (scroll) {
-        isSwitchToSpecificPagePhotoModel_ = true;
-        const ui::Point before = scroll->contentOffset();
-        scroll->scrollRectToVisible(page->frame(), false);
-        // No scroll event came: the next one is a real scroll.
-        if (scroll->contentOffset() == before) isSwitchToSpecificPagePhotoModel_ = false;
-    }
-    // 4. Its picture, the pager, the current page and its information.
-    if (scroll) scroll->addSubview(page);
+    showOpenedPage(page, index, lastPageIndex_);
+    // 4. Its picture, the current page and its information.
     setCurrentPhotoView(page);
     page->loadImageInImageView();
     updateDownloadButton();
 }
 
-std::shared_ptr<ZYRCreateZYRScrollPhotoView> ZYRCreateZYRDetailViewController::dequeueRecycledPage() {
-    if (recycledPages_.empty()) return nullptr;
-    auto page = *recycledPages_.begin();
-    recycledPages_.erase(recycledPages_.begin());
-    return page;
-}
-
-bool ZYRCreateZYRDetailViewController::isDisplayingPageForIndex(int index) const {
-    return std::any_of(visiblePages_.begin(), visiblePages_.end(), [index](const auto& p) { return p->index() == index; });
-}
-
-void ZYRCreateZYRDetailViewController::recyclePage(const std::shared_ptr<ZYRCreateZYRScrollPhotoView>& page) {
-    if (auto imageView = page->photoImageView()) {
-        // A picture still on its way must not land in a page kept for reuse.
-        web::cancelImageRequest(*imageView);
-        imageView->setImage(nullptr);
-    }
-    page->removeFromSuperview();
-    recycledPages_.insert(page);
-}
-
 void ZYRCreateZYRDetailViewController::managePages() {
-    auto scroll = photoScrollView();
-    if (!scroll) return;
-    const ui::Rect b = scroll->bounds();
-    const auto range =
-        ZYRCreateZYRPager::pagesForBounds(b.minX(), b.maxX(), b.width(), static_cast<int>(photos_->size()));
-    std::vector<int> visible;
-    for (const auto& page : visiblePages_) visible.push_back(page->index());
-    std::optional<int> temporary;
-    if (switchTempPage_ && switchTempPage_->superview()) temporary = switchTempPage_->index();
-    const auto plan = ZYRCreateZYRPager::planPages(visible, range, temporary);
-    for (auto it = visiblePages_.begin(); it != visiblePages_.end();) {
-        if (range.contains((*it)->index())) {
-            ++it;
-            continue;
-        }
-        recyclePage(*it);
-        it = visiblePages_.erase(it);
-    }
-    for (int index : plan.make) {
-        auto page = dequeueRecycledPage();
-        if (!page) page = makePage();
-        if (!page) return;
-        placePage(*page, index);
-        page->loadImageInImageView();
-        scroll->addSubview(page);
-        visiblePages_.insert(page);
-    }
+    followPagerBounds<ZYRCreateZYRScrollPhotoView>(
+        visiblePages_, recycledPages_, switchTempPage_, [this] { return makePage(); },
+        [](ZYRCreateZYRScrollPhotoView& page) {
+            if (auto imageView = page.photoImageView()) {
+                // A picture still on its way must not land in a page kept for reuse.
+                web::cancelImageRequest(*imageView);
+                imageView->setImage(nullptr);
+            }
+        },
+        [this](ZYRCreateZYRScrollPhotoView& page, int index) {
+            placePage(page, index);
+            page.loadImageInImageView();
+        });
 }
 
 void ZYRCreateZYRDetailViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
     hideAdditionalView();
-    if (isSwitchToSpecificPagePhotoModel_)
-        isSwitchToSpecificPagePhotoModel_ = false;
-    else
-        managePages();
-    const auto index = ZYRCreateZYRPager::pageForOffset(scrollView.contentOffset().x, scrollView.frame().width());
-    if (!index || *index == lastPageIndex_) return;
-    lastPageIndex_ = *index;
-    like_.reset();
-    favourite_.reset();
-    for (const auto& page : visiblePages_) {
-        if (page->index() == *index) {
-            setCurrentPhotoView(page);
-            return;
-        }
-    }
-    if (switchTempPage_ && switchTempPage_->index() == *index) setCurrentPhotoView(switchTempPage_);
+    if (const auto index = pageAfterScroll(scrollView, lastPageIndex_))
+        if (auto page = parts::pageWithIndex(visiblePages_, switchTempPage_, *index)) setCurrentPhotoView(page);
 }
 
 void ZYRCreateZYRDetailViewController::scrollViewDidEndDecelerating(ui::ScrollView&) { updateDownloadButton(); }
@@ -318,77 +173,21 @@ void ZYRCreateZYRDetailViewController::photoImageFinishLoading() {
 }
 
 void ZYRCreateZYRDetailViewController::updatePageInfoWithModel(const ZYRCreateZYRPhotoModel& photo) {
-    parts::showInfo({photoNameLabel(), authorNameLabel(), authorLocationNameLabel(), commentCountLabel(), viewTimeLabel(),
-                     thumbsUpCountLabel(), favPhotoCountLabel()},
-                    {photo.title, photo.account_name, photo.account_city, photo.account_location, photo.comments_count,
-                     photo.views_count, photo.likes_count, photo.favorites_count});
-    parts::loadAvatar(authorIconImageView(), photo.account_avatar.toString());
+    showWorkInfo(photo);
 }
 
-int ZYRCreateZYRDetailViewController::currentPhotoId() const {
+int ZYRCreateZYRDetailViewController::currentWorkId() const {
     return currentPhotoView_ && currentPhotoView_->photoModel() ? currentPhotoView_->photoModel()->id_Num : 0;
-}
-
-// ---------------------------------------------------------------- bars
-
-void ZYRCreateZYRDetailViewController::hideOrShowBarViewMethod() {
-    const bool enter = bars_.toggle();
-    shouldEnterFullScreenMode(enter);
-    post(enter ? kBarsHidden : kBarsShown);
-    hideAdditionalView();
-}
-
-void ZYRCreateZYRDetailViewController::shouldEnterFullScreenMode(bool enter) {
-    parts::slideBars(topBarView().get(), bottomBarView().get(), topBarViewOriginY_, bottomBarViewOriginY_, enter,
-                     kBarAnimationDuration);
-}
-
-void ZYRCreateZYRDetailViewController::showBarViewsWhenEnter() {
-    if (bars_.showWhenEnterPostsHiddenFirst()) post(kBarsHidden);
-    hideOrShowBarViewMethod();
 }
 
 // ---------------------------------------------------------------- panels
 
-void ZYRCreateZYRDetailViewController::setPanels(Panels next) {
-    struct Slot {
-        bool was, now;
-        ui::View* view;
-    };
-    const Slot slots[] = {
-        {panels_.comments, next.comments, commentViewController_ ? commentViewController_->view().get() : nullptr},
-        {panels_.share, next.share, shareViewController_ ? shareViewController_->view().get() : nullptr},
-        {panels_.photoInfo, next.photoInfo, photoInfoView_.get()},
-    };
-    panels_ = next;
-    for (const auto& s : slots) {
-        if (!s.view || s.was == s.now) continue;
-        if (s.now)
-            parts::showPanel(*s.view);
-        else
-            parts::hidePanel(*s.view);
-    }
-}
-
-void ZYRCreateZYRDetailViewController::hideAdditionalView() {
-    if (panels_.anyOpen()) setPanels({});
-}
+ui::View* ZYRCreateZYRDetailViewController::photoInfoPanel() const { return photoInfoView_.get(); }
 
 void ZYRCreateZYRDetailViewController::shareButtonAction() {
     logAction("shareButtonAction");
     const Panels next = panels_.toggled(Panel::Share);
     if (next.share && shareViewController_) shareViewController_->setCurrentPhotoView(currentPhotoView_);
-    setPanels(next);
-}
-
-void ZYRCreateZYRDetailViewController::showCommentsButtonAction() {
-    logAction("showCommentsButtonAction");
-    const Panels next = panels_.toggled(Panel::Comments);
-    if (next.comments && commentViewController_) {
-        commentViewController_->setContentId(currentPhotoId());
-        commentViewController_->setContentType(ZYRCreateZYRContentTypePhoto);
-        commentViewController_->refreshData();
-    }
     setPanels(next);
 }
 
@@ -407,34 +206,12 @@ void ZYRCreateZYRDetailViewController::showPhotoInfoButtonAction() {
 
 void ZYRCreateZYRDetailViewController::likeButtonAction() {
     logAction("likeButtonAction");
-    const int id = currentPhotoId();
-    const auto token = like_.sent();
-    auto self = me();
-    auto block = [self, token](bool success, const std::optional<fnd::Error>&,
-                               std::shared_ptr<const ZYRLikeMediaModel> result) {
-        if (!self->like_.replied(token, success && result, result && result->you_like_now)) return;
-        if (auto label = self->thumbsUpCountLabel()) label->setText(parts::countText(result->likes_count));
-    };
-    if (like_.wantsRemoval())
-        ZYRHandleMediaManager::cancelLikeMediaWithMediaId(id, ZYRCreateZYRContentTypePhoto, block);
-    else
-        ZYRHandleMediaManager::likeMediaWithMediaId(id, ZYRCreateZYRContentTypePhoto, block);
+    sendLike();
 }
 
 void ZYRCreateZYRDetailViewController::favouriteButtonAction() {
     logAction("favouriteButtonAction");
-    const int id = currentPhotoId();
-    const auto token = favourite_.sent();
-    auto self = me();
-    auto block = [self, token](bool success, const std::optional<fnd::Error>&,
-                               std::shared_ptr<const ZYRFavoriteMediaModel> result) {
-        if (!self->favourite_.replied(token, success && result, result && result->you_fav_now)) return;
-        if (auto label = self->favPhotoCountLabel()) label->setText(parts::countText(result->fav_count));
-    };
-    if (favourite_.wantsRemoval())
-        ZYRHandleMediaManager::cancelFavoriteMediaWithMediaId(id, ZYRCreateZYRContentTypePhoto, block);
-    else
-        ZYRHandleMediaManager::favoriteMediaWithMediaId(id, ZYRCreateZYRContentTypePhoto, block);
+    sendFavourite();
 }
 
 void ZYRCreateZYRDetailViewController::showAlert(const std::string& title, const std::string& message,
@@ -483,22 +260,11 @@ void ZYRCreateZYRDetailViewController::postImageToSocialNetworkInShareViewContro
 
 void ZYRCreateZYRDetailViewController::backToPreviousViewAction() {
     logAction("backToPreviousViewAction");
-    if (auto centre = userCenterController_.lock())
-        if (auto bar = centre->bottomBarView()) bar->setHidden(false);
     visiblePages_.clear();
     recycledPages_.clear();
-    if (auto scroll = photoScrollView()) {
-        for (const auto& page : std::vector<std::shared_ptr<ui::View>>(scroll->subviews())) {
-            // The pager's own indicators stay.
-            if (page == scroll->horizontalIndicator() || page == scroll->verticalIndicator()) continue;
-            if (auto photoPage = std::dynamic_pointer_cast<ZYRCreateZYRScrollPhotoView>(page))
-                if (auto imageView = photoPage->photoImageView()) web::cancelImageRequest(*imageView);
-            page->removeFromSuperview();
-        }
-    }
     switchTempPage_.reset();
-    std::weak_ptr<ZYRCreateZYRDetailViewController> weak = me();
-    setHidden(*view(), true, ZYRPopTransitionScale, [weak] {
-        if (auto self = weak.lock()) self->shouldEnterFullScreenMode(false);
+    leaveToUserCentre([](ui::View& page) {
+        if (auto* photoPage = dynamic_cast<ZYRCreateZYRScrollPhotoView*>(&page))
+            if (auto imageView = photoPage->photoImageView()) web::cancelImageRequest(*imageView);
     });
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "fnd/Value.h"
@@ -53,5 +54,24 @@ void loadAvatar(const std::shared_ptr<ui::ImageView>& imageView, const std::stri
 
 // "%d".
 std::string countText(int count);
+
+// One of the pages kept for reuse, taken out of `recycled`; null when none.
+template <class Page>
+std::shared_ptr<Page> takeAny(std::set<std::shared_ptr<Page>>& recycled) {
+    if (recycled.empty()) return nullptr;
+    auto page = *recycled.begin();
+    recycled.erase(recycled.begin());
+    return page;
+}
+// The page of `index`: a visible one, else the opened work's temporary
+// page; null when neither.
+template <class Page>
+std::shared_ptr<Page> pageWithIndex(const std::set<std::shared_ptr<Page>>& visible,
+                                    const std::shared_ptr<Page>& temporary, int index) {
+    for (const auto& page : visible)
+        if (page->index() == index) return page;
+    if (temporary && temporary->index() == index) return temporary;
+    return nullptr;
+}
 
 }  // namespace ZYRCreateZYRPageParts

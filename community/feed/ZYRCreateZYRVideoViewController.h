@@ -13,27 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "ZYRWidget/ZYRViewController.h"
-#include "community/feed/ZYRCreateZYRPagerModel.h"
 #include "community/feed/ZYRCreateZYRVideoModel.h"
+#include "community/feed/ZYRCreateZYRWorkPageViewController.h"
 #include "ui/GestureRecognizer.h"
-#include "ui/ScrollView.h"
 #include "web/WebView.h"
 
-namespace ui {
-class ImageView;
-class Label;
-class TapGestureRecognizer;
-}  // namespace ui
-class ZYRCommentViewController;
 class ZYRCreateZYRScrollVideoView;
-class ZYRShareViewController;
-class ZYRUserCenterController;
 
 using ZYRCreateZYRVideoList = std::vector<std::shared_ptr<ZYRCreateZYRVideoModel>>;
 
-class ZYRCreateZYRVideoViewController : public ZYRViewController,
-                                        public ui::ScrollViewDelegate,
+class ZYRCreateZYRVideoViewController : public ZYRCreateZYRWorkPageViewController,
                                         public web::WebViewDelegate,
                                         public ui::GestureRecognizerDelegate {
 public:
@@ -54,17 +43,11 @@ public:
 
     // ---- What the feed calls, in this order
     void updateScrollViewDataSourceWithArray(std::shared_ptr<ZYRCreateZYRVideoList> videos);
-    void setUserCenterController(std::weak_ptr<ZYRUserCenterController> controller) {
-        userCenterController_ = std::move(controller);
-    }
-    void setIsSwitchToSpecificPagePhotoModel(bool value) { isSwitchToSpecificPagePhotoModel_ = value; }
     void switchToSpecificPagePhotoModel(const std::shared_ptr<ZYRCreateZYRVideoModel>& video);
-    void showBarViewsWhenEnter();
 
     // ---- Button actions
     void backToPreviousViewAction();
     void shareButtonAction();
-    void showCommentsButtonAction();
     void showVideoInfoButtonAction();
     void favVideoButtonAction();
     void likeVideoButtonAction();
@@ -84,62 +67,36 @@ public:
     const std::set<std::shared_ptr<ZYRCreateZYRScrollVideoView>>& recycledPages() const { return recycledPages_; }
     const std::shared_ptr<ZYRCreateZYRScrollVideoView>& switchTempPage() const { return switchTempPage_; }
     const std::shared_ptr<ZYRCreateZYRScrollVideoView>& currentVideoView() const { return currentVideoView_; }
-    const std::shared_ptr<ZYRCommentViewController>& commentViewController() const { return commentViewController_; }
-    const std::shared_ptr<ZYRShareViewController>& shareViewController() const { return shareViewController_; }
-    bool isEnterFullScreenMode() const { return bars_.isEnterFullScreenMode(); }
-    const ZYRCreateZYRPager::Panels& panels() const { return panels_; }
     bool isLikeVideo() const { return like_.isOn(); }
     bool isFavVideo() const { return favourite_.isOn(); }
     static int lastPageIndex() { return lastPageIndex_; }
 
-    std::shared_ptr<ui::ScrollView> videoScrollView() const { return videoScrollView_.lock(); }
-    std::shared_ptr<ui::View> topBarView() const { return topBarView_.lock(); }
-    std::shared_ptr<ui::View> bottomBarView() const { return bottomBarView_.lock(); }
-    std::shared_ptr<ui::Label> videoNameLabel() const { return videoNameLabel_.lock(); }
-    std::shared_ptr<ui::Label> thumbsUpCountLabel() const { return thumbsUpCountLabel_.lock(); }
-    std::shared_ptr<ui::Label> favVideoCountLabel() const { return favVideoCountLabel_.lock(); }
-    std::shared_ptr<ui::Label> commentCountLabel() const { return commentCountLabel_.lock(); }
-    const std::shared_ptr<ui::TapGestureRecognizer>& tapGestureRecognizer() const { return tapGestureRecognizer_; }
+    std::shared_ptr<ui::ScrollView> videoScrollView() const { return pager(); }
+    std::shared_ptr<ui::Label> videoNameLabel() const { return nameLabel(); }
+    std::shared_ptr<ui::Label> favVideoCountLabel() const { return favouriteCountLabel(); }
 
-    void managePages();
-    void hideOrShowBarViewMethod();
-    void shouldEnterFullScreenMode(bool enter);
-    void hideAdditionalView();
+    void managePages() override;
+
+protected:
+    std::size_t workCount() const override { return videos_->size(); }
+    int currentWorkId() const override;
 
 private:
     std::shared_ptr<ZYRCreateZYRVideoViewController> me();
-    void setContentSizeForList();
     std::shared_ptr<ZYRCreateZYRScrollVideoView> makePage();
-    std::shared_ptr<ZYRCreateZYRScrollVideoView> dequeueRecycledPage();
     void placePage(ZYRCreateZYRScrollVideoView& page, int index);
     void startPlayer(ZYRCreateZYRScrollVideoView& page);
     void setCurrentVideoView(const std::shared_ptr<ZYRCreateZYRScrollVideoView>& page);
     void updatePageInfoWithModel(const ZYRCreateZYRVideoModel& video);
-    void setPanels(ZYRCreateZYRPager::Panels panels);
     // The current page's indicator, when `webView` is the current page's.
     std::shared_ptr<ui::View> indicatorFor(const web::WebView& webView) const;
-    int currentVideoId() const;
 
     static inline int lastPageIndex_ = 0;
 
-    std::weak_ptr<ZYRUserCenterController> userCenterController_;
     std::shared_ptr<ZYRCreateZYRVideoList> videos_ = std::make_shared<ZYRCreateZYRVideoList>();
     std::set<std::shared_ptr<ZYRCreateZYRScrollVideoView>> visiblePages_, recycledPages_;
     std::shared_ptr<ZYRCreateZYRScrollVideoView> switchTempPage_, currentVideoView_;
-    std::shared_ptr<ZYRCommentViewController> commentViewController_;
-    std::shared_ptr<ZYRShareViewController> shareViewController_;
-    std::shared_ptr<ui::TapGestureRecognizer> tapGestureRecognizer_;
-    double topBarViewOriginY_ = 0, bottomBarViewOriginY_ = 0;
-    bool isSwitchToSpecificPagePhotoModel_ = false;
-    ZYRCreateZYRPager::Bars bars_;
-    ZYRCreateZYRPager::Panels panels_;
-    ZYRCreateZYRPager::Toggle like_, favourite_;
 
-    std::weak_ptr<ui::ScrollView> videoScrollView_;
-    std::weak_ptr<ui::View> topBarView_, bottomBarView_, topBarTranslucentView_, bottomBarTranslucentView_;
-    std::weak_ptr<ui::Label> videoNameLabel_, authorNameLabel_, authorLocationNameLabel_, commentCountLabel_,
-        viewTimeLabel_, thumbsUpCountLabel_, favVideoCountLabel_, scoreLabel_;
-    std::weak_ptr<ui::ImageView> authorIconImageView_, starIconImageView_, viewIconImageView_, heartIconImageView_,
-        thumbsUpIconImageView_;
+    std::weak_ptr<ui::ImageView> heartIconImageView_, thumbsUpIconImageView_;
     std::weak_ptr<ui::View> commentButton_;
 };
