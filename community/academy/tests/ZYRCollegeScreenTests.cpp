@@ -353,11 +353,13 @@ TEST_F(CollegeScreen, ALockedOrBrokenManualIsDownloadedAgainInsteadOfOpened) {
         if (doc->status() == kZYRCollegeDocNotDownloaded) tap(*view);
         finish(doc);
         ASSERT_EQ(doc->status(), kZYRCollegeDocDownloaded);
-        tap(*view);
-        // Read at once: on a slow machine the new download can end within a settle.
+        tap(*manual(*college, 205));
+        // The view as the list holds it now (views are rebuilt by GUID at each list
+        // notification), read at once: on a slow machine a download can end within a settle.
         EXPECT_FALSE(college->presentedViewController());
-        EXPECT_EQ(doc->status(), kZYRCollegeDocDownloading);
-        finish(doc);
+        const auto now = manual(*college, 205)->doc();
+        EXPECT_EQ(now->status(), kZYRCollegeDocDownloading);
+        finish(now);
     }
 }
 

@@ -4,6 +4,8 @@
 // shorter bars, panels that stay open while scrolling, and the toggles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,10 +188,12 @@ TEST_F(VideoPage, ANewCurrentVideoStartsItsTogglesAfresh) {
     page->favVideoButtonAction();
     ASSERT_TRUE(replied(3));
     const std::string third = "api/videos/" + std::to_string((*videos)[3]->id_Num);
-    EXPECT_EQ(mediaRequests(), (std::vector<std::string>{"POST api/videos/" + std::to_string((*videos)[2]->id_Num) +
-                                                             "/likes/add",
-                                                         "POST " + third + "/likes/add",
-                                                         "POST " + third + "/favorites/add"}));
+    // The like and the favourite go out back to back and reach the service in either order.
+    auto sent = mediaRequests();
+    ASSERT_EQ(sent.size(), 3u);
+    std::sort(sent.begin() + 1, sent.end());
+    EXPECT_EQ(sent, (std::vector<std::string>{"POST api/videos/" + std::to_string((*videos)[2]->id_Num) + "/likes/add",
+                                              "POST " + third + "/favorites/add", "POST " + third + "/likes/add"}));
     EXPECT_TRUE(page->isFavVideo());
     EXPECT_EQ(text(page->favVideoCountLabel()), std::to_string((*videos)[3]->favorites_count + 1));
 }

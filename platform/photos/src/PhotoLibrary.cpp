@@ -491,8 +491,10 @@ std::optional<Asset> Library::assetForURL(const std::string& url, fnd::OptionalE
 
 void Library::assetForURL(const std::string& url, AssetCompletion completion) const {
     if (!completion) return;
-    // The destructor waits for the queue, so the work may hold `this`.
-    queue_->async([this, url, completion = std::move(completion)] {
+    // The destructor waits for the queue, so the work may hold `this`; but when
+    // the last owner lets go on this very queue it cannot wait: the work keeps
+    // the library alive itself.
+    queue_->async([this, keep = weak_from_this().lock(), url, completion = std::move(completion)] {
         fnd::OptionalError error;
         auto asset = assetForURL(url, &error);
         completion(asset, error);

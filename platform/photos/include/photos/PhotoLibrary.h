@@ -112,7 +112,7 @@ struct Album {
     int count = 0;
 };
 
-class Library {
+class Library : public std::enable_shared_from_this<Library> {
 public:
     using WriteCompletion = std::function<void(const std::string& assetURL, const fnd::OptionalError& error)>;
     // (the asset, or none when no asset has that URL; an error when the
