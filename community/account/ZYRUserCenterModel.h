@@ -14,9 +14,11 @@
 //   string for none or null).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "fnd/Error.h"
 #include "fnd/Value.h"
 
 class ZYRUserCenterModel {
@@ -39,6 +41,17 @@ public:
         for (const fnd::Value& item : items.array())
             if (item.isDictionary()) records.push_back(std::make_shared<const Record>(item.dictionary()));
         return records;
+    }
+
+    // A list request's completion: its "items" as Records to `block`, or the
+    // error and none.
+    template <class Record, class Block>
+    static auto itemsReply(Block block) {
+        return [block = std::move(block)](const fnd::Dictionary& reply, const std::optional<fnd::Error>& error) {
+            if (!block) return;
+            if (error) return block({}, error);
+            block(recordsOf<Record>(reply["items"]), std::nullopt);
+        };
     }
 
     // The rule above for one value (already through getNotNullStringWithString).

@@ -11,14 +11,7 @@ std::shared_ptr<net::Task> list(const std::string& path, const fnd::Dictionary& 
                                 ZYRCreateZYRListBlock<Record> block) {
     return ZYRCreateZYRAPIClient::sharedClient()->GET(
         path, parameters,
-        [block = std::move(block)](const fnd::Dictionary& reply, const std::optional<fnd::Error>& error) {
-            if (error) {
-                if (block) block({}, error);
-                return;
-            }
-            auto records = ZYRUserCenterModel::recordsOf<Record>(reply["items"]);
-            if (block) block(records, std::nullopt);
-        });
+        ZYRUserCenterModel::itemsReply<Record>(std::move(block)));
 }
 
 fnd::Dictionary pageParameters(const std::string& pageNum, const std::string& pageSize) {

@@ -12,14 +12,7 @@ std::shared_ptr<net::Task> list(const std::string& path, const std::string& page
     const fnd::Dictionary parameters{{"page", pageNum}, {"page_size", pageSize}};
     return ZYRAlbumAPIClient::sharedClient()->GET(
         path, parameters,
-        [block = std::move(block)](const fnd::Dictionary& reply, const std::optional<fnd::Error>& error) {
-            if (error) {
-                if (block) block({}, error);
-                return;
-            }
-            auto records = ZYRUserCenterModel::recordsOf<Record>(reply["items"]);
-            if (block) block(records, std::nullopt);
-        });
+        ZYRUserCenterModel::itemsReply<Record>(std::move(block)));
 }
 
 }  // namespace

@@ -22,17 +22,6 @@ namespace {
 constexpr double kVisibleAlpha = 0.01;
 constexpr const char* kSecureText = "\u2022\u2022\u2022\u2022";
 
-std::vector<std::function<std::optional<std::string>(const View&)>>& textHooks() {
-    static std::vector<std::function<std::optional<std::string>(const View&)>> hooks;
-    return hooks;
-}
-
-std::optional<std::string> hookedText(const View& v) {
-    for (const auto& hook : textHooks())
-        if (auto text = hook(v)) return text;
-    return std::nullopt;
-}
-
 bool isVisibleItself(const View& v) { return !v.isHidden() && v.alpha() > kVisibleAlpha; }
 
 // Subviews as the compositor draws them: by zPosition, equal ones in order.
@@ -68,7 +57,7 @@ fnd::Value dumpView(const View& v, bool ancestorsVisible) {
         d.set("text", tv->text());
     } else if (auto* b = dynamic_cast<const Button*>(&v)) {
         if (auto t = b->currentTitle()) d.set("title", *t);
-    } else if (auto text = hookedText(v)) {
+    } else if (auto text = v.dumpedText()) {
         d.set("text", *text);
     }
     if (auto* name = imageName(v)) d.set("image", *name);
@@ -95,10 +84,6 @@ std::string hexRGBA(const Color& c) {
     char buf[10];
     std::snprintf(buf, sizeof buf, "#%02X%02X%02X%02X", ch(c.r), ch(c.g), ch(c.b), ch(c.a));
     return buf;
-}
-
-void addViewTextHook(std::function<std::optional<std::string>(const View&)> hook) {
-    textHooks().push_back(std::move(hook));
 }
 
 fnd::Value dumpViewTree(const View& root) {

@@ -46,17 +46,6 @@ private:
     std::function<void()> moved_;
 };
 
-void addDumpHookOnce() {
-    static const bool added = [] {
-        ui::addViewTextHook([](const ui::View& v) -> std::optional<std::string> {
-            if (auto* web = dynamic_cast<const WebView*>(&v)) return web->currentAddress();
-            return std::nullopt;
-        });
-        return true;
-    }();
-    (void)added;
-}
-
 }  // namespace
 
 struct WebView::Load {
@@ -80,7 +69,6 @@ WebView::WebView(const ui::Rect& frame) : ui::View(frame) { setUp(); }
 WebView::~WebView() { cancelRunning(); }
 
 void WebView::setUp() {
-    addDumpHookOnce();
     setBackgroundColor(ui::Color::white());
     setClipsToBounds(true);
     document_ = std::make_unique<Document>();

@@ -130,6 +130,9 @@ public:
     void setAutoresizingMask(unsigned m) { autoresizing_ = m; }
     bool autoresizesSubviews() const { return autoresizesSubviews_; }
     void setAutoresizesSubviews(bool a) { autoresizesSubviews_ = a; }
+    // The "text" a view tree dump shows for a view without a text of its own
+    // control (a web view: its address); none by default.
+    virtual std::optional<std::string> dumpedText() const { return std::nullopt; }
     const std::string& accessibilityIdentifier() const { return accessibilityId_; }
     void setAccessibilityIdentifier(std::string id) { accessibilityId_ = std::move(id); }
 

@@ -14,8 +14,6 @@
 //   "animating"  true while an animation runs on the view's layer (else absent)
 //   "children"   the subviews, back to front (the order they are drawn in)
 
-#include <functional>
-#include <optional>
 #include <string>
 
 #include "fnd/Value.h"
@@ -26,10 +24,6 @@ namespace ui {
 class View;
 
 fnd::Value dumpViewTree(const View& root);
-
-// Views of the layers above this one report their "text" through a hook (the
-// web view its address); the first that answers wins. Main thread.
-void addViewTextHook(std::function<std::optional<std::string>(const View&)> hook);
 
 // "#RRGGBBAA", each channel rounded to 0-255.
 std::string hexRGBA(const Color& color);

@@ -91,6 +91,8 @@ public:
     // The address of the load under way, else of the page shown (normalised;
     // what a dump shows as the view's "text").
     std::string currentAddress() const;
+    // The dump shows the address as the view's text.
+    std::optional<std::string> dumpedText() const override { return currentAddress(); }
 
     // Plain http only to loopback addresses for every load of this view.
     void setSecureOnly(bool secureOnly) { secureOnly_ = secureOnly; }
