@@ -8,6 +8,7 @@
 #include "tools/web-fakes/src/AcademyService.h"
 #include "tools/web-fakes/src/CommunityService.h"
 #include "tools/web-fakes/src/HttpService.h"
+#include "tools/web-fakes/src/LegacyAccountService.h"
 #include "tools/web-fakes/src/PlayerService.h"
 #include "tools/web-fakes/src/RequestLog.h"
 #include "tools/web-fakes/src/StoreService.h"
@@ -58,6 +59,7 @@ WebFakes::WebFakes(const Options& options) : impl_(std::make_unique<Impl>()) {
     impl_->services.push_back(std::make_unique<StoreService>(impl_->identity, impl_->log));
     // Plain HTTP, as the second video site's player addresses are.
     impl_->services.push_back(std::make_unique<PlayerService>(impl_->log));
+    impl_->services.push_back(std::make_unique<LegacyAccountService>(impl_->identity, impl_->log));
     for (const auto& service : impl_->services)
         for (const auto& [key, url] : service->settings()) impl_->settings[key] = url;
 }
