@@ -8,9 +8,10 @@
 #include "analytics/Analytics.h"
 #include "app/ZYRAppConfig.h"
 #include "app/ZYRLinkStartup.h"
+#include "app/home/ZYRFlightContainerEntry.h"
 #include "app/home/ZYRRootController.h"
-#include "community/ZYRAnnouncementViewController.h"
 #include "community/ZYRCommunityAlbumSharing.h"
+#include "community/support/ZYRAnnouncementViewController.h"
 #include "dispatch/Dispatch.h"
 #include "fnd/Console.h"
 #include "fnd/Container.h"
@@ -110,6 +111,9 @@ std::shared_ptr<ui::ViewController> ZYRAppDelegate::didFinishLaunching(ui::Windo
 
     // 10. The announcement screen listens from now on.
     announcement_ = ZYRViewController::create<ZYRAnnouncementViewController>();
+    // Not over the live view: a new announcement waits until the flight screen is left.
+    announcement_->setHoldsAnnouncementBack(
+        [](const ui::ViewController& screen) { return dynamic_cast<const ZYRFlightContainerEntry*>(&screen) != nullptr; });
 
     // 11. The root controller; installing it loads its view, which creates
     // the app-wide services and starts the links.

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/ZYRTotalPackage.h"
-#include "community/ZYRAnnouncementViewController.h"  // kFetchAnnouncementNotification
+#include "community/support/ZYRAnnouncementViewController.h"  // kFetchAnnouncementNotification
 #include "fnd/Observation.h"
 #include "fnd/Value.h"
 #include "protocol/commands/ZYRCommonCommands.h"

@@ -30,7 +30,7 @@
 #include "community/account/ZYRAccountManager.h"
 #include "community/academy/ZYRCollegeContentManager.h"
 #include "community/academy/ZYRCollegeController.h"
-#include "community/ZYRServiceViewController.h"
+#include "community/support/ZYRServiceViewController.h"
 #include "community/support/ZYRSimpleWebViewController.h"
 #include "community/usercenter/ZYRUserCenterController.h"
 #include "dispatch/Dispatch.h"
@@ -499,6 +499,7 @@ void ZYRRootController::userButtonAction() {
 void ZYRRootController::openServiceViewButtonAction() {
     logDestination(Destination::Service);
     serviceVC_ = ZYRViewController::create<ZYRServiceViewController>();
+    serviceVC_->setAnnouncementViewController(ZYRAppDelegate::sharedInstance().announcementViewController());
     // Over the key window's root screen; the service screen removes its own view.
     ui::Window* window = view()->window();
     auto host = window && window->rootViewController() ? window->rootViewController()->view() : view();

@@ -19,7 +19,8 @@
 #include "analytics/Analytics.h"
 #include "app/ZYRAppConfig.h"
 #include "app/ZYRAppDelegate.h"
-#include "community/ZYRAnnouncementViewController.h"
+#include "app/home/ZYRFlightContainerEntry.h"
+#include "community/support/ZYRAnnouncementViewController.h"
 #include "map/ZYRWaypointManager.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
@@ -384,18 +385,41 @@ TEST_F(AppDelegateTest, AnAnnouncementHandedOverIsShownOverTheFrontmostScreen) {
     launch();
     auto top = std::make_shared<ZYRViewController>();
     root->present(top, false);
-    fnd::Dictionary texts;
-    texts.set("en", fnd::Value("The service pauses on Sunday."));
-    std::thread([texts] { fnd::NotificationCenter::defaultCenter().post(kFetchAnnouncementNotification, {}, texts); }).join();
+    const fnd::Dictionary announcement{{"guid", fnd::Value("a1")}, {"en", fnd::Value("The service pauses on Sunday.")}};
+    std::thread([announcement] {
+        fnd::NotificationCenter::defaultCenter().post(kFetchAnnouncementNotification, fnd::Value(announcement));
+    }).join();
     step(0.01);
-    auto announcement = delegate->announcementViewController();
-    EXPECT_EQ(announcement->announcementText(), "The service pauses on Sunday.");
-    EXPECT_EQ(announcement->view()->superview(), top->view());
-    announcement->onDeleteButtonClicked();
-    EXPECT_FALSE(announcement->view()->superview());
-    // An empty hand-over keeps the stored one.
-    fnd::NotificationCenter::defaultCenter().post(kFetchAnnouncementNotification, {}, fnd::Dictionary{});
-    EXPECT_EQ(announcement->announcementText(), "The service pauses on Sunday.");
+    auto screen = delegate->announcementViewController();
+    ASSERT_TRUE(screen->messageLabel());
+    EXPECT_EQ(screen->messageLabel()->text(), "The service pauses on Sunday.");
+    EXPECT_EQ(screen->view()->superview(), top->view());
+    screen->onDeleteButtonClicked();
+    EXPECT_FALSE(screen->view()->superview());
+}
+
+// What the app delegate tells the announcement: the flight screen holds it back.
+class FlightScreenStandIn : public ZYRViewController, public ZYRFlightContainerEntry {
+public:
+    void setShowAlbumBlock(std::function<void()>) override {}
+    void switchToType(unsigned) override {}
+};
+
+TEST_F(AppDelegateTest, ANewAnnouncementWaitsWhileTheFlightScreenIsOnTop) {
+    launch();
+    auto flight = std::make_shared<FlightScreenStandIn>();
+    root->present(flight, false);
+    fnd::NotificationCenter::defaultCenter().post(
+        kFetchAnnouncementNotification,
+        fnd::Value(fnd::Dictionary{{"guid", fnd::Value("a2")}, {"en", fnd::Value("Flights resume on Monday.")}}));
+    step(2);
+    auto screen = delegate->announcementViewController();
+    EXPECT_TRUE(screen->isHeldBack());
+    EXPECT_FALSE(screen->isViewLoaded() && screen->view()->superview());
+    flight->dismiss(false);
+    step(1);
+    EXPECT_FALSE(screen->isHeldBack());
+    EXPECT_EQ(screen->view()->superview(), root->view());
 }
 
 }  // namespace

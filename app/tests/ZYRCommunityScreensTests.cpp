@@ -22,7 +22,7 @@
 #include "ZYRWidget/ZYRUIKit.h"
 #include "ZYRWidget/ZYRViewController.h"
 #include "album/ZYRAlbumClasses.h"
-#include "community/ZYRServiceViewController.h"
+#include "community/support/ZYRServiceViewController.h"
 #include "community/academy/ZYRCollegeContentManager.h"
 #include "community/academy/ZYRCollegeController.h"
 #include "community/account/ZYRAccountManager.h"

@@ -30,7 +30,7 @@
 #include "community/account/ZYRAccountManager.h"
 #include "community/academy/ZYRCollegeContentManager.h"
 #include "community/academy/ZYRCollegeController.h"
-#include "community/ZYRServiceViewController.h"
+#include "community/support/ZYRServiceViewController.h"
 #include "community/support/ZYRSimpleWebViewController.h"
 #include "community/usercenter/ZYRUserCenterController.h"
 #include "fnd/Container.h"

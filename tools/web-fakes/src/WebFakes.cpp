@@ -6,12 +6,14 @@
 #include "fnd/Files.h"
 #include "fnd/PropertyList.h"
 #include "tools/web-fakes/src/AcademyService.h"
+#include "tools/web-fakes/src/ChatService.h"
 #include "tools/web-fakes/src/CommunityService.h"
 #include "tools/web-fakes/src/HttpService.h"
 #include "tools/web-fakes/src/LegacyAccountService.h"
 #include "tools/web-fakes/src/PlayerService.h"
 #include "tools/web-fakes/src/RequestLog.h"
 #include "tools/web-fakes/src/StoreService.h"
+#include "tools/web-fakes/src/UpgradeService.h"
 #include "tools/web-fakes/src/YoukuService.h"
 #include "tools/web-fakes/src/YoutubeService.h"
 
@@ -60,6 +62,8 @@ WebFakes::WebFakes(const Options& options) : impl_(std::make_unique<Impl>()) {
     // Plain HTTP, as the second video site's player addresses are.
     impl_->services.push_back(std::make_unique<PlayerService>(impl_->log));
     impl_->services.push_back(std::make_unique<LegacyAccountService>(impl_->identity, impl_->log));
+    impl_->services.push_back(std::make_unique<UpgradeService>(impl_->identity, impl_->log));
+    impl_->services.push_back(std::make_unique<ChatService>(impl_->identity, impl_->log));
     for (const auto& service : impl_->services)
         for (const auto& [key, url] : service->settings()) impl_->settings[key] = url;
 }
