@@ -12,7 +12,7 @@
 #include "fnd/testing/Testing.h"
 #include "net/Http.h"
 #include "ui/Image.h"
-#include "webfakes/WebFakes.h"
+#include "tools/web-fakes/tests/WebFakesTest.h"
 
 namespace academy_fakes_tests {
 
@@ -22,7 +22,7 @@ struct Reply {
     std::optional<fnd::Error> error;
 };
 
-Reply get(const std::string& url, net::Pairs headers = {}, bool json = false) {
+Reply fetch(const std::string& url, net::Pairs headers = {}, bool json = false) {
     auto out = std::make_shared<Reply>();
     net::Request request;
     request.url = url;
@@ -38,16 +38,11 @@ Reply get(const std::string& url, net::Pairs headers = {}, bool json = false) {
     return *out;
 }
 
-class AcademyFakes : public fnd::testing::RealTimeAppTest {
+class AcademyFakes : public webfakes_testing::WebFakesTest {
 protected:
     void SetUp() override {
-        RealTimeAppTest::SetUp();
-        fakes = std::make_unique<webfakes::WebFakes>(webfakes::Options{folder.path() + "/web-fakes"});
+        WebFakesTest::SetUp();
         base = fakes->settings().at("ZYRAcademyConfigURL");
-    }
-    void TearDown() override {
-        fakes.reset();
-        RealTimeAppTest::TearDown();
     }
     void ok(const std::string& line) {
         const auto lines = fakes->command(line);
@@ -61,7 +56,7 @@ protected:
     }
     // The content dictionary, two levels down.
     fnd::Value content() {
-        const Reply r = get(base + "orivane/config?appid=501", {}, true);
+        const Reply r = fetch(base + "orivane/config?appid=501", {}, true);
         EXPECT_FALSE(r.error) << (r.error ? r.error->message : "");
         if (!r.response.json) return {};
         const auto& outer = r.response.json->dictionary();
@@ -77,8 +72,6 @@ protected:
         return nullptr;
     }
 
-    fnd::testing::TempDir folder;
-    std::unique_ptr<webfakes::WebFakes> fakes;
     std::string base;
 };
 
@@ -104,32 +97,32 @@ TEST_F(AcademyFakes, TheListComesOverPlainHttpInFourLanguagesAndWithoutOne) {
     // A manual is a PDF with pages; a thumbnail a PNG; a video a page.
     const fnd::Value* manual = entryOf(c["document"], 201);
     ASSERT_TRUE(manual);
-    const Reply pdf = get((*manual)["url"].string());
+    const Reply pdf = fetch((*manual)["url"].string());
     EXPECT_EQ(pdf.response.status, 200);
     EXPECT_EQ(pdf.response.contentType, "application/pdf");
     EXPECT_EQ(pdf.response.body.toString().rfind("%PDF-", 0), 0u);
-    const Reply png = get((*manual)["thumbnails"].string());
+    const Reply png = fetch((*manual)["thumbnails"].string());
     EXPECT_EQ(png.response.contentType, "image/png");
     auto image = ui::Image::fromData(png.response.body);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 320);
     const fnd::Value* video = entryOf(c["video"], 102);
     ASSERT_TRUE(video);
-    const Reply page = get((*video)["url"].string());
+    const Reply page = fetch((*video)["url"].string());
     EXPECT_EQ(page.response.contentType, "text/html; charset=utf-8");
     EXPECT_NE(page.response.body.toString().find("<h1>"), std::string::npos);
-    EXPECT_EQ(get(base + "manuals/999.pdf").response.status, 404);
+    EXPECT_EQ(fetch(base + "manuals/999.pdf").response.status, 404);
 }
 
 TEST_F(AcademyFakes, ManualsHonourRangeUnlessTheWholeFileIsAsked) {
     const std::string url = base + "manuals/202.pdf";
-    const std::string whole = get(url).response.body.toString();
+    const std::string whole = fetch(url).response.body.toString();
     ASSERT_GT(whole.size(), 100u);
-    const Reply part = get(url, {{"Range", "bytes=100-"}});
+    const Reply part = fetch(url, {{"Range", "bytes=100-"}});
     EXPECT_EQ(part.response.status, 206);
     EXPECT_EQ(part.response.body.toString(), whole.substr(100));
     ok("academy whole-file on");
-    const Reply all = get(url, {{"Range", "bytes=100-"}});
+    const Reply all = fetch(url, {{"Range", "bytes=100-"}});
     EXPECT_EQ(all.response.status, 200);
     EXPECT_EQ(all.response.body.toString(), whole);
     ok("academy whole-file off");
@@ -148,7 +141,7 @@ TEST_F(AcademyFakes, ManualsHonourRangeUnlessTheWholeFileIsAsked) {
     });
     EXPECT_TRUE(fnd::testing::pumpMainUntil([&] { return *done; }, fnd::testing::scaledBound(10.0)));
     ok("academy stall-after off");
-    EXPECT_EQ(get(url).response.body.toString(), whole);
+    EXPECT_EQ(fetch(url).response.body.toString(), whole);
 }
 
 TEST_F(AcademyFakes, CommandsChangeTheList) {
@@ -173,18 +166,18 @@ TEST_F(AcademyFakes, CommandsChangeTheList) {
     EXPECT_FALSE(big->dictionary().contains("language"));
     EXPECT_EQ(entryOf(c["document"], 8)->operator[]("createtime").toInt(), -1);
     EXPECT_FALSE(entryOf(c["video"], 101));
-    EXPECT_NE(get(base + "manuals/201.pdf").response.body.toString().find("broken"), std::string::npos);
-    const std::string locked = get(base + "manuals/203.pdf").response.body.toString();
+    EXPECT_NE(fetch(base + "manuals/201.pdf").response.body.toString().find("broken"), std::string::npos);
+    const std::string locked = fetch(base + "manuals/203.pdf").response.body.toString();
     EXPECT_EQ(locked.rfind("%PDF-", 0), 0u);
     EXPECT_NE(locked.find("/Encrypt"), std::string::npos);
 
     // The list fails, drops or answers again; a path of its own too.
     ok("academy fail 503");
-    EXPECT_EQ(get(base + "orivane/config?appid=501").response.status, 503);
+    EXPECT_EQ(fetch(base + "orivane/config?appid=501").response.status, 503);
     ok("academy fail off");
-    EXPECT_EQ(get(base + "orivane/config?appid=501").response.status, 200);
+    EXPECT_EQ(fetch(base + "orivane/config?appid=501").response.status, 200);
     ok("academy fail manuals/202.pdf 404");
-    EXPECT_EQ(get(base + "manuals/202.pdf").response.status, 404);
+    EXPECT_EQ(fetch(base + "manuals/202.pdf").response.status, 404);
 
     for (const char* bad : {"academy video x Name", "academy video 7", "academy url 7 ftp://x", "academy url 55 http://x",
                             "academy remove 55", "academy broken 102", "academy stall-after many", "academy whole-file maybe",

@@ -12,7 +12,7 @@
 #include "fnd/PropertyList.h"
 #include "fnd/testing/Testing.h"
 #include "net/Http.h"
-#include "webfakes/WebFakes.h"
+#include "tools/web-fakes/tests/WebFakesTest.h"
 
 namespace legacy_fakes_tests {
 
@@ -39,19 +39,17 @@ std::string signedBody(const std::string& user, const std::string& password, con
            "&signature=" + hex;
 }
 
-class LegacyFakes : public fnd::testing::RealTimeAppTest {
+class LegacyFakes : public webfakes_testing::WebFakesTest {
 protected:
     void SetUp() override {
-        RealTimeAppTest::SetUp();
-        fakes = std::make_unique<webfakes::WebFakes>(webfakes::Options{folder.path() + "/web-fakes"});
+        WebFakesTest::SetUp();
         net::setCertificateAuthorityFile(fakes->certificatePath());
         key = shippedKey();
         ASSERT_EQ(key.size(), 25u);
     }
     void TearDown() override {
-        fakes.reset();
         net::setCertificateAuthorityFile("");
-        RealTimeAppTest::TearDown();
+        WebFakesTest::TearDown();
     }
     // The reply's body, or "<failed>".
     std::string post(const std::string& path, const std::string& body,
@@ -69,13 +67,6 @@ protected:
         fnd::testing::pumpMainUntil([&] { return out->has_value(); }, fnd::testing::scaledBound(10.0));
         return out->value_or("<no answer>");
     }
-    std::string first(const std::string& line) {
-        const auto lines = fakes->command(line);
-        return lines.empty() ? std::string() : lines[0];
-    }
-
-    fnd::testing::TempDir folder;
-    std::unique_ptr<webfakes::WebFakes> fakes;
     std::string key;
 };
 

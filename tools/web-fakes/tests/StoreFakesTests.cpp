@@ -8,24 +8,12 @@
 
 #include "fnd/testing/Testing.h"
 #include "net/Http.h"
-#include "net/testing/HttpTestServer.h"
-#include "webfakes/WebFakes.h"
+#include "tools/web-fakes/tests/WebFakesTest.h"
 
 namespace store_fakes_tests {
 
-class StoreFakes : public fnd::testing::RealTimeAppTest {
+class StoreFakes : public webfakes_testing::WebFakesTest {
 protected:
-    void SetUp() override {
-        RealTimeAppTest::SetUp();
-        fakes = std::make_unique<webfakes::WebFakes>(webfakes::Options{folder.path() + "/web-fakes"});
-    }
-    void TearDown() override {
-        fakes.reset();
-        RealTimeAppTest::TearDown();
-    }
-    net::testing::RawResponse get(const std::string& url) {
-        return net::testing::getWithoutRedirect(url, fakes->certificatePath());
-    }
     // Plain HTTP through the net layer (the raw helper speaks TLS only).
     static std::string plainBody(const std::string& url) {
         auto body = std::make_shared<std::string>();
@@ -40,13 +28,6 @@ protected:
         fnd::testing::pumpMainUntil([&] { return *done; }, fnd::testing::scaledBound(10.0));
         return *body;
     }
-    std::string first(const std::string& line) {
-        const auto lines = fakes->command(line);
-        return lines.empty() ? std::string() : lines[0];
-    }
-
-    fnd::testing::TempDir folder;
-    std::unique_ptr<webfakes::WebFakes> fakes;
 };
 
 }  // namespace store_fakes_tests

@@ -7,42 +7,18 @@
 
 #include "fnd/PropertyList.h"
 #include "fnd/testing/Testing.h"
-#include "net/testing/HttpTestServer.h"
-#include "webfakes/WebFakes.h"
+#include "tools/web-fakes/tests/WebFakesTest.h"
 
 namespace support_fakes_tests {
 
-class SupportFakes : public fnd::testing::RealTimeAppTest {
+class SupportFakes : public webfakes_testing::WebFakesTest {
 protected:
-    void SetUp() override {
-        RealTimeAppTest::SetUp();
-        fakes = std::make_unique<webfakes::WebFakes>(webfakes::Options{folder.path() + "/web-fakes"});
-    }
-    void TearDown() override {
-        fakes.reset();
-        RealTimeAppTest::TearDown();
-    }
-    net::testing::RawResponse get(const std::string& url) {
-        return net::testing::getWithoutRedirect(url, fakes->certificatePath());
-    }
     fnd::Value getJSON(const std::string& url) {
         const auto r = get(url);
         EXPECT_EQ(r.status, 200) << url;
         auto parsed = fnd::json::parse(r.body);
         return parsed ? *parsed : fnd::Value();
     }
-    std::string first(const std::string& line) {
-        const auto lines = fakes->command(line);
-        return lines.empty() ? std::string() : lines[0];
-    }
-    fnd::Value state(const std::string& service) {
-        const std::string line = first("state");
-        auto parsed = fnd::json::parse(line.substr(std::string("web-fakes: state ").size()));
-        return parsed ? (*parsed)[service] : fnd::Value();
-    }
-
-    fnd::testing::TempDir folder;
-    std::unique_ptr<webfakes::WebFakes> fakes;
 };
 
 }  // namespace support_fakes_tests
