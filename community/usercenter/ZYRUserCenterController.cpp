@@ -4,6 +4,7 @@
 #include "ZYRWidget/ZYRUIKit.h"
 #include "analytics/Analytics.h"
 #include "community/account/ZYRAccountManager.h"
+#include "community/feed/ZYRCreateZYRViewController.h"
 #include "community/usercenter/ZYRCloudAlbumViewController.h"
 #include "community/usercenter/ZYRMyInfoViewController.h"
 #include "community/usercenter/ZYRProfileDetailEditController.h"
@@ -66,6 +67,7 @@ void ZYRUserCenterController::registerClasses() {
     r.registerControllerClass<ZYRProfileViewController>("ZYRProfileViewController");
     r.registerControllerClass<ZYRCloudAlbumViewController>("ZYRCloudAlbumViewController");
     r.registerControllerClass<ZYRShopViewController>("ZYRShopViewController");
+    ZYRCreateZYRViewController::registerClasses();
     ZYRTabBarSegue::registerClass();
     ZYRProfileDetailEditController::registerAsEditingScreens();
 }

@@ -300,7 +300,8 @@ std::vector<std::string> CommunityService::serviceUsage() const {
     std::vector<std::string> out{"account EMAIL PASSWORD (adds one, or resets its password, profile and avatar)",
             "token valid|invalid|issued (every token valid, none, or those issued)",
             "profile FIELD VALUE (a field of the current account; \"\" for empty)",
-            "refuse-writes on|off (profile and avatar writes answer status 1)"};
+            "refuse-writes on|off (profile and avatar writes answer status 1)",
+            "delay PATH S (the replies of PATH, api/photos/popular say, wait S seconds, 0 to 120; 0 ends it)"};
     for (auto& line : works_.usage()) out.push_back(std::move(line));
     return out;
 }
@@ -350,6 +351,12 @@ std::vector<std::string> CommunityService::serviceCommand(const Words& words) {
         Account* account = accountOfId(current_);
         account->fields.set(words[1], value);
         return {outputLine("ok community profile " + words[1] + " of " + echoed(account->email))};
+    }
+    // The feeds' paging tests hold a page's reply: "fail PATH delay S" by another name.
+    if (what == "delay") {
+        if (words.size() != 3) return badCommand(words, "delay PATH S");
+        if (words[2] == "0") return command(Words{"fail", words[1], "off"});
+        return command(Words{"fail", words[1], "delay", words[2]});
     }
     if (what == "refuse-writes" && words.size() == 2 && (words[1] == "on" || words[1] == "off")) {
         std::lock_guard lock(mutex_);

@@ -170,6 +170,8 @@ std::vector<std::string> CommunityWorks::tagsOf(const std::string& kind, int id)
     std::vector<std::string> out{kTags[static_cast<std::size_t>((id + offset) % 10)]};
     if (id % 2 == 0) out.emplace_back(kTags[static_cast<std::size_t>((id * 3 + offset) % 10)]);
     if (id % 5 == 0) out.emplace_back(kTags[static_cast<std::size_t>((id * 7 + 1 + offset) % 10)]);
+    // One work in four of each kind, a different four: a search for "alps" finds some of both.
+    if ((id + (kind == "videos" ? 1 : 0)) % 4 == 0) out.emplace_back("Alps");
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "fnd/PropertyList.h"
 #include "fnd/testing/Testing.h"
@@ -116,7 +117,8 @@ TEST_F(CommunityWorksTest, SearchMatchesTagsWhateverTheirCase) {
         const char* keyword;
         const char* tag;  // what every work found carries
     } cases[] = {{"photos", "sky", "Sky"},   {"photos", "ÉTÉ", "Été"}, {"videos", "ночь", "Ночь"},
-                 {"photos", "飞行", "飞行"}, {"videos", "AKE", "Lake"}};
+                 {"photos", "飞行", "飞行"}, {"videos", "AKE", "Lake"},    {"photos", "alps", "Alps"},
+                 {"videos", "ALPS", "Alps"}};
     for (const auto& c : cases) {
         const Reply reply =
             send("GET", std::string("api/search/") + c.kind, {{"page", "1"}, {"page_size", "200"}, {"tag", c.keyword}});
@@ -129,6 +131,17 @@ TEST_F(CommunityWorksTest, SearchMatchesTagsWhateverTheirCase) {
         }
     }
     EXPECT_TRUE(send("GET", "api/search/photos", {{"tag", "飞 x"}}).json()["items"].array().empty());
+}
+
+TEST_F(CommunityWorksTest, DelayHoldsOnePathsRepliesUntilEnded) {
+    EXPECT_EQ(command("community delay api/photos/popular 0.3"), "web-fakes: ok community fail api/photos/popular delay 0.3");
+    const auto started = std::chrono::steady_clock::now();
+    const Reply held = send("GET", "api/photos/popular", {{"page", "1"}, {"page_size", "24"}});
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 0.3);
+    EXPECT_EQ(ids(held).size(), 24u);  // the reply itself, only later
+    EXPECT_EQ(command("community delay api/photos/popular 0"), "web-fakes: ok community fail api/photos/popular off");
+    EXPECT_EQ(command("community delay api/photos/popular").rfind("web-fakes: bad command", 0), 0u);
+    EXPECT_EQ(command("community delay api/nothing 1").rfind("web-fakes: bad command", 0), 0u);
 }
 
 TEST_F(CommunityWorksTest, CommentsLikesAndFavourites) {
