@@ -353,13 +353,16 @@ TEST_F(CollegeScreen, ALockedOrBrokenManualIsDownloadedAgainInsteadOfOpened) {
         if (doc->status() == kZYRCollegeDocNotDownloaded) tap(*view);
         finish(doc);
         ASSERT_EQ(doc->status(), kZYRCollegeDocDownloaded);
+        // The download again is held, so that it is seen under way however fast the machine.
+        command("academy stall-after 300");
         tap(*manual(*college, 205));
-        // The view as the list holds it now (views are rebuilt by GUID at each list
-        // notification), read at once: on a slow machine a download can end within a settle.
         EXPECT_FALSE(college->presentedViewController());
+        // The view as the list holds it now: views are rebuilt by GUID at each list notification.
         const auto now = manual(*college, 205)->doc();
         EXPECT_EQ(now->status(), kZYRCollegeDocDownloading);
-        finish(now);
+        tap(*manual(*college, 205));  // cancelled
+        EXPECT_EQ(now->status(), kZYRCollegeDocNotDownloaded);
+        command("academy stall-after off");
     }
 }
 
