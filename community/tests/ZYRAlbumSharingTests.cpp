@@ -8,15 +8,18 @@
 #include <vector>
 
 #include "ZYRWidget/ZYRViewController.h"
-#include "community/YoukuActivity.h"
 #include "community/YoutubeActivity.h"
 #include "community/feed/ZYRCommentViewController.h"
 #include "community/ZYRCommunityAlbumSharing.h"
+#include "community/sharing/YoukuActivity.h"
 #include "community/sharing/ZYRYoukuAPIClient.h"
 #include "community/sharing/ZYRYoutubeAPIClient.h"
 #include "fnd/Singleton.h"
+#include "net/Reachability.h"
+#include "ui/AlertView.h"
 #include "ui/Label.h"
 #include "ui/ShareSheet.h"
+#include "ui/Strings.h"
 #include "ui/TableView.h"
 #include "ui/Window.h"
 #include "ui/testing/ScreenTest.h"
@@ -37,18 +40,29 @@ public:
 ZYRAlbumModelPtr film() { return std::make_shared<ZYRAlbumModel>(); }
 
 int performedCount(const ZYRAlbumSiteActivity& a) {
+    // The Youku entry, without network, answers with its alert and nothing else.
+    if (dynamic_cast<const YoukuActivity*>(&a)) {
+        auto alert = ui::AlertView::visibleAlert();
+        return alert && alert->title() == ui::localizedString("network_notAvailable") ? 1 : 0;
+    }
     auto* site = dynamic_cast<const ZYRVideoSiteActivity*>(&a);
     return site ? site->performedCount() : -1;
 }
 
 std::shared_ptr<ui::ViewController> presenter(const ZYRAlbumSiteActivity& a) {
+    if (auto* youku = dynamic_cast<const YoukuActivity*>(&a)) return youku->presentViewController();
     auto* site = dynamic_cast<const ZYRVideoSiteActivity*>(&a);
     return site ? site->presentViewController() : nullptr;
 }
 
 class AlbumSharingTest : public ui::testing::ScreenTest {
 protected:
+    void SetUp() override {
+        ui::testing::ScreenTest::SetUp();
+        net::Reachability::shared().setFixedStatus(net::NetworkStatus::NotReachable);
+    }
     void TearDown() override {
+        net::Reachability::shared().setFixedStatus(std::nullopt);
         ui::ShareSheet::setBackend(nullptr);
         ZYRAlbumSharing::setProvider(nullptr);
         ui::testing::ScreenTest::TearDown();

@@ -78,7 +78,7 @@ protected:
     // A code as the sign-in page catches it from the authorize redirect.
     std::string authorizationCode() {
         net::Request r;
-        r.url = fnd::UserDefaults::standard().stringForKey(YoukuUploader::kAPIBaseURLKey) + kZYRYoukuAuthorizePath;
+        r.url = fnd::UserDefaults::standard().stringForKey(YoukuUploader::kAPIBaseURLKey) + kZYRYoukuAuthorizePath + "/allow";
         r.query = {{"response_type", "code"},
                    {"client_id", fnd::UserDefaults::standard().stringForKey(kZYRYoukuClientIDKey)},
                    {"state", "s1"},

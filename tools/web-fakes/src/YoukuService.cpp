@@ -60,6 +60,19 @@ void remember(std::deque<std::string>& list, std::string value, std::size_t most
     while (list.size() > most) list.pop_front();
 }
 
+// A query carried into a link's address.
+std::string htmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '"') out += "&quot;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 YoukuService::YoukuService(const net::testing::TlsIdentity& tls, RequestLog& log, const std::string& uploadsFolder)
@@ -69,6 +82,8 @@ YoukuService::YoukuService(const net::testing::TlsIdentity& tls, RequestLog& log
       clientSecret_(appConfigText(kYoukuClientSecretKey)),
       redirectURL_(appConfigText(kYoukuRedirectURLKey)) {
     route("GET", "v2/oauth2/authorize", [this](const TestRequest& r) { return authorize(r); });
+    route("GET", "v2/oauth2/authorize/allow", [this](const TestRequest& r) { return authorizePage(r, "allow"); });
+    route("GET", "v2/oauth2/authorize/deny", [this](const TestRequest& r) { return authorizePage(r, "deny"); });
     route("POST", "v2/oauth2/token", [this](const TestRequest& r) { return token(r); });
     route("POST", "v2/uploads/create.json", [this](const TestRequest& r) { return create(r); });
     routeStreamed("POST", "upload/slice", [this](const TestRequest& r, const net::testing::BodyReader& body) {
@@ -107,32 +122,65 @@ std::optional<TestResponse> YoukuService::checkForm(const std::string& step, con
 }
 
 TestResponse YoukuService::authorize(const TestRequest& request) {
+    return authorizePage(request, "page");
+}
+
+TestResponse YoukuService::authorizePage(const TestRequest& request, const std::string& choice) {
     // The sign-in page writes the query as it stands: read in that order.
     const OrderedPairs query = queryOfTarget(request.target);
     note("order", namesArray(query));
-    const auto page = [](int status, const std::string& text) {
+    const auto page = [](int status, const std::string& body) {
         TestResponse out = TestResponse::text("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Sign in</title></head>"
-                                              "<body><p>" + text + "</p></body></html>\n", status);
+                                              "<body>" + body + "</body></html>\n", status);
         out.contentType = "text/html; charset=utf-8";
         return out;
     };
+    const auto text = [&](int status, const std::string& line) { return page(status, "<p>" + line + "</p>"); };
     static const std::vector<std::string> kNames{"response_type", "client_id", "state", "redirect_uri"};
-    if (!hasNames(query, kNames)) return page(400, "The query is not response_type, client_id, state, redirect_uri.");
-    if (valueOf(query, "response_type") != "code") return page(400, "response_type is not code.");
-    if (clientId_.empty() || valueOf(query, "client_id") != clientId_) return page(400, "Unknown client_id.");
-    if (redirectURL_.empty() || valueOf(query, "redirect_uri") != redirectURL_) return page(400, "redirect_uri is not the application's.");
+    if (!hasNames(query, kNames)) return text(400, "The query is not response_type, client_id, state, redirect_uri.");
+    if (valueOf(query, "response_type") != "code") return text(400, "response_type is not code.");
+    if (clientId_.empty() || valueOf(query, "client_id") != clientId_) return text(400, "Unknown client_id.");
+    if (redirectURL_.empty() || valueOf(query, "redirect_uri") != redirectURL_) return text(400, "redirect_uri is not the application's.");
     const std::string state = valueOf(query, "state");
-    if (state.empty()) return page(400, "No state.");
-    const std::string code = randomHex(32);
+    if (state.empty()) return text(400, "No state.");
+    if (choice == "page") {
+        // The pilot's choice: each link carries the query on.
+        const auto mark = request.target.find('?');
+        const std::string rest = mark == std::string::npos ? std::string() : request.target.substr(mark);
+        note("answer", "the sign-in page");
+        return page(200, "<h1>Sign in to the video site</h1><p>ZYR Pilot asks to upload videos for you.</p>"
+                         "<p><a href=\"/v2/oauth2/authorize/allow" + htmlEscaped(rest) + "\">Allow</a></p>"
+                         "<p><a href=\"/v2/oauth2/authorize/deny" + htmlEscaped(rest) + "\">Deny</a></p>");
+    }
+    AuthorizeAnswer answer;
     {
         std::lock_guard lock(mutex_);
-        remember(codes_, code, kMostYoukuCodes);
+        answer = choice == "deny" ? AuthorizeAnswer::Deny : authorizeAnswer_;
     }
-    // The pilot agrees at once: the browser goes back to the application.
-    const std::string location = redirectURL_ + "?code=" + code + "&state=" + net::percentEncode(state);
-    TestResponse out = page(302, "Signed in.");
+    std::string location = redirectURL_ + "?";
+    switch (answer) {
+        case AuthorizeAnswer::Deny:
+            location += "error=access_denied&state=" + net::percentEncode(state);
+            break;
+        case AuthorizeAnswer::NoCode:
+            location += "state=" + net::percentEncode(state);
+            break;
+        case AuthorizeAnswer::Allow:
+        case AuthorizeAnswer::WrongState: {
+            const std::string code = randomHex(32);
+            {
+                std::lock_guard lock(mutex_);
+                remember(codes_, code, kMostYoukuCodes);
+            }
+            const std::string sent = answer == AuthorizeAnswer::WrongState ? "forged" + randomHex(8) : state;
+            location += "code=" + code + "&state=" + net::percentEncode(sent);
+            break;
+        }
+    }
+    static const char* const kAnswers[] = {"allow", "deny", "wrong-state", "no-code"};
+    TestResponse out = text(302, "Back to the application.");
     out.headers.emplace_back("Location", location);
-    note("answer", "302 to the redirect address with a code");
+    note("answer", std::string("302 to the redirect address: ") + kAnswers[static_cast<int>(answer)]);
     return out;
 }
 
@@ -329,6 +377,14 @@ std::vector<std::string> YoukuService::serviceCommand(const Words& words) {
         else return badCommand(words, "token-reply full|no-token|fail");
         return {outputLine("ok youku token-reply " + words[1])};
     }
+    if (verb == "authorize" && words.size() == 2) {
+        if (words[1] == "allow") authorizeAnswer_ = AuthorizeAnswer::Allow;
+        else if (words[1] == "deny") authorizeAnswer_ = AuthorizeAnswer::Deny;
+        else if (words[1] == "wrong-state") authorizeAnswer_ = AuthorizeAnswer::WrongState;
+        else if (words[1] == "no-code") authorizeAnswer_ = AuthorizeAnswer::NoCode;
+        else return badCommand(words, "authorize allow|deny|wrong-state|no-code");
+        return {outputLine("ok youku authorize " + words[1] + " (what the page's Allow answers)")};
+    }
     if (verb == "refuse-token" && words.size() == 1) {
         refuseToken_ = true;
         return {outputLine("ok youku refuse-token (the next create answers 1009)")};
@@ -351,7 +407,9 @@ std::vector<std::string> YoukuService::serviceCommand(const Words& words) {
 }
 
 std::vector<std::string> YoukuService::serviceUsage() const {
-    return {"token-reply full|no-token|fail (the token endpoint's answers: as it should (the start), without access_token, an error)",
+    return {"authorize allow|deny|wrong-state|no-code (what the sign-in page's Allow answers: the code and the state (the start), "
+            "error=access_denied, a code with another state, the state without a code)",
+            "token-reply full|no-token|fail (the token endpoint's answers: as it should (the start), without access_token, an error)",
             "refuse-token (the next create answers 1009)",
             "fail-at create|slice|commit|off (the next such request answers an error)",
             "token issued|any (the access tokens taken: those issued (the start), any non-empty one)"};
@@ -370,7 +428,9 @@ fnd::Dictionary YoukuService::serviceState() const {
     for (const auto& step : failAt_) failAt.push_back(step);
     const char* reply = tokenReply_ == TokenReply::Full ? "full" : tokenReply_ == TokenReply::NoToken ? "no-token" : "fail";
     const bool configured = !clientId_.empty() && !clientSecret_.empty() && !redirectURL_.empty();
-    return {{"token-reply", reply},
+    static const char* const kAuthorize[] = {"allow", "deny", "wrong-state", "no-code"};
+    return {{"authorize", kAuthorize[static_cast<int>(authorizeAnswer_)]},
+            {"token-reply", reply},
             {"token", anyAccessToken_ ? "any" : "issued"},
             {"refuse-token", refuseToken_},
             {"fail-at", std::move(failAt)},

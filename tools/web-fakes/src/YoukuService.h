@@ -1,7 +1,8 @@
 #pragma once
 // The second video site, as our upload library speaks it: the OAuth 2 pages
-// (an authorize page that sends the browser back with a code at once, the
-// token endpoint for codes and refreshes) and the upload in three steps
+// (an authorize page with "Allow" and "Deny" links, which send the browser
+// back with a code and the state or with "error=access_denied"; the token
+// endpoint for codes and refreshes) and the upload in three steps
 // (create, 1 MiB slices, commit), each film kept under <folder>/uploads/.
 // Forms are checked by name, order and value against the application's own
 // placeholders; errors are {"error":{"code":N,"description":...}}.
@@ -53,12 +54,16 @@ private:
         std::unique_ptr<UploadFile> file;  // open while slices come
     };
     enum class TokenReply { Full, NoToken, Fail };
+    // What the page's "Allow" answers (youku authorize …).
+    enum class AuthorizeAnswer { Allow = 0, Deny = 1, WrongState = 2, NoCode = 3 };
 
     std::vector<std::string> serviceCommand(const Words& words) override;
     std::vector<std::string> serviceUsage() const override;
     fnd::Dictionary serviceState() const override;
 
     net::testing::TestResponse authorize(const net::testing::TestRequest& request);
+    // `choice`: "page" (the links), "allow" (the answer set) or "deny".
+    net::testing::TestResponse authorizePage(const net::testing::TestRequest& request, const std::string& choice);
     net::testing::TestResponse token(const net::testing::TestRequest& request);
     net::testing::TestResponse create(const net::testing::TestRequest& request);
     net::testing::TestResponse slice(const net::testing::TestRequest& request, const net::testing::BodyReader& body);
@@ -83,6 +88,7 @@ private:
     std::deque<std::string> refreshTokens_;   // issued
     std::deque<Upload> uploadsOpen_;          // created, not committed; oldest first
     TokenReply tokenReply_ = TokenReply::Full;
+    AuthorizeAnswer authorizeAnswer_ = AuthorizeAnswer::Allow;
     bool anyAccessToken_ = false;
     bool refuseToken_ = false;
     std::set<std::string> failAt_;            // "create", "slice", "commit"

@@ -147,9 +147,9 @@ protected:
         r.timeout = 5;
         return perform(r);
     }
-    // The authorize page sends the browser on at once: its first hop holds the code.
+    // The authorize page's "Allow": its first hop holds the code.
     std::string issueCode(const std::string& state = "ZYRState") {
-        const std::string url = youku + "v2/oauth2/authorize?response_type=code&client_id=" + config("ZYRYoukuClientID") +
+        const std::string url = youku + "v2/oauth2/authorize/allow?response_type=code&client_id=" + config("ZYRYoukuClientID") +
                                 "&state=" + state + "&redirect_uri=" + config("ZYRYoukuRedirectURL");
         const net::testing::RawResponse reply = net::testing::getWithoutRedirect(url, fakes->certificatePath());
         EXPECT_EQ(reply.status, 302);
@@ -441,6 +441,51 @@ TEST_F(VideoSiteFakesTest, YoukuCodeExchangeAndRefresh) {
         EXPECT_EQ(page.status, 400) << query;
         EXPECT_TRUE(page.header("Location").empty()) << query;
     }
+}
+
+TEST_F(VideoSiteFakesTest, YoukuSignInPageOffersAllowAndDenyAndItsAnswersFollowTheCommand) {
+    const std::string query = "?response_type=code&client_id=" + config("ZYRYoukuClientID") + "&state=S1&redirect_uri=" +
+                              net::percentEncode(config("ZYRYoukuRedirectURL"));
+    const auto page = net::testing::getWithoutRedirect(youku + "v2/oauth2/authorize" + query, fakes->certificatePath());
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.header("Location").empty());
+    for (const char* link : {"allow", "deny"}) {
+        const std::string href = "href=\"/v2/oauth2/authorize/" + std::string(link) + "?response_type=code&amp;client_id=";
+        EXPECT_NE(page.body.find(href), std::string::npos) << page.body;
+    }
+    EXPECT_NE(page.body.find(">Allow</a>"), std::string::npos);
+    EXPECT_NE(page.body.find(">Deny</a>"), std::string::npos);
+    const std::string redirect = config("ZYRYoukuRedirectURL");
+    const auto answer = [&](const char* link) {
+        return net::testing::getWithoutRedirect(youku + "v2/oauth2/authorize/" + link + query, fakes->certificatePath())
+            .header("Location");
+    };
+    EXPECT_EQ(answer("deny"), redirect + "?error=access_denied&state=S1");
+    struct Case {
+        const char* mode;
+        std::string start, end;
+        std::size_t codeDigits;
+    };
+    for (const Case& c : {Case{"allow", "?code=", "&state=S1", 32}, Case{"no-code", "?state=S1", "", 0},
+                          Case{"deny", "?error=access_denied&state=S1", "", 0}, Case{"wrong-state", "?code=", "", 32}}) {
+        EXPECT_EQ(command(std::string("youku authorize ") + c.mode).rfind("web-fakes: ok youku authorize", 0), 0u);
+        const std::string location = answer("allow");
+        ASSERT_EQ(location.rfind(redirect + c.start, 0), 0u) << c.mode << ": " << location;
+        const std::string rest = location.substr(redirect.size() + c.start.size());
+        if (c.codeDigits == 0) {
+            EXPECT_EQ(rest, "") << c.mode;
+        } else if (std::string(c.mode) == "allow") {
+            EXPECT_EQ(rest.substr(c.codeDigits), c.end);
+        } else {
+            EXPECT_EQ(rest.find("&state=forged"), c.codeDigits) << location;
+        }
+    }
+    EXPECT_EQ(command("youku authorize maybe").rfind("web-fakes: bad command", 0), 0u);
+    // A page asked for with a query it does not take offers no links.
+    const auto bad = net::testing::getWithoutRedirect(youku + "v2/oauth2/authorize/allow?response_type=code",
+                                                      fakes->certificatePath());
+    EXPECT_EQ(bad.status, 400);
+    EXPECT_TRUE(bad.header("Location").empty());
 }
 
 TEST_F(VideoSiteFakesTest, YoukuTokenReplyModes) {

@@ -1,14 +1,20 @@
 #pragma once
 // The software keyboard model: which keys a keyboard type offers, the return
 // key, and the keyboard's frame per screen; showing and hiding post the
-// platform's notifications with the frames, the duration and the curve.
+// platform's notifications with the frames, the duration and the curve. The
+// first responder's input accessory view (a toolbar, say) is shown in its
+// window's overlay just above the keyboard's frame while the keyboard is up.
 
+#include <memory>
 #include <string>
 
 #include "fnd/Value.h"
 #include "ui/Geometry.h"
 
 namespace ui {
+
+class View;
+class Window;
 
 // The platform's values.
 enum class KeyboardType {
@@ -68,6 +74,10 @@ public:
     // Called by the text inputs when they become or stop being first responder.
     void show(KeyboardType type, ReturnKeyType returnKey);
     void hide();
+    // The input that became first responder shows its accessory view (none
+    // removes the one shown) in `window`; hiding the keyboard removes it.
+    void setAccessoryView(std::shared_ptr<View> accessory, Window* window);
+    const std::shared_ptr<View>& accessoryView() const { return accessory_; }
     // Test reset.
     void reset();
 
@@ -78,7 +88,9 @@ public:
 
 private:
     fnd::Dictionary userInfo(const Rect& begin, const Rect& end) const;
+    void removeAccessory();
     bool visible_ = false;
+    std::shared_ptr<View> accessory_;
     KeyboardType type_ = KeyboardType::Default;
     ReturnKeyType returnKey_ = ReturnKeyType::Default;
 };

@@ -100,9 +100,9 @@ public:
     // The return key does nothing while the text is empty.
     bool enablesReturnKeyAutomatically() const { return returnAuto_; }
     void setEnablesReturnKeyAutomatically(bool e) { returnAuto_ = e; }
-    // A view shown above the keyboard while editing (toolbars); kept, not drawn here.
+    // A view shown above the keyboard while the field is first responder (toolbars).
     const std::shared_ptr<View>& inputAccessoryView() const { return accessory_; }
-    void setInputAccessoryView(std::shared_ptr<View> v) { accessory_ = std::move(v); }
+    void setInputAccessoryView(std::shared_ptr<View> v);
 
     // ---- Editing
     // Virtual: fields that keep a delegate of their own in front (return-key blocks) override it.

@@ -58,6 +58,9 @@ public:
     void setKeyboardType(KeyboardType t) { keyboardType_ = t; }
     ReturnKeyType returnKeyType() const { return returnKeyType_; }
     void setReturnKeyType(ReturnKeyType t) { returnKeyType_ = t; }
+    // A view shown above the keyboard while the view is first responder (toolbars).
+    const std::shared_ptr<View>& inputAccessoryView() const { return accessory_; }
+    void setInputAccessoryView(std::shared_ptr<View> v);
     bool isSecureTextEntry() const { return false; }
 
     TextRange selectedRange() const { return selection_; }
@@ -99,6 +102,7 @@ private:
     bool editable_ = true, selectable_ = true, editing_ = false, ending_ = false;
     KeyboardType keyboardType_ = KeyboardType::Default;
     ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
+    std::shared_ptr<View> accessory_;
     TextRange selection_;
     std::vector<std::string> lines_;
     std::shared_ptr<View> textContent_;

@@ -5,6 +5,8 @@
 #include "fnd/NotificationCenter.h"
 #include "fnd/Singleton.h"
 #include "ui/Screen.h"
+#include "ui/View.h"
+#include "ui/Window.h"
 
 namespace ui {
 
@@ -121,7 +123,30 @@ void Keyboard::show(KeyboardType type, ReturnKeyType returnKey) {
     nc.post(kKeyboardDidShowNotification, {}, userInfo(begin, end));
 }
 
+void Keyboard::setAccessoryView(std::shared_ptr<View> accessory, Window* window) {
+    if (accessory != accessory_) removeAccessory();
+    if (!accessory || !window || !visible_) return;
+    accessory_ = std::move(accessory);
+    // The keyboard's frame is in screen points; the window may not start at the origin.
+    Rect keys = frame().offsetBy(-window->frame().origin.x, -window->frame().origin.y);
+    Rect wb = window->bounds();
+    double height = accessory_->frame().height();
+    if (height <= 0) height = accessory_->sizeThatFits({wb.width(), wb.height()}).height;
+    const auto& overlay = window->overlayView();
+    accessory_->setFrame({0, keys.origin.y - height, wb.width(), height});
+    overlay->addSubview(accessory_);
+    accessory_->layoutIfNeeded();
+}
+
+void Keyboard::removeAccessory() {
+    if (!accessory_) return;
+    auto view = std::move(accessory_);
+    accessory_.reset();
+    view->removeFromSuperview();
+}
+
 void Keyboard::hide() {
+    removeAccessory();
     if (!visible_) return;
     visible_ = false;
     Rect begin = frame();
@@ -132,6 +157,7 @@ void Keyboard::hide() {
 }
 
 void Keyboard::reset() {
+    removeAccessory();
     visible_ = false;
     type_ = KeyboardType::Default;
     returnKey_ = ReturnKeyType::Default;

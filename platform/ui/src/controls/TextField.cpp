@@ -72,6 +72,11 @@ void TextField::setKeyboardType(KeyboardType t) {
     if (editing_) Keyboard::shared().show(keyboardType_, returnKeyType_);
 }
 
+void TextField::setInputAccessoryView(std::shared_ptr<View> v) {
+    accessory_ = std::move(v);
+    if (editing_ && isFirstResponder()) Keyboard::shared().setAccessoryView(accessory_, window());
+}
+
 void TextField::setSelectedRange(TextRange r) {
     std::size_t n = characterCount(text_);
     r.location = std::min(r.location, n);
@@ -201,6 +206,7 @@ bool TextField::becomeFirstResponder() {
     }
     selection_ = {characterCount(text_), 0};
     Keyboard::shared().show(keyboardType_, returnKeyType_);
+    Keyboard::shared().setAccessoryView(accessory_, window());
     setNeedsDisplay();
     setNeedsLayout();
     if (auto d = delegate()) d->textFieldDidBeginEditing(*this);

@@ -155,6 +155,11 @@ void TextView::setSelectedRange(TextRange r) {
     if (auto d = textDelegate()) d->textViewDidChangeSelection(*this);
 }
 
+void TextView::setInputAccessoryView(std::shared_ptr<View> v) {
+    accessory_ = std::move(v);
+    if (editing_ && isFirstResponder()) Keyboard::shared().setAccessoryView(accessory_, window());
+}
+
 bool TextView::becomeFirstResponder() {
     if (editing_ && isFirstResponder()) return true;
     if (!editable_) return false;
@@ -166,6 +171,7 @@ bool TextView::becomeFirstResponder() {
     if (!ok) return false;
     editing_ = true;
     Keyboard::shared().show(keyboardType_, returnKeyType_);
+    Keyboard::shared().setAccessoryView(accessory_, window());
     textContent_->setNeedsDisplay();
     if (auto d = textDelegate()) d->textViewDidBeginEditing(*this);
     fnd::NotificationCenter::defaultCenter().post(kTextViewTextDidBeginEditingNotification, {}, {}, this);

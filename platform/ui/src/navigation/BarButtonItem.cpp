@@ -12,6 +12,8 @@ const char* systemTitleKey(BarButtonSystemItem item) {
         case BarButtonSystemItem::Cancel: return "Cancel";
         case BarButtonSystemItem::Edit: return "Edit";
         case BarButtonSystemItem::Save: return "Save";
+        case BarButtonSystemItem::FlexibleSpace:
+        case BarButtonSystemItem::FixedSpace: return nullptr;
         case BarButtonSystemItem::Done: break;
     }
     return "Done";
@@ -19,8 +21,8 @@ const char* systemTitleKey(BarButtonSystemItem item) {
 
 }  // namespace
 
-BarButtonItem::BarButtonItem(BarButtonSystemItem item)
-    : system_(true), systemItem_(item), title_(localizedString(systemTitleKey(item))) {
+BarButtonItem::BarButtonItem(BarButtonSystemItem item) : system_(true), systemItem_(item) {
+    if (const char* key = systemTitleKey(item)) title_ = localizedString(key);
     style_ = item == BarButtonSystemItem::Done || item == BarButtonSystemItem::Save ? BarButtonItemStyle::Done
                                                                                   : BarButtonItemStyle::Bordered;
 }
@@ -44,6 +46,11 @@ void BarButtonItem::setCustomView(std::shared_ptr<View> view) {
     notify();
 }
 
+void BarButtonItem::setWidth(double width) {
+    width_ = width;
+    notify();
+}
+
 void BarButtonItem::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
@@ -51,7 +58,7 @@ void BarButtonItem::setEnabled(bool enabled) {
 }
 
 void BarButtonItem::sendAction() {
-    if (!enabled_ || !action_) return;
+    if (!enabled_ || !action_ || isSpace()) return;
     // The action may drop the last other reference to the item.
     auto keep = weak_from_this().lock();
     auto action = action_;
