@@ -1,8 +1,8 @@
 #include "community/ZYRCommunityAlbumSharing.h"
 
-#include "community/YoutubeActivity.h"
 #include "community/feed/ZYRCommentViewController.h"
 #include "community/sharing/YoukuActivity.h"
+#include "community/sharing/YoutubeActivity.h"
 #include "community/sharing/ZYRAlbumUploadView.h"
 #include "community/sharing/ZYRYoukuAPIClient.h"
 #include "community/sharing/ZYRYoutubeAPIClient.h"

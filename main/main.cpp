@@ -40,6 +40,7 @@
 #include "ui/Animation.h"
 #include "ui/Application.h"
 #include "ui/LayoutResource.h"
+#include "ui/ShareSheet.h"
 #include "ui/Storyboard.h"
 
 namespace {
@@ -366,6 +367,8 @@ int main(int argc, char** argv) {
         net::setCertificateAuthorityFile(webFakes->ready().certificate);
     }
 
+    // The pilot chooses among the share sheet's activities on screen (tests keep the recording backend).
+    ui::ShareSheet::setBackend(std::make_shared<ui::OnScreenShareSheetBackend>());
     auto& app = ZYRAppDelegate::sharedInstance();
     if (!app.didFinishLaunching(options)) return 1;
     auto emulator = options.startEmulator ? startEmulator(emulatorCommands, verbose, webFakes.get()) : nullptr;

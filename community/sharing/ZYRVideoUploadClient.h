@@ -15,8 +15,8 @@ class ZYRVideoUploadClient : public ZYRAlbumUploadClient {
 public:
     using FailureBlock = std::function<void(const fnd::Dictionary& failure)>;
 
-    // Set by the site's share activity once it finds the network, even when
-    // it then refuses because an upload runs; cleared only by resetUploadData.
+    // Set by the site's share activity once its checks pass (the network is
+    // there, no upload runs at either site); cleared only by resetUploadData.
     bool startUpload() const override { return startUpload_; }
     void setStartUpload(bool startUpload);
     // An upload of this site runs; no share starts while either site's is set.

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "ZYRWidget/ZYRViewController.h"
-#include "community/YoutubeActivity.h"
-#include "community/feed/ZYRCommentViewController.h"
 #include "community/ZYRCommunityAlbumSharing.h"
+#include "community/feed/ZYRCommentViewController.h"
 #include "community/sharing/YoukuActivity.h"
+#include "community/sharing/YoutubeActivity.h"
 #include "community/sharing/ZYRYoukuAPIClient.h"
 #include "community/sharing/ZYRYoutubeAPIClient.h"
 #include "fnd/Singleton.h"
@@ -40,19 +40,18 @@ public:
 ZYRAlbumModelPtr film() { return std::make_shared<ZYRAlbumModel>(); }
 
 int performedCount(const ZYRAlbumSiteActivity& a) {
-    // The Youku entry, without network, answers with its alert and nothing else.
-    if (dynamic_cast<const YoukuActivity*>(&a)) {
+    // Both sites' entries run their checks: without a network they only say so.
+    if (dynamic_cast<const YoukuActivity*>(&a) || dynamic_cast<const YoutubeActivity*>(&a)) {
         auto alert = ui::AlertView::visibleAlert();
         return alert && alert->title() == ui::localizedString("network_notAvailable") ? 1 : 0;
     }
-    auto* site = dynamic_cast<const ZYRVideoSiteActivity*>(&a);
-    return site ? site->performedCount() : -1;
+    return -1;
 }
 
 std::shared_ptr<ui::ViewController> presenter(const ZYRAlbumSiteActivity& a) {
     if (auto* youku = dynamic_cast<const YoukuActivity*>(&a)) return youku->presentViewController();
-    auto* site = dynamic_cast<const ZYRVideoSiteActivity*>(&a);
-    return site ? site->presentViewController() : nullptr;
+    if (auto* youtube = dynamic_cast<const YoutubeActivity*>(&a)) return youtube->presentViewController();
+    return nullptr;
 }
 
 class AlbumSharingTest : public ui::testing::ScreenTest {
@@ -81,6 +80,7 @@ const SiteCase kSites[] = {
 };
 
 TEST_F(AlbumSharingTest, TheActivitiesKeepWhatTheyWereGivenAndPerformOncePerChoice) {
+    net::Reachability::shared().setFixedStatus(net::NetworkStatus::NotReachable);
     auto album = std::make_shared<ZYRViewController>();
     show(album);
     auto item = film();
@@ -114,8 +114,11 @@ TEST_F(AlbumSharingTest, TheActivitiesKeepWhatTheyWereGivenAndPerformOncePerChoi
         ASSERT_EQ(backend->offers.size(), chosen + 1);
         EXPECT_EQ(backend->offers.back().activityTypes, (std::vector<std::string>{kSites[0].type, kSites[1].type}));
         EXPECT_EQ(completed, kSites[chosen].type);
-        for (std::size_t i = 0; i < activities.size(); ++i)
-            EXPECT_EQ(performedCount(*activities[i]), i <= chosen ? 1 : 0) << kSites[i].type;
+        // Only the chosen entry ran its checks: one no-network alert, closed before the next choice.
+        EXPECT_EQ(performedCount(*activities[chosen]), 1) << kSites[chosen].type;
+        if (auto alert = ui::AlertView::visibleAlert()) alert->dismiss();
+        settle();
+        EXPECT_FALSE(ui::AlertView::visibleAlert());
     }
     // Choosing leaves the item and the clients as they were: no upload starts yet.
     for (const auto& a : activities) EXPECT_EQ(a->assetModel(), item);

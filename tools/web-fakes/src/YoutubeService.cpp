@@ -7,6 +7,7 @@
 #include <map>
 
 #include "fnd/Files.h"
+#include "net/Http.h"
 
 namespace webfakes {
 
@@ -238,6 +239,55 @@ const XmlElement* onlyChild(const XmlElement& parent, const std::string& name, s
     return found;
 }
 
+struct Category {
+    const char* term;
+    const char* label;  // none: the node has no label
+    bool assignable;
+};
+// Document order; the third has no label, the sixth is not assignable.
+constexpr Category kCategories[kYouTubeCategoryCount] = {
+    {"Film", "Film & Animation", true}, {"Autos", "Autos & Vehicles", true}, {"Music", nullptr, true},
+    {"Animals", "Pets & Animals", true}, {"Sports", "Sports", true},      {"Movies", "Movies", false},
+    {"Travel", "Travel & Events", true}, {"Games", "Gaming", true},       {"People", "People & Blogs", true},
+    {"Comedy", "Comedy", true},          {"Entertainment", "Entertainment", true},
+    {"Education", "Education", true},    {"Tech", "Science & Technology", true}};
+
+std::string categoriesDocument(std::size_t count, const std::string& scheme) {
+    std::string xml = "<?xml version='1.0' encoding='UTF-8'?>\n"
+                      "<app:categories xmlns:app='http://www.w3.org/2007/app' xmlns:atom='http://www.w3.org/2005/Atom' "
+                      "xmlns:yt='" + std::string(kYouTubeSchemaNamespace) + "' fixed='yes' scheme='" + scheme + "'>\n";
+    for (std::size_t i = 0; i < count && i < kYouTubeCategoryCount; ++i) {
+        const auto& c = kCategories[i];
+        xml += std::string("  <atom:category term='") + c.term + "'";
+        if (c.label) xml += " label='" + xmlEscaped(c.label) + "'";
+        xml += " xml:lang='en-US'>";
+        xml += c.assignable ? "<yt:assignable/>" : "<yt:deprecated/>";
+        xml += "</atom:category>\n";
+    }
+    return xml + "</app:categories>\n";
+}
+
+TestResponse htmlPage(int status, const std::string& body) {
+    TestResponse out = TestResponse::text("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Sign in</title></head>"
+                                          "<body>" + body + "</body></html>\n", status);
+    out.contentType = "text/html; charset=utf-8";
+    return out;
+}
+
+TestResponse jsonError(int status, const std::string& error, const std::string& why) {
+    return TestResponse::json(fnd::json::serialize(fnd::Dictionary{{"error", error}, {"error_description", why}}), status);
+}
+
+template <class T>
+void remember(std::deque<T>& list, T item) {
+    list.push_back(std::move(item));
+    while (list.size() > kMostYouTubeGrants) list.pop_front();
+}
+
+bool holds(const std::deque<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
 std::optional<int> httpStatus(const std::string& text) {
     const auto n = parseCount(text);
     if (!n || *n < 200 || *n > 599) return std::nullopt;
@@ -249,7 +299,16 @@ std::optional<int> httpStatus(const std::string& text) {
 YoutubeService::YoutubeService(const net::testing::TlsIdentity& tls, RequestLog& log, const std::string& uploadsFolder)
     : HttpService("youtube", tls, log),
       uploads_(uploadsFolder, "youtube"),
-      developerKey_(appConfigText(kYouTubeDeveloperKeyKey)) {
+      developerKey_(appConfigText(kYouTubeDeveloperKeyKey)),
+      clientId_(appConfigText(kYouTubeClientIDKey)),
+      clientSecret_(appConfigText(kYouTubeClientSecretKey)),
+      redirectURL_(appConfigText(kYouTubeRedirectURLKey)) {
+    route("GET", kYouTubeAuthPath, [this](const TestRequest& r) { return authorizePage(r); });
+    route("GET", kYouTubeApprovePath, [this](const TestRequest& r) { return approve(r); });
+    route("POST", kYouTubeTokenPath, [this](const TestRequest& r) { return token(r); });
+    route("GET", kYouTubeUserInfoPath, [this](const TestRequest& r) { return userInfo(r); });
+    route("POST", kYouTubeRevokePath, [this](const TestRequest& r) { return revoke(r); });
+    route("GET", kYouTubeCategorySchemePath, [this](const TestRequest& r) { return categories(r); });
     route("POST", kYouTubeFeedPath, [this](const TestRequest& r) { return insertEntry(r); });
     // Another user than "default": said, not a bare 404.
     route("POST", "resumable/feeds/api/users/", [](const TestRequest& r) {
@@ -270,7 +329,189 @@ YoutubeService::~YoutubeService() {
 }
 
 std::map<std::string, std::string> YoutubeService::settings() const {
-    return {{kYouTubeUploadURLKey, baseURL()}, {kYouTubeDataFeedURLKey, baseURL()}};
+    return {{kYouTubeUploadURLKey, baseURL()},
+            {kYouTubeDataFeedURLKey, baseURL()},
+            {kYouTubeAuthURLKey, baseURL() + kYouTubeAuthPath},
+            {kYouTubeTokenURLKey, baseURL() + kYouTubeTokenPath},
+            {kYouTubeUserInfoURLKey, baseURL() + kYouTubeUserInfoPath},
+            {kYouTubeRevokeURLKey, baseURL() + kYouTubeRevokePath}};
+}
+
+// ---------------------------------------------------------------- the sign-in
+
+TestResponse YoutubeService::authorizePage(const TestRequest& request) {
+    const OrderedPairs query = queryOfTarget(request.target);
+    note("order", [&] {
+        fnd::Array names;
+        for (const auto& [name, value] : query) names.push_back(name);
+        return names;
+    }());
+    if (valueOf(query, "response_type") != "code") return htmlPage(400, "<p>response_type is not code.</p>");
+    if (clientId_.empty() || valueOf(query, "client_id") != clientId_) return htmlPage(400, "<p>Unknown client_id.</p>");
+    if (redirectURL_.empty() || valueOf(query, "redirect_uri") != redirectURL_)
+        return htmlPage(400, "<p>redirect_uri is not the application's.</p>");
+    if (valueOf(query, "scope") != baseURL() + "feeds/") return htmlPage(400, "<p>The scope is not the data feeds'.</p>");
+    const std::string state = valueOf(query, "state");
+    if (state.empty()) return htmlPage(400, "<p>No state.</p>");
+    Grant grant{state, redirectURL_};
+    std::lock_guard lock(mutex_);
+    if (authorize_ != Authorize::Page) {
+        const bool allow = authorize_ == Authorize::Allow;
+        authorize_ = Authorize::Page;
+        return answerSignIn(grant, allow);
+    }
+    const std::string id = randomHex(16);
+    remember(pages_, std::make_pair(id, grant));
+    note("answer", "the sign-in page");
+    const std::string approve = "/" + std::string(kYouTubeApprovePath) + "?page=" + id + "&decision=";
+    return htmlPage(200, "<h1>Sign in</h1><p>ZYR Pilot would like to upload films to your channel as " +
+                             std::string(kYouTubePilotEmail) + ".</p><p><a href=\"" + approve + "allow\">Allow</a></p>"
+                             "<p><a href=\"" + approve + "deny\">Deny</a></p>");
+}
+
+TestResponse YoutubeService::answerSignIn(const Grant& grant, bool allow) {
+    // Called with the lock held.
+    std::string location = grant.redirect + (grant.redirect.find('?') == std::string::npos ? "?" : "&");
+    if (allow) {
+        const std::string code = randomHex(32);
+        remember(codes_, std::make_pair(code, grant.redirect));
+        location += "code=" + code + "&state=" + net::percentEncode(grant.state);
+        note("answer", "302 to the redirect address with a code");
+    } else {
+        location += "error=access_denied&state=" + net::percentEncode(grant.state);
+        note("answer", "302 to the redirect address with error=access_denied");
+    }
+    TestResponse out = htmlPage(302, allow ? "<p>Allowed.</p>" : "<p>Denied.</p>");
+    out.headers.emplace_back("Location", location);
+    return out;
+}
+
+TestResponse YoutubeService::approve(const TestRequest& request) {
+    const std::string id = request.param("page");
+    const std::string decision = request.param("decision");
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(pages_.begin(), pages_.end(), [&](const auto& p) { return p.first == id; });
+    if (it == pages_.end()) return htmlPage(404, "<p>This sign-in page has expired.</p>");
+    if (decision != "allow" && decision != "deny") return htmlPage(400, "<p>decision is allow or deny.</p>");
+    const Grant grant = it->second;
+    pages_.erase(it);  // each page answers once
+    return answerSignIn(grant, decision == "allow");
+}
+
+TestResponse YoutubeService::token(const TestRequest& request) {
+    const OrderedPairs form = orderedPairs(request.body);
+    note("order", [&] {
+        fnd::Array names;
+        for (const auto& [name, value] : form) names.push_back(name);
+        return names;
+    }());
+    if (clientId_.empty() || valueOf(form, "client_id") != clientId_ || valueOf(form, "client_secret") != clientSecret_)
+        return jsonError(401, "invalid_client", "client_id or client_secret is not the application's");
+    const std::string grant = valueOf(form, "grant_type");
+    std::lock_guard lock(mutex_);
+    if (grant == "authorization_code") {
+        const std::string code = valueOf(form, "code");
+        auto it = std::find_if(codes_.begin(), codes_.end(), [&](const auto& c) { return c.first == code; });
+        if (code.empty() || it == codes_.end()) return jsonError(400, "invalid_grant", "unknown or used code");
+        if (valueOf(form, "redirect_uri") != it->second)
+            return jsonError(400, "invalid_grant", "redirect_uri is not the sign-in's");
+        codes_.erase(it);  // a code is taken once
+    } else if (grant == "refresh_token") {
+        if (!holds(refreshTokens_, valueOf(form, "refresh_token")))
+            return jsonError(400, "invalid_grant", "unknown refresh token");
+    } else {
+        return jsonError(400, "unsupported_grant_type", "grant_type is authorization_code or refresh_token");
+    }
+    const std::string access = "ya29-" + randomHex(32);
+    remember(accessTokens_, access);
+    fnd::Dictionary reply{{"access_token", access}, {"token_type", "Bearer"},
+                          {"expires_in", expireNextToken_ ? 0 : 3600}};
+    expireNextToken_ = false;
+    if (grant == "authorization_code") {
+        const std::string refresh = "1/" + randomHex(32);
+        remember(refreshTokens_, refresh);
+        reply.set("refresh_token", refresh);
+    }
+    note("answer", fnd::Dictionary{{"grant_type", grant}, {"access_token", secretDigest(access)},
+                                   {"expires_in", reply["expires_in"]}});
+    return TestResponse::json(fnd::json::serialize(fnd::Value(std::move(reply))));
+}
+
+TestResponse YoutubeService::userInfo(const TestRequest& request) {
+    const std::string authorization = request.header("Authorization");
+    const std::string token = authorization.rfind("Bearer ", 0) == 0 ? authorization.substr(7) : std::string();
+    std::lock_guard lock(mutex_);
+    if (token.empty() || !holds(accessTokens_, token))
+        return jsonError(401, "invalid_token", "no \"Authorization: Bearer <token>\" the sign-in handed out");
+    return TestResponse::json(fnd::json::serialize(fnd::Dictionary{{"email", kYouTubePilotEmail}, {"verified_email", true}}));
+}
+
+TestResponse YoutubeService::revoke(const TestRequest& request) {
+    const std::string token = request.param("token");
+    std::lock_guard lock(mutex_);
+    const bool known = holds(accessTokens_, token) || holds(refreshTokens_, token);
+    note("revoked", token.empty() ? std::string() : secretDigest(token));
+    if (!known) return jsonError(400, "invalid_token", "not a token the sign-in handed out");
+    std::erase(accessTokens_, token);
+    std::erase(refreshTokens_, token);
+    remember(revoked_, secretDigest(token));
+    return TestResponse::json("{}");
+}
+
+TestResponse YoutubeService::categories(const TestRequest&) {
+    Categories mode;
+    std::size_t count;
+    double delay;
+    {
+        std::lock_guard lock(mutex_);
+        mode = categories_;
+        count = categoryCount_;
+        delay = categoriesDelay_;
+    }
+    if (delay > 0 && holdRequest(delay) != Held::Done) return refused(503, "busy or stopping");
+    if (mode == Categories::Fail) {
+        note("answer", "categories fail");
+        return refused(500, "failed by web-fakes (youtube categories fail)");
+    }
+    std::string doc = categoriesDocument(count, baseURL() + kYouTubeCategorySchemePath);
+    if (mode == Categories::Broken) doc = doc.substr(0, doc.size() / 2);
+    note("answer", mode == Categories::Broken ? "categories broken" : "categories " + std::to_string(count));
+    TestResponse out = TestResponse::text(doc);
+    out.contentType = "application/atomcat+xml; charset=UTF-8";
+    return out;
+}
+
+std::vector<std::string> YoutubeService::signInCommand(const Words& words) {
+    // Called with the lock held.
+    const std::string& verb = words[0];
+    if (verb == "authorize" && words.size() == 2 && (words[1] == "allow" || words[1] == "deny")) {
+        authorize_ = words[1] == "allow" ? Authorize::Allow : Authorize::Deny;
+        return {outputLine("ok youtube authorize " + words[1] + " (the next sign-in page answers at once)")};
+    }
+    if (verb == "categories" && words.size() == 2) {
+        if (words[1] == "fail" || words[1] == "broken") {
+            categories_ = words[1] == "fail" ? Categories::Fail : Categories::Broken;
+            return {outputLine("ok youtube categories " + words[1])};
+        }
+        const auto n = parseCount(words[1]);
+        if (!n || *n > kYouTubeCategoryCount)
+            return badCommand(words, "categories N|fail|broken|delay S: N a count of at most 13");
+        categories_ = Categories::Count;
+        categoryCount_ = static_cast<std::size_t>(*n);
+        return {outputLine("ok youtube categories " + std::to_string(*n))};
+    }
+    if (verb == "categories" && words.size() == 3 && words[1] == "delay") {
+        const auto seconds = parseCount(words[2]);
+        if (!seconds || static_cast<double>(*seconds) > kMostDelaySeconds)
+            return badCommand(words, "categories delay S: whole seconds, at most 120");
+        categoriesDelay_ = static_cast<double>(*seconds);
+        return {outputLine("ok youtube categories delay " + std::to_string(*seconds))};
+    }
+    if (verb == "token" && words.size() == 2 && words[1] == "expire") {
+        expireNextToken_ = true;
+        return {outputLine("ok youtube token expire (the next token handed out has expired already)")};
+    }
+    return {};
 }
 
 TestResponse YoutubeService::insertEntry(const TestRequest& request) {
@@ -511,6 +752,7 @@ std::vector<std::string> YoutubeService::serviceCommand(const Words& words) {
     if (words.empty()) return badCommand(words, "a command after \"youtube\"");
     const std::string& verb = words[0];
     std::lock_guard lock(mutex_);
+    if (auto lines = signInCommand(words); !lines.empty()) return lines;
     if (verb == "fail-at" && words.size() == 2 && words[1] == "off") {
         failMeta_.reset();
         failPut_.reset();
@@ -558,7 +800,10 @@ std::vector<std::string> YoutubeService::serviceUsage() const {
     return {"fail-at meta|put STATUS|off (the next entry POST or film PUT answers STATUS)",
             "slow BYTES-PER-SECOND|off (each film PUT's body read at that pace)",
             "drop-after BYTES|off (each film PUT's connection closed after that many body bytes)",
-            "token any|none|TOKEN (the bearer tokens taken: any non-empty one (the start), none, only TOKEN)"};
+            "token any|none|TOKEN (the bearer tokens taken: any non-empty one (the start), none, only TOKEN)",
+            "token expire (the next token the sign-in hands out has expired already: the application refreshes it)",
+            "authorize allow|deny (the next sign-in page answers at once, as its link would)",
+            "categories N|fail|broken|delay S (the categories document: its first N of 13, a 500, cut in half, or late)"};
 }
 
 fnd::Dictionary YoutubeService::serviceState() const {
@@ -573,7 +818,22 @@ fnd::Dictionary YoutubeService::serviceState() const {
     if (failMeta_) failAt.set("meta", *failMeta_);
     if (failPut_) failAt.set("put", *failPut_);
     const std::string token = tokenMode_ == TokenMode::Any ? "any" : tokenMode_ == TokenMode::None ? "none" : "only " + secretDigest(acceptedToken_);
+    fnd::Array revoked, pages;
+    for (const auto& r : revoked_) revoked.push_back(r);
+    for (const auto& p : pages_) pages.push_back(p.first);
+    const std::string categories = categories_ == Categories::Fail ? "fail"
+                                   : categories_ == Categories::Broken ? "broken"
+                                                                       : std::to_string(categoryCount_);
     return {{"token", token},
+            {"sign-in", fnd::Dictionary{{"configured", !clientId_.empty() && !clientSecret_.empty() && !redirectURL_.empty()},
+                                        {"authorize", authorize_ == Authorize::Page ? "page" : authorize_ == Authorize::Allow ? "allow" : "deny"},
+                                        {"pages", std::move(pages)},
+                                        {"codes", static_cast<int>(codes_.size())},
+                                        {"tokens", static_cast<int>(accessTokens_.size())},
+                                        {"expire-next", expireNextToken_},
+                                        {"revoked", std::move(revoked)}}},
+            {"categories", categories},
+            {"categories-delay", categoriesDelay_},
             {"fail-at", std::move(failAt)},
             {"slow", static_cast<unsigned long long>(bytesPerSecond_)},
             {"drop-after", dropAfter_ ? fnd::Value(static_cast<unsigned long long>(*dropAfter_)) : fnd::Value()},

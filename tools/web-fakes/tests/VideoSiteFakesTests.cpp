@@ -613,4 +613,154 @@ TEST_F(VideoSiteFakesTest, YoukuRefuseTokenAndFailAtEachStep) {
         EXPECT_EQ(command(bad).rfind("web-fakes: bad command \"", 0), 0u) << bad;
 }
 
+// ---------------------------------------------------------------- the first site's sign-in
+
+class YoutubeSignInFakesTest : public VideoSiteFakesTest {
+protected:
+    Reply get(const std::string& url, net::Pairs headers = {}) {
+        net::Request r;
+        r.url = url;
+        r.headers = std::move(headers);
+        r.secureOnly = true;
+        r.followRedirects = false;
+        r.timeout = 5;
+        return perform(r);
+    }
+    Reply post(const std::string& path, net::Pairs form) {
+        net::Request r;
+        r.method = "POST";
+        r.url = youtube + path;
+        r.form = std::move(form);
+        r.secureOnly = true;
+        r.timeout = 5;
+        return perform(r);
+    }
+    std::string authorizeURL(const std::string& state) {
+        return youtube + "oauth2/auth?" + net::formEncode({{"response_type", "code"},
+                                                           {"client_id", config("ZYRYouTubeClientID")},
+                                                           {"redirect_uri", config("ZYRYouTubeRedirectURL")},
+                                                           {"scope", youtube + "feeds/"},
+                                                           {"state", state}});
+    }
+    // The page's link of that decision, as the page writes it.
+    std::string link(const std::string& page, const std::string& decision) {
+        const std::string marker = "/oauth2/approve?page=";
+        const auto at = page.find(marker);
+        if (at == std::string::npos) return {};
+        const auto end = page.find('&', at);
+        return youtube.substr(0, youtube.size() - 1) + page.substr(at, end - at) + "&decision=" + decision;
+    }
+    Reply exchange(const std::string& code) {
+        return post("oauth2/token", {{"code", code},
+                                     {"client_id", config("ZYRYouTubeClientID")},
+                                     {"client_secret", config("ZYRYouTubeClientSecret")},
+                                     {"redirect_uri", config("ZYRYouTubeRedirectURL")},
+                                     {"grant_type", "authorization_code"}});
+    }
+    // The decoded value of `name` in the query of `url`.
+    static std::string queryValue(const std::string& url, const std::string& name) {
+        const auto q = url.find('?');
+        if (q == std::string::npos) return {};
+        std::string query = url.substr(q + 1);
+        for (std::size_t start = 0; start <= query.size();) {
+            const auto end = std::min(query.find('&', start), query.size());
+            const std::string pair = query.substr(start, end - start);
+            const auto eq = pair.find('=');
+            if (pair.substr(0, eq) == name && eq != std::string::npos) {
+                std::string out;
+                const std::string v = pair.substr(eq + 1);
+                for (std::size_t i = 0; i < v.size(); ++i) {
+                    if (v[i] == '%' && i + 2 < v.size()) {
+                        out += static_cast<char>(std::stoi(v.substr(i + 1, 2), nullptr, 16));
+                        i += 2;
+                    } else {
+                        out += v[i] == '+' ? ' ' : v[i];
+                    }
+                }
+                return out;
+            }
+            start = end + 1;
+        }
+        return {};
+    }
+};
+
+TEST_F(YoutubeSignInFakesTest, AllowGivesACodeOnceDenyAnError) {
+    // The page and its two links; "Allow" answers the redirect with a code and the state.
+    Reply page = get(authorizeURL("s t/1"));
+    ASSERT_FALSE(page.error) << page.response.body.toString();
+    EXPECT_EQ(page.response.contentType.rfind("text/html", 0), 0u);
+    const std::string body = page.response.body.toString();
+    EXPECT_NE(body.find(">Allow</a>"), std::string::npos);
+    EXPECT_NE(body.find(">Deny</a>"), std::string::npos);
+    Reply allowed = get(link(body, "allow"));
+    EXPECT_EQ(allowed.response.status, 302);
+    const std::string location = allowed.response.header("Location");
+    EXPECT_EQ(location.rfind(config("ZYRYouTubeRedirectURL") + "?code=", 0), 0u) << location;
+    EXPECT_EQ(queryValue(location, "state"), "s t/1");
+    const std::string code = queryValue(location, "code");
+    // Each page answers once.
+    EXPECT_EQ(get(link(body, "allow")).response.status, 404);
+
+    Reply tokens = exchange(code);
+    ASSERT_FALSE(tokens.error) << tokens.response.body.toString();
+    const fnd::Value reply = tokens.json();
+    EXPECT_EQ(reply["expires_in"].toInt(), 3600);
+    const std::string access = reply["access_token"].toString(), refresh = reply["refresh_token"].toString();
+    ASSERT_FALSE(access.empty());
+    ASSERT_FALSE(refresh.empty());
+    EXPECT_EQ(lastRequest()["order"].array().size(), 5u);
+    EXPECT_EQ(exchange(code).response.status, 400) << "a code is good once";
+
+    Reply info = get(youtube + "oauth2/userinfo", {{"Authorization", "Bearer " + access}});
+    EXPECT_EQ(info.json()["email"].toString(), "pilot@zyr.example");
+    EXPECT_EQ(get(youtube + "oauth2/userinfo", {{"Authorization", "Bearer other"}}).response.status, 401);
+
+    // "token expire": the next token handed out has expired already; a refresh keeps the refresh token.
+    EXPECT_EQ(command("youtube token expire").rfind("web-fakes: ok", 0), 0u);
+    Reply refreshed = post("oauth2/token", {{"client_id", config("ZYRYouTubeClientID")},
+                                            {"client_secret", config("ZYRYouTubeClientSecret")},
+                                            {"refresh_token", refresh},
+                                            {"grant_type", "refresh_token"}});
+    EXPECT_EQ(refreshed.json()["expires_in"].toInt(-1), 0);
+    EXPECT_FALSE(refreshed.json().isDictionary() && refreshed.json()["refresh_token"].isString());
+
+    EXPECT_EQ(post("oauth2/revoke", {{"token", refresh}}).response.status, 200);
+    EXPECT_FALSE(lastRequest()["revoked"].toString().empty());
+    EXPECT_EQ(post("oauth2/revoke", {{"token", refresh}}).response.status, 400) << "revoked already";
+
+    // "Deny", and the one-shot answers of "authorize allow|deny".
+    Reply denied = get(link(get(authorizeURL("d")).response.body.toString(), "deny"));
+    EXPECT_EQ(denied.response.status, 302);
+    EXPECT_EQ(queryValue(denied.response.header("Location"), "error"), "access_denied");
+    EXPECT_EQ(queryValue(denied.response.header("Location"), "state"), "d");
+    EXPECT_EQ(command("youtube authorize deny").rfind("web-fakes: ok", 0), 0u);
+    EXPECT_EQ(queryValue(get(authorizeURL("x")).response.header("Location"), "error"), "access_denied");
+    EXPECT_EQ(get(authorizeURL("x")).response.status, 200) << "the next page shows its links again";
+    // Another client or redirect address: a page that says so.
+    EXPECT_EQ(get(youtube + "oauth2/auth?response_type=code&client_id=other&state=x").response.status, 400);
+}
+
+TEST_F(YoutubeSignInFakesTest, TheCategoriesDocumentAndItsCommands) {
+    const std::string url = fakes->settings().at("ZYRYouTubeDataFeedURL") + "schemas/2007/categories.cat";
+    const auto count = [](const std::string& doc, const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = doc.find(what); at != std::string::npos; at = doc.find(what, at + 1)) ++n;
+        return n;
+    };
+    std::string doc = get(url).response.body.toString();
+    EXPECT_EQ(count(doc, "<atom:category "), 13u);
+    EXPECT_EQ(count(doc, "<yt:assignable/>"), 12u);
+    EXPECT_EQ(count(doc, " label="), 12u);
+    EXPECT_NE(doc.find("label='Film &amp; Animation'"), std::string::npos);
+    EXPECT_EQ(command("youtube categories 3").rfind("web-fakes: ok", 0), 0u);
+    EXPECT_EQ(count(get(url).response.body.toString(), "<atom:category "), 3u);
+    command("youtube categories broken");
+    doc = get(url).response.body.toString();
+    EXPECT_EQ(doc.find("</app:categories>"), std::string::npos);
+    command("youtube categories fail");
+    EXPECT_EQ(get(url).response.status, 500);
+    EXPECT_NE(command("youtube categories 14").find("bad command"), std::string::npos);
+}
+
 }  // namespace videosite_tests

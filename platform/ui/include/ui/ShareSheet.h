@@ -5,7 +5,10 @@
 // backend shows the offer; the default one records it (tests read the
 // records) and saves its texts and images under the container's
 // "tmp/shared/" (a desktop run has no system sheet), then answers that
-// nothing was chosen. A chosen activity, or none, reaches the completion once.
+// nothing was chosen. The on-screen one (the application's) records the same
+// and shows the custom activities as a panel over the key window, one button
+// each and "Cancel", whose tap chooses. A chosen activity, or none, reaches
+// the completion once.
 
 #include <cstddef>
 #include <functional>
@@ -100,10 +103,34 @@ public:
     const std::vector<std::string>& savedFiles() const { return savedFiles_; }
     void clear();
 
+protected:
+    // Keeps the offer and saves its items.
+    void record(const ShareOffer& offer);
+
 private:
     std::vector<ShareOffer> offers_;
     std::vector<std::string> savedFiles_;
     std::size_t count_ = 0;
+};
+
+// The application's backend: records as the default one does, then shows the
+// offer's custom activities over the key window as an action sheet: one
+// button per activity (its title as the text and the accessibility
+// identifier, its image when it has one) and "Cancel" last. A tap removes
+// the panel and answers: the activity's type, or none for "Cancel" or a tap
+// outside. Without a window it answers none at once. A newer offer closes
+// the one shown (answered none).
+class OnScreenShareSheetBackend final : public RecordingShareSheetBackend {
+public:
+    OnScreenShareSheetBackend();
+    ~OnScreenShareSheetBackend() override;
+    void present(ShareSheet& sheet, const ShareOffer& offer) override;
+    // The panel shown, or null (tests).
+    std::shared_ptr<View> shownPanel() const;
+
+private:
+    class Panel;
+    std::shared_ptr<Panel> shown_;
 };
 
 class ShareSheet : public std::enable_shared_from_this<ShareSheet> {
@@ -114,6 +141,8 @@ public:
     ShareSheet(std::vector<ShareItem> items, std::vector<std::shared_ptr<ShareActivity>> activities = {});
     void setCompletion(Completion c) { completion_ = std::move(c); }
     const std::vector<ShareItem>& items() const { return items_; }
+    // The custom activity of that type, or null.
+    std::shared_ptr<ShareActivity> activityOfType(const std::string& type) const;
 
     // Modal over `from`.
     void present(ViewController& from, bool animated);

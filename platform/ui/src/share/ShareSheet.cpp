@@ -55,6 +55,11 @@ Rect clampedInto(Rect frame, const Rect& bounds) {
 // ---------------------------------------------------------------- the recording backend
 
 void RecordingShareSheetBackend::present(ShareSheet& sheet, const ShareOffer& offer) {
+    record(offer);
+    sheet.finish(std::nullopt);  // nobody to choose here
+}
+
+void RecordingShareSheetBackend::record(const ShareOffer& offer) {
     const std::size_t n = ++count_;
     const std::string folder = fnd::files::join(fnd::container::tmpPath(), "shared");
     if (!fnd::files::createDirectories(folder)) fnd::consoleLog("share: cannot make %@", folder);
@@ -75,7 +80,6 @@ void RecordingShareSheetBackend::present(ShareSheet& sheet, const ShareOffer& of
     offers_.push_back(offer);
     if (offers_.size() > kKeptOffers) offers_.erase(offers_.begin());
     if (savedFiles_.size() > 4 * kKeptOffers) savedFiles_.erase(savedFiles_.begin(), savedFiles_.end() - 4 * kKeptOffers);
-    sheet.finish(std::nullopt);  // nobody to choose here
 }
 
 void RecordingShareSheetBackend::clear() {
@@ -87,6 +91,12 @@ void RecordingShareSheetBackend::clear() {
 
 ShareSheet::ShareSheet(std::vector<ShareItem> items, std::vector<std::shared_ptr<ShareActivity>> activities)
     : items_(std::move(items)), activities_(std::move(activities)) {}
+
+std::shared_ptr<ShareActivity> ShareSheet::activityOfType(const std::string& type) const {
+    for (const auto& a : activities_)
+        if (a && a->activityType() == type) return a;
+    return nullptr;
+}
 
 void ShareSheet::setBackend(std::shared_ptr<ShareSheetBackend> backend) { backendSlot() = std::move(backend); }
 
