@@ -4,38 +4,17 @@
 #include "analytics/Analytics.h"
 #include "community/sharing/YoukuShareViewController.h"
 #include "community/sharing/ZYRYoukuAPIClient.h"
-#include "community/sharing/ZYRYoutubeAPIClient.h"
 #include "dispatch/Dispatch.h"
 #include "fnd/ThreadCheck.h"
-#include "net/Reachability.h"
 #include "photos/PhotoLibrary.h"
 #include "ui/NavigationController.h"
-#include "ui/Strings.h"
 
 ui::ImagePtr YoukuActivity::activityImage() const { return ui::Image::named(kImageName); }
 
-void YoukuActivity::setupUI() {
-    ZYR_ASSERT_MAIN_THREAD();
-    library_ = photos::Library::shared();
-}
-
-void YoukuActivity::showAlert(const std::string& title) {
-    auto alert = std::make_shared<ui::AlertView>(title, "", std::static_pointer_cast<ui::AlertViewDelegate>(shared_from_this()),
-                                                 "", std::vector<std::string>{"OK"});
-    alert->show();
-}
-
 void YoukuActivity::performActivity() {
     ZYR_ASSERT_MAIN_THREAD();
-    if (!net::Reachability::shared().isReachable()) {
-        showAlert(ui::localizedString("network_notAvailable"));
-        return;
-    }
+    if (!mayStartShare()) return;
     auto client = ZYRYoukuAPIClient::sharedClient();
-    if (client->isUploading() || ZYRYoutubeAPIClient::sharedClient()->isUploading()) {
-        showAlert(ui::localizedString("cannot_uploadVideo_alertTitle"));
-        return;
-    }
     // Marked only once both checks passed: a refused share leaves the client free.
     client->setStartUpload(true);
     analytics::logEvent(kShareEvent);
@@ -43,7 +22,7 @@ void YoukuActivity::performActivity() {
         client->setStartUpload(false);
         return;
     }
-    std::weak_ptr<YoukuActivity> weak = shared_from_this();
+    std::weak_ptr<YoukuActivity> weak = std::static_pointer_cast<YoukuActivity>(shared_from_this());
     const std::string url = assetModel_->contentUrl();
     library_->assetForURL(url, [weak, url](const std::optional<photos::Asset>& asset, const fnd::OptionalError&) {
         const double size = asset ? static_cast<double>(asset->size) : -1;

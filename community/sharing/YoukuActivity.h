@@ -5,20 +5,11 @@
 // and presents the share form in a navigation controller over the screen
 // that made it (the album screen then leaves its selection mode). Main thread.
 
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "media/ZYRAlbumSharing.h"
-#include "ui/AlertView.h"
+#include "community/sharing/ZYRVideoShareActivity.h"
 
-namespace photos {
-class Library;
-}
-
-class YoukuActivity final : public ZYRAlbumSiteActivity,
-                            public ui::AlertViewDelegate,
-                            public std::enable_shared_from_this<YoukuActivity> {
+class YoukuActivity final : public ZYRVideoShareActivity {
 public:
     static constexpr const char* kActivityType = "YoukuActivity";
     static constexpr const char* kActivityTitle = "Youku";
@@ -30,27 +21,9 @@ public:
     std::string activityType() const override { return kActivityType; }
     std::string activityTitle() const override { return kActivityTitle; }
     ui::ImagePtr activityImage() const override;
-    // Offered whatever the sheet holds: the album screens add it only for a single film.
-    bool canPerformWithItems(const std::vector<ui::ShareItem>&) const override { return true; }
     void performActivity() override;
 
-    void setAssetModel(ZYRAlbumModelPtr model) override { assetModel_ = std::move(model); }
-    ZYRAlbumModelPtr assetModel() const override { return assetModel_; }
-    void setPresentingController(std::weak_ptr<ui::ViewController> controller) override {
-        presentViewController_ = std::move(controller);
-    }
-    std::shared_ptr<ui::ViewController> presentViewController() const { return presentViewController_.lock(); }
-    void setupUI() override;
-    const std::shared_ptr<photos::Library>& library() const { return library_; }
-
-    void alertViewClickedButtonAtIndex(ui::AlertView&, int) override {}
-
 private:
-    void showAlert(const std::string& title);
     // With the film found in the library (main thread).
     void presentForm(const std::string& contentUrl, double fileSize);
-
-    ZYRAlbumModelPtr assetModel_;
-    std::weak_ptr<ui::ViewController> presentViewController_;
-    std::shared_ptr<photos::Library> library_;
 };

@@ -1,22 +1,19 @@
 #include "community/sharing/YoukuShareViewController.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "ZYRWidget/AdvanceTextField.h"
 #include "community/sharing/YoukuUploader.h"
+#include "community/sharing/ZYRShareFormParts.h"
 #include "community/sharing/ZYRYoukuAPIClient.h"
 #include "fnd/SecureStore.h"
 #include "fnd/ThreadCheck.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Font.h"
-#include "ui/Image.h"
-#include "ui/ImageView.h"
 #include "ui/Keyboard.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
-#include "ui/SegmentedControl.h"
 #include "ui/Strings.h"
 #include "ui/TableViewCell.h"
 #include "ui/Toolbar.h"
@@ -26,10 +23,8 @@ namespace youkuShareForm {
 constexpr double kFieldX = 15;
 constexpr double kRowHeights[4][2] = {{44, 135}, {44, 0}, {50, 50}, {44, 0}};
 constexpr int kRows[4] = {2, 1, 2, 1};
-constexpr const char* kUnits[] = {"B", "KB", "MB", "GB", "TB", "PB"};
 // The bars' inputs: the title, the description, the tags.
-constexpr int kTitle = 0, kDescription = 1, kTags = 2;
-const ui::IndexPath kRowOf[3] = {{0, 0}, {0, 1}, {1, 0}};
+using ZYRShareFormParts::kDescription, ZYRShareFormParts::kTags, ZYRShareFormParts::kTitle;
 
 // The field or view out of its former cell, into this one, sized to the
 // table first so that its flexible width follows the table from there.
@@ -49,14 +44,7 @@ YoukuShareViewController::~YoukuShareViewController() {
 }
 
 std::string YoukuShareViewController::fileSizeText(const std::string& prefix, double bytes) {
-    int unit = 0;
-    while (bytes >= 1024 && unit < 5) {
-        bytes /= 1024;
-        ++unit;
-    }
-    char number[64];
-    std::snprintf(number, sizeof number, "%.1f", bytes);
-    return prefix + number + youkuShareForm::kUnits[unit];
+    return prefix + ZYRShareFormParts::fileSizeText(bytes);
 }
 
 std::shared_ptr<ui::BarButtonItem> YoukuShareViewController::publishItem() const {
@@ -149,66 +137,20 @@ void YoukuShareViewController::viewWillAppear(bool animated) {
 }
 
 void YoukuShareViewController::setupTableHeaderView() {
-    const double width = view()->bounds().width();
-    auto image = ui::Image::named(kHeaderImageName);
-    const ui::Size size = image ? image->size() : ui::Size{0, 0};
-    auto header = std::make_shared<ui::View>(ui::Rect{0, 0, width, size.height + 55});
-    auto imageView = std::make_shared<ui::ImageView>(image);
-    imageView->setFrame({(width - size.width) / 2, 20, size.width, size.height});
-    imageView->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin);
-    header->addSubview(imageView);
-    headerLabel_ = std::make_shared<ui::Label>(ui::Rect{0, size.height + 20, width, 40});
-    headerLabel_->setBackgroundColor(ui::Color::clear());
-    headerLabel_->setTextColor(ui::Color::rgb(58, 71, 95));
-    headerLabel_->setShadowColor(ui::Color::white());
-    headerLabel_->setShadowOffset({0, 1});
-    headerLabel_->setTextAlignment(ui::TextAlignment::Center);
-    headerLabel_->setAutoresizingMask(ui::FlexibleWidth);
-    headerLabel_->setText(fileSizeText(ui::localizedString("share_file_size"), fileSize_));
-    header->addSubview(headerLabel_);
-    tableView_->setTableHeaderView(header);
+    auto header = ZYRShareFormParts::makeHeader(view()->bounds().width(), kHeaderImageName,
+                                                fileSizeText(ui::localizedString("share_file_size"), fileSize_));
+    headerLabel_ = header.label;
+    tableView_->setTableHeaderView(header.view);
 }
 
 std::shared_ptr<ui::Toolbar> YoukuShareViewController::makeAccessoryBar(int index, bool previous, bool next) {
-    auto bar = std::make_shared<ui::Toolbar>();
-    bar->setBarStyle(ui::BarStyle::Default);
-    bar->setTranslucent(true);
-    bar->sizeToFit();
-    auto segments = std::make_shared<ui::SegmentedControl>(
-        std::vector<std::string>{ui::localizedString("previous"), ui::localizedString("next")});
-    segments->setMomentary(true);
-    segments->setTintColor(bar->tintColor());
-    segments->setEnabledForSegment(previous, 0);
-    segments->setEnabledForSegment(next, 1);
-    segments->sizeToFit();
     std::weak_ptr<YoukuShareViewController> weak = me();
-    segments->addAction([weak, index](ui::Control& control, const ui::Event*) {
-        auto form = weak.lock();
-        if (!form) return;
-        form->moveFocus(index, static_cast<ui::SegmentedControl&>(control).selectedSegmentIndex());
-    }, ui::ControlEventValueChanged);
-    auto done = ui::BarButtonItem::titled(ui::localizedString("done"), ui::BarButtonItemStyle::Done);
-    done->setAction([weak](ui::BarButtonItem&) {
+    bars_[index] = ZYRShareFormParts::createActionBar(previous, next, [weak, index](int segment) {
+        if (auto form = weak.lock()) form->moveFocus(index, segment);
+    }, [weak] {
         if (auto form = weak.lock()) form->endAllEditing();
     });
-    bar->setItems({std::make_shared<ui::BarButtonItem>(segments), ui::BarButtonItem::flexibleSpace(), done});
-    bars_[index] = bar;
-    return bar;
-}
-
-void YoukuShareViewController::moveFocus(int index, int segment) {
-    using namespace youkuShareForm;
-    // Previous of the description and the tags, next of the title and the description.
-    int target = segment == 0 ? index - 1 : index + 1;
-    if (target < kTitle || target > kTags) return;
-    ui::View* input = target == kTitle ? static_cast<ui::View*>(titleField_.get())
-                      : target == kDescription ? static_cast<ui::View*>(descView_.get())
-                                               : static_cast<ui::View*>(tagField_.get());
-    // A row off screen has no cell yet: its input takes the focus once there.
-    const bool shown = input->window() != nullptr;
-    tableView_->scrollToRowAtIndexPath(kRowOf[target], ui::TableViewScrollPosition::Middle, shown);
-    if (!shown) tableView_->layoutIfNeeded();
-    input->becomeFirstResponder();
+    return bars_[index];
 }
 
 void YoukuShareViewController::endAllEditing() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "community/sharing/ZYRShareFormParts.h"
 #include "community/sharing/ZYRYoukuAuthorizationViewController.h"
 #include "fnd/NotificationCenter.h"
 #include "ui/AlertView.h"
@@ -18,11 +19,8 @@
 #include "ui/TextView.h"
 #include "ui/ViewController.h"
 
-class AdvanceTextField;
 namespace ui {
 class BarButtonItem;
-class Label;
-class SegmentedControl;
 class Toolbar;
 }  // namespace ui
 
@@ -31,7 +29,8 @@ class YoukuShareViewController : public ui::ViewController,
                                  public ui::TableViewDelegate,
                                  public ui::TextViewDelegate,
                                  public ui::AlertViewDelegate,
-                                 public ZYRYoukuAuthorizationViewControllerDelegate {
+                                 public ZYRYoukuAuthorizationViewControllerDelegate,
+                                 public ZYRShareFormViews {
 public:
     // The alerts' tags.
     static constexpr int kLogoutAlertTag = 100;
@@ -64,17 +63,8 @@ public:
     void youkuAuthorizeSuccess();
     void youkuAuthorizeFailed();
 
-    // The views (tests, scripts).
-    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-    const std::shared_ptr<AdvanceTextField>& titleField() const { return titleField_; }
-    const std::shared_ptr<ui::TextView>& descView() const { return descView_; }
-    const std::shared_ptr<ui::Label>& descPlaceHolder() const { return descPlaceHolder_; }
-    const std::shared_ptr<AdvanceTextField>& tagField() const { return tagField_; }
-    const std::shared_ptr<ui::Label>& headerLabel() const { return headerLabel_; }
     const std::shared_ptr<ZYRYoukuAuthorizationViewController>& youkuAuthViewController() const { return authPage_; }
     std::shared_ptr<ui::BarButtonItem> publishItem() const;
-    // The accessory bars of the title, the description and the tags.
-    const std::shared_ptr<ui::Toolbar>& accessoryBar(int index) const { return bars_[index]; }
     bool observesKeyboard() const { return !keyboardObservations_.empty(); }
 
     // ZYRYoukuAuthorizationViewControllerDelegate.
@@ -98,7 +88,6 @@ private:
     }
     void setupTableHeaderView();
     std::shared_ptr<ui::Toolbar> makeAccessoryBar(int index, bool previous, bool next);
-    void moveFocus(int index, int segment);
     void endAllEditing();
     void close();
     void observeKeyboard();
@@ -109,11 +98,6 @@ private:
     std::string contentUrl_;
     double fileSize_ = 0;
     int accessControl_ = 0;
-    std::shared_ptr<ui::TableView> tableView_;
-    std::shared_ptr<AdvanceTextField> titleField_, tagField_;
-    std::shared_ptr<ui::TextView> descView_;
-    std::shared_ptr<ui::Label> descPlaceHolder_, headerLabel_;
-    std::shared_ptr<ui::Toolbar> bars_[3];
     std::shared_ptr<ZYRYoukuAuthorizationViewController> authPage_;
     std::shared_ptr<ui::AlertView> alert_;
     std::vector<fnd::Observation> keyboardObservations_;

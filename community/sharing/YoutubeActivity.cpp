@@ -3,15 +3,12 @@
 #include "album/ZYRAlbumViewController.h"
 #include "analytics/Analytics.h"
 #include "community/sharing/YoutubeShareViewController.h"
-#include "community/sharing/ZYRYoukuAPIClient.h"
 #include "community/sharing/ZYRYoutubeAPIClient.h"
 #include "dispatch/Dispatch.h"
 #include "fnd/Console.h"
 #include "fnd/ThreadCheck.h"
-#include "net/Reachability.h"
 #include "photos/PhotoLibrary.h"
 #include "ui/NavigationController.h"
-#include "ui/Strings.h"
 
 namespace {
 constexpr const char* kShareEvent = "UserCenter_AlbumView_ShareView_Button_ShareVideoToYoutube";
@@ -19,37 +16,18 @@ constexpr const char* kShareEvent = "UserCenter_AlbumView_ShareView_Button_Share
 
 ui::ImagePtr YoutubeActivity::activityImage() const { return ui::Image::named(kImageName); }
 
-void YoutubeActivity::setupUI() {
-    ZYR_ASSERT_MAIN_THREAD();
-    library_ = photos::Library::shared();
-}
-
-void YoutubeActivity::showAlert(const std::string& titleKey) {
-    auto alert = std::make_shared<ui::AlertView>(ui::localizedString(titleKey), "",
-                                                 std::static_pointer_cast<ui::AlertViewDelegate>(shared_from_this()),
-                                                 "", std::vector<std::string>{"OK"});
-    alert->show();
-}
-
 void YoutubeActivity::performActivity() {
     ZYR_ASSERT_MAIN_THREAD();
-    if (!net::Reachability::shared().isReachable()) {
-        showAlert("network_notAvailable");
-        return;
-    }
-    auto client = ZYRYoutubeAPIClient::sharedClient();
     // Marked only once both checks pass: a refused share leaves no client
     // marked for a film it never took.
-    if (client->isUploading() || ZYRYoukuAPIClient::sharedClient()->isUploading()) {
-        showAlert("cannot_uploadVideo_alertTitle");
-        return;
-    }
+    if (!mayStartShare()) return;
+    auto client = ZYRYoutubeAPIClient::sharedClient();
     client->setStartUpload(true);
     client->setBCancelUpload(false);
     analytics::logEvent(kShareEvent);
     if (!library_) setupUI();
     if (!assetModel_) return;
-    std::weak_ptr<YoutubeActivity> weak = shared_from_this();
+    std::weak_ptr<YoutubeActivity> weak = std::static_pointer_cast<YoutubeActivity>(shared_from_this());
     const ZYRAlbumModelPtr model = assetModel_;
     // The library answers on its own queue; the rest is the main thread's.
     library_->assetForURL(model->contentUrl(), [weak, model](const std::optional<photos::Asset>& found,

@@ -1,6 +1,7 @@
 #include "community/sharing/YoutubeShareViewController.h"
 
 #include "ZYRWidget/AdvanceTextField.h"
+#include "community/sharing/ZYRShareFormParts.h"
 #include "community/sharing/ZYRYoutubeAPIClient.h"
 #include "community/sharing/ZYRYoutubeService.h"
 #include "community/sharing/ZYRYoutubeSignIn.h"
@@ -11,9 +12,7 @@
 #include "net/Http.h"
 #include "ui/ActivityIndicatorView.h"
 #include "ui/BarButtonItem.h"
-#include "ui/Button.h"
 #include "ui/Font.h"
-#include "ui/ImageView.h"
 #include "ui/Keyboard.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
@@ -21,6 +20,7 @@
 #include "ui/Strings.h"
 #include "ui/TableViewCell.h"
 #include "ui/TextView.h"
+#include "ui/Toolbar.h"
 
 #include <algorithm>
 
@@ -65,14 +65,7 @@ std::shared_ptr<YoutubeShareViewController> YoutubeShareViewController::selfForm
 }
 
 std::string YoutubeShareViewController::fileSizeText(std::uint64_t bytes) {
-    static constexpr const char* kUnits[] = {"B", "KB", "MB", "GB", "TB", "PB"};
-    double value = static_cast<double>(bytes);
-    int divisions = 0;
-    while (value >= 1024 && divisions < 5) {
-        value /= 1024;
-        ++divisions;
-    }
-    return fnd::format("%.1f%@", value, kUnits[divisions]);
+    return ZYRShareFormParts::fileSizeText(static_cast<double>(bytes));
 }
 
 std::shared_ptr<ZYRYoutubeService> YoutubeShareViewController::youTubeService() {
@@ -133,43 +126,40 @@ void YoutubeShareViewController::viewDidLayoutSubviews() {
 }
 
 void YoutubeShareViewController::buildHeader() {
-    const double width = view()->bounds().width();
-    auto image = ui::Image::named("youtube_header.png");
-    const ui::Size imageSize = image ? image->size() : ui::Size{0, 0};
-    auto header = std::make_shared<ui::View>(ui::Rect{0, 0, width, imageSize.height + 55});
-    auto imageView = std::make_shared<ui::ImageView>(image);
-    imageView->setFrame({(width - imageSize.width) / 2, 20, imageSize.width, imageSize.height});
-    imageView->setAutoresizingMask(ui::FlexibleLeftMargin | ui::FlexibleRightMargin);
-    header->addSubview(imageView);
-    headerLabel_ = std::make_shared<ui::Label>(ui::Rect{0, imageSize.height + 20, width, 40});
-    headerLabel_->setBackgroundColor(ui::Color::clear());
-    headerLabel_->setTextColor(ui::Color::rgb(58, 71, 95));
-    headerLabel_->setShadowColor(ui::Color::white());
-    headerLabel_->setShadowOffset({0, 1});
-    headerLabel_->setTextAlignment(ui::TextAlignment::Center);
-    headerLabel_->setAutoresizingMask(ui::FlexibleWidth);
     const auto& asset = ZYRYoutubeAPIClient::sharedClient()->uploadAsset();
-    headerLabel_->setText(ui::localizedString("share_file_size") + fileSizeText(asset ? asset->size : 0));
-    header->addSubview(headerLabel_);
-    tableView_->setTableHeaderView(header);
+    auto header = ZYRShareFormParts::makeHeader(
+        view()->bounds().width(), "youtube_header.png",
+        ui::localizedString("share_file_size") + fileSizeText(asset ? asset->size : 0));
+    headerLabel_ = header.label;
+    tableView_->setTableHeaderView(header.view);
+}
+
+std::shared_ptr<ui::Toolbar> YoutubeShareViewController::createActionBarPicker() {
+    std::weak_ptr<YoutubeShareViewController> weak = selfForm();
+    auto bar = std::make_shared<ui::Toolbar>(ui::Rect{0, 0, view()->bounds().width(), kPickerToolbarHeight});
+    bar->setBarStyle(ui::BarStyle::Default);
+    bar->setTranslucent(true);
+    bar->setAutoresizingMask(ui::FlexibleWidth);
+    auto done = ui::BarButtonItem::titled(ui::localizedString("done"), ui::BarButtonItemStyle::Done);
+    done->setAction([weak](ui::BarButtonItem&) {
+        if (auto me = weak.lock()) me->hideCategoryPicker();
+    });
+    bar->setItems({ui::BarButtonItem::flexibleSpace(), done});
+    return bar;
+}
+
+std::shared_ptr<ui::Toolbar> YoutubeShareViewController::createActionBar(bool previousEnabled, bool nextEnabled,
+                                                                         std::function<void(int)> handler) {
+    std::weak_ptr<YoutubeShareViewController> weak = selfForm();
+    return ZYRShareFormParts::createActionBar(previousEnabled, nextEnabled, std::move(handler), [weak] {
+        if (auto me = weak.lock()) me->hideKeyboard();
+    });
 }
 
 void YoutubeShareViewController::buildPicker() {
     auto form = selfForm();
-    std::weak_ptr<YoutubeShareViewController> weak = form;
     const double width = view()->bounds().width();
-    auto toolbar = std::make_shared<ui::View>(ui::Rect{0, 0, width, kPickerToolbarHeight});
-    toolbar->setBackgroundColor(ui::Color::rgb(247, 247, 247));
-    toolbar->setAutoresizingMask(ui::FlexibleWidth);
-    auto done = std::make_shared<ui::Button>(ui::ButtonType::System);
-    done->setTitle(ui::localizedString("done"));
-    done->setAccessibilityIdentifier("categoryDone");
-    done->setFrame({width - 80, 0, 80, kPickerToolbarHeight});
-    done->setAutoresizingMask(ui::FlexibleLeftMargin);
-    done->addAction([weak](ui::Control&, const ui::Event*) {
-        if (auto me = weak.lock()) me->hideCategoryPicker();
-    }, ui::ControlEventTouchUpInside);
-    toolbar->addSubview(done);
+    pickerToolbar_ = createActionBarPicker();
     pickerView_ = std::make_shared<ui::PickerView>();
     const double pickerHeight = pickerView_->frame().height() > 0 ? pickerView_->frame().height() : 162;
     pickerView_->setFrame({0, kPickerToolbarHeight, width, pickerHeight});
@@ -179,7 +169,7 @@ void YoutubeShareViewController::buildPicker() {
     pickerWrapperView_ = std::make_shared<ui::View>(
         ui::Rect{0, view()->bounds().height(), width, pickerHeight + kPickerToolbarHeight});
     pickerWrapperView_->setBackgroundColor(ui::Color::white());
-    pickerWrapperView_->addSubview(toolbar);
+    pickerWrapperView_->addSubview(pickerToolbar_);
     pickerWrapperView_->addSubview(pickerView_);
     view()->addSubview(pickerWrapperView_);
 }
@@ -189,6 +179,14 @@ void YoutubeShareViewController::buildInputs() {
     titleField_ = std::make_shared<AdvanceTextField>();
     titleField_->setPlaceholder(ui::localizedString("title"));
     titleField_->setAccessibilityIdentifier("youtubeTitle");
+    // Each bar moves the focus on from its own input.
+    const auto barFor = [this, weak](int input, bool previous, bool next) {
+        bars_[input] = createActionBar(previous, next, [weak, input](int segment) {
+            if (auto me = weak.lock()) me->moveFocus(input, segment);
+        });
+        return bars_[input];
+    };
+    titleField_->setInputAccessoryView(barFor(ZYRShareFormParts::kTitle, false, true));
     titleField_->onReturnKeyPressed([weak] {
         if (auto me = weak.lock()) me->descView_->becomeFirstResponder();
     });
@@ -199,6 +197,7 @@ void YoutubeShareViewController::buildInputs() {
     descView_->setAccessibilityIdentifier("youtubeDescription");
     descDelegate_ = std::make_shared<DescriptionDelegate>(weak);
     descView_->setDelegate(descDelegate_);
+    descView_->setInputAccessoryView(barFor(ZYRShareFormParts::kDescription, true, true));
     descPlaceHolder_ = std::make_shared<ui::Label>(ui::Rect{10, 0, 200, 40});
     descPlaceHolder_->setFont(ui::Font::systemFont(16));
     descPlaceHolder_->setTextColor(ui::Color::gray(2.0 / 3));
@@ -208,6 +207,7 @@ void YoutubeShareViewController::buildInputs() {
     tagField_ = std::make_shared<AdvanceTextField>();
     tagField_->setPlaceholder(ui::localizedString("tags"));
     tagField_->setAccessibilityIdentifier("youtubeTags");
+    tagField_->setInputAccessoryView(barFor(ZYRShareFormParts::kTags, true, false));
     tagField_->onReturnKeyPressed([weak] {
         if (auto me = weak.lock()) me->tagField_->resignFirstResponder();
     });

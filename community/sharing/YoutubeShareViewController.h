@@ -8,11 +8,13 @@
 // categories document comes from outside: read under the XML limits, its
 // texts taken as plain text. Main thread.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "community/sharing/ZYRShareFormParts.h"
 #include "fnd/Data.h"
 #include "fnd/NotificationCenter.h"
 #include "fnd/Observation.h"
@@ -27,10 +29,8 @@ class Task;
 namespace ui {
 class ActivityIndicatorView;
 class BarButtonItem;
-class Label;
-class TextView;
+class Toolbar;
 }  // namespace ui
-class AdvanceTextField;
 class ZYRYoutubeAuthentication;
 class ZYRYoutubeService;
 class ZYRYoutubeSignInViewController;
@@ -50,7 +50,8 @@ class YoutubeShareViewController : public ui::ViewController,
                                    public ui::TableViewDelegate,
                                    public ui::PickerViewDataSource,
                                    public ui::PickerViewDelegate,
-                                   public CancelUploadDelegate {
+                                   public CancelUploadDelegate,
+                                   public ZYRShareFormViews {
 public:
     // Alert tags.
     enum : int { kAlertSignOut = 100, kAlertSignIn = 101, kAlertAuthFailed = 102, kAlertNotAvailable = 103 };
@@ -81,15 +82,10 @@ public:
     void hideKeyboard();
 
     // The state the form shows (tests).
-    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-    const std::shared_ptr<AdvanceTextField>& titleField() const { return titleField_; }
-    const std::shared_ptr<ui::TextView>& descView() const { return descView_; }
-    const std::shared_ptr<ui::Label>& descPlaceHolder() const { return descPlaceHolder_; }
-    const std::shared_ptr<AdvanceTextField>& tagField() const { return tagField_; }
     const std::shared_ptr<ui::PickerView>& pickerView() const { return pickerView_; }
     const std::shared_ptr<ui::View>& pickerWrapperView() const { return pickerWrapperView_; }
+    const std::shared_ptr<ui::Toolbar>& pickerToolbar() const { return pickerToolbar_; }
     const std::shared_ptr<ui::ActivityIndicatorView>& spinner() const { return spinner_; }
-    const std::shared_ptr<ui::Label>& headerLabel() const { return headerLabel_; }
     std::shared_ptr<ui::BarButtonItem> publishButton() const;
     int accessControl() const { return accessControl_; }
     const std::string& category() const { return category_; }
@@ -139,14 +135,16 @@ private:
     void buildHeader();
     void buildPicker();
     void buildInputs();
+    // A keyboard bar: previous and next as flagged (a change goes to the
+    // handler with the segment), done hides the keyboard.
+    std::shared_ptr<ui::Toolbar> createActionBar(bool previousEnabled, bool nextEnabled,
+                                                 std::function<void(int)> handler);
+    std::shared_ptr<ui::Toolbar> createActionBarPicker();
 
-    std::shared_ptr<ui::TableView> tableView_;
-    std::shared_ptr<AdvanceTextField> titleField_, tagField_;
-    std::shared_ptr<ui::TextView> descView_;
     std::shared_ptr<DescriptionDelegate> descDelegate_;
-    std::shared_ptr<ui::Label> descPlaceHolder_, headerLabel_;
     std::shared_ptr<ui::View> pickerWrapperView_;
     std::shared_ptr<ui::PickerView> pickerView_;
+    std::shared_ptr<ui::Toolbar> pickerToolbar_;
     std::shared_ptr<ui::ActivityIndicatorView> spinner_;
     std::shared_ptr<ui::BarButtonItem> publishItem_;
     std::shared_ptr<ZYRYoutubeAuthentication> auth_;

@@ -5,6 +5,7 @@
 // entry's checks and the progress it draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -28,12 +29,15 @@
 #include "photos/PhotoLibrary.h"
 #include "ui/AlertView.h"
 #include "ui/BarButtonItem.h"
+#include "ui/Keyboard.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/SegmentedControl.h"
 #include "ui/Slider.h"
 #include "ui/Strings.h"
 #include "ui/TableViewCell.h"
 #include "ui/TextView.h"
+#include "ui/Toolbar.h"
 #include "ZYRWidget/AdvanceTextField.h"
 
 namespace youtube_share_tests {
@@ -166,6 +170,8 @@ TEST(YoutubeSignIn, QueryValuesAreDecodedAndTheLastDuplicateWins) {
 }
 
 TEST_F(YoutubeShareTest, SignedOutTheCategoriesStillArriveAndEnablePublish) {
+    // Held a moment, so that the form is seen waiting for them however fast the machine.
+    command("youtube categories delay 1");
     auto form = present();
     // Signed out: the sign-in question; the categories are fetched meanwhile.
     ASSERT_TRUE(alert());
@@ -180,6 +186,7 @@ TEST_F(YoutubeShareTest, SignedOutTheCategoriesStillArriveAndEnablePublish) {
     ASSERT_TRUE(row);
     EXPECT_EQ(row->accessoryView(), std::static_pointer_cast<ui::View>(form->spinner()));
     waitForCategories(*form);
+    command("youtube categories delay 0");
     // 12 of the 13 are assignable; the one without a label shows its term;
     // "&" arrives as text.
     ASSERT_EQ(form->labelList().size(), 12u);
@@ -446,6 +453,97 @@ TEST_F(YoutubeShareTest, PrivacyAndPublishHandTheFiveValuesToTheClient) {
     EXPECT_TRUE(client->startUpload());
     ASSERT_TRUE(waitFor([&] { return !progress->values.empty() && progress->values.back() == -1.0f; }));
     while (auto a = alert()) a->dismiss();
+}
+
+TEST_F(YoutubeShareTest, TheKeyboardBarsMoveTheFocusAndDoneResignsAll) {
+    storeSignIn("ya29-stored", 3600);
+    auto form = present();
+    waitForCategories(*form);
+    layout();
+    const std::shared_ptr<ui::View> inputs[3] = {form->titleField(), form->descView(), form->tagField()};
+    const auto segmentsOf = [&](int bar) {
+        return std::dynamic_pointer_cast<ui::SegmentedControl>(form->accessoryBar(bar)->items()[0]->customView());
+    };
+    struct Bar {
+        int index;
+        bool previous, next;
+    };
+    for (const Bar& b : {Bar{0, false, true}, Bar{1, true, true}, Bar{2, true, false}}) {
+        SCOPED_TRACE(b.index);
+        auto bar = form->accessoryBar(b.index);
+        ASSERT_TRUE(bar);
+        EXPECT_TRUE(bar->isTranslucent());
+        EXPECT_EQ(bar->barStyle(), ui::BarStyle::Default);
+        EXPECT_DOUBLE_EQ(bar->frame().height(), ui::Toolbar::kHeight);
+        ASSERT_EQ(bar->items().size(), 3u);
+        EXPECT_TRUE(bar->items()[1]->isFlexibleSpace());
+        EXPECT_EQ(bar->items()[2]->title(), ui::localizedString("done"));
+        EXPECT_EQ(bar->items()[2]->style(), ui::BarButtonItemStyle::Done);
+        auto seg = segmentsOf(b.index);
+        ASSERT_TRUE(seg);
+        EXPECT_TRUE(seg->isMomentary());
+        EXPECT_EQ(seg->isEnabledForSegment(0), b.previous);
+        EXPECT_EQ(seg->isEnabledForSegment(1), b.next);
+    }
+    EXPECT_EQ(form->titleField()->inputAccessoryView(), std::static_pointer_cast<ui::View>(form->accessoryBar(0)));
+    EXPECT_EQ(form->descView()->inputAccessoryView(), std::static_pointer_cast<ui::View>(form->accessoryBar(1)));
+    EXPECT_EQ(form->tagField()->inputAccessoryView(), std::static_pointer_cast<ui::View>(form->accessoryBar(2)));
+
+    const auto choose = [&](int bar, int segment) {
+        const ui::Rect r = frameInWindow(*segmentsOf(bar));
+        tap(ui::Point{r.minX() + r.width() * (segment == 0 ? 0.25 : 0.75), r.midY()});
+        settle();
+    };
+    const auto focused = [&] {
+        int at = -1;
+        for (int i = 0; i < 3; ++i)
+            if (inputs[i]->isFirstResponder()) at = at < 0 ? i : 9;
+        return at;
+    };
+    // Each move lands on its input, its row brought into the table's view;
+    // the ends' disabled segments do nothing.
+    ASSERT_TRUE(form->titleField()->becomeFirstResponder());
+    settle();
+    EXPECT_EQ(ui::Keyboard::shared().accessoryView(), std::static_pointer_cast<ui::View>(form->accessoryBar(0)));
+    const struct Move {
+        int bar, segment, lands;
+    } moves[] = {{0, 0, 0}, {0, 1, 1}, {1, 1, 2}, {2, 1, 2}, {2, 0, 1}, {1, 0, 0}};
+    const ui::IndexPath rowOf[3] = {{0, 0}, {0, 1}, {1, 0}};
+    for (const Move& m : moves) {
+        SCOPED_TRACE(::testing::Message() << "bar " << m.bar << " segment " << m.segment);
+        choose(m.bar, m.segment);
+        EXPECT_EQ(focused(), m.lands);
+        EXPECT_EQ(ui::Keyboard::shared().accessoryView(), std::static_pointer_cast<ui::View>(form->accessoryBar(m.lands)));
+        const auto visible = form->tableView()->indexPathsForVisibleRows();
+        EXPECT_NE(std::find(visible.begin(), visible.end(), rowOf[m.lands]), visible.end());
+    }
+    // Done, from any bar, leaves none of the three editing and the keyboard down.
+    for (int bar = 0; bar < 3; ++bar) {
+        SCOPED_TRACE(bar);
+        ASSERT_TRUE(inputs[bar]->becomeFirstResponder());
+        settle();
+        auto done = form->accessoryBar(bar)->viewForItem(form->accessoryBar(bar)->items()[2]);
+        ASSERT_TRUE(done);
+        tap(*done);
+        settle();
+        EXPECT_EQ(focused(), -1);
+        EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    }
+
+    // The picker's toolbar: its "done" lowers the picker again.
+    auto toolbar = form->pickerToolbar();
+    ASSERT_TRUE(toolbar);
+    ASSERT_EQ(toolbar->items().size(), 2u);
+    EXPECT_TRUE(toolbar->items()[0]->isFlexibleSpace());
+    EXPECT_EQ(toolbar->items()[1]->title(), ui::localizedString("done"));
+    const double parked = form->pickerWrapperView()->frame().minY();
+    form->tableViewDidSelectRowAtIndexPath(*form->tableView(), {YoutubeShareViewController::kSectionCategory, 0});
+    step(YoutubeShareViewController::kPickerRaiseSeconds + 0.05);
+    ASSERT_TRUE(form->bShowCategory());
+    tap(*toolbar->viewForItem(toolbar->items()[1]));
+    step(YoutubeShareViewController::kPickerRaiseSeconds + 0.05);
+    EXPECT_FALSE(form->bShowCategory());
+    EXPECT_DOUBLE_EQ(form->pickerWrapperView()->frame().minY(), parked);
 }
 
 // ---------------------------------------------------------------- the entry
