@@ -273,11 +273,17 @@ TEST_F(VECompositorTest, GoldenFramesMatchTheCpu) {
         {"half turn", instruction(1), halfTurn, same, false},
         {"quarter turn", instruction(2), quarterTurn, same, true},
     };
-    for (bool direct : {true, false})
+    // The CPU conversion where allowed; the chain read back straight; the chain read back through a draw.
+    const struct Mode {
+        const char* name;
+        bool direct, straightRead;
+    } modes[] = {{"direct allowed", true, true}, {"chain only", false, true}, {"chain, drawn read-back", false, false}};
+    for (const Mode& mode : modes)
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SCOPED_TRACE(direct ? "direct allowed" : "chain only");
-        compositor_->setAllowsDirectConversion(direct);
+        SCOPED_TRACE(mode.name);
+        compositor_->setAllowsDirectConversion(mode.direct);
+        compositor_->destWriter()->setReadsDirectly(mode.straightRead);
         auto request = run(c.instruction);
         ASSERT_TRUE(request->frame());
         const auto& out = *request->frame();
@@ -368,6 +374,7 @@ TEST_F(VECompositorTest, WriterWithoutOutputDropsTheFrameAndGivesItsInputBack) {
 
 TEST_F(VECompositorTest, TwoOutputSizesInARowRebuildTheReadbackBuffer) {
     compositor_->setAllowsDirectConversion(false);
+    compositor_->destWriter()->setReadsDirectly(false);
     run(instruction(0));
     EXPECT_EQ(compositor_->destWriter()->renderbuffersMade(), 1);
     run(instruction(0));
@@ -425,10 +432,10 @@ TEST_F(VECompositorTest, CancellingFinishesTheQueuedRequestsAndLaterOnesRender) 
 
 TEST_F(VECompositorTest, DirectConversionEqualsTheChainWithinTwo) {
     auto direct = run(instruction(0));
-    EXPECT_EQ(compositor_->destWriter()->renderbuffersMade(), 0);  // not drawn on the GPU
+    EXPECT_EQ(compositor_->destWriter()->framesRead(), 0);  // not drawn on the GPU
     compositor_->setAllowsDirectConversion(false);
     auto chain = run(instruction(0));
-    EXPECT_EQ(compositor_->destWriter()->renderbuffersMade(), 1);
+    EXPECT_EQ(compositor_->destWriter()->framesRead(), 1);
     ASSERT_TRUE(direct->frame() && chain->frame());
     auto& a = *direct->frame();
     auto& b = *chain->frame();

@@ -29,6 +29,7 @@ extern "C" {
 #include "FFmpegHandles.h"
 #include "av/CompositionReader.h"
 #include "av/MovieWriter.h"
+#include "av/PictureConversion.h"
 #include "av/VideoComposition.h"
 #include "av/VideoCompositionRenderer.h"
 #include "ui/Image.h"
@@ -728,8 +729,12 @@ private:
         const vt::PixelBufferRef& b = rendered.buffer;
         const AVPixelFormat format = ffmpegFormat(b->pixelFormat());
         if (format == AV_PIX_FMT_NONE) return exportError("the compositor gave a picture of an unknown format");
-        if (!out.scaler || out.scalerWidth != b->width() || out.scalerHeight != b->height() ||
-            out.scalerFormat != format) {
+        // A drawn picture at the encoded size: one pass of our own (the
+        // scaler's general path costs several times more at 1080p).
+        const bool direct = format == AV_PIX_FMT_BGRA && b->width() == v->width && b->height() == v->height &&
+                            v->width % 2 == 0 && v->height % 2 == 0;
+        if (!direct && (!out.scaler || out.scalerWidth != b->width() || out.scalerHeight != b->height() ||
+            out.scalerFormat != format)) {
             out.scaler.reset(makeScaler(b->width(), b->height(), format, v->width, v->height));
             if (!out.scaler) return exportError("cannot convert the composed frames");
             out.scalerWidth = b->width();
@@ -746,19 +751,31 @@ private:
         // The encoder may still hold the last one.
         if (int ret = av_frame_make_writable(f); ret < 0) return errorOf(ret, "cannot make a frame");
         if (b->lockBaseAddress(true) != 0) return exportError("cannot read a composed frame");
-        AVFrame* in = out.input.get();
-        av_frame_unref(in);
-        in->format = format;
-        in->width = b->width();
-        in->height = b->height();
-        for (std::size_t p = 0; p < b->planeCount() && p < 4; ++p) {
-            in->data[p] = b->baseAddressOfPlane(p);
-            in->linesize[p] = int(b->bytesPerRowOfPlane(p));
+        if (direct) {
+            Yuv420Planes planes;
+            for (std::size_t p = 0; p < 3; ++p) {
+                planes.data[p] = f->data[p];
+                planes.bytesPerRow[p] = std::size_t(f->linesize[p]);
+            }
+            const bool converted = convertBGRAToYuv420(b->baseAddressOfPlane(0), b->bytesPerRowOfPlane(0),
+                                                       b->width(), b->height(), planes);
+            b->unlockBaseAddress(true);
+            if (!converted) return exportError("cannot convert the composed frames");
+        } else {
+            AVFrame* in = out.input.get();
+            av_frame_unref(in);
+            in->format = format;
+            in->width = b->width();
+            in->height = b->height();
+            for (std::size_t p = 0; p < b->planeCount() && p < 4; ++p) {
+                in->data[p] = b->baseAddressOfPlane(p);
+                in->linesize[p] = int(b->bytesPerRowOfPlane(p));
+            }
+            const int scaled = sws_scale_frame(out.scaler.get(), f, in);
+            for (auto& plane : in->data) plane = nullptr;
+            b->unlockBaseAddress(true);
+            if (scaled < 0) return errorOf(scaled, "cannot convert the composed frames");
         }
-        const int scaled = sws_scale_frame(out.scaler.get(), f, in);
-        for (auto& plane : in->data) plane = nullptr;
-        b->unlockBaseAddress(true);
-        if (scaled < 0) return errorOf(scaled, "cannot convert the composed frames");
         f->pts = rendered.index;
         if (int ret = avcodec_send_frame(v, f); ret < 0) return errorOf(ret, "cannot encode the movie");
         return drain(out, v, out.videoStream);

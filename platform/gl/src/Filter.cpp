@@ -20,6 +20,15 @@ void main() {
 }
 )";
 
+// Sampled one texel to one pixel, bilinear filtering gives each texel as it
+// is: nearest gives the same picture at a fraction of a software
+// rasteriser's cost. Set on the bound texture, put back after the draw (the
+// chain's frame buffers are LINEAR for every other reader).
+void setSampling(GLenum filter) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(filter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(filter));
+}
+
 }  // namespace
 
 Filter::Filter(std::string kindName, std::string fragmentShader, int inputCount)
@@ -94,13 +103,17 @@ void Filter::render(double time) {
     program_->use();
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, inputs_[0]->texture());
-    glUniform1i(program_->uniformIndex("inputImageTexture"), 2);
-    if (inputCount_ == 2 && inputs_[1]) {
-        glActiveTexture(GL_TEXTURE3);
-        glBindTexture(GL_TEXTURE_2D, inputs_[1]->texture());
-        glUniform1i(program_->uniformIndex("inputImageTexture2"), 3);
+    // Each input drawn texel for pixel (turned or not): sampled nearest.
+    std::array<bool, 2> nearest{false, false};
+    for (int i = 0; i < inputCount_; ++i) {
+        const FramebufferPtr& input = inputs_[size_t(i)];
+        if (!input) continue;
+        const FrameSize in = input->size();
+        nearest[size_t(i)] = (swapsWidthAndHeight(rotations_[size_t(i)]) ? FrameSize{in.height, in.width} : in) == size;
+        glActiveTexture(GLenum(GL_TEXTURE2 + i));
+        glBindTexture(GL_TEXTURE_2D, input->texture());
+        if (nearest[size_t(i)]) setSampling(GL_NEAREST);
+        glUniform1i(program_->uniformIndex(i == 0 ? "inputImageTexture" : "inputImageTexture2"), 2 + i);
     }
     bindExtraTextures(*program_);
     setUniforms(*program_);
@@ -119,6 +132,11 @@ void Filter::render(double time) {
     glDisableVertexAttribArray(GLuint(positionAttribute_));
     glDisableVertexAttribArray(GLuint(coordinateAttribute_));
     if (coordinate2Attribute_ >= 0) glDisableVertexAttribArray(GLuint(coordinate2Attribute_));
+    for (int i = 0; i < inputCount_; ++i) {
+        if (!nearest[size_t(i)]) continue;
+        glActiveTexture(GLenum(GL_TEXTURE2 + i));
+        setSampling(GL_LINEAR);
+    }
     for (auto& input : inputs_) {
         if (input) input->unlock();
         input.reset();

@@ -1,5 +1,6 @@
 #include "gl/filters/PixelReadbackTarget.h"
 
+#include "gl/Capabilities.h"
 #include "gl/GL.h"
 
 namespace gl {
@@ -7,6 +8,18 @@ namespace gl {
 namespace {
 
 constexpr GLenum kRGBA8 = 0x8058;  // GL_RGBA8_OES
+constexpr GLenum kBGRA = 0x80E1;   // GL_BGRA_EXT
+
+// Rows into `bytes`, `bytesPerRow` apart, from the bound read framebuffer.
+void readRows(FrameSize size, GLenum format, std::uint8_t* bytes, std::size_t bytesPerRow) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (bytesPerRow == std::size_t(size.width) * 4) {
+        glReadPixels(0, 0, size.width, size.height, format, GL_UNSIGNED_BYTE, bytes);
+        return;
+    }
+    for (int y = 0; y < size.height; ++y)
+        glReadPixels(0, y, size.width, 1, format, GL_UNSIGNED_BYTE, bytes + std::size_t(y) * bytesPerRow);
+}
 
 // Red and blue swapped: the RGBA read-back then lands as BGRA bytes.
 const char* const kColorSwizzlingShader = R"(
@@ -37,6 +50,7 @@ PixelReadbackTarget::PixelReadbackTarget() {
         program_->use();
         glEnableVertexAttribArray(GLuint(position_));
         glEnableVertexAttribArray(GLuint(coordinate_));
+        readsBGRA_ = hasExtension("GL_EXT_read_format_bgra");
         valid_ = true;
     });
 }
@@ -46,8 +60,9 @@ PixelReadbackTarget::~PixelReadbackTarget() {
     if (!context_) return;
     context_->sync([&] {
         if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+        if (readFramebuffer_) glDeleteFramebuffers(1, &readFramebuffer_);
         if (renderbuffer_) glDeleteRenderbuffers(1, &renderbuffer_);
-        framebuffer_ = renderbuffer_ = 0;
+        framebuffer_ = renderbuffer_ = readFramebuffer_ = 0;
         program_.reset();
     });
 }
@@ -70,16 +85,32 @@ void PixelReadbackTarget::newFrameReady(double, int) {
     }
     // The chain's drawing must be complete before another context samples it.
     glFinish();
-    context_->sync([&] {
-        input_ = input;
-        draw();
-        input_.reset();
-    });
+    context_->sync([&] { read(*input, destination_, rotation_); });
     input->unlock();
 }
 
-void PixelReadbackTarget::draw() {
-    const FrameSize size = destination_.size;
+void PixelReadbackTarget::read(const Framebuffer& input, const Destination& destination, Rotation rotation) {
+    if (!readDirectly(input, destination, rotation)) draw(input, destination, rotation);
+    ++framesRead_;
+}
+
+bool PixelReadbackTarget::readDirectly(const Framebuffer& input, const Destination& destination, Rotation rotation) {
+    const FrameSize size = destination.size;
+    if (!readsDirectly_ || !readsBGRA_ || rotation != Rotation::None || !(input.size() == size)) return false;
+    if (!readFramebuffer_) glGenFramebuffers(1, &readFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, readFramebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, input.texture(), 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) readRows(size, kBGRA, destination.bytes, destination.bytesPerRow);
+    // Not left attached: the texture goes back to the chain's cache.
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    if (complete && glGetError() != GL_NO_ERROR) return false;
+    if (complete) ++framesReadDirectly_;
+    return complete;
+}
+
+void PixelReadbackTarget::draw(const Framebuffer& input, const Destination& destination, Rotation rotation) {
+    const FrameSize size = destination.size;
     if (!framebuffer_) {
         glActiveTexture(GL_TEXTURE1);
         glGenFramebuffers(1, &framebuffer_);
@@ -103,20 +134,12 @@ void PixelReadbackTarget::draw() {
     glClearColor(1, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glActiveTexture(GL_TEXTURE4);
-    glBindTexture(GL_TEXTURE_2D, input_->texture());
+    glBindTexture(GL_TEXTURE_2D, input.texture());
     glUniform1i(textureUniform_, 4);
-    glVertexAttribPointer(GLuint(coordinate_), 2, GL_FLOAT, GL_FALSE, 0, textureCoordinates(rotation_).data());
+    glVertexAttribPointer(GLuint(coordinate_), 2, GL_FLOAT, GL_FALSE, 0, textureCoordinates(rotation).data());
     glVertexAttribPointer(GLuint(position_), 2, GL_FLOAT, GL_FALSE, 0, fullQuadVertices().data());
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glFinish();
-    const std::size_t packed = std::size_t(size.width) * 4;
-    if (destination_.bytesPerRow == packed) {
-        glReadPixels(0, 0, size.width, size.height, GL_RGBA, GL_UNSIGNED_BYTE, destination_.bytes);
-    } else {
-        for (int y = 0; y < size.height; ++y)
-            glReadPixels(0, y, size.width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                         destination_.bytes + std::size_t(y) * destination_.bytesPerRow);
-    }
+    readRows(size, GL_RGBA, destination.bytes, destination.bytesPerRow);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 

@@ -158,6 +158,17 @@ bool YUVSource::processFrame(const BiPlanarFrame& frame, double time) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glActiveTexture(GL_TEXTURE4);
     glBindTexture(GL_TEXTURE_2D, luminanceTexture_);
+    // Luma drawn texel for pixel (turned or not) is sampled nearest: the same
+    // picture as bilinear, far cheaper on a software rasteriser. Chroma is
+    // at half size and stays bilinear.
+    const bool turned = orientation_ == 2 || orientation_ == 3;
+    const bool nearest = (turned ? FrameSize{input.height, input.width} : input) == output;
+    if (nearest != luminanceNearest_) {
+        const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        luminanceNearest_ = nearest;
+    }
     glUniform1i(luminanceUniform_, 4);
     glActiveTexture(GL_TEXTURE5);
     glBindTexture(GL_TEXTURE_2D, chrominanceTexture_);

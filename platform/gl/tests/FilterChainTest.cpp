@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "fnd/Container.h"
 #include "gl/Image.h"
@@ -144,6 +145,7 @@ TEST(FilterChain, FramebuffersOfASizeAreReused) {
 TEST(FilterChain, ReadbackSwapsRedAndBlueDropsWithoutDestinationAndRebuildsOnNewSize) {
     auto target = std::make_shared<gl::PixelReadbackTarget>();
     ASSERT_TRUE(target->isValid());
+    target->setReadsDirectly(false);  // every frame drawn (the straight read has its own test)
     const gl::Image picture = colourPattern(16, 8);
 
     // No destination: nothing drawn, the input frame buffer goes back.
@@ -176,6 +178,68 @@ TEST(FilterChain, ReadbackSwapsRedAndBlueDropsWithoutDestinationAndRebuildsOnNew
     EXPECT_EQ(padded[40 * 4 + 3], 0);
     EXPECT_EQ(padded[3], 255);
     EXPECT_EQ(padded[std::size_t(40 * 4 + 16) * 19 + 39 * 4 + 3], 255);
+}
+
+TEST(FilterChain, ReadbackReadsAFrameOfItsSizeStraightWithTheSameBytes) {
+    auto drawn = std::make_shared<gl::PixelReadbackTarget>();
+    auto straight = std::make_shared<gl::PixelReadbackTarget>();
+    ASSERT_TRUE(drawn->isValid() && straight->isValid());
+    if (!straight->readsBGRA()) GTEST_SKIP() << "the driver reads no BGRA";
+    drawn->setReadsDirectly(false);
+    const gl::Image picture = colourPattern(24, 10);
+    auto readThrough = [&](const std::shared_ptr<gl::PixelReadbackTarget>& target, int width, int height,
+                           std::size_t padding) {
+        std::vector<std::uint8_t> bytes((std::size_t(width) * 4 + padding) * std::size_t(height), 7);
+        target->setDestination({bytes.data(), std::size_t(width) * 4 + padding, {width, height}});
+        gl::PictureSource source(picture);
+        source.addTarget(target);
+        EXPECT_TRUE(source.processImage());
+        return bytes;
+    };
+    // Of its size, padded rows or not: the drawn path's bytes, padding left alone, no render buffer.
+    for (std::size_t padding : {std::size_t(0), std::size_t(12)}) {
+        SCOPED_TRACE(padding);
+        const int before = straight->framesReadDirectly();
+        EXPECT_EQ(readThrough(straight, 24, 10, padding), readThrough(drawn, 24, 10, padding));
+        EXPECT_EQ(straight->framesReadDirectly(), before + 1);
+    }
+    EXPECT_EQ(straight->renderbuffersMade(), 0);
+    EXPECT_EQ(straight->framesRead(), 2);
+    // Another size is scaled by a draw.
+    EXPECT_EQ(readThrough(straight, 48, 20, 0), readThrough(drawn, 48, 20, 0));
+    EXPECT_EQ(straight->renderbuffersMade(), 1);
+    EXPECT_EQ(straight->framesReadDirectly(), 2);
+    EXPECT_EQ(straight->framesRead(), 3);
+}
+
+// A draw texel for pixel samples nearest (the same picture); the frame
+// buffer's texture is bilinear again for the next reader, which scales it.
+TEST(FilterChain, OneToOneDrawsLeaveTheirInputsBilinear) {
+    gl::Image stripes(8, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 8; ++x) {
+            std::uint8_t* p = stripes.pixel(x, y);
+            p[0] = p[1] = p[2] = x % 2 ? 255 : 0;
+            p[3] = 255;
+        }
+    auto saturation = std::make_shared<gl::SaturationFilter>();
+    saturation->setSaturation(1.0f);
+    auto same = gl::filterStillImage(stripes, saturation);
+    ASSERT_TRUE(same);
+    EXPECT_EQ(maxDifference(*same, stripes), 0);
+    // The same cached frame buffer, read at twice the width: blends between the stripes.
+    auto wide = std::make_shared<gl::SaturationFilter>();
+    wide->setSaturation(1.0f);
+    wide->forceProcessingAtSize({16, 2});
+    auto scaled = gl::filterStillImage(stripes, wide);
+    ASSERT_TRUE(scaled);
+    ASSERT_EQ(scaled->width, 16);
+    int between = 0;
+    for (int x = 0; x < 16; ++x) {
+        const int v = scaled->pixel(x, 0)[0];
+        if (v > 20 && v < 235) ++between;
+    }
+    EXPECT_GE(between, 8);
 }
 
 TEST(FilterChain, QuadCoversTheWidthOrTheTurnedHeight) {

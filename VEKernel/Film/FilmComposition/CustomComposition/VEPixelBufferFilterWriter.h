@@ -2,7 +2,8 @@
 // The compositor's end of the filter chain: draws the chain's frame into
 // the output pixel buffer (BGRA) given for that frame, through a context of
 // its own on the chain's share group (read back; red and blue swapped when
-// drawn). A frame without an output buffer is dropped.
+// drawn, or by the read itself for a frame of the buffer's size where the
+// driver reads BGRA). A frame without an output buffer is dropped.
 
 #include "gl/filters/PixelReadbackTarget.h"
 #include "vt/PixelBuffer.h"

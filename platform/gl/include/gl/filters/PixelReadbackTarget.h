@@ -3,9 +3,13 @@
 // its own (on the shared context's share group, with its own queue) it
 // draws the input frame, turned by the input rotation and with red and blue
 // swapped (RGBA into BGRA bytes), into a render buffer of the destination's
-// size, and reads the pixels back into the destination. Without a
+// size, and reads the pixels back into the destination. An unturned input
+// of the destination's size is read straight from its texture as BGRA when
+// the driver reads that format: the same bytes without a draw (a software
+// rasteriser's draw of a 1080p frame costs more than ten reads). Without a
 // destination a frame is dropped.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,15 +47,29 @@ public:
     // Render buffers made so far (one per output size seen in a row).
     int renderbuffersMade() const { return renderbuffersMade_; }
     FrameSize renderbufferSize() const { return renderbufferSize_; }
+    // Whether frames that allow it are read straight as BGRA (on by
+    // default; off draws every frame). The driver may not read BGRA.
+    void setReadsDirectly(bool v) { readsDirectly_ = v; }
+    bool readsBGRA() const { return readsBGRA_; }
+    // Frames written into a destination so far, and those read straight.
+    int framesRead() const { return framesRead_; }
+    int framesReadDirectly() const { return framesReadDirectly_; }
 
 private:
-    void draw();
+    // On the target's queue.
+    void read(const Framebuffer& input, const Destination& destination, Rotation rotation);
+    void draw(const Framebuffer& input, const Destination& destination, Rotation rotation);
+    // False (nothing read) when the input cannot be read straight.
+    bool readDirectly(const Framebuffer& input, const Destination& destination, Rotation rotation);
     std::unique_ptr<ProcessingContext> context_;
     FilterProgramPtr program_;
     int position_ = -1, coordinate_ = -1, textureUniform_ = -1;
     unsigned framebuffer_ = 0, renderbuffer_ = 0;
     FrameSize renderbufferSize_;
-    int renderbuffersMade_ = 0;
+    unsigned readFramebuffer_ = 0;  // the input's texture attached, for a straight read
+    std::atomic<bool> readsDirectly_{true};
+    bool readsBGRA_ = false;
+    std::atomic<int> framesRead_{0}, framesReadDirectly_{0}, renderbuffersMade_{0};
     Destination destination_;
     FramebufferPtr input_;
     Rotation rotation_ = Rotation::None;

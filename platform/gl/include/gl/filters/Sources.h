@@ -71,6 +71,7 @@ private:
     int position_ = -1, coordinate_ = -1, luminanceUniform_ = -1, chrominanceUniform_ = -1, matrixUniform_ = -1;
     unsigned luminanceTexture_ = 0, chrominanceTexture_ = 0;
     FrameSize luminanceSize_, chrominanceSize_;
+    bool luminanceNearest_ = false;  // the luma texture's sampling now
     int orientation_ = 0;
 };
 
