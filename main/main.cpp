@@ -94,6 +94,8 @@ const char* kUsage =
 
 // A hung main thread is given this long past the script's deadline.
 constexpr double kScriptWatchGraceSeconds = 5;
+// How often freed heap memory is given back to the system.
+constexpr double kHeapTrimSeconds = 10;
 
 volatile std::sig_atomic_t quitRequested = 0;
 void onSignal(int) {
@@ -252,6 +254,10 @@ int main(int argc, char** argv) {
     // moving one puts them in the threads' heaps after the first such free,
     // which then keep the most ever in flight (resident memory grew in steps).
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // A heap per thread (glibc makes up to 8 a core: 65 on 15 cores, most of the 70 threads being the
+    // software GL's and Qt's pool) keeps each one's free memory apart; 4 hold it in common (8 MiB less
+    // resident while the live view plays, docs/BENCHMARKS.md).
+    mallopt(M_ARENA_MAX, 4);
     fnd::RunLoop::main();  // the entry thread is the main thread
     std::signal(SIGPIPE, SIG_IGN);
     ZYRRegisterFlightClasses();  // the home screen reaches the flight screen by class name
@@ -395,11 +401,15 @@ int main(int argc, char** argv) {
             fnd::NotificationCenter::defaultCenter().post(fnd::kApplicationDidReceiveMemoryWarningNotification);
         }
     });
+    // Memory freed inside the heaps (a screen gone, the start-up's pictures) stays resident until given
+    // back: 6-7 MiB on the flight screen while the live view plays, for 1.4 ms of the main thread.
+    auto trimTimer = fnd::Timer::scheduled(kHeapTrimSeconds, true, [](fnd::Timer&) { malloc_trim(0); });
     // The start-up runs on the host's window; its root controller is the window's.
     int code = ui::Application::run(static_cast<int>(rest.size()), rest.data(),
                                     [&app] { return app.didFinishLaunching(*ui::Application::window()); }, uiOptions);
     ZYRExitGuard::arm(code);
     quitTimer->invalidate();
+    trimTimer->invalidate();
     scriptRunner.reset();
     ZYRExitGuard::setPhase("the application's termination");
     app.willTerminate();

@@ -808,19 +808,47 @@ void Compositor::invalidate() { impl_->full = true; }
 
 namespace {
 
-void displayPass(Layer& l, double scale) {
+// A subtree hidden this long gives back what it drew (a picture shown once, then hidden for good: megabytes);
+// one hidden and shown again sooner (a blinking mark) keeps it.
+constexpr fnd::Micros kHiddenKeepsPixels = 1000000;
+
+// Drops the pixels a subtree drew and the caches made from them; the layers draw them again when shown.
+void releaseDrawn(Layer& l) {
+    auto& in = l.internal();
+    in.backing.reset();
+    in.raster.reset();
+    in.stretched = QImage();
+    in.stretchedFor = in.shown = {};
+    in.shadowImage = QImage();
+    in.shadowKey.clear();
+    for (auto& s : l.sublayers()) releaseDrawn(*s);
+    if (auto m = l.mask()) releaseDrawn(*m);
+}
+
+void displayPass(Layer& l, double scale, fnd::Micros now) {
+    auto& in = l.internal();
     // A hidden subtree is drawn when it is shown: it keeps its needs-display
     // marks until then (a strip of many tiles off screen costs nothing).
-    if (l.isHidden()) return;
-    auto& in = l.internal();
+    if (l.isHidden()) {
+        if (in.hiddenSince < 0) {
+            in.hiddenSince = now;
+        } else if (!in.hiddenReleased && now - in.hiddenSince >= kHiddenKeepsPixels && in.animations.empty()) {
+            // Not while an animation of its own runs: a transition still draws it.
+            releaseDrawn(l);
+            in.hiddenReleased = true;
+        }
+        return;
+    }
+    in.hiddenSince = -1;
+    in.hiddenReleased = false;
     if (in.renderScale != scale) {
         in.renderScale = scale;
         if (l.drawsContent() && l.contentsScale() <= 0) l.setNeedsDisplay();
     }
     if (l.needsDisplay()) l.displayIfNeeded();
     else if (!in.backing && l.drawsContent() && l.bounds().size.width > 0 && l.bounds().size.height > 0) l.display();
-    for (auto& s : l.sublayers()) displayPass(*s, scale);
-    if (auto m = l.mask()) displayPass(*m, scale);
+    for (auto& s : l.sublayers()) displayPass(*s, scale, now);
+    if (auto m = l.mask()) displayPass(*m, scale, now);
 }
 
 constexpr std::size_t kMaxDamageStrips = 48;
@@ -1049,7 +1077,7 @@ RenderStats Compositor::render(Layer& root, double scale) {
     RenderStats st;
     Animator::tick();
     root.layoutIfNeeded();
-    displayPass(root, scale);
+    displayPass(root, scale, fnd::Clock::current().now());
     Size size = root.bounds().size;
     int pw = std::max(1, int(std::lround(size.width * scale))), ph = std::max(1, int(std::lround(size.height * scale)));
     auto& I = *impl_;
@@ -1246,7 +1274,7 @@ std::shared_ptr<Image> Compositor::renderLayer(Layer& layer, double scale, bool 
     qt::ensureGui();
     if (scale <= 0) scale = Screen::main().scale();
     layer.layoutIfNeeded();
-    displayPass(layer, scale);
+    displayPass(layer, scale, fnd::Clock::current().now());
     const LayerProps& v = pres ? layer.presentation() : layer.model();
     Rect b = v.bounds;
     int w = std::max(1, int(std::ceil(b.width() * scale - 1e-6))), h = std::max(1, int(std::ceil(b.height() * scale - 1e-6)));

@@ -84,6 +84,9 @@ struct Layer::Internal {
     std::string pendingKey;
     // Scale of the last render (drawn contents follow it).
     double renderScale = 0;
+    // Hidden since (clock time; -1 while shown), and whether its subtree gave back its pixels since.
+    fnd::Micros hiddenSince = -1;
+    bool hiddenReleased = false;
 };
 
 // Called when a root layer has new damage (the window schedules a frame).

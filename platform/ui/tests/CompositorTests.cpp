@@ -6,6 +6,7 @@
 #include "ui/Compositor.h"
 #include "ui/Font.h"
 #include "ui/Image.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Layer.h"
 #include "ui/testing/ScreenTest.h"
@@ -394,6 +395,59 @@ TEST_F(Pixels, AHiddenViewIsDrawnWhenItIsShown) {
     render();
     EXPECT_EQ(v->draws, 1);
     EXPECT_TRUE(near(pixelAt({95, 95}), Color::blue()));
+}
+
+// Pixels drawn by a view hidden for good (a picture shown once) are given back; a view hidden a moment
+// (a blinking mark) keeps them. Shown again it draws them as before.
+TEST_F(Pixels, AViewHiddenForGoodGivesBackItsPixels) {
+    auto holder = std::make_shared<View>(Rect{40, 40, 120, 120});
+    auto v = std::make_shared<Drawn>(Rect{10, 10, 80, 80});
+    holder->addSubview(v);
+    showView(holder);
+    render();
+    const auto before = window().compositor().image()->rgbaBytes();
+    ASSERT_EQ(v->draws, 1);
+    holder->setHidden(true);
+    render();
+    step(0.5);
+    render();
+    holder->setHidden(false);
+    render();
+    EXPECT_EQ(v->draws, 1);
+    holder->setHidden(true);
+    render();
+    step(2);
+    render();
+    holder->setHidden(false);
+    render();
+    EXPECT_EQ(v->draws, 2);
+    EXPECT_EQ(before, window().compositor().image()->rgbaBytes());
+    step(2);  // shown, it keeps them
+    render();
+    EXPECT_EQ(v->draws, 2);
+}
+
+// An image view with nothing to show has no backing of its own; shown an image (or its highlighted
+// one) it draws it, and once the image goes away it shows nothing again.
+TEST_F(Pixels, AnImageViewDrawsOnlyWhileItHasAnImage) {
+    auto v = std::make_shared<ImageView>(Rect{40, 40, 100, 100});
+    showView(v);
+    render();
+    EXPECT_FALSE(v->drawsContent());
+    v->setImage(Image::solid(Color::red(), {100, 100}, 2));
+    render();
+    EXPECT_TRUE(near(pixelAt({90, 90}), Color::red()));
+    v->setImage(nullptr);
+    render();
+    EXPECT_FALSE(v->drawsContent());
+    EXPECT_FALSE(near(pixelAt({90, 90}), Color::red()));
+    v->setHighlightedImage(Image::solid(Color::blue(), {100, 100}, 2));
+    v->setHighlighted(true);
+    render();
+    EXPECT_TRUE(near(pixelAt({90, 90}), Color::blue()));
+    v->setHighlighted(false);
+    render();
+    EXPECT_FALSE(near(pixelAt({90, 90}), Color::blue()));
 }
 
 TEST(Text, MeasurementMatchesWhatIsDrawn) {

@@ -58,13 +58,15 @@ public:
     Size sizeThatFits(Size size) const override;
     Size intrinsicContentSize() const override;
     void drawRect(Canvas& canvas, const Rect& rect) override;
-    bool drawsContent() const override { return true; }
+    // An image view with nothing to show draws nothing (no backing of its own).
+    bool drawsContent() const override;
     void setContentMode(ContentMode m) override;
     void setBounds(const Rect& bounds) override;
     void setFrame(const Rect& frame) override;
 
 private:
     void tick();
+    void redraw();
     const std::vector<ImagePtr>& activeAnimation() const;
 
     ImagePtr image_, highlightedImage_;

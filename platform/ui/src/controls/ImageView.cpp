@@ -21,7 +21,7 @@ ImageView::ImageView(ImagePtr image, ImagePtr highlightedImage) : ImageView() {
     image_ = std::move(image);
     highlightedImage_ = std::move(highlightedImage);
     if (image_) setFrame({0, 0, image_->size().width, image_->size().height});
-    setNeedsDisplay();
+    redraw();
 }
 
 ImageView::~ImageView() {
@@ -31,42 +31,42 @@ ImageView::~ImageView() {
 void ImageView::setImage(ImagePtr image) {
     if (image == image_) return;
     image_ = std::move(image);
-    setNeedsDisplay();
+    redraw();
     invalidateIntrinsicContentSize();
 }
 
 void ImageView::setHighlightedImage(ImagePtr image) {
     highlightedImage_ = std::move(image);
-    if (highlighted_) setNeedsDisplay();
+    if (highlighted_) redraw();
 }
 
 void ImageView::setHighlighted(bool h) {
     if (h == highlighted_) return;
     highlighted_ = h;
-    setNeedsDisplay();
+    redraw();
 }
 
 void ImageView::setDarkened(bool d) {
     if (d == darkened_) return;
     darkened_ = d;
-    setNeedsDisplay();
+    redraw();
 }
 
 void ImageView::setImageAlpha(double a) {
     if (a == imageAlpha_) return;
     imageAlpha_ = a;
-    setNeedsDisplay();
+    redraw();
 }
 
 void ImageView::setAnimationImages(std::vector<ImagePtr> images) {
     animationImages_ = std::move(images);
     if (animationImages_.empty() && highlightedAnimationImages_.empty()) stopAnimating();
-    setNeedsDisplay();
+    redraw();
 }
 
 void ImageView::setHighlightedAnimationImages(std::vector<ImagePtr> images) {
     highlightedAnimationImages_ = std::move(images);
-    setNeedsDisplay();
+    redraw();
 }
 
 const std::vector<ImagePtr>& ImageView::activeAnimation() const {
@@ -95,7 +95,7 @@ void ImageView::startAnimating() {
     timer_ = fnd::Timer::scheduled(std::max(interval, 0.001), true, [weak](fnd::Timer&) {
         if (auto self = std::static_pointer_cast<ImageView>(weak.lock())) self->tick();
     });
-    setNeedsDisplay();
+    redraw();
 }
 
 void ImageView::stopAnimating() {
@@ -104,7 +104,7 @@ void ImageView::stopAnimating() {
     if (!animating_) return;
     animating_ = false;
     frame_ = 0;
-    setNeedsDisplay();
+    redraw();
 }
 
 void ImageView::tick() {
@@ -122,7 +122,7 @@ void ImageView::tick() {
     std::size_t f = std::min(frames.size() - 1, static_cast<std::size_t>(phase * frames.size()));
     if (f != frame_) {
         frame_ = f;
-        setNeedsDisplay();
+        redraw();
     }
 }
 
@@ -172,19 +172,26 @@ Size ImageView::intrinsicContentSize() const {
 
 void ImageView::setContentMode(ContentMode m) {
     View::setContentMode(m);
-    setNeedsDisplay();
+    redraw();
 }
 
 void ImageView::setBounds(const Rect& bounds) {
     bool resized = bounds.size != this->bounds().size;
     View::setBounds(bounds);
-    if (resized) setNeedsDisplay();
+    if (resized) redraw();
 }
 
 void ImageView::setFrame(const Rect& frame) {
     bool resized = frame.size != this->frame().size;
     View::setFrame(frame);
-    if (resized) setNeedsDisplay();
+    if (resized) redraw();
+}
+
+bool ImageView::drawsContent() const { return displayedImage() != nullptr; }
+
+void ImageView::redraw() {
+    // Straight to the layer: with no image left it gives its backing back.
+    layer()->setNeedsDisplay();
 }
 
 void ImageView::drawRect(Canvas& canvas, const Rect&) {
