@@ -310,6 +310,8 @@ TEST_F(VECompositorTest, GoldenFramesMatchTheCpu) {
         }
         EXPECT_LE(worstDifference(out, *source_, where, c.grade), kTolerance);
     }
+    // The looks' unturned frames were drawn by the look straight from the planes.
+    EXPECT_EQ(compositor_->srcProvider()->framesDrawnByLook(), 2 * 3);
 }
 
 TEST_F(VECompositorTest, SaturationWithoutParametersDrawsAtTheFilterDefault) {

@@ -29,6 +29,38 @@ void setSampling(GLenum filter) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(filter));
 }
 
+// In place of the look's input: the source's conversion of the planes,
+// clamped and rounded to bytes as the source's frame buffer would keep it
+// (a look that strengthens colours would otherwise strengthen the half step
+// the frame buffer rounds away, too).
+const char* const kPlanesSampler = R"(
+uniform sampler2D luminanceTexture;
+uniform sampler2D chrominanceTexture;
+uniform mat3 colorConversionMatrix;
+uniform float luminanceOffset;
+vec4 sourceColor(vec2 coordinate) {
+    vec3 yuv;
+    yuv.x = texture2D(luminanceTexture, coordinate).r - luminanceOffset;
+    yuv.yz = texture2D(chrominanceTexture, coordinate).ra - vec2(0.5, 0.5);
+    return vec4(floor(clamp(colorConversionMatrix * yuv, 0.0, 1.0) * 255.0 + 0.5) / 255.0, 1.0);
+}
+)";
+
+const std::string kInputDeclaration = "uniform sampler2D inputImageTexture;";
+const std::string kInputRead = "texture2D(inputImageTexture,";
+
+// The look's fragment program reading the planes; empty when it uses its
+// input other than by reads of inputImageTexture.
+std::string planesFragmentShader(const std::string& look) {
+    const std::size_t declaration = look.find(kInputDeclaration);
+    if (declaration == std::string::npos) return {};
+    std::string out = look;
+    out.replace(declaration, kInputDeclaration.size(), kPlanesSampler);
+    for (std::size_t at = out.find(kInputRead); at != std::string::npos; at = out.find(kInputRead, at))
+        out.replace(at, kInputRead.size(), "sourceColor(");
+    return out.find("inputImageTexture") == std::string::npos ? out : std::string();
+}
+
 }  // namespace
 
 Filter::Filter(std::string kindName, std::string fragmentShader, int inputCount)
@@ -52,6 +84,45 @@ bool Filter::setUp() {
     positionAttribute_ = program_->attributeIndex("position");
     coordinateAttribute_ = program_->attributeIndex("inputTextureCoordinate");
     coordinate2Attribute_ = inputCount_ == 2 ? program_->attributeIndex("inputTextureCoordinate2") : -1;
+    return true;
+}
+
+bool Filter::drawsFromPlanes() const {
+    return inputCount_ == 1 && fusesSourceConversion() && !planesFragmentShader(fragmentShader_).empty();
+}
+
+bool Filter::setUpFromPlanes() {
+    if (planesProgram_) return planesProgram_->isLinked();
+    auto* processing = ProcessingContext::shared();
+    if (!processing || !drawsFromPlanes()) return false;
+    planesProgram_ = processing->program(kPassthroughVertexShader, planesFragmentShader(fragmentShader_));
+    return planesProgram_->linkWithAttributes({"position", "inputTextureCoordinate"}, kindName_ + " from planes");
+}
+
+bool Filter::renderFromPlanes(const Planes& planes, double time) {
+    const FrameSize size = outputSize();
+    auto* processing = ProcessingContext::shared();
+    if (size.empty() || !processing || !setUpFromPlanes()) return false;
+    FramebufferPtr output = processing->framebufferCache().fetch(size);
+    output->activate();
+    planesProgram_->use();
+    // No clear: the quad covers every pixel.
+    glUniform1i(planesProgram_->uniformIndex("luminanceTexture"), 4);
+    glUniform1i(planesProgram_->uniformIndex("chrominanceTexture"), 5);
+    glUniformMatrix3fv(planesProgram_->uniformIndex("colorConversionMatrix"), 1, GL_FALSE, planes.conversion.data());
+    glUniform1f(planesProgram_->uniformIndex("luminanceOffset"), planes.luminanceOffset);
+    bindExtraTextures(*planesProgram_);
+    setUniforms(*planesProgram_);
+    const GLuint position = GLuint(planesProgram_->attributeIndex("position"));
+    const GLuint coordinate = GLuint(planesProgram_->attributeIndex("inputTextureCoordinate"));
+    glEnableVertexAttribArray(position);
+    glVertexAttribPointer(position, 2, GL_FLOAT, GL_FALSE, 0, fullQuadVertices().data());
+    glEnableVertexAttribArray(coordinate);
+    glVertexAttribPointer(coordinate, 2, GL_FLOAT, GL_FALSE, 0, textureCoordinates(Rotation::None).data());
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableVertexAttribArray(position);
+    glDisableVertexAttribArray(coordinate);
+    informTargets(output, time);
     return true;
 }
 

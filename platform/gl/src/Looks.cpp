@@ -135,6 +135,7 @@ protected:
         const FrameSize size = outputSize();
         glUniform2f(program.uniformIndex("texelSize"), 1.0f / float(size.width), 1.0f / float(size.height));
     }
+    bool fusesSourceConversion() const override { return false; }
 };
 
 class VignetteFilter : public Filter {

@@ -138,6 +138,18 @@ const std::array<float, 8>& YUVSource::squareTextureCoordinates(int orientation)
     }
 }
 
+Filter* YUVSource::lookDrawingFromPlanes(FrameSize input, FrameSize output) const {
+    if (!drawsIntoLook_ || (orientation_ >= 1 && orientation_ <= 3) || input != output) return nullptr;
+    const auto all = targets();
+    if (all.size() != 1 || all[0].textureIndex != 0) return nullptr;
+    const InputPtr& target = all[0].input;
+    if (!target->enabled() || target->shouldIgnoreUpdatesToThisTarget()) return nullptr;
+    auto* look = dynamic_cast<Filter*>(target.get());
+    if (!look || !look->drawsFromPlanes() || !(look->forcedSize().empty() || look->forcedSize() == output))
+        return nullptr;
+    return look;
+}
+
 bool YUVSource::processFrame(const BiPlanarFrame& frame, double time) {
     auto* processing = ProcessingContext::shared();
     if (!processing || !frame.luminance || !frame.chrominance || frame.width <= 0 || frame.height <= 0) return false;
@@ -151,11 +163,6 @@ bool YUVSource::processFrame(const BiPlanarFrame& frame, double time) {
     uploadPlane(chrominanceTexture_, GL_LUMINANCE_ALPHA, 2, chrominanceSize_, (frame.width + 1) / 2,
                 (frame.height + 1) / 2, frame.chrominance, frame.chrominanceBytesPerRow);
 
-    program_->use();
-    FramebufferPtr framebuffer = processing->framebufferCache().fetch(output);
-    framebuffer->activate();
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glActiveTexture(GL_TEXTURE4);
     glBindTexture(GL_TEXTURE_2D, luminanceTexture_);
     // Luma drawn texel for pixel (turned or not) is sampled nearest: the same
@@ -169,14 +176,30 @@ bool YUVSource::processFrame(const BiPlanarFrame& frame, double time) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         luminanceNearest_ = nearest;
     }
-    glUniform1i(luminanceUniform_, 4);
     glActiveTexture(GL_TEXTURE5);
     glBindTexture(GL_TEXTURE_2D, chrominanceTexture_);
-    glUniform1i(chrominanceUniform_, 5);
     const ColorConversion& conversion = frame.conversion ? *frame.conversion : kColorConversion601FullRange;
-    glUniformMatrix3fv(matrixUniform_, 1, GL_FALSE, conversion.data());
     // A luma coefficient of 1 is a full-range matrix: no offset.
-    glUniform1f(program_->uniformIndex("luminanceOffset"), conversion[0] == 1.0f ? 0.0f : 16.0f / 255.0f);
+    const float luminanceOffset = conversion[0] == 1.0f ? 0.0f : 16.0f / 255.0f;
+    if (Filter* look = lookDrawingFromPlanes(input, output)) {
+        look->setInputRotation(Rotation::None, 0);
+        look->setCurrentlyReceivingMonochromeInput(false);
+        look->setInputSize(output, 0);
+        if (look->renderFromPlanes({conversion, luminanceOffset}, time)) {
+            ++framesDrawnByLook_;
+            return true;
+        }
+    }
+
+    program_->use();
+    FramebufferPtr framebuffer = processing->framebufferCache().fetch(output);
+    framebuffer->activate();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glUniform1i(luminanceUniform_, 4);
+    glUniform1i(chrominanceUniform_, 5);
+    glUniformMatrix3fv(matrixUniform_, 1, GL_FALSE, conversion.data());
+    glUniform1f(program_->uniformIndex("luminanceOffset"), luminanceOffset);
     const auto vertices = squareVertices(orientation_, input, output);
     glEnableVertexAttribArray(GLuint(position_));
     glVertexAttribPointer(GLuint(position_), 2, GL_FLOAT, GL_FALSE, 0, vertices.data());

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "fnd/Container.h"
@@ -261,4 +264,129 @@ TEST(FilterChain, QuadCoversTheWidthOrTheTurnedHeight) {
     }
     EXPECT_EQ(gl::YUVSource::squareTextureCoordinates(7), gl::textureCoordinates(gl::Rotation::None));
     EXPECT_EQ(gl::YUVSource::squareTextureCoordinates(3), (std::array<float, 8>{0, 1, 0, 0, 1, 1, 1, 0}));
+}
+
+namespace filterchainplanes {
+
+// A 4:2:0 frame with every plane varying: a luma ramp with fine checks and
+// chroma sweeping both ways, far enough to leave the RGB cube in places.
+struct PlanarPicture {
+    int width, height;
+    std::vector<std::uint8_t> luma, chroma;
+    PlanarPicture(int w, int h) : width(w), height(h) {
+        const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+        luma.resize(std::size_t(w) * std::size_t(h));
+        chroma.resize(std::size_t(cw) * std::size_t(ch) * 2);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                luma[std::size_t(y * w + x)] = std::uint8_t((x * 255 / (w - 1) + ((x + y) % 2) * 40) % 256);
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) {
+                chroma[std::size_t(y * cw + x) * 2] = std::uint8_t(x * 255 / std::max(cw - 1, 1));
+                chroma[std::size_t(y * cw + x) * 2 + 1] = std::uint8_t(255 - y * 255 / std::max(ch - 1, 1));
+            }
+    }
+    gl::BiPlanarFrame frame(const gl::ColorConversion& conversion) const {
+        gl::BiPlanarFrame f;
+        f.width = width;
+        f.height = height;
+        f.luminance = luma.data();
+        f.luminanceBytesPerRow = std::size_t(width);
+        f.chrominance = chroma.data();
+        f.chrominanceBytesPerRow = std::size_t((width + 1) / 2) * 2;
+        f.conversion = &conversion;
+        return f;
+    }
+};
+
+// The frame through the source and the look (and `extra`, a second target, when given).
+std::optional<gl::Image> throughLook(gl::YUVSource& source, const gl::BiPlanarFrame& frame, const gl::FilterPtr& look,
+                                     const gl::InputPtr& extra = nullptr) {
+    std::optional<gl::Image> out;
+    gl::ProcessingContext::shared()->sync([&] {
+        auto capture = std::make_shared<gl::ImageCapture>();
+        source.removeAllTargets();
+        source.addTarget(look);
+        if (extra) source.addTarget(extra);
+        look->addTarget(capture);
+        if (source.processFrame(frame)) out = capture->image();
+        look->removeAllTargets();
+        source.removeAllTargets();
+    });
+    return out;
+}
+
+}  // namespace filterchainplanes
+
+// A look drawn straight from the planes gives the picture of the source's
+// draw followed by the look's, for every look and conversion.
+TEST(FilterChain, LooksDrawnFromThePlanesMatchTheTwoDraws) {
+    using namespace filterchainplanes;
+    ASSERT_NE(gl::ProcessingContext::shared(), nullptr) << gl::Context::lastError();
+    const PlanarPicture even(64, 36), odd(33, 19);
+    gl::YUVSource fused, separate;
+    separate.setDrawsIntoLook(false);
+    for (const auto& name : gl::FilterRegistry::shared().kindNames()) {
+        for (const auto* conversion : {&gl::kColorConversion601FullRange, &gl::kColorConversion709VideoRange}) {
+            for (const auto* picture : {&even, &odd}) {
+                SCOPED_TRACE(name + " " + std::to_string(picture->width) +
+                             (conversion == &gl::kColorConversion601FullRange ? " 601 full" : " 709 video"));
+                auto look = gl::FilterRegistry::shared().makeFilter(name);
+                if (auto* saturation = dynamic_cast<gl::SaturationFilter*>(look.get())) saturation->setSaturation(1.5f);
+                const int drawnByLook = fused.framesDrawnByLook();
+                const auto one = throughLook(fused, picture->frame(*conversion), look);
+                const auto two = throughLook(separate, picture->frame(*conversion), look);
+                ASSERT_TRUE(one && two);
+                ASSERT_EQ(one->width, picture->width);
+                ASSERT_EQ(one->height, picture->height);
+                EXPECT_LE(maxDifference(*one, *two), 2);
+                // Kuwahara reads 49 texels a pixel and two lookups in a row
+                // triple a step: they keep the source's draw.
+                const bool keepsTwoDraws = name == "KuwaharaRadius3Filter" || name == "SoftEleganceFilter";
+                EXPECT_EQ(look->drawsFromPlanes(), !keepsTwoDraws);
+                EXPECT_EQ(fused.framesDrawnByLook(), drawnByLook + (keepsTwoDraws ? 0 : 1));
+            }
+        }
+    }
+    EXPECT_EQ(separate.framesDrawnByLook(), 0);
+}
+
+// Any other chain keeps the source's draw: a second target, a turned frame,
+// a scaled one, a look drawing at another size, two inputs, a disabled look.
+TEST(FilterChain, OnlyOneLookAtTheFramesOwnSizeDrawsFromThePlanes) {
+    using namespace filterchainplanes;
+    ASSERT_NE(gl::ProcessingContext::shared(), nullptr) << gl::Context::lastError();
+    const PlanarPicture picture(32, 18);
+    const auto frame = picture.frame(gl::kColorConversion601FullRange);
+    gl::YUVSource source;
+    auto look = std::make_shared<gl::SaturationFilter>();
+    ASSERT_TRUE(throughLook(source, frame, look));
+    ASSERT_EQ(source.framesDrawnByLook(), 1);
+
+    EXPECT_TRUE(throughLook(source, frame, look, std::make_shared<gl::ImageCapture>()));
+    source.setInputOrientation(2);
+    const auto turned = throughLook(source, frame, look);
+    source.setInputOrientation(0);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->width, 32);  // the output keeps its size; the picture turns inside it
+    source.forceProcessingAtSize({64, 36});
+    EXPECT_TRUE(throughLook(source, frame, look));
+    source.forceProcessingAtSize({});
+    auto smaller = std::make_shared<gl::SaturationFilter>();
+    smaller->forceProcessingAtSize({16, 9});
+    const auto small = throughLook(source, frame, smaller);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width, 16);
+    auto blend = std::make_shared<gl::Filter>("Blend", gl::kPassthroughFragmentShader, 2);
+    EXPECT_FALSE(blend->drawsFromPlanes());
+    look->setEnabled(false);
+    EXPECT_FALSE(throughLook(source, frame, look));  // nothing reaches the capture
+    look->setEnabled(true);
+    EXPECT_EQ(source.framesDrawnByLook(), 1);
+    // A look whose program reads its input other than through texture2D cannot.
+    EXPECT_FALSE(std::make_shared<gl::Filter>("Odd", "uniform sampler2D inputImageTexture; void main() { "
+                                                     "gl_FragColor = texture2DProj(inputImageTexture, vec3(0.5)); }")
+                     ->drawsFromPlanes());
+    EXPECT_TRUE(throughLook(source, frame, look));
+    EXPECT_EQ(source.framesDrawnByLook(), 2);
 }

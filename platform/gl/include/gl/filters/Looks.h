@@ -37,6 +37,9 @@ public:
 protected:
     void setUniforms(FilterProgram& program) override;
     void bindExtraTextures(FilterProgram& program) override;
+    // Two lookups in a row can make a step of the source's rounding three:
+    // such a look keeps the source's draw.
+    bool fusesSourceConversion() const override { return lookupNames_.size() < 2; }
 
 private:
     std::vector<std::string> lookupNames_;

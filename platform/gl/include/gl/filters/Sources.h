@@ -5,6 +5,7 @@
 // and wait).
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -49,7 +50,9 @@ struct BiPlanarFrame {
 // Uploads plane 0 as luminance on unit 4 and plane 1 as luminance-alpha at
 // half size on unit 5 (clamped to the edge), converts to RGB at the output
 // size (the frame's size unless forced), turned by the orientation, and
-// sends the result to its targets.
+// sends the result to its targets. A frame unturned at its own size whose
+// only target is a look that can (Filter::drawsFromPlanes, drawing at that
+// size) is drawn by the look straight from the planes: one draw, not two.
 class YUVSource : public Output {
 public:
     YUVSource();
@@ -59,6 +62,11 @@ public:
     int inputOrientation() const { return orientation_; }
     // On the processing queue. False when nothing was drawn.
     bool processFrame(const BiPlanarFrame& frame, double time = 0);
+    // Whether a look may draw the frame from the planes (on by default; off
+    // always draws the frame first).
+    void setDrawsIntoLook(bool v) { drawsIntoLook_ = v; }
+    // Frames a look drew straight from the planes so far.
+    int framesDrawnByLook() const { return framesDrawnByLook_; }
 
     // The quad's corners for an input of that size in an output of that
     // size: fills the output's width (height when quarter-turned).
@@ -67,12 +75,16 @@ public:
 
 private:
     bool setUp();
+    // The look that can draw this frame from the planes, if any.
+    Filter* lookDrawingFromPlanes(FrameSize input, FrameSize output) const;
     FilterProgramPtr program_;
     int position_ = -1, coordinate_ = -1, luminanceUniform_ = -1, chrominanceUniform_ = -1, matrixUniform_ = -1;
     unsigned luminanceTexture_ = 0, chrominanceTexture_ = 0;
     FrameSize luminanceSize_, chrominanceSize_;
     bool luminanceNearest_ = false;  // the luma texture's sampling now
     int orientation_ = 0;
+    std::atomic<bool> drawsIntoLook_{true};
+    std::atomic<int> framesDrawnByLook_{0};
 };
 
 // The chain's end that keeps the last frame as a picture (rows as stored).
