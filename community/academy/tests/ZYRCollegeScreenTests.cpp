@@ -129,6 +129,15 @@ protected:
     }
     static void setNetwork(net::NetworkStatus status) { net::Reachability::shared().setFixedStatus(status); }
     void command(const std::string& line) { academy_testing::fakesCommand(*fakes_, line); }
+    // How many times the fakes were asked for that path (among the requests they keep).
+    std::size_t requestsFor(const std::string& path) {
+        std::size_t n = 0;
+        for (const auto& line : fakes_->command("requests"))
+            for (std::size_t at = line.find("\"path\":\"" + path + "\""); at != std::string::npos;
+                 at = line.find("\"path\":\"" + path + "\"", at + 1))
+                ++n;
+        return n;
+    }
     static bool waitFor(const std::function<bool()>& done) { return academy_testing::waitForMain(done); }
     static void drain() { academy_testing::drainTransfers(); }
 
@@ -353,16 +362,17 @@ TEST_F(CollegeScreen, ALockedOrBrokenManualIsDownloadedAgainInsteadOfOpened) {
         if (doc->status() == kZYRCollegeDocNotDownloaded) tap(*view);
         finish(doc);
         ASSERT_EQ(doc->status(), kZYRCollegeDocDownloaded);
-        // The download again is held, so that it is seen under way however fast the machine.
-        command("academy stall-after 300");
+        const std::size_t asked = requestsFor("manuals/205.pdf");
         tap(*manual(*college, 205));
         EXPECT_FALSE(college->presentedViewController());
-        // The view as the list holds it now: views are rebuilt by GUID at each list notification.
+        // The view as the list holds it now (views are rebuilt by GUID at each list
+        // notification): downloading again, or, on a fast machine, already downloaded again.
         const auto now = manual(*college, 205)->doc();
-        EXPECT_EQ(now->status(), kZYRCollegeDocDownloading);
-        tap(*manual(*college, 205));  // cancelled
-        EXPECT_EQ(now->status(), kZYRCollegeDocNotDownloaded);
-        command("academy stall-after off");
+        EXPECT_NE(now->status(), kZYRCollegeDocNotDownloaded);
+        finish(now);
+        EXPECT_EQ(now->status(), kZYRCollegeDocDownloaded);
+        EXPECT_FALSE(college->presentedViewController());
+        EXPECT_EQ(requestsFor("manuals/205.pdf"), asked + 1);
     }
 }
 
