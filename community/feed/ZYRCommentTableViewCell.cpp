@@ -23,12 +23,7 @@ void ZYRCommentTableViewCell::registerOutlets(ui::OutletRegistry& r) {
 
 void ZYRCommentTableViewCell::didDecodeFromLayout() {
     ui::TableViewCell::didDecodeFromLayout();
-    std::vector<std::shared_ptr<ui::View>> decoded = subviews();
-    const auto& content = contentView();
-    // Sized first: the views keep their frames.
-    content->setFrame(bounds());
-    for (const auto& v : decoded)
-        if (v != content) content->addSubview(v);
+    moveSubviewsIntoContentView();
 }
 
 void ZYRCommentTableViewCell::awakeFromLayout() {

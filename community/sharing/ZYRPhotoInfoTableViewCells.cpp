@@ -33,11 +33,7 @@ void ZYRRegisterPhotoInfoCellClasses() {
 
 void ZYRPhotoInfoBaseCell::didDecodeFromLayout() {
     ui::TableViewCell::didDecodeFromLayout();
-    std::vector<std::shared_ptr<ui::View>> decoded = subviews();
-    const auto& content = contentView();
-    content->setFrame(bounds());
-    for (const auto& v : decoded)
-        if (v != content) content->addSubview(v);
+    moveSubviewsIntoContentView();
 }
 
 void ZYRPhotoInfoBaseCell::awakeFromLayout() {

@@ -22,31 +22,6 @@ constexpr std::size_t kStateBytes = 16;
 
 std::string setting(const char* key) { return fnd::UserDefaults::standard().stringForKey(key); }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "+" as a blank, then %XX escapes; a stray "%" stays as it is.
-std::string decodeValue(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 }  // namespace youkuAuthorization
 
 std::string ZYRYoukuAuthorizationViewController::signInAddress(const std::string& state) {
@@ -85,7 +60,7 @@ std::optional<std::string> ZYRYoukuAuthorizationViewController::extractGetParame
         const auto eq = piece.find('=');
         if (eq != std::string::npos && piece.substr(0, eq) == name) {
             const auto second = piece.find('=', eq + 1);
-            found = youkuAuthorization::decodeValue(
+            found = net::formDecode(
                 piece.substr(eq + 1, second == std::string::npos ? std::string::npos : second - eq - 1));
         }
         start = amp + 1;

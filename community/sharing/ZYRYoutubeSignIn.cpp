@@ -25,31 +25,6 @@ fnd::Error signInError(int code, std::string message) {
     return fnd::Error{kZYRYoutubeSignInErrorDomain, code, std::move(message)};
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "+" a blank, then %XX to its byte (a bad escape stays as it is).
-std::string formDecoded(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') {
-            out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 &&
-                   hexValue(s[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 net::Request jsonRequest(std::string url) {
     net::Request r;
     r.url = std::move(url);
@@ -76,8 +51,8 @@ std::optional<std::string> queryValue(const std::string& url, const std::string&
         const auto amp = query.find('&');
         const std::string_view pair = query.substr(0, amp);
         const auto eq = pair.find('=');
-        if (formDecoded(pair.substr(0, eq)) == name)
-            found = eq == std::string_view::npos ? std::string() : formDecoded(pair.substr(eq + 1));
+        if (net::formDecode(pair.substr(0, eq)) == name)
+            found = eq == std::string_view::npos ? std::string() : net::formDecode(pair.substr(eq + 1));
         if (amp == std::string_view::npos) break;
         query = query.substr(amp + 1);
     }

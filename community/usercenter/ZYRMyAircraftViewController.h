@@ -1,7 +1,7 @@
 #pragma once
 // The my-aircraft page: one product's picture and model name in the detail
-// panel, and the support entries (user manual, forum, technical
-// specifications, service), which only log their events for now. Back hides
+// panel, and the support entries (user manual, forum, technical data,
+// service), which only log their events for now. Back hides
 // the page's own view with a push from the left, so it suits a page laid
 // over another. Nothing opens it or gives it a product yet. Main thread.
 

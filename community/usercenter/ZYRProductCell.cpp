@@ -22,11 +22,7 @@ void ZYRProductCell::registerOutlets(ui::OutletRegistry& r) {
 void ZYRProductCell::awakeFromLayout() {
     ui::CollectionViewCell::awakeFromLayout();
     // The content view would otherwise lie over the layout's views.
-    const auto& content = contentView();
-    content->setFrame(bounds());
-    const auto views = subviews();
-    for (const auto& v : views)
-        if (v != content) content->addSubview(v);
+    moveSubviewsIntoContentView();
     if (auto label = productLabel_.lock()) setFontByName(*label, "Zyr-Book", 16);
 }
 

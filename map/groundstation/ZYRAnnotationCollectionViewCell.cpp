@@ -12,11 +12,7 @@ void ZYRAnnotationCollectionViewCell::registerOutlets(ui::OutletRegistry& r) {
 
 void ZYRAnnotationCollectionViewCell::awakeFromLayout() {
     ui::CollectionViewCell::awakeFromLayout();
-    const auto& content = contentView();
-    content->setFrame(bounds());
-    const auto views = subviews();
-    for (const auto& v : views)
-        if (v != content) content->addSubview(v);
+    moveSubviewsIntoContentView();
 }
 
 void ZYRAnnotationCollectionViewCell::setIndicatorType(std::uint32_t type) {

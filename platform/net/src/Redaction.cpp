@@ -4,35 +4,13 @@
 #include <array>
 #include <string_view>
 
+#include "net/Http.h"
+
 namespace net {
 
 namespace {
 
 constexpr std::string_view kMask = "***";
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "+" as a blank and %XX as its byte; a malformed escape stays as written.
-std::string decoded(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') {
-            out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
 
 // "k=v&k2=v2" with the secret values masked; pairs without "=" are kept.
 // `separators`: where a pair ends ("&"; a fragment also "?", for "#/route?token=x").
@@ -44,7 +22,7 @@ std::string redactedPairs(std::string_view text, std::string_view separators = "
         const std::size_t amp = text.find_first_of(separators, start);
         const std::string_view pair = text.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
         const std::size_t eq = pair.find('=');
-        if (eq != std::string_view::npos && isSecretParameterName(decoded(pair.substr(0, eq)))) {
+        if (eq != std::string_view::npos && isSecretParameterName(formDecode(pair.substr(0, eq)))) {
             out += pair.substr(0, eq + 1);
             out += kMask;
         } else {

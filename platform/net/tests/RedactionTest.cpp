@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "net/Http.h"
 #include "net/Redaction.h"
 
 TEST(RedactionTest, SecretQueryValuesAreMasked) {
@@ -46,4 +47,13 @@ TEST(RedactionTest, FormBodiesAreMaskedTheSameWay) {
               "token=***&account%5Bcity%5D=Bern&code=***");
     EXPECT_TRUE(net::isSecretParameterName("client_secret"));
     EXPECT_FALSE(net::isSecretParameterName("secret"));
+}
+
+TEST(FormDecodeTest, BlanksEscapesAndMalformedEscapes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a+b", "a b"},       {"p%26q%3Dr", "p&q=r"}, {"%e2%9c%93", "\xe2\x9c\x93"},
+        {"100%", "100%"},     {"%4", "%4"},           {"%zz1", "%zz1"},
+        {"%2B+", "+ "},       {"", ""},
+    };
+    for (const auto& [sent, text] : cases) EXPECT_EQ(net::formDecode(sent), text) << sent;
 }

@@ -8,36 +8,9 @@
 #include "fnd/Container.h"
 #include "fnd/Files.h"
 #include "fnd/PropertyList.h"
+#include "net/Http.h"
 
 namespace webfakes {
-
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string decoded(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 std::string appConfigText(const std::string& key) {
     static const fnd::Value config = [] {
@@ -65,8 +38,8 @@ OrderedPairs orderedPairs(const std::string& encoded) {
         const std::string piece = encoded.substr(at, end - at);
         if (!piece.empty()) {
             const auto eq = piece.find('=');
-            if (eq == std::string::npos) out.emplace_back(decoded(piece), std::string());
-            else out.emplace_back(decoded(piece.substr(0, eq)), decoded(piece.substr(eq + 1)));
+            if (eq == std::string::npos) out.emplace_back(net::formDecode(piece), std::string());
+            else out.emplace_back(net::formDecode(piece.substr(0, eq)), net::formDecode(piece.substr(eq + 1)));
         }
         at = end + 1;
     }

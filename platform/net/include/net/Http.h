@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -125,6 +126,9 @@ std::size_t activeTransferCount();
 std::string percentEncode(const std::string& s);
 // "a=1&b=x%20y" of the pairs, each side percent-encoded.
 std::string formEncode(const Pairs& pairs);
+// One side of a form or query pair as sent: "+" a blank, %XX its byte; a
+// malformed escape stays as written.
+std::string formDecode(std::string_view s);
 // True for "application/json", "text/json" and "text/javascript" (parameters and case ignored).
 bool isJsonContentType(const std::string& contentType);
 

@@ -23,11 +23,7 @@ void AssetPickerCell::registerOutlets(ui::OutletRegistry& outlets) {
 
 void AssetPickerCell::awakeFromLayout() {
     ui::CollectionViewCell::awakeFromLayout();
-    const auto& content = contentView();
-    content->setFrame(bounds());
-    const auto views = subviews();
-    for (const auto& v : views)
-        if (v != content) content->addSubview(v);
+    moveSubviewsIntoContentView();
 }
 
 void AssetPickerCell::prepareForReuse() {

@@ -37,6 +37,9 @@ public:
     std::string className() const override { return "CollectionViewCell"; }
 
     const std::shared_ptr<View>& contentView();
+    // The views a layout put on the cell itself go into its content view, sized
+    // to the cell first so that they keep their frames (call after decoding).
+    void moveSubviewsIntoContentView();
     const std::shared_ptr<View>& backgroundView() const { return backgroundView_; }
     void setBackgroundView(std::shared_ptr<View> v);
     const std::shared_ptr<View>& selectedBackgroundView() const { return selectedBackgroundView_; }

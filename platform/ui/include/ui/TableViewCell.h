@@ -34,6 +34,9 @@ public:
 
     // Subviews of a cell go into its content view.
     const std::shared_ptr<View>& contentView();
+    // The views a layout put on the cell itself go into its content view, sized
+    // to the cell first so that they keep their frames (call after decoding).
+    void moveSubviewsIntoContentView();
     // Created on first use; the detail label exists for the styles that show one.
     const std::shared_ptr<Label>& textLabel();
     std::shared_ptr<Label> detailTextLabel();

@@ -35,6 +35,14 @@ const std::shared_ptr<View>& CollectionViewCell::contentView() {
     return contentView_;
 }
 
+void CollectionViewCell::moveSubviewsIntoContentView() {
+    const auto views = subviews();
+    const auto& content = contentView();
+    content->setFrame(bounds());
+    for (const auto& v : views)
+        if (v != content) content->addSubview(v);
+}
+
 void CollectionViewCell::setBackgroundView(std::shared_ptr<View> v) {
     if (backgroundView_ && backgroundView_->superviewPtr() == this) backgroundView_->removeFromSuperview();
     backgroundView_ = std::move(v);

@@ -88,6 +88,14 @@ const std::shared_ptr<View>& TableViewCell::contentView() {
     return contentView_;
 }
 
+void TableViewCell::moveSubviewsIntoContentView() {
+    const auto views = subviews();
+    const auto& content = contentView();
+    content->setFrame(bounds());
+    for (const auto& v : views)
+        if (v != content) content->addSubview(v);
+}
+
 const std::shared_ptr<Label>& TableViewCell::textLabel() {
     if (!textLabel_) {
         textLabel_ = std::make_shared<Label>();
