@@ -256,11 +256,17 @@ TEST_F(YoukuShareTest, ThePadGetsTheViewportScriptAfterEachLoad) {
         auto web = page->authenticationWebView();
         ASSERT_TRUE(web);
         ASSERT_TRUE(page->loadingIndicatorView());
+        // The page's own load may have ended already (a busy machine): one script a load.
+        const std::size_t before = web->evaluatedScripts().size();
         page->webViewDidFinishLoad(*web);
         EXPECT_TRUE(page->loadingIndicatorView()->isHidden());
         const auto& scripts = web->evaluatedScripts();
-        if (type == ui::ScreenType::IPad) EXPECT_EQ(scripts, (std::vector<std::string>{Page::kViewportScript}));
-        else EXPECT_TRUE(scripts.empty());
+        if (type == ui::ScreenType::IPad) {
+            ASSERT_EQ(scripts.size(), before + 1);
+            for (const auto& script : scripts) EXPECT_EQ(script, Page::kViewportScript);
+        } else {
+            EXPECT_TRUE(scripts.empty());
+        }
     }
 }
 
