@@ -1,6 +1,8 @@
 #include "flight/ZYRPreviewController.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "dispatch/Dispatch.h"
@@ -19,6 +21,18 @@
 #include "video/MovieGLView.h"
 #include "video/MovieGLViewHost.h"
 #include "video/VideoPreviewer.h"
+
+namespace {
+static_assert(std::endian::native == std::endian::little, "BGRA pictures are ARGB32 words only on little-endian CPUs");
+
+// A picture in the compositor's order is shown as it is, held until the layer lets it go.
+std::shared_ptr<ui::Image> shownImage(const gl::ImagePtr& image) {
+    if (image->order == gl::PixelOrder::BGRA)
+        return ui::Image::wrapARGB32Premultiplied(image, reinterpret_cast<const std::uint32_t*>(image->rgba.data()),
+                                                  image->width, image->height, 0, image->scale);
+    return ui::Image::fromRGBA(image->rgba.data(), image->width, image->height, 0, image->scale);
+}
+}  // namespace
 
 // Adapts the screen's view to the previewer: the movie view's pictures
 // become the contents of a layer behind every subview, placed where the
@@ -50,7 +64,7 @@ public:
         movie->setPresentHandler([weak](const gl::ImagePtr& image) {
             auto layer = weak.lock();
             if (!layer || !image || image->empty()) return;
-            layer->submitFrame(ui::Image::fromRGBA(image->rgba.data(), image->width, image->height, 0, image->scale));
+            layer->submitFrame(shownImage(image));
         });
         movie->setFrameChangedHandler([weak](const VideoRect& r) {
             dispatch::asyncMain([weak, r] {

@@ -449,9 +449,9 @@ void MovieGLView::resizeBacking(VideoSize frameSize) {
     backingHeight_ = drawable_.backingHeight();
 }
 
-void MovieGLView::upload(const StagedPicture& picture) {
+void MovieGLView::upload(const StagedPicture& picture, VeloraGLRenderer_YUV::Layout layout) {
     renderer_.setOutputSize(backingWidth_.load(), backingHeight_.load());
-    renderer_.setFramePlanes(&picture.frame, picture.bytesPerRow);
+    renderer_.setFramePlanes(&picture.frame, picture.bytesPerRow, layout);
 }
 
 void MovieGLView::drawQuad(const GLfloat* texCoords) {
@@ -475,23 +475,30 @@ void MovieGLView::draw(DrawRequest& request) {
     timing.submitted = request.submitted;
     timing.started = std::chrono::steady_clock::now();
     resizeBacking(request.frameSize);
+    current_ = request.settings;
+    applySettings(current_);
     const bool newPicture = bool(request.picture);
     if (newPicture) {
         drawnWidth_ = float(request.picture->frame.width);
         drawnHeight_ = float(request.picture->frame.height);
         renderer_.setFrameSize(request.frameSize);
-        upload(*request.picture);
+        // A plain picture nobody snapshots goes to the compositor as converted.
+        upload(*request.picture, renderer_.drawsPlainPicture() && request.snapshots.empty()
+                                     ? VeloraGLRenderer_YUV::Layout::Compositor
+                                     : VeloraGLRenderer_YUV::Layout::GL);
     }
     timing.uploaded = std::chrono::steady_clock::now();
-    current_ = request.settings;
-    applySettings(current_);
     drawable_.bind();
     glViewport(0, 0, drawable_.backingWidth(), drawable_.backingHeight());
-    if (renderer_.drawsPlainPicture() && renderer_.pixelsWidth() == drawable_.backingWidth() &&
-        renderer_.pixelsHeight() == drawable_.backingHeight()) {
-        // The converted picture is the finished one: no draw.
-        drawable_.replacePixels(renderer_.pixels().data());
-    } else {
+    const bool finished = renderer_.drawsPlainPicture() && renderer_.pixelsWidth() == drawable_.backingWidth() &&
+                          renderer_.pixelsHeight() == drawable_.backingHeight();
+    // The converted picture is the finished one: no draw, and unless a
+    // snapshot reads the framebuffer, it goes to the compositor without the
+    // round trip through GL, in the compositor's own pixel order.
+    const bool withoutGL = finished && request.snapshots.empty();
+    if (finished && !withoutGL) {
+        drawable_.replacePixels(renderer_.pixelsForGL().data());
+    } else if (!finished) {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
         glUseProgram(programYUV_);
@@ -507,7 +514,17 @@ void MovieGLView::draw(DrawRequest& request) {
         for (auto& thumb : request.thumbnails) dispatch::asyncMain([thumb = std::move(thumb), image] { thumb(image); });
         drawable_.bind();
     }
-    drawable_.present();
+    if (withoutGL)
+        drawable_.presentFilled([this](gl::Image& into) {
+            if (renderer_.pixelsLayout() == VeloraGLRenderer_YUV::Layout::Compositor) {
+                std::memcpy(into.rgba.data(), renderer_.pixels().data(), into.rgba.size());
+                into.order = gl::PixelOrder::BGRA;
+            } else {
+                gl::copyFromBottomUpRGBA(renderer_.pixels().data(), into, gl::PixelOrder::BGRA);
+            }
+        });
+    else
+        drawable_.present();
     // "Drawn" means on the target: the next upload would wait for it anyway.
     glFinish();
     timing.drawn = std::chrono::steady_clock::now();

@@ -170,7 +170,7 @@ private:
     void drawPending();
     void draw(DrawRequest& request);
     void resizeBacking(VideoSize frameSize);
-    void upload(const StagedPicture& picture);
+    void upload(const StagedPicture& picture, VeloraGLRenderer_YUV::Layout layout);
     void drawQuad(const GLfloat* texCoords);
     void applySettings(const DrawSettings& settings);
     gl::ImagePtr snapshotUImageFull();

@@ -1,6 +1,8 @@
 #include "video/VeloraGLRenderer_YUV.h"
 
+#include <cstring>
 #include <optional>
+#include <utility>
 
 #include "fnd/Clock.h"
 #include "fnd/Console.h"
@@ -98,7 +100,7 @@ void VeloraGLRenderer_YUV::setOutputSize(int width, int height) {
     outputHeight_ = height;
 }
 
-void VeloraGLRenderer_YUV::setFramePlanes(const YUVFrameBuffer* frame, const std::size_t bytesPerRow[3]) {
+void VeloraGLRenderer_YUV::setFramePlanes(const YUVFrameBuffer* frame, const std::size_t bytesPerRow[3], Layout layout) {
     if (!frame || !frame->luma || !frame->chromaB || !frame->chromaR || frame->width < 2 || frame->height < 2) return;
     // Without an output size, the picture's own.
     const int w = outputWidth_ > 0 ? outputWidth_ : frame->width, h = outputHeight_ > 0 ? outputHeight_ : frame->height;
@@ -111,14 +113,40 @@ void VeloraGLRenderer_YUV::setFramePlanes(const YUVFrameBuffer* frame, const std
     source.width = frame->width;
     source.height = frame->height;
     pixels_.resize(std::size_t(w) * std::size_t(h) * 4);
-    if (transfer_.transferImage(source, pixels_.data(), w, h, true) != vt::kNoErr) {
+    const bool forGL = layout == Layout::GL;
+    if (transfer_.transferImage(source, pixels_.data(), w, h, forGL,
+                                forGL ? vt::PixelTransferSession::Order::RGBA : vt::PixelTransferSession::Order::BGRA) !=
+        vt::kNoErr) {
         pixels_.clear();
         pixelsWidth_ = pixelsHeight_ = 0;
         return;
     }
+    layout_ = layout;
     pixelsWidth_ = w;
     pixelsHeight_ = h;
     textureStale_ = true;
+}
+
+const std::vector<std::uint8_t>& VeloraGLRenderer_YUV::pixelsForGL() {
+    if (layout_ == Layout::GL || pixels_.empty()) return pixels_;
+    // Rows swapped top for bottom, red for blue: the same pass either way.
+    const std::size_t row = std::size_t(pixelsWidth_) * 4;
+    const auto swapRedBlue = [row](std::uint8_t* p) {
+        for (std::size_t x = 0; x < row; x += 4) std::swap(p[x], p[x + 2]);
+    };
+    std::vector<std::uint8_t> spare(row);
+    for (int top = 0, bottom = pixelsHeight_ - 1; top <= bottom; ++top, --bottom) {
+        std::uint8_t* a = pixels_.data() + std::size_t(top) * row;
+        std::uint8_t* b = pixels_.data() + std::size_t(bottom) * row;
+        swapRedBlue(a);
+        if (a == b) break;
+        swapRedBlue(b);
+        std::memcpy(spare.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, spare.data(), row);
+    }
+    layout_ = Layout::GL;
+    return pixels_;
 }
 
 bool VeloraGLRenderer_YUV::drawsPlainPicture() const {
@@ -133,10 +161,11 @@ bool VeloraGLRenderer_YUV::prepareRender() {
     if (textureStale_) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         if (pixelsWidth_ == textureWidth_ && pixelsHeight_ == textureHeight_) {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixelsWidth_, pixelsHeight_, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixelsWidth_, pixelsHeight_, GL_RGBA, GL_UNSIGNED_BYTE,
+                            pixelsForGL().data());
         } else {
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixelsWidth_, pixelsHeight_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         pixels_.data());
+                         pixelsForGL().data());
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -1,12 +1,12 @@
 #pragma once
 // Draws planar YUV pictures, with grey mode, luminance scale and a
 // scrolling stripe mark over over-exposed pixels. A picture is converted from
-// YUV once, on the CPU, scaled to the output size (the drawable's), into RGBA
-// rows kept bottom-up as GL keeps them: with the plain settings those rows
-// are the finished picture and go into the drawable without a draw; the
-// fragment shader (one RGBA texture) runs only for grey, a luminance scale
-// or the mark, whose cost per pixel on a software rasteriser is several
-// times the conversion's.
+// YUV once, on the CPU, scaled to the output size (the drawable's): into RGBA
+// rows kept bottom-up as GL keeps them, or, when the plain picture goes
+// straight to the compositor, into its BGRA rows top-down (the faster
+// conversion, and no turn on the way). The fragment shader (one RGBA
+// texture) runs only for grey, a luminance scale or the mark, whose cost per
+// pixel on a software rasteriser is several times the conversion's.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,13 +29,21 @@ public:
     void resolveUniformsYUV(GLuint program) override;
     void setFrameSize(VideoSize size) override { frame_size_ = size; }
     void setFrame(const YUVFrameBuffer* frame) override;
-    // The same for planes whose rows are bytesPerRow[i] apart.
-    void setFramePlanes(const YUVFrameBuffer* frame, const std::size_t bytesPerRow[3]);
+    // How the converted rows lie.
+    enum class Layout {
+        GL,          // RGBA, the bottom row first
+        Compositor,  // BGRA, the top row first
+    };
+    // The same for planes whose rows are bytesPerRow[i] apart, laid out as asked.
+    void setFramePlanes(const YUVFrameBuffer* frame, const std::size_t bytesPerRow[3], Layout layout = Layout::GL);
     // The size pictures are converted to; a picture set before a change
     // keeps its size until the next one.
     void setOutputSize(int width, int height);
-    // The converted picture: RGBA, packed, bottom row first.
+    // The converted picture, packed, as pixelsLayout() says.
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    Layout pixelsLayout() const { return layout_; }
+    // The converted picture laid out for GL, turned so in place if it was not.
+    const std::vector<std::uint8_t>& pixelsForGL();
     int pixelsWidth() const { return pixelsWidth_; }
     int pixelsHeight() const { return pixelsHeight_; }
     // No grey, no mark, luminance 1: the converted picture is what a draw
@@ -67,6 +75,7 @@ private:
     bool textureStale_ = false;  // the pixels changed since the upload
     vt::PixelTransferSession transfer_;
     std::vector<std::uint8_t> pixels_;
+    Layout layout_ = Layout::GL;
     int pixelsWidth_ = 0, pixelsHeight_ = 0;
     int outputWidth_ = 0, outputHeight_ = 0;
     GLuint over_exposed_tex_ = 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -191,6 +193,41 @@ TEST_F(MovieGLViewTest, DrawsAtTheSizeItIsShown) {
     EXPECT_EQ(view->backingHeight(), 360);
     EXPECT_NEAR(shown->pixel(100, 50)[0], 40, 3);
     EXPECT_NEAR(shown->pixel(100, 300)[0], 220, 3);
+}
+
+// The plain picture reaches the compositor in its own order without the
+// framebuffer, a drawn one as GL reads it back: the same colours either way,
+// and the plain one again after the shader's (its rows turned back for GL).
+TEST_F(MovieGLViewTest, PlainPicturesGoInTheCompositorsOrderWithTheSameColours) {
+    auto view = makeView(64, 36);
+    ASSERT_TRUE(view);
+    gl::ImagePtr shown;
+    view->setPresentHandler([&](const gl::ImagePtr& image) { shown = image; });
+    // Red above, blue below (Y 120, Cr 200 / Cb 200).
+    Picture red(64, 36, [](int, int) { return 120; }, 110, 200);
+    const auto rgb = [&](int x, int y) {
+        const std::uint8_t* p = shown->pixel(x, y);
+        return shown->order == gl::PixelOrder::BGRA ? std::array<int, 3>{p[2], p[1], p[0]}
+                                                     : std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    view->render(&red.frame);
+    view->finish();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->order, gl::PixelOrder::BGRA);
+    const auto plain = rgb(10, 10);
+    EXPECT_GT(plain[0], 200);
+    EXPECT_LT(plain[2], 120);
+    // Through the shader (a luminance scale of 1.001 is near enough the same picture).
+    view->setLuminanceScale(1.001f);
+    view->render(nullptr);
+    view->finish();
+    EXPECT_EQ(shown->order, gl::PixelOrder::RGBA);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb(10, 10)[c], plain[c], 3) << c;
+    view->setLuminanceScale(1.0f);
+    view->render(nullptr);
+    view->finish();
+    EXPECT_EQ(shown->order, gl::PixelOrder::BGRA);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb(10, 10)[c], plain[c], 1) << c;
 }
 
 TEST_F(MovieGLViewTest, OversizedPicturesAreNotPresentedAndNullDrawsNothingYet) {

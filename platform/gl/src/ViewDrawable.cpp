@@ -20,38 +20,53 @@ void ViewDrawable::replacePixels(const std::uint8_t* rgba) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, target_.width(), target_.height(), GL_RGBA, GL_UNSIGNED_BYTE, rgba);
 }
 
-void ViewDrawable::present() {
-    PresentHandler handler;
+ViewDrawable::PresentHandler ViewDrawable::countPresent() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++presents_;
+    return handler_;
+}
+
+std::shared_ptr<Image> ViewDrawable::sparePicture() {
+    // The last presented, the one shown, one on its way and the one filled now.
+    constexpr std::size_t kRecycled = 4;
+    for (const auto& spare : recycled_)
+        if (spare.use_count() == 1 && spare->width == target_.width() && spare->height == target_.height()) return spare;
+    auto image = std::make_shared<Image>(target_.width(), target_.height());
+    if (recycled_.size() >= kRecycled) recycled_.erase(recycled_.begin());
+    recycled_.push_back(image);
+    return image;
+}
+
+void ViewDrawable::hand(const PresentHandler& handler, const std::shared_ptr<Image>& image) {
+    image->scale = scale_;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        handler = handler_;
-        ++presents_;
+        last_ = image;
     }
+    handler(image);
+}
+
+void ViewDrawable::present() {
+    const PresentHandler handler = countPresent();
     if (!target_.isComplete()) return;
     if (!handler) {
         // Nobody shows it: no read-back.
         glFlush();
         return;
     }
-    // The shown picture and the next: a consumer that copies what it is
-    // handed lets the older one go before the next present.
-    constexpr std::size_t kRecycled = 2;
-    std::shared_ptr<Image> image;
-    for (const auto& spare : recycled_)
-        if (spare.use_count() == 1 && spare->width == target_.width() && spare->height == target_.height()) image = spare;
-    if (!image) {
-        image = std::make_shared<Image>(target_.width(), target_.height());
-        if (recycled_.size() >= kRecycled) recycled_.erase(recycled_.begin());
-        recycled_.push_back(image);
-    }
+    std::shared_ptr<Image> image = sparePicture();
     target_.bind();
     readPixels(0, 0, *image);
-    image->scale = scale_;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        last_ = image;
-    }
-    if (handler) handler(image);
+    image->order = PixelOrder::RGBA;
+    hand(handler, image);
+}
+
+void ViewDrawable::presentFilled(const std::function<void(Image& into)>& fill) {
+    const PresentHandler handler = countPresent();
+    if (!target_.isComplete() || !handler) return;
+    std::shared_ptr<Image> image = sparePicture();
+    fill(*image);
+    hand(handler, image);
 }
 
 void ViewDrawable::setPresentHandler(PresentHandler handler) {

@@ -3,6 +3,11 @@
 #include <sys/resource.h>
 
 #include <dirent.h>
+
+#include <algorithm>
+#include <deque>
+#include <set>
+#include <vector>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -119,6 +124,70 @@ TEST(GLViewDrawable, PresentReusesOnlyPicturesNobodyHolds) {
     EXPECT_EQ(fourth, second);  // let go and no longer the last: read into again
     EXPECT_EQ(got->pixel(2, 2)[1], 255);
     drawable.destroy();
+}
+
+// A finished picture handed over without the framebuffer, in the order its
+// fill gives: a consumer keeping the one it shows and the one on its way gets
+// them from the pool, so a picture a frame allocates nothing; the framebuffer
+// keeps what it had.
+TEST(GLViewDrawable, FilledPicturesComeFromThePoolAndLeaveTheFramebuffer) {
+    auto context = gl::Context::create();
+    ASSERT_TRUE(context);
+    gl::ScopedCurrent current(*context);
+    gl::ViewDrawable drawable;
+    ASSERT_TRUE(drawable.setSize(8, 4));
+    drawable.bind();
+    glViewport(0, 0, 8, 4);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::deque<gl::ImagePtr> kept;
+    std::set<const gl::Image*> seen;
+    drawable.setPresentHandler([&](const gl::ImagePtr& image) {
+        kept.push_back(image);
+        if (kept.size() > 2) kept.pop_front();
+        seen.insert(image.get());
+    });
+    for (int i = 0; i < 20; ++i)
+        drawable.presentFilled([i](gl::Image& into) {
+            std::fill(into.rgba.begin(), into.rgba.end(), std::uint8_t(i));
+            into.order = gl::PixelOrder::BGRA;
+        });
+    EXPECT_LE(seen.size(), 4u);
+    EXPECT_EQ(kept.front()->rgba[0], 18);
+    EXPECT_EQ(kept.back()->rgba[0], 19);
+    EXPECT_EQ(kept.back()->order, gl::PixelOrder::BGRA);
+    EXPECT_EQ(drawable.lastPresented(), kept.back());
+    EXPECT_EQ(drawable.presentCount(), 20u);
+    drawable.present();
+    EXPECT_EQ(kept.back()->order, gl::PixelOrder::RGBA);
+    EXPECT_EQ(kept.back()->pixel(3, 2)[1], 255);
+    EXPECT_EQ(kept.back()->pixel(3, 2)[0], 0);
+    drawable.destroy();
+}
+
+TEST(GLImage, BottomUpRowsAreCopiedTopDownInEitherOrder) {
+    // Two rows of two pixels, the bottom row first: red green / blue white.
+    const std::uint8_t rows[] = {0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255};
+    gl::Image image(2, 2);
+    gl::copyFromBottomUpRGBA(rows, image, gl::PixelOrder::RGBA);
+    EXPECT_EQ(image.order, gl::PixelOrder::RGBA);
+    EXPECT_EQ(std::vector<std::uint8_t>(image.pixel(0, 0), image.pixel(0, 0) + 4),
+              (std::vector<std::uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(std::vector<std::uint8_t>(image.pixel(0, 1), image.pixel(0, 1) + 4),
+              (std::vector<std::uint8_t>{0, 0, 255, 255}));
+    gl::copyFromBottomUpRGBA(rows, image, gl::PixelOrder::BGRA);
+    EXPECT_EQ(image.order, gl::PixelOrder::BGRA);
+    EXPECT_EQ(std::vector<std::uint8_t>(image.pixel(0, 0), image.pixel(0, 0) + 4),
+              (std::vector<std::uint8_t>{0, 0, 255, 255}));
+    EXPECT_EQ(std::vector<std::uint8_t>(image.pixel(1, 0), image.pixel(1, 0) + 4),
+              (std::vector<std::uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(std::vector<std::uint8_t>(image.pixel(0, 1), image.pixel(0, 1) + 4),
+              (std::vector<std::uint8_t>{255, 0, 0, 255}));
+    // A PNG of a BGRA picture keeps its colours.
+    const auto back = gl::decodePNG(gl::encodePNG(image).view());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixel(0, 0)[0], 255);
+    EXPECT_EQ(back->pixel(0, 1)[2], 255);
 }
 
 TEST(GLImage, PngRoundTripAndBadInput) {

@@ -186,6 +186,22 @@ std::shared_ptr<Image> Image::fromARGB32Premultiplied(const std::uint32_t* px, i
     return qt::makeImage(src.copy(), scale);
 }
 
+std::shared_ptr<Image> Image::wrapARGB32Premultiplied(std::shared_ptr<const void> owner, const std::uint32_t* px,
+                                                      int w, int h, int stride, double scale) {
+    if (!owner || !px || w <= 0 || h <= 0 || h > 16384 || w > 16384) return nullptr;
+    if (stride <= 0) stride = w * 4;
+    auto* held = new std::shared_ptr<const void>(std::move(owner));
+    // Read-only data: anything that would write to the pixels copies them first.
+    QImage wrapped(
+        reinterpret_cast<const uchar*>(px), w, h, stride, QImage::Format_ARGB32_Premultiplied,
+        [](void* info) { delete static_cast<std::shared_ptr<const void>*>(info); }, held);
+    if (wrapped.isNull()) {  // no image took the cleanup
+        delete held;
+        return nullptr;
+    }
+    return qt::makeImage(std::move(wrapped), scale);
+}
+
 std::shared_ptr<Image> Image::solid(Color color, Size points, double scale) {
     int w = std::max(1, int(std::lround(points.width * scale)));
     int h = std::max(1, int(std::lround(points.height * scale)));

@@ -520,6 +520,28 @@ TEST_F(Pixels, ExternalFramesFromAnotherThreadKeepTheNewest) {
     EXPECT_TRUE(near(pixelAt({80, 45}), Color::green()));
 }
 
+// A live picture wrapped without a copy: drawn with its colours, its owner
+// held while the layer shows it and let go once a newer one replaced it.
+TEST_F(Pixels, AWrappedPictureIsHeldOnlyWhileShown) {
+    auto root = std::make_shared<View>(window().bounds());
+    showView(root);
+    auto video = ExternalContentLayer::make();
+    video->setFrame({0, 0, 160, 90});
+    root->layer()->addSublayer(video);
+    auto pixels = std::make_shared<std::vector<std::uint32_t>>(16 * 9, 0xff0000ffu);  // opaque blue
+    video->submitFrame(Image::wrapARGB32Premultiplied(pixels, pixels->data(), 16, 9, 0, 1));
+    fnd::testing::pumpMain();
+    render();
+    EXPECT_TRUE(near(pixelAt({80, 45}), Color::blue()));
+    EXPECT_GT(pixels.use_count(), 1);
+    video->submitFrame(Image::solid(Color::green(), {16, 9}, 1));
+    fnd::testing::pumpMain();
+    render();
+    EXPECT_TRUE(near(pixelAt({80, 45}), Color::green()));
+    EXPECT_EQ(pixels.use_count(), 1);
+    EXPECT_FALSE(Image::wrapARGB32Premultiplied(nullptr, pixels->data(), 16, 9));
+}
+
 // The flight screen's shape: a live picture, shown stretched, under panels (translucent ones holding
 // text and badges, one with a shadow, one moving on the clock) and a grid in the live view above it.
 // A new picture alone draws only what lies under it; every frame matches a full redraw, and what

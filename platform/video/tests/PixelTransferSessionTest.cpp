@@ -64,6 +64,13 @@ TEST(PixelTransferSession, ScalesAndConvertsOnceAtFullRange) {
         EXPECT_NEAR(p[1], c.g, 3) << c.sw << " to " << c.dw;
         EXPECT_NEAR(p[2], c.b, 3) << c.sw << " to " << c.dw;
         EXPECT_EQ(p[3], 255);
+        // The compositor's order: the same colour, blue first.
+        ASSERT_EQ(session.transferImage(in.image, out.data(), c.dw, c.dh, false, vt::PixelTransferSession::Order::BGRA),
+                  vt::kNoErr);
+        EXPECT_NEAR(p[0], c.b, 3) << c.sw << " to " << c.dw;
+        EXPECT_NEAR(p[1], c.g, 3) << c.sw << " to " << c.dw;
+        EXPECT_NEAR(p[2], c.r, 3) << c.sw << " to " << c.dw;
+        EXPECT_EQ(p[3], 255);
     }
 }
 

@@ -42,20 +42,31 @@ public:
     // picture, or one that nobody holds any more); without a handler it only
     // flushes. Needs the context current.
     void present();
+    // Hands a finished picture of the backing's size to the handler without
+    // the framebuffer: `fill` writes the picture it is given (its size set)
+    // and its order; the framebuffer keeps what it had. Without a handler it
+    // does nothing.
+    void presentFilled(const std::function<void(Image& into)>& fill);
     void setPresentHandler(PresentHandler handler);
     // The last presented picture.
     ImagePtr lastPresented() const;
     unsigned presentCount() const;
 
 private:
+    // A picture of the backing's size nobody else holds, or a new one.
+    std::shared_ptr<Image> sparePicture();
+    void hand(const PresentHandler& handler, const std::shared_ptr<Image>& image);
+    PresentHandler countPresent();
+
     OffscreenTarget target_;
     double scale_ = 1.0;
     mutable std::mutex mutex_;
     PresentHandler handler_;
     ImagePtr last_;
     unsigned presents_ = 0;
-    // Pictures handed out before: one nobody holds any more is read into
-    // again, so a picture a frame allocates nothing.
+    // Pictures handed out before: one nobody holds any more is filled
+    // again, so a picture a frame allocates nothing while the consumer keeps
+    // the one it shows and the one it is about to show.
     std::vector<std::shared_ptr<Image>> recycled_;
 };
 

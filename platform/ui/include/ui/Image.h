@@ -38,6 +38,12 @@ public:
     // Premultiplied 0xAARRGGBB pixels (the renderer's native format). Copied.
     static std::shared_ptr<Image> fromARGB32Premultiplied(const std::uint32_t* pixels, int pixelWidth,
                                                           int pixelHeight, int strideBytes = 0, double scale = 1);
+    // The same pixels, not copied: `owner` keeps them alive and unchanged for
+    // as long as the image or anything drawn from it lives (a picture a frame
+    // from a pool, handed back when the last user lets go).
+    static std::shared_ptr<Image> wrapARGB32Premultiplied(std::shared_ptr<const void> owner,
+                                                          const std::uint32_t* pixels, int pixelWidth,
+                                                          int pixelHeight, int strideBytes = 0, double scale = 1);
     // A solid image (pattern fills, placeholders).
     static std::shared_ptr<Image> solid(Color color, Size points, double scale = 1);
     // Empties the named cache (memory warning, tests).

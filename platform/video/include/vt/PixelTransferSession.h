@@ -27,9 +27,14 @@ public:
     PixelTransferSession(const PixelTransferSession&) = delete;
     PixelTransferSession& operator=(const PixelTransferSession&) = delete;
 
-    // Scales and converts the source into width x height RGBA pixels, rows
-    // packed; bottomUp puts the picture's last row first (as GL keeps rows).
-    OSStatus transferImage(const PlanarImage& source, std::uint8_t* rgba, int width, int height, bool bottomUp);
+    // The byte order of each converted pixel. BGRA is a 32-bit ARGB word's
+    // order on little-endian CPUs, and the faster conversion.
+    enum class Order { RGBA, BGRA };
+    // Scales and converts the source into width x height pixels of four
+    // bytes, rows packed; bottomUp puts the picture's last row first (as GL
+    // keeps rows).
+    OSStatus transferImage(const PlanarImage& source, std::uint8_t* pixels, int width, int height, bool bottomUp,
+                           Order order = Order::RGBA);
 
 private:
     struct Impl;
