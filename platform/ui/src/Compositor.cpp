@@ -399,7 +399,12 @@ struct LayerRenderer {
         if (box.isEmpty()) return true;
         if (qint64(box.width()) * box.height() > 4096LL * 4096LL) return false;
         auto& in = l.internal();
-        const Layer::Internal::Stretch now{q.cacheKey(), src, dev, box};
+        // Where it lies within its box, not where the box lies: moved by whole pixels (a map
+        // panned), the resampled picture is the same and is blitted at the new place.
+        const auto quantised = [](double v) { return std::round(v * 1024) / 1024; };
+        const QRectF within(quantised(dev.x() - box.x()), quantised(dev.y() - box.y()), quantised(dev.width()),
+                            quantised(dev.height()));
+        const Layer::Internal::Stretch now{q.cacheKey(), src, within, box.size()};
         if (in.stretched.isNull() || in.stretchedFor != now) {
             if (in.shown != now) {
                 in.shown = now;

@@ -67,8 +67,8 @@ struct Layer::Internal {
     // for that image, source rect and device rect; `shown` is what was drawn last.
     struct Stretch {
         qint64 image = 0;
-        QRectF source, target;
-        QRect box;
+        QRectF source, target;  // the target within the box, in device pixels
+        QSize box;
         bool operator==(const Stretch&) const = default;
     };
     QImage stretched;

@@ -616,11 +616,16 @@ struct MapView::Impl {
 
     // ---- drawing
     // Screen edge of a map x or y, on the pixel grid, so neighbouring tiles meet without seams.
+    // The edge and the view's origin are rounded apart: a pan moves every tile
+    // by the same whole pixels and keeps each tile's size in pixels, so the
+    // compositor blits the pictures it resampled instead of resampling again.
     double edgeX(double mx, double scale) const {
-        return std::round((mx - visible.origin.x) * zoomScale() * scale) / scale;
+        const double k = zoomScale() * scale;
+        return (std::round(mx * k) - std::round(visible.origin.x * k)) / scale;
     }
     double edgeY(double my, double scale) const {
-        return std::round((my - visible.origin.y) * zoomScale() * scale) / scale;
+        const double k = zoomScale() * scale;
+        return (std::round(my * k) - std::round(visible.origin.y * k)) / scale;
     }
 
     // What shows in a tile's place: the tile, or the part of the nearest lower
