@@ -90,15 +90,22 @@ endfunction()
 
 # Main-thread checks (fnd/ThreadCheck.h) in debug and sanitizer builds.
 add_compile_definitions($<$<CONFIG:Debug>:ZYR_THREAD_CHECKS>)
+# The sanitizer build compiles at -O0 (asserts stay on: Debug has no NDEBUG):
+# -O1 took half again the CPU to build. The libraries the suite spends its
+# time in (the byte paths, the emulator's pictures, the video) keep -O1, so
+# the suite does not slow by more than the build gains.
+set(ZYR_SANITIZE_OPTIMIZE -O0 CACHE STRING "Optimization in the sanitizer build")
+set(ZYR_SANITIZE_OPTIMIZED_LIBRARIES fnd dispatch zyrpack zyrprotocol zyrcomm zyrmidware zyrparams zyrtelemetry
+    zyremulator zyrvideo av gl vt crypto geo
+    CACHE STRING "Libraries compiled at -O1 in the sanitizer build")
 if(ZYR_SANITIZE)
   add_compile_definitions(ZYR_THREAD_CHECKS)
-  # -O1 keeps asserts (Debug: no NDEBUG) and runs the suite far faster than -O0.
-  add_compile_options($<$<CONFIG:Debug>:-O1>)
+  add_compile_options($<$<CONFIG:Debug>:${ZYR_SANITIZE_OPTIMIZE}>)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(ZYR_TSAN)
-  # -O1 as in the ASan build: at -O0 the checked suite ran past its time-outs.
+  # -O1: at -O0 the checked suite ran past its time-outs.
   add_compile_options($<$<CONFIG:Debug>:-O1>)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
@@ -122,6 +129,9 @@ function(zyr_library name)
     target_include_directories(${name} PUBLIC ${A_PUBLIC_INCLUDE})
   endif()
   target_link_libraries(${name} PUBLIC ${A_DEPS} Threads::Threads PRIVATE ${A_PRIVATE_DEPS})
+  if(ZYR_SANITIZE AND name IN_LIST ZYR_SANITIZE_OPTIMIZED_LIBRARIES)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O1>)
+  endif()
   zyr_unity(${name})
 endfunction()
 
@@ -158,7 +168,7 @@ endfunction()
 
 # Test sources in optimized builds: -O2 on gtest's expanded assertions was
 # half of a clean build's compile time; the libraries under test keep the
-# build type's level (the sanitizer build's suite runs at -O1 anyway).
+# build type's level (the sanitizer build has its own levels).
 set(ZYR_TEST_OPTIMIZE -Og CACHE STRING "Optimization of the test executables' own sources in optimized builds (empty: the build type's)")
 
 # zyr_test_executable(<name> SOURCES ... DEPS ...): an executable of
@@ -172,7 +182,7 @@ function(zyr_test_executable name)
     target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:${ZYR_TEST_OPTIMIZE}>)
   endif()
   # In the sanitizer builds the tests' own sources at -O0: a third of -O1's
-  # compile time, and the code under test keeps -O1.
+  # compile time.
   if(ZYR_SANITIZE OR ZYR_TSAN)
     target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   endif()

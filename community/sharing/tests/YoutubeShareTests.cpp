@@ -266,12 +266,20 @@ TEST_F(YoutubeShareTest, AnAnswerAfterCancelChangesNothing) {
     EXPECT_TRUE(form->bDismiss());
     EXPECT_EQ(progress->values, std::vector<float>{-1.0f});
     EXPECT_FALSE(client->startUpload());
-    // The categories arriving now (or a late document) are not shown.
-    form->categoryFetcherFinishedWithData(fnd::Data::fromString("<app:categories xmlns:app='http://www.w3.org/2007/app'/>"),
-                                          std::nullopt);
+    // The categories arriving now (or a late document) are not shown; the
+    // fakes' own answer may have come before the cancel.
+    drain();
+    const auto shown = form->labelList();
+    form->categoryFetcherFinishedWithData(
+        fnd::Data::fromString(std::string("<app:categories xmlns:app='http://www.w3.org/2007/app' "
+                                          "xmlns:atom='http://www.w3.org/2005/Atom' xmlns:yt='") +
+                              kZYRYoutubeSchemaNamespace +
+                              "'><atom:category term='Late' label='Late'><yt:assignable/></atom:category>"
+                              "</app:categories>"),
+        std::nullopt);
     form->categoryFetcherFinishedWithData({}, fnd::Error{"net", -1, "gone"});
     drain();
-    EXPECT_TRUE(form->labelList().empty());
+    EXPECT_EQ(form->labelList(), shown);
     EXPECT_FALSE(alert());
 }
 
@@ -642,7 +650,8 @@ TEST_F(YoutubeEntryTest, ItPreparesTheClientAndPresentsTheForm) {
     gone->setContentUrl("assets-library://asset/asset.MOV?id=00000000-0000-0000-0000-000000000000&ext=MOV");
     activity->setAssetModel(gone);
     activity->performActivity();
-    drain();
+    // The library answers on its own queue, however late.
+    EXPECT_TRUE(waitFor([&] { return !client->startUpload(); }));
     settle();
     EXPECT_FALSE(root->presentedViewController());
     EXPECT_FALSE(client->startUpload());

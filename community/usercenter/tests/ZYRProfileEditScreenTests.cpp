@@ -179,8 +179,9 @@ TEST_F(ProfileEditing, ARefusedWriteShowsTheFailureAlertAfterTheScreensAreGone) 
     edit->navigationItem()->rightBarButtonItem()->sendAction();
     settle(0.6);
     EXPECT_FALSE(profile->presentedViewController());
-    EXPECT_FALSE(ui::AlertView::visibleAlert());
+    // The refusal may have come already: the alert shows once the screens are gone, whenever it comes.
     ASSERT_TRUE(waitFor([] { return ui::AlertView::visibleAlert() != nullptr; }));
+    EXPECT_FALSE(profile->presentedViewController());
     auto alert = ui::AlertView::visibleAlert();
     EXPECT_EQ(alert->title(), ui::localizedString("profile_push_failed_title"));
     EXPECT_EQ(alert->message(), ui::localizedString("profile_push_failed_msg"));
