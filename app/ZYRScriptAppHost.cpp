@@ -115,14 +115,17 @@ std::optional<std::string> ZYRScriptAppHost::logLine(std::uint64_t index) {
 // Finger 0 takes the mouse's own entry; a second finger goes to the same
 // window's touches beside it (the desktop's own touches have ids from 1000).
 void ZYRScriptAppHost::press(double x, double y, int finger) {
+    const ui::Window::TouchTime planned(fnd::microsToSeconds(touchTime_));
     if (finger == 0) return ui::Application::injectMouse(ui::MousePhase::Press, {x, y});
     if (auto* w = ui::Application::window()) w->touchDown(finger, {x, y});
 }
 void ZYRScriptAppHost::move(double x, double y, int finger) {
+    const ui::Window::TouchTime planned(fnd::microsToSeconds(touchTime_));
     if (finger == 0) return ui::Application::injectMouse(ui::MousePhase::Move, {x, y});
     if (auto* w = ui::Application::window()) w->touchMove(finger, {x, y});
 }
 void ZYRScriptAppHost::release(double x, double y, int finger) {
+    const ui::Window::TouchTime planned(fnd::microsToSeconds(touchTime_));
     if (finger == 0) return ui::Application::injectMouse(ui::MousePhase::Release, {x, y});
     if (auto* w = ui::Application::window()) w->touchUp(finger, {x, y});
 }

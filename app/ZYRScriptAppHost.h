@@ -24,6 +24,7 @@ public:
     explicit ZYRScriptAppHost(EmulatorProcess* emulator, ZYRWebFakesProcess* webFakes = nullptr);
     ~ZYRScriptAppHost() override;
 
+    void setTouchTime(fnd::Micros planned) override { touchTime_ = planned; }
     void press(double x, double y, int finger) override;
     void move(double x, double y, int finger) override;
     void release(double x, double y, int finger) override;
@@ -58,6 +59,7 @@ private:
 
     EmulatorProcess* emulator_;
     ZYRWebFakesProcess* webFakes_;
+    fnd::Micros touchTime_ = 0;
     std::mutex logMutex_;
     std::deque<std::string> log_;
     std::uint64_t logFirst_ = 0;  // the number of log_.front()

@@ -472,6 +472,7 @@ void ZYRScriptRunner::fire() {
         return scheduleNext();
     }
     std::string error;
+    host_.setTouchTime(startTime_ + stepStart_ + actionOffset(s, action_));
     if (!runAction(s, action_++, &error)) return fail(s, error, false);
     scheduleNext();
 }

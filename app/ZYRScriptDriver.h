@@ -87,6 +87,9 @@ public:
     virtual ~ZYRScriptHost() = default;
     // Touches enter where the window's mouse events do (window points):
     // finger 0 is the mouse's, a pinch's second finger is 1.
+    // When the touches that follow were planned (they may come late): the
+    // window stamps them so.
+    virtual void setTouchTime(fnd::Micros /*planned*/) {}
     virtual void press(double x, double y, int finger) = 0;
     virtual void move(double x, double y, int finger) = 0;
     virtual void release(double x, double y, int finger) = 0;

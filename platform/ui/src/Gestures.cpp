@@ -356,9 +356,14 @@ void RotationGestureRecognizer::reset() {
 
 // ---------------------------------------------------------------- swipe
 
-bool SwipeGestureRecognizer::check(bool final) {
+namespace {
+// When a touch happened: its event's stamp (a replayed touch's planned time).
+double eventSeconds(const Event& event) { return event.timestamp() > 0 ? event.timestamp() : nowSeconds(); }
+}  // namespace
+
+bool SwipeGestureRecognizer::check(bool final, double now) {
     if (state() != GestureState::Possible) return true;
-    if (nowSeconds() - startTime_ > kMaximumDuration) {
+    if (now - startTime_ > kMaximumDuration) {
         setState(GestureState::Failed);
         return true;
     }
@@ -386,18 +391,18 @@ bool SwipeGestureRecognizer::check(bool final) {
     return false;
 }
 
-void SwipeGestureRecognizer::touchesBegan(const TouchSet&, const Event&) {
+void SwipeGestureRecognizer::touchesBegan(const TouchSet&, const Event& event) {
     if (int(numberOfTouches()) > numberOfTouchesRequired) return setState(GestureState::Failed);
     start_ = centroid(trackedTouches());
-    startTime_ = nowSeconds();
+    startTime_ = eventSeconds(event);
 }
 
-void SwipeGestureRecognizer::touchesMoved(const TouchSet&, const Event&) {
-    if (int(numberOfTouches()) == numberOfTouchesRequired) check(false);
+void SwipeGestureRecognizer::touchesMoved(const TouchSet&, const Event& event) {
+    if (int(numberOfTouches()) == numberOfTouchesRequired) check(false, eventSeconds(event));
 }
 
-void SwipeGestureRecognizer::touchesEnded(const TouchSet&, const Event&) {
-    if (state() == GestureState::Possible) check(true);
+void SwipeGestureRecognizer::touchesEnded(const TouchSet&, const Event& event) {
+    if (state() == GestureState::Possible) check(true, eventSeconds(event));
 }
 
 void SwipeGestureRecognizer::touchesCancelled(const TouchSet& t, const Event& e) { GestureRecognizer::touchesCancelled(t, e); }

@@ -23,6 +23,12 @@ Window*& keyWindowRef() {
     return w;
 }
 double nowSeconds() { return fnd::microsToSeconds(fnd::Clock::current().now()); }
+// A planned touch time (Window::TouchTime), negative when none.
+double& plannedTouchTime() {
+    static double t = -1;
+    return t;
+}
+double touchNow() { return plannedTouchTime() >= 0 ? plannedTouchTime() : nowSeconds(); }
 
 // The overlay: transparent to touches where it has no subview.
 class OverlayView : public View {
@@ -70,13 +76,13 @@ struct Window::Arena {
             t->location_ = *to;
         }
         t->phase_ = phase;
-        t->timestamp_ = nowSeconds();
+        t->timestamp_ = touchNow();
         return rec;
     }
 
     Event makeEvent() const {
         Event e;
-        e.timestamp_ = nowSeconds();
+        e.timestamp_ = touchNow();
         for (auto& [id, r] : touches)
             if (!r.ended) e.touches_.push_back(r.touch);
         return e;
@@ -436,6 +442,9 @@ void Window::sendEvent(const Event& event) {
     }
 }
 
+Window::TouchTime::TouchTime(double seconds) : previous_(plannedTouchTime()) { plannedTouchTime() = seconds > 0 ? seconds : -1; }
+Window::TouchTime::~TouchTime() { plannedTouchTime() = previous_; }
+
 void Window::touchDown(std::int64_t id, Point p) {
     auto& A = *arena_;
     if (A.touches.count(id)) {
@@ -447,7 +456,7 @@ void Window::touchDown(std::int64_t id, Point p) {
     t->id_ = id;
     t->phase_ = TouchPhase::Began;
     t->location_ = t->previous_ = p;
-    t->timestamp_ = nowSeconds();
+    t->timestamp_ = touchNow();
     t->window_ = self;
     if (A.lastTapTime >= 0 && t->timestamp_ - A.lastTapTime <= TapGestureRecognizer::kMaximumTapInterval &&
         std::hypot(p.x - A.lastTapPoint.x, p.y - A.lastTapPoint.y) <= 40)

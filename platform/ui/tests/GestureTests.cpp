@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -162,6 +164,36 @@ TEST_F(Gestures, SwipeByDirectionAndPinchWithTwoFingers) {
     touchUp({350, 150}, 1);
     EXPECT_EQ(states.front(), GestureState::Began);
     EXPECT_EQ(states.back(), GestureState::Ended);
+}
+
+// A swipe made quickly but delivered late (a busy main loop) is judged by
+// when its touches were planned; delivered that late without, it is too slow.
+TEST_F(Gestures, ASwipeIsTimedByItsTouchesStamps) {
+    auto swipe = std::make_shared<SwipeGestureRecognizer>(record());
+    swipe->direction = SwipeDirectionLeft;
+    pad->addGestureRecognizer(swipe);
+    for (const bool planned : {true, false}) {
+        states.clear();
+        const double start = fnd::microsToSeconds(fnd::Clock::current().now());
+        const auto at = [&](int i) { return std::optional<Window::TouchTime>(std::in_place, start + i * 0.02); };
+        {
+            auto stamp = planned ? at(0) : std::nullopt;
+            touchDown({350, 100});
+        }
+        for (int i = 1; i <= 5; ++i) {
+            step(0.3);  // each move comes 0.3 s after the one before
+            auto stamp = planned ? at(i) : std::nullopt;
+            touchMove({350 - i * 30.0, 100});
+        }
+        {
+            auto stamp = planned ? at(6) : std::nullopt;
+            touchUp({200, 100});
+        }
+        ASSERT_EQ(states.size(), planned ? 1u : 0u) << planned;
+        if (planned) {
+            EXPECT_EQ(states[0], GestureState::Recognized);
+        }
+    }
 }
 
 TEST_F(Gestures, ControlEventsInsideOutsideAndOverAncestorTap) {

@@ -158,7 +158,7 @@ public:
     void reset() override;
 
 private:
-    bool check(bool final);
+    bool check(bool final, double now);
     Point start_;
     double startTime_ = 0;
 };

@@ -54,6 +54,20 @@ public:
     void touchMove(std::int64_t id, Point p);
     void touchUp(std::int64_t id, Point p);
     void touchCancel(std::int64_t id);
+    // The time touches happened, while one lives: a driver that replays
+    // touches at planned times stamps them so (a busy main loop then
+    // delivers them late, but a gesture still sees the pace it was made at);
+    // otherwise touches are stamped when they arrive. Main thread.
+    class TouchTime {
+    public:
+        explicit TouchTime(double seconds);
+        ~TouchTime();
+        TouchTime(const TouchTime&) = delete;
+        TouchTime& operator=(const TouchTime&) = delete;
+
+    private:
+        double previous_;
+    };
     // Text to the first responder's key input.
     void typeText(const std::string& utf8);
     void typeBackspace();
