@@ -111,13 +111,18 @@ TEST_F(VideoPreviewerTest, ABacklogAboveThirtyIsThrownAwayWhole) {
     // Hold the decode thread back by giving it nothing to take until all is queued.
     auto units = accessUnits(stream);
     for (int i = 0; i < 31; ++i) previewer->dataQueue()->push(fnd::Data(units[std::size_t(i)].data(), units[std::size_t(i)].size()));
-    // the decode thread may have taken some; top the queue up to 31
-    while (previewer->dataQueue()->count() < 31) previewer->dataQueue()->push(fnd::Data(units[1].data(), units[1].size()));
     // A parsed unit now empties the queue before it is queued. The parser
-    // gives unit N when unit N+1 begins.
-    const Bytes three = concat({units[40], units[41], units[42]});
-    previewer->push(three.data(), int(three.size()));
-    EXPECT_LE(previewer->dataQueue()->count(), 2);
+    // gives unit N when unit N+1 begins. The decode thread may take a unit
+    // between the top-up to 31 and the push (then the backlog is not above
+    // thirty, rightly kept): the queue is topped up and pushed to again.
+    bool thrownAway = false;
+    for (int attempt = 0; attempt < 20 && !thrownAway; ++attempt) {
+        while (previewer->dataQueue()->count() < 31) previewer->dataQueue()->push(fnd::Data(units[1].data(), units[1].size()));
+        const Bytes three = concat({units[40], units[41], units[42]});
+        previewer->push(three.data(), int(three.size()));
+        thrownAway = previewer->dataQueue()->count() <= 2;
+    }
+    EXPECT_TRUE(thrownAway) << previewer->dataQueue()->count();
 }
 
 TEST_F(VideoPreviewerTest, SessionRoadDrawsPicturesAndSnapshotsThem) {

@@ -150,9 +150,9 @@ TEST_F(WebPages, TheStoreStartsOverHttpsAndReopensOnItsStartPage) {
     EXPECT_NE(web->pageText().find("ZYR Store"), std::string::npos);
 
     // The images as the history stood when each load began.
+    // (The spinner of this load may be gone already: the fakes answer on loopback.)
     tapLink(*web, "products/1");
     EXPECT_EQ(shop->goBackwardImageName(), "goBackward_disable_icon");
-    EXPECT_FALSE(shop->loadingIndicatorView()->isHidden());
     ASSERT_TRUE(waitForPage(*web));
     EXPECT_EQ(web->currentAddress(), start + "products/1");
     tapLink(*web, "/");
