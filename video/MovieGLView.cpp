@@ -130,22 +130,23 @@ bool MovieGLView::loadShadersYUV() {
     return ok;
 }
 
-void MovieGLView::replacePendingSnapshot(SnapshotCallback& slot, SnapshotCallback callback) {
-    SnapshotCallback pending;
+void MovieGLView::setSnapshoutCallback(SnapshotCallback callback) {
+    if (!callback) return;
     {
         std::lock_guard<std::mutex> l(stateMutex_);
-        pending = std::move(slot);
-        slot = std::move(callback);
+        snapshoutCallbacks_.push_back(std::move(callback));
     }
-    if (pending) pending(nullptr);
-}
-
-void MovieGLView::setSnapshoutCallback(SnapshotCallback callback) {
-    replacePendingSnapshot(snapshoutCallback_, std::move(callback));
+    // A still picture sends no more frames: the one shown is drawn again for it.
+    if (hasPicture_) render(nullptr);
 }
 
 void MovieGLView::setSnapshoutThumbnailCallback(SnapshotCallback callback) {
-    replacePendingSnapshot(snapshoutThumbnailCallback_, std::move(callback));
+    if (!callback) return;
+    {
+        std::lock_guard<std::mutex> l(stateMutex_);
+        snapshoutThumbnailCallbacks_.push_back(std::move(callback));
+    }
+    if (hasPicture_) render(nullptr);
 }
 
 void MovieGLView::setContentMode(int mode) {
@@ -367,10 +368,10 @@ void MovieGLView::submit(const YUVFrameBuffer* frame, std::unique_ptr<StagedPict
     request.submitted = std::chrono::steady_clock::now();
     {
         std::lock_guard<std::mutex> s(stateMutex_);
-        if (snapshoutCallback_) request.snapshots.push_back(std::move(snapshoutCallback_));
-        if (snapshoutThumbnailCallback_) request.thumbnails.push_back(std::move(snapshoutThumbnailCallback_));
-        snapshoutCallback_ = nullptr;
-        snapshoutThumbnailCallback_ = nullptr;
+        for (auto& c : snapshoutCallbacks_) request.snapshots.push_back(std::move(c));
+        for (auto& c : snapshoutThumbnailCallbacks_) request.thumbnails.push_back(std::move(c));
+        snapshoutCallbacks_.clear();
+        snapshoutThumbnailCallbacks_.clear();
     }
 
     std::unique_ptr<StagedPicture> overtaken;

@@ -74,9 +74,9 @@ public:
     float luminanceScale() const { return luminanceScale_; }
     void setLuminanceScale(float scale) { luminanceScale_ = scale; }
 
-    // The draw of the next render() call answers the block, on the main
-    // queue. A pending block that is replaced first receives null on this
-    // thread.
+    // The next draw answers the block, on the main queue (with a picture
+    // shown, the block asks for that draw itself); blocks set before that
+    // draw are all answered by it.
     void setSnapshoutCallback(SnapshotCallback callback);
     void setSnapshoutThumbnailCallback(SnapshotCallback callback);
 
@@ -165,7 +165,6 @@ private:
     // frame without a superview or for other types. Posts a change.
     VideoRect adjustSize();
     void updateVertices();
-    void replacePendingSnapshot(SnapshotCallback& slot, SnapshotCallback callback);
     // Render thread.
     void drawPending();
     void draw(DrawRequest& request);
@@ -216,6 +215,8 @@ private:
     VideoRect frame_;
     std::weak_ptr<MovieGLViewHost> superview_;
     std::function<void(const VideoRect&)> frameChanged_;
-    SnapshotCallback snapshoutCallback_;
-    SnapshotCallback snapshoutThumbnailCallback_;
+    // Every caller's request waits for the next draw: two callers (the
+    // record's moment picture, the playback's swipe) never cancel each other.
+    std::vector<SnapshotCallback> snapshoutCallbacks_;
+    std::vector<SnapshotCallback> snapshoutThumbnailCallbacks_;
 };

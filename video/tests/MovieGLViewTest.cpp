@@ -279,6 +279,8 @@ TEST_F(MovieGLViewTest, OverExposedPixelsShowTheStripes) {
     for (int x = 4; x < 124; x += 7) EXPECT_NEAR(plain->pixel(x, 32)[0], 242, 3);
 }
 
+// Every request set before a draw is answered by it: two callers (the record's moment picture, the
+// playback's swipe) never cancel each other.
 TEST_F(MovieGLViewTest, SnapshotRequestsAndThumbnail) {
     auto view = makeView(320, 180);
     ASSERT_TRUE(view);
@@ -290,19 +292,22 @@ TEST_F(MovieGLViewTest, SnapshotRequestsAndThumbnail) {
         first = image;
     });
     view->setSnapshoutCallback([&](const gl::ImagePtr& image) { second = image; });
-    EXPECT_EQ(firstCalls, 1);  // at once, with nothing
-    EXPECT_FALSE(first);
-    gl::ImagePtr thumb;
+    EXPECT_EQ(firstCalls, 0);  // both wait for the draw
+    gl::ImagePtr thumb, thumb2;
     view->setSnapshoutThumbnailCallback([&](const gl::ImagePtr& image) { thumb = image; });
+    view->setSnapshoutThumbnailCallback([&](const gl::ImagePtr& image) { thumb2 = image; });
     view->render(&picture.frame);
     view->finish();
     EXPECT_FALSE(second);  // delivered on the main queue
     fnd::testing::pumpMain();
     EXPECT_EQ(firstCalls, 1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->width, 1280);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->width, 1280);
     EXPECT_EQ(second->height, 720);
     ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb2, thumb);
     EXPECT_EQ(thumb->width, 154);
     EXPECT_EQ(thumb->height, 87);
     EXPECT_LT(thumb->pixel(20, 40)[0], 60);
