@@ -130,23 +130,20 @@ bool MovieGLView::loadShadersYUV() {
     return ok;
 }
 
-void MovieGLView::setSnapshoutCallback(SnapshotCallback callback) {
+void MovieGLView::askSnapshot(std::vector<SnapshotCallback>& queue, SnapshotCallback callback) {
     if (!callback) return;
     {
         std::lock_guard<std::mutex> l(stateMutex_);
-        snapshoutCallbacks_.push_back(std::move(callback));
+        queue.push_back(std::move(callback));
     }
     // A still picture sends no more frames: the one shown is drawn again for it.
     if (hasPicture_) render(nullptr);
 }
 
+void MovieGLView::setSnapshoutCallback(SnapshotCallback callback) { askSnapshot(snapshoutCallbacks_, std::move(callback)); }
+
 void MovieGLView::setSnapshoutThumbnailCallback(SnapshotCallback callback) {
-    if (!callback) return;
-    {
-        std::lock_guard<std::mutex> l(stateMutex_);
-        snapshoutThumbnailCallbacks_.push_back(std::move(callback));
-    }
-    if (hasPicture_) render(nullptr);
+    askSnapshot(snapshoutThumbnailCallbacks_, std::move(callback));
 }
 
 void MovieGLView::setContentMode(int mode) {

@@ -165,6 +165,7 @@ private:
     // frame without a superview or for other types. Posts a change.
     VideoRect adjustSize();
     void updateVertices();
+    void askSnapshot(std::vector<SnapshotCallback>& queue, SnapshotCallback callback);
     // Render thread.
     void drawPending();
     void draw(DrawRequest& request);

@@ -1,6 +1,5 @@
 #include "video/VeloraGLRenderer_YUV.h"
 
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -129,22 +128,10 @@ void VeloraGLRenderer_YUV::setFramePlanes(const YUVFrameBuffer* frame, const std
 
 const std::vector<std::uint8_t>& VeloraGLRenderer_YUV::pixelsForGL() {
     if (layout_ == Layout::GL || pixels_.empty()) return pixels_;
-    // Rows swapped top for bottom, red for blue: the same pass either way.
-    const std::size_t row = std::size_t(pixelsWidth_) * 4;
-    const auto swapRedBlue = [row](std::uint8_t* p) {
-        for (std::size_t x = 0; x < row; x += 4) std::swap(p[x], p[x + 2]);
-    };
-    std::vector<std::uint8_t> spare(row);
-    for (int top = 0, bottom = pixelsHeight_ - 1; top <= bottom; ++top, --bottom) {
-        std::uint8_t* a = pixels_.data() + std::size_t(top) * row;
-        std::uint8_t* b = pixels_.data() + std::size_t(bottom) * row;
-        swapRedBlue(a);
-        if (a == b) break;
-        swapRedBlue(b);
-        std::memcpy(spare.data(), a, row);
-        std::memcpy(a, b, row);
-        std::memcpy(b, spare.data(), row);
-    }
+    // Rows top for bottom and red for blue: the same turn undoes it.
+    gl::Image turned(pixelsWidth_, pixelsHeight_);
+    gl::copyFromBottomUpRGBA(pixels_.data(), turned, gl::PixelOrder::BGRA);
+    pixels_ = std::move(turned.rgba);
     layout_ = Layout::GL;
     return pixels_;
 }
