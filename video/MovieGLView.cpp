@@ -527,7 +527,9 @@ void MovieGLView::draw(DrawRequest& request) {
     glFinish();
     timing.drawn = std::chrono::steady_clock::now();
     timing.newPicture = newPicture;
-    if (newPicture) ++drawnPictures_;
+    // Scripts wait on this line: before it a snapshot of the live view has nothing to answer with.
+    if (newPicture && ++drawnPictures_ == 1)
+        fnd::consoleLog("video: first picture drawn (%@ x %@)", int(drawnWidth_), int(drawnHeight_));
     std::function<void(const DrawTiming&)> handler;
     {
         std::lock_guard<std::mutex> l(drawnHandlerMutex_);
