@@ -68,30 +68,38 @@ bool MovieGLView::setUp() {
     if (frame_.width < 1 || frame_.height < 1) return false;
     // The conversion and drawing take only the CPU the decoder and the UI
     // leave: a late picture is overtaken by the next one.
-    renderThread_ = gl::RenderThread::create("MovieGLView_gl", gl::RenderThread::Priority::BelowNormal);
+    renderThread_ = gl::RenderThread::create("MovieGLView_gl", gl::RenderThread::Priority::BelowNormal,
+                                             gl::RenderThread::ContextStart::WhenFirstNeeded);
     if (!renderThread_) return false;
     drawnWidth_ = width_;
     drawnHeight_ = height_;
-    bool ok = false;
     renderThread_->sync([&] {
-        ok = drawable_.setSize(frame_.width, frame_.height, contentScale_) && glGetError() == GL_NO_ERROR &&
-             loadShaders();
+        drawable_.setSize(frame_.width, frame_.height, contentScale_);
         backingWidth_ = drawable_.backingWidth();
         backingHeight_ = drawable_.backingHeight();
-        if (ok && !downscale_framebuffer_.create(kThumbnailWidth, kThumbnailHeight))
-            fnd::consoleLog("Framebuffer status: %x", unsigned(downscale_framebuffer_.status()));
     });
-    if (ok) {
-        grayScale_ = false;
-        overExposedMark_ = 0;
-        luminanceScale_ = 1.0f;
-    }
+    grayScale_ = false;
+    overExposedMark_ = 0;
+    luminanceScale_ = 1.0f;
+    return true;
+}
+
+bool MovieGLView::prepareGL() {
+    if (glState_ != GLState::NotMade) return glState_ == GLState::Ready;
+    bool ok = renderThread_->ensureContext();
+    if (!ok) fnd::consoleLog("MovieGLView: no GL context: %@", gl::Context::lastError());
+    ok = ok && drawable_.bind() && glGetError() == GL_NO_ERROR && loadShaders();
+    if (ok && !downscale_framebuffer_.create(kThumbnailWidth, kThumbnailHeight))
+        fnd::consoleLog("Framebuffer status: %x", unsigned(downscale_framebuffer_.status()));
+    glState_ = ok ? GLState::Ready : GLState::Failed;
+    applySettings(current_);  // the shader's set-up put the renderer's back to plain
     return ok;
 }
 
 MovieGLView::~MovieGLView() {
     if (!renderThread_) return;
     renderThread_->sync([this] {
+        if (!renderThread_->hasContext()) return;  // nothing of GL was made
         renderer_.deleteTextures();
         drawable_.destroy();
         downscale_framebuffer_.destroy();
@@ -438,7 +446,7 @@ void MovieGLView::resizeBacking(VideoSize frameSize) {
     const double h = std::min(frameSize.height, limit);
     const int pixels = int(std::lround(std::min(frameSize.width, limit) * contentScale_));
     const double w = double((pixels + kWidthStep - 1) / kWidthStep * kWidthStep) / contentScale_;
-    if (drawable_.isComplete() && drawable_.backingWidth() == int(std::lround(w * contentScale_)) &&
+    if (drawable_.backingWidth() == int(std::lround(w * contentScale_)) &&
         drawable_.backingHeight() == int(std::lround(h * contentScale_)))
         return;
     if (!drawable_.setSize(w, h, contentScale_))
@@ -480,39 +488,26 @@ void MovieGLView::draw(DrawRequest& request) {
         drawnWidth_ = float(request.picture->frame.width);
         drawnHeight_ = float(request.picture->frame.height);
         renderer_.setFrameSize(request.frameSize);
-        // A plain picture nobody snapshots goes to the compositor as converted.
-        upload(*request.picture, renderer_.drawsPlainPicture() && request.snapshots.empty()
-                                     ? VeloraGLRenderer_YUV::Layout::Compositor
-                                     : VeloraGLRenderer_YUV::Layout::GL);
+        // A plain picture goes to the compositor as converted.
+        upload(*request.picture, renderer_.drawsPlainPicture() ? VeloraGLRenderer_YUV::Layout::Compositor
+                                                               : VeloraGLRenderer_YUV::Layout::GL);
     }
     timing.uploaded = std::chrono::steady_clock::now();
-    drawable_.bind();
-    glViewport(0, 0, drawable_.backingWidth(), drawable_.backingHeight());
+    // The converted picture is the finished one: no draw, and it goes to the
+    // compositor without the round trip through GL, in the compositor's own
+    // pixel order.
     const bool finished = renderer_.drawsPlainPicture() && renderer_.pixelsWidth() == drawable_.backingWidth() &&
                           renderer_.pixelsHeight() == drawable_.backingHeight();
-    // The converted picture is the finished one: no draw, and unless a
-    // snapshot reads the framebuffer, it goes to the compositor without the
-    // round trip through GL, in the compositor's own pixel order.
-    const bool withoutGL = finished && request.snapshots.empty();
-    if (finished && !withoutGL) {
-        drawable_.replacePixels(renderer_.pixelsForGL().data());
-    } else if (!finished) {
+    const bool withGL = (!finished || !request.thumbnails.empty()) && prepareGL();
+    if (!finished && withGL) {
+        drawable_.bind();
+        glViewport(0, 0, drawable_.backingWidth(), drawable_.backingHeight());
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
         glUseProgram(programYUV_);
         if (renderer_.prepareRender()) drawQuad(kQuadTexCoords);
     }
-
-    if (!request.snapshots.empty()) {
-        gl::ImagePtr image = snapshotUImageFull();
-        for (auto& full : request.snapshots) dispatch::asyncMain([full = std::move(full), image] { full(image); });
-    }
-    if (!request.thumbnails.empty()) {
-        gl::ImagePtr image = snapshotThumbnail();
-        for (auto& thumb : request.thumbnails) dispatch::asyncMain([thumb = std::move(thumb), image] { thumb(image); });
-        drawable_.bind();
-    }
-    if (withoutGL)
+    if (finished)
         drawable_.presentFilled([this](gl::Image& into) {
             if (renderer_.pixelsLayout() == VeloraGLRenderer_YUV::Layout::Compositor) {
                 std::memcpy(into.rgba.data(), renderer_.pixels().data(), into.rgba.size());
@@ -521,10 +516,19 @@ void MovieGLView::draw(DrawRequest& request) {
                 gl::copyFromBottomUpRGBA(renderer_.pixels().data(), into, gl::PixelOrder::BGRA);
             }
         });
-    else
+    else if (withGL)
         drawable_.present();
+
+    if (!request.snapshots.empty()) {
+        gl::ImagePtr image = finished ? snapshotFromConverted() : withGL ? snapshotUImageFull() : nullptr;
+        for (auto& full : request.snapshots) dispatch::asyncMain([full = std::move(full), image] { full(image); });
+    }
+    if (!request.thumbnails.empty()) {
+        gl::ImagePtr image = withGL ? snapshotThumbnail() : nullptr;
+        for (auto& thumb : request.thumbnails) dispatch::asyncMain([thumb = std::move(thumb), image] { thumb(image); });
+    }
     // "Drawn" means on the target: the next upload would wait for it anyway.
-    glFinish();
+    if (withGL) glFinish();
     timing.drawn = std::chrono::steady_clock::now();
     timing.newPicture = newPicture;
     // Scripts wait on this line: before it a snapshot of the live view has nothing to answer with.
@@ -545,6 +549,20 @@ gl::ImagePtr MovieGLView::snapshotUImageFull() {
     if (w <= 0 || h <= 0) return nullptr;
     // The picture at its own resolution, as the view showed it.
     auto image = std::make_shared<gl::Image>(resample(backing, w, h));
+    image->scale = contentScale_;
+    return image;
+}
+
+gl::ImagePtr MovieGLView::snapshotFromConverted() {
+    const int w = int(std::lround(drawnWidth_)), h = int(std::lround(drawnHeight_));
+    if (w <= 0 || h <= 0 || renderer_.pixelsWidth() <= 0 || renderer_.pixelsHeight() <= 0) return nullptr;
+    gl::Image shown(renderer_.pixelsWidth(), renderer_.pixelsHeight());
+    if (renderer_.pixelsLayout() == VeloraGLRenderer_YUV::Layout::Compositor)
+        std::memcpy(shown.rgba.data(), renderer_.pixels().data(), shown.rgba.size());
+    else
+        gl::copyFromBottomUpRGBA(renderer_.pixels().data(), shown, gl::PixelOrder::BGRA);
+    auto image = std::make_shared<gl::Image>(resample(shown, w, h));
+    for (std::size_t i = 0; i + 3 < image->rgba.size(); i += 4) std::swap(image->rgba[i], image->rgba[i + 2]);
     image->scale = contentScale_;
     return image;
 }

@@ -3,7 +3,12 @@
 // drawing YUV pictures through VeloraGLRenderer_YUV with grey mode,
 // luminance scale and the over-exposure mark; it keeps the picture's aspect
 // inside its superview (fit or fill) and takes full and thumbnail snapshots
-// of what it just drew.
+// of what it just drew. A plain picture needs no GL: it is converted on the
+// CPU and handed over as it is, and its full snapshot is taken from it. The
+// context, the shaders and the framebuffers are made at the first draw that
+// needs them (grey, a luminance scale, the mark, a thumbnail): the software
+// rasteriser, a third of the application's resident memory, stays unloaded
+// while the pilot flies with the plain picture.
 //
 // render() is called on the previewer's decode thread and returns at once:
 // it copies the picture and hands it to the view's render thread, which does
@@ -47,16 +52,19 @@ public:
     static constexpr int kThumbnailWidth = 154;
     static constexpr int kThumbnailHeight = 87;
 
-    // Null when no context, an incomplete framebuffer, a GL error or shaders
-    // that do not build.
+    // Null for an empty frame or when no render thread can be started. A
+    // context or shaders that cannot be made later are logged, and the draws
+    // that need them show nothing.
     static std::shared_ptr<MovieGLView> initWithFrame(const VideoRect& frame, double contentScale = 1.0);
     ~MovieGLView();
     MovieGLView(const MovieGLView&) = delete;
     MovieGLView& operator=(const MovieGLView&) = delete;
 
-    // On the render thread (set-up calls them there).
+    // On the render thread, with the context current (prepareGL calls them).
     bool loadShadersYUV();
     bool loadShaders() { return loadShadersYUV(); }
+    // The GL context has been made (tests: a plain picture never makes it).
+    bool hasMadeGL() const { return glState_.load() == GLState::Ready; }
 
     // Draws the picture, or the last one again for null. The planes are
     // copied during the call.
@@ -173,12 +181,19 @@ private:
     void upload(const StagedPicture& picture, VeloraGLRenderer_YUV::Layout layout);
     void drawQuad(const GLfloat* texCoords);
     void applySettings(const DrawSettings& settings);
+    // Makes the context, the framebuffers and the shaders the first time;
+    // false when they cannot be made (logged once).
+    bool prepareGL();
     gl::ImagePtr snapshotUImageFull();
+    // The same from the converted picture (plain: no framebuffer).
+    gl::ImagePtr snapshotFromConverted();
     gl::ImagePtr snapshotThumbnail();
     gl::ImagePtr snapshotWithTextureW(int w, int h);
 
     mutable std::mutex lock_;  // the view's lock: one render() at a time
     std::unique_ptr<gl::RenderThread> renderThread_;
+    enum class GLState { NotMade, Ready, Failed };
+    std::atomic<GLState> glState_{GLState::NotMade};  // written on the render thread
     gl::ViewDrawable drawable_;
     std::atomic<int> backingWidth_{0}, backingHeight_{0};
     GLuint programYUV_ = 0;

@@ -73,6 +73,7 @@ void VeloraGLRenderer_YUV::resolveUniformsYUV(GLuint program) {
     luminanceScale_uniform_ = glGetUniformLocation(program, "luminanceScale");
     if (over_exposed_tex_) glDeleteTextures(1, &over_exposed_tex_);
     over_exposed_tex_ = LoadTexture("overExposedTexture.png");
+    resolved_ = true;
     luminanceScale_ = 1.0f;
     enable_overexposedMark_ = 0;
     enable_grayScale_ = false;
@@ -137,7 +138,9 @@ const std::vector<std::uint8_t>& VeloraGLRenderer_YUV::pixelsForGL() {
 }
 
 bool VeloraGLRenderer_YUV::drawsPlainPicture() const {
-    return !enable_grayScale_ && !(enable_overexposedMark_ > 0 && over_exposed_tex_) && luminanceScale_ == 1.0f;
+    // Until the shader is made, the mark's texture is not known to be missing.
+    return !enable_grayScale_ && !(enable_overexposedMark_ > 0 && (over_exposed_tex_ || !resolved_)) &&
+           luminanceScale_ == 1.0f;
 }
 
 bool VeloraGLRenderer_YUV::prepareRender() {

@@ -79,6 +79,7 @@ private:
     int pixelsWidth_ = 0, pixelsHeight_ = 0;
     int outputWidth_ = 0, outputHeight_ = 0;
     GLuint over_exposed_tex_ = 0;
+    bool resolved_ = false;  // resolveUniformsYUV ran: the mark's texture is loaded or missing
     float over_exposed_tex_width_ = 0;
     GLint over_exposed_tex_uniform_ = -1;
     GLint over_exposed_param_ = -1;

@@ -198,6 +198,7 @@ TEST_F(MovieGLViewTest, DrawsAtTheSizeItIsShown) {
 // The plain picture reaches the compositor in its own order without the
 // framebuffer, a drawn one as GL reads it back: the same colours either way,
 // and the plain one again after the shader's (its rows turned back for GL).
+// The plain picture and its snapshot need no GL context; the shader makes it.
 TEST_F(MovieGLViewTest, PlainPicturesGoInTheCompositorsOrderWithTheSameColours) {
     auto view = makeView(64, 36);
     ASSERT_TRUE(view);
@@ -217,10 +218,16 @@ TEST_F(MovieGLViewTest, PlainPicturesGoInTheCompositorsOrderWithTheSameColours) 
     const auto plain = rgb(10, 10);
     EXPECT_GT(plain[0], 200);
     EXPECT_LT(plain[2], 120);
+    gl::ImagePtr still = snapshot(*view, nullptr);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->order, gl::PixelOrder::RGBA);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(still->pixel(10, 10)[c], plain[c], 1) << c;
+    EXPECT_FALSE(view->hasMadeGL());
     // Through the shader (a luminance scale of 1.001 is near enough the same picture).
     view->setLuminanceScale(1.001f);
     view->render(nullptr);
     view->finish();
+    EXPECT_TRUE(view->hasMadeGL());
     EXPECT_EQ(shown->order, gl::PixelOrder::RGBA);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb(10, 10)[c], plain[c], 3) << c;
     view->setLuminanceScale(1.0f);

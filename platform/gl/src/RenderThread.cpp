@@ -7,16 +7,16 @@
 
 namespace gl {
 
-std::unique_ptr<RenderThread> RenderThread::create(const std::string& name, Priority priority) {
+std::unique_ptr<RenderThread> RenderThread::create(const std::string& name, Priority priority, ContextStart start) {
     std::unique_ptr<RenderThread> thread(new RenderThread());
     RenderThread* self = thread.get();
-    thread->thread_ = std::thread([self, name, priority] {
+    thread->thread_ = std::thread([self, name, priority, start] {
         pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
         if (priority == Priority::BelowNormal) {
             const auto tid = id_t(syscall(SYS_gettid));
             setpriority(PRIO_PROCESS, tid, getpriority(PRIO_PROCESS, tid) + kSoftwareDrawingNiceness);
         }
-        self->run();
+        self->run(start);
     });
     std::unique_lock<std::mutex> lock(thread->mutex_);
     thread->cv_.wait(lock, [&] { return thread->current_ || thread->stopping_; });
@@ -36,9 +36,20 @@ RenderThread::~RenderThread() {
     if (thread_.joinable()) thread_.join();
 }
 
-void RenderThread::run() {
-    context_ = Context::create();
-    const bool ok = context_ && context_->makeCurrent();
+bool RenderThread::ensureContext() {
+    if (context_) return true;
+    if (contextFailed_) return false;
+    auto made = Context::create();
+    if (made && made->makeCurrent()) {
+        context_ = std::move(made);
+        return true;
+    }
+    contextFailed_ = true;
+    return false;
+}
+
+void RenderThread::run(ContextStart start) {
+    const bool ok = start == ContextStart::WhenFirstNeeded || ensureContext();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         current_ = ok;
@@ -57,7 +68,7 @@ void RenderThread::run() {
         }
         work();
     }
-    context_->doneCurrent();
+    if (context_) context_->doneCurrent();
     context_.reset();
 }
 

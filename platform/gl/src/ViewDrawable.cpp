@@ -7,14 +7,23 @@ namespace gl {
 
 bool ViewDrawable::setSize(double widthPoints, double heightPoints, double scale) {
     scale_ = scale > 0 ? scale : 1.0;
-    const int w = std::max(1, int(std::lround(widthPoints * scale_)));
-    const int h = std::max(1, int(std::lround(heightPoints * scale_)));
-    if (target_.isComplete() && target_.width() == w && target_.height() == h) return true;
-    return target_.create(w, h, OffscreenTarget::Attachment::Texture);
+    width_ = std::max(1, int(std::lround(widthPoints * scale_)));
+    height_ = std::max(1, int(std::lround(heightPoints * scale_)));
+    if (target_.framebuffer() == 0) return true;
+    return bind();
+}
+
+bool ViewDrawable::bind() {
+    if (width_ < 1 || height_ < 1) return false;
+    if (!(target_.isComplete() && target_.width() == width_ && target_.height() == height_) &&
+        !target_.create(width_, height_, OffscreenTarget::Attachment::Texture))
+        return false;
+    target_.bind();
+    return true;
 }
 
 void ViewDrawable::replacePixels(const std::uint8_t* rgba) {
-    if (!rgba || !target_.isComplete()) return;
+    if (!rgba || !bind()) return;
     glBindTexture(GL_TEXTURE_2D, target_.texture());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, target_.width(), target_.height(), GL_RGBA, GL_UNSIGNED_BYTE, rgba);
@@ -30,8 +39,8 @@ std::shared_ptr<Image> ViewDrawable::sparePicture() {
     // The last presented, the one shown, one on its way and the one filled now.
     constexpr std::size_t kRecycled = 4;
     for (const auto& spare : recycled_)
-        if (spare.use_count() == 1 && spare->width == target_.width() && spare->height == target_.height()) return spare;
-    auto image = std::make_shared<Image>(target_.width(), target_.height());
+        if (spare.use_count() == 1 && spare->width == width_ && spare->height == height_) return spare;
+    auto image = std::make_shared<Image>(width_, height_);
     if (recycled_.size() >= kRecycled) recycled_.erase(recycled_.begin());
     recycled_.push_back(image);
     return image;
@@ -48,14 +57,13 @@ void ViewDrawable::hand(const PresentHandler& handler, const std::shared_ptr<Ima
 
 void ViewDrawable::present() {
     const PresentHandler handler = countPresent();
-    if (!target_.isComplete()) return;
+    if (!bind()) return;
     if (!handler) {
         // Nobody shows it: no read-back.
         glFlush();
         return;
     }
     std::shared_ptr<Image> image = sparePicture();
-    target_.bind();
     readPixels(0, 0, *image);
     image->order = PixelOrder::RGBA;
     hand(handler, image);
@@ -63,7 +71,7 @@ void ViewDrawable::present() {
 
 void ViewDrawable::presentFilled(const std::function<void(Image& into)>& fill) {
     const PresentHandler handler = countPresent();
-    if (!target_.isComplete() || !handler) return;
+    if (width_ < 1 || height_ < 1 || !handler) return;
     std::shared_ptr<Image> image = sparePicture();
     fill(*image);
     hand(handler, image);

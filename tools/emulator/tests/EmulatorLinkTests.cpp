@@ -259,6 +259,10 @@ TEST_F(EmulatorAccessoryTest, SessionsOpenCarryBytesAndFollowThePlug) {
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(manager->mfiControlService()->status(), 0x63);
     ASSERT_TRUE(until([&] { return manager->mfiVideoService()->status() == 0x63; }));
+    // The application's side opens first; the emulator's takes the session on its own thread.
+    ASSERT_TRUE(until([&] {
+        return emu->isAccessorySessionOpen(Channel::Command) && emu->isAccessorySessionOpen(Channel::Video);
+    }));
 
     fnd::Data command(25000);
     for (std::size_t i = 0; i < command.size(); ++i) command[i] = static_cast<std::uint8_t>(i * 13);

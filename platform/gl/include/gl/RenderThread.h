@@ -22,8 +22,14 @@ public:
     // BelowNormal: the thread runs kSoftwareDrawingNiceness lower, for CPU
     // work of drawing that must not slow the decoders and the UI.
     enum class Priority { Normal, BelowNormal };
-    // Null when no context can be made (the reason is in Context::lastError()).
-    static std::unique_ptr<RenderThread> create(const std::string& name, Priority priority = Priority::Normal);
+    // AtStart: the context is made and current before create() returns.
+    // WhenFirstNeeded: work runs without one until it calls ensureContext(),
+    // so a thread that may never draw costs no GL driver.
+    enum class ContextStart { AtStart, WhenFirstNeeded };
+    // Null when the context is made at start and none can be (the reason is
+    // in Context::lastError()).
+    static std::unique_ptr<RenderThread> create(const std::string& name, Priority priority = Priority::Normal,
+                                                ContextStart start = ContextStart::AtStart);
     // Runs what was posted, then ends the thread. The owner deletes its GL
     // objects before, with sync().
     ~RenderThread();
@@ -35,12 +41,18 @@ public:
     // On the render thread itself it runs at once.
     void sync(const std::function<void()>& work);
     bool isCurrentThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+    // On the thread: makes the context current, made the first time; false
+    // when none can be made (tried once).
+    bool ensureContext();
+    // On the thread: the context is made and current.
+    bool hasContext() const { return context_ != nullptr; }
 
 private:
     RenderThread() = default;
-    void run();
+    void run(ContextStart start);
 
     ContextPtr context_;
+    bool contextFailed_ = false;
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<std::function<void()>> work_;

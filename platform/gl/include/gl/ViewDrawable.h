@@ -3,7 +3,9 @@
 // view's size in pixels, opaque, not retained. present() reads the picture
 // back and hands it to the compositor through the present handler. Its
 // colour buffer is a texture, so a finished picture of its size can be
-// written into it without drawing.
+// written into it without drawing. The framebuffer is made when first
+// bound: a view whose pictures come finished (presentFilled) needs no GL
+// context at all, and the software rasteriser stays unloaded.
 
 #include <cstdint>
 #include <functional>
@@ -22,20 +24,24 @@ public:
 
     // Sizes in points; the backing store is points x scale pixels.
     ViewDrawable() = default;
-    // Needs the context current. False when the framebuffer is incomplete.
+    // Needs the context current only once the framebuffer is made (it is
+    // resized then). False when that framebuffer is incomplete.
     bool setSize(double widthPoints, double heightPoints, double scale = 1.0);
-    int backingWidth() const { return target_.width(); }
-    int backingHeight() const { return target_.height(); }
+    int backingWidth() const { return width_; }
+    int backingHeight() const { return height_; }
     double contentScale() const { return scale_; }
     GLuint framebuffer() const { return target_.framebuffer(); }
     GLuint renderbuffer() const { return target_.renderbuffer(); }
+    // The framebuffer is made and complete.
     bool isComplete() const { return target_.isComplete(); }
     GLenum status() const { return target_.status(); }
-    void bind() const { target_.bind(); }
+    // Makes the framebuffer at the backing's size if it is not yet, and binds
+    // it. Needs the context current. False when it is incomplete.
+    bool bind();
     // Replaces the whole colour buffer: backing-size RGBA rows, packed, the
     // bottom row first (as GL keeps them). Needs the context current.
     void replacePixels(const std::uint8_t* rgba);
-    // Needs the context current.
+    // Needs the context current if the framebuffer was made.
     void destroy() { target_.destroy(); }
 
     // Reads the framebuffer and hands the picture to the handler (a new
@@ -44,8 +50,8 @@ public:
     void present();
     // Hands a finished picture of the backing's size to the handler without
     // the framebuffer: `fill` writes the picture it is given (its size set)
-    // and its order; the framebuffer keeps what it had. Without a handler it
-    // does nothing.
+    // and its order; the framebuffer, if made, keeps what it had. No context
+    // needed. Without a handler it does nothing.
     void presentFilled(const std::function<void(Image& into)>& fill);
     void setPresentHandler(PresentHandler handler);
     // The last presented picture.
@@ -59,6 +65,7 @@ private:
     PresentHandler countPresent();
 
     OffscreenTarget target_;
+    int width_ = 0, height_ = 0;  // the backing's pixels, framebuffer or not
     double scale_ = 1.0;
     mutable std::mutex mutex_;
     PresentHandler handler_;
