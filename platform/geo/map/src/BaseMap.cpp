@@ -203,16 +203,31 @@ void EquirectangularImage::sample(double longitude, double latitude, std::uint8_
 BaseMap::BaseMap(std::optional<EquirectangularImage> imagery, std::optional<BaseMapVectors> vectors)
     : imagery_(std::move(imagery)), vectors_(std::move(vectors)), labelFont_(ui::Font::systemFont(kLabelFontSize)) {}
 
+BaseMap::BaseMap(std::function<std::optional<EquirectangularImage>()> loadImagery,
+                 std::optional<BaseMapVectors> vectors)
+    : loadImagery_(std::move(loadImagery)), vectors_(std::move(vectors)),
+      labelFont_(ui::Font::systemFont(kLabelFontSize)) {}
+
+const EquirectangularImage* BaseMap::imagery() const {
+    std::call_once(imageryLoaded_, [this] {
+        if (loadImagery_) imagery_ = loadImagery_();
+    });
+    return imagery_ ? &*imagery_ : nullptr;
+}
+
 std::shared_ptr<BaseMap> BaseMap::createDefault() {
-    auto imagery = EquirectangularImage::load(kBaseMapImageryPath);
-    if (!imagery) fnd::consoleLog("map: no imagery at %@ (scripts/setup installs it)", kBaseMapImageryPath);
+    auto loadImagery = [] {
+        auto imagery = EquirectangularImage::load(kBaseMapImageryPath);
+        if (!imagery) fnd::consoleLog("map: no imagery at %@ (scripts/setup installs it)", kBaseMapImageryPath);
+        return imagery;
+    };
     const std::string vectorsPath = fnd::files::join(fnd::bundle::resourcePath(), kBaseMapVectorsResource);
     auto vectors = BaseMapVectors::load(vectorsPath);
     if (!vectors) fnd::consoleLog("map: the base map's vectors %@ are missing or damaged", vectorsPath);
-    return std::make_shared<BaseMap>(std::move(imagery), std::move(vectors));
+    return std::make_shared<BaseMap>(std::move(loadImagery), std::move(vectors));
 }
 
-std::shared_ptr<ui::Image> BaseMap::renderImagery(TileKey key) const {
+std::shared_ptr<ui::Image> BaseMap::renderImagery(const EquirectangularImage& imagery, TileKey key) const {
     std::vector<std::uint8_t> px(std::size_t(kTileSize) * kTileSize * 4);
     const double world = double(kTileSize) * std::ldexp(1.0, key.z);
     std::vector<double> longitudes(kTileSize);
@@ -223,7 +238,7 @@ std::shared_ptr<ui::Image> BaseMap::renderImagery(TileKey key) const {
         const double latitude = std::atan(std::sinh(n)) * 180.0 / M_PI;
         for (int i = 0; i < kTileSize; ++i) {
             std::uint8_t* out = &px[(std::size_t(j) * kTileSize + i) * 4];
-            imagery_->sample(longitudes[i], latitude, out);
+            imagery.sample(longitudes[i], latitude, out);
             out[3] = 255;
         }
     }
@@ -308,8 +323,8 @@ void BaseMap::drawNames(ui::Canvas& canvas, TileKey key, ui::Color text, ui::Col
 
 std::shared_ptr<ui::Image> BaseMap::renderWithoutNames(MapType type, TileKey key) const {
     if (!isValidTileKey(key)) return nullptr;
-    const bool imagery = type != MapType::Standard && imagery_;
-    std::shared_ptr<ui::Image> base = imagery ? renderImagery(key) : nullptr;
+    const EquirectangularImage* imagery = type != MapType::Standard ? this->imagery() : nullptr;
+    std::shared_ptr<ui::Image> base = imagery ? renderImagery(*imagery, key) : nullptr;
     if (base && (type == MapType::Satellite || !vectors_)) return base;
 
     ui::ImageContext context({double(kTileSize), double(kTileSize)}, 1, true);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 
 #include "fnd/Container.h"
@@ -133,4 +134,29 @@ TEST_F(BaseMapTest, WithoutASourceEveryTileIsComplete) {
     ASSERT_TRUE(out->image);
     EXPECT_EQ(out->image->rgbaBytes(), options.baseMap->render(MapType::Hybrid, paris)->rgbaBytes());
     EXPECT_NE(out->image->rgbaBytes(), options.baseMap->renderWithoutNames(MapType::Hybrid, paris)->rgbaBytes());
+}
+
+// The imagery's megabytes are loaded only when a satellite or hybrid tile
+// needs them, and once.
+TEST_F(BaseMapTest, ImageryIsLoadedWhenFirstNeeded) {
+    std::atomic<int> loads{0};
+    geo::BaseMap map(
+        [&]() -> std::optional<geo::EquirectangularImage> {
+            ++loads;
+            geo::EquirectangularImage green;
+            green.width = 4;
+            green.height = 2;
+            for (int i = 0; i < 8; ++i) green.rgba.insert(green.rgba.end(), {0, 200, 0, 255});
+            return green;
+        },
+        geo::BaseMapVectors::load(vectorsPath()));
+    const Spot sahara = spotOf({23.0, 12.0}, 2);
+    ASSERT_TRUE(map.render(MapType::Standard, sahara.key));
+    EXPECT_EQ(loads, 0);
+    for (int i = 0; i < 2; ++i) {
+        auto image = map.render(MapType::Satellite, sahara.key);
+        ASSERT_TRUE(image);
+        EXPECT_GT(image->pixel(sahara.px, sahara.py).g, 0.7);
+    }
+    EXPECT_EQ(loads, 1);
 }

@@ -3,8 +3,10 @@
 // configured tiles: equirectangular imagery reprojected into Web Mercator for
 // satellite and hybrid, and the 1:110 m country outlines and place names,
 // drawn as vectors for standard and as borders and names over hybrid.
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,7 +69,11 @@ public:
     // Either may be missing: without imagery satellite draws the vectors in
     // darker colours; without vectors standard is sea only.
     BaseMap(std::optional<EquirectangularImage> imagery, std::optional<BaseMapVectors> vectors);
-    // From kBaseMapImageryPath and the bundle resource.
+    // The imagery loaded by `loadImagery` when a satellite or hybrid tile
+    // first needs it (on that tile's thread): a standard map never holds its
+    // megabytes.
+    BaseMap(std::function<std::optional<EquirectangularImage>()> loadImagery, std::optional<BaseMapVectors> vectors);
+    // From kBaseMapImageryPath (when first needed) and the bundle resource.
     static std::shared_ptr<BaseMap> createDefault();
 
     // A 256 × 256 tile; null for an invalid key. Main thread (the names).
@@ -79,17 +85,21 @@ public:
     bool hasNames(MapType type, TileKey key) const;
     std::shared_ptr<ui::Image> addingNames(const std::shared_ptr<ui::Image>& tile, MapType type, TileKey key) const;
 
-    bool hasImagery() const { return imagery_.has_value(); }
+    // Loads the imagery if it is not yet.
+    bool hasImagery() const { return imagery() != nullptr; }
     bool hasVectors() const { return vectors_.has_value(); }
 
 private:
-    std::shared_ptr<ui::Image> renderImagery(TileKey key) const;
+    const EquirectangularImage* imagery() const;
+    std::shared_ptr<ui::Image> renderImagery(const EquirectangularImage& imagery, TileKey key) const;
     void drawVectors(ui::Canvas& canvas, TileKey key, bool fill, ui::Color border, double borderWidth) const;
     void drawNames(ui::Canvas& canvas, TileKey key, ui::Color text, ui::Color halo) const;
     ui::Rect labelBox(std::size_t place, ui::Point at) const;
     const std::vector<bool>& placesShown(int z) const;
 
-    std::optional<EquirectangularImage> imagery_;
+    std::function<std::optional<EquirectangularImage>()> loadImagery_;
+    mutable std::once_flag imageryLoaded_;
+    mutable std::optional<EquirectangularImage> imagery_;
     std::optional<BaseMapVectors> vectors_;
     ui::Font labelFont_;
     // Main thread only, with the names.
