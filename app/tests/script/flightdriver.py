@@ -3,7 +3,9 @@ button and the first-use steps (667x375 points), the view dumps' readers and
 one run of zyrpilot headless with its emulator on a script."""
 import json
 import os
+import shutil
 import subprocess
+import sys
 
 FLY = (410, 128)  # the Fly button of the home screen
 TUTORIAL = (333, 250)  # a tap anywhere moves the first-use tips on
@@ -53,14 +55,43 @@ def load(path, failures):
         return {}
 
 
+def thread_stacks(pid):
+    """Every thread's stack of a live process, when gdb is there to ask."""
+    if not shutil.which("gdb"):
+        return "(no gdb for the threads' stacks)"
+    try:
+        got = subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt 20"],
+                             capture_output=True, text=True, timeout=60)
+        return got.stdout[-30000:]
+    except subprocess.TimeoutExpired:
+        return "(gdb did not answer)"
+
+
 def run(app, steps, tmp, timeout, extra=()):
-    """Writes the steps to a script in tmp and runs the application on it."""
+    """Writes the steps to a script in tmp and runs the application on it.
+    An application still up after `timeout` seconds has its threads' stacks
+    and what it wrote so far reported (exit code None), then it is ended:
+    a run that hangs tells why before CTest's own time-out ends it silently."""
     script = os.path.join(tmp, "script.txt")
     with open(script, "w") as f:
         f.write(steps)
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     cmd = [app, "--headless", "--verbose", "--audio", "null", "--home", os.path.join(tmp, "home"), "--script", script, *extra]
-    return cmd, subprocess.run(cmd, env=env, capture_output=True, text=True, timeout=timeout)
+    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        out, err = proc.communicate(timeout=timeout)
+        return cmd, subprocess.CompletedProcess(cmd, proc.returncode, out, err)
+    except subprocess.TimeoutExpired:
+        stacks = thread_stacks(proc.pid)
+        proc.terminate()
+        try:
+            out, err = proc.communicate(timeout=5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            out, err = proc.communicate()
+        report = f"\n{os.path.basename(app)} did not end within {timeout} s; its threads then:\n{stacks}\n"
+        print(report + (out + err)[-6000:], file=sys.stderr)
+        return cmd, subprocess.CompletedProcess(cmd, None, out, err + report)
 
 
 def emulator_states(output):
