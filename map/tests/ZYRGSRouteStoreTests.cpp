@@ -202,7 +202,7 @@ TEST_F(GSRouteStoreTest, AWaypointFiveThousandKilometresAwayOpensAndRedrawsAtOnc
     fnd::files::remove(storePath());
     maptest::insertRawWaypoints(storePath(), {rawAt(near(1).latitude, near(1).longitude, 1), rawAt(40.0, 70.0, 2),
                                               rawAt(near(2).latitude, near(2).longitude, 3)});
-    const auto start = std::chrono::steady_clock::now();
+    const double start = fnd::testing::processCpuSeconds();
     restart();
     station();
     // Closest in, then a new size: the overlay tiles drawn anew (the way the hang was met).
@@ -213,10 +213,10 @@ TEST_F(GSRouteStoreTest, AWaypointFiveThousandKilometresAwayOpensAndRedrawsAtOnc
     mapView->setFrame({frame.origin, {frame.size.width - 40, frame.size.height - 20}});
     settle();
     ASSERT_TRUE(render());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = fnd::testing::processCpuSeconds() - start;
     EXPECT_EQ(route().waypoints().size(), 3u);
-    // Minutes before; a bound no loaded machine reaches (bench_map_redraw times the drawing itself).
-    EXPECT_LT(seconds, 20.0);
+    // Minutes before; a bound on CPU, not wall time (bench_map_redraw times the drawing itself).
+    EXPECT_LT(seconds, fnd::testing::scaledBound(20.0));
 }
 
 // The route model over the store, as a ground station takes it, without its screen.
@@ -225,15 +225,15 @@ TEST_F(GSRouteStoreTest, TwoHundredThousandStoredRowsLoadAtOnce) {
     for (std::size_t i = 0; i < 200000; ++i)
         many.push_back(rawAt(kStationArea.latitude + 0.005 * double(i % 400), kStationArea.longitude + 0.005 * double(i / 400), i + 1));
     maptest::insertRawWaypoints(storePath(), many);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = fnd::testing::processCpuSeconds();
     restart();
     ZYRGSRouteModel model(store);
     fnd::testing::pumpMain();  // the save of the renumbered route: nothing differs
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = fnd::testing::processCpuSeconds() - start;
     EXPECT_EQ(model.waypoints().size(), many.size());
     EXPECT_EQ(storedRows(), many.size());
-    // It never finished before (a fetch cost the rows' number squared); a generous bound.
-    EXPECT_LT(seconds, 20.0);
+    // It never finished before (a fetch cost the rows' number squared); a generous bound on CPU.
+    EXPECT_LT(seconds, fnd::testing::scaledBound(20.0));
 }
 
 // The screen over many stored rows: its drawing costs what shows, not a stroke per segment nor a view per waypoint

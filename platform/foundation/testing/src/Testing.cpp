@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,6 +68,12 @@ int ConsoleCapture::linesWith(const std::string& part) const {
     for (std::string line; std::getline(lines, line);)
         if (line.find(part) != std::string::npos) ++count;
     return count;
+}
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 void pumpMain() { RunLoop::main().runUntilIdle(); }

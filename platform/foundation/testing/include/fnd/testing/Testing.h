@@ -56,6 +56,9 @@ template <class T>
 constexpr T scaledBound(T bound) {
     return static_cast<T>(bound * kSanitizerFactor);
 }
+// The CPU time of the whole process so far (all threads): what a bound on
+// work is judged by, unlike wall time it does not grow with a busy machine.
+double processCpuSeconds();
 
 // Runs the main run loop until idle (queued main work and due timers).
 void pumpMain();
