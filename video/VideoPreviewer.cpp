@@ -134,7 +134,9 @@ bool VideoPreviewer::start2() {
 void VideoPreviewer::startDecodeThread() {
     hasDecodeThread_ = true;
     // The loop marks itself running before the thread is handed back, so
-    // input pushed right after start is not dropped.
+    // input pushed right after start is not dropped, and a safe resume asked
+    // for right after start keeps its skip.
+    safe_resume_skip_count_ = 0;
     clearStatusBits(isFinish);
     setStatusBits(isRunning);
     decodeThread_ = std::thread([this] { decodeRunloop(); });
@@ -449,8 +451,8 @@ void VideoPreviewer::decodeRunloop() {
     }
     decodeFrameIndex_ = renderFrameIndex_ = 0;
     // isRunning was set (and isFinish cleared) by the starter, so a stop that
-    // comes before this line is not undone here.
-    safe_resume_skip_count_ = 0;
+    // comes before this line is not undone here; nor a safe resume, whose
+    // skip count the starter cleared.
     bool hasDecodedFrame = false;
     std::int64_t lastDecodeDuration = 0;
     int paceDrift = 0;
