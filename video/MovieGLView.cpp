@@ -508,14 +508,7 @@ void MovieGLView::draw(DrawRequest& request) {
         if (renderer_.prepareRender()) drawQuad(kQuadTexCoords);
     }
     if (finished)
-        drawable_.presentFilled([this](gl::Image& into) {
-            if (renderer_.pixelsLayout() == VeloraGLRenderer_YUV::Layout::Compositor) {
-                std::memcpy(into.rgba.data(), renderer_.pixels().data(), into.rgba.size());
-                into.order = gl::PixelOrder::BGRA;
-            } else {
-                gl::copyFromBottomUpRGBA(renderer_.pixels().data(), into, gl::PixelOrder::BGRA);
-            }
-        });
+        drawable_.presentFilled([this](gl::Image& into) { copyConverted(into, gl::PixelOrder::BGRA); });
     else if (withGL)
         drawable_.present();
 
@@ -553,16 +546,23 @@ gl::ImagePtr MovieGLView::snapshotUImageFull() {
     return image;
 }
 
+void MovieGLView::copyConverted(gl::Image& into, gl::PixelOrder order) const {
+    if (renderer_.pixelsLayout() == VeloraGLRenderer_YUV::Layout::GL) {
+        gl::copyFromBottomUpRGBA(renderer_.pixels().data(), into, order);
+        return;
+    }
+    std::memcpy(into.rgba.data(), renderer_.pixels().data(), into.rgba.size());  // BGRA, top-down
+    if (order == gl::PixelOrder::RGBA)
+        for (std::size_t i = 0; i + 3 < into.rgba.size(); i += 4) std::swap(into.rgba[i], into.rgba[i + 2]);
+    into.order = order;
+}
+
 gl::ImagePtr MovieGLView::snapshotFromConverted() {
     const int w = int(std::lround(drawnWidth_)), h = int(std::lround(drawnHeight_));
     if (w <= 0 || h <= 0 || renderer_.pixelsWidth() <= 0 || renderer_.pixelsHeight() <= 0) return nullptr;
     gl::Image shown(renderer_.pixelsWidth(), renderer_.pixelsHeight());
-    if (renderer_.pixelsLayout() == VeloraGLRenderer_YUV::Layout::Compositor)
-        std::memcpy(shown.rgba.data(), renderer_.pixels().data(), shown.rgba.size());
-    else
-        gl::copyFromBottomUpRGBA(renderer_.pixels().data(), shown, gl::PixelOrder::BGRA);
+    copyConverted(shown, gl::PixelOrder::RGBA);
     auto image = std::make_shared<gl::Image>(resample(shown, w, h));
-    for (std::size_t i = 0; i + 3 < image->rgba.size(); i += 4) std::swap(image->rgba[i], image->rgba[i + 2]);
     image->scale = contentScale_;
     return image;
 }

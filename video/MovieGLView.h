@@ -187,6 +187,8 @@ private:
     gl::ImagePtr snapshotUImageFull();
     // The same from the converted picture (plain: no framebuffer).
     gl::ImagePtr snapshotFromConverted();
+    // The converted picture, of `into`'s size, top-down in `order`.
+    void copyConverted(gl::Image& into, gl::PixelOrder order) const;
     gl::ImagePtr snapshotThumbnail();
     gl::ImagePtr snapshotWithTextureW(int w, int h);
 

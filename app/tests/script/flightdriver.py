@@ -70,7 +70,7 @@ def thread_stacks(pid):
 def run(app, steps, tmp, timeout, extra=()):
     """Writes the steps to a script in tmp and runs the application on it.
     An application still up after `timeout` seconds has its threads' stacks
-    and what it wrote so far reported (exit code None), then it is ended:
+    and what it wrote so far printed, then it is ended (exit code None):
     a run that hangs tells why before CTest's own time-out ends it silently."""
     script = os.path.join(tmp, "script.txt")
     with open(script, "w") as f:
@@ -89,9 +89,9 @@ def run(app, steps, tmp, timeout, extra=()):
         except subprocess.TimeoutExpired:
             proc.kill()
             out, err = proc.communicate()
-        report = f"\n{os.path.basename(app)} did not end within {timeout} s; its threads then:\n{stacks}\n"
-        print(report + (out + err)[-6000:], file=sys.stderr)
-        return cmd, subprocess.CompletedProcess(cmd, None, out, err + report)
+        print(f"{os.path.basename(app)} did not end within {timeout} s; its threads then:\n{stacks}\n"
+              f"what it wrote:\n{(out + err)[-6000:]}", file=sys.stderr)
+        return cmd, subprocess.CompletedProcess(cmd, None, out, err)
 
 
 def emulator_states(output):

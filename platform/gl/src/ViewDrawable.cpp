@@ -22,13 +22,6 @@ bool ViewDrawable::bind() {
     return true;
 }
 
-void ViewDrawable::replacePixels(const std::uint8_t* rgba) {
-    if (!rgba || !bind()) return;
-    glBindTexture(GL_TEXTURE_2D, target_.texture());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, target_.width(), target_.height(), GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-}
-
 ViewDrawable::PresentHandler ViewDrawable::countPresent() {
     std::lock_guard<std::mutex> lock(mutex_);
     ++presents_;

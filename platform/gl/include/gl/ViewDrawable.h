@@ -1,11 +1,11 @@
 #pragma once
 // The drawable of a view that shows GL drawing: an RGBA8 framebuffer of the
 // view's size in pixels, opaque, not retained. present() reads the picture
-// back and hands it to the compositor through the present handler. Its
-// colour buffer is a texture, so a finished picture of its size can be
-// written into it without drawing. The framebuffer is made when first
-// bound: a view whose pictures come finished (presentFilled) needs no GL
-// context at all, and the software rasteriser stays unloaded.
+// back and hands it to the compositor through the present handler; a
+// finished picture goes to it without the framebuffer (presentFilled). The
+// framebuffer is made when first bound: a view whose pictures all come
+// finished needs no GL context at all, and the software rasteriser stays
+// unloaded.
 
 #include <cstdint>
 #include <functional>
@@ -38,9 +38,6 @@ public:
     // Makes the framebuffer at the backing's size if it is not yet, and binds
     // it. Needs the context current. False when it is incomplete.
     bool bind();
-    // Replaces the whole colour buffer: backing-size RGBA rows, packed, the
-    // bottom row first (as GL keeps them). Needs the context current.
-    void replacePixels(const std::uint8_t* rgba);
     // Needs the context current if the framebuffer was made.
     void destroy() { target_.destroy(); }
 
