@@ -457,7 +457,9 @@ void MovieGLView::resizeBacking(VideoSize frameSize) {
 
 void MovieGLView::upload(const StagedPicture& picture, VeloraGLRenderer_YUV::Layout layout) {
     renderer_.setOutputSize(backingWidth_.load(), backingHeight_.load());
-    renderer_.setFramePlanes(&picture.frame, picture.bytesPerRow, layout);
+    // A picture for the compositor is converted straight into one it is handed.
+    renderer_.setFramePlanes(&picture.frame, picture.bytesPerRow, layout,
+                             layout == VeloraGLRenderer_YUV::Layout::Compositor ? drawable_.sparePicture() : nullptr);
 }
 
 void MovieGLView::drawQuad(const GLfloat* texCoords) {
@@ -507,7 +509,9 @@ void MovieGLView::draw(DrawRequest& request) {
         glUseProgram(programYUV_);
         if (renderer_.prepareRender()) drawQuad(kQuadTexCoords);
     }
-    if (finished)
+    if (finished && renderer_.pixelsLayout() == VeloraGLRenderer_YUV::Layout::Compositor)
+        drawable_.presentPicture(renderer_.converted());
+    else if (finished)
         drawable_.presentFilled([this](gl::Image& into) { copyConverted(into, gl::PixelOrder::BGRA); });
     else if (withGL)
         drawable_.present();

@@ -100,7 +100,8 @@ void VeloraGLRenderer_YUV::setOutputSize(int width, int height) {
     outputHeight_ = height;
 }
 
-void VeloraGLRenderer_YUV::setFramePlanes(const YUVFrameBuffer* frame, const std::size_t bytesPerRow[3], Layout layout) {
+void VeloraGLRenderer_YUV::setFramePlanes(const YUVFrameBuffer* frame, const std::size_t bytesPerRow[3], Layout layout,
+                                          std::shared_ptr<gl::Image> into) {
     if (!frame || !frame->luma || !frame->chromaB || !frame->chromaR || frame->width < 2 || frame->height < 2) return;
     // Without an output size, the picture's own.
     const int w = outputWidth_ > 0 ? outputWidth_ : frame->width, h = outputHeight_ > 0 ? outputHeight_ : frame->height;
@@ -112,29 +113,44 @@ void VeloraGLRenderer_YUV::setFramePlanes(const YUVFrameBuffer* frame, const std
         source.bytesPerRow[i] = bytesPerRow ? bytesPerRow[i] : std::size_t(i == 0 ? frame->width : frame->width / 2);
     source.width = frame->width;
     source.height = frame->height;
-    pixels_.resize(std::size_t(w) * std::size_t(h) * 4);
+    if (!into || into->width != w || into->height != h) {
+        // The last one again when nobody else holds it.
+        if (converted_ && converted_.use_count() == 1 && converted_->width == w && converted_->height == h)
+            into = std::move(converted_);
+        else
+            into = std::make_shared<gl::Image>(w, h);
+    }
+    converted_.reset();
+    glPixelsCurrent_ = false;
     const bool forGL = layout == Layout::GL;
-    if (transfer_.transferImage(source, pixels_.data(), w, h, forGL,
-                                forGL ? vt::PixelTransferSession::Order::RGBA : vt::PixelTransferSession::Order::BGRA) !=
-        vt::kNoErr) {
-        pixels_.clear();
+    const auto order = forGL ? vt::PixelTransferSession::Order::RGBA : vt::PixelTransferSession::Order::BGRA;
+    if (transfer_.transferImage(source, into->rgba.data(), w, h, forGL, order) != vt::kNoErr) {
         pixelsWidth_ = pixelsHeight_ = 0;
         return;
     }
+    into->order = forGL ? gl::PixelOrder::RGBA : gl::PixelOrder::BGRA;
+    converted_ = std::move(into);
     layout_ = layout;
     pixelsWidth_ = w;
     pixelsHeight_ = h;
     textureStale_ = true;
 }
 
+const std::vector<std::uint8_t>& VeloraGLRenderer_YUV::pixels() const {
+    static const std::vector<std::uint8_t> none;
+    return converted_ ? converted_->rgba : none;
+}
+
 const std::vector<std::uint8_t>& VeloraGLRenderer_YUV::pixelsForGL() {
-    if (layout_ == Layout::GL || pixels_.empty()) return pixels_;
-    // Rows top for bottom and red for blue: the same turn undoes it.
-    gl::Image turned(pixelsWidth_, pixelsHeight_);
-    gl::copyFromBottomUpRGBA(pixels_.data(), turned, gl::PixelOrder::BGRA);
-    pixels_ = std::move(turned.rgba);
-    layout_ = Layout::GL;
-    return pixels_;
+    if (layout_ == Layout::GL || !converted_) return pixels();
+    if (!glPixelsCurrent_) {
+        // Rows top for bottom and red for blue: the same turn undoes it.
+        gl::Image turned(pixelsWidth_, pixelsHeight_);
+        gl::copyFromBottomUpRGBA(converted_->rgba.data(), turned, gl::PixelOrder::BGRA);
+        glPixels_ = std::move(turned.rgba);
+        glPixelsCurrent_ = true;
+    }
+    return glPixels_;
 }
 
 bool VeloraGLRenderer_YUV::drawsPlainPicture() const {
@@ -144,7 +160,7 @@ bool VeloraGLRenderer_YUV::drawsPlainPicture() const {
 }
 
 bool VeloraGLRenderer_YUV::prepareRender() {
-    if (pixels_.empty()) return false;
+    if (!converted_) return false;
     glActiveTexture(GL_TEXTURE0);
     if (!texture_) glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);

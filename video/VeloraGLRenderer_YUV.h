@@ -10,9 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "gl/Image.h"
 #include "vt/PixelTransferSession.h"
 
 #include "video/VeloraGLRenderer.h"
@@ -25,7 +27,7 @@ public:
     VeloraGLRenderer_YUV() = default;
     ~VeloraGLRenderer_YUV() override;  // needs the owner's context current
 
-    bool isValid() const override { return !pixels_.empty(); }
+    bool isValid() const override { return converted_ != nullptr; }
     void resolveUniformsYUV(GLuint program) override;
     void setFrameSize(VideoSize size) override { frame_size_ = size; }
     void setFrame(const YUVFrameBuffer* frame) override;
@@ -34,15 +36,21 @@ public:
         GL,          // RGBA, the bottom row first
         Compositor,  // BGRA, the top row first
     };
-    // The same for planes whose rows are bytesPerRow[i] apart, laid out as asked.
-    void setFramePlanes(const YUVFrameBuffer* frame, const std::size_t bytesPerRow[3], Layout layout = Layout::GL);
+    // The same for planes whose rows are bytesPerRow[i] apart, laid out as asked,
+    // into `into` when it is of the output size and nobody reads it yet (a
+    // picture the compositor is then given as it is), else into a picture of
+    // its own. The converted picture is never written again.
+    void setFramePlanes(const YUVFrameBuffer* frame, const std::size_t bytesPerRow[3], Layout layout = Layout::GL,
+                        std::shared_ptr<gl::Image> into = nullptr);
     // The size pictures are converted to; a picture set before a change
     // keeps its size until the next one.
     void setOutputSize(int width, int height);
-    // The converted picture, packed, as pixelsLayout() says.
-    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    // The converted picture, packed, as pixelsLayout() says (its order is
+    // BGRA for the compositor's layout).
+    const std::vector<std::uint8_t>& pixels() const;
+    const std::shared_ptr<gl::Image>& converted() const { return converted_; }
     Layout pixelsLayout() const { return layout_; }
-    // The converted picture laid out for GL, turned so in place if it was not.
+    // The converted picture laid out for GL: as it is, or a turned copy of it.
     const std::vector<std::uint8_t>& pixelsForGL();
     int pixelsWidth() const { return pixelsWidth_; }
     int pixelsHeight() const { return pixelsHeight_; }
@@ -74,8 +82,12 @@ private:
     int textureWidth_ = 0, textureHeight_ = 0;
     bool textureStale_ = false;  // the pixels changed since the upload
     vt::PixelTransferSession transfer_;
-    std::vector<std::uint8_t> pixels_;
+    std::shared_ptr<gl::Image> converted_;
     Layout layout_ = Layout::GL;
+    // The converted picture turned for GL when it was converted for the
+    // compositor (a draw with the shader after a plain picture).
+    std::vector<std::uint8_t> glPixels_;
+    bool glPixelsCurrent_ = false;
     int pixelsWidth_ = 0, pixelsHeight_ = 0;
     int outputWidth_ = 0, outputHeight_ = 0;
     GLuint over_exposed_tex_ = 0;

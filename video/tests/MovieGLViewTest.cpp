@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <deque>
+#include <set>
 
 #include <cmath>
 #include <cstdlib>
@@ -235,6 +237,36 @@ TEST_F(MovieGLViewTest, PlainPicturesGoInTheCompositorsOrderWithTheSameColours) 
     view->finish();
     EXPECT_EQ(shown->order, gl::PixelOrder::BGRA);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb(10, 10)[c], plain[c], 1) << c;
+}
+
+// A plain picture is converted straight into a picture of the drawable's pool
+// and handed over as it is: one the compositor still shows is never written,
+// and a stream reuses the few the consumer lets go of.
+TEST_F(MovieGLViewTest, PlainPicturesAreConvertedIntoThePoolAndNotWrittenOnceShown) {
+    auto view = makeView(64, 36);
+    ASSERT_TRUE(view);
+    std::deque<gl::ImagePtr> kept;  // the one shown and the one on its way
+    std::set<const gl::Image*> seen;
+    view->setPresentHandler([&](const gl::ImagePtr& image) {
+        kept.push_back(image);
+        if (kept.size() > 2) kept.pop_front();
+        seen.insert(image.get());
+    });
+    Picture dark(64, 36, [](int, int) { return 30; }), light(64, 36, [](int, int) { return 220; });
+    view->render(&dark.frame);
+    view->finish();
+    ASSERT_EQ(kept.size(), 1u);
+    const gl::ImagePtr first = kept.back();
+    const std::uint8_t darkGreen = first->pixel(5, 5)[1];
+    for (int i = 0; i < 20; ++i) {
+        view->render(i % 2 ? &light.frame : &dark.frame);
+        view->finish();
+    }
+    EXPECT_EQ(first->pixel(5, 5)[1], darkGreen);
+    EXPECT_LT(darkGreen, 60);
+    EXPECT_GT(kept.back()->pixel(5, 5)[1], 200);
+    EXPECT_LE(seen.size(), 4u);
+    EXPECT_FALSE(view->hasMadeGL());
 }
 
 TEST_F(MovieGLViewTest, OversizedPicturesAreNotPresentedAndNullDrawsNothingYet) {

@@ -32,15 +32,20 @@ std::shared_ptr<Image> ViewDrawable::sparePicture() {
     // The last presented, the one shown, one on its way and the one filled now.
     constexpr std::size_t kRecycled = 4;
     for (const auto& spare : recycled_)
-        if (spare.use_count() == 1 && spare->width == width_ && spare->height == height_) return spare;
+        if (spare.use_count() == 1 && spare->width == width_ && spare->height == height_) {
+            spare->scale = scale_;
+            return spare;
+        }
     auto image = std::make_shared<Image>(width_, height_);
+    image->scale = scale_;
     if (recycled_.size() >= kRecycled) recycled_.erase(recycled_.begin());
     recycled_.push_back(image);
     return image;
 }
 
 void ViewDrawable::hand(const PresentHandler& handler, const std::shared_ptr<Image>& image) {
-    image->scale = scale_;
+    // Unchanged on a picture presented again, which others may be reading.
+    if (image->scale != scale_) image->scale = scale_;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         last_ = image;
@@ -67,6 +72,12 @@ void ViewDrawable::presentFilled(const std::function<void(Image& into)>& fill) {
     if (width_ < 1 || height_ < 1 || !handler) return;
     std::shared_ptr<Image> image = sparePicture();
     fill(*image);
+    hand(handler, image);
+}
+
+void ViewDrawable::presentPicture(const std::shared_ptr<Image>& image) {
+    const PresentHandler handler = countPresent();
+    if (!image || image->empty() || !handler) return;
     hand(handler, image);
 }
 

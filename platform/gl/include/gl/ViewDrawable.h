@@ -2,7 +2,8 @@
 // The drawable of a view that shows GL drawing: an RGBA8 framebuffer of the
 // view's size in pixels, opaque, not retained. present() reads the picture
 // back and hands it to the compositor through the present handler; a
-// finished picture goes to it without the framebuffer (presentFilled). The
+// finished picture goes to it without the framebuffer (presentFilled,
+// presentPicture). The
 // framebuffer is made when first bound: a view whose pictures all come
 // finished needs no GL context at all, and the software rasteriser stays
 // unloaded.
@@ -50,14 +51,19 @@ public:
     // and its order; the framebuffer, if made, keeps what it had. No context
     // needed. Without a handler it does nothing.
     void presentFilled(const std::function<void(Image& into)>& fill);
+    // Hands a picture filled beforehand (one of sparePicture()'s, written
+    // before anyone else holds it) to the handler, the same way. It is not
+    // written again: the same picture may be presented once more.
+    void presentPicture(const std::shared_ptr<Image>& image);
+    // A picture of the backing's size nobody else holds, or a new one: at
+    // most a few are kept for reuse. Call it on the thread that presents.
+    std::shared_ptr<Image> sparePicture();
     void setPresentHandler(PresentHandler handler);
     // The last presented picture.
     ImagePtr lastPresented() const;
     unsigned presentCount() const;
 
 private:
-    // A picture of the backing's size nobody else holds, or a new one.
-    std::shared_ptr<Image> sparePicture();
     void hand(const PresentHandler& handler, const std::shared_ptr<Image>& image);
     PresentHandler countPresent();
 
