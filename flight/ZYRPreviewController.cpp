@@ -56,7 +56,11 @@ public:
         ZYR_ASSERT_MAIN_THREAD();
         auto view = view_.lock();
         if (!view || !movie) return;
-        if (!layer_) layer_ = ui::ExternalContentLayer::make();
+        if (!layer_) {
+            layer_ = ui::ExternalContentLayer::make();
+            // Video pictures cover their frame: the compositor keeps nothing below them.
+            layer_->setOpaque(true);
+        }
         const VideoRect f = movie->frame();
         layer_->setFrame({f.x, f.y, f.width, f.height});
         view->layer()->insertSublayer(layer_, 0);

@@ -800,7 +800,8 @@ struct Compositor::Impl {
     // A live picture the frame is composed around: what lies below it (`below`, over the background)
     // and what lies above it (`above`, over transparency) are kept composed apart; a frame copies
     // the one, draws the picture and blends the other over it, so a new picture alone draws only
-    // itself. Every frame with the picture is composed so, a full redraw too.
+    // itself. Every frame with the picture is composed so, a full redraw too. Below an opaque
+    // picture nothing is kept: only what shows beside it is drawn, straight on the target.
     std::weak_ptr<Layer> picture;
     std::vector<Layer*> path;  // the root down to the picture, this frame
     QImage below, above;
@@ -1039,6 +1040,28 @@ std::shared_ptr<Layer> pictureFor(Layer& root, const std::shared_ptr<Layer>& las
     return nullptr;
 }
 
+// The target's pixels an opaque picture hides whole (none when it is not
+// opaque, or turned on the way): nothing below it shows there.
+QRect hiddenByPicture(Layer& picture, const std::vector<Layer*>& path, double scale, const QRect& target) {
+    const LayerProps& v = picture.presentation();
+    if (!picture.isOpaque() || !picture.contents() || picture.contentsGravity() != ContentsGravity::Resize ||
+        v.opacity < 0.999 || v.cornerRadius > 0)
+        return {};
+    // Every step down the path keeps rects upright, so the clipped rect is exact.
+    for (std::size_t d = 1; d < path.size(); ++d) {
+        const Projection step = path[d]->localToParent(true);
+        if (!step.isAffine() || step.m12 != 0 || step.m21 != 0) return {};
+    }
+    const Rect r = picture.internal().ownRect;
+    if (r.isNull() || r.isEmpty()) return {};
+    constexpr double kSlack = 1e-6;
+    const int x0 = int(std::ceil(r.x() * scale - kSlack)), y0 = int(std::ceil(r.y() * scale - kSlack));
+    const int x1 = int(std::floor((r.x() + r.width()) * scale + kSlack));
+    const int y1 = int(std::floor((r.y() + r.height()) * scale + kSlack));
+    if (x1 <= x0 || y1 <= y0) return {};
+    return QRect(x0, y0, x1 - x0, y1 - y0) & target;
+}
+
 // Adds `r` to at most kDamageBoxes boxes: into a box it overlaps or whose
 // union wastes little, else as a box of its own, else into the box that
 // grows least. Every damaged pixel stays inside a box.
@@ -1104,7 +1127,6 @@ RenderStats Compositor::render(Layer& root, double scale) {
     if (!picture) {
         I.below = I.above = QImage();
     } else if (I.above.size() != I.target.size()) {
-        I.below = newBitmap(pw, ph);
         I.above = newBitmap(pw, ph);
     }
     // Damage: old and new rects of every changed layer's subtree; the picture's own apart.
@@ -1144,6 +1166,15 @@ RenderStats Compositor::render(Layer& root, double scale) {
         in.ownRect = in.nextOwn;
         in.subtreeRect = in.nextSub;
         in.strips = in.nextStrips;
+    }
+    // Under an opaque picture nothing below it is kept: what shows beside it
+    // (a fitted picture's fraction of a pixel at the sides) is drawn in each frame.
+    const QRect hidden = picture ? hiddenByPicture(*picture, I.path, scale, I.target.rect()) : QRect();
+    if (!picture || !hidden.isEmpty()) {
+        I.below = QImage();
+    } else if (I.below.size() != I.target.size()) {
+        I.below = newBitmap(pw, ph);
+        I.full = true;
     }
     // The damage in a few boxes: rects that lie apart (the top bar and a
     // corner instrument) stay apart instead of one box spanning the screen.
@@ -1201,9 +1232,12 @@ RenderStats Compositor::render(Layer& root, double scale) {
         return st;
     }
     const std::vector<QRect> pieces(region.begin(), region.end()), otherPieces(others.begin(), others.end());
+    const QRegion under = picture && I.below.isNull() ? region - hidden : QRegion();
+    const std::vector<QRect> underPieces(under.begin(), under.end());
     int rows = 0;
     for (const QRect& q : pieces) rows += q.height();
-    for (const QRect& q : otherPieces) rows += 2 * q.height();
+    for (const QRect& q : otherPieces) rows += (I.below.isNull() ? 1 : 2) * q.height();
+    for (const QRect& q : underPieces) rows += q.height();
     // Where what lies above the picture is blended: the rects of what is drawn after it.
     QRegion aboveCover;
     if (picture) {
@@ -1225,7 +1259,7 @@ RenderStats Compositor::render(Layer& root, double scale) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         for (const QRect& r : gPieces)
             if (fill) p.fillRect(r, *fill);
-            else p.drawImage(r.topLeft(), I.below, r);
+            else if (!I.below.isNull()) p.drawImage(r.topLeft(), I.below, r);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.setClipRegion(g);
         LayerRenderer r = LayerRenderer::on(p, scale, true);
@@ -1252,9 +1286,12 @@ RenderStats Compositor::render(Layer& root, double scale) {
             return;
         }
         if (!others.isEmpty()) {
-            paint(I.below, others, otherPieces, full, qt::toQt(background_), LayerRenderer::Pass::Below);
+            if (!I.below.isNull())
+                paint(I.below, others, otherPieces, full, qt::toQt(background_), LayerRenderer::Pass::Below);
             paint(I.above, others, otherPieces, full, QColor(Qt::transparent), LayerRenderer::Pass::Above);
         }
+        if (!under.isEmpty())
+            paint(I.target, under, underPieces, false, qt::toQt(background_), LayerRenderer::Pass::Below);
         // What lies below, the picture over it, and what lies above blended over both.
         paint(I.target, region, pieces, fullUnder, std::nullopt, LayerRenderer::Pass::Picture);
     }, rows);

@@ -545,79 +545,97 @@ TEST_F(Pixels, AWrappedPictureIsHeldOnlyWhileShown) {
 // The flight screen's shape: a live picture, shown stretched, under panels (translucent ones holding
 // text and badges, one with a shadow, one moving on the clock) and a grid in the live view above it.
 // A new picture alone draws only what lies under it; every frame matches a full redraw, and what
-// changes above the picture shows in the frames of pictures after it.
+// changes above the picture shows in the frames of pictures after it. An opaque picture, which keeps
+// nothing composed below it, gives the same frames, over the whole window or fitted into it with a
+// fraction of a pixel beside it.
 TEST_F(Pixels, ANewPictureAloneDrawsOnlyWhatLiesUnderIt) {
     const Rect b = window().bounds();
-    auto root = std::make_shared<View>(b);
-    root->setBackgroundColor(Color::black());
-    auto live = std::make_shared<View>(b);
-    live->setBackgroundColor(Color::gray(0.1));
-    auto video = ExternalContentLayer::make();
-    video->setFrame(b);
-    live->layer()->addSublayer(video);
-    auto grid = std::make_shared<View>(Rect{b.width() / 3, 0, 1, b.height()});
-    grid->setBackgroundColor(Color(1, 1, 1, 0.4));
-    live->addSubview(grid);
-    root->addSubview(live);
-    auto bar = std::make_shared<View>(Rect{0, 0, b.width(), 32});
-    bar->setBackgroundColor(Color(0, 0, 0, 0.45));
-    auto label = std::make_shared<Label>(Rect{12, 6, 220, 20});
-    label->setText("GPS 11  H 30.0 m");
-    label->setTextColor(Color::white());
-    bar->addSubview(label);
-    auto card = std::make_shared<View>(Rect{20, 60, 180, 110});
-    card->setBackgroundColor(Color(1, 1, 1, 0.3));
-    card->layer()->setCornerRadius(10);
-    card->layer()->setShadowOpacity(0.6);
-    card->layer()->setShadowRadius(4);
-    auto badge = std::make_shared<View>(Rect{30, 20, 70, 30});
-    badge->setBackgroundColor(Color(0, 0.5, 1, 0.6));
-    card->addSubview(badge);
-    auto mover = std::make_shared<View>(Rect{300, 200, 40, 40});
-    mover->setBackgroundColor(Color(1, 0, 0, 0.7));
-    for (auto& v : {bar, card, mover}) root->addSubview(v);
-    showView(root);
-    const auto picture = [](int k) {
-        ImageContext ctx({320, 180}, 1);
-        ctx.canvas().drawLinearGradient(Gradient::make({Color(0, 0.2 * k, 1, 1), Color(1, 1, 0.1 * k, 1)}), {0, 0},
-                                        {320, 180});
-        return ctx.takeImage();
-    };
-    const auto newPicture = [&](int k) {
-        video->submitFrame(picture(k));
-        fnd::testing::pumpMain();
-        render();
-    };
     auto& comp = window().compositor();
-    newPicture(0);
-    comp.invalidate();
-    render();
-    const int allLayers = comp.lastStats().layersDrawn;
-    // The panels, their label and badge and the grid are six of them.
-    const auto drewOnlyUnderThePicture = [&] { EXPECT_LE(comp.lastStats().layersDrawn, allLayers - 6); };
-    for (int k = 1; k <= 6; ++k) {
-        SCOPED_TRACE(k);
-        if (k == 3) label->setText("GPS 12  H 31.5 m");  // above the picture: drawn again there
-        if (k == 4) badge->setCenter({100, 60});
-        if (k == 5) View::animate(1.0, [&] { mover->setCenter({500, 300}); });
-        if (k >= 5) step(0.25);
-        newPicture(k);
-        if (k < 3) drewOnlyUnderThePicture();
-        expectSameAsFullRedraw();
-        if (k == 3) {
-            newPicture(k + 10);  // the new text stays over the next picture
-            drewOnlyUnderThePicture();
+    const auto run = [&](bool opaque, Rect videoFrame) {
+        std::vector<decltype(comp.image()->rgbaBytes())> frames;
+        auto root = std::make_shared<View>(b);
+        root->setBackgroundColor(Color::black());
+        auto live = std::make_shared<View>(b);
+        live->setBackgroundColor(Color::gray(0.1));
+        auto video = ExternalContentLayer::make();
+        video->setFrame(videoFrame);
+        video->setOpaque(opaque);
+        live->layer()->addSublayer(video);
+        auto grid = std::make_shared<View>(Rect{b.width() / 3, 0, 1, b.height()});
+        grid->setBackgroundColor(Color(1, 1, 1, 0.4));
+        live->addSubview(grid);
+        root->addSubview(live);
+        auto bar = std::make_shared<View>(Rect{0, 0, b.width(), 32});
+        bar->setBackgroundColor(Color(0, 0, 0, 0.45));
+        auto label = std::make_shared<Label>(Rect{12, 6, 220, 20});
+        label->setText("GPS 11  H 30.0 m");
+        label->setTextColor(Color::white());
+        bar->addSubview(label);
+        auto card = std::make_shared<View>(Rect{20, 60, 180, 110});
+        card->setBackgroundColor(Color(1, 1, 1, 0.3));
+        card->layer()->setCornerRadius(10);
+        card->layer()->setShadowOpacity(0.6);
+        card->layer()->setShadowRadius(4);
+        auto badge = std::make_shared<View>(Rect{30, 20, 70, 30});
+        badge->setBackgroundColor(Color(0, 0.5, 1, 0.6));
+        card->addSubview(badge);
+        auto mover = std::make_shared<View>(Rect{300, 200, 40, 40});
+        mover->setBackgroundColor(Color(1, 0, 0, 0.7));
+        for (auto& v : {bar, card, mover}) root->addSubview(v);
+        showView(root);
+        const auto picture = [](int k) {
+            ImageContext ctx({320, 180}, 1);
+            ctx.canvas().drawLinearGradient(Gradient::make({Color(0, 0.2 * k, 1, 1), Color(1, 1, 0.1 * k, 1)}),
+                                            {0, 0}, {320, 180});
+            return ctx.takeImage();
+        };
+        const auto newPicture = [&](int k) {
+            video->submitFrame(picture(k));
+            fnd::testing::pumpMain();
+            render();
+            frames.push_back(comp.image()->rgbaBytes());
+        };
+        newPicture(0);
+        comp.invalidate();
+        render();
+        const int allLayers = comp.lastStats().layersDrawn;
+        // The panels, their label and badge and the grid are six of them.
+        const auto drewOnlyUnderThePicture = [&] { EXPECT_LE(comp.lastStats().layersDrawn, allLayers - 6); };
+        for (int k = 1; k <= 6; ++k) {
+            SCOPED_TRACE(k);
+            if (k == 3) label->setText("GPS 12  H 31.5 m");  // above the picture: drawn again there
+            if (k == 4) badge->setCenter({100, 60});
+            if (k == 5) View::animate(1.0, [&] { mover->setCenter({500, 300}); });
+            if (k >= 5) step(0.25);
+            newPicture(k);
+            if (k < 3) drewOnlyUnderThePicture();
             expectSameAsFullRedraw();
+            if (k == 3) {
+                newPicture(k + 10);  // the new text stays over the next picture
+                drewOnlyUnderThePicture();
+                expectSameAsFullRedraw();
+            }
         }
+        // In a group of its own the picture is drawn with everything else again (an opaque one's
+        // full redraw above left out what it hides).
+        live->setAlpha(0.8);
+        newPicture(20);
+        if (opaque) EXPECT_GE(comp.lastStats().layersDrawn, allLayers);
+        else EXPECT_EQ(comp.lastStats().layersDrawn, allLayers);
+        expectSameAsFullRedraw();
+        video->removeFromSuperlayer();
+        render();
+        expectSameAsFullRedraw();
+        return frames;
+    };
+    const Rect fitted{0.25, 0, b.width() - 0.5, b.height()};
+    for (const Rect& frame : {b, fitted}) {
+        SCOPED_TRACE(frame.x());
+        const auto kept = run(false, frame);
+        const auto opaque = run(true, frame);
+        ASSERT_EQ(kept.size(), opaque.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_TRUE(kept[i] == opaque[i]) << "frame " << i;
     }
-    // In a group of its own the picture is drawn with everything else again.
-    live->setAlpha(0.8);
-    newPicture(20);
-    EXPECT_EQ(comp.lastStats().layersDrawn, allLayers);
-    expectSameAsFullRedraw();
-    video->removeFromSuperlayer();
-    render();
-    expectSameAsFullRedraw();
 }
 
 }  // namespace
