@@ -98,8 +98,10 @@ void ZYRTutorialManager::setUp(const std::weak_ptr<ZYRTutorialManager>& self) {
         },
         fnd::Delivery::MainQueue);
     if (!pictureName("tutorial_fpvTips1_image").empty())
-        for (int page = 1; page <= 3; ++page)
-            fpvTutorialImageArray_.push_back(pictureView(fnd::format("tutorial_fpvTips%d_image", page)));
+        for (int page = 1; page <= 3; ++page) {
+            fpvTutorialImageArray_.push_back(std::make_shared<ui::ImageView>(tutorialScreenBounds()));
+            fpvTutorialPictures_.push_back("tutorial/" + pictureName(fnd::format("tutorial_fpvTips%d_image", page)));
+        }
 }
 
 std::string ZYRTutorialManager::pictureName(const std::string& base) {
@@ -134,8 +136,15 @@ void ZYRTutorialManager::giveWayToCheckList() {
     endTutorial(nullptr);
 }
 
-void ZYRTutorialManager::layPage(const std::shared_ptr<ui::ImageView>& page) {
+void ZYRTutorialManager::removePages() {
     for (auto subviews = bgView_->subviews(); auto& v : subviews) v->removeFromSuperview();
+    for (auto& page : fpvTutorialImageArray_) page->setImage(nullptr);
+}
+
+void ZYRTutorialManager::layPage(const std::shared_ptr<ui::ImageView>& page) {
+    removePages();
+    for (std::size_t i = 0; i < fpvTutorialImageArray_.size(); ++i)
+        if (fpvTutorialImageArray_[i] == page) page->setImage(ui::Image::named(fpvTutorialPictures_[i]));
     auto dim = std::make_shared<ui::View>(tutorialScreenBounds());
     dim->setBackgroundColor(ui::Color::black());
     dim->setAlpha(0.5);
@@ -185,7 +194,7 @@ void ZYRTutorialManager::playBackTutorialViewLayoutInView(const std::shared_ptr<
 
 void ZYRTutorialManager::endTutorial(const char* flag) {
     currentTutorialKey_.clear();
-    for (auto subviews = bgView_->subviews(); auto& v : subviews) v->removeFromSuperview();
+    removePages();
     bgView_->removeFromSuperview();
     if (flag) {
         auto& defaults = fnd::UserDefaults::standard();

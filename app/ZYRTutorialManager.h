@@ -90,6 +90,7 @@ private:
     void giveWayToCheckList();
     void layout(const std::shared_ptr<ui::View>& view, const std::shared_ptr<ui::ImageView>& page);
     void layPage(const std::shared_ptr<ui::ImageView>& page);
+    void removePages();
     void endTutorial(const char* flag);
     std::shared_ptr<ui::ImageView> pictureView(const std::string& base) const;
 
@@ -98,6 +99,8 @@ private:
     unsigned currentPlaybackTutorialType_ = 0;
     std::string currentTutorialKey_;
     std::vector<std::shared_ptr<ui::ImageView>> fpvTutorialImageArray_;
+    // The pages' pictures, set on a page only while it is laid (a megabyte each, seen once).
+    std::vector<std::string> fpvTutorialPictures_;
     int fpvTutorialCount_ = 0;
     std::shared_ptr<ui::View> bgView_;
     std::shared_ptr<ui::TapGestureRecognizer> tapGesture_;

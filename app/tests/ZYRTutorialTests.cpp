@@ -81,6 +81,8 @@ TEST_F(Tutorials, FirstLiveViewVisitShowsThreePagesOnce) {
         tapScreen();
     }
     EXPECT_FALSE(showing());
+    // Seen: no page holds its megabyte of picture any more.
+    for (const auto& laid : m->fpvTutorialImageArray()) EXPECT_FALSE(laid->image());
     EXPECT_TRUE(flag(kZYRFinishShownFPVTutorial));
     EXPECT_TRUE(m->currentTutorialKey().empty());
     EXPECT_EQ(m->fpvTutorialCount(), 0);

@@ -27,8 +27,16 @@ namespace {
 // Refused instead of allocating gigabytes.
 constexpr qint64 kMaxImagePixels = 16384LL * 16384LL;
 
-std::map<std::string, std::shared_ptr<Image>>& cache() {
-    static std::map<std::string, std::shared_ptr<Image>> c;
+// Named pictures: small ones (icons, which screens ask for again and again)
+// are kept; a larger one only while someone shows it, so a screen's
+// full-size pictures go with the screen.
+constexpr qsizetype kKeptImageBytes = 64 * 1024;
+struct CachedImage {
+    std::shared_ptr<Image> kept;
+    std::weak_ptr<Image> shown;
+};
+std::map<std::string, CachedImage>& cache() {
+    static std::map<std::string, CachedImage> c;
     return c;
 }
 std::vector<std::string>& searchPaths() {
@@ -113,15 +121,19 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
     double scale = Screen::main().scale();
     std::string key = name + "@" + std::to_string(scale);
     auto& c = cache();
-    auto it = c.find(key);
-    if (it != c.end()) return it->second;
+    if (auto it = c.find(key); it != c.end()) {
+        if (it->second.kept) return it->second.kept;
+        if (auto shown = it->second.shown.lock()) return shown;
+    }
     double fileScale = 1;
     std::string path = findImageFile(name, fileScale);
     if (path.empty()) return nullptr;
     auto img = fromFile(path, fileScale);
     if (!img) return nullptr;
     img->impl_->name = name;
-    c[key] = img;
+    auto& entry = c[key];
+    entry.shown = img;
+    entry.kept = img->impl_->image.sizeInBytes() <= kKeptImageBytes ? img : nullptr;
     return img;
 }
 

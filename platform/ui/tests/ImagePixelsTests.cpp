@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 // After <cstdio>: libjpeg's header needs FILE and size_t declared.
 #include <jpeglib.h>
 
+#include "fnd/testing/Testing.h"
 #include "ui/Image.h"
 
 namespace imagedecoding {
@@ -240,3 +243,35 @@ TEST(ImageTurns, EveryTurnMovesEachPixelWhereItsQuarterTurnsTakeIt) {
 }
 
 }  // namespace imagedecoding
+
+namespace imagecache {
+
+// Named pictures: an icon is kept once loaded; a large picture only while
+// someone holds it, then read again when asked for.
+TEST(NamedImages, IconsAreKeptAndLargePicturesOnlyWhileHeld) {
+    fnd::testing::TempDir dir;
+    const auto write = [&](const std::string& name, double side) {
+        const auto bytes = ui::Image::solid(ui::Color::red(), {side, side}, 1)->pngData();
+        std::ofstream(dir.path() + "/" + name + ".png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    write("icon", 32);      // 4 KiB of pixels
+    write("picture", 400);  // 625 KiB
+    ui::Image::setSearchPaths({dir.path()});
+    std::weak_ptr<ui::Image> icon = ui::Image::named("icon");
+    EXPECT_FALSE(icon.expired());
+    EXPECT_EQ(ui::Image::named("icon"), icon.lock());
+    auto picture = ui::Image::named("picture");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(ui::Image::named("picture"), picture);
+    const std::weak_ptr<ui::Image> first = picture;
+    picture.reset();
+    EXPECT_TRUE(first.expired());
+    picture = ui::Image::named("picture");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixelWidth(), 400);
+    ui::Image::setSearchPaths({});
+    EXPECT_TRUE(icon.expired());
+}
+
+}  // namespace imagecache
