@@ -2,6 +2,7 @@
 // File helpers on std::filesystem and POSIX.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,33 @@ bool writeAtomically(const std::string& path, ByteView bytes, bool durable);
 // with them, so the content is never readable more widely): 0600 for secrets.
 bool writeAtomically(const std::string& path, ByteView bytes, bool durable, unsigned mode);
 bool append(const std::string& path, ByteView bytes);
+
+// A regular file mapped read-only, of at most maxBytes: its pages are read
+// when touched, and being the file's, the system can drop them again rather
+// than keep them in memory as a copy would be. Null for a missing, empty or
+// oversized file or one that is not regular.
+class MappedFile {
+public:
+    // Random: a few pieces here and there are read, each when first touched.
+    enum class Access { Sequential, Random };
+    static std::shared_ptr<const MappedFile> open(const std::string& path, std::uint64_t maxBytes,
+                                                  Access access = Access::Sequential);
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ByteView bytes() const { return {data_, size_}; }
+
+private:
+    MappedFile(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+// Lets the system forget the file's pages it holds (after a whole file was
+// written that is then read a piece at a time: a read brings in only its own
+// pages instead of the large blocks a write leaves). Unwritten pages stay.
+void forgetCachedPages(const std::string& path);
+// The time of a file's last change in nanoseconds since 1970, if it is there.
+std::optional<std::int64_t> modificationTime(const std::string& path);
 
 std::string join(const std::string& folder, const std::string& name);
 std::string lastPathComponent(const std::string& path);

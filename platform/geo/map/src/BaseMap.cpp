@@ -7,6 +7,7 @@
 #include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/Files.h"
+#include "fnd/Format.h"
 #include "geo/TileSources.h"
 #include "ui/Canvas.h"
 #include "ui/Image.h"
@@ -106,6 +107,12 @@ std::vector<ui::Point> clipRingToSquare(const std::vector<ui::Point>& in, double
     return cur;
 }
 
+// The imagery's decoded copy: a header (magic, width, height) and the pixels of every level.
+constexpr std::uint8_t kImageryMagic[8] = {'Z', 'Y', 'R', 'E', 'Q', 'R', 'G', '2'};
+constexpr std::size_t kImageryHeaderBytes = 16;
+constexpr std::uint64_t kMaxImageryPixels = 16384ull * 8192ull;
+constexpr const char* kImageryCachePrefix = "basemap-imagery-";
+
 // The base map's files are ours, but a damaged install must not make us read without bound.
 std::optional<fnd::Data> readBaseMapFile(const std::string& path) {
     constexpr std::uint64_t kMaxBaseMapFileBytes = 64u << 20;
@@ -177,20 +184,105 @@ std::optional<EquirectangularImage> EquirectangularImage::load(const std::string
     e.height = image->pixelHeight();
     e.rgba = image->rgbaBytes();
     if (e.rgba.size() != std::size_t(e.width) * std::size_t(e.height) * 4) return std::nullopt;
+    // Each smaller level the mean of two by two of the one before: a tile far out reads that.
+    e.rgba.resize(bytesOf(e.width, e.height));
+    for (int level = 1, w = e.width / 2, h = e.height / 2; level < levelsOf(e.width, e.height); ++level, w /= 2, h /= 2) {
+        const std::uint8_t* from = e.pixels(level - 1);
+        std::uint8_t* to = const_cast<std::uint8_t*>(e.pixels(level));
+        const std::size_t fromRow = std::size_t(w) * 8;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const std::uint8_t* q = from + std::size_t(y) * 2 * fromRow + std::size_t(x) * 8 + c;
+                    to[(std::size_t(y) * w + x) * 4 + c] = std::uint8_t((q[0] + q[4] + q[fromRow] + q[fromRow + 4] + 2) / 4);
+                }
+    }
     return e;
 }
 
-void EquirectangularImage::sample(double longitude, double latitude, std::uint8_t out[4]) const {
+int EquirectangularImage::levelsOf(int w, int h) {
+    int n = 1;
+    for (; w > kTileSize && w % 2 == 0 && h % 2 == 0 && h >= 2; w /= 2, h /= 2) ++n;
+    return n;
+}
+
+std::size_t EquirectangularImage::bytesOf(int w, int h) {
+    std::size_t bytes = 0;
+    for (int level = levelsOf(w, h); level > 0; --level, w /= 2, h /= 2) bytes += std::size_t(w) * std::size_t(h) * 4;
+    return bytes;
+}
+
+int EquirectangularImage::levels() const {
+    // A picture made by hand may hold its first level only.
+    return rgba.empty() && !mapped ? 0 : !mapped && rgba.size() < bytesOf(width, height) ? 1 : levelsOf(width, height);
+}
+
+const std::uint8_t* EquirectangularImage::pixels(int level) const {
+    const std::uint8_t* p = mapped ? mapped->bytes().data() + kImageryHeaderBytes : rgba.data();
+    for (int w = width, h = height; level > 0; --level, w /= 2, h /= 2) p += std::size_t(w) * std::size_t(h) * 4;
+    return p;
+}
+
+std::optional<EquirectangularImage> EquirectangularImage::loadMapped(const std::string& path,
+                                                                     const std::string& cacheFolder) {
+    const auto sourceSize = fnd::files::size(path);
+    const auto sourceTime = fnd::files::modificationTime(path);
+    if (!sourceSize || !sourceTime) return std::nullopt;
+    // Named by the source's size and time: a changed source is decoded again.
+    const std::string name = fnd::format("%@%@-%@.rgba", kImageryCachePrefix, *sourceSize, *sourceTime);
+    const std::string cached = fnd::files::join(cacheFolder, name);
+    const auto mappedImage = [&]() -> std::optional<EquirectangularImage> {
+        auto file = fnd::files::MappedFile::open(cached, kImageryHeaderBytes + kMaxImageryPixels * 6,
+                                                 fnd::files::MappedFile::Access::Random);
+        if (!file) return std::nullopt;
+        const fnd::ByteView bytes = file->bytes();
+        std::uint32_t w = 0, h = 0;
+        if (bytes.size() < kImageryHeaderBytes || std::memcmp(bytes.data(), kImageryMagic, sizeof kImageryMagic) != 0)
+            return std::nullopt;
+        std::memcpy(&w, bytes.data() + 8, 4);
+        std::memcpy(&h, bytes.data() + 12, 4);
+        if (w == 0 || h == 0 || std::uint64_t(w) * h > kMaxImageryPixels ||
+            bytes.size() != kImageryHeaderBytes + bytesOf(int(w), int(h)))
+            return std::nullopt;
+        EquirectangularImage e;
+        e.width = int(w);
+        e.height = int(h);
+        e.mapped = std::move(file);
+        return e;
+    };
+    if (auto e = mappedImage()) return e;
+    auto decoded = load(path);
+    if (!decoded) return std::nullopt;
+    fnd::Data file;
+    file.append(fnd::ByteView(kImageryMagic, sizeof kImageryMagic));
+    const std::uint32_t size[2] = {std::uint32_t(decoded->width), std::uint32_t(decoded->height)};
+    file.append(fnd::ByteView(reinterpret_cast<const std::uint8_t*>(size), sizeof size));
+    file.append(fnd::ByteView(decoded->rgba.data(), decoded->rgba.size()));
+    // Older copies, of a source since changed, go.
+    for (const auto& other : fnd::files::listUnsorted(cacheFolder))
+        if (other != name && other.rfind(kImageryCachePrefix, 0) == 0) fnd::files::remove(fnd::files::join(cacheFolder, other));
+    // On the disk before its pages are let go: a map reads a few of them.
+    if (fnd::files::createDirectories(cacheFolder) && fnd::files::writeAtomically(cached, file.view(), true)) {
+        fnd::files::forgetCachedPages(cached);
+        if (auto e = mappedImage()) return e;
+    }
+    return decoded;
+}
+
+void EquirectangularImage::sample(double longitude, double latitude, std::uint8_t out[4], int level) const {
+    level = std::clamp(level, 0, std::max(0, levels() - 1));
+    const int width = this->width >> level, height = this->height >> level;
     const double u = (longitude + 180.0) / 360.0 * width - 0.5;
     const double v = std::clamp((90.0 - latitude) / 180.0 * height - 0.5, 0.0, double(height - 1));
     const double fu = std::floor(u), fv = std::floor(v);
     const double tu = u - fu, tv = v - fv;
     const int x0 = ((int(fu) % width) + width) % width, x1 = (x0 + 1) % width;
     const int y0 = int(fv), y1 = std::min(y0 + 1, height - 1);
-    const auto* p00 = &rgba[(std::size_t(y0) * width + x0) * 4];
-    const auto* p01 = &rgba[(std::size_t(y0) * width + x1) * 4];
-    const auto* p10 = &rgba[(std::size_t(y1) * width + x0) * 4];
-    const auto* p11 = &rgba[(std::size_t(y1) * width + x1) * 4];
+    const std::uint8_t* px = pixels(level);
+    const auto* p00 = &px[(std::size_t(y0) * width + x0) * 4];
+    const auto* p01 = &px[(std::size_t(y0) * width + x1) * 4];
+    const auto* p10 = &px[(std::size_t(y1) * width + x0) * 4];
+    const auto* p11 = &px[(std::size_t(y1) * width + x1) * 4];
     for (int c = 0; c < 4; ++c) {
         const double top = p00[c] + (p01[c] - p00[c]) * tu;
         const double bottom = p10[c] + (p11[c] - p10[c]) * tu;
@@ -217,7 +309,7 @@ const EquirectangularImage* BaseMap::imagery() const {
 
 std::shared_ptr<BaseMap> BaseMap::createDefault() {
     auto loadImagery = [] {
-        auto imagery = EquirectangularImage::load(kBaseMapImageryPath);
+        auto imagery = EquirectangularImage::loadMapped(kBaseMapImageryPath, fnd::container::cachesPath());
         if (!imagery) fnd::consoleLog("map: no imagery at %@ (scripts/setup installs it)", kBaseMapImageryPath);
         return imagery;
     };
@@ -230,6 +322,10 @@ std::shared_ptr<BaseMap> BaseMap::createDefault() {
 std::shared_ptr<ui::Image> BaseMap::renderImagery(const EquirectangularImage& imagery, TileKey key) const {
     std::vector<std::uint8_t> px(std::size_t(kTileSize) * kTileSize * 4);
     const double world = double(kTileSize) * std::ldexp(1.0, key.z);
+    // The level with about one of its pixels to one of the tile's: far out the whole world is a few
+    // tiles, which read a small copy of it (evenly, instead of a pixel in eight of the whole).
+    int level = 0;
+    while (level + 1 < imagery.levels() && double(imagery.width >> (level + 1)) >= world) ++level;
     std::vector<double> longitudes(kTileSize);
     for (int i = 0; i < kTileSize; ++i)
         longitudes[i] = (double(key.x) * kTileSize + i + 0.5) / world * 360.0 - 180.0;
@@ -238,7 +334,7 @@ std::shared_ptr<ui::Image> BaseMap::renderImagery(const EquirectangularImage& im
         const double latitude = std::atan(std::sinh(n)) * 180.0 / M_PI;
         for (int i = 0; i < kTileSize; ++i) {
             std::uint8_t* out = &px[(std::size_t(j) * kTileSize + i) * 4];
-            imagery.sample(longitudes[i], latitude, out);
+            imagery.sample(longitudes[i], latitude, out, level);
             out[3] = 255;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <random>
 
 #include "fnd/Container.h"
@@ -159,4 +160,105 @@ TEST_F(BaseMapTest, ImageryIsLoadedWhenFirstNeeded) {
         EXPECT_GT(image->pixel(sahara.px, sahara.py).g, 0.7);
     }
     EXPECT_EQ(loads, 1);
+}
+
+// The imagery decoded once into the caches folder and mapped from there: the
+// same pixels as decoded into memory, the copy reused while the source is
+// unchanged, a damaged copy written again and one of an older source removed.
+TEST_F(BaseMapTest, ImageryIsDecodedOnceIntoAMappedCopy) {
+    fnd::testing::TempDir dir;
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < 16 * 8; ++i)
+        rgba.insert(rgba.end(), {std::uint8_t(i * 2), std::uint8_t(255 - i), std::uint8_t(i % 16 * 16), 255});
+    const std::string source = dir.path() + "/earth.png";
+    const auto png = ui::Image::fromRGBA(rgba.data(), 16, 8, 0, 1)->pngData();
+    ASSERT_TRUE(fnd::files::writeAtomically(source, png));
+    const std::string caches = dir.path() + "/caches";
+    const auto decoded = geo::EquirectangularImage::load(source);
+    ASSERT_TRUE(decoded);
+    const auto sameSamples = [&](const geo::EquirectangularImage& e) {
+        for (double lon : {-179.0, -20.5, 0.0, 33.3, 179.9})
+            for (double lat : {89.0, 10.0, -45.5}) {
+                std::uint8_t a[4], b[4];
+                e.sample(lon, lat, a);
+                decoded->sample(lon, lat, b);
+                if (std::memcmp(a, b, 4) != 0) return false;
+            }
+        return true;
+    };
+    const auto cacheFiles = [&] { return fnd::files::list(caches); };
+    auto mapped = geo::EquirectangularImage::loadMapped(source, caches);
+    ASSERT_TRUE(mapped);
+    EXPECT_TRUE(mapped->mapped);
+    EXPECT_TRUE(mapped->rgba.empty());
+    EXPECT_TRUE(sameSamples(*mapped));
+    ASSERT_EQ(cacheFiles().size(), 1u);
+    const std::string copy = caches + "/" + cacheFiles()[0];
+    const auto written = fnd::files::modificationTime(copy);
+    mapped.reset();
+    ASSERT_TRUE((mapped = geo::EquirectangularImage::loadMapped(source, caches)));
+    EXPECT_EQ(fnd::files::modificationTime(copy), written);
+    // Damaged: cut short.
+    auto bytes = *fnd::files::readAll(copy);
+    ASSERT_TRUE(fnd::files::writeAtomically(copy, fnd::ByteView(bytes.bytes(), bytes.size() - 5)));
+    ASSERT_TRUE((mapped = geo::EquirectangularImage::loadMapped(source, caches)));
+    EXPECT_TRUE(mapped->mapped);
+    EXPECT_TRUE(sameSamples(*mapped));
+    EXPECT_EQ(fnd::files::size(copy), bytes.size());
+    // A changed source: a new copy, the old one gone.
+    ASSERT_TRUE(fnd::files::append(source, fnd::ByteView(png.data(), 1)));
+    ASSERT_TRUE((mapped = geo::EquirectangularImage::loadMapped(source, caches)));
+    EXPECT_TRUE(sameSamples(*mapped));
+    ASSERT_EQ(cacheFiles().size(), 1u);
+    EXPECT_NE(caches + "/" + cacheFiles()[0], copy);
+}
+
+// Far out a tile covers many of the imagery's pixels: it reads a smaller level
+// (each the mean of two by two of the one before) instead of every eighth
+// pixel of the whole, which would show a fine pattern as black or white.
+TEST_F(BaseMapTest, FarOutTilesReadASmallerLevelOfTheImagery) {
+    fnd::testing::TempDir dir;
+    const int w = 1024, h = 512;
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(std::size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t v = (x + y) % 2 ? 255 : 0;
+            rgba.insert(rgba.end(), {v, v, v, 255});
+        }
+    const std::string source = dir.path() + "/fine.png";
+    ASSERT_TRUE(fnd::files::writeAtomically(source, ui::Image::fromRGBA(rgba.data(), w, h, 0, 1)->pngData()));
+    auto inMemory = geo::EquirectangularImage::load(source);
+    auto mapped = geo::EquirectangularImage::loadMapped(source, dir.path() + "/caches");
+    ASSERT_TRUE(inMemory && mapped);
+    ASSERT_TRUE(mapped->mapped);
+    EXPECT_EQ(inMemory->levels(), 3);  // 1024, 512 and 256 wide
+    EXPECT_EQ(mapped->levels(), 3);
+    for (int level = 0; level < 3; ++level) {
+        std::uint8_t a[4], b[4];
+        inMemory->sample(10.1, 20.2, a, level);
+        mapped->sample(10.1, 20.2, b, level);
+        EXPECT_EQ(std::memcmp(a, b, 4), 0) << level;
+        if (level > 0) {
+            EXPECT_NEAR(a[1], 128, 1) << level;
+        }
+    }
+    // Which level a tile reads: one coloured apart per level.
+    geo::EquirectangularImage levels;
+    levels.width = w;
+    levels.height = h;
+    const ui::Color colours[3] = {ui::Color::red(), ui::Color::green(), ui::Color::blue()};
+    for (int level = 0; level < 3; ++level)
+        for (int i = 0; i < (w >> level) * (h >> level); ++i)
+            levels.rgba.insert(levels.rgba.end(), {std::uint8_t(colours[level].r * 255), std::uint8_t(colours[level].g * 255),
+                                                   std::uint8_t(colours[level].b * 255), 255});
+    ASSERT_EQ(levels.levels(), 3);
+    geo::BaseMap map(std::move(levels), std::nullopt);
+    // The world 256, 512, 1024 and 2048 pixels wide: the level of its width or the whole picture.
+    const int expected[4] = {2, 1, 0, 0};
+    for (int z = 0; z < 4; ++z) {
+        const auto tile = map.render(MapType::Satellite, {z, 0, 0});
+        ASSERT_TRUE(tile) << z;
+        EXPECT_TRUE(tile->pixel(100, 100) == colours[expected[z]]) << z;
+    }
 }

@@ -18,6 +18,9 @@
 #include "ui/Font.h"
 #include "ui/Geometry.h"
 
+namespace fnd::files {
+class MappedFile;
+}  // namespace fnd::files
 namespace ui {
 class Canvas;
 class Image;
@@ -58,10 +61,24 @@ struct BaseMapVectors {
 // Equirectangular RGBA pixels covering −180…180 and 90…−90 degrees.
 struct EquirectangularImage {
     int width = 0, height = 0;
+    // width * height * 4 bytes, rows top-down, then each smaller level (half
+    // the sides of the one before, down to a tile's width) the same way:
+    // these, or a mapped file's.
     std::vector<std::uint8_t> rgba;
+    std::shared_ptr<const fnd::files::MappedFile> mapped;
+    const std::uint8_t* pixels(int level = 0) const;
+    int levels() const;
+    // How many smaller levels a picture of this size has, and the bytes of all.
+    static int levelsOf(int width, int height);
+    static std::size_t bytesOf(int width, int height);
     static std::optional<EquirectangularImage> load(const std::string& path);
-    // Bilinear, wrapping east-west; straight RGBA.
-    void sample(double longitude, double latitude, std::uint8_t out[4]) const;
+    // The same, its decoded pixels written once into a file of `cacheFolder`
+    // and mapped from it: a map shows a small part of the world, and only
+    // that part's pages are read (about 8 MiB decoded otherwise). Decoded
+    // into memory when the folder cannot take the file.
+    static std::optional<EquirectangularImage> loadMapped(const std::string& path, const std::string& cacheFolder);
+    // Bilinear, wrapping east-west, from a level (0 the whole picture); straight RGBA.
+    void sample(double longitude, double latitude, std::uint8_t out[4], int level = 0) const;
 };
 
 class BaseMap {
