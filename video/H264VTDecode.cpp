@@ -29,10 +29,9 @@ std::shared_ptr<H264VTDecode> H264VTDecode::create() {
         fnd::consoleLog("malloc failed");
         return nullptr;
     }
-    try {
-        decoder->nalu_buf_.resize(std::size_t(kNaluCapacity) + 4);
-        decoder->au_buf_.resize(std::size_t(kSampleCapacity));
-    } catch (const std::bad_alloc&) {
+    decoder->nalu_buf_.reset(new (std::nothrow) std::uint8_t[std::size_t(kNaluCapacity) + 4]);
+    decoder->au_buf_.reset(new (std::nothrow) std::uint8_t[std::size_t(kSampleCapacity)]);
+    if (!decoder->nalu_buf_ || !decoder->au_buf_) {
         fnd::consoleLog("malloc failed");
         return nullptr;
     }
@@ -73,7 +72,7 @@ bool H264VTDecode::decodeCompleteFrame(const std::uint8_t* bytes, int size) {
         // only the bytes behind them are read.
         const std::uint8_t* nal = bytes + start - 4;
         if (start < 4) {
-            std::uint8_t* scratch = nalu_buf_.data();
+            std::uint8_t* scratch = nalu_buf_.get();
             scratch[0] = 0;
             scratch[1] = 0;
             scratch[2] = 0;
@@ -116,7 +115,7 @@ bool H264VTDecode::decodeCompleteFrame(const std::uint8_t* bytes, int size) {
         if (!dummyIPushed_) {
             result = false;
         } else if (verifyCurrentFrame()) {
-            const vt::OSStatus status = pushSampleBuffer(au_buf_.data(), au_size_);
+            const vt::OSStatus status = pushSampleBuffer(au_buf_.get(), au_size_);
             if (status != 0) {
                 fnd::consoleLog("decode out imm:%d", status);
                 result = false;
@@ -221,8 +220,8 @@ int H264VTDecode::decodeWork(const std::uint8_t* nalWithPrefix, int size) {
         fnd::consoleLog("error: au size:%d append:%d", au_size_, length);
         return 0;
     }
-    putBigEndian32(au_buf_.data() + au_size_, std::uint32_t(length));
-    std::memcpy(au_buf_.data() + au_size_ + 4, nal, std::size_t(length));
+    putBigEndian32(au_buf_.get() + au_size_, std::uint32_t(length));
+    std::memcpy(au_buf_.get() + au_size_ + 4, nal, std::size_t(length));
     au_size_ += 4 + length;
     ++au_nal_count_;
     // Only slices have slice headers; other units (SEI) are carried along.

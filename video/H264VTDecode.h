@@ -74,8 +74,10 @@ private:
     std::atomic<int> sps_size_{0};
     std::atomic<int> pps_size_{0};
     std::atomic<int> fps_{30};
-    std::vector<std::uint8_t> nalu_buf_;
-    std::vector<std::uint8_t> au_buf_;
+    // Not zeroed: a stream's units are a few kilobytes, and only the pages
+    // written are taken from the system.
+    std::unique_ptr<std::uint8_t[]> nalu_buf_;
+    std::unique_ptr<std::uint8_t[]> au_buf_;
     int au_size_ = 0;
     int au_nal_count_ = 0;
     int decoder_create_count_ = 0;

@@ -19,6 +19,7 @@ struct VideoFrameExtractor::Impl {
     AVFrame* pFrame = nullptr;
     AVCodecParserContext* pCodecPaser = nullptr;
     AVPacket* packet = nullptr;
+    bool opened = false;      // the decoder is opened at its first unit: the parser alone needs no threads
     bool hasPicture = false;  // pFrame holds a decoded picture
     std::size_t gathered = 0;  // bytes given to the parser since its last unit
     bool dropping = false;     // a unit ran past the limit: wait for a start code
@@ -71,7 +72,7 @@ bool VideoFrameExtractor::createCodec() {
     d.pCodecCtx->thread_count = 2;
     d.pCodecCtx->thread_type = FF_THREAD_FRAME;
     if (codec->capabilities & 0x80000) d.pCodecCtx->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    if (avcodec_open2(d.pCodecCtx, codec, nullptr) < 0) return false;
+    d.opened = false;
     d.hasPicture = false;
     d.gathered = 0;
     d.dropping = false;
@@ -257,6 +258,11 @@ bool VideoFrameExtractor::decodeUnit(const std::uint8_t* bytes, int length) {
     std::lock_guard<std::recursive_mutex> lock(lock_);
     Impl& d = *impl_;
     bool got = false;
+    // Most streams are decoded by the session: the decoder's own threads and tables wait for a unit.
+    if (d.pCodecCtx && !d.opened && bytes && length > 0) {
+        if (avcodec_open2(d.pCodecCtx, avcodec_find_decoder(AV_CODEC_ID_H264), nullptr) < 0) return false;
+        d.opened = true;
+    }
     if (d.pCodecCtx && bytes && length > 0) {
         av_packet_unref(d.packet);
         d.packet->data = const_cast<std::uint8_t*>(bytes);
