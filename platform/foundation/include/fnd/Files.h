@@ -46,7 +46,9 @@ bool append(const std::string& path, ByteView bytes);
 // A regular file mapped read-only, of at most maxBytes: its pages are read
 // when touched, and being the file's, the system can drop them again rather
 // than keep them in memory as a copy would be. Null for a missing, empty or
-// oversized file or one that is not regular.
+// oversized file or one that is not regular. Rewrite a mapped file only
+// through writeAtomically (a new file renamed over it, so the mapping keeps
+// the old one): one cut short in place would fault where it ended.
 class MappedFile {
 public:
     // Random: a few pieces here and there are read, each when first touched.
