@@ -1,5 +1,7 @@
 #include "app/ZYRTutorialManager.h"
 
+#include <algorithm>
+
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "ZYRWidget/ZYRUIKit.h"
 #include "aircraft/checklist/ZYRCheckListView.h"
@@ -138,19 +140,27 @@ void ZYRTutorialManager::giveWayToCheckList() {
 
 void ZYRTutorialManager::removePages() {
     for (auto subviews = bgView_->subviews(); auto& v : subviews) v->removeFromSuperview();
-    for (auto& page : fpvTutorialImageArray_) page->setImage(nullptr);
+    // A page once laid holds a screenful it drew, which it keeps off the screen: a fresh view takes its place.
+    for (auto& page : fpvTutorialImageArray_)
+        if (page->image()) page = std::make_shared<ui::ImageView>(tutorialScreenBounds());
 }
 
 void ZYRTutorialManager::layPage(const std::shared_ptr<ui::ImageView>& page) {
+    // Which of the live view's pages it is, if one: removePages may put a fresh view in its place.
+    const auto found = std::find(fpvTutorialImageArray_.begin(), fpvTutorialImageArray_.end(), page);
+    const std::size_t index = std::size_t(found - fpvTutorialImageArray_.begin());
+    std::shared_ptr<ui::ImageView> laid = page;
     removePages();
-    for (std::size_t i = 0; i < fpvTutorialImageArray_.size(); ++i)
-        if (fpvTutorialImageArray_[i] == page) page->setImage(ui::Image::named(fpvTutorialPictures_[i]));
+    if (index < fpvTutorialImageArray_.size()) {
+        laid = fpvTutorialImageArray_[index];
+        laid->setImage(ui::Image::named(fpvTutorialPictures_[index]));
+    }
     auto dim = std::make_shared<ui::View>(tutorialScreenBounds());
     dim->setBackgroundColor(ui::Color::black());
     dim->setAlpha(0.5);
     bgView_->addSubview(dim);
-    page->setFrame(tutorialScreenBounds());
-    bgView_->addSubview(page);
+    laid->setFrame(tutorialScreenBounds());
+    bgView_->addSubview(laid);
 }
 
 void ZYRTutorialManager::layout(const std::shared_ptr<ui::View>& view, const std::shared_ptr<ui::ImageView>& page) {

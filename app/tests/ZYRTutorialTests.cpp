@@ -71,9 +71,11 @@ TEST_F(Tutorials, FirstLiveViewVisitShowsThreePagesOnce) {
     m->fpvTutorialViewLayoutInView(screen_);
     ASSERT_TRUE(showing());
     EXPECT_EQ(m->currentTutorialKey(), kZYRFinishShownFPVTutorial);
+    std::vector<std::weak_ptr<ui::ImageView>> shownPages;
     for (int shown = 0; shown < 3; ++shown) {
         ASSERT_TRUE(showing()) << shown;
         ASSERT_TRUE(page()) << shown;
+        shownPages.push_back(page());
         EXPECT_EQ(page(), m->fpvTutorialImageArray()[static_cast<std::size_t>(shown)]);
         ASSERT_TRUE(page()->image()) << "missing picture of page " << shown + 1;
         EXPECT_EQ(page()->frame(), ui::Screen::main().bounds());
@@ -81,7 +83,8 @@ TEST_F(Tutorials, FirstLiveViewVisitShowsThreePagesOnce) {
         tapScreen();
     }
     EXPECT_FALSE(showing());
-    // Seen: no page holds its megabyte of picture any more.
+    // Seen: the pages shown are gone with the screenful each drew, and none holds its picture.
+    for (const auto& gone : shownPages) EXPECT_TRUE(gone.expired());
     for (const auto& laid : m->fpvTutorialImageArray()) EXPECT_FALSE(laid->image());
     EXPECT_TRUE(flag(kZYRFinishShownFPVTutorial));
     EXPECT_TRUE(m->currentTutorialKey().empty());
