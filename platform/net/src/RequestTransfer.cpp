@@ -246,16 +246,22 @@ std::optional<fnd::Error> RequestTransfer::openBodyFile() {
 
 size_t RequestTransfer::readBodyFile(char* buffer, size_t n) {
     if (filePosition_ >= fileLength_) return 0;  // the end of the body: what was sent was read whole
-    struct stat st {};
-    if (::fstat(file_, &st) != 0 || st.st_size != fileSize_) {
+    const auto changedSize = [&] {
+        struct stat st {};
+        return ::fstat(file_, &st) != 0 || st.st_size != fileSize_;
+    };
+    const auto changed = [&] {
         fileError_ = "the file body \"" + request_.bodyFile + "\" changed size while it was sent";
         return CURL_READFUNC_ABORT;
-    }
+    };
+    if (changedSize()) return changed();
     const auto want = static_cast<size_t>(std::min<std::uint64_t>(n, fileLength_ - filePosition_));
     size_t got = 0;
     while (got < want) {
         const ssize_t r = ::pread(file_, buffer + got, want - got, static_cast<off_t>(fileStart_ + filePosition_ + got));
         if (r < 0 && errno == EINTR) continue;
+        // Cut short between the look at its size and this read: it changed size.
+        if (r == 0 && changedSize()) return changed();
         if (r <= 0) {
             fileError_ = "the file body \"" + request_.bodyFile + "\" " +
                          (r == 0 ? std::string("ended early") : std::string("could not be read: ") + std::strerror(errno));
