@@ -186,15 +186,16 @@ std::optional<EquirectangularImage> EquirectangularImage::load(const std::string
     if (e.rgba.size() != std::size_t(e.width) * std::size_t(e.height) * 4) return std::nullopt;
     // Each smaller level the mean of two by two of the one before: a tile far out reads that.
     e.rgba.resize(bytesOf(e.width, e.height));
-    for (int level = 1, w = e.width / 2, h = e.height / 2; level < levelsOf(e.width, e.height); ++level, w /= 2, h /= 2) {
-        const std::uint8_t* from = e.pixels(level - 1);
-        std::uint8_t* to = const_cast<std::uint8_t*>(e.pixels(level));
-        const std::size_t fromRow = std::size_t(w) * 8;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
+    for (int index = 1; index < levelsOf(e.width, e.height); ++index) {
+        const Level from = e.level(index - 1), next = e.level(index);
+        auto* to = const_cast<std::uint8_t*>(next.pixels);
+        const std::size_t fromRow = std::size_t(from.width) * 4;
+        for (int y = 0; y < next.height; ++y)
+            for (int x = 0; x < next.width; ++x)
                 for (int c = 0; c < 4; ++c) {
-                    const std::uint8_t* q = from + std::size_t(y) * 2 * fromRow + std::size_t(x) * 8 + c;
-                    to[(std::size_t(y) * w + x) * 4 + c] = std::uint8_t((q[0] + q[4] + q[fromRow] + q[fromRow + 4] + 2) / 4);
+                    const std::uint8_t* q = from.pixels + std::size_t(y) * 2 * fromRow + std::size_t(x) * 8 + c;
+                    to[(std::size_t(y) * next.width + x) * 4 + c] =
+                        std::uint8_t((q[0] + q[4] + q[fromRow] + q[fromRow + 4] + 2) / 4);
                 }
     }
     return e;
@@ -213,14 +214,20 @@ std::size_t EquirectangularImage::bytesOf(int w, int h) {
 }
 
 int EquirectangularImage::levels() const {
+    if (mapped) return levelsOf(width, height);
+    if (rgba.empty()) return 0;
     // A picture made by hand may hold its first level only.
-    return rgba.empty() && !mapped ? 0 : !mapped && rgba.size() < bytesOf(width, height) ? 1 : levelsOf(width, height);
+    return rgba.size() < bytesOf(width, height) ? 1 : levelsOf(width, height);
 }
 
-const std::uint8_t* EquirectangularImage::pixels(int level) const {
-    const std::uint8_t* p = mapped ? mapped->bytes().data() + kImageryHeaderBytes : rgba.data();
-    for (int w = width, h = height; level > 0; --level, w /= 2, h /= 2) p += std::size_t(w) * std::size_t(h) * 4;
-    return p;
+EquirectangularImage::Level EquirectangularImage::level(int index) const {
+    Level l{mapped ? mapped->bytes().data() + kImageryHeaderBytes : rgba.data(), width, height};
+    for (index = std::min(index, levels() - 1); index > 0; --index) {
+        l.pixels += std::size_t(l.width) * std::size_t(l.height) * 4;
+        l.width /= 2;
+        l.height /= 2;
+    }
+    return l;
 }
 
 std::optional<EquirectangularImage> EquirectangularImage::loadMapped(const std::string& path,
@@ -232,6 +239,7 @@ std::optional<EquirectangularImage> EquirectangularImage::loadMapped(const std::
     const std::string name = fnd::format("%@%@-%@.rgba", kImageryCachePrefix, *sourceSize, *sourceTime);
     const std::string cached = fnd::files::join(cacheFolder, name);
     const auto mappedImage = [&]() -> std::optional<EquirectangularImage> {
+        // Every level together is under 4/3 of the first's four bytes a pixel.
         auto file = fnd::files::MappedFile::open(cached, kImageryHeaderBytes + kMaxImageryPixels * 6,
                                                  fnd::files::MappedFile::Access::Random);
         if (!file) return std::nullopt;
@@ -269,16 +277,14 @@ std::optional<EquirectangularImage> EquirectangularImage::loadMapped(const std::
     return decoded;
 }
 
-void EquirectangularImage::sample(double longitude, double latitude, std::uint8_t out[4], int level) const {
-    level = std::clamp(level, 0, std::max(0, levels() - 1));
-    const int width = this->width >> level, height = this->height >> level;
+void EquirectangularImage::Level::sample(double longitude, double latitude, std::uint8_t out[4]) const {
     const double u = (longitude + 180.0) / 360.0 * width - 0.5;
     const double v = std::clamp((90.0 - latitude) / 180.0 * height - 0.5, 0.0, double(height - 1));
     const double fu = std::floor(u), fv = std::floor(v);
     const double tu = u - fu, tv = v - fv;
     const int x0 = ((int(fu) % width) + width) % width, x1 = (x0 + 1) % width;
     const int y0 = int(fv), y1 = std::min(y0 + 1, height - 1);
-    const std::uint8_t* px = pixels(level);
+    const std::uint8_t* px = pixels;
     const auto* p00 = &px[(std::size_t(y0) * width + x0) * 4];
     const auto* p01 = &px[(std::size_t(y0) * width + x1) * 4];
     const auto* p10 = &px[(std::size_t(y1) * width + x0) * 4];
@@ -324,8 +330,9 @@ std::shared_ptr<ui::Image> BaseMap::renderImagery(const EquirectangularImage& im
     const double world = double(kTileSize) * std::ldexp(1.0, key.z);
     // The level with about one of its pixels to one of the tile's: far out the whole world is a few
     // tiles, which read a small copy of it (evenly, instead of a pixel in eight of the whole).
-    int level = 0;
-    while (level + 1 < imagery.levels() && double(imagery.width >> (level + 1)) >= world) ++level;
+    int index = 0;
+    while (index + 1 < imagery.levels() && double(imagery.width >> (index + 1)) >= world) ++index;
+    const EquirectangularImage::Level level = imagery.level(index);
     std::vector<double> longitudes(kTileSize);
     for (int i = 0; i < kTileSize; ++i)
         longitudes[i] = (double(key.x) * kTileSize + i + 0.5) / world * 360.0 - 180.0;
@@ -334,7 +341,7 @@ std::shared_ptr<ui::Image> BaseMap::renderImagery(const EquirectangularImage& im
         const double latitude = std::atan(std::sinh(n)) * 180.0 / M_PI;
         for (int i = 0; i < kTileSize; ++i) {
             std::uint8_t* out = &px[(std::size_t(j) * kTileSize + i) * 4];
-            imagery.sample(longitudes[i], latitude, out, level);
+            level.sample(longitudes[i], latitude, out);
             out[3] = 255;
         }
     }

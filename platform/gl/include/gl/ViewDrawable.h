@@ -3,10 +3,9 @@
 // view's size in pixels, opaque, not retained. present() reads the picture
 // back and hands it to the compositor through the present handler; a
 // finished picture goes to it without the framebuffer (presentFilled,
-// presentPicture). The
-// framebuffer is made when first bound: a view whose pictures all come
-// finished needs no GL context at all, and the software rasteriser stays
-// unloaded.
+// presentPicture). The framebuffer is made when first bound: a view whose
+// pictures all come finished needs no GL context at all, and the software
+// rasteriser stays unloaded.
 
 #include <cstdint>
 #include <functional>

@@ -66,7 +66,15 @@ struct EquirectangularImage {
     // these, or a mapped file's.
     std::vector<std::uint8_t> rgba;
     std::shared_ptr<const fnd::files::MappedFile> mapped;
-    const std::uint8_t* pixels(int level = 0) const;
+    // One level's pixels, looked up once for a tile's many samples.
+    struct Level {
+        const std::uint8_t* pixels = nullptr;
+        int width = 0, height = 0;
+        // Bilinear, wrapping east-west; straight RGBA.
+        void sample(double longitude, double latitude, std::uint8_t out[4]) const;
+    };
+    // Level `index` (0 the whole picture), or the smallest there is.
+    Level level(int index) const;
     int levels() const;
     // How many smaller levels a picture of this size has, and the bytes of all.
     static int levelsOf(int width, int height);
@@ -77,8 +85,9 @@ struct EquirectangularImage {
     // that part's pages are read (about 8 MiB decoded otherwise). Decoded
     // into memory when the folder cannot take the file.
     static std::optional<EquirectangularImage> loadMapped(const std::string& path, const std::string& cacheFolder);
-    // Bilinear, wrapping east-west, from a level (0 the whole picture); straight RGBA.
-    void sample(double longitude, double latitude, std::uint8_t out[4], int level = 0) const;
+    void sample(double longitude, double latitude, std::uint8_t out[4], int index = 0) const {
+        level(index).sample(longitude, latitude, out);
+    }
 };
 
 class BaseMap {
