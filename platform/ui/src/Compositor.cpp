@@ -857,6 +857,18 @@ void displayPass(Layer& l, double scale, fnd::Micros now) {
     if (auto m = l.mask()) displayPass(*m, scale, now);
 }
 
+// A subtree taken off the tree (a page the screen keeps for later) is no longer visited: kept off as
+// long as a hidden one, it gives back what it drew, and draws it again if it comes back.
+void releaseRemoved(Layer& root, fnd::Micros now) {
+    std::erase_if(root.internal().removedLayers, [&](const Layer::Internal::Removed& r) {
+        const auto l = r.layer.lock();
+        if (!l || l->superlayer()) return true;  // gone, or placed again: its next removal counts anew
+        if (now - r.since < kHiddenKeepsPixels) return false;
+        releaseDrawn(*l);
+        return true;
+    });
+}
+
 constexpr std::size_t kMaxDamageStrips = 48;
 constexpr double kDamageStripSide = 16;  // points along the longer side
 
@@ -1105,7 +1117,9 @@ RenderStats Compositor::render(Layer& root, double scale) {
     RenderStats st;
     Animator::tick();
     root.layoutIfNeeded();
-    displayPass(root, scale, fnd::Clock::current().now());
+    const fnd::Micros now = fnd::Clock::current().now();
+    displayPass(root, scale, now);
+    releaseRemoved(root, now);
     Size size = root.bounds().size;
     int pw = std::max(1, int(std::lround(size.width * scale))), ph = std::max(1, int(std::lround(size.height * scale)));
     auto& I = *impl_;

@@ -333,6 +333,9 @@ void Layer::removeFromSuperlayer() {
         if (!up) break;
         root = up;
     }
+    // Only what a frame measured can hold pixels: trees built off the window record nothing.
+    if (!internal_->subtreeRect.isNull())
+        root->internal_->removedLayers.push_back({weak_from_this(), fnd::Clock::current().now()});
     if (!internal_->strips.empty()) {
         auto& rs = root->internal_->removedStrips;
         rs.insert(rs.end(), internal_->strips.begin(), internal_->strips.end());

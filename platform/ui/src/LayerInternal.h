@@ -58,6 +58,13 @@ struct Layer::Internal {
     std::vector<std::weak_ptr<Layer>> damageList;
     Rect removedDamage = Rect::null();
     std::vector<Rect> removedStrips;  // removed subtrees that had strips
+    // Subtrees taken off this root after a frame drew them, and when: kept
+    // off, they give back their pixels as a hidden subtree does.
+    struct Removed {
+        std::weak_ptr<Layer> layer;
+        fnd::Micros since = 0;
+    };
+    std::vector<Removed> removedLayers;
     bool fullDamage = false;
     // Rasterized subtree (shouldRasterize), in local points.
     std::shared_ptr<Image> raster;

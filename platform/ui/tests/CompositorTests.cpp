@@ -427,6 +427,36 @@ TEST_F(Pixels, AViewHiddenForGoodGivesBackItsPixels) {
     EXPECT_EQ(v->draws, 2);
 }
 
+// The same for a view taken off the window and kept (a page a screen lays again later): off for a
+// moment it keeps what it drew, off for good it gives it back, and put back it draws it again.
+TEST_F(Pixels, AViewTakenOffForGoodGivesBackItsPixels) {
+    auto holder = std::make_shared<View>(Rect{40, 40, 120, 120});
+    auto v = std::make_shared<Drawn>(Rect{10, 10, 80, 80});
+    holder->addSubview(v);
+    showView(holder);
+    render();
+    const auto before = window().compositor().image()->rgbaBytes();
+    ASSERT_EQ(v->draws, 1);
+    const auto window = holder->superview();
+    ASSERT_TRUE(window);
+    const auto takeOffAndBack = [&](double seconds) {
+        holder->removeFromSuperview();
+        render();
+        step(seconds);
+        render();
+        window->addSubview(holder);
+        render();
+    };
+    takeOffAndBack(0.5);
+    EXPECT_EQ(v->draws, 1);
+    takeOffAndBack(2);
+    EXPECT_EQ(v->draws, 2);
+    EXPECT_EQ(before, this->window().compositor().image()->rgbaBytes());
+    step(2);  // back on the window, it keeps them
+    render();
+    EXPECT_EQ(v->draws, 2);
+}
+
 // An image view with nothing to show has no backing of its own; shown an image (or its highlighted
 // one) it draws it, and once the image goes away it shows nothing again.
 TEST_F(Pixels, AnImageViewDrawsOnlyWhileItHasAnImage) {
