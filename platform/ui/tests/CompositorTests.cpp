@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "ui/Canvas.h"
 #include "ui/Compositor.h"
@@ -397,64 +398,48 @@ TEST_F(Pixels, AHiddenViewIsDrawnWhenItIsShown) {
     EXPECT_TRUE(near(pixelAt({95, 95}), Color::blue()));
 }
 
-// Pixels drawn by a view hidden for good (a picture shown once) are given back; a view hidden a moment
-// (a blinking mark) keeps them. Shown again it draws them as before.
-TEST_F(Pixels, AViewHiddenForGoodGivesBackItsPixels) {
-    auto holder = std::make_shared<View>(Rect{40, 40, 120, 120});
-    auto v = std::make_shared<Drawn>(Rect{10, 10, 80, 80});
-    holder->addSubview(v);
-    showView(holder);
-    render();
-    const auto before = window().compositor().image()->rgbaBytes();
-    ASSERT_EQ(v->draws, 1);
-    holder->setHidden(true);
-    render();
-    step(0.5);
-    render();
-    holder->setHidden(false);
-    render();
-    EXPECT_EQ(v->draws, 1);
-    holder->setHidden(true);
-    render();
-    step(2);
-    render();
-    holder->setHidden(false);
-    render();
-    EXPECT_EQ(v->draws, 2);
-    EXPECT_EQ(before, window().compositor().image()->rgbaBytes());
-    step(2);  // shown, it keeps them
-    render();
-    EXPECT_EQ(v->draws, 2);
-}
-
-// The same for a view taken off the window and kept (a page a screen lays again later): off for a
-// moment it keeps what it drew, off for good it gives it back, and put back it draws it again.
-TEST_F(Pixels, AViewTakenOffForGoodGivesBackItsPixels) {
-    auto holder = std::make_shared<View>(Rect{40, 40, 120, 120});
-    auto v = std::make_shared<Drawn>(Rect{10, 10, 80, 80});
-    holder->addSubview(v);
-    showView(holder);
-    render();
-    const auto before = window().compositor().image()->rgbaBytes();
-    ASSERT_EQ(v->draws, 1);
-    const auto window = holder->superview();
-    ASSERT_TRUE(window);
-    const auto takeOffAndBack = [&](double seconds) {
-        holder->removeFromSuperview();
-        render();
-        step(seconds);
-        render();
-        window->addSubview(holder);
-        render();
+// A view hidden, or taken off the window and kept (a page a screen lays again later): for a moment it
+// keeps what it drew, for good it gives it back, and shown again it draws it again, the same pixels.
+TEST_F(Pixels, AViewHiddenOrTakenOffForGoodGivesBackItsPixels) {
+    struct Way {
+        const char* name;
+        std::function<void(const std::shared_ptr<View>&)> off, on;
     };
-    takeOffAndBack(0.5);
-    EXPECT_EQ(v->draws, 1);
-    takeOffAndBack(2);
-    EXPECT_EQ(v->draws, 2);
-    EXPECT_EQ(before, this->window().compositor().image()->rgbaBytes());
-    step(2);  // back on the window, it keeps them
-    render();
-    EXPECT_EQ(v->draws, 2);
+    std::shared_ptr<View> window;
+    const Way ways[] = {
+        {"hidden", [](const std::shared_ptr<View>& v) { v->setHidden(true); },
+         [](const std::shared_ptr<View>& v) { v->setHidden(false); }},
+        {"taken off", [](const std::shared_ptr<View>& v) { v->removeFromSuperview(); },
+         [&](const std::shared_ptr<View>& v) { window->addSubview(v); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto holder = std::make_shared<View>(Rect{40, 40, 120, 120});
+        auto v = std::make_shared<Drawn>(Rect{10, 10, 80, 80});
+        holder->addSubview(v);
+        showView(holder);
+        render();
+        window = holder->superview();
+        ASSERT_TRUE(window);
+        const auto before = this->window().compositor().image()->rgbaBytes();
+        ASSERT_EQ(v->draws, 1);
+        const auto offAndBack = [&](double seconds) {
+            way.off(holder);
+            render();
+            step(seconds);
+            render();
+            way.on(holder);
+            render();
+        };
+        offAndBack(0.5);
+        EXPECT_EQ(v->draws, 1);
+        offAndBack(2);
+        EXPECT_EQ(v->draws, 2);
+        EXPECT_EQ(before, this->window().compositor().image()->rgbaBytes());
+        step(2);  // shown, it keeps them
+        render();
+        EXPECT_EQ(v->draws, 2);
+    }
 }
 
 // An image view with nothing to show has no backing of its own; shown an image (or its highlighted
