@@ -128,6 +128,17 @@ find_package(GTest REQUIRED)
 set(ZYR_ROOT_INCLUDE ${CMAKE_SOURCE_DIR})
 
 # zyr_library(<name> [PUBLIC_INCLUDE dir] SOURCES ... DEPS ... [PRIVATE_DEPS ...])
+# zyr_soname(<var> <library file>): the name the loader finds a shared library
+# by, for the libraries opened on first use (fnd/LazyLibrary.h) and not linked.
+function(zyr_soname var library)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${library} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  string(REGEX MATCH "SONAME +([^\n ]+)" found "${dump}")
+  if(NOT rc EQUAL 0 OR NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "no SONAME in ${library}")
+  endif()
+  set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
 function(zyr_library name)
   cmake_parse_arguments(A "" "PUBLIC_INCLUDE" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})

@@ -1,60 +1,47 @@
 #include "pdf/Document.h"
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-image.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "Engine.h"
 #include "dispatch/Dispatch.h"
+#include "fnd/LazyLibrary.h"
 
 namespace pdf {
 
 namespace {
-
-// Poppler reports every oddity of a broken file on stderr; the callers see
-// none or an empty box instead.
-void quietPoppler() {
-    static std::once_flag once;
-    std::call_once(once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
-}
 
 bool isRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+engine::Document* openEngineDocument(const std::string& path) {
+    static fnd::LazyLibrary module(engine::kModulePath);
+    static const auto open = module.function<engine::OpenFunction>(engine::kOpenFunctionName);
+    return open(path.c_str());
+}
+
 }  // namespace
 
 struct Document::Impl {
-    std::mutex mutex;  // poppler's document is read by one thread at a time
-    std::unique_ptr<poppler::document> document;
+    std::mutex mutex;  // the engine's document is read by one thread at a time
+    std::unique_ptr<engine::Document> document;
     bool locked = false;
     int pages = 0;
 
-    std::unique_ptr<poppler::page> page(int index) const {
-        if (locked || index < 0 || index >= pages) return nullptr;
-        return std::unique_ptr<poppler::page>(document->create_page(index));
-    }
+    bool hasPage(int index) const { return !locked && index >= 0 && index < pages; }
 
     ui::Rect cropBox(int index) {
+        if (!hasPage(index)) return {};
         std::lock_guard lock(mutex);
-        auto p = page(index);
-        if (!p) return {};
-        const poppler::rectf r = p->page_rect(poppler::crop_box);
-        double w = r.width(), h = r.height();
-        if (!std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0) return {};
-        const auto turn = p->orientation();
-        if (turn == poppler::page::landscape || turn == poppler::page::seascape) std::swap(w, h);
-        return {r.x(), r.y(), w, h};
+        const engine::Box box = document->cropBox(index);
+        return {box.x, box.y, box.width, box.height};
     }
 
     ui::ImagePtr render(int index, PixelSize size, double scale, ui::Point offset) {
@@ -74,27 +61,11 @@ struct Document::Impl {
         if (x1 > x0 && y1 > y0) {
             const int sx = static_cast<int>(x0 - ox), sy = static_cast<int>(y0 - oy);
             const int sw = static_cast<int>(x1 - x0), sh = static_cast<int>(y1 - y0);
-            poppler::image slice;
-            {
-                std::lock_guard lock(mutex);
-                auto p = page(index);
-                if (!p) return nullptr;
-                poppler::page_renderer renderer;
-                renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
-                renderer.set_image_format(poppler::image::format_argb32);
-                renderer.set_paper_color(0xffffffffu);
-                const double dpi = 72.0 * scale;
-                slice = renderer.render_page(p.get(), dpi, dpi, sx, sy, sw, sh);
-            }
-            if (!slice.is_valid() || slice.format() != poppler::image::format_argb32) return nullptr;
-            const int rows = std::min(sh, slice.height()), columns = std::min(sw, slice.width());
-            const char* data = slice.const_data();
-            for (int row = 0; row < rows; ++row) {
-                const char* from = data + static_cast<std::ptrdiff_t>(row) * slice.bytes_per_row();
-                std::uint32_t* to = pixels.data() + (static_cast<std::size_t>(y0) + static_cast<std::size_t>(row)) * static_cast<std::size_t>(size.width) +
-                                    static_cast<std::size_t>(x0);
-                std::memcpy(to, from, static_cast<std::size_t>(columns) * 4);
-            }
+            std::uint32_t* to = pixels.data() + static_cast<std::size_t>(y0) * static_cast<std::size_t>(size.width) +
+                                static_cast<std::size_t>(x0);
+            std::lock_guard lock(mutex);
+            if (!document->render(index, 72.0 * scale, sx, sy, sw, sh, to, static_cast<std::size_t>(size.width)))
+                return nullptr;
         }
         return ui::Image::fromARGB32Premultiplied(pixels.data(), size.width, size.height);
     }
@@ -109,12 +80,11 @@ Placement centredPlacement(ui::Size box, PixelSize target, bool fill) {
 
 std::shared_ptr<Document> Document::open(const std::string& path) {
     if (path.empty() || !isRegularFile(path)) return nullptr;
-    quietPoppler();
-    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path));
+    std::unique_ptr<engine::Document> doc(openEngineDocument(path));
     if (!doc) return nullptr;
     auto impl = std::make_shared<Impl>();
-    impl->locked = doc->is_locked();
-    impl->pages = impl->locked ? 0 : std::max(0, doc->pages());
+    impl->locked = doc->isLocked();
+    impl->pages = doc->pageCount();
     impl->document = std::move(doc);
     return std::make_shared<Document>(path, std::move(impl));
 }

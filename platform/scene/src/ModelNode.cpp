@@ -1,6 +1,6 @@
 #include "scene/ModelNode.h"
 
-#include <assimp/Importer.hpp>
+#include <assimp/cimport.h>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -9,6 +9,8 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 
 #include "GlmBridge.h"
 #include "fnd/Console.h"
@@ -31,8 +33,8 @@ struct Loader {
 
     TexturePtr texture(const aiMaterial* material) {
         aiString file;
-        if (material->GetTexture(aiTextureType_BASE_COLOR, 0, &file) != AI_SUCCESS &&
-            material->GetTexture(aiTextureType_DIFFUSE, 0, &file) != AI_SUCCESS)
+        if (aiGetMaterialTexture(material, aiTextureType_BASE_COLOR, 0, &file) != AI_SUCCESS &&
+            aiGetMaterialTexture(material, aiTextureType_DIFFUSE, 0, &file) != AI_SUCCESS)
             return nullptr;
         std::string name = file.C_Str();
         if (const aiTexture* t = ai->GetEmbeddedTexture(file.C_Str())) {
@@ -190,10 +192,17 @@ std::shared_ptr<ModelNode> ModelNode::load(const std::string& path, std::string 
         if (error) *error = why;
         return nullptr;
     };
-    Assimp::Importer importer;
-    const aiScene* ai = importer.ReadFile(path, kModelImportFlags);
+    // Assimp's C interface (AssimpLibrary.cpp opens the library at the first
+    // model): it keeps the last import's error in one global.
+    static std::mutex importing;
+    std::unique_lock lock(importing);
+    const std::unique_ptr<const aiScene, void (*)(const aiScene*)> scene(aiImportFile(path.c_str(), kModelImportFlags),
+                                                                         aiReleaseImport);
+    const std::string importError = scene ? "" : aiGetErrorString();
+    lock.unlock();
+    const aiScene* ai = scene.get();
     if (!ai || (ai->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || !ai->mRootNode)
-        return fail(importer.GetErrorString()[0] ? importer.GetErrorString() : "not a model file");
+        return fail(importError.empty() ? "not a model file" : importError);
     if (!ai->HasMeshes()) return fail("no mesh");
     Loader loader;
     loader.ai = ai;
