@@ -31,11 +31,20 @@ ViewDrawable::PresentHandler ViewDrawable::countPresent() {
 std::shared_ptr<Image> ViewDrawable::sparePicture() {
     // The last presented, the one shown, one on its way and the one filled now.
     constexpr std::size_t kRecycled = 4;
-    for (const auto& spare : recycled_)
-        if (spare.use_count() == 1 && spare->width == width_ && spare->height == height_) {
-            spare->scale = scale_;
-            return spare;
-        }
+    std::shared_ptr<Image> chosen;
+    // Pictures nobody holds beyond the one reused now are let go: a moment
+    // when the consumer held more (a busy main thread) leaves no extra
+    // screenful behind for the rest of the stream.
+    std::erase_if(recycled_, [&](const std::shared_ptr<Image>& spare) {
+        if (spare.use_count() != 1) return false;
+        if (chosen || spare->width != width_ || spare->height != height_) return true;
+        chosen = spare;
+        return false;
+    });
+    if (chosen) {
+        chosen->scale = scale_;
+        return chosen;
+    }
     auto image = std::make_shared<Image>(width_, height_);
     image->scale = scale_;
     if (recycled_.size() >= kRecycled) recycled_.erase(recycled_.begin());

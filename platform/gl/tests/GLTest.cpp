@@ -165,6 +165,35 @@ TEST(GLViewDrawable, FilledPicturesComeFromThePoolAndLeaveTheFramebuffer) {
     drawable.destroy();
 }
 
+// A consumer that held three pictures for a moment and then only the one it
+// shows: the pool lets the extra ones go instead of keeping them for good.
+TEST(GLViewDrawable, PicturesHeldForAMomentAreLetGoOnceNobodyHoldsThem) {
+    gl::ViewDrawable drawable;
+    ASSERT_TRUE(drawable.setSize(8, 4));
+    std::deque<gl::ImagePtr> kept;
+    std::size_t keep = 3;
+    std::vector<std::weak_ptr<const gl::Image>> made;
+    drawable.setPresentHandler([&](const gl::ImagePtr& image) {
+        kept.push_back(image);
+        while (kept.size() > keep) kept.pop_front();
+        if (std::none_of(made.begin(), made.end(), [&](const auto& w) { return w.lock() == image; }))
+            made.push_back(image);
+    });
+    auto fill = [](gl::Image& into) { into.order = gl::PixelOrder::BGRA; };
+    for (int i = 0; i < 6; ++i) drawable.presentFilled(fill);
+    EXPECT_EQ(made.size(), 4u);  // three held and the one filled
+    keep = 1;
+    for (int i = 0; i < 6; ++i) {
+        drawable.presentFilled(fill);
+        // The one shown (also the last presented) and at most the one before it.
+        const auto alive = std::count_if(made.begin(), made.end(), [](const auto& w) { return !w.expired(); });
+        if (i > 0) {
+            EXPECT_LE(alive, 2) << "after " << i + 1 << " pictures";
+        }
+    }
+    EXPECT_EQ(made.size(), 4u);  // nothing new was made for it
+}
+
 TEST(GLImage, BottomUpRowsAreCopiedTopDownInEitherOrder) {
     // Two rows of two pixels, the bottom row first: red green / blue white.
     const std::uint8_t rows[] = {0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255};

@@ -55,7 +55,8 @@ public:
     // written again: the same picture may be presented once more.
     void presentPicture(const std::shared_ptr<Image>& image);
     // A picture of the backing's size nobody else holds, or a new one: at
-    // most a few are kept for reuse. Call it on the thread that presents.
+    // most a few are kept for reuse, and none that nobody holds beyond the
+    // one reused. Call it on the thread that presents.
     std::shared_ptr<Image> sparePicture();
     void setPresentHandler(PresentHandler handler);
     // The last presented picture.
