@@ -180,6 +180,14 @@ std::optional<Data> readRegularFile(const std::string& path, std::size_t maxByte
 }
 
 bool writeAtomically(const std::string& path, ByteView bytes, bool durable, unsigned mode) {
+    return writeAtomically(path, {bytes}, durable, mode);
+}
+
+bool writeAtomically(const std::string& path, std::initializer_list<ByteView> parts, bool durable) {
+    return writeAtomically(path, parts, durable, 0644);
+}
+
+bool writeAtomically(const std::string& path, std::initializer_list<ByteView> parts, bool durable, unsigned mode) {
     if (path.empty()) return false;
     static std::atomic<unsigned> counter{0};
     const std::string target = stripTrailingSlashes(path);
@@ -189,7 +197,8 @@ bool writeAtomically(const std::string& path, ByteView bytes, bool durable, unsi
                                       "." + std::to_string(counter.fetch_add(1)));
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes.data(), bytes.size());
+    bool ok = true;
+    for (const ByteView& part : parts) ok = ok && writeAll(fd, part.data(), part.size());
     if (ok && durable) ok = ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;

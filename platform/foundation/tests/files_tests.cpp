@@ -52,10 +52,16 @@ TEST_F(FilesTest, ReadWriteAppendAndSize) {
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 31);
     ASSERT_TRUE(files::writeAtomically(f, big.view()));
     EXPECT_EQ(*files::readAll(f), big);
+    // In parts, one after the other (an empty one among them).
+    ASSERT_TRUE(files::writeAtomically(f, {Data::fromString("head").view(), Data().view(), big.view()}, false));
+    Data joined = Data::fromString("head");
+    joined.append(big.view());
+    EXPECT_EQ(*files::readAll(f), joined);
 
     EXPECT_FALSE(files::readAll(path("Documents")).has_value());  // a folder is no file
     EXPECT_FALSE(files::size(path("Documents")).has_value());
     EXPECT_FALSE(files::writeAtomically(path("nofolder/x"), big.view()));
+    EXPECT_FALSE(files::writeAtomically(path("nofolder/x"), {big.view(), big.view()}, true));
     EXPECT_FALSE(files::append(path("nofolder/x"), big.view()));
 }
 

@@ -299,11 +299,21 @@ Color Image::pixel(int x, int y) const {
 }
 
 std::vector<std::uint8_t> Image::rgbaBytes() const {
-    QImage img = impl_->image.convertToFormat(QImage::Format_RGBA8888);
+    const QImage& img = impl_->image;
     std::vector<std::uint8_t> out(std::size_t(img.width()) * img.height() * 4);
-    for (int y = 0; y < img.height(); ++y)
-        std::memcpy(out.data() + std::size_t(y) * img.width() * 4, img.constScanLine(y), std::size_t(img.width()) * 4);
+    copyRGBA(out.data());
     return out;
+}
+
+void Image::copyRGBA(std::uint8_t* into) const {
+    const QImage& img = impl_->image;
+    const std::size_t rowBytes = std::size_t(img.width()) * 4;
+    for (int y = 0; y < img.height(); ++y) {
+        // A row of the picture, converted on its own.
+        const QImage row(img.constScanLine(y), img.width(), 1, img.bytesPerLine(), img.format());
+        const QImage converted = row.convertToFormat(QImage::Format_RGBA8888);
+        std::memcpy(into + std::size_t(y) * rowBytes, converted.constScanLine(0), rowBytes);
+    }
 }
 
 static std::vector<std::uint8_t> encode(const QImage& img, const char* fmt, int quality) {

@@ -2,6 +2,7 @@
 // File helpers on std::filesystem and POSIX.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,10 @@ bool writeAtomically(const std::string& path, ByteView bytes, bool durable);
 // The same with the file's permission bits (the temporary file is created
 // with them, so the content is never readable more widely): 0600 for secrets.
 bool writeAtomically(const std::string& path, ByteView bytes, bool durable, unsigned mode);
+// The same for a file of several parts, one after the other, without joining
+// them in memory first.
+bool writeAtomically(const std::string& path, std::initializer_list<ByteView> parts, bool durable);
+bool writeAtomically(const std::string& path, std::initializer_list<ByteView> parts, bool durable, unsigned mode);
 bool append(const std::string& path, ByteView bytes);
 
 // A regular file mapped read-only, of at most maxBytes: its pages are read

@@ -178,14 +178,18 @@ std::optional<EquirectangularImage> EquirectangularImage::load(const std::string
     auto bytes = readBaseMapFile(path);
     if (!bytes) return std::nullopt;
     auto image = ui::Image::fromData(*bytes);
+    bytes.reset();
     if (!image || image->isEmpty()) return std::nullopt;
     EquirectangularImage e;
     e.width = image->pixelWidth();
     e.height = image->pixelHeight();
-    e.rgba = image->rgbaBytes();
-    if (e.rgba.size() != std::size_t(e.width) * std::size_t(e.height) * 4) return std::nullopt;
-    // Each smaller level the mean of two by two of the one before: a tile far out reads that.
+    // Every level in one buffer, the picture's rows written straight into the
+    // first: a few times less memory at a time than copies (32 MiB for the
+    // world's imagery, before).
     e.rgba.resize(bytesOf(e.width, e.height));
+    image->copyRGBA(e.rgba.data());
+    image.reset();
+    // Each smaller level the mean of two by two of the one before: a tile far out reads that.
     for (int index = 1; index < levelsOf(e.width, e.height); ++index) {
         const Level from = e.level(index - 1), next = e.level(index);
         auto* to = const_cast<std::uint8_t*>(next.pixels);
@@ -261,16 +265,16 @@ std::optional<EquirectangularImage> EquirectangularImage::loadMapped(const std::
     if (auto e = mappedImage()) return e;
     auto decoded = load(path);
     if (!decoded) return std::nullopt;
-    fnd::Data file;
-    file.append(fnd::ByteView(kImageryMagic, sizeof kImageryMagic));
     const std::uint32_t size[2] = {std::uint32_t(decoded->width), std::uint32_t(decoded->height)};
-    file.append(fnd::ByteView(reinterpret_cast<const std::uint8_t*>(size), sizeof size));
-    file.append(fnd::ByteView(decoded->rgba.data(), decoded->rgba.size()));
     // Older copies, of a source since changed, go.
     for (const auto& other : fnd::files::listUnsorted(cacheFolder))
         if (other != name && other.rfind(kImageryCachePrefix, 0) == 0) fnd::files::remove(fnd::files::join(cacheFolder, other));
     // On the disk before its pages are let go: a map reads a few of them.
-    if (fnd::files::createDirectories(cacheFolder) && fnd::files::writeAtomically(cached, file.view(), true)) {
+    if (fnd::files::createDirectories(cacheFolder) && fnd::files::writeAtomically(cached,
+                                     {fnd::ByteView(kImageryMagic, sizeof kImageryMagic),
+                                      fnd::ByteView(reinterpret_cast<const std::uint8_t*>(size), sizeof size),
+                                      fnd::ByteView(decoded->rgba.data(), decoded->rgba.size())},
+                                     true)) {
         fnd::files::forgetCachedPages(cached);
         if (auto e = mappedImage()) return e;
     }

@@ -81,6 +81,9 @@ public:
     Color pixel(int x, int y) const;
     // Straight-alpha RGBA rows, width*4 bytes each.
     std::vector<std::uint8_t> rgbaBytes() const;
+    // The same rows written into `into` (pixelWidth() * pixelHeight() * 4
+    // bytes), a row converted at a time: no copy of the whole picture.
+    void copyRGBA(std::uint8_t* into) const;
     std::vector<std::uint8_t> pngData() const;
     // quality 0..1
     std::vector<std::uint8_t> jpegData(double quality) const;
