@@ -1,12 +1,14 @@
 #pragma once
 // A shared library opened when one of its functions is first called instead
 // of at start-up: the libraries only some screens need (movie files, 3D
-// models) take no memory in a run that never opens those screens.
+// models, PDF) take no memory in a run that never opens those screens.
 //
 // The library is not linked. Its functions keep their names: a source of the
 // layer that owns the library defines each one with ZYR_LAZY_FUNCTION, which
 // opens the library on the first call and jumps to the real function, so
-// callers include the library's headers and call it as before.
+// callers include the library's headers and call it as before. A C++
+// library stays behind an interface of our own in a module, opened the same
+// way by its path (docs/ARCHITECTURE.md).
 
 #include <atomic>
 #include <mutex>
@@ -15,7 +17,8 @@ namespace fnd {
 
 class LazyLibrary {
 public:
-    // `soname`: the name the loader finds it by ("libavformat.so.59").
+    // `soname`: the name the loader finds it by ("libavformat.so.59"), or a
+    // module's path.
     explicit constexpr LazyLibrary(const char* soname) noexcept : soname_(soname) {}
     LazyLibrary(const LazyLibrary&) = delete;
     LazyLibrary& operator=(const LazyLibrary&) = delete;
