@@ -59,7 +59,7 @@ void Layer::didChange(const char* keyPath, bool geometry) {
             if (now && valueDistance(old, *now) > 1e-12) addAnimation(a, keyPath);
         }
     }
-    if (hasPresentation_ && !internal_->applying) anim::refresh(*this);
+    if (presentation_ && !internal_->applying) anim::refresh(*this);
     setNeedsComposite();
 }
 

@@ -206,7 +206,7 @@ public:
     std::shared_ptr<Animation> animationForKey(const std::string& key) const;
     std::vector<std::string> animationKeys() const;
     // Presentation values: the model with running animations applied.
-    const LayerProps& presentation() const { return hasPresentation_ ? presentation_ : model_; }
+    const LayerProps& presentation() const { return presentation_ ? *presentation_ : model_; }
     const LayerProps& model() const { return model_; }
     // A property by key path ("position.x", "transform.rotation.z", "bounds.size", "frame" …).
     std::optional<AnimValue> valueForKeyPath(const std::string& keyPath, bool presentation = false) const;
@@ -226,9 +226,16 @@ public:
     // Internal state shared with the compositor and the animator.
     struct Internal;
     Internal& internal() { return *internal_; }
-    LayerProps& mutablePresentation() { return presentation_; }
-    void setHasPresentation(bool h) { hasPresentation_ = h; }
-    bool hasPresentation() const { return hasPresentation_; }
+    // Made from the model when first asked for; without one (no animation
+    // runs) the presentation is the model.
+    LayerProps& mutablePresentation() {
+        if (!presentation_) presentation_ = std::make_unique<LayerProps>(model_);
+        return *presentation_;
+    }
+    void setHasPresentation(bool h) {
+        if (!h) presentation_.reset();
+    }
+    bool hasPresentation() const { return presentation_ != nullptr; }
     // Called by setters: records implicit animations and damage.
     void willChange(const char* keyPath);
     void didChange(const char* keyPath, bool geometry);
@@ -244,8 +251,8 @@ protected:
 private:
     friend class View;
     LayerProps model_;
-    LayerProps presentation_;
-    bool hasPresentation_ = false;
+    // Only while animations run: most layers never have one (648 bytes each).
+    std::unique_ptr<LayerProps> presentation_;
     std::optional<Path> shadowPath_;
     std::shared_ptr<Image> contents_;
     ContentsGravity gravity_ = ContentsGravity::Resize;
