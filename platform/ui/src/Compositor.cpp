@@ -405,10 +405,11 @@ struct LayerRenderer {
         const QRectF within(quantised(dev.x() - box.x()), quantised(dev.y() - box.y()), quantised(dev.width()),
                             quantised(dev.height()));
         const Layer::Internal::Stretch now{q.cacheKey(), src, within, box.size()};
-        if (in.stretched.isNull() || in.stretchedFor != now) {
-            if (in.shown != now) {
-                in.shown = now;
-                in.stretched = QImage();
+        auto& drawn = in.drawnCaches();
+        if (drawn.stretched.isNull() || drawn.stretchedFor != now) {
+            if (drawn.shown != now) {
+                drawn.shown = now;
+                drawn.stretched = QImage();
                 return false;
             }
             QImage s(box.size(), QImage::Format_ARGB32_Premultiplied);
@@ -419,10 +420,10 @@ struct LayerRenderer {
                 sp.setTransform(t * QTransform::fromTranslate(-box.x(), -box.y()));
                 sp.drawImage(target, q, src);
             }
-            in.stretched = std::move(s);
-            in.stretchedFor = now;
+            drawn.stretched = std::move(s);
+            drawn.stretchedFor = now;
         }
-        blit(p, in.stretched, box.topLeft());
+        blit(p, drawn.stretched, box.topLeft());
         return true;
     }
 
@@ -506,7 +507,8 @@ struct LayerRenderer {
         std::snprintf(key, sizeof key, "%.3f|%.3f|%.3f|%.3f|%.3f|%.3f|%p|%p|%zu", area.width(), area.height(), ps,
                       v.shadowRadius, v.cornerRadius, v.bounds.width(), (const void*)alphaSource,
                       (const void*)(l.contents().get()), std::size_t(shape.elementCount()));
-        if (in.shadowKey != key) {
+        auto& drawn = in.drawnCaches();
+        if (drawn.shadowKey != key) {
             int w = std::max(1, int(std::ceil(area.width() * ps))), h = std::max(1, int(std::ceil(area.height() * ps)));
             if (qint64(w) * h > 4096LL * 4096LL) return;
             QImage a = newBitmap(w, h);
@@ -532,13 +534,13 @@ struct LayerRenderer {
                     row[x] = qRgba(0, 0, 0, al);  // premultiplied black
                 }
             }
-            in.shadowImage = std::move(out);
-            in.shadowKey = key;
-            in.shadowOrigin = area.topLeft();
+            drawn.shadowImage = std::move(out);
+            drawn.shadowKey = key;
+            drawn.shadowOrigin = area.topLeft();
         }
-        QImage colored = in.shadowImage;
+        QImage colored = drawn.shadowImage;
         if (v.shadowColor.r != 0 || v.shadowColor.g != 0 || v.shadowColor.b != 0) {
-            colored = in.shadowImage.copy();
+            colored = drawn.shadowImage.copy();
             QPainter cp(&colored);
             cp.setCompositionMode(QPainter::CompositionMode_SourceIn);
             cp.fillRect(colored.rect(), qt::toQt(v.shadowColor.withAlpha(1)));
@@ -546,7 +548,7 @@ struct LayerRenderer {
         p.save();
         p.setTransform(toDevice);
         p.setOpacity(std::clamp(opacity * v.shadowOpacity * v.shadowColor.a, 0.0, 1.0));
-        QRectF target(in.shadowOrigin.x() + v.shadowOffset.width, in.shadowOrigin.y() + v.shadowOffset.height,
+        QRectF target(drawn.shadowOrigin.x() + v.shadowOffset.width, drawn.shadowOrigin.y() + v.shadowOffset.height,
                       colored.width() / ps, colored.height() / ps);
         p.drawImage(target, colored);
         p.restore();
@@ -823,10 +825,7 @@ void releaseDrawn(Layer& l) {
     auto& in = l.internal();
     in.backing.reset();
     in.raster.reset();
-    in.stretched = QImage();
-    in.stretchedFor = in.shown = {};
-    in.shadowImage = QImage();
-    in.shadowKey.clear();
+    in.drawn.reset();
     for (auto& s : l.sublayers()) releaseDrawn(*s);
     if (auto m = l.mask()) releaseDrawn(*m);
 }

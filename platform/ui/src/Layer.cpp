@@ -26,14 +26,14 @@ Layer::~Layer() {
 // ---------------------------------------------------------------- change tracking
 
 void Layer::willChange(const char* keyPath) {
-    internal_->pendingOld.reset();
+    internal_->pending.reset();
     if (internal_->applying) return;
     bool viewBlock = view_ != nullptr && g_implicitAction != nullptr;
     bool standalone = view_ == nullptr && implicit_ && !Transaction::disableActions();
     if (!viewBlock && !standalone) return;
     if (!isAnimatableKeyPath(keyPath)) return;
-    internal_->pendingOld = anim::read(presentation(), keyPath);
-    internal_->pendingKey = keyPath;
+    if (auto old = anim::read(presentation(), keyPath))
+        internal_->pending = std::make_unique<Internal::PendingChange>(Internal::PendingChange{std::move(*old), keyPath});
 }
 
 void Layer::didChange(const char* keyPath, bool geometry) {
@@ -43,9 +43,9 @@ void Layer::didChange(const char* keyPath, bool geometry) {
     bool place = false;
     for (const char* k : placement) place = place || std::strcmp(k, keyPath) == 0;
     if (!place) internal_->raster.reset();
-    if (internal_->pendingOld && internal_->pendingKey == keyPath) {
-        AnimValue old = *internal_->pendingOld;
-        internal_->pendingOld.reset();
+    if (internal_->pending && internal_->pending->keyPath == keyPath) {
+        AnimValue old = std::move(internal_->pending->old);
+        internal_->pending.reset();
         std::shared_ptr<PropertyAnimation> a;
         if (view_ && g_implicitAction) {
             a = g_implicitAction(*this, keyPath, old);
@@ -175,7 +175,7 @@ void Layer::setShadowOffset(Size s) { setProp(*this, "shadowOffset", &LayerProps
 void Layer::setShadowRadius(double r) { setProp(*this, "shadowRadius", &LayerProps::shadowRadius, std::max(0.0, r), true); }
 void Layer::setShadowPath(std::optional<Path> p) {
     shadowPath_ = std::move(p);
-    internal_->shadowKey.clear();
+    internal_->forgetShadow();
     setNeedsComposite();
 }
 void Layer::setShouldRasterize(bool r) {
@@ -580,7 +580,7 @@ void shapeLayerContentChanged(ShapeLayer& l) {
 
 void ShapeLayer::setPath(std::optional<Path> p) {
     path_ = std::move(p);
-    internal().shadowKey.clear();
+    internal().forgetShadow();
     shapeLayerContentChanged(*this);
 }
 void ShapeLayer::setFillColor(Color c) { setProp(*this, "fillColor", &LayerProps::fillColor, c); }

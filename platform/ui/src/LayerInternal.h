@@ -78,17 +78,32 @@ struct Layer::Internal {
         QSize box;
         bool operator==(const Stretch&) const = default;
     };
-    QImage stretched;
-    Stretch stretchedFor, shown;
-    // Shadow cache.
-    QImage shadowImage;
-    std::string shadowKey;
-    QPointF shadowOrigin;
+    // What is kept of drawing a layer shown stretched or with a shadow: made
+    // for those layers only (most layers draw neither).
+    struct DrawnCaches {
+        QImage stretched;
+        Stretch stretchedFor, shown;
+        QImage shadowImage;
+        std::string shadowKey;
+        QPointF shadowOrigin;
+    };
+    std::unique_ptr<DrawnCaches> drawn;
+    DrawnCaches& drawnCaches() {
+        if (!drawn) drawn = std::make_unique<DrawnCaches>();
+        return *drawn;
+    }
+    void forgetShadow() {
+        if (drawn) drawn->shadowKey.clear();
+    }
     // Set while the animator writes values (no implicit animations, no recursion).
     bool applying = false;
-    // Old presentation value of the property being changed (implicit animations).
-    std::optional<AnimValue> pendingOld;
-    std::string pendingKey;
+    // Old presentation value of the property being changed (implicit
+    // animations; only while a change may animate).
+    struct PendingChange {
+        AnimValue old;
+        std::string keyPath;
+    };
+    std::unique_ptr<PendingChange> pending;
     // Scale of the last render (drawn contents follow it).
     double renderScale = 0;
     // Hidden since (clock time; -1 while shown), and whether its subtree gave back its pixels since.
