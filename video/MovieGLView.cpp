@@ -86,6 +86,8 @@ bool MovieGLView::setUp() {
 
 bool MovieGLView::prepareGL() {
     if (glState_ != GLState::NotMade) return glState_ == GLState::Ready;
+    // Tests look for this line: a plain, greyed or scaled picture needs no GL.
+    fnd::consoleLog("video: making the GL context (the overexposure mark, a picture shown stretched or a thumbnail)");
     bool ok = renderThread_->ensureContext();
     if (!ok) fnd::consoleLog("MovieGLView: no GL context: %@", gl::Context::lastError());
     ok = ok && drawable_.bind() && glGetError() == GL_NO_ERROR && loadShaders();
@@ -491,17 +493,27 @@ void MovieGLView::draw(DrawRequest& request) {
         drawnHeight_ = float(request.picture->frame.height);
         renderer_.setFrameSize(request.frameSize);
         // A plain picture goes to the compositor as converted.
-        upload(*request.picture, renderer_.drawsPlainPicture() ? VeloraGLRenderer_YUV::Layout::Compositor
+        upload(*request.picture, renderer_.finishesWithoutGL() ? VeloraGLRenderer_YUV::Layout::Compositor
                                                                : VeloraGLRenderer_YUV::Layout::GL);
     }
     timing.uploaded = std::chrono::steady_clock::now();
     // The converted picture is the finished one: no draw, and it goes to the
     // compositor without the round trip through GL, in the compositor's own
     // pixel order.
-    const bool finished = renderer_.drawsPlainPicture() && renderer_.pixelsWidth() == drawable_.backingWidth() &&
+    const bool sameSize = renderer_.pixelsWidth() == drawable_.backingWidth() &&
                           renderer_.pixelsHeight() == drawable_.backingHeight();
-    const bool withGL = (!finished || !request.thumbnails.empty()) && prepareGL();
-    if (!finished && withGL) {
+    const bool finished = renderer_.drawsPlainPicture() && sameSize;
+    // Greyed (the picture lost) or scaled in luminance: finished from the
+    // converted picture with the shader's arithmetic, into a picture of the
+    // pool. No GL: making the context would load the software rasteriser
+    // (some 70 MB) for the rest of the run.
+    std::shared_ptr<gl::Image> finishedHere;
+    if (!finished && sameSize && renderer_.finishesWithoutGL()) {
+        finishedHere = drawable_.sparePicture();
+        if (!renderer_.finishConverted(*finishedHere)) finishedHere.reset();
+    }
+    const bool withGL = ((!finished && !finishedHere) || !request.thumbnails.empty()) && prepareGL();
+    if (!finished && !finishedHere && withGL) {
         drawable_.bind();
         glViewport(0, 0, drawable_.backingWidth(), drawable_.backingHeight());
         glClearColor(0, 0, 0, 0);
@@ -509,7 +521,9 @@ void MovieGLView::draw(DrawRequest& request) {
         glUseProgram(programYUV_);
         if (renderer_.prepareRender()) drawQuad(kQuadTexCoords);
     }
-    if (finished && renderer_.pixelsLayout() == VeloraGLRenderer_YUV::Layout::Compositor)
+    if (finishedHere)
+        drawable_.presentPicture(finishedHere);
+    else if (finished && renderer_.pixelsLayout() == VeloraGLRenderer_YUV::Layout::Compositor)
         drawable_.presentPicture(renderer_.converted());
     else if (finished)
         drawable_.presentFilled([this](gl::Image& into) { copyConverted(into, gl::PixelOrder::BGRA); });
@@ -517,7 +531,10 @@ void MovieGLView::draw(DrawRequest& request) {
         drawable_.present();
 
     if (!request.snapshots.empty()) {
-        gl::ImagePtr image = finished ? snapshotFromConverted() : withGL ? snapshotUImageFull() : nullptr;
+        gl::ImagePtr image = finished       ? snapshotFromConverted()
+                             : finishedHere ? snapshotOf(*finishedHere)
+                             : withGL       ? snapshotUImageFull()
+                                            : nullptr;
         for (auto& full : request.snapshots) dispatch::asyncMain([full = std::move(full), image] { full(image); });
     }
     if (!request.thumbnails.empty()) {
@@ -562,11 +579,22 @@ void MovieGLView::copyConverted(gl::Image& into, gl::PixelOrder order) const {
 }
 
 gl::ImagePtr MovieGLView::snapshotFromConverted() {
-    const int w = int(std::lround(drawnWidth_)), h = int(std::lround(drawnHeight_));
-    if (w <= 0 || h <= 0 || renderer_.pixelsWidth() <= 0 || renderer_.pixelsHeight() <= 0) return nullptr;
+    if (renderer_.pixelsWidth() <= 0 || renderer_.pixelsHeight() <= 0) return nullptr;
     gl::Image shown(renderer_.pixelsWidth(), renderer_.pixelsHeight());
     copyConverted(shown, gl::PixelOrder::RGBA);
-    auto image = std::make_shared<gl::Image>(resample(shown, w, h));
+    return snapshotOf(shown);
+}
+
+gl::ImagePtr MovieGLView::snapshotOf(const gl::Image& shown) {
+    const int w = int(std::lround(drawnWidth_)), h = int(std::lround(drawnHeight_));
+    if (w <= 0 || h <= 0 || shown.empty()) return nullptr;
+    gl::Image rgba = shown;
+    if (rgba.order == gl::PixelOrder::BGRA) {
+        for (std::size_t i = 0; i + 3 < rgba.rgba.size(); i += 4) std::swap(rgba.rgba[i], rgba.rgba[i + 2]);
+        rgba.order = gl::PixelOrder::RGBA;
+    }
+    // The picture at its own resolution, as the view showed it.
+    auto image = std::make_shared<gl::Image>(resample(rgba, w, h));
     image->scale = contentScale_;
     return image;
 }

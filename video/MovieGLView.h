@@ -187,6 +187,8 @@ private:
     gl::ImagePtr snapshotUImageFull();
     // The same from the converted picture (plain: no framebuffer).
     gl::ImagePtr snapshotFromConverted();
+    // A picture shown (either order) at the picture's own resolution.
+    gl::ImagePtr snapshotOf(const gl::Image& shown);
     // The converted picture, of `into`'s size, top-down in `order`.
     void copyConverted(gl::Image& into, gl::PixelOrder order) const;
     gl::ImagePtr snapshotThumbnail();

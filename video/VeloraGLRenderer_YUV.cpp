@@ -1,5 +1,6 @@
 #include "video/VeloraGLRenderer_YUV.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -153,10 +154,40 @@ const std::vector<std::uint8_t>& VeloraGLRenderer_YUV::pixelsForGL() {
     return glPixels_;
 }
 
-bool VeloraGLRenderer_YUV::drawsPlainPicture() const {
+bool VeloraGLRenderer_YUV::finishesWithoutGL() const {
     // Until the shader is made, the mark's texture is not known to be missing.
-    return !enable_grayScale_ && !(enable_overexposedMark_ > 0 && (over_exposed_tex_ || !resolved_)) &&
-           luminanceScale_ == 1.0f;
+    return !(enable_overexposedMark_ > 0 && (over_exposed_tex_ || !resolved_));
+}
+
+bool VeloraGLRenderer_YUV::drawsPlainPicture() const {
+    return !enable_grayScale_ && finishesWithoutGL() && luminanceScale_ == 1.0f;
+}
+
+bool VeloraGLRenderer_YUV::finishConverted(gl::Image& into) const {
+    if (!converted_ || layout_ != Layout::Compositor || into.width != converted_->width ||
+        into.height != converted_->height)
+        return false;
+    // The fragment shader's arithmetic on the texture's bytes (BGRA here).
+    const float scale = luminanceScale_ / 255.0f;
+    const bool grey = enable_grayScale_;
+    const auto byte = [](float v) { return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    const std::uint8_t* from = converted_->rgba.data();
+    std::uint8_t* to = into.rgba.data();
+    const std::size_t bytes = converted_->rgba.size();
+    for (std::size_t i = 0; i + 3 < bytes; i += 4) {
+        const float b = float(from[i]) * scale, g = float(from[i + 1]) * scale, r = float(from[i + 2]) * scale;
+        if (grey) {
+            const std::uint8_t y = byte(0.299f * r + 0.587f * g + 0.114f * b);
+            to[i] = to[i + 1] = to[i + 2] = y;
+        } else {
+            to[i] = byte(b);
+            to[i + 1] = byte(g);
+            to[i + 2] = byte(r);
+        }
+        to[i + 3] = 255;
+    }
+    into.order = gl::PixelOrder::BGRA;
+    return true;
 }
 
 bool VeloraGLRenderer_YUV::prepareRender() {

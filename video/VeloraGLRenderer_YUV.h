@@ -57,6 +57,14 @@ public:
     // No grey, no mark, luminance 1: the converted picture is what a draw
     // would give.
     bool drawsPlainPicture() const;
+    // No mark: grey and the luminance scale are finished from the converted
+    // picture without GL (finishConverted).
+    bool finishesWithoutGL() const;
+    // The converted picture in the compositor's layout, written into `into`
+    // (of its size) as the shader draws it: each channel times the luminance
+    // scale, greyed with BT.601's weights, clamped and rounded to bytes. False
+    // when there is no such picture.
+    bool finishConverted(gl::Image& into) const;
     void setLuminanceScale(float scale) override { luminanceScale_ = scale; }
     void setEnableGrayScale(bool enable) override { enable_grayScale_ = enable; }
     void setEnableOverexposedMark(float threshold) override { enable_overexposedMark_ = threshold; }

@@ -180,7 +180,7 @@ TEST_F(MovieGLViewTest, DrawsAtTheSizeItIsShown) {
     EXPECT_NEAR(shown->pixel(300, 100)[0], 40, 3);
     EXPECT_NEAR(shown->pixel(300, 650)[0], 220, 3);
     EXPECT_NEAR(shown->pixel(1000, 100)[0], 220, 3);
-    // A luminance scale goes through the shader: the same picture, darker.
+    // A luminance scale: the same picture, darker.
     view->setLuminanceScale(0.5f);
     view->render(nullptr);
     view->finish();
@@ -225,18 +225,74 @@ TEST_F(MovieGLViewTest, PlainPicturesGoInTheCompositorsOrderWithTheSameColours) 
     EXPECT_EQ(still->order, gl::PixelOrder::RGBA);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(still->pixel(10, 10)[c], plain[c], 1) << c;
     EXPECT_FALSE(view->hasMadeGL());
-    // Through the shader (a luminance scale of 1.001 is near enough the same picture).
-    view->setLuminanceScale(1.001f);
+    // Through the shader (the overexposure mark, which this picture is too dark to show).
+    view->setOverExposedMark(0.99f);
     view->render(nullptr);
     view->finish();
     EXPECT_TRUE(view->hasMadeGL());
     EXPECT_EQ(shown->order, gl::PixelOrder::RGBA);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb(10, 10)[c], plain[c], 3) << c;
-    view->setLuminanceScale(1.0f);
-    view->render(nullptr);
+    view->setOverExposedMark(0);
+    view->render(&red.frame);
     view->finish();
     EXPECT_EQ(shown->order, gl::PixelOrder::BGRA);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb(10, 10)[c], plain[c], 1) << c;
+}
+
+// The last picture greyed when the picture is lost, and pictures scaled in
+// luminance, are finished from the converted picture without a GL context
+// (whose software rasteriser would stay loaded, some 70 MB), within a step of
+// what the shader draws of the same picture.
+TEST_F(MovieGLViewTest, GreyAndLuminanceScaleNeedNoGLAndMatchTheShader) {
+    auto view = makeView(64, 36);
+    ASSERT_TRUE(view);
+    gl::ImagePtr shown;
+    view->setPresentHandler([&](const gl::ImagePtr& image) { shown = image; });
+    // Red-tinted rows from dark to light: scaled by 1.4 the red clamps, and no
+    // row is bright enough for the mark used below to show.
+    Picture picture(64, 36, [](int, int y) { return std::uint8_t(30 + y * 4); }, 110, 190);
+    view->render(&picture.frame);
+    view->finish();
+    struct Case {
+        bool grey;
+        float luminance;
+    };
+    const Case cases[] = {{true, 1.0f}, {false, 0.5f}, {false, 1.4f}, {true, 1.4f}, {true, 0.6f}};
+    const auto pixels = [&] {
+        std::vector<std::array<int, 3>> out;
+        for (int y = 0; y < 36; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const std::uint8_t* p = shown->pixel(x, y);
+                out.push_back(shown->order == gl::PixelOrder::BGRA ? std::array<int, 3>{p[2], p[1], p[0]}
+                                                                   : std::array<int, 3>{p[0], p[1], p[2]});
+            }
+        return out;
+    };
+    const auto drawn = [&](const Case& c) {
+        view->setGrayScale(c.grey);
+        view->setLuminanceScale(c.luminance);
+        view->render(nullptr);
+        view->finish();
+        return pixels();
+    };
+    std::vector<std::vector<std::array<int, 3>>> withoutGL;
+    for (const Case& c : cases) withoutGL.push_back(drawn(c));
+    EXPECT_FALSE(view->hasMadeGL());
+    EXPECT_EQ(shown->order, gl::PixelOrder::BGRA);
+    view->setOverExposedMark(0.999f);  // the shader's road
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto shader = drawn(cases[i]);
+        ASSERT_TRUE(view->hasMadeGL());
+        int most = 0;
+        for (std::size_t p = 0; p < shader.size(); ++p)
+            for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(shader[p][c] - withoutGL[i][p][c]));
+        EXPECT_LE(most, 1) << "case " << i;
+        if (cases[i].grey) {
+            for (const auto& p : withoutGL[i]) EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]) << "case " << i;
+        }
+    }
+    EXPECT_EQ(withoutGL[2][20 * 64][0], 255);  // the red clamped
+    EXPECT_LT(withoutGL[1][20 * 64][0], 128);
 }
 
 // A plain picture is converted straight into a picture of the drawable's pool
