@@ -86,8 +86,8 @@ bool MovieGLView::setUp() {
 
 bool MovieGLView::prepareGL() {
     if (glState_ != GLState::NotMade) return glState_ == GLState::Ready;
-    // Tests look for this line: a plain, greyed or scaled picture needs no GL.
-    fnd::consoleLog("video: making the GL context (the overexposure mark, a picture shown stretched or a thumbnail)");
+    // Tests look for this line: plain, greyed and scaled pictures and thumbnails need no GL.
+    fnd::consoleLog("video: making the GL context (the overexposure mark, or a picture not of the view's size)");
     bool ok = renderThread_->ensureContext();
     if (!ok) fnd::consoleLog("MovieGLView: no GL context: %@", gl::Context::lastError());
     ok = ok && drawable_.bind() && glGetError() == GL_NO_ERROR && loadShaders();
@@ -512,7 +512,7 @@ void MovieGLView::draw(DrawRequest& request) {
         finishedHere = drawable_.sparePicture();
         if (!renderer_.finishConverted(*finishedHere)) finishedHere.reset();
     }
-    const bool withGL = ((!finished && !finishedHere) || !request.thumbnails.empty()) && prepareGL();
+    const bool withGL = !finished && !finishedHere && prepareGL();
     if (!finished && !finishedHere && withGL) {
         drawable_.bind();
         glViewport(0, 0, drawable_.backingWidth(), drawable_.backingHeight());
@@ -538,7 +538,7 @@ void MovieGLView::draw(DrawRequest& request) {
         for (auto& full : request.snapshots) dispatch::asyncMain([full = std::move(full), image] { full(image); });
     }
     if (!request.thumbnails.empty()) {
-        gl::ImagePtr image = withGL ? snapshotThumbnail() : nullptr;
+        gl::ImagePtr image = withGL ? snapshotThumbnail() : thumbnailFromConverted();
         for (auto& thumb : request.thumbnails) dispatch::asyncMain([thumb = std::move(thumb), image] { thumb(image); });
     }
     // "Drawn" means on the target: the next upload would wait for it anyway.
@@ -616,6 +616,28 @@ gl::ImagePtr MovieGLView::snapshotThumbnail() {
     if (renderer_.prepareRender()) drawQuad(downscale_quadTexCoords_);
     applySettings(current_);
     return snapshotWithTextureW(kThumbnailWidth, kThumbnailHeight);
+}
+
+gl::ImagePtr MovieGLView::thumbnailFromConverted() {
+    const int pw = renderer_.pixelsWidth(), ph = renderer_.pixelsHeight();
+    if (drawnWidth_ <= 0 || drawnHeight_ <= 0 || pw <= 0 || ph <= 0) return nullptr;
+    // The middle of the picture in the thumbnail's proportions, as the GL
+    // road's texture coordinates take it, resampled as its linear filter does.
+    const double W = drawnWidth_, H = drawnHeight_;
+    const double s = std::min(W / kThumbnailWidth, H / kThumbnailHeight);
+    const double hx = s * kThumbnailWidth / W / 2, hy = s * kThumbnailHeight / H / 2;
+    const int x0 = std::clamp(int(std::lround((0.5 - hx) * pw)), 0, pw - 1);
+    const int y0 = std::clamp(int(std::lround((0.5 - hy) * ph)), 0, ph - 1);
+    const int x1 = std::clamp(int(std::lround((0.5 + hx) * pw)), x0 + 1, pw);
+    const int y1 = std::clamp(int(std::lround((0.5 + hy) * ph)), y0 + 1, ph);
+    gl::Image whole(pw, ph);
+    copyConverted(whole, gl::PixelOrder::RGBA);
+    gl::Image middle(x1 - x0, y1 - y0);
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(middle.pixel(0, y - y0), whole.pixel(x0, y), std::size_t(x1 - x0) * 4);
+    auto image = std::make_shared<gl::Image>(resample(middle, kThumbnailWidth, kThumbnailHeight));
+    image->scale = contentScale_;
+    return image;
 }
 
 gl::ImagePtr MovieGLView::snapshotWithTextureW(int w, int h) {

@@ -192,6 +192,8 @@ private:
     // The converted picture, of `into`'s size, top-down in `order`.
     void copyConverted(gl::Image& into, gl::PixelOrder order) const;
     gl::ImagePtr snapshotThumbnail();
+    // The thumbnail made from the converted picture, without GL.
+    gl::ImagePtr thumbnailFromConverted();
     gl::ImagePtr snapshotWithTextureW(int w, int h);
 
     mutable std::mutex lock_;  // the view's lock: one render() at a time

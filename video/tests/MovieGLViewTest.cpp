@@ -407,6 +407,20 @@ TEST_F(MovieGLViewTest, SnapshotRequestsAndThumbnail) {
     EXPECT_EQ(thumb->height, 87);
     EXPECT_LT(thumb->pixel(20, 40)[0], 60);
     EXPECT_GT(thumb->pixel(134, 40)[0], 180);
+    EXPECT_FALSE(view->hasMadeGL());  // made from the converted picture
+    // The shader's road (a mark too high to show) gives the same thumbnail.
+    view->setOverExposedMark(0.99f);
+    gl::ImagePtr drawn;
+    view->setSnapshoutThumbnailCallback([&](const gl::ImagePtr& image) { drawn = image; });
+    view->render(nullptr);
+    view->finish();
+    fnd::testing::pumpMain();
+    EXPECT_TRUE(view->hasMadeGL());
+    ASSERT_TRUE(drawn);
+    ASSERT_EQ(drawn->rgba.size(), thumb->rgba.size());
+    long difference = 0;
+    for (std::size_t i = 0; i < thumb->rgba.size(); ++i) difference += std::abs(int(drawn->rgba[i]) - int(thumb->rgba[i]));
+    EXPECT_LE(double(difference) / double(thumb->rgba.size()), 2.0);
 }
 
 TEST_F(MovieGLViewTest, TheMarkScrollsByHalfItsTextureASecondOnTheClock) {
