@@ -513,7 +513,7 @@ void MovieGLView::draw(DrawRequest& request) {
         if (!renderer_.finishConverted(*finishedHere)) finishedHere.reset();
     }
     const bool withGL = !finished && !finishedHere && prepareGL();
-    if (!finished && !finishedHere && withGL) {
+    if (withGL) {
         drawable_.bind();
         glViewport(0, 0, drawable_.backingWidth(), drawable_.backingHeight());
         glClearColor(0, 0, 0, 0);
