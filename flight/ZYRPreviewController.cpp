@@ -83,7 +83,11 @@ public:
             movie->setPresentHandler(nullptr);
             movie->setFrameChangedHandler(nullptr);
         }
-        if (layer_) layer_->removeFromSuperlayer();
+        if (layer_) {
+            layer_->removeFromSuperlayer();
+            // Off the screen: the picture it shows goes (the next one comes with the movie view).
+            layer_->setContents(nullptr);
+        }
     }
 
     const std::shared_ptr<ui::ExternalContentLayer>& layer() const { return layer_; }

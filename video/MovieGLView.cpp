@@ -215,7 +215,15 @@ void MovieGLView::removeFromSuperview() {
 }
 
 void MovieGLView::setPresentHandler(gl::ViewDrawable::PresentHandler handler) {
+    const bool nobody = !handler;
     drawable_.setPresentHandler(std::move(handler));
+    // Nobody shows the pictures any more (the view left its screen): the
+    // pool's, the last presented and the converted one go (megabytes each).
+    if (nobody && renderThread_)
+        renderThread_->post([this] {
+            drawable_.forgetPictures();
+            renderer_.forgetConverted();
+        });
 }
 
 void MovieGLView::setDrawnHandler(std::function<void(const DrawTiming&)> handler) {
@@ -488,6 +496,13 @@ void MovieGLView::draw(DrawRequest& request) {
     current_ = request.settings;
     applySettings(current_);
     const bool newPicture = bool(request.picture);
+    if (!newPicture && !renderer_.converted()) {
+        // Nothing converted (no picture yet, or let go when nobody showed
+        // it): nothing to draw again, and no GL made for it.
+        for (auto& full : request.snapshots) dispatch::asyncMain([full = std::move(full)] { full(nullptr); });
+        for (auto& thumb : request.thumbnails) dispatch::asyncMain([thumb = std::move(thumb)] { thumb(nullptr); });
+        return;
+    }
     if (newPicture) {
         drawnWidth_ = float(request.picture->frame.width);
         drawnHeight_ = float(request.picture->frame.height);

@@ -163,6 +163,13 @@ bool VeloraGLRenderer_YUV::drawsPlainPicture() const {
     return !enable_grayScale_ && finishesWithoutGL() && luminanceScale_ == 1.0f;
 }
 
+void VeloraGLRenderer_YUV::forgetConverted() {
+    converted_.reset();
+    glPixels_ = {};
+    glPixelsCurrent_ = false;
+    pixelsWidth_ = pixelsHeight_ = 0;
+}
+
 bool VeloraGLRenderer_YUV::finishConverted(gl::Image& into) const {
     if (!converted_ || layout_ != Layout::Compositor || into.width != converted_->width ||
         into.height != converted_->height)

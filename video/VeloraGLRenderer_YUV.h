@@ -65,6 +65,8 @@ public:
     // scale, greyed with BT.601's weights, clamped and rounded to bytes. False
     // when there is no such picture.
     bool finishConverted(gl::Image& into) const;
+    // Lets go of the converted picture: nothing is drawn again until the next.
+    void forgetConverted();
     void setLuminanceScale(float scale) override { luminanceScale_ = scale; }
     void setEnableGrayScale(bool enable) override { enable_grayScale_ = enable; }
     void setEnableOverexposedMark(float threshold) override { enable_overexposedMark_ = threshold; }

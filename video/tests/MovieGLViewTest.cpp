@@ -334,20 +334,54 @@ TEST_F(MovieGLViewTest, OversizedPicturesAreNotPresentedAndNullDrawsNothingYet) 
         ++presented;
         last = image;
     });
-    view->render(nullptr);  // no picture yet: the cleared buffer
+    view->render(nullptr);  // no picture yet: nothing to draw, and no GL made for it
     view->finish();
-    EXPECT_EQ(presented, 1);
-    ASSERT_TRUE(last);
-    EXPECT_EQ(last->pixel(10, 10)[3], 0);
+    EXPECT_EQ(presented, 0);
+    EXPECT_FALSE(view->hasMadeGL());
     Picture big(2001, 1080, [](int, int) { return 200; });
     view->render(&big.frame);
     view->finish();
-    EXPECT_EQ(presented, 1);
+    EXPECT_EQ(presented, 0);
     Picture ok(64, 36, [](int, int) { return 200; });
     view->render(&ok.frame);
     view->finish();
-    EXPECT_EQ(presented, 2);
+    EXPECT_EQ(presented, 1);
+    ASSERT_TRUE(last);
     EXPECT_GT(last->pixel(10, 10)[0], 150);
+}
+
+// A view nobody shows any more (its host removed it) lets its pictures go:
+// the pool's, the last presented and the converted one. Drawn again with
+// nothing kept, it draws nothing (a snapshot gets none) and makes no GL; the
+// next picture is shown as before.
+TEST_F(MovieGLViewTest, AViewNobodyShowsLetsItsPicturesGo) {
+    auto view = makeView(64, 36);
+    ASSERT_TRUE(view);
+    std::vector<std::weak_ptr<const gl::Image>> presented;
+    gl::ImagePtr shown;
+    view->setPresentHandler([&](const gl::ImagePtr& image) { presented.push_back(image); });
+    Picture picture(64, 36, [](int, int) { return 200; });
+    for (int i = 0; i < 3; ++i) {
+        view->render(&picture.frame);
+        view->finish();
+    }
+    ASSERT_EQ(presented.size(), 3u);
+    EXPECT_FALSE(presented.back().expired());
+    view->setPresentHandler(nullptr);
+    view->finish();
+    for (const auto& p : presented) EXPECT_TRUE(p.expired());
+    gl::ImagePtr still = std::make_shared<gl::Image>(1, 1);
+    view->setSnapshoutCallback([&](const gl::ImagePtr& image) { still = image; });
+    view->render(nullptr);
+    view->finish();
+    fnd::testing::pumpMain();
+    EXPECT_FALSE(still);
+    EXPECT_FALSE(view->hasMadeGL());
+    view->setPresentHandler([&](const gl::ImagePtr& image) { shown = image; });
+    view->render(&picture.frame);
+    view->finish();
+    ASSERT_TRUE(shown);
+    EXPECT_GT(shown->pixel(10, 10)[0], 150);
 }
 
 TEST_F(MovieGLViewTest, OverExposedPixelsShowTheStripes) {

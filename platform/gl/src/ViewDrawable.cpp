@@ -52,6 +52,12 @@ std::shared_ptr<Image> ViewDrawable::sparePicture() {
     return image;
 }
 
+void ViewDrawable::forgetPictures() {
+    recycled_.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    last_.reset();
+}
+
 void ViewDrawable::hand(const PresentHandler& handler, const std::shared_ptr<Image>& image) {
     // Unchanged on a picture presented again, which others may be reading.
     if (image->scale != scale_) image->scale = scale_;

@@ -58,6 +58,9 @@ public:
     // most a few are kept for reuse, and none that nobody holds beyond the
     // one reused. Call it on the thread that presents.
     std::shared_ptr<Image> sparePicture();
+    // Lets go of the pool's pictures and the last presented (nobody shows
+    // them any more). On the thread that presents.
+    void forgetPictures();
     void setPresentHandler(PresentHandler handler);
     // The last presented picture.
     ImagePtr lastPresented() const;
