@@ -151,6 +151,9 @@ void ZYRVETimeLineSlotObject::manageThumbnails() {
     // The records arrive on generator threads: the strip reads the copy taken under the store's lock.
     zyrvetimeline::layoutThumbnailStrip(thumbnailArray(), thumbnailImageViewArray_, *thumbnails, frame().size,
                                         [this](double x) { return contentStartClipSec() + getContentTimeByUIOffset(float(x)); });
+    // The first picture of the strip is named after the slot ("<id>.thumbnail"): scripts wait for it.
+    if (!thumbnailImageViewArray_.empty())
+        thumbnailImageViewArray_.front()->setAccessibilityIdentifier(uuid() + ".thumbnail");
 }
 
 void ZYRVETimeLineSlotObject::manageSelectedRange() {
