@@ -43,6 +43,11 @@ gl::Image resample(const gl::Image& src, int w, int h) {
     return out;
 }
 
+// Red and blue swapped in place: BGRA to RGBA and back.
+void swapRedAndBlue(std::vector<std::uint8_t>& pixels) {
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
+}
+
 }  // namespace
 
 MovieGLView::MovieGLView(const VideoRect& frame, double contentScale)
@@ -589,7 +594,7 @@ void MovieGLView::copyConverted(gl::Image& into, gl::PixelOrder order) const {
     }
     std::memcpy(into.rgba.data(), renderer_.pixels().data(), into.rgba.size());  // BGRA, top-down
     if (order == gl::PixelOrder::RGBA)
-        for (std::size_t i = 0; i + 3 < into.rgba.size(); i += 4) std::swap(into.rgba[i], into.rgba[i + 2]);
+        swapRedAndBlue(into.rgba);
     into.order = order;
 }
 
@@ -605,7 +610,7 @@ gl::ImagePtr MovieGLView::snapshotOf(const gl::Image& shown) {
     if (w <= 0 || h <= 0 || shown.empty()) return nullptr;
     gl::Image rgba = shown;
     if (rgba.order == gl::PixelOrder::BGRA) {
-        for (std::size_t i = 0; i + 3 < rgba.rgba.size(); i += 4) std::swap(rgba.rgba[i], rgba.rgba[i + 2]);
+        swapRedAndBlue(rgba.rgba);
         rgba.order = gl::PixelOrder::RGBA;
     }
     // The picture at its own resolution, as the view showed it.
