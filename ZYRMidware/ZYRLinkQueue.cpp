@@ -22,13 +22,15 @@ std::optional<fnd::Data> ZYRLinkQueue::pull() {
     if (count_ == 0) {
         fnd::Clock& clock = fnd::Clock::current();
         const fnd::Micros deadline = clock.now() + fnd::secondsToMicros(kPullWaitSeconds);
-        const unsigned wakeups = wakeups_;
         // One logical wait: stray wake-ups (and the test clock's wake-ups on
         // every advance) go back to waiting until the deadline.
-        while (count_ == 0 && wakeups == wakeups_ && clock.now() < deadline) {
+        while (count_ == 0 && !wakeupPending_ && clock.now() < deadline) {
             clock.waitUntil(lock, cond_, deadline);
         }
-        if (count_ == 0) return std::nullopt;
+        if (count_ == 0) {
+            wakeupPending_ = false;
+            return std::nullopt;
+        }
     }
     LinkQueueSlot& slot = node_[static_cast<std::size_t>(head_)];
     std::optional<fnd::Data> out(std::move(slot.buffer));
@@ -40,7 +42,7 @@ std::optional<fnd::Data> ZYRLinkQueue::pull() {
 
 void ZYRLinkQueue::wakeupReader() {
     std::lock_guard lock(mutex_);
-    ++wakeups_;
+    wakeupPending_ = true;
     cond_.notify_all();
 }
 

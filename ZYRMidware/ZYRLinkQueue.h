@@ -31,7 +31,9 @@ public:
     // The oldest block, or nothing when the ring stayed empty for 2 s from
     // the call (or a wakeupReader came first). The caller owns the block.
     std::optional<fnd::Data> pull();
-    // Lets a waiting pull return at once (with nothing when still empty).
+    // Lets a waiting pull return at once (with nothing when still empty). A
+    // wake-up with no pull waiting is kept for the next one: a reader that
+    // checked its stop flag just before must not sleep through its stop.
     void wakeupReader();
     // Drops every queued block.
     void clear();
@@ -47,8 +49,8 @@ private:
     int count_ = 0;
     int head_ = 0;
     int tail_ = 0;
-    // Bumped by wakeupReader so a waiting pull can tell it from a stray wake.
-    unsigned wakeups_ = 0;
+    // Set by wakeupReader, taken by the pull it ends.
+    bool wakeupPending_ = false;
     mutable std::mutex mutex_;
     std::condition_variable cond_;
 };

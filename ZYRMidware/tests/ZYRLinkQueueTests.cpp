@@ -129,6 +129,24 @@ TEST_F(ZYRLinkQueueTest, WakeupReaderEndsTheWaitWithNothing) {
     EXPECT_FALSE(consumer.result.has_value());
 }
 
+// The consumer checks its stop flag, then pulls: a stop between the two
+// must not leave it asleep on a clock nobody moves.
+TEST_F(ZYRLinkQueueTest, AWakeupBeforeThePullEndsThatPullAndNoLaterOne) {
+    ZYRLinkQueue queue(4);
+    queue.wakeupReader();
+    {
+        Consumer consumer(queue);
+        expectReturnsWithoutClockTime(consumer, queue);
+        EXPECT_FALSE(consumer.result.has_value());
+    }
+    Consumer next(queue);
+    waitForWaiter();
+    EXPECT_FALSE(next.done);
+    advance(2.0);
+    next.thread.join();
+    EXPECT_FALSE(next.result.has_value());
+}
+
 TEST_F(ZYRLinkQueueTest, ClearDropsQueuedBlocksAndTheNextPullWaits) {
     ZYRLinkQueue queue(3);
     ASSERT_TRUE(queue.push(Data{1}));

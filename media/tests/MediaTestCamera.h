@@ -35,6 +35,7 @@
 #include "fnd/testing/Testing.h"
 #include "media/ZYRPlayBackDownloadFileSession.h"
 #include "media/ZYRPlayBackDownloader.h"
+#include "photos/PhotoLibrary.h"
 #include "protocol/ZYRPackManager.h"
 #include "protocol/ZYRPackWriter.h"
 #include "protocol/frame/PackFrame.h"
@@ -242,6 +243,14 @@ protected:
     // queue run on their own; the manual clock stands still meanwhile).
     static bool waitFor(const std::function<bool()>& done) {
         return fnd::testing::pumpMainUntil(done, fnd::testing::scaledBound(10.0));
+    }
+    // Until the current file is saved and the downloader has heard so: the
+    // save reports from the library's queue, by way of the main queue.
+    bool waitSaved() {
+        if (!waitFor([&] { return fileState() == DownloadFileSessionStateSaved; })) return false;
+        photos::Library::shared()->queue()->sync([] {});
+        fnd::testing::pumpMain();
+        return true;
     }
     std::uint32_t fileState() const {
         auto s = downloader ? downloader->currentDownloadFileSession() : nullptr;

@@ -219,8 +219,7 @@ TEST_F(DownloaderTest, TwoFilesCountAndReportProgress) {
     ASSERT_TRUE(waitFor([&] { return downloader->currentDownloadFileSession()->downloadedFileSize() == 2000; }));
     EXPECT_FLOAT_EQ(downloader->downloadPercent(), 0.75f);
     camera->pieces(second, 1000, 2);
-    ASSERT_TRUE(waitFor([&] { return fileState() == DownloadFileSessionStateSaved; }));
-    fnd::testing::pumpMain();
+    ASSERT_TRUE(waitSaved());
     camera->announce("", 0);
     advance(1.1);
     EXPECT_EQ(downloader->state(), PlayBackDownloaderStateFinished);
@@ -275,8 +274,7 @@ TEST_F(DownloaderTest, TheLastSaveEndsTheSessionWhenTheCameraHasSaidItIsDone) {
     advance(1.1);
     EXPECT_NE(downloader->state(), PlayBackDownloaderStateFinished) << "not before the save has reported";
     gate.open();
-    ASSERT_TRUE(waitFor([&] { return fileState() == DownloadFileSessionStateSaved; }));
-    fnd::testing::pumpMain();
+    ASSERT_TRUE(waitSaved());
     advance(1.1);
     EXPECT_EQ(downloader->state(), PlayBackDownloaderStateFinished);
 }
