@@ -259,8 +259,10 @@ QueuePtr createConcurrentQueue(std::string label, int width) {
 }
 
 QueuePtr mainQueue() {
-    static QueuePtr q = std::make_shared<MainQueue>();
-    return q;
+    // Never destroyed, like the main run loop: work posted by a thread that
+    // outlives the exit must find it.
+    static const QueuePtr* q = new QueuePtr(std::make_shared<MainQueue>());
+    return *q;
 }
 
 QueuePtr globalQueue(Priority priority) {

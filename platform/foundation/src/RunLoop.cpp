@@ -37,7 +37,9 @@ struct RunLoop::Impl {
 namespace {
 thread_local std::shared_ptr<RunLoop> tlsLoop;
 std::atomic<std::thread::id> mainThreadId{};
-std::shared_ptr<RunLoop> mainLoop;
+// Never destroyed: a worker still finishing while the process exits posts
+// its last result here after the statics are gone.
+std::shared_ptr<RunLoop>* mainLoop = nullptr;
 std::once_flag mainOnce;
 
 // Real time a loop blocks at most while a manual clock is in force.
@@ -113,9 +115,9 @@ RunLoop& RunLoop::current() { return *currentShared(); }
 std::shared_ptr<RunLoop> RunLoop::mainShared() {
     std::call_once(mainOnce, [] {
         mainThreadId = std::this_thread::get_id();
-        mainLoop = currentShared();
+        mainLoop = new std::shared_ptr<RunLoop>(currentShared());
     });
-    return mainLoop;
+    return *mainLoop;
 }
 
 RunLoop& RunLoop::main() { return *mainShared(); }
