@@ -295,6 +295,9 @@ std::shared_ptr<const MappedFile> MappedFile::open(const std::string& path, std:
 
 MappedFile::~MappedFile() { ::munmap(const_cast<std::uint8_t*>(data_), size_); }
 
+// Never written (read-only and private): dropped pages are read again from the file.
+void MappedFile::letGoOfPages() const { ::madvise(const_cast<std::uint8_t*>(data_), size_, MADV_DONTNEED); }
+
 void forgetCachedPages(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;

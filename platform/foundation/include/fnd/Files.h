@@ -64,6 +64,9 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
     ByteView bytes() const { return {data_, size_}; }
+    // Takes the pages read so far out of the process (they stay in the
+    // file): the next read brings back only what it touches.
+    void letGoOfPages() const;
 
 private:
     MappedFile(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}

@@ -349,6 +349,9 @@ std::shared_ptr<ui::Image> BaseMap::renderImagery(const EquirectangularImage& im
             out[3] = 255;
         }
     }
+    // A zoom from the world down to the aircraft reads much of the picture
+    // once (5 MiB), and nothing of it again: the tiles keep what they show.
+    if (imagery.mapped) imagery.mapped->letGoOfPages();
     return ui::Image::fromRGBA(px.data(), kTileSize, kTileSize);
 }
 

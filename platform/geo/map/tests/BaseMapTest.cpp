@@ -262,3 +262,33 @@ TEST_F(BaseMapTest, FarOutTilesReadASmallerLevelOfTheImagery) {
         EXPECT_TRUE(tile->pixel(100, 100) == colours[expected[z]]) << z;
     }
 }
+
+// A tile far out reads much of the mapped imagery; once drawn, none of its
+// pages stay in the process (the kernel's own count of them).
+TEST_F(BaseMapTest, TheImageryPagesATileReadAreLetGoOnceItIsDrawn) {
+    fnd::testing::TempDir dir;
+    const int w = 1024, h = 512;
+    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4, 200);
+    const std::string source = dir.path() + "/earth.png";
+    ASSERT_TRUE(fnd::files::writeAtomically(source, ui::Image::fromRGBA(rgba.data(), w, h, 0, 1)->pngData()));
+    const std::string caches = dir.path() + "/caches";
+    auto mapped = geo::EquirectangularImage::loadMapped(source, caches);
+    ASSERT_TRUE(mapped && mapped->mapped);
+    const std::string copy = caches + "/" + fnd::files::list(caches).at(0);
+    // The resident kilobytes of the copy's mapping.
+    const auto residentKiB = [&] {
+        const auto smaps = fnd::files::readAll("/proc/self/smaps");
+        EXPECT_TRUE(smaps);
+        const std::string text(smaps->begin(), smaps->end());
+        const auto at = text.find(copy);
+        if (at == std::string::npos) return -1L;
+        const auto rss = text.find("\nRss:", at);
+        return rss == std::string::npos ? -1L : std::stol(text.substr(rss + 5));
+    };
+    std::uint8_t pixel[4];
+    for (int y = 0; y < 90; y += 2) mapped->sample(0, y, pixel);
+    ASSERT_GT(residentKiB(), 0) << "the samples read the copy";
+    geo::BaseMap map(std::move(mapped), std::nullopt);
+    for (int x = 0; x < 4; ++x) ASSERT_TRUE(map.render(MapType::Satellite, {2, x, 1}));
+    EXPECT_EQ(residentKiB(), 0);
+}
