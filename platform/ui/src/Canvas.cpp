@@ -63,7 +63,7 @@ static void drawPart(QPainter& p, const QImage& img, const QRectF& dst, const QR
 }
 
 void paintImage(QPainter& p, const Image& image, const QRectF& target, double opacity) {
-    const QImage& img = image.impl().image;
+    const QImage& img = image.impl().image();
     if (img.isNull() || target.isEmpty()) return;
     double old = p.opacity();
     if (opacity < 1) p.setOpacity(old * opacity);
@@ -319,7 +319,7 @@ void Canvas::drawImage(const Image& image, Point at, double alpha) {
     drawImage(image, Rect(at, image.size()), alpha);
 }
 void Canvas::drawImageTiled(const Image& image, const Rect& rect) {
-    QBrush brush(image.impl().image);
+    QBrush brush(image.impl().image());
     QTransform t;
     t.translate(rect.x(), rect.y());
     t.scale(1.0 / image.scale(), 1.0 / image.scale());

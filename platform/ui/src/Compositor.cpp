@@ -384,7 +384,7 @@ struct LayerRenderer {
     // (Qt steps through the source from the first pixel of each run it draws, so a part resampled
     // on its own can come out a shade apart); the first frame of an image draws it directly.
     bool drawContents(QPainter& p, Layer& l, const Image& img, const QRectF& target, const QRectF& src) {
-        const QImage& q = img.impl().image;
+        const QImage& q = img.impl().image();
         if (q.isNull() || !img.capInsets().isZero()) return false;
         const QTransform& t = p.transform();
         if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) return false;
@@ -461,7 +461,7 @@ struct LayerRenderer {
         painter->save();
         painter->setTransform(toDevice);
         painter->setOpacity(std::clamp(opacity * v.opacity, 0.0, 1.0));
-        painter->drawImage(qt::toQt(in.rasterArea), in.raster->impl().image);
+        painter->drawImage(qt::toQt(in.rasterArea), in.raster->impl().image());
         painter->restore();
     }
 
@@ -495,7 +495,7 @@ struct LayerRenderer {
         } else if (!v.backgroundColor.isClear() || l.contents()) {
             shape.addRoundedRect(qt::toQt(v.bounds), v.cornerRadius, v.cornerRadius);
         } else if (in.backing) {
-            alphaSource = &in.backing->impl().image;
+            alphaSource = &in.backing->impl().image();
             alphaRect = qt::toQt(v.bounds);
         } else {
             return;
@@ -557,7 +557,7 @@ struct LayerRenderer {
     void drawImageIn(QPainter& p, const Image& img, const QRectF& target, const LayerProps& v, bool clipRounded) {
         if (clipRounded) {
             // Antialiased rounded clip: fill the rounded rect with the image as brush.
-            const QImage& q = img.impl().image;
+            const QImage& q = img.impl().image();
             QBrush brush(q);
             QTransform bt;
             bt.translate(target.x(), target.y());
@@ -635,7 +635,7 @@ struct LayerRenderer {
             }
             const Rect& cr = v.contentsRect;
             if (cr != Rect(0, 0, 1, 1) && !img->isResizable()) {
-                const QImage& q = img->impl().image;
+                const QImage& q = img->impl().image();
                 QRectF srcRect(cr.x() * q.width(), cr.y() * q.height(), cr.width() * q.width(), cr.height() * q.height());
                 if (!drawContents(p, l, *img, target, srcRect)) p.drawImage(target, q, srcRect);
             } else if (v.contentsCenter != Rect(0, 0, 1, 1) && !img->isResizable()) {
@@ -646,7 +646,7 @@ struct LayerRenderer {
                                 (1 - cc.maxX()) * s.width);
                 auto r = img->resizable(caps);
                 drawImageIn(p, *r, qt::toQt(v.bounds), v, clipRounded);
-            } else if (clipRounded || !drawContents(p, l, *img, target, QRectF(img->impl().image.rect()))) {
+            } else if (clipRounded || !drawContents(p, l, *img, target, QRectF(img->impl().image().rect()))) {
                 drawImageIn(p, *img, target, v, clipRounded);
             }
             if (clip) {
@@ -737,7 +737,7 @@ struct LayerRenderer {
             }
         }
         skipTransitionOn = savedSkip;
-        const QImage& old = ra.snapshot->impl().image;
+        const QImage& old = ra.snapshot->impl().image();
         QPainter& p = *painter;
         p.save();
         p.setTransform(toDevice);

@@ -16,6 +16,7 @@
 #include "JpegDecoding.h"
 #include "PixelBuffers.h"
 #include "QtSupport.h"
+#include "fnd/Console.h"
 #include "fnd/Container.h"
 #include "fnd/Data.h"
 #include "ui/Screen.h"
@@ -101,17 +102,51 @@ std::string findImageFile(const std::string& name, double& scaleOut) {
     return {};
 }
 
+// A PNG's size from its header, its pixels decoded at first use; null for
+// anything else (other formats may turn by their metadata).
+std::shared_ptr<Image> deferredPNG(const std::string& path, double scale) {
+    qt::ensureGui();
+    QImageReader reader(qt::toQt(path));
+    const QSize size = reader.size();
+    if (reader.format() != "png" || !size.isValid() || size.isEmpty() ||
+        qint64(size.width()) * size.height() > kMaxImagePixels)
+        return nullptr;
+    auto img = qt::makeImage(QImage(), scale, std::filesystem::path(path).stem().string());
+    auto deferred = std::make_shared<Image::Impl::Deferred>();
+    deferred->path = path;
+    deferred->size = size;
+    img->impl().deferred = std::move(deferred);
+    return img;
+}
+
 }  // namespace
 
 std::shared_ptr<Image> qt::makeImage(QImage image, double scale, std::string name) {
     auto impl = std::make_unique<Image::Impl>();
-    impl->image = normalise(std::move(image));
+    impl->eager = normalise(std::move(image));
     impl->scale = scale > 0 ? scale : 1;
     impl->name = std::move(name);
     return std::make_shared<Image>(std::move(impl));
 }
 
-const QImage& qt::imageOf(const Image& image) { return image.impl().image; }
+const QImage& qt::imageOf(const Image& image) { return image.impl().image(); }
+
+const QImage& Image::Impl::image() const {
+    if (!deferred) return eager;
+    Deferred& d = *deferred;
+    std::call_once(d.once, [&d] {
+        QImageReader reader(qt::toQt(d.path));
+        QImage img = reader.read();
+        if (img.size() != d.size) {
+            // Changed or damaged since its size was read: clear, never another size.
+            fnd::consoleLog("image: %@ could not be read", d.path);
+            img = QImage(d.size, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+        }
+        d.decoded = normalise(std::move(img));
+    });
+    return d.decoded;
+}
 
 Image::Image(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Image::~Image() = default;
@@ -128,12 +163,14 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
     double fileScale = 1;
     std::string path = findImageFile(name, fileScale);
     if (path.empty()) return nullptr;
-    auto img = fromFile(path, fileScale);
+    auto img = deferredPNG(path, fileScale);
+    if (!img) img = fromFile(path, fileScale);
     if (!img) return nullptr;
     img->impl_->name = name;
     auto& entry = c[key];
     entry.shown = img;
-    entry.kept = img->impl_->image.sizeInBytes() <= kKeptImageBytes ? img : nullptr;
+    const QSize pixels = img->impl_->pixelSize();
+    entry.kept = qsizetype(pixels.width()) * pixels.height() * 4 <= kKeptImageBytes ? img : nullptr;
     return img;
 }
 
@@ -228,10 +265,13 @@ void Image::setSearchPaths(std::vector<std::string> folders) {
     cache().clear();
 }
 
-Size Image::size() const { return {impl_->image.width() / impl_->scale, impl_->image.height() / impl_->scale}; }
+Size Image::size() const {
+    const QSize s = impl_->pixelSize();
+    return {s.width() / impl_->scale, s.height() / impl_->scale};
+}
 double Image::scale() const { return impl_->scale; }
-int Image::pixelWidth() const { return impl_->image.width(); }
-int Image::pixelHeight() const { return impl_->image.height(); }
+int Image::pixelWidth() const { return impl_->pixelSize().width(); }
+int Image::pixelHeight() const { return impl_->pixelSize().height(); }
 const std::string& Image::name() const { return impl_->name; }
 EdgeInsets Image::capInsets() const { return impl_->caps; }
 ImageResizingMode Image::resizingMode() const { return impl_->mode; }
@@ -258,14 +298,14 @@ std::shared_ptr<Image> Image::withScale(double scale) const {
 
 std::shared_ptr<Image> Image::cropped(const Rect& r) const {
     QRect q = QRectF(r.origin.x, r.origin.y, r.size.width, r.size.height).toAlignedRect() &
-              impl_->image.rect();
+              impl_->image().rect();
     if (q.isEmpty()) return nullptr;
-    return qt::makeImage(impl_->image.copy(q), impl_->scale, impl_->name);
+    return qt::makeImage(impl_->image().copy(q), impl_->scale, impl_->name);
 }
 
 std::shared_ptr<Image> Image::replacingPixels(const Image& part, int x, int y) const {
-    QImage out = normalise(impl_->image);
-    const QImage in = normalise(part.impl_->image);
+    QImage out = normalise(impl_->image());
+    const QImage in = normalise(part.impl_->image());
     const QRect r = QRect(x, y, in.width(), in.height()) & out.rect();
     const auto bytes = std::size_t(r.width()) * 4;
     // scanLine detaches: a plain copy of the rows, never a paint (which may fan out to worker threads).
@@ -277,11 +317,11 @@ std::shared_ptr<Image> Image::replacingPixels(const Image& part, int x, int y) c
 
 std::shared_ptr<Image> Image::withOrientation(ImageOrientation o) const {
     // Pixels moved in one pass into a fresh buffer, as whole quarter turns map them.
-    return qt::makeImage(pixels::reoriented(impl_->image, o), impl_->scale, impl_->name);
+    return qt::makeImage(pixels::reoriented(impl_->image(), o), impl_->scale, impl_->name);
 }
 
 std::shared_ptr<Image> Image::tinted(Color color) const {
-    QImage img = impl_->image.copy();
+    QImage img = impl_->image().copy();
     QPainter p(&img);
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(img.rect(), qt::toQt(color));
@@ -293,20 +333,20 @@ std::shared_ptr<Image> Image::tinted(Color color) const {
 }
 
 Color Image::pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= impl_->image.width() || y >= impl_->image.height()) return Color::clear();
-    QRgb v = impl_->image.pixel(x, y);  // straight alpha
+    if (x < 0 || y < 0 || x >= impl_->image().width() || y >= impl_->image().height()) return Color::clear();
+    QRgb v = impl_->image().pixel(x, y);  // straight alpha
     return Color::fromArgb32(v);
 }
 
 std::vector<std::uint8_t> Image::rgbaBytes() const {
-    const QImage& img = impl_->image;
+    const QImage& img = impl_->image();
     std::vector<std::uint8_t> out(std::size_t(img.width()) * img.height() * 4);
     copyRGBA(out.data());
     return out;
 }
 
 void Image::copyRGBA(std::uint8_t* into) const {
-    const QImage& img = impl_->image;
+    const QImage& img = impl_->image();
     const std::size_t rowBytes = std::size_t(img.width()) * 4;
     for (int y = 0; y < img.height(); ++y) {
         // A row of the picture, converted on its own.
@@ -326,24 +366,24 @@ static std::vector<std::uint8_t> encode(const QImage& img, const char* fmt, int 
 
 std::vector<std::uint8_t> Image::pngData() const {
     qt::ensureGui();
-    return encode(impl_->image, "PNG", -1);
+    return encode(impl_->image(), "PNG", -1);
 }
 
 std::vector<std::uint8_t> Image::jpegData(double quality) const {
     qt::ensureGui();
     int q = int(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
-    return encode(impl_->image.convertToFormat(QImage::Format_RGB32), "JPEG", q);
+    return encode(impl_->image().convertToFormat(QImage::Format_RGB32), "JPEG", q);
 }
 
 bool Image::writePng(const std::string& path) const {
     qt::ensureGui();
-    return impl_->image.save(qt::toQt(path), "PNG");
+    return impl_->image().save(qt::toQt(path), "PNG");
 }
 
 bool Image::writeJpeg(const std::string& path, double quality) const {
     qt::ensureGui();
     int q = int(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
-    return impl_->image.convertToFormat(QImage::Format_RGB32).save(qt::toQt(path), "JPEG", q);
+    return impl_->image().convertToFormat(QImage::Format_RGB32).save(qt::toQt(path), "JPEG", q);
 }
 
 }  // namespace ui

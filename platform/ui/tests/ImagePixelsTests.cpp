@@ -2,6 +2,7 @@
 // oversized files refused, big pictures kept safely; the eight turns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 // After <cstdio>: libjpeg's header needs FILE and size_t declared.
 #include <jpeglib.h>
 
+#include "fnd/Files.h"
 #include "fnd/testing/Testing.h"
 #include "ui/Image.h"
 
@@ -272,6 +274,39 @@ TEST(NamedImages, IconsAreKeptAndLargePicturesOnlyWhileHeld) {
     EXPECT_EQ(picture->pixelWidth(), 400);
     ui::Image::setSearchPaths({});
     EXPECT_TRUE(icon.expired());
+}
+
+// A named picture is laid out by its size and decoded when its pixels are
+// first needed: the same pixels as read at once; a file damaged in between
+// gives a clear picture of the size it announced, never another size.
+TEST(NamedImages, PixelsAreReadWhenFirstNeeded) {
+    fnd::testing::TempDir dir;
+    // Over the size kept for good: read again once let go.
+    auto source = ui::Image::solid(ui::Color::red(), {200, 100}, 1);
+    source = source->replacingPixels(*ui::Image::solid(ui::Color::blue(), {10, 10}, 1), 5, 5);
+    const auto bytes = source->pngData();
+    const std::string path = dir.path() + "/panel.png";
+    ASSERT_TRUE(fnd::files::writeAtomically(path, fnd::ByteView(bytes.data(), bytes.size())));
+    ui::Image::setSearchPaths({dir.path()});
+
+    auto picture = ui::Image::named("panel");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixelWidth(), 200);
+    EXPECT_EQ(picture->pixelHeight(), 100);
+    EXPECT_EQ(picture->name(), "panel");
+    EXPECT_EQ(picture->rgbaBytes(), ui::Image::fromFile(path)->rgbaBytes());
+    // Its stretchable form shares the one decode.
+    EXPECT_EQ(picture->stretchable(4, 4)->pixel(7, 7), ui::Color::fromArgb32(0xff0000ff));
+    picture.reset();
+
+    picture = ui::Image::named("panel");
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(fnd::files::writeAtomically(path, fnd::ByteView(bytes.data(), bytes.size() / 2)));
+    EXPECT_EQ(picture->pixelWidth(), 200);
+    const auto pixels = picture->rgbaBytes();
+    ASSERT_EQ(pixels.size(), 200u * 100u * 4u);
+    EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](std::uint8_t b) { return b == 0; }));
+    ui::Image::setSearchPaths({});
 }
 
 }  // namespace imagecache
