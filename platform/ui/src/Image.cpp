@@ -103,13 +103,14 @@ std::string findImageFile(const std::string& name, double& scaleOut) {
 }
 
 // A PNG's size from its header, its pixels decoded at first use; null for
-// anything else (other formats may turn by their metadata).
+// anything else, or a picture its metadata turns (decoded at once, turned).
 std::shared_ptr<Image> deferredPNG(const std::string& path, double scale) {
     qt::ensureGui();
     QImageReader reader(qt::toQt(path));
     const QSize size = reader.size();
     if (reader.format() != "png" || !size.isValid() || size.isEmpty() ||
-        qint64(size.width()) * size.height() > kMaxImagePixels)
+        qint64(size.width()) * size.height() > kMaxImagePixels ||
+        reader.transformation() != QImageIOHandler::TransformationNone)
         return nullptr;
     auto img = qt::makeImage(QImage(), scale, std::filesystem::path(path).stem().string());
     auto deferred = std::make_shared<Image::Impl::Deferred>();
