@@ -847,6 +847,9 @@ void Player::presentDueFrames() {
             }
             chosen = shared_->popReady();
             needsFirstPicture_ = false;
+            // A seek's first picture is where it lands; the time still holds at its target
+            // until the landing is heard, and the pictures after it are not due before.
+            if (seeking_) break;
         }
     }
     if (chosen >= 0) {

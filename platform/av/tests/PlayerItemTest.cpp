@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -159,6 +161,19 @@ protected:
         bool finished = false, called = false;
         player.seekToTime(at(seconds), tolerance, tolerance, [&](bool f) { finished = f, called = true; });
         return fnd::testing::pumpMainUntil([&] { return called; }) && finished;
+    }
+
+    // A player of clip A's movie file shown on its key frame at `key`; that picture's grey.
+    std::shared_ptr<av::Player> movieOnItsKeyFrame(double key, int& keyGrey) {
+        auto player = av::Player::create(film().a);
+        if (!fnd::testing::pumpMainUntil([&] { return player->status() != av::PlayerStatus::Unknown; })) return nullptr;
+        player->setPlayerView(view);
+        if (!seek(*player, key, av::Time::zero()) ||
+            !fnd::testing::pumpMainUntil([&] { return view->picture() && player->displayedTime().isValid(); }))
+            return nullptr;
+        EXPECT_NEAR(player->displayedTime().seconds(), key, 1e-3);
+        keyGrey = grey(view->picture());
+        return player;
     }
 
     std::shared_ptr<ui::PlayerView> view;
@@ -316,13 +331,9 @@ TEST_F(PlayerItemTest, AFilmThatCannotBeComposedFails) {
 
 TEST_F(PlayerItemTest, AMovieFileSeeksToItsKeyFrameWithTheDefaultTolerance) {
     const double key = lastKeyAtOrBefore(film().keysA, 2.5);
-    auto player = av::Player::create(film().a);
-    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return player->status() != av::PlayerStatus::Unknown; }));
-    player->setPlayerView(view);
-    ASSERT_TRUE(seek(*player, key, av::Time::zero()));
-    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return view->picture() && player->displayedTime().isValid(); }));
-    EXPECT_NEAR(player->displayedTime().seconds(), key, 1e-3);
-    const int keyGrey = grey(view->picture());
+    int keyGrey = -1;
+    auto player = movieOnItsKeyFrame(key, keyGrey);
+    ASSERT_TRUE(player);
     ASSERT_TRUE(seek(*player, 2.5, av::Time::zero()));
     EXPECT_NEAR(player->currentTimeSeconds(), 2.5, 1e-6);
     ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return std::fabs(player->displayedTime().seconds() - 2.5) < 1e-3; }));
@@ -336,6 +347,27 @@ TEST_F(PlayerItemTest, AMovieFileSeeksToItsKeyFrameWithTheDefaultTolerance) {
     player->play();
     advance(0.1);
     EXPECT_TRUE(fnd::testing::pumpMainUntil([&] { return player->displayedTime().seconds() > key + 0.05; }));
+}
+
+// A seek's pictures come while the main thread is busy, behind a report of
+// pictures decoded before it: the landing picture is shown, not one the
+// decoder went on to past it.
+TEST_F(PlayerItemTest, ATolerantSeekShowsItsLandingPictureWhenTheMainThreadComesLate) {
+    const double key = lastKeyAtOrBefore(film().keysA, 2.5);
+    int keyGrey = -1;
+    auto player = movieOnItsKeyFrame(key, keyGrey);
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(seek(*player, 2.5, av::Time::zero()));
+    // The decoder reads on past 2.5 and reports it; nobody looks yet.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    bool called = false;
+    player->seekToTime(at(2.5), av::Player::defaultTolerance(), av::Player::defaultTolerance(),
+                       [&](bool) { called = true; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return called; }));
+    EXPECT_NEAR(player->currentTimeSeconds(), key, 1e-3);
+    EXPECT_NEAR(player->displayedTime().seconds(), key, 1e-3);
+    EXPECT_TRUE(shows(keyGrey));
 }
 
 }  // namespace player_item_tests
