@@ -15,16 +15,6 @@ using fnd::Data;
 
 class ZYRLinkQueueTest : public fnd::testing::AppTest {
 protected:
-    // Real-time bound on waiting for another thread to reach a state.
-    template <class Pred>
-    static bool eventually(Pred pred) {
-        for (int i = 0; i < 5000; ++i) {
-            if (pred()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return pred();
-    }
-
     // Pulls on its own thread, as the consumers do.
     struct Consumer {
         explicit Consumer(ZYRLinkQueue& queue)
@@ -40,13 +30,13 @@ protected:
         std::thread thread;
     };
 
-    void waitForWaiter() { ASSERT_TRUE(eventually([&] { return clock().waiterCount() == 1; })); }
+    void waitForWaiter() { ASSERT_TRUE(fnd::testing::waitUntil([&] { return clock().waiterCount() == 1; })); }
 
     // Waits (real time, no clock time) for the consumer to return after a
     // wake-up. A test-clock wait that drops the wake-up is reported, then
     // the consumer is released so the test cannot hang.
     static void expectReturnsWithoutClockTime(Consumer& consumer, ZYRLinkQueue& queue) {
-        if (!eventually([&] { return consumer.done.load(); })) {
+        if (!fnd::testing::waitUntil([&] { return consumer.done.load(); })) {
             ADD_FAILURE() << "the wake-up was lost by the clock's wait";
             while (!consumer.done) {
                 queue.wakeupReader();

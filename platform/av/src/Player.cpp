@@ -705,6 +705,11 @@ std::int64_t Player::currentMicros() const {
 
 Time Player::currentTime() const { return Time::make(currentMicros(), kMicrosTimescale); }
 
+int Player::picturesWaiting() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->readyCount;
+}
+
 Time Player::displayedTime() const {
     return displayedMicros_ >= 0 ? Time::make(displayedMicros_, kMicrosTimescale) : Time::invalid();
 }

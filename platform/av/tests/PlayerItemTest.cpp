@@ -8,12 +8,10 @@
 
 #include <atomic>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern "C" {
@@ -357,13 +355,15 @@ TEST_F(PlayerItemTest, ATolerantSeekShowsItsLandingPictureWhenTheMainThreadComes
     int keyGrey = -1;
     auto player = movieOnItsKeyFrame(key, keyGrey);
     ASSERT_TRUE(player);
-    ASSERT_TRUE(seek(*player, 2.5, av::Time::zero()));
-    // The decoder reads on past 2.5 and reports it; nobody looks yet.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // An exact seek to 2.5 whose picture is decoded and reported to a main
+    // thread that does not look yet; then a tolerant one to the same time.
+    player->seekToTime(at(2.5), av::Time::zero(), av::Time::zero());
+    ASSERT_TRUE(fnd::testing::waitUntil([&] { return player->picturesWaiting() > 0; }));
     bool called = false;
     player->seekToTime(at(2.5), av::Player::defaultTolerance(), av::Player::defaultTolerance(),
                        [&](bool) { called = true; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Its landing picture and the next are decoded before the main thread comes.
+    ASSERT_TRUE(fnd::testing::waitUntil([&] { return player->picturesWaiting() >= 2; }));
     ASSERT_TRUE(fnd::testing::pumpMainUntil([&] { return called; }));
     EXPECT_NEAR(player->currentTimeSeconds(), key, 1e-3);
     EXPECT_NEAR(player->displayedTime().seconds(), key, 1e-3);

@@ -115,6 +115,8 @@ public:
     // Pictures shown, and decoded pictures passed over because a later one was due.
     std::uint64_t framesShown() const { return framesShown_; }
     std::uint64_t framesSkipped() const { return framesSkipped_; }
+    // Decoded pictures waiting to be shown (from any thread).
+    int picturesWaiting() const;
 
 private:
     struct Shared;

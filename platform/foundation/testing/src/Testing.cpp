@@ -78,15 +78,21 @@ double processCpuSeconds() {
 
 void pumpMain() { RunLoop::main().runUntilIdle(); }
 
-bool pumpMainUntil(const std::function<bool()>& done, double realSeconds) {
+namespace {
+bool pollUntil(const std::function<bool()>& done, double realSeconds, bool pump) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
     for (;;) {
-        RunLoop::main().runUntilIdle();
+        if (pump) RunLoop::main().runUntilIdle();
         if (done()) return true;
         if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
+}  // namespace
+
+bool pumpMainUntil(const std::function<bool()>& done, double realSeconds) { return pollUntil(done, realSeconds, true); }
+
+bool waitUntil(const std::function<bool()>& done, double realSeconds) { return pollUntil(done, realSeconds, false); }
 
 std::string consoleOutputOf(const std::function<void()>& body) {
     ConsoleCapture capture;

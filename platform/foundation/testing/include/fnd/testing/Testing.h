@@ -65,6 +65,9 @@ void pumpMain();
 // Pumps the main run loop (with short real sleeps) until `done` or until
 // `realSeconds` of real time pass. For tests with real threads and sockets.
 bool pumpMainUntil(const std::function<bool()>& done, double realSeconds = 5.0);
+// The same without running the main loop: for what other threads do while
+// the main thread is kept away.
+bool waitUntil(const std::function<bool()>& done, double realSeconds = 5.0);
 
 // What the console writes while `body` runs (with the console on).
 std::string consoleOutputOf(const std::function<void()>& body);
