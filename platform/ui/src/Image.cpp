@@ -102,13 +102,23 @@ std::string findImageFile(const std::string& name, double& scaleOut) {
     return {};
 }
 
-// A PNG's size from its header, its pixels decoded at first use; null for
-// anything else, or a picture its metadata turns (decoded at once, turned).
-std::shared_ptr<Image> deferredPNG(const std::string& path, double scale) {
-    qt::ensureGui();
-    QImageReader reader(qt::toQt(path));
+// The picture `reader` is open on, decoded now; null when it cannot be read
+// or is larger than we take.
+std::shared_ptr<Image> readNow(QImageReader& reader, const std::string& path, double scale) {
+    const QSize sz = reader.size();
+    if (sz.isValid() && (qint64(sz.width()) * sz.height() > kMaxImagePixels)) return nullptr;
+    QImage img = reader.read();
+    if (img.isNull()) return nullptr;
+    if (scale <= 0) scale = scaleFromName(path);
+    return qt::makeImage(std::move(img), scale, std::filesystem::path(path).stem().string());
+}
+
+// A PNG over the size kept for good, known from its header, its pixels
+// decoded at first use (a hidden panel's pictures are never drawn); null for
+// anything else: a small picture, another format, one its metadata turns.
+std::shared_ptr<Image> readLater(QImageReader& reader, const std::string& path, double scale) {
     const QSize size = reader.size();
-    if (reader.format() != "png" || !size.isValid() || size.isEmpty() ||
+    if (reader.format() != "png" || !size.isValid() || qint64(size.width()) * size.height() * 4 <= kKeptImageBytes ||
         qint64(size.width()) * size.height() > kMaxImagePixels ||
         reader.transformation() != QImageIOHandler::TransformationNone)
         return nullptr;
@@ -164,8 +174,11 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
     double fileScale = 1;
     std::string path = findImageFile(name, fileScale);
     if (path.empty()) return nullptr;
-    auto img = deferredPNG(path, fileScale);
-    if (!img) img = fromFile(path, fileScale);
+    qt::ensureGui();
+    QImageReader reader(qt::toQt(path));
+    reader.setAutoTransform(true);
+    auto img = readLater(reader, path, fileScale);
+    if (!img) img = readNow(reader, path, fileScale);
     if (!img) return nullptr;
     img->impl_->name = name;
     auto& entry = c[key];
@@ -186,12 +199,7 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
     }
     QImageReader reader(qt::toQt(p));
     reader.setAutoTransform(true);
-    QSize sz = reader.size();
-    if (sz.isValid() && (qint64(sz.width()) * sz.height() > kMaxImagePixels)) return nullptr;
-    QImage img = reader.read();
-    if (img.isNull()) return nullptr;
-    if (scale <= 0) scale = scaleFromName(p);
-    return qt::makeImage(std::move(img), scale, std::filesystem::path(p).stem().string());
+    return readNow(reader, p, scale);
 }
 
 std::shared_ptr<Image> Image::fromData(const std::uint8_t* bytes, std::size_t length, double scale) {

@@ -11,7 +11,7 @@
 namespace ui {
 
 struct Image::Impl {
-    // A named picture's file, decoded when its pixels are first needed (a
+    // A large named picture's file, decoded when its pixels are first needed (a
     // hidden panel's backgrounds are laid out by their size and never drawn).
     struct Deferred {
         std::string path;
