@@ -63,7 +63,13 @@ bool VideoFrameExtractor::createCodec() {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     if (!codec) return false;
     Impl& d = *impl_;
-    d.pCodecCtx = avcodec_alloc_context3(codec);
+    // Without the decoder's own state (three quarters of a megabyte, zeroed): the parser needs only the
+    // context, and most streams are decoded by the session; opening it as a decoder adds that state.
+    d.pCodecCtx = avcodec_alloc_context3(nullptr);
+    if (d.pCodecCtx) {
+        d.pCodecCtx->codec_type = AVMEDIA_TYPE_VIDEO;
+        d.pCodecCtx->codec_id = AV_CODEC_ID_H264;
+    }
     d.pFrame = av_frame_alloc();
     d.pCodecPaser = av_parser_init(AV_CODEC_ID_H264);
     d.packet = av_packet_alloc();

@@ -113,13 +113,12 @@ std::shared_ptr<Image> readNow(QImageReader& reader, const std::string& path, do
     return qt::makeImage(std::move(img), scale, std::filesystem::path(path).stem().string());
 }
 
-// A PNG over the size kept for good, known from its header, its pixels
-// decoded at first use (a hidden panel's pictures are never drawn); null for
-// anything else: a small picture, another format, one its metadata turns.
+// A PNG known from its header, its pixels decoded at first use: a hidden
+// panel's pictures, icons too, are never drawn (2.5 MiB of the flight
+// screen's). Null for anything else: another format, one its metadata turns.
 std::shared_ptr<Image> readLater(QImageReader& reader, const std::string& path, double scale) {
     const QSize size = reader.size();
-    if (reader.format() != "png" || !size.isValid() || qint64(size.width()) * size.height() * 4 <= kKeptImageBytes ||
-        qint64(size.width()) * size.height() > kMaxImagePixels ||
+    if (reader.format() != "png" || !size.isValid() || qint64(size.width()) * size.height() > kMaxImagePixels ||
         reader.transformation() != QImageIOHandler::TransformationNone)
         return nullptr;
     auto img = qt::makeImage(QImage(), scale, std::filesystem::path(path).stem().string());

@@ -306,6 +306,16 @@ TEST(NamedImages, PixelsAreReadWhenFirstNeeded) {
     const auto pixels = picture->rgbaBytes();
     ASSERT_EQ(pixels.size(), 200u * 100u * 4u);
     EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](std::uint8_t b) { return b == 0; }));
+
+    // An icon, kept for good, is read when first needed too.
+    const auto iconBytes = ui::Image::solid(ui::Color::red(), {20, 10}, 1)->pngData();
+    const std::string iconPath = dir.path() + "/icon.png";
+    ASSERT_TRUE(fnd::files::writeAtomically(iconPath, fnd::ByteView(iconBytes.data(), iconBytes.size())));
+    auto icon = ui::Image::named("icon");
+    ASSERT_TRUE(icon);
+    ASSERT_TRUE(fnd::files::writeAtomically(iconPath, fnd::ByteView(iconBytes.data(), 8)));
+    EXPECT_EQ(icon->pixelWidth(), 20);
+    EXPECT_EQ(icon->pixel(3, 3), ui::Color::fromArgb32(0));
     ui::Image::setSearchPaths({});
 }
 
