@@ -38,6 +38,21 @@ elseif(NOT ZYR_LINKER STREQUAL "default")
   add_link_options(-fuse-ld=${ZYR_LINKER})
 endif()
 
+# The application's relocations packed: the table the loader reads at each
+# start, and which then stays resident, shrinks from 1.4 MiB to 140 KiB. GNU ld
+# marks packed ones for the loader, mold and lld here do not (the loader would
+# refuse the binary); it takes 4 s more to link.
+option(ZYR_PACK_RELOCATIONS "Link the application with packed relative relocations" ON)
+if(ZYR_PACK_RELOCATIONS AND NOT ZYR_SANITIZE AND NOT ZYR_TSAN)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=bfd;-Wl,-z,pack-relative-relocs" ZYR_LINKER_PACKS_RELOCATIONS)
+endif()
+function(zyr_pack_relocations target)
+  if(ZYR_LINKER_PACKS_RELOCATIONS)
+    target_link_options(${target} PRIVATE -fuse-ld=bfd -Wl,-z,pack-relative-relocs)
+  endif()
+endfunction()
+
 # Unity build: each library and test compiles its sources in batches. The
 # batch files include the sources by paths relative to the tree's root (found
 # through the root include directory), so a clone in another folder produces
