@@ -45,6 +45,16 @@ protected:
         }
         consumer.thread.join();
     }
+
+    // A pull that waits out its whole time-out (2 s of clock time) and returns nothing.
+    void expectPullTimesOut(ZYRLinkQueue& queue) {
+        Consumer consumer(queue);
+        waitForWaiter();
+        EXPECT_FALSE(consumer.done);
+        advance(2.0);
+        consumer.thread.join();
+        EXPECT_FALSE(consumer.result.has_value());
+    }
 };
 
 TEST_F(ZYRLinkQueueTest, SizeTwoFillsRejectsAndFreesASlotOnPull) {
@@ -129,12 +139,7 @@ TEST_F(ZYRLinkQueueTest, AWakeupBeforeThePullEndsThatPullAndNoLaterOne) {
         expectReturnsWithoutClockTime(consumer, queue);
         EXPECT_FALSE(consumer.result.has_value());
     }
-    Consumer next(queue);
-    waitForWaiter();
-    EXPECT_FALSE(next.done);
-    advance(2.0);
-    next.thread.join();
-    EXPECT_FALSE(next.result.has_value());
+    expectPullTimesOut(queue);
 }
 
 TEST_F(ZYRLinkQueueTest, ClearDropsQueuedBlocksAndTheNextPullWaits) {
@@ -144,13 +149,7 @@ TEST_F(ZYRLinkQueueTest, ClearDropsQueuedBlocksAndTheNextPullWaits) {
     queue.clear();
     EXPECT_EQ(queue.count(), 0);
     EXPECT_FALSE(queue.isFull());
-
-    Consumer consumer(queue);
-    waitForWaiter();
-    EXPECT_FALSE(consumer.done);
-    advance(2.0);
-    consumer.thread.join();
-    EXPECT_FALSE(consumer.result.has_value());
+    expectPullTimesOut(queue);
 
     // The ring is usable from the start again.
     for (std::uint8_t i = 1; i <= 3; ++i) EXPECT_TRUE(queue.push(Data{i}));

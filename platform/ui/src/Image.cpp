@@ -114,8 +114,8 @@ std::shared_ptr<Image> readNow(QImageReader& reader, const std::string& path, do
 }
 
 // A PNG known from its header, its pixels decoded at first use: a hidden
-// panel's pictures, icons too, are never drawn (2.5 MiB of the flight
-// screen's). Null for anything else: another format, one its metadata turns.
+// panel's pictures, icons too, are never drawn (most of the flight screen's
+// icons). Null for anything else: another format, one its metadata turns.
 std::shared_ptr<Image> readLater(QImageReader& reader, const std::string& path, double scale) {
     const QSize size = reader.size();
     if (reader.format() != "png" || !size.isValid() || qint64(size.width()) * size.height() > kMaxImagePixels ||

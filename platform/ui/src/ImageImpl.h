@@ -11,8 +11,8 @@
 namespace ui {
 
 struct Image::Impl {
-    // A large named picture's file, decoded when its pixels are first needed (a
-    // hidden panel's backgrounds are laid out by their size and never drawn).
+    // A named picture's file, decoded when its pixels are first needed (a
+    // hidden panel's pictures and icons are laid out by their size and never drawn).
     struct Deferred {
         std::string path;
         QSize size;
