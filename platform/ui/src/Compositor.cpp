@@ -1026,7 +1026,10 @@ void coverOf(Layer& l, const DeviceRect& deviceRect, QRegion& cover, int depth =
     auto& in = l.internal();
     const LayerProps& v = l.presentation();
     if (in.subtreeRect.isNull() || in.subtreeRect.isEmpty()) return;
-    const bool holdsOnly = typeid(l) == typeid(Layer) && v.backgroundColor.a <= 0 &&
+    // A shape layer without a path draws nothing (a grid switched off).
+    const bool plain = typeid(l) == typeid(Layer) ||
+                       (typeid(l) == typeid(ShapeLayer) && !static_cast<const ShapeLayer&>(l).path());
+    const bool holdsOnly = plain && v.backgroundColor.a <= 0 &&
                            (v.borderWidth <= 0 || v.borderColor.a <= 0) && !l.contents() && !l.drawsContent() &&
                            !l.mask() && v.shadowOpacity <= 0 && !l.shouldRasterize() &&
                            !inTransition(l) && in.strips.empty();
@@ -1310,10 +1313,9 @@ RenderStats Compositor::render(Layer& root, double scale) {
     }, rows);
     QRect bb = region.boundingRect();
     st.redrawnRect = {bb.x() / scale, bb.y() / scale, bb.width() / scale, bb.height() / scale};
-    qint64 area = 0;
-    for (const QRect& q : region) area += qint64(q.width()) * q.height();
-    st.redrawnArea = double(area) / (scale * scale);
+    st.redrawnArea = double(regionArea(region)) / (scale * scale);
     st.fullRedraw = full;
+    st.aboveBlendedArea = double(regionArea(aboveCover)) / (scale * scale);
     stats_ = st;
     return st;
 }

@@ -576,6 +576,12 @@ TEST_F(Pixels, ANewPictureAloneDrawsOnlyWhatLiesUnderIt) {
         video->setFrame(videoFrame);
         video->setOpaque(opaque);
         live->layer()->addSublayer(video);
+        // Over the whole picture, without a path until a grid is switched on.
+        auto lines = ShapeLayer::make();
+        lines->setFrame(b);
+        lines->setStrokeColor(Color::white());
+        lines->setLineWidth(1);
+        live->layer()->addSublayer(lines);
         auto grid = std::make_shared<View>(Rect{b.width() / 3, 0, 1, b.height()});
         grid->setBackgroundColor(Color(1, 1, 1, 0.4));
         live->addSubview(grid);
@@ -631,6 +637,23 @@ TEST_F(Pixels, ANewPictureAloneDrawsOnlyWhatLiesUnderIt) {
                 expectSameAsFullRedraw();
             }
         }
+        // Only the panels' part of what lies above is blended over a new picture; a grid switched on
+        // is blended over all of it, and gone again when switched off.
+        const double window = b.width() * b.height();
+        EXPECT_LT(comp.lastStats().aboveBlendedArea, window / 3);
+        Path diagonal;
+        diagonal.moveTo({0, 0});
+        diagonal.lineTo({b.width(), b.height()});
+        lines->setPath(diagonal);
+        newPicture(7);
+        expectSameAsFullRedraw();
+        newPicture(8);
+        EXPECT_GT(comp.lastStats().aboveBlendedArea, window * 0.9);
+        lines->setPath(std::nullopt);
+        newPicture(9);
+        expectSameAsFullRedraw();
+        newPicture(10);
+        EXPECT_LT(comp.lastStats().aboveBlendedArea, window / 3);
         // In a group of its own the picture is drawn with everything else again (an opaque one's
         // full redraw above left out what it hides).
         live->setAlpha(0.8);

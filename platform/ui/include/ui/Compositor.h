@@ -19,6 +19,7 @@ struct RenderStats {
     Rect redrawnRect;      // points, null when nothing was drawn
     double redrawnArea = 0;  // points²
     bool fullRedraw = false;
+    double aboveBlendedArea = 0;  // points² of what lies above a live picture blended over it
 };
 
 class Compositor {
