@@ -126,6 +126,10 @@ if(ZYR_SANITIZE)
   add_compile_options($<$<CONFIG:Debug>:${ZYR_SANITIZE_OPTIMIZE}>)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
+  # Executables at fixed addresses: a test executable's four million relative relocations (70 of its
+  # 350 MB) are neither written at each link nor applied at each start (a fifth of a link's time and
+  # of an empty run's).
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 if(ZYR_TSAN)
   # -O1: at -O0 the checked suite ran past its time-outs.

@@ -31,6 +31,7 @@
 #include "fnd/UserDefaults.h"
 #include "map/simulator/ZYRFlySimulatorViewController.h"
 #include "map/simulator/ZYRFlySimulatorTipsView.h"
+#include "map/simulator/ZYRFlySimulatorWorldLayer.h"
 #include "ZYRMidware/ZYRComm/ZYRServiceManager.h"
 #include "album/ZYRAlbumViewController.h"
 #include "album/ZYRPlayBackController.h"
@@ -72,6 +73,14 @@ protected:
     void TearDown() override {
         ZYRLinkState::setConnectedOverride(std::nullopt);
         ScreenTest::TearDown();
+    }
+
+    // The simulator screen set up, its 3D scene stopped: the tests of the flight screen's side look at
+    // none of its frames, which the software rasteriser draws at 30 a second of the clock.
+    void setupSimulatorWithoutFrames() {
+        vc->setupSimulator();
+        ASSERT_TRUE(vc->flySimulatorController() && vc->flySimulatorController()->worldLayer());
+        vc->flySimulatorController()->worldLayer()->stopAnimation();
     }
 
     void pushGimbalPitch(std::int16_t raw) {
@@ -579,7 +588,7 @@ TEST_F(FPVControllerTest, LinkLossResetsTheCameraButtons) {
 
 TEST_F(FPVControllerTest, SimulatorHostBlinksUntilTheTipsButtonIsFirstTapped) {
     settle();  // the screen's own opening animations end first: the blinks are timed from here
-    vc->setupSimulator();
+    setupSimulatorWithoutFrames();
     settle(0.1);
     EXPECT_TRUE(vc->simulatorIsOnFPV());
     EXPECT_TRUE(ZYRFlightRecordReceiverBinary::sharedInstance()->simulatorIsOn());
@@ -629,7 +638,7 @@ TEST_F(FPVControllerTest, OpenSimulatorTipsHideTheTopBarsPhotoCount) {
     auto photoNum = hub->osdTopBarView()->photoNumSuperView();
     ASSERT_TRUE(photoNum);
     photoNum->setHidden(false);
-    vc->setupSimulator();
+    setupSimulatorWithoutFrames();
     vc->simulatorTipsClicked(nullptr);
     step(1.0);
     EXPECT_TRUE(photoNum->isHidden());

@@ -383,9 +383,10 @@ std::vector<std::uint8_t> Image::jpegData(double quality) const {
     return encode(impl_->image().convertToFormat(QImage::Format_RGB32), "JPEG", q);
 }
 
-bool Image::writePng(const std::string& path) const {
+bool Image::writePng(const std::string& path, PngCompression compression) const {
     qt::ensureGui();
-    return impl_->image().save(qt::toQt(path), "PNG");
+    // Qt's PNG writer takes zlib's level from the quality: (100 - quality) * 9 / 91, 89 giving level 1.
+    return impl_->image().save(qt::toQt(path), "PNG", compression == PngCompression::Fast ? 89 : -1);
 }
 
 bool Image::writeJpeg(const std::string& path, double quality) const {

@@ -244,6 +244,26 @@ TEST(ImageTurns, EveryTurnMovesEachPixelWhereItsQuarterTurnsTakeIt) {
     }
 }
 
+// Both compressions write a PNG that reads back as every pixel written.
+TEST(PngFiles, BothCompressionsKeepEveryPixel) {
+    fnd::testing::TempDir dir;
+    const int w = 97, h = 41;
+    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        const auto k = std::uint8_t(i / 4);
+        rgba[i] = k, rgba[i + 1] = std::uint8_t(k * 3), rgba[i + 2] = std::uint8_t(k * 7), rgba[i + 3] = 255;
+    }
+    const auto picture = ui::Image::fromRGBA(rgba.data(), w, h);
+    for (auto compression : {ui::Image::PngCompression::Default, ui::Image::PngCompression::Fast}) {
+        SCOPED_TRACE(int(compression));
+        const std::string path = dir.path() + "/picture" + std::to_string(int(compression)) + ".png";
+        ASSERT_TRUE(picture->writePng(path, compression));
+        const auto read = ui::Image::fromFile(path, 1);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->rgbaBytes(), rgba);
+    }
+}
+
 }  // namespace imagedecoding
 
 namespace imagecache {

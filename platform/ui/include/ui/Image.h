@@ -87,7 +87,10 @@ public:
     std::vector<std::uint8_t> pngData() const;
     // quality 0..1
     std::vector<std::uint8_t> jpegData(double quality) const;
-    bool writePng(const std::string& path) const;
+    // Fast: zlib's quickest level, for pictures nobody ships (a test's screenshots): about a quarter of
+    // the compression's time, files a fifth larger.
+    enum class PngCompression { Default, Fast };
+    bool writePng(const std::string& path, PngCompression compression = PngCompression::Default) const;
     bool writeJpeg(const std::string& path, double quality) const;
 
     struct Impl;

@@ -203,7 +203,7 @@ std::string ScreenTest::writeScreenshot(const std::string& name) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     std::string path = (dir / (test + "-" + name + ".png")).string();
-    return img->writePng(path) ? path : std::string();
+    return img->writePng(path, Image::PngCompression::Fast) ? path : std::string();
 }
 
 void ScreenTest::writeGalleryPicture(const Image& picture, const std::string& fileName, const char* environmentVariable) {
