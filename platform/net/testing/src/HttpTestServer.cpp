@@ -19,6 +19,7 @@
 #include <limits>
 #include <mutex>
 #include <regex>
+#include <string_view>
 #include <thread>
 
 namespace net::testing {
@@ -316,6 +317,30 @@ struct HttpTestServer::Impl {
     }
 };
 
+namespace {
+
+// Answers in gzip rather than brotli, which cpp-httplib runs at its slowest quality with a 4 MiB
+// window: tens of milliseconds and megabytes for each JSON reply. The client decodes either.
+void dropBrotli(httplib::Request& req) {
+    auto it = req.headers.find("Accept-Encoding");
+    if (it == req.headers.end()) return;
+    std::string kept;
+    std::string_view rest = it->second;
+    while (!rest.empty()) {
+        const std::size_t comma = std::min(rest.find(','), rest.size());
+        std::string_view token = rest.substr(0, comma);
+        rest.remove_prefix(std::min(comma + 1, rest.size()));
+        while (!token.empty() && token.front() == ' ') token.remove_prefix(1);
+        const std::string_view coding = token.substr(0, std::min(token.find_first_of("; "), token.size()));
+        if (coding.empty() || coding == "br") continue;
+        if (!kept.empty()) kept += ", ";
+        kept += token;
+    }
+    it->second = kept;
+}
+
+}  // namespace
+
 HttpTestServer::HttpTestServer() : HttpTestServer(std::make_unique<httplib::Server>(), false) {}
 
 HttpTestServer::HttpTestServer(const TlsIdentity& tls)
@@ -326,6 +351,7 @@ HttpTestServer::HttpTestServer(std::unique_ptr<httplib::Server> server, bool tls
     // One request per connection: a kept-alive idle connection would hold stop() for its 5 s read time-out.
     impl_->server.set_keep_alive_max_count(1);
     impl_->server.set_pre_routing_handler([d = impl_.get()](const httplib::Request& req, httplib::Response& res) {
+        dropBrotli(const_cast<httplib::Request&>(req));  // the server's own request, handed on as const
         return d->checkBodyLimit(req, res);
     });
     impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
