@@ -32,9 +32,15 @@ bool matches(const fnd::Value& view, ZYRScriptTarget target, const std::string& 
         return v && v->isString() && v->string().size() >= value.size() &&
                v->string().compare(v->string().size() - value.size(), value.size(), value) == 0;
     };
+    // A log's line among the others before and after it.
+    auto contains = [&](std::string_view key) {
+        const fnd::Value* v = view.dictionary().find(key);
+        return v && v->isString() && v->string().find(value) != std::string::npos;
+    };
     switch (target) {
         case ZYRScriptTarget::Text: return is("text") || is("title");
         case ZYRScriptTarget::TextEnding: return endsWith("text") || endsWith("title");
+        case ZYRScriptTarget::TextContaining: return contains("text") || contains("title");
         case ZYRScriptTarget::View: return is("class");
         case ZYRScriptTarget::Image: return is("image");
         case ZYRScriptTarget::Id: return is("id");

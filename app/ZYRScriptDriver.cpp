@@ -43,6 +43,7 @@ struct ScriptTargetName {
 constexpr ScriptTargetName kScriptTargets[] = {
     {"text", ZYRScriptTarget::Text},
     {"text-ending", ZYRScriptTarget::TextEnding},
+    {"text-containing", ZYRScriptTarget::TextContaining},
     {"view", ZYRScriptTarget::View},
     {"image", ZYRScriptTarget::Image},
     {"id", ZYRScriptTarget::Id},

@@ -39,7 +39,7 @@
 #include "fnd/RunLoop.h"
 
 // What a `wait-for` or `wait-gone` looks for in a visible view.
-enum class ZYRScriptTarget { Text, TextEnding, View, Image, Id };
+enum class ZYRScriptTarget { Text, TextEnding, TextContaining, View, Image, Id };
 
 struct ZYRScriptStep {
     enum class Verb { Wait, Tap, LongPress, Drag, Pinch, PressDrag, Type, Key, Emulator, Web, Screenshot, Dump, Quit,
