@@ -108,11 +108,11 @@ add_compile_definitions($<$<CONFIG:Debug>:ZYR_THREAD_CHECKS>)
 # The sanitizer build compiles at -O0 (asserts stay on: Debug has no NDEBUG):
 # -O1 took half again the CPU to build. The libraries the suite spends its
 # time in (the byte paths, the views and the compositor, the emulator's
-# pictures, the video) keep -O1, so the suite slows by less than the build
-# gains. A build folder keeps the list it was configured with.
+# pictures, the video, the web fakes' pictures) keep -O1, so the suite slows
+# by less than the build gains. A build folder keeps the list it was configured with.
 set(ZYR_SANITIZE_OPTIMIZE -O0 CACHE STRING "Optimization in the sanitizer build")
 set(ZYR_SANITIZE_OPTIMIZED_LIBRARIES fnd dispatch ui zyrpack zyrprotocol zyrcomm zyrmidware zyrparams zyrtelemetry
-    zyremulator zyrvideo av gl vt crypto geo
+    zyremulator zyrvideo av gl vt crypto geo webfakes
     CACHE STRING "Libraries compiled at -O1 in the sanitizer build")
 # Bounds on time and memory in tests scale by this in the sanitizer builds
 # (fnd::testing::kSanitizerFactor is the same rule in C++).
