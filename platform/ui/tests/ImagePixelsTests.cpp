@@ -1,5 +1,6 @@
 // JPEG pictures from bytes: the kinds cameras and servers write, damaged and
-// oversized files refused, big pictures kept safely; the eight turns.
+// oversized files refused, big pictures kept safely; the eight turns; PNG files
+// written at either compression.
 #include <gtest/gtest.h>
 
 #include <algorithm>
