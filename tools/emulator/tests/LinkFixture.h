@@ -54,8 +54,10 @@ protected:
     }
     bool connected() { return manager->hasStatus(ZYRServiceStatusBit::isConnected); }
     // Pumps the main loop (the accessory folder is watched from it).
+    // Real time, so scaled as every bound in the sanitizer build: a reconnect there, at two tests a core,
+    // once took longer than 10 s.
     bool until(const std::function<bool()>& done, double seconds = 10) {
-        return fnd::testing::pumpMainUntil(done, seconds);
+        return fnd::testing::pumpMainUntil(done, fnd::testing::scaledBound(seconds));
     }
     void TearDown() override {
         if (emu) emu->stop();
