@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 
 #include "app/EmulatorProcess.h"
 #include "app/ZYRExitGuard.h"
@@ -22,20 +23,21 @@ namespace {
 
 // The keys of a dumped view that a wait's target reads.
 bool matches(const fnd::Value& view, ZYRScriptTarget target, const std::string& value) {
-    auto is = [&](std::string_view key) {
+    // The view's text under `key` held to `test`; no such text, no match.
+    const auto textAt = [&](std::string_view key, auto test) {
         const fnd::Value* v = view.dictionary().find(key);
-        return v && v->isString() && v->string() == value;
+        return v && v->isString() && test(std::string_view(v->string()));
     };
+    const auto is = [&](std::string_view key) { return textAt(key, [&](std::string_view t) { return t == value; }); };
     // An address whose host and port the run chose: its path is what a script knows.
-    auto endsWith = [&](std::string_view key) {
-        const fnd::Value* v = view.dictionary().find(key);
-        return v && v->isString() && v->string().size() >= value.size() &&
-               v->string().compare(v->string().size() - value.size(), value.size(), value) == 0;
+    const auto endsWith = [&](std::string_view key) {
+        return textAt(key, [&](std::string_view t) {
+            return t.size() >= value.size() && t.substr(t.size() - value.size()) == value;
+        });
     };
     // A log's line among the others before and after it.
-    auto contains = [&](std::string_view key) {
-        const fnd::Value* v = view.dictionary().find(key);
-        return v && v->isString() && v->string().find(value) != std::string::npos;
+    const auto contains = [&](std::string_view key) {
+        return textAt(key, [&](std::string_view t) { return t.find(value) != std::string_view::npos; });
     };
     switch (target) {
         case ZYRScriptTarget::Text: return is("text") || is("title");
